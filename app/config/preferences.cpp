@@ -1,0 +1,171 @@
+#include "config/preferences.h"
+
+#include "utils/atomic_file.h"
+#include "utils/windows_log.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace velmina {
+
+namespace {
+
+std::string keyOf(const QString &key) { return key.toStdString(); }
+
+bool isGoodSettingsFile(const QString &path)
+{
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
+        return false;
+    const auto json = parseJson(*bytes);
+    return json && json->is_object();
+}
+
+} // namespace
+
+Preferences::Preferences(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+}
+
+void Preferences::load()
+{
+    m_loaded = true;
+    m_values = Json::object();
+    if (const auto bytes = readWholeFile(m_filePath)) {
+        if (auto json = parseJson(*bytes); json && json->is_object())
+            m_values = std::move(*json);
+    }
+}
+
+std::optional<Json> Preferences::value(const QString &key) const
+{
+    auto it = m_values.find(keyOf(key));
+    if (it == m_values.end() || it->is_null())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> Preferences::getString(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return toQString(v->get_ref<const std::string &>());
+}
+
+std::optional<bool> Preferences::getBool(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_boolean())
+        return std::nullopt;
+    return v->get<bool>();
+}
+
+std::optional<qint64> Preferences::getInt(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_number_integer())
+        return std::nullopt;
+    return v->get<qint64>();
+}
+
+std::optional<double> Preferences::getDouble(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<QStringList> Preferences::getStringList(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const auto &element : *v) {
+        if (!element.is_string())
+            return std::nullopt;
+        list.append(toQString(element.get_ref<const std::string &>()));
+    }
+    return list;
+}
+
+bool Preferences::contains(const QString &key) const
+{
+    return m_values.contains(keyOf(key));
+}
+
+QStringList Preferences::keys() const
+{
+    QStringList result;
+    for (const auto &[key, _] : m_values.items())
+        result.append(toQString(key));
+    return result;
+}
+
+std::optional<QString> Preferences::setValue(const QString &key, Json value)
+{
+    m_values[keyOf(key)] = std::move(value);
+    auto error = save();
+    Q_EMIT changed(key);
+    return error;
+}
+
+std::optional<QString> Preferences::setString(const QString &key, const QString &value)
+{
+    return setValue(key, value.toStdString());
+}
+
+std::optional<QString> Preferences::setBool(const QString &key, bool value) { return setValue(key, value); }
+std::optional<QString> Preferences::setInt(const QString &key, qint64 value) { return setValue(key, value); }
+std::optional<QString> Preferences::setDouble(const QString &key, double value) { return setValue(key, value); }
+
+std::optional<QString> Preferences::setStringList(const QString &key, const QStringList &value)
+{
+    Json list = Json::array();
+    for (const QString &item : value)
+        list.push_back(item.toStdString());
+    return setValue(key, std::move(list));
+}
+
+std::optional<QString> Preferences::remove(const QString &key)
+{
+    if (m_values.erase(keyOf(key)) == 0)
+        return std::nullopt;
+    auto error = save();
+    Q_EMIT changed(key);
+    return error;
+}
+
+std::optional<QString> Preferences::save()
+{
+    const std::string text = dumpJson(m_values);
+    return writeFileAtomic(m_filePath, QByteArray::fromStdString(text));
+}
+
+void checkSettingsFile(const QString &filePath)
+{
+    if (filePath.isEmpty()) {
+        WindowsLog::write(QStringLiteral("Settings check failed: the support folder is unknown"));
+        return;
+    }
+    const QString backup = filePath + QStringLiteral(".bak");
+    std::optional<QString> error;
+    if (isGoodSettingsFile(filePath)) {
+        error = copyFileOver(filePath, backup);
+    } else if (isGoodSettingsFile(backup)) {
+        error = copyFileOver(backup, filePath);
+    } else if (QFileInfo::exists(filePath)) {
+        const QString damaged = filePath + QStringLiteral(".damaged");
+        QFile::remove(damaged);
+        if (!QFile::rename(filePath, damaged))
+            error = QStringLiteral("cannot rename %1").arg(filePath);
+    }
+    if (error)
+        WindowsLog::write(QStringLiteral("Settings check failed: ") + *error);
+}
+
+} // namespace velmina

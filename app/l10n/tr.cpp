@@ -1,0 +1,79 @@
+#include "l10n/tr.h"
+
+#include "l10n/app_lang.h"
+#include "utils/json.h"
+
+#include <QtCore/QHash>
+
+namespace velmina::l10n {
+
+namespace {
+
+const char kEnglishTable[] =
+#include "l10n_en_table.inc"
+    ;
+
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> result;
+        const auto json = parseJson(std::string_view(kEnglishTable));
+        if (json && json->is_object()) {
+            result.reserve(static_cast<qsizetype>(json->size()));
+            for (const auto &[russian, english] : json->items())
+                if (english.is_string())
+                    result.insert(toQString(russian), toQString(english.get<std::string>()));
+        }
+        return result;
+    }();
+    return map;
+}
+
+} // namespace
+
+const QString *englishFor(const QString &russian)
+{
+    auto it = table().constFind(russian);
+    return it == table().constEnd() ? nullptr : &*it;
+}
+
+qsizetype englishTableSize() { return table().size(); }
+
+QString tr(const QString &russian)
+{
+    if (AppLang::code() != QLatin1String("en"))
+        return russian;
+    const QString *english = englishFor(russian);
+    return english ? *english : russian;
+}
+
+QString trFormat(const QString &russian, const QVariantList &args)
+{
+    QString result = tr(russian);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QVariant &arg = args[i];
+        const QString text = arg.isNull() ? QString() : arg.toString();
+        result.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), text);
+    }
+    return result;
+}
+
+QString trFormat(const QString &russian, std::initializer_list<QVariant> args)
+{
+    return trFormat(russian, QVariantList(args));
+}
+
+QString lineCountWord(qint64 count)
+{
+    const qint64 r100 = ((count % 100) + 100) % 100;
+    const qint64 r10 = ((count % 10) + 10) % 10;
+    if (r100 >= 11 && r100 <= 14)
+        return tr(QStringLiteral("строк"));
+    if (r10 == 1)
+        return tr(QStringLiteral("строка"));
+    if (r10 >= 2 && r10 <= 4)
+        return tr(QStringLiteral("строки"));
+    return tr(QStringLiteral("строк"));
+}
+
+} // namespace velmina::l10n

@@ -1,0 +1,29 @@
+#pragma once
+
+// Every user-facing text is written in Russian where it is used and passes
+// through l10n::tr when shown. Always call these qualified: inside a QObject
+// an unqualified tr() is Qt's own.
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <initializer_list>
+
+namespace velmina::l10n {
+
+// The English text while English is active and the text is in the table;
+// the text itself otherwise (an exact match only).
+QString tr(const QString &russian);
+
+// tr() of the text, then "{0}", "{1}", … replaced in index order by the
+// arguments' text forms; placeholders without an argument stay visible.
+QString trFormat(const QString &russian, std::initializer_list<QVariant> args);
+QString trFormat(const QString &russian, const QVariantList &args);
+
+// "строка" / "строки" / "строк" agreeing with the count, through tr().
+QString lineCountWord(qint64 count);
+
+// The English text for a key, if the built-in table has it (tests, tools).
+const QString *englishFor(const QString &russian);
+qsizetype englishTableSize();
+
+} // namespace velmina::l10n

@@ -1,0 +1,88 @@
+#include "utils/app_paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QFile>
+
+namespace velmina {
+
+namespace {
+
+QString appFolderUnder(const QString &base)
+{
+    return QDir(base).filePath(QStringLiteral("ru.velmina/Velmina"));
+}
+
+QString canonicalOrClean(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // Not there yet: resolve the parent that exists and append the rest.
+    const QFileInfo parent(info.absolutePath());
+    const QString parentCanonical = parent.canonicalFilePath();
+    if (!parentCanonical.isEmpty())
+        return QDir(parentCanonical).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString root = canonicalOrClean(folder);
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+} // namespace
+
+AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir)
+    : m_dataDir(std::move(dataDir))
+    , m_logDir(std::move(logDir))
+    , m_documentsDir(std::move(documentsDir))
+    , m_tempDir(std::move(tempDir))
+{
+    if (m_tempDir.isEmpty() && !m_dataDir.isEmpty())
+        m_tempDir = QDir(m_dataDir).filePath(QStringLiteral("tmp"));
+}
+
+AppPaths AppPaths::standard()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = appFolderUnder(base);
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return AppPaths(data, QDir(data).filePath(QStringLiteral("logs")), docs);
+}
+
+AppPaths AppPaths::under(const QString &root)
+{
+    const QDir dir(root);
+    return AppPaths(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("logs")),
+                    dir.filePath(QStringLiteral("documents")), dir.filePath(QStringLiteral("tmp")));
+}
+
+QString AppPaths::tempDir() const
+{
+    if (!m_tempDir.isEmpty() && !QFileInfo::exists(m_tempDir)) {
+        QDir().mkpath(m_tempDir);
+        QFile::setPermissions(m_tempDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return m_tempDir;
+}
+
+QString AppPaths::dataFile(const QString &name) const
+{
+    return QDir(m_dataDir).filePath(name);
+}
+
+bool AppPaths::isInsideAppFolders(const QString &path) const
+{
+    const QString resolved = canonicalOrClean(path);
+    return isInside(resolved, m_dataDir) || isInside(resolved, m_logDir) || isInside(resolved, m_tempDir);
+}
+
+} // namespace velmina

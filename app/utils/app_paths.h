@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtCore/QString>
+
+namespace velmina {
+
+// The app's own folders. Everything that touches the disk is handed one of
+// these, so tests point the whole app at a temporary folder.
+class AppPaths {
+public:
+    // dataDir: the application-support folder (preferences, vault, caches).
+    // logDir: empty means "no log for this run".
+    AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir = {});
+
+    // Windows: %APPDATA%\ru.velmina\Velmina; elsewhere the XDG data home
+    // with the same two folders. Logs go to <data>/logs.
+    static AppPaths standard();
+    // All folders inside one root (tests).
+    static AppPaths under(const QString &root);
+
+    const QString &dataDir() const { return m_dataDir; }
+    const QString &logDir() const { return m_logDir; }
+    const QString &documentsDir() const { return m_documentsDir; }
+    // Owner-only folder for temporary files of this app (never the shared
+    // system temp folder). Created on first use.
+    QString tempDir() const;
+
+    QString dataFile(const QString &name) const;
+    QString preferencesFile() const { return dataFile(QStringLiteral("preferences.json")); }
+
+    // True when `path` resolves to a location inside one of the app's own
+    // folders; deletions check this first.
+    bool isInsideAppFolders(const QString &path) const;
+
+private:
+    QString m_dataDir;
+    QString m_logDir;
+    QString m_documentsDir;
+    QString m_tempDir;
+};
+
+} // namespace velmina

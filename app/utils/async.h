@@ -1,0 +1,37 @@
+#pragma once
+
+// Coroutine helpers. Every task that nobody awaits goes through spawnDetached
+// so that an escaping exception reaches the start-up guard instead of
+// vanishing or terminating the process.
+
+#include "utils/clock.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+// Runs the task to its end without an awaiter; errors go to reportUncaught.
+void spawnDetached(QCoro::Task<> task);
+
+// Starts a task made by a callable and keeps the callable alive until the
+// task ends: a lambda coroutine reads its captures through the lambda, so the
+// lambda must outlive the run (a time limit may drop every other owner).
+QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make);
+
+enum class WaitOutcome { Completed, Failed, TimedOut };
+
+struct WaitResult {
+    WaitOutcome outcome = WaitOutcome::Completed;
+    std::exception_ptr error;
+    bool completed() const { return outcome == WaitOutcome::Completed; }
+};
+
+// Awaits the task for at most `limit` on the given clock. A time-out does not
+// cancel the work: it runs on and its late result (or error) is dropped.
+QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> task);
+
+} // namespace velmina

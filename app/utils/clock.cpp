@@ -1,0 +1,83 @@
+#include "utils/clock.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <coroutine>
+
+namespace velmina {
+
+QDateTime Clock::nowLocal() const
+{
+    return QDateTime::fromMSecsSinceEpoch(nowMillis()).toLocalTime();
+}
+
+namespace {
+
+struct SleepAwaiter {
+    Clock &clock;
+    Duration delay;
+    Timer timer;
+
+    bool await_ready() const noexcept { return delay <= Duration::zero(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        timer = clock.singleShot(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() noexcept {}
+};
+
+class QtTimerHandle final : public TimerHandle {
+public:
+    QtTimerHandle(Duration interval, bool repeat, std::function<void()> callback)
+        : m_callback(std::move(callback))
+    {
+        m_timer.setSingleShot(!repeat);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(interval).count();
+        m_timer.setInterval(static_cast<int>(std::max<std::int64_t>(0, ms)));
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            // The callback may destroy this handle; keep our own copy alive.
+            auto callback = m_callback;
+            callback();
+        });
+        m_timer.start();
+    }
+    void cancel() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_callback;
+};
+
+} // namespace
+
+QCoro::Task<> Clock::sleep(Duration delay)
+{
+    co_await SleepAwaiter{*this, delay, nullptr};
+}
+
+std::int64_t SystemClock::nowMicros() const
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Duration SystemClock::monotonic() const
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch());
+}
+
+Timer SystemClock::singleShot(Duration delay, std::function<void()> callback)
+{
+    return std::make_unique<QtTimerHandle>(delay, false, std::move(callback));
+}
+
+Timer SystemClock::repeating(Duration interval, std::function<void()> callback)
+{
+    return std::make_unique<QtTimerHandle>(interval, true, std::move(callback));
+}
+
+} // namespace velmina

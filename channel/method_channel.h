@@ -1,0 +1,51 @@
+#pragma once
+
+// Method calls over a named channel of a BinaryMessenger, both ways.
+//
+// The messenger must outlive the channel. Keep one MethodChannel object per
+// name and messenger side: its destructor removes the handler it installed.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "channel/binary_messenger.h"
+#include "channel/method_codec.h"
+#include "channel/method_result.h"
+
+namespace velmina::channel {
+
+class MethodChannel {
+public:
+    using MethodCallHandler =
+        std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
+    // The decoded reply; nothing when the reply bytes could not be decoded, a
+    // failure of the channel itself that is not to be read as an absent result.
+    using ReplyHandler = std::function<void(std::optional<MethodReply> reply)>;
+
+    MethodChannel(BinaryMessenger& messenger, std::string name);
+    ~MethodChannel();
+    MethodChannel(const MethodChannel&) = delete;
+    MethodChannel& operator=(const MethodChannel&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // False, with nothing sent and onReply never called, when the arguments
+    // cannot be encoded (see encode()). onReply may be empty when no answer
+    // is awaited.
+    bool invokeMethod(std::string method, EncodableValue arguments = {},
+                      ReplyHandler onReply = {});
+
+    // An empty handler removes it; calls then answer "not implemented". A
+    // call whose bytes cannot be decoded is answered with an error
+    // (kMalformedCallCode) without reaching the handler.
+    void setMethodCallHandler(MethodCallHandler handler);
+
+private:
+    BinaryMessenger& messenger_;
+    std::string name_;
+    bool hasHandler_ = false;
+};
+
+} // namespace velmina::channel

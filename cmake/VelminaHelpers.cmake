@@ -1,0 +1,61 @@
+# Shared build settings and the small functions every area uses, so adding a
+# test area, a benchmark or a fuzzer is one line in that area's own folder.
+
+function(velmina_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Sub-folders that hold a CMakeLists.txt are picked up on their own: helpers
+# working side by side never edit one shared list.
+function(velmina_add_subdirectories base)
+  file(GLOB children LIST_DIRECTORIES true "${base}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT])
+# One GoogleTest executable per area, one CTest entry per executable (a
+# suite that needs the test server starts it once, not once per test).
+function(velmina_add_test_area area)
+  cmake_parse_arguments(ARG "NO_QT" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(target test_${area})
+  add_executable(${target} ${sources})
+  velmina_warnings(${target})
+  if(ARG_NO_QT)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  else()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmina_test_support)
+  endif()
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+
+# velmina_add_bench(<name> SOURCES <files…> LIBS <libs…>)
+function(velmina_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  velmina_warnings(bench_${name})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# velmina_add_fuzzer(<name> SOURCES <files…> LIBS <libs…>)
+# Built only by clang with -fsanitize=fuzzer; scripts/fuzz runs each briefly.
+function(velmina_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+endfunction()

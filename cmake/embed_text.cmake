@@ -1,0 +1,16 @@
+# Turns a text file into a C++ raw string literal (used for the built-in
+# English table). Splits into chunks: compilers cap one literal's length.
+file(READ "${IN}" content)
+string(LENGTH "${content}" len)
+set(out "// Generated from ${IN}; do not edit.\n")
+set(pos 0)
+while(pos LESS len)
+  string(SUBSTRING "${content}" ${pos} 8000 chunk)
+  string(APPEND out "R\"velmina_embed(${chunk})velmina_embed\"\n")
+  math(EXPR pos "${pos} + 8000")
+endwhile()
+if(len EQUAL 0)
+  set(out "\"\"\n")
+endif()
+file(WRITE "${OUT}.tmp" "${out}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,107 @@
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmina;
+
+namespace {
+
+Json j(const char *text) { return Json::parse(text); }
+
+TEST(JsonReaders, IdToStringTable)
+{
+    struct Case {
+        const char *json;
+        const char *expected;
+    } cases[] = {
+        {R"("abc")", "abc"},
+        {R"({"_id": null, "id": 42})", "42"},
+        {R"({"_id": "a1", "id": "b2"})", "a1"},
+        {R"({})", ""},
+        {R"(7)", "7"},
+        {R"([1, "x"])", "[1, x]"},
+        {R"(1.5)", "1.5"},
+        {R"(true)", "true"},
+        {R"(null)", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(idToString(j(c.json)), QString::fromUtf8(c.expected)) << c.json;
+    EXPECT_EQ(idToString(nullptr), QString());
+}
+
+TEST(JsonReaders, LenientFieldReading)
+{
+    const Json obj = j(R"({"a": null, "b": "12", "c": 3, "d": 2.5, "e": true, "f": "true",
+                          "g": [1, 2], "h": {"x": 1}, "i": " -7 ", "k": "1e3", "l": "12abc"})");
+    // A null value does not count: the next key is used.
+    EXPECT_EQ(readText(obj, {"a", "b"}), QStringLiteral("12"));
+    EXPECT_EQ(readInt(obj, {"b"}), 12);
+    EXPECT_EQ(readInt(obj, {"c"}), 3);
+    EXPECT_EQ(readInt(obj, {"i"}), -7);
+    EXPECT_EQ(readInt(obj, {"d"}), std::nullopt); // a float is not an integer
+    EXPECT_EQ(readInt(obj, {"l"}), std::nullopt);
+    EXPECT_EQ(readNumber(obj, {"k"}), 1000.0);
+    EXPECT_EQ(readNumber(obj, {"d"}), 2.5);
+    EXPECT_TRUE(readFlag(obj, {"e"}));
+    EXPECT_FALSE(readFlag(obj, {"f"})); // only the literal true counts
+    EXPECT_TRUE(readFlagDefaultOn(obj, {"missing"}));
+    EXPECT_EQ(readArray(obj, {"h"}), nullptr);
+    EXPECT_NE(readObject(obj, {"h"}), nullptr);
+    EXPECT_EQ(readTextList(obj, {"g"}), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(readText(obj, {"h"}), QStringLiteral("{x: 1}"));
+    EXPECT_EQ(readText(obj, {"d"}), QStringLiteral("2.5"));
+    EXPECT_EQ(textForm(Json(1.0)), QStringLiteral("1.0"));
+    // Readers on a non-object never throw.
+    EXPECT_EQ(readText(j("[1]"), {"a"}), QString());
+}
+
+TEST(JsonReaders, ParseNeverThrows)
+{
+    EXPECT_FALSE(parseJson(std::string_view("{\"a\": ")).has_value());
+    EXPECT_FALSE(parseJson(std::string_view("")).has_value());
+    EXPECT_TRUE(parseJson(std::string_view("[]")).has_value());
+}
+
+TEST(IsoDates, ParseAndFormatKeepMicroseconds)
+{
+    struct Case {
+        const char *input;
+        const char *formatted; // nullptr: must not parse
+    } cases[] = {
+        {"2024-05-01T10:20:30.123456Z", "2024-05-01T10:20:30.123456Z"},
+        {"2024-05-01T10:20:30.123Z", "2024-05-01T10:20:30.123Z"},
+        {"2024-05-01T10:20:30Z", "2024-05-01T10:20:30.000Z"},
+        {"2024-05-01 10:20:30,5z", "2024-05-01T10:20:30.500Z"},
+        {"2024-05-01T13:20:30+03:00", "2024-05-01T10:20:30.000Z"},
+        {"2024-05-01T05:20:30-0500", "2024-05-01T10:20:30.000Z"},
+        {"20240501T102030Z", "2024-05-01T10:20:30.000Z"},
+        {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00.000Z"},
+        {"2024-05-01T10:20:30.1234567Z", "2024-05-01T10:20:30.123456Z"},
+        {"1969-12-31T23:59:59.999999Z", "1969-12-31T23:59:59.999999Z"},
+        {"2023-02-29T00:00:00Z", nullptr},
+        {"2024-13-01", nullptr},
+        {"2024-05-01T25:00:00Z", nullptr},
+        {"yesterday", nullptr},
+        {"", nullptr},
+        {"2024-05-01T10:20:30Zjunk", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto parsed = parseIsoDateTime(std::string_view(c.input));
+        if (!c.formatted) {
+            EXPECT_FALSE(parsed.has_value()) << c.input;
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value()) << c.input;
+        EXPECT_EQ(formatIsoDateTime(*parsed), QString::fromLatin1(c.formatted)) << c.input;
+    }
+}
+
+TEST(IsoDates, LocalTimeRoundTripsWithoutSuffix)
+{
+    const auto parsed = parseIsoDateTime(std::string_view("2024-05-01T10:20:30.000001"));
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(parsed->utc);
+    EXPECT_EQ(formatIsoDateTime(*parsed), QStringLiteral("2024-05-01T10:20:30.000001"));
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "utils/clock.h"
+
+#include <map>
+#include <memory>
+
+namespace velmina::testing {
+
+// A clock that moves only when told. advance() fires due timers in deadline
+// order (ties in the order they were set), moving "now" to each deadline
+// before its callback runs, so code sees the time it expects.
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(std::int64_t startMicros = 1'767'225'600'000'000); // 2026-01-01T00:00:00Z
+
+    std::int64_t nowMicros() const override { return m_wallStart + m_elapsed.count(); }
+    Duration monotonic() const override { return m_elapsed; }
+    Timer singleShot(Duration delay, std::function<void()> callback) override;
+    Timer repeating(Duration interval, std::function<void()> callback) override;
+
+    void advance(Duration by);
+    // Fires what is due now (a zero delay) without moving time.
+    void runDue() { advance(Duration::zero()); }
+    int pendingTimers() const { return static_cast<int>(m_entries.size()); }
+    // Moves the wall clock alone (a user changing the system time).
+    void setWallMicros(std::int64_t micros) { m_wallStart = micros - m_elapsed.count(); }
+
+private:
+    struct Entry;
+    friend class FakeTimer;
+    using Key = std::pair<Duration, std::uint64_t>;
+    Key schedule(Duration due, std::shared_ptr<Entry> entry);
+
+    std::int64_t m_wallStart;
+    Duration m_elapsed{0};
+    std::uint64_t m_sequence = 0;
+    std::map<Key, std::shared_ptr<Entry>> m_entries;
+};
+
+} // namespace velmina::testing

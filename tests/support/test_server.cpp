@@ -1,0 +1,77 @@
+#include "support/test_server.h"
+
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslCertificate>
+
+namespace velmina::testing {
+
+TestServer &TestServer::instance()
+{
+    static TestServer server;
+    return server;
+}
+
+bool TestServer::ensureStarted()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        return true;
+    static QTemporaryDir dataDir(QDir::tempPath() + QStringLiteral("/velmina-server-XXXXXX"));
+    m_dataDir = dataDir.path();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(QStringLiteral("node"));
+    m_process->setArguments({QStringLiteral(VELMINA_SOURCE_DIR "/tests/server/server.mjs"),
+                             QStringLiteral("--data-dir"), m_dataDir});
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setReadChannel(QProcess::StandardOutput);
+    // The server's own log goes to ours only when a test fails to start it.
+    m_process->start();
+    if (!m_process->waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start node: " << m_process->errorString().toStdString();
+        return false;
+    }
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!m_process->waitForReadyRead(30000)) {
+            ADD_FAILURE() << "the test server printed nothing: " << m_process->readAllStandardError().toStdString();
+            m_process->kill();
+            return false;
+        }
+        line += m_process->readAllStandardOutput();
+    }
+    const auto json = parseJson(line.left(line.indexOf('\n')));
+    if (!json || !json->is_object()) {
+        ADD_FAILURE() << "unexpected first line from the test server: " << line.toStdString();
+        return false;
+    }
+    m_port = static_cast<quint16>(readInt(*json, {"port"}).value_or(0));
+    m_origin = readText(*json, {"origin"});
+    m_caPath = readText(*json, {"ca"});
+    m_endpointsKey = readText(*json, {"endpointsPublicKey"});
+    return m_port != 0;
+}
+
+QSslConfiguration TestServer::sslConfiguration() const
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    auto roots = config.caCertificates();
+    roots += QSslCertificate::fromPath(m_caPath, QSsl::Pem);
+    config.setCaCertificates(roots);
+    return config;
+}
+
+void TestServer::stop()
+{
+    if (!m_process)
+        return;
+    m_process->closeWriteChannel(); // the server exits when its stdin closes
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000))
+        m_process->kill();
+    m_process.reset();
+}
+
+} // namespace velmina::testing
