@@ -9,17 +9,19 @@ namespace velmina::l10n {
 
 namespace {
 
-const char kEnglishTable[] =
+// One JSON object per area, merged at first use.
+const char *const kEnglishTables[] = {
 #include "l10n_en_table.inc"
-    ;
+};
 
 const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> map = [] {
         QHash<QString, QString> result;
-        const auto json = parseJson(std::string_view(kEnglishTable));
-        if (json && json->is_object()) {
-            result.reserve(static_cast<qsizetype>(json->size()));
+        for (const char *text : kEnglishTables) {
+            const auto json = parseJson(std::string_view(text));
+            if (!json || !json->is_object())
+                continue;
             for (const auto &[russian, english] : json->items())
                 if (english.is_string())
                     result.insert(toQString(russian), toQString(english.get<std::string>()));
