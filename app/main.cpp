@@ -66,6 +66,13 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         if (auto *app = qobject_cast<VelminaApp *>(process().startup->rootWidget()))
             app->rebuild();
     });
+    // The installer's quit message and SIGTERM arrive as "quitRequested". The
+    // desktop service will save the window state first; until it exists the
+    // request must still end the process, never be swallowed.
+    QObject::connect(p.shell.get(), &WindowsShell::events, [](const QString &name) {
+        if (name == QLatin1String("quitRequested"))
+            QCoreApplication::quit();
+    });
     p.startup->prepareProcess();
     spawnDetached(p.startup->run());
     return 0;
