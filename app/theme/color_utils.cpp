@@ -38,8 +38,10 @@ struct Hsl {
                 hsl.hue += 360;
         }
         hsl.lightness = (max + min) / 2;
-        hsl.saturation = hsl.lightness >= 1.0 ? 0.0
-            : std::clamp(delta / (1.0 - std::abs(2 * hsl.lightness - 1)), 0.0, 1.0);
+        // Greys (black and white included) have no saturation; the formula
+        // would divide zero by zero for them.
+        const double spread = 1.0 - std::abs(2 * hsl.lightness - 1);
+        hsl.saturation = delta <= 0 || spread <= 0 ? 0.0 : std::clamp(delta / spread, 0.0, 1.0);
         return hsl;
     }
 

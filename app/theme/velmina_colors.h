@@ -47,7 +47,11 @@ struct VelminaColors {
 
     // A copy in which only the five bubble and text colours may change.
     struct BubbleOverrides {
-        std::optional<QColor> msgIn, msgOut, textMain, textMsgOut, textSec;
+        std::optional<QColor> msgIn{};
+        std::optional<QColor> msgOut{};
+        std::optional<QColor> textMain{};
+        std::optional<QColor> textMsgOut{};
+        std::optional<QColor> textSec{};
     };
     VelminaColors copyWith(const BubbleOverrides &overrides) const;
 

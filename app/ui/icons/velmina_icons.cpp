@@ -7,9 +7,21 @@
 #include <QtSvg/QSvgRenderer>
 #include <utility>
 
+// Resources of a static library are registered by hand.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 namespace velmina {
 
 namespace {
+
+void ensureResources()
+{
+    static const bool done = (initIconResources(), true);
+    (void)done;
+}
 
 using Pair = std::pair<VelminaIcon, VelminaIcon>;
 
@@ -89,6 +101,7 @@ VelminaIcon VelminaIcons::outline(const VelminaIcon &icon)
 
 QString VelminaIcons::resourcePath(const VelminaIcon &icon)
 {
+    ensureResources();
     const QString folder = folderOf(icon.family);
     if (folder.isEmpty())
         return {};
