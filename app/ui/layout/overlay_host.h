@@ -22,15 +22,15 @@ class AdaptiveModalFrame;
 
 struct DialogOptions {
     bool barrierDismissible = true;
-    std::optional<QColor> barrierColor; // the theme's dialog barrier when absent
+    std::optional<QColor> barrierColor{}; // the theme's dialog barrier when absent
 };
 
 struct SheetOptions {
-    std::optional<QColor> backgroundColor; // the theme's sheet colour when absent
-    std::optional<QColor> barrierColor;
+    std::optional<QColor> backgroundColor{}; // the theme's sheet colour when absent
+    std::optional<QColor> barrierColor{};
     bool isScrollControlled = false; // else at most 9/16 of the window's height
     double maxWidth = 640;
-    std::optional<double> topRadius; // the theme's 24 when absent
+    std::optional<double> topRadius{}; // the theme's 24 when absent
     bool showDragHandle = false;
     bool useSafeArea = false;
 };

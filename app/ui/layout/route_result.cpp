@@ -31,7 +31,11 @@ void RouteResult::complete(std::optional<QVariant> value)
 
 QCoro::Task<std::optional<QVariant>> RouteResult::wait(std::shared_ptr<RouteResult> result)
 {
-    co_return co_await Awaiter{result};
+    // A named awaiter: g++ 12 may destroy a temporary awaiter of a
+    // `co_return co_await` twice, releasing the shared result once too often.
+    Awaiter awaiter{std::move(result)};
+    std::optional<QVariant> value = co_await awaiter;
+    co_return value;
 }
 
 } // namespace velmina

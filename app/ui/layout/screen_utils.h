@@ -21,9 +21,9 @@ class SemanticSettingsIcon : public QWidget {
     Q_OBJECT
 public:
     struct Params {
-        VelminaIcon icon;
-        std::optional<QColor> color;
-        QString label;
+        VelminaIcon icon{};
+        std::optional<QColor> color{};
+        QString label{};
         double size = 36;
         double iconSize = 23;
         double radius = 12;
