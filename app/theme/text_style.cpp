@@ -1,5 +1,6 @@
 #include "theme/text_style.h"
 
+#include <QtGui/QFontDatabase>
 #include <cmath>
 
 namespace velmina {
@@ -20,8 +21,25 @@ QStringList familiesWithEmoji(const QString &family)
 QFont TextStyle::font(double scale) const
 {
     QFont f;
-    if (!families.isEmpty())
-        f.setFamilies(families);
+    if (!families.isEmpty()) {
+        // A family the machine lacks is followed by its first installed
+        // substitute, ahead of the emoji fonts: otherwise characters common
+        // to all scripts (the space) would come from the first emoji font.
+        QStringList resolved;
+        for (const QString &family : families) {
+            resolved.append(family);
+            if (QFontDatabase::hasFamily(family))
+                continue;
+            for (const QString &substitute : QFont::substitutes(family)) {
+                if (QFontDatabase::hasFamily(substitute)) {
+                    if (!resolved.contains(substitute))
+                        resolved.append(substitute);
+                    break;
+                }
+            }
+        }
+        f.setFamilies(resolved);
+    }
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
     f.setWeight(static_cast<QFont::Weight>(weight));
     if (letterSpacing != 0)
