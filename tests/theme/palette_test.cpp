@@ -1,3 +1,5 @@
+#include "l10n/app_lang.h"
+#include "l10n/tr.h"
 #include "theme/app_color_palette.h"
 #include "theme/color_utils.h"
 
@@ -197,6 +199,22 @@ TEST(PaletteResolve, ResultsAreCachedPerPaletteAndBase)
     const AppColorPalette copy = p;
     EXPECT_TRUE(p.resolveFor(VelminaWebPalette::neon()) == copy.resolveFor(VelminaWebPalette::neon()));
     EXPECT_FALSE(p.resolveFor(VelminaWebPalette::neon()) == p.resolveFor(VelminaWebPalette::light()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PaletteNames, TranslatedWhenTheListIsMade)
+{
+    ASSERT_NE(l10n::englishFor(QStringLiteral("Коралловый")), nullptr);
+    AppLang::resetForTest();
+    AppLang::setChoice(QStringLiteral("en"), nullptr);
+    const QList<AppColorPalette> english = AppColorPalette::presets();
+    AppLang::resetForTest();
+    EXPECT_EQ(english.at(4).name(), QStringLiteral("Coral"));
+    EXPECT_EQ(AppColorPalette::presets().at(4).name(), QStringLiteral("Коралловый"));
+    EXPECT_EQ(AppColorPalette::custom(Qt::red).name(), QStringLiteral("Своя палитра"));
 }
 
 } // namespace

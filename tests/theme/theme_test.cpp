@@ -2,6 +2,7 @@
 #include "theme/color_utils.h"
 #include "theme/velmina_theme.h"
 
+#include <QtGui/QFontInfo>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -227,6 +228,23 @@ TEST_F(ChatThemes, LightWallpaperPaletteMixesItsPatternTowardWhite)
     ASSERT_TRUE(t.has_value());
     EXPECT_FALSE(t->dark);
     EXPECT_EQ(t->colors.msgIn.rgba(), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Fonts, MissingFamiliesFallBackOnPackagedOnes)
+{
+    installFontFallbacks();
+    const VelminaTheme t = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic());
+    // Unbounded is not packaged; headings fall back on Manrope, not on an
+    // emoji font or whatever the system picks.
+    EXPECT_EQ(QFontInfo(t.textTheme.displayLarge.font()).family(), QStringLiteral("Manrope"));
+    EXPECT_EQ(QFontInfo(t.textTheme.bodyMedium.font()).family(), QStringLiteral("Manrope"));
+    const VelminaTheme nunito = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic(), QStringLiteral("nunito_sans"));
+    EXPECT_EQ(QFontInfo(nunito.textTheme.bodyMedium.font()).family(), QStringLiteral("Noto Sans"));
+    EXPECT_EQ(t.textTheme.bodyMedium.font(1.5).pixelSize(), 21);
 }
 
 } // namespace
