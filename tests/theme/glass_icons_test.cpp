@@ -1,8 +1,10 @@
 #include "config/preferences.h"
 #include "support/test_support.h"
 #include "theme/glass_look_settings.h"
+#include "theme/theme_preferences.h"
 #include "ui/icons/velmina_icons.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <gtest/gtest.h>
@@ -146,6 +148,49 @@ TEST(Icons, DrawsItsOwnArtworkInTheGivenColour)
         for (int x = 0; x < 48; ++x)
             inked += missing.pixelColor(x, y).alpha() > 0;
     EXPECT_GT(inked, 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ThemePreferences, PaletteAndGlassChoiceRoundTrip)
+{
+    TempDir dir;
+    Preferences prefs(dir.file(QStringLiteral("prefs.json")));
+    prefs.load();
+    EXPECT_EQ(loadAppPalette(prefs).id(), QStringLiteral("classic"));
+    EXPECT_EQ(loadLiquidGlassPreference(prefs), LiquidGlassPreference::automatic);
+
+    const AppColorPalette violet = AppColorPalette::presets().at(2);
+    EXPECT_FALSE(saveAppPalette(prefs, violet).has_value());
+    EXPECT_TRUE(loadAppPalette(prefs) == violet);
+    EXPECT_TRUE(prefs.getString(QString::fromLatin1(kAppPaletteKey))->contains(QStringLiteral("\"native\"")));
+
+    prefs.setBool(QString::fromLatin1(kLiquidGlassLegacyKey), true);
+    EXPECT_EQ(loadLiquidGlassPreference(prefs), LiquidGlassPreference::on);
+    EXPECT_FALSE(saveLiquidGlassPreference(prefs, LiquidGlassPreference::off).has_value());
+    EXPECT_EQ(loadLiquidGlassPreference(prefs), LiquidGlassPreference::off);
+}
+
+TEST(ThemePreferences, AFailedWriteIsReported)
+{
+    TempDir dir;
+    // A folder where the file should be: every write fails.
+    QDir().mkpath(dir.file(QStringLiteral("prefs.json")));
+    Preferences prefs(dir.file(QStringLiteral("prefs.json")));
+    prefs.load();
+    EXPECT_EQ(saveAppPalette(prefs, AppColorPalette::blue()), QStringLiteral("Не удалось сохранить палитру"));
+    EXPECT_EQ(saveLiquidGlassPreference(prefs, LiquidGlassPreference::on), QStringLiteral("Не удалось сохранить оформление"));
+}
+
+TEST(ThemePreferences, NightModeDarkensOutsideDayHours)
+{
+    const std::tuple<bool, int, const char *> cases[] = {
+        {true, 6, "dark"}, {true, 7, "neon"}, {true, 21, "neon"}, {true, 22, "dark"}, {false, 23, "neon"},
+    };
+    for (const auto &[automatic, hour, expected] : cases)
+        EXPECT_EQ(effectiveThemeMode(QStringLiteral("neon"), automatic, hour), QLatin1String(expected)) << hour;
 }
 
 } // namespace
