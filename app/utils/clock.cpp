@@ -55,7 +55,9 @@ private:
 
 QCoro::Task<> Clock::sleep(Duration delay)
 {
-    co_await SleepAwaiter{*this, delay, nullptr};
+    // Named: g++ 12 can destroy a temporary awaiter twice.
+    SleepAwaiter awaiter{*this, delay, nullptr};
+    co_await awaiter;
 }
 
 std::int64_t SystemClock::nowMicros() const
