@@ -1,3 +1,4 @@
+#include "qt_printers.h"
 #include "config/site_hosts.h"
 #include "models/message_markup.h"
 

@@ -1,3 +1,4 @@
+#include "qt_printers.h"
 #include "l10n/app_lang.h"
 #include "models/message.h"
 #include "models/message_text_presentation.h"
