@@ -51,30 +51,11 @@ QString tr(const QString &russian)
 
 QString trFormat(const QString &russian, const QVariantList &args)
 {
-    // One pass over the template: an argument's own text is never searched
-    // for placeholders (a user name holding "{3}" stays as typed).
-    const QString pattern = tr(russian);
-    QString result;
-    result.reserve(pattern.size());
-    qsizetype i = 0;
-    while (i < pattern.size()) {
-        if (pattern[i] == u'{') {
-            qsizetype end = i + 1;
-            while (end < pattern.size() && pattern[end].isDigit() && pattern[end].unicode() < 0x80)
-                ++end;
-            bool ok = false;
-            const qsizetype index = end < pattern.size() && pattern[end] == u'}' && end > i + 1
-                                        ? QStringView(pattern).sliced(i + 1, end - i - 1).toLongLong(&ok)
-                                        : -1;
-            if (ok && index >= 0 && index < args.size() && (end - i - 1 == 1 || pattern[i + 1] != u'0')) {
-                const QVariant &arg = args[index];
-                result += arg.isNull() ? QString() : arg.toString();
-                i = end + 1;
-                continue;
-            }
-        }
-        result += pattern[i];
-        ++i;
+    QString result = tr(russian);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QVariant &arg = args[i];
+        const QString text = arg.isNull() ? QString() : arg.toString();
+        result.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), text);
     }
     return result;
 }

@@ -17,6 +17,8 @@ inline std::optional<QString> optionalText(const Json *value)
 {
     if (!value)
         return std::nullopt;
+    if (value->is_string())
+        return toQString(value->get_ref<const std::string &>());
     return textForm(*value);
 }
 
@@ -46,11 +48,9 @@ std::optional<Json> arrayCopy(const Json *value);
 std::optional<Json> mapElements(const Json *value, std::size_t limit = std::size_t(-1));
 
 // Writing.
-inline Json jsonText(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return Json(std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-}
+// UTF-8 straight into the JSON string (a lone surrogate becomes U+FFFD).
+Json jsonText(QStringView text);
+inline Json jsonText(const QString &text) { return jsonText(QStringView(text)); }
 inline Json jsonText(const std::optional<QString> &text) { return text ? jsonText(*text) : Json(); }
 inline Json jsonInt(const std::optional<qint64> &value) { return value ? Json(*value) : Json(); }
 inline Json jsonDate(const DateTimeUs &value) { return jsonText(formatIsoDateTime(value)); }

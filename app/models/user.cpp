@@ -353,21 +353,24 @@ QString User::inviteText() const
     if (!handleText.isEmpty() && !handleText.startsWith(u'@'))
         handleText.prepend(u'@');
     const QString name = trimText(username);
-    // The address of the about page is a setting of the build, so it is an
-    // argument rather than part of the translated text.
-    return l10n::trFormat(
-        QStringLiteral("Привет! Приглашаю тебя в Durizaro, давай общаться!\n"
-                       "\n"
-                       "{0}Как меня найти:\n"
-                       "1. Скачай приложение по ссылке: {4}\n"
-                       "2. Установи и зарегистрируйся;\n"
-                       "3. Перейди в раздел «Контакты» и нажми на «+»;\n"
-                       "4. Введи в поиске мой ID: {1}, юзернейм {2} или просто ник: {3};\n"
-                       "5. Открой профиль в результатах поиска и начни переписку.\n"
-                       "\n"
-                       "Жду тебя!"),
-        {profileLine, numericId ? QString::number(*numericId) : notGiven, handleText.isEmpty() ? notGiven : handleText,
-         name.isEmpty() ? l10n::tr(QStringLiteral("друг")) : name, siteUri(QStringLiteral("/about")).toString()});
+    // The about page's address is a setting of the build, so the table holds
+    // it as "{4}"; it goes in first, as if written in the text, and the other
+    // arguments are then replaced in their usual order.
+    const QString pattern =
+        l10n::tr(QStringLiteral("Привет! Приглашаю тебя в Durizaro, давай общаться!\n"
+                                "\n"
+                                "{0}Как меня найти:\n"
+                                "1. Скачай приложение по ссылке: {4}\n"
+                                "2. Установи и зарегистрируйся;\n"
+                                "3. Перейди в раздел «Контакты» и нажми на «+»;\n"
+                                "4. Введи в поиске мой ID: {1}, юзернейм {2} или просто ник: {3};\n"
+                                "5. Открой профиль в результатах поиска и начни переписку.\n"
+                                "\n"
+                                "Жду тебя!"))
+            .replace(QLatin1String("{4}"), siteUri(QStringLiteral("/about")).toString());
+    return l10n::trFormat(pattern, {profileLine, numericId ? QString::number(*numericId) : notGiven,
+                                    handleText.isEmpty() ? notGiven : handleText,
+                                    name.isEmpty() ? l10n::tr(QStringLiteral("друг")) : name});
 }
 
 Json defaultUserSettings()

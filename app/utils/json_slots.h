@@ -2,10 +2,10 @@
 
 // Fast reading and writing of records with many keys.
 //
-// JsonKeySet: one pass over a JSON object for a fixed set of keys. Records with dozens of
-// optional keys (messages, users) would otherwise search the object's entries
-// once per key; here each entry is looked up once in a sorted table built at
-// compile time. A null value counts as absent, as in `field`.
+// JsonKeySet: one pass over a JSON object for a fixed set of keys. Records
+// with dozens of optional keys (messages, users) would otherwise search the
+// object's entries once per key; here each entry is looked up once in a hash
+// table built at compile time. A null value counts as absent, as in `field`.
 //
 //   constexpr JsonKeySet kKeys{std::to_array<std::string_view>({"_id", "id"})};
 //   const auto v = kKeys.scan(object);
@@ -19,8 +19,9 @@
 
 #include "utils/json.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -32,21 +33,24 @@ class JsonKeySet {
 public:
     using Values = std::array<const Json *, N>;
 
-    consteval explicit JsonKeySet(const std::array<std::string_view, N> &keys)
+    consteval explicit JsonKeySet(const std::array<std::string_view, N> &keys) : m_keys(keys)
     {
-        for (std::size_t i = 0; i < N; ++i)
-            m_sorted[i] = {keys[i], i};
-        std::sort(m_sorted.begin(), m_sorted.end());
-        for (std::size_t i = 1; i < N; ++i)
-            if (m_sorted[i - 1].first == m_sorted[i].first)
-                throw "duplicate key";
+        for (std::size_t i = 0; i < N; ++i) {
+            for (std::size_t k = 0; k < i; ++k)
+                if (keys[k] == keys[i])
+                    throw "duplicate key";
+            std::size_t at = hash(keys[i]) & (kTableSize - 1);
+            while (m_table[at] != 0)
+                at = (at + 1) & (kTableSize - 1);
+            m_table[at] = static_cast<std::uint16_t>(i + 1);
+        }
     }
 
     consteval std::size_t operator()(std::string_view key) const
     {
-        for (const auto &[name, index] : m_sorted)
-            if (name == key)
-                return index;
+        for (std::size_t i = 0; i < N; ++i)
+            if (m_keys[i] == key)
+                return i;
         throw "key not in the set";
     }
 
@@ -58,26 +62,47 @@ public:
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it->is_null())
                 continue;
-            const std::string_view key = it.key();
-            auto found = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
-                                          [](const auto &entry, std::string_view k) { return entry.first < k; });
-            if (found != m_sorted.end() && found->first == key)
-                values[found->second] = &*it;
+            if (const std::size_t index = find(it.key()); index < N)
+                values[index] = &*it;
         }
         return values;
     }
 
     // The first of the given slots that holds a value, or nullptr.
-    static const Json *first(const Values &values, std::initializer_list<std::size_t> slots)
+    static const Json *first(const Values &values, std::initializer_list<std::size_t> indexes)
     {
-        for (std::size_t slot : slots)
+        for (std::size_t slot : indexes)
             if (values[slot])
                 return values[slot];
         return nullptr;
     }
 
 private:
-    std::array<std::pair<std::string_view, std::size_t>, N> m_sorted{};
+    // An open-addressing table at most a quarter full: a key is usually found
+    // (or known absent) with one hash and at most one comparison.
+    static constexpr std::size_t kTableSize = std::bit_ceil(N * 4);
+
+    static constexpr std::uint32_t hash(std::string_view key)
+    {
+        std::uint32_t h = 2166136261u; // FNV-1a
+        for (char c : key) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 16777619u;
+        }
+        return h;
+    }
+
+    std::size_t find(std::string_view key) const
+    {
+        std::size_t at = hash(key) & (kTableSize - 1);
+        for (std::uint16_t entry; (entry = m_table[at]) != 0; at = (at + 1) & (kTableSize - 1))
+            if (m_keys[entry - 1] == key)
+                return entry - 1;
+        return N;
+    }
+
+    std::array<std::string_view, N> m_keys{};
+    std::array<std::uint16_t, kTableSize> m_table{};
 };
 
 template <std::size_t N>
@@ -89,7 +114,7 @@ public:
 
     void add(std::string_view key, Json value)
     {
-        m_object.Container::emplace_back(std::string(key), std::move(value));
+        static_cast<Json::object_t::Container &>(m_object).emplace_back(std::string(key), std::move(value));
     }
     Json take() { return Json(std::move(m_object)); }
 

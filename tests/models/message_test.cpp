@@ -278,6 +278,34 @@ TEST_F(MessageRecord, RoundTripKeepsEverything)
     EXPECT_EQ(second->sender->username, q("Ann"));
 }
 
+TEST_F(MessageRecord, DatesAndTexts)
+{
+    struct Case {
+        const char *json;
+        const char *written; // nullptr: unreadable, so the clock's now
+    } cases[] = {
+        {R"({"createdAt": "2024-05-01T10:20:30.123456Z"})", "2024-05-01T10:20:30.123456Z"},
+        {R"({"createdAt": "2024-05-01T13:20:30.1+03:00"})", "2024-05-01T10:20:30.100Z"},
+        {R"({"createdAt": "2024-05-01 10:20:30"})", "2024-05-01T10:20:30.000"},
+        {R"({"createdAt": "yesterday"})", nullptr},
+        {R"({"createdAt": 1714558830})", nullptr},
+        // Past what 64 bits of microseconds hold: unreadable, not an overflow.
+        {R"({"createdAt": "+999999-12-31T23:59:59Z"})", nullptr},
+        {R"({"createdAt": "-999999-01-01T00:00:00"})", nullptr},
+    };
+    for (const auto &c : cases) {
+        const MessagePtr m = read(c.json);
+        if (c.written)
+            EXPECT_EQ(m->toJson()["createdAt"], c.written) << c.json;
+        else
+            EXPECT_EQ(m->createdAt, DateTimeUs::fromMicros(clock.nowMicros(), false)) << c.json;
+    }
+
+    const MessagePtr text = Message::make({.id = q("m"), .content = q("Привет 😀 ") + QChar(0xD800)});
+    EXPECT_EQ(text->toJson()["content"], "Привет 😀 \xEF\xBF\xBD"); // a lone surrogate is replaced
+    EXPECT_EQ(Message::fromJson(text->toJson(), clock)->content, q("Привет 😀 \uFFFD"));
+}
+
 TEST_F(MessageRecord, RejectedSenderRejectsTheMessage)
 {
     EXPECT_FALSE(Message::fromJson(j(R"({"_id": "m", "sender": {"_id": "u", "securityRating": "x"}})"), clock));

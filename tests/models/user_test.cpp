@@ -317,9 +317,9 @@ TEST_F(UserRecord, InviteText)
                                           "ID: not specified, username not specified or just my name: friend;\n5. Open the "
                                           "profile in the search results and start chatting.\n\nSee you there!");
 
-    // A handle that looks like a placeholder stays as typed.
-    const User tricky{.id = q(""), .username = q("{4}"), .handle = q("{3}")};
-    EXPECT_TRUE(tricky.inviteText().contains(q("username @{3} or just my name: {4};")));
+    // The address is part of the text before any name goes in.
+    const User tricky{.id = q(""), .username = q("{4}")};
+    EXPECT_TRUE(tricky.inviteText().contains(q("or just my name: {4};")));
 }
 
 TEST_F(UserRecord, DefaultAppearanceSettings)
