@@ -363,10 +363,9 @@ QString MessageMarkup::normalizeText(const QString &text)
             }
         } else {
             write(i, length, original);
-            if (keepsState(cp)) {
-            } else if (cp == u' ') {
+            if (cp == u' ') {
                 afterBase = markWritten = false;
-            } else {
+            } else if (!keepsState(cp)) { // joiners and variation selectors leave it
                 afterBase = true;
                 markWritten = false;
             }

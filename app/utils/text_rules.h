@@ -41,14 +41,6 @@ inline QString trimText(const QString &text)
     return view.size() == text.size() ? text : view.toString();
 }
 
-inline QString trimStartText(const QString &text)
-{
-    qsizetype begin = 0;
-    while (begin < text.size() && isTrimSpace(text[begin].unicode()))
-        ++begin;
-    return begin == 0 ? text : text.sliced(begin);
-}
-
 inline bool isBlankText(QStringView text) { return trimView(text).isEmpty(); }
 
 } // namespace velmina
