@@ -150,8 +150,8 @@ QString describeHttpClientError(const HttpError &error, const QString &fallback)
 
 Duration localUtcOffset(const QDateTime &time)
 {
-    if (time.timeSpec() == Qt::UTC)
-        return Duration::zero();
+    if (time.timeSpec() != Qt::LocalTime && time.offsetFromUtc() == 0)
+        return Duration::zero(); // a time in UTC
     return std::chrono::seconds(time.toLocalTime().offsetFromUtc());
 }
 

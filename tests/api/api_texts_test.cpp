@@ -7,6 +7,7 @@
 #include "utils/html_entities.h"
 #include "utils/presentable_error_text.h"
 
+#include <QtCore/QTimeZone>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -102,6 +103,9 @@ TEST(RegistrationErrorText, CodesAndTheLocalDeadline)
     tzset();
     EXPECT_EQ(VelminaApi::registrationErrorMessage(Json{{"code", "REGISTRATION_DEVICE_RESTRICTED"}, {"expiresAt", "2026-03-01T20:07:59Z"}}),
               text("Регистрация с этого устройства временно запрещена до 2026-03-02 01:07."));
+    const QDateTime instant = QDateTime::fromSecsSinceEpoch(1'772'395'679, QTimeZone::utc());
+    EXPECT_EQ(localUtcOffset(instant), Duration::zero());
+    EXPECT_EQ(localUtcOffset(instant.toLocalTime()), std::chrono::hours(5));
     if (oldTz.isNull())
         qunsetenv("TZ");
     else
