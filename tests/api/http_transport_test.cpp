@@ -12,7 +12,11 @@ namespace {
 
 class HttpTransportTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestServer::instance().ensureStarted()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        resetServer();
+    }
 
     HttpResult get(HttpTransport &transport, const QString &url, HttpTimeouts timeouts = {})
     {
@@ -78,7 +82,6 @@ TEST_F(HttpTransportTest, NamesConnectionFailuresAndTimeOuts)
 
 TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
 {
-    resetServer();
     HttpTransport transport(clock, TestServer::instance().sslConfiguration());
     addFault(Json{{"route", "/api/cluster/health"}, {"status", 418}, {"body", "not json at all"}});
     const HttpResult teapot = get(transport, health());

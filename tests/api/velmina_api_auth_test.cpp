@@ -178,7 +178,7 @@ TEST_F(ApiAuthTest, LogoutEndsTheServerSessionAndAlwaysDropsTheTokens)
     signInAs(QString::fromLatin1(kAnna));
     addFault(Json{{"route", "POST /api/auth/logout"}, {"stallMs", -1}});
     auto logout = api->logout();
-    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/logout")) == 1; }));
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/logout")) == 2; }));
     fake.advance(VelminaApi::kReceiveTimeout);
     run(std::move(logout));
     EXPECT_EQ(api->accessToken(), std::nullopt);

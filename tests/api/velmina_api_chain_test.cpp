@@ -351,10 +351,11 @@ TEST_F(ApiChainTest, WithoutARefreshTokenNothingIsSent)
 TEST_F(ApiChainTest, NewTokensCancelWhatTheOldSessionStarted)
 {
     signInAs(QString::fromLatin1(kAnna));
-    addFault(Json{{"route", "GET /api/auth/me"}, {"stallMs", 300}});
+    const TokenPair borisTokens = mintTokens(QString::fromLatin1(kBoris));
+    addFault(Json{{"route", "GET /api/auth/me"}, {"stallMs", 100}});
     auto call = api->getMe();
     ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("GET /api/auth/me")) == 1; }));
-    signInAs(QString::fromLatin1(kBoris));
+    api->setTokens(borisTokens.token, borisTokens.refreshToken);
     const ResultMap result = run(std::move(call));
     EXPECT_FALSE(result.success());
     EXPECT_EQ(result.error(), QStringLiteral("Запрос отменён."));
@@ -362,11 +363,11 @@ TEST_F(ApiChainTest, NewTokensCancelWhatTheOldSessionStarted)
     // A refresh under way is forgotten: its reply is dropped and the next
     // refresh sends a new request.
     signInAs(QString::fromLatin1(kAnna), -30);
-    addFault(Json{{"route", "POST /api/auth/refresh"}, {"stallMs", 300}});
+    addFault(Json{{"route", "POST /api/auth/refresh"}, {"stallMs", 100}});
     auto refresh = api->refreshSession();
     ASSERT_TRUE(api->isRefreshing());
     ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/refresh")) == 1; }));
-    const TokenPair borisTokens = signInAs(QString::fromLatin1(kBoris));
+    api->setTokens(borisTokens.token, borisTokens.refreshToken);
     EXPECT_FALSE(api->isRefreshing());
     EXPECT_FALSE(run(std::move(refresh)));
     EXPECT_TRUE(refreshed.empty());
@@ -378,8 +379,8 @@ TEST_F(ApiChainTest, NewTokensCancelWhatTheOldSessionStarted)
 TEST_F(ApiChainTest, RequestsWaitForARefreshUnderWayAndGoOutWithTheNewToken)
 {
     signInAs(QString::fromLatin1(kAnna), -30);
-    addFault(Json{{"route", "POST /api/auth/refresh"}, {"stallMs", 200}});
     auto refresh = api->refreshSession();
+    ASSERT_TRUE(api->isRefreshing());
     auto me = api->get(QStringLiteral("/auth/me"));
     EXPECT_TRUE(run(std::move(refresh)));
     const HttpResult result = run(std::move(me));
