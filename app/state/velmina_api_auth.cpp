@@ -191,11 +191,15 @@ QCoro::Task<ResultMap> VelminaApi::getSecurityStatus()
 
 QCoro::Task<ResultMap> VelminaApi::getSessions()
 {
+    const QString text = l10n::tr(QStringLiteral("Не удалось загрузить сессии"));
     const HttpResult result = co_await get(QStringLiteral("/users/sessions"));
-    if (!result.isResponse())
-        co_return ResultMap::failure(result.error().message);
+    if (!result.isResponse()) {
+        // The error's own text; an error status has none, so it is described.
+        const HttpError &error = result.error();
+        co_return ResultMap::failure(error.message.isEmpty() ? describeRequestError(error, text) : error.message);
+    }
     if (!isStatus(result, 200))
-        co_return ResultMap::failure(l10n::tr(QStringLiteral("Не удалось загрузить сессии")));
+        co_return ResultMap::failure(text);
     const Json &body = result.response().body;
     const QString malformed = l10n::tr(QStringLiteral("Некорректный список сессий"));
     const Json *success = field(body, "success");

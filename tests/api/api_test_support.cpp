@@ -78,7 +78,7 @@ Timer SelfAdvancingClock::singleShot(Duration delay, std::function<void()> callb
     Timer timer = m_fake.singleShot(delay, std::move(callback));
     if (m_auto.contains(delay)) {
         // After the caller has started waiting, not inside its call.
-        QTimer::singleShot(0, [fake = &m_fake, delay] { fake->advance(delay); });
+        QTimer::singleShot(0, &m_context, [fake = &m_fake, delay] { fake->advance(delay); });
     }
     return timer;
 }

@@ -11,6 +11,7 @@
 #include "support/test_server.h"
 #include "support/test_support.h"
 
+#include <QtCore/QObject>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -73,6 +74,7 @@ private:
     FakeClock &m_fake;
     std::set<Duration> m_auto;
     std::vector<Duration> m_delays;
+    QObject m_context; // drops posted moves once this clock is gone
 };
 
 // ---- the fixture ----------------------------------------------------------------------

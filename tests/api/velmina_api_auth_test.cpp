@@ -258,6 +258,8 @@ TEST_F(ApiAuthTest, SessionsListAndRevocation)
          QStringLiteral("Некорректный список сессий")},
         {"no list", Json{{"status", 200}, {"body", {{"items", Json::array()}}}}, QStringLiteral("Некорректный список сессий")},
         {"another status", Json{{"status", 202}, {"body", Json::array()}}, QStringLiteral("Не удалось загрузить сессии")},
+        {"an error status without a text", Json{{"status", 400}, {"body", nullptr}}, QStringLiteral("Не удалось загрузить сессии")},
+        {"an error status with a text", Json{{"status", 409}, {"body", {{"error", "Повторите позже"}}}}, QStringLiteral("Повторите позже")},
     };
     for (const auto &c : cases) {
         Json fault = c.fault;
