@@ -337,6 +337,30 @@ TEST_F(ApiChainTest, ARefreshedTokenOfAnotherUserIsRefused)
     EXPECT_EQ(api->accessToken(), boris.token);
 }
 
+TEST_F(ApiChainTest, TheRefreshCarriesTheDeviceRecoveryKeyAndNeedsIt)
+{
+    int asked = 0;
+    api->setRecoveryKeyProvider([&asked]() -> QCoro::Task<QString> {
+        ++asked;
+        co_return QStringLiteral("0123456789abcdef");
+    });
+    signInAs(QString::fromLatin1(kAnna), -30);
+    ASSERT_TRUE(run(api->refreshSession()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(loggedHeader(lastRequest(serverRequests(QStringLiteral("POST /api/auth/refresh"))), "x-refresh-recovery-key"),
+              QStringLiteral("0123456789abcdef"));
+
+    // A key that cannot be had ends the attempt without a request or a verdict.
+    api->setRecoveryKeyProvider([]() -> QCoro::Task<QString> {
+        throw std::runtime_error("storage unavailable");
+        co_return QString();
+    });
+    signInAs(QString::fromLatin1(kAnna), -30);
+    EXPECT_FALSE(run(api->refreshSession()));
+    EXPECT_TRUE(api->refreshUnavailable());
+    EXPECT_EQ(requestCount(QStringLiteral("POST /api/auth/refresh")), 1);
+}
+
 TEST_F(ApiChainTest, WithoutARefreshTokenNothingIsSent)
 {
     api->setTokens(mintTokens(QString::fromLatin1(kAnna), -30).token, QStringLiteral("   "));
