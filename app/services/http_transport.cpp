@@ -122,36 +122,36 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &part : form.parts) {
-        QHttpPart piece;
+        QHttpPart httpPart;
         QByteArray disposition = "form-data; name=\"" + part.name + '"';
         if (!part.fileName.isEmpty())
             disposition += "; filename=\"" + part.fileName + '"';
-        piece.setRawHeader("Content-Disposition", disposition);
+        httpPart.setRawHeader("Content-Disposition", disposition);
         if (!part.contentType.isEmpty())
-            piece.setRawHeader("Content-Type", part.contentType);
-        piece.setBody(part.data);
-        multipart->append(piece);
+            httpPart.setRawHeader("Content-Type", part.contentType);
+        httpPart.setBody(part.data);
+        multipart->append(httpPart);
     }
     return multipart;
 }
 
-ReplyPtr start(QNetworkAccessManager &manager, const QNetworkRequest &request, const HttpRequest &spec)
+ReplyPtr start(QNetworkAccessManager &manager, const QNetworkRequest &request, const HttpRequest &job)
 {
-    if (spec.multipart) {
-        QHttpMultiPart *multipart = buildMultipart(*spec.multipart);
-        ReplyPtr reply(manager.sendCustomRequest(request, spec.method, multipart));
+    if (job.multipart) {
+        QHttpMultiPart *multipart = buildMultipart(*job.multipart);
+        ReplyPtr reply(manager.sendCustomRequest(request, job.method, multipart));
         multipart->setParent(reply.get());
         return reply;
     }
-    if (spec.body.isEmpty()) {
-        if (spec.method == "GET")
+    if (job.body.isEmpty()) {
+        if (job.method == "GET")
             return ReplyPtr(manager.get(request));
-        if (spec.method == "HEAD")
+        if (job.method == "HEAD")
             return ReplyPtr(manager.head(request));
-        if (spec.method == "DELETE")
+        if (job.method == "DELETE")
             return ReplyPtr(manager.deleteResource(request));
     }
-    return ReplyPtr(manager.sendCustomRequest(request, spec.method, spec.body));
+    return ReplyPtr(manager.sendCustomRequest(request, job.method, job.body));
 }
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
@@ -198,26 +198,26 @@ HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
 
 HttpTransport::~HttpTransport() = default;
 
-QCoro::Task<HttpResult> HttpTransport::send(HttpRequest spec)
+QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 {
-    if (spec.url.scheme() != QLatin1String("https") || spec.url.host().isEmpty())
+    if (job.url.scheme() != QLatin1String("https") || job.url.host().isEmpty())
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("Only https URLs are allowed"), std::nullopt};
 
-    QNetworkRequest request(spec.url);
+    QNetworkRequest request(job.url);
     request.setSslConfiguration(m_ssl);
     // Redirects stay on the same scheme, host and port, so credentials never
     // follow one to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(spec.maxRedirects);
-    for (const auto &[name, value] : spec.headers)
+    request.setMaximumRedirectsAllowed(job.maxRedirects);
+    for (const auto &[name, value] : job.headers)
         request.setRawHeader(name, value);
 
-    Watchdog watchdog(m_clock, spec.timeouts);
-    ReplyPtr reply = start(*m_manager, request, spec);
+    Watchdog watchdog(m_clock, job.timeouts);
+    ReplyPtr reply = start(*m_manager, request, job);
     watchdog.watch(reply.get());
-    if (spec.onSendProgress) {
+    if (job.onSendProgress) {
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         [progress = spec.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
+                         [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
     }
 
     co_await reply.get();
