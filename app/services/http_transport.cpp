@@ -118,14 +118,22 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
+// A name inside a quoted header parameter: quotes and line breaks would end
+// the parameter or the header.
+QByteArray quotable(QByteArray value)
+{
+    value.removeIf([](char c) { return c == '"' || c == '\r' || c == '\n'; });
+    return value;
+}
+
 QHttpMultiPart *buildMultipart(const MultipartForm &form)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &part : form.parts) {
         QHttpPart httpPart;
-        QByteArray disposition = "form-data; name=\"" + part.name + '"';
+        QByteArray disposition = "form-data; name=\"" + quotable(part.name) + '"';
         if (!part.fileName.isEmpty())
-            disposition += "; filename=\"" + part.fileName + '"';
+            disposition += "; filename=\"" + quotable(part.fileName) + '"';
         httpPart.setRawHeader("Content-Disposition", disposition);
         if (!part.contentType.isEmpty())
             httpPart.setRawHeader("Content-Type", part.contentType);

@@ -90,4 +90,21 @@ TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
     EXPECT_EQ(teapot.response().body, Json("not json at all"));
 }
 
+TEST_F(HttpTransportTest, MultipartNamesCannotBreakOutOfTheirHeader)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    auto form = std::make_shared<MultipartForm>();
+    form->parts.append({"file\"", "a\".txt\r\nX-Injected: 1", "text/plain", "hello"});
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(TestServer::instance().origin() + QStringLiteral("/api/cluster/health"));
+    request.multipart = form;
+    runTask(transport.send(std::move(request)));
+    const Json sent = serverRequests(QStringLiteral("POST /api/cluster/health"));
+    ASSERT_EQ(sent.size(), 1u);
+    const QString body = readText(sent[0], {"body"});
+    EXPECT_TRUE(body.contains(QStringLiteral("name=\"file\"; filename=\"a.txtX-Injected: 1\""))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("\r\nX-Injected")));
+}
+
 } // namespace
