@@ -1,6 +1,6 @@
 #include "utils/media_urls.h"
 
-#include "config/service_hosts.h"
+#include "config/site_hosts.h"
 
 #include <QtCore/QUrlQuery>
 
@@ -54,7 +54,7 @@ QUrl siteUri(const QString &path, const std::optional<QueryItems> &query)
             continue; // the leading "/" of an absolute path
         encodedPath += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
     }
-    QString text = QStringLiteral("https://") + QLatin1String(kServiceWebHost) + encodedPath;
+    QString text = QStringLiteral("https://") + siteWebHost() + encodedPath;
     if (query && !query->isEmpty())
         text += QLatin1Char('?') + encodeQuery(*query);
     return QUrl(text, QUrl::StrictMode);

@@ -1,4 +1,4 @@
-#include "config/service_hosts.h"
+#include "config/site_hosts.h"
 #include "utils/media_urls.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ TEST(MediaUrls, ResolveLinkUriTable)
 
 TEST(MediaUrls, SiteUriEncodesEachSegmentAndTheQuery)
 {
-    const QString site = QStringLiteral("https://") + QLatin1String(kServiceWebHost);
+    const QString site = QStringLiteral("https://") + siteWebHost();
     EXPECT_EQ(siteUri(QStringLiteral("/internet-consent")).toString(QUrl::FullyEncoded), site + QStringLiteral("/internet-consent"));
     EXPECT_TRUE(siteUri(QStringLiteral("/internet-consent")).query().isEmpty());
     EXPECT_EQ(siteUri(QStringLiteral("docs/a b?c")).toString(QUrl::FullyEncoded), site + QStringLiteral("/docs/a%20b%3Fc"));
