@@ -1,4 +1,4 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "config/site_hosts.h"
 #include "utils/media_urls.h"
 #include "models/message_markup.h"
@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // "kind(level|prefix|language):text", one string per block, for tables.
 QString describe(const MessageMarkupBlock &block)
