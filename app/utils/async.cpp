@@ -74,7 +74,10 @@ QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> t
             r->settle({WaitOutcome::TimedOut, nullptr});
     });
     [[maybe_unused]] auto running = runInto(race, std::move(task));
-    WaitResult result = co_await RaceAwaiter{race};
+    // Named, not a braced temporary: g++ 12 destroys a braced awaiter (or a
+    // capturing lambda) written inside a co_await expression twice.
+    RaceAwaiter awaiter{race};
+    WaitResult result = co_await std::move(awaiter);
     race->timer.reset();
     co_return result;
 }

@@ -55,7 +55,10 @@ private:
 
 QCoro::Task<> Clock::sleep(Duration delay)
 {
-    co_await SleepAwaiter{*this, delay, nullptr};
+    // Named, not a braced temporary: g++ 12 destroys a braced awaiter written
+    // inside a co_await expression twice.
+    SleepAwaiter awaiter{*this, delay, nullptr};
+    co_await std::move(awaiter);
 }
 
 std::int64_t SystemClock::nowMicros() const
