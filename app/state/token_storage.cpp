@@ -1,7 +1,6 @@
 #include "state/token_storage.h"
 
 #include "config/preferences.h"
-#include "state/access_token.h"
 #include "utils/aes_gcm.h"
 #include "utils/async.h"
 #include "utils/json.h"
@@ -94,37 +93,6 @@ std::optional<QString> nonEmpty(std::optional<QString> text)
 QByteArray sealAssociatedData(const QString &name) { return (kSealLabel + name).toUtf8(); }
 
 } // namespace
-
-// ---- AuthTokenRecord ----
-
-QString AuthTokenRecord::encode() const
-{
-    Json json = Json::object();
-    json["revision"] = revision;
-    json["userId"] = toStd(userId);
-    json["accessToken"] = toStd(accessToken);
-    json["refreshToken"] = toStd(refreshToken);
-    return toQString(dumpJson(json));
-}
-
-std::optional<AuthTokenRecord> AuthTokenRecord::decode(const std::optional<QString> &text)
-{
-    try {
-        const auto json = parseJson(text.value_or(QString()).toUtf8());
-        if (!json || !json->is_object())
-            return std::nullopt;
-        AuthTokenRecord record;
-        record.accessToken = readText(*json, {"accessToken"});
-        record.refreshToken = readText(*json, {"refreshToken"});
-        record.userId = readText(*json, {"userId"});
-        if (record.refreshToken.isEmpty() || !isTokenForUser(record.accessToken, record.userId))
-            return std::nullopt;
-        record.revision = readInt(*json, {"revision"}).value_or(0);
-        return record;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 // ---- TokenStorageContext ----
 

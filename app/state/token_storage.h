@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/auth_token_record.h"
 #include "state/startup_snapshot_storage.h"
 #include "utils/async_mutex.h"
 #include "utils/clock.h"
@@ -11,22 +12,6 @@
 namespace velmina {
 
 class Preferences;
-
-// The stored form of a session, kept as JSON under "active_refresh_token_v1".
-struct AuthTokenRecord {
-    QString accessToken;
-    QString refreshToken;
-    QString userId;
-    qint64 revision = 0;
-
-    // {"revision", "userId", "accessToken", "refreshToken"}, in that order.
-    QString encode() const;
-    // Absent unless the text is a JSON object with a non-empty refresh token
-    // whose access token may belong to its user id. Never throws.
-    static std::optional<AuthTokenRecord> decode(const std::optional<QString> &text);
-
-    friend bool operator==(const AuthTokenRecord &, const AuthTokenRecord &) = default;
-};
 
 // What every TokenStorage of the process shares: the vault, the preferences,
 // the clock of the time limits, the lock that keeps two callers from making
