@@ -22,14 +22,22 @@ struct Dpapi {
     UnprotectFn unprotect = nullptr;
 };
 
+// GetProcAddress answers a generic function pointer; going through void(*)()
+// tells the compiler the cast to the real signature is meant.
+template <typename Fn>
+Fn bindByName(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
 const Dpapi &dpapi()
 {
     static Dpapi functions;
     static std::once_flag once;
     std::call_once(once, [] {
         if (HMODULE crypt32 = ::LoadLibraryW(L"crypt32.dll")) {
-            functions.protect = reinterpret_cast<ProtectFn>(::GetProcAddress(crypt32, "CryptProtectData"));
-            functions.unprotect = reinterpret_cast<UnprotectFn>(::GetProcAddress(crypt32, "CryptUnprotectData"));
+            functions.protect = bindByName<ProtectFn>(crypt32, "CryptProtectData");
+            functions.unprotect = bindByName<UnprotectFn>(crypt32, "CryptUnprotectData");
         }
     });
     return functions;
