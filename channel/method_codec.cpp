@@ -22,20 +22,25 @@ std::optional<std::string> readString(ValueReader& reader)
 
 } // namespace
 
-MethodReply MethodReply::success(EncodableValue value)
+MethodReply MethodReply::success(EncodableValue&& value)
 {
-    return MethodReply(Reply(std::in_place_index<0>, std::move(value)));
+    return MethodReply(std::in_place_index<0>, std::move(value));
+}
+
+MethodReply MethodReply::success(const EncodableValue& value)
+{
+    return MethodReply(std::in_place_index<0>, value);
 }
 
 MethodReply MethodReply::error(std::string code, std::string message, EncodableValue details)
 {
-    return MethodReply(Reply(std::in_place_index<1>,
-                             MethodError{std::move(code), std::move(message), std::move(details)}));
+    return MethodReply(std::in_place_index<1>,
+                       MethodError{std::move(code), std::move(message), std::move(details)});
 }
 
 MethodReply MethodReply::notImplemented()
 {
-    return MethodReply(Reply(std::in_place_index<2>));
+    return MethodReply(std::in_place_index<2>);
 }
 
 std::vector<std::uint8_t> encodeMethodCall(const MethodCall& call)

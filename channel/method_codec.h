@@ -14,11 +14,13 @@
 // Arguments and results get the codec's full nesting budget: the envelope is
 // not a container.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,7 +52,10 @@ class MethodReply {
 public:
     enum class Kind { Success, Error, NotImplemented };
 
-    static MethodReply success(EncodableValue value = {});
+    // Two overloads, not one by value: GCC 12 at -O2 misreads the moved
+    // by-value temporary as maybe uninitialized.
+    static MethodReply success(EncodableValue&& value = {});
+    static MethodReply success(const EncodableValue& value);
     static MethodReply error(std::string code, std::string message = {},
                              EncodableValue details = {});
     static MethodReply notImplemented();
@@ -73,7 +78,12 @@ private:
     };
     // Alternative order matches Kind.
     using Reply = std::variant<EncodableValue, MethodError, NotImplementedTag>;
-    explicit MethodReply(Reply reply) : reply_(std::move(reply)) {}
+    // Built in place, for the same reason.
+    template <std::size_t Index, typename... Args>
+    explicit MethodReply(std::in_place_index_t<Index> index, Args&&... args)
+        : reply_(index, std::forward<Args>(args)...)
+    {
+    }
 
     Reply reply_;
 };

@@ -60,27 +60,24 @@ public:
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         layout->addSpacing(16);
 
-        auto *title = new QLabel(QStringLiteral("Не удалось запустить приложение"), this);
-        title->setObjectName(QStringLiteral("title"));
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPointSizeF(20);
-        titleFont.setBold(true);
-        title->setFont(titleFont);
-        title->setAlignment(Qt::AlignHCenter);
-        layout->addWidget(title);
+        layout->addWidget(makeLabel(QStringLiteral("Не удалось запустить приложение"), 20, true));
         layout->addSpacing(8);
-
-        auto *hint = new QLabel(QStringLiteral("Закройте приложение и откройте его снова."), this);
-        hint->setObjectName(QStringLiteral("hint"));
-        hint->setTextFormat(Qt::PlainText);
-        QFont hintFont = hint->font();
-        hintFont.setPointSizeF(15);
-        hint->setFont(hintFont);
-        hint->setAlignment(Qt::AlignHCenter);
-        hint->setWordWrap(true);
-        layout->addWidget(hint);
+        layout->addWidget(makeLabel(QStringLiteral("Закройте приложение и откройте его снова."), 15, false));
         layout->addStretch(1);
+    }
+
+private:
+    QLabel *makeLabel(const QString &text, qreal pointSize, bool bold)
+    {
+        auto *label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        QFont font = label->font();
+        font.setPointSizeF(pointSize);
+        font.setBold(bold);
+        label->setFont(font);
+        return label;
     }
 };
 

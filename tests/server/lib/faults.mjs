@@ -1,0 +1,71 @@
+// Fault switches and the request log. The router consults them for every
+// request outside /__test/, so every route, present or future, can be made to
+// fail, stall or hang, and every request can be inspected afterwards.
+
+import { STATUS_CODES } from 'node:http';
+
+const MAX_LOGGED = 2000;
+export const FOREVER = -1;
+
+// "<METHOD> <path>" or "<path>"; the path is compared with the request's
+// concrete path and with the pattern of the route that serves it.
+export function parseSelector(text) {
+  if (typeof text !== 'string') throw new Error('route must be text');
+  const m = /^(?:([A-Za-z]+)\s+)?(\/\S*)$/.exec(text.trim());
+  if (!m) throw new Error('route must be "<METHOD> <path>" or "<path>"');
+  return { method: m[1]?.toUpperCase() ?? null, path: m[2] };
+}
+
+function matches(selector, method, paths) {
+  return (selector.method === null || selector.method === method) && paths.includes(selector.path);
+}
+
+function wholeNumber(value, name, { min, allowForever = false }) {
+  if (allowForever && value === FOREVER) return value;
+  if (!Number.isInteger(value) || value < min) throw new Error(`${name} must be an integer >= ${min}`);
+  return value;
+}
+
+export class Faults {
+  constructor() {
+    this.reset();
+  }
+
+  reset() {
+    this.pending = [];
+    this.log = [];
+  }
+
+  // wanted: {route, status?, times?, body?, stallMs?}; throws when it is malformed.
+  add(wanted) {
+    if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
+    const selector = parseSelector(wanted.route);
+    const status = wanted.status === undefined ? null : wholeNumber(wanted.status, 'status', { min: 200 });
+    if (status !== null && status > 599) throw new Error('status must be below 600');
+    const stallMs = wanted.stallMs === undefined ? 0 : wholeNumber(wanted.stallMs, 'stallMs', { min: 0, allowForever: true });
+    if (status === null && stallMs === 0) throw new Error('a fault needs a status or a stallMs');
+    const times = wanted.times === undefined ? 1 : wholeNumber(wanted.times, 'times', { min: 1, allowForever: true });
+    const body = wanted.body !== undefined ? wanted.body : status !== null ? { success: false, error: STATUS_CODES[status] ?? 'Error' } : undefined;
+    this.pending.push({ selector, status, stallMs, times, body });
+  }
+
+  // The fault the request meets, if any; counts it down.
+  take(method, paths) {
+    const index = this.pending.findIndex((f) => matches(f.selector, method, paths));
+    if (index < 0) return null;
+    const fault = this.pending[index];
+    if (fault.times !== FOREVER && --fault.times === 0) this.pending.splice(index, 1);
+    return fault;
+  }
+
+  record(entry) {
+    this.log.push(entry);
+    if (this.log.length > MAX_LOGGED) this.log.splice(0, this.log.length - MAX_LOGGED);
+  }
+
+  requests(selectorText) {
+    if (!selectorText) return this.log;
+    const selector = parseSelector(selectorText);
+    return this.log.filter((e) => matches(selector, e.method, [e.path, e.route].filter(Boolean)));
+  }
+}

@@ -1,0 +1,60 @@
+// Socket.IO on the HTTPS server. A connection must present an access token of
+// this server in its handshake ("auth": {"token"}); it then joins the room
+// "user:<id>", which the test switches use to reach that user's sockets.
+//
+// Events are added the same way as routes: one handler per event in
+// socketEvents below, given the socket, its user and the event's arguments.
+
+import { Server } from 'socket.io';
+
+export const userRoom = (userId) => `user:${userId}`;
+
+// Splits Socket.IO arguments into (args, ack); ack is a no-op when none.
+function splitAck(args) {
+  const last = args[args.length - 1];
+  return typeof last === 'function' ? [args.slice(0, -1), last] : [args, () => {}];
+}
+
+const socketEvents = {
+  // Acknowledges with exactly the arguments it was sent.
+  echo: (_ctx, args, ack) => ack(...args),
+  // Acknowledges with several values: the elements of a list argument, else
+  // the arguments themselves.
+  echo_multi: (_ctx, args, ack) => ack(...(args.length === 1 && Array.isArray(args[0]) ? args[0] : args)),
+};
+
+export function attachSocketServer(httpsServer, { tokens, store, pingInterval, pingTimeout, log }) {
+  const io = new Server(httpsServer, {
+    path: '/socket.io/',
+    transports: ['websocket', 'polling'],
+    pingInterval,
+    pingTimeout,
+    serveClient: false,
+  });
+
+  io.use((socket, next) => {
+    const verdict = tokens.verify(socket.handshake.auth?.token);
+    if (verdict.id && store.user(verdict.id)) {
+      socket.data.userId = verdict.id;
+      return next();
+    }
+    next(new Error(verdict.error ?? 'UNAUTHORIZED'));
+  });
+
+  io.on('connection', (socket) => {
+    const userId = socket.data.userId;
+    socket.join(userRoom(userId));
+    for (const [event, handler] of Object.entries(socketEvents)) {
+      socket.on(event, (...raw) => {
+        const [args, ack] = splitAck(raw);
+        try {
+          handler({ io, socket, userId, store }, args, ack);
+        } catch (err) {
+          log(`test server: socket event ${event}: ${err?.stack ?? err}`);
+        }
+      });
+    }
+  });
+
+  return io;
+}

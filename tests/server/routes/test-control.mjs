@@ -1,0 +1,74 @@
+// Switches for tests, under /__test/ (loopback only; never logged, never
+// faulted). Each answers {"ok": true, ...} or 400 with the reason.
+
+import { failure } from '../lib/app.mjs';
+import { userRoom } from '../lib/socket.mjs';
+
+function object(body) {
+  if (body === null || typeof body !== 'object' || Array.isArray(body)) throw failure(400, 'JSON object expected');
+  return body;
+}
+
+function userId(body) {
+  if (typeof body.userId !== 'string' || !body.userId) throw failure(400, 'userId expected');
+  return body.userId;
+}
+
+// Turns an Error from a validating setter into a 400.
+function checked(action) {
+  try {
+    return action();
+  } catch (err) {
+    throw failure(400, err.message);
+  }
+}
+
+export default function testControlRoutes(app, deps) {
+  const { faults, endpoints, tokens, store } = deps;
+
+  app.post('/__test/fault', ({ body }) => {
+    checked(() => faults.add(object(body)));
+    return { ok: true };
+  });
+
+  app.get('/__test/requests', ({ query }) => ({ ok: true, requests: checked(() => faults.requests(query.route)) }));
+
+  // Back to the state at start: no faults, empty log, the default endpoint list.
+  app.post('/__test/reset', () => {
+    faults.reset();
+    endpoints.reset();
+    return { ok: true };
+  });
+
+  app.post('/__test/endpoints', ({ body }) => {
+    const { v, api, signWith, payload } = object(body);
+    checked(() => endpoints.set({ v, api, signWith, payloadText: payload }));
+    return { ok: true, publicKey: endpoints.publicKeyBase64(endpoints.signWith) };
+  });
+
+  // Mints tokens without a sign-in; a negative expiresIn gives an expired one.
+  app.post('/__test/token', ({ body }) => {
+    const id = userId(object(body));
+    if (!store.user(id)) throw failure(400, 'no such user');
+    const ttl = body.expiresIn ?? undefined;
+    if (ttl !== undefined && !Number.isInteger(ttl)) throw failure(400, 'expiresIn must be an integer');
+    return { ok: true, token: tokens.access(id, ttl), refreshToken: tokens.refresh(id) };
+  });
+
+  app.post('/__test/socket/kick', async ({ body }) => {
+    const room = userRoom(userId(object(body)));
+    const sockets = (await deps.io.in(room).fetchSockets()).length;
+    deps.io.in(room).disconnectSockets(true);
+    return { ok: true, sockets };
+  });
+
+  app.post('/__test/socket/emit', async ({ body }) => {
+    const { event, args = [] } = object(body);
+    const room = userRoom(userId(body));
+    if (typeof event !== 'string' || !event) throw failure(400, 'event expected');
+    if (!Array.isArray(args)) throw failure(400, 'args must be a list');
+    const sockets = (await deps.io.in(room).fetchSockets()).length;
+    checked(() => deps.io.to(room).emit(event, ...args)); // reserved names ("connect", ...) throw
+    return { ok: true, sockets };
+  });
+}

@@ -1,0 +1,344 @@
+#!/usr/bin/env node
+// Self-check of the test server: starts it as a child process the way a test
+// binary does and talks to it over real TLS and Socket.IO.
+// Exit status 0 when every check passed; the last line is "N passed, N failed".
+
+import { spawn } from 'node:child_process';
+import { createPublicKey, verify } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { request as httpsRequest } from 'node:https';
+import { tmpdir } from 'node:os';
+import { dirname, isAbsolute, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { io as connectSocket } from 'socket.io-client';
+
+const SERVER = join(dirname(fileURLToPath(import.meta.url)), 'server.mjs');
+const CHECK_TIMEOUT_MS = 15000;
+const ANNA = '6650a1f0c0ffee0000000001';
+
+let passed = 0;
+let failed = 0;
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function assertEqual(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  assert(a === e, `${what}: expected ${e}, got ${a}`);
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${what}: no result in ${ms} ms`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+async function check(name, body) {
+  try {
+    await withTimeout(Promise.resolve().then(body), CHECK_TIMEOUT_MS, name);
+    passed++;
+    console.log(`ok   ${name}`);
+  } catch (err) {
+    failed++;
+    console.log(`FAIL ${name}: ${err?.message ?? err}`);
+  }
+}
+
+// ---- server process ---------------------------------------------------------
+
+function startServer(args = []) {
+  const child = spawn(process.execPath, [SERVER, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const lines = createInterface({ input: child.stdout });
+  const info = new Promise((resolve, reject) => {
+    lines.once('line', (line) => {
+      try { resolve(JSON.parse(line)); } catch (err) { reject(new Error(`bad first line ${line}: ${err.message}`)); }
+    });
+    child.once('exit', (code) => reject(new Error(`server exited (${code}) before its line: ${stderr}`)));
+  });
+  let extraStdout = '';
+  lines.on('line', (line) => { extraStdout += `${line}\n`; });
+  return {
+    child,
+    exited,
+    info: withTimeout(info, 15000, 'server start'),
+    extraStdout: () => extraStdout.split('\n').slice(1).join('\n'),
+    stderr: () => stderr,
+  };
+}
+
+// ---- HTTPS ------------------------------------------------------------------
+
+function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', timeoutMs = 5000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const payload = rawBody ?? (body === undefined ? undefined : JSON.stringify(body));
+    const req = httpsRequest({
+      host,
+      port: info.port,
+      method,
+      path,
+      agent: false,
+      ...(trust ? { ca: readFileSync(info.ca) } : {}),
+      headers: payload === undefined ? {} : { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) },
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const text = Buffer.concat(chunks).toString('utf8');
+        let json = null;
+        try { json = JSON.parse(text); } catch { /* not JSON */ }
+        resolve({ status: res.statusCode, json, text });
+      });
+    });
+    req.setTimeout(timeoutMs, () => req.destroy(Object.assign(new Error('timed out'), { code: 'TIMEOUT' })));
+    req.on('error', reject);
+    req.end(payload);
+  });
+}
+
+function verifyDocument(doc) {
+  const raw = Buffer.from(doc.publicKey, 'base64');
+  assert(raw.length === 65 && raw[0] === 4, 'publicKey is not a 65-byte uncompressed point');
+  const key = createPublicKey({
+    key: { kty: 'EC', crv: 'P-256', x: raw.subarray(1, 33).toString('base64url'), y: raw.subarray(33).toString('base64url') },
+    format: 'jwk',
+  });
+  const signature = Buffer.from(doc.signature, 'base64');
+  assert(signature.length === 64, 'signature is not 64 bytes');
+  return (text) => verify('sha256', Buffer.from(text, 'utf8'), { key, dsaEncoding: 'ieee-p1363' }, signature);
+}
+
+// ---- Socket.IO --------------------------------------------------------------
+
+function openSocket(info, token) {
+  return connectSocket(info.origin, {
+    transports: ['websocket'],
+    auth: { token },
+    ca: readFileSync(info.ca),
+    forceNew: true,
+    reconnection: false,
+    timeout: 5000,
+  });
+}
+
+function connectOutcome(socket) {
+  return new Promise((resolve) => {
+    socket.once('connect', () => resolve({ connected: true }));
+    socket.once('connect_error', (err) => resolve({ connected: false, message: err.message }));
+  });
+}
+
+function ack(socket, event, ...args) {
+  return new Promise((resolve) => socket.emit(event, ...args, (...values) => resolve(values)));
+}
+
+// ---- checks -----------------------------------------------------------------
+
+async function main() {
+  const server = startServer();
+  const info = await server.info;
+
+  await check('the JSON line names port, origin, CA and key', () => {
+    assert(Number.isInteger(info.port) && info.port > 0, 'port');
+    assertEqual(info.origin, `https://127.0.0.1:${info.port}`, 'origin');
+    assert(isAbsolute(info.ca) && existsSync(info.ca), 'ca is not an absolute existing path');
+    const key = Buffer.from(info.endpointsPublicKey, 'base64');
+    assert(key.length === 65 && key[0] === 4, 'endpointsPublicKey is not a 65-byte point');
+    assertEqual(Object.keys(info).sort(), ['ca', 'endpointsPublicKey', 'origin', 'port'], 'keys');
+  });
+
+  await check('health answers over TLS trusting only the printed CA (IP and localhost)', async () => {
+    for (const host of ['127.0.0.1', 'localhost']) {
+      const res = await call(info, 'GET', '/api/cluster/health', { host });
+      assertEqual([res.status, res.json], [200, { ok: true }], host);
+    }
+  });
+
+  await check('a client that does not trust the CA is refused', async () => {
+    const err = await call(info, 'GET', '/api/cluster/health', { trust: false }).then(() => null, (e) => e);
+    assert(err, 'request succeeded without trusting the CA');
+    assert(/CERT|SIGNATURE|ISSUER/.test(err.code ?? ''), `unexpected error ${err.code}`);
+  });
+
+  await check('the endpoint list is signed by the printed key', async () => {
+    const { status, json } = await call(info, 'GET', '/api/client/endpoints');
+    assertEqual(status, 200, 'status');
+    assertEqual(json.publicKey, info.endpointsPublicKey, 'publicKey');
+    assertEqual(JSON.parse(json.payload), { v: 1, api: [info.origin] }, 'payload');
+    const verifies = verifyDocument(json);
+    assert(verifies(json.payload), 'signature does not verify');
+    assert(!verifies(json.payload.replace('"v":1', '"v":2')), 'signature verifies a changed payload');
+  });
+
+  await check('the served list can be replaced and signed by a foreign key', async () => {
+    const api = ['https://backup.velmina.test', info.origin];
+    let res = await call(info, 'POST', '/__test/endpoints', { body: { v: 7, api, signWith: 'foreign' } });
+    assertEqual(res.status, 200, 'set status');
+    res = await call(info, 'GET', '/api/client/endpoints');
+    assert(res.json.publicKey !== info.endpointsPublicKey, 'foreign list carries the own key');
+    assert(verifyDocument(res.json)(res.json.payload), 'foreign signature does not verify with its key');
+    assertEqual(JSON.parse(res.json.payload), { v: 7, api }, 'payload');
+    await call(info, 'POST', '/__test/endpoints', { body: { v: 8, api } });
+    res = await call(info, 'GET', '/api/client/endpoints');
+    assertEqual(res.json.publicKey, info.endpointsPublicKey, 'own key back');
+    res = await call(info, 'POST', '/__test/endpoints', { body: { v: 1, api, signWith: 'mine' } });
+    assertEqual(res.status, 400, 'unknown signer');
+    await call(info, 'POST', '/__test/reset');
+    res = await call(info, 'GET', '/api/client/endpoints');
+    assertEqual(JSON.parse(res.json.payload), { v: 1, api: [info.origin] }, 'payload after reset');
+  });
+
+  await check('a fault answers N requests, then the route works; the log shows them all', async () => {
+    await call(info, 'POST', '/__test/reset');
+    let res = await call(info, 'POST', '/__test/fault', { body: { route: 'GET /api/cluster/health', status: 503, times: 2 } });
+    assertEqual(res.status, 200, 'fault accepted');
+    const statuses = [];
+    for (let i = 0; i < 3; i++) statuses.push((await call(info, 'GET', '/api/cluster/health')).status);
+    assertEqual(statuses, [503, 503, 200], 'statuses');
+    res = await call(info, 'GET', `/__test/requests?route=${encodeURIComponent('GET /api/cluster/health')}`);
+    assertEqual(res.json.requests.length, 3, 'logged requests');
+    assertEqual(res.json.requests[0].method, 'GET', 'logged method');
+    res = await call(info, 'POST', '/__test/fault', { body: { route: '/api/auth/login', status: 429, body: { error: 'slow down' } } });
+    res = await call(info, 'POST', '/api/auth/login', { body: { email: 'x', password: 'y' } });
+    assertEqual([res.status, res.json], [429, { error: 'slow down' }], 'custom fault body');
+    res = await call(info, 'GET', '/__test/requests?route=/api/auth/login');
+    assertEqual(res.json.requests[0].body, { email: 'x', password: 'y' }, 'logged body');
+  });
+
+  await check('a stalled request is answered late; a hung one never', async () => {
+    await call(info, 'POST', '/__test/fault', { body: { route: '/api/cluster/health', stallMs: 100 } });
+    const res = await call(info, 'GET', '/api/cluster/health');
+    assertEqual(res.status, 200, 'stalled status');
+    await call(info, 'POST', '/__test/fault', { body: { route: '/api/cluster/health', stallMs: -1 } });
+    const err = await call(info, 'GET', '/api/cluster/health', { timeoutMs: 400 }).then(() => null, (e) => e);
+    assertEqual(err?.code, 'TIMEOUT', 'hung request');
+    assertEqual((await call(info, 'GET', '/api/cluster/health')).status, 200, 'next request');
+  });
+
+  await check('bad input gets 4xx answers and the server stays up', async () => {
+    const cases = [
+      ['POST', '/__test/reset', { rawBody: '{"email": ' }, 400],
+      ['POST', '/api/auth/login', { rawBody: '{"email": ' }, 400],
+      ['POST', '/api/auth/login', { rawBody: JSON.stringify({ pad: 'x'.repeat(1024 * 1024) }) }, 413],
+      ['GET', '/api/nothing/here', {}, 404],
+      ['GET', '/api/%E0%A4%A', {}, 404],
+      ['POST', '/__test/fault', { body: { route: 'health', status: 503 } }, 400],
+      ['POST', '/__test/fault', { body: { route: '/x', status: 503, times: 0 } }, 400],
+      ['POST', '/__test/fault', { body: { route: '/x' } }, 400],
+      ['POST', '/__test/fault', { rawBody: '[1,2' }, 400],
+      ['POST', '/__test/socket/emit', { body: { userId: ANNA, event: 'connect' } }, 400],
+    ];
+    for (const [method, path, opts, status] of cases) {
+      const res = await call(info, method, path, opts);
+      assertEqual(res.status, status, `${method} ${path} ${opts.rawBody?.slice(0, 20) ?? JSON.stringify(opts.body ?? '')}`);
+    }
+    assertEqual((await call(info, 'GET', '/api/cluster/health')).status, 200, 'still up');
+  });
+
+  let token;
+  await check('sign-in with a sample account gives HS256 tokens for that user', async () => {
+    let res = await call(info, 'POST', '/api/auth/login', { body: { email: 'anna@velmina.test', password: 'velmina-test' } });
+    assertEqual(res.status, 200, 'status');
+    assertEqual([res.json.success, res.json.user.id, res.json.user._id, res.json.user.username], [true, ANNA, ANNA, 'Анна Смирнова'], 'user');
+    token = res.json.token;
+    const [header, payload] = token.split('.').slice(0, 2).map((p) => JSON.parse(Buffer.from(p, 'base64url')));
+    assertEqual(header.alg, 'HS256', 'alg');
+    assertEqual(payload.id, ANNA, 'token id');
+    assert(payload.exp > Date.now() / 1000, 'token already expired');
+    assert(typeof res.json.refreshToken === 'string' && res.json.refreshToken !== token, 'refresh token');
+    res = await call(info, 'POST', '/api/auth/login', { body: { phone: '+7 (900) 111-22-33', password: 'velmina-test' } });
+    assertEqual(res.json.user?.id, ANNA, 'by phone');
+    res = await call(info, 'POST', '/api/auth/login', { body: { login: 'boris', password: 'wrong' } });
+    assertEqual([res.status, res.json.success], [401, false], 'wrong password');
+  });
+
+  await check('a socket with a valid token joins, echoes, receives and is kicked', async () => {
+    const socket = openSocket(info, token);
+    try {
+      assertEqual(await connectOutcome(socket), { connected: true }, 'connect');
+      assertEqual(await ack(socket, 'echo', { a: 1 }, 'два'), [{ a: 1 }, 'два'], 'echo');
+      assertEqual(await ack(socket, 'echo_multi', [null, { ok: true }, 3]), [null, { ok: true }, 3], 'echo_multi');
+      const received = new Promise((resolve) => socket.once('receive_message', (...args) => resolve(args)));
+      let res = await call(info, 'POST', '/__test/socket/emit', { body: { userId: ANNA, event: 'receive_message', args: [{ text: 'привет' }, 2] } });
+      assertEqual(res.json.sockets, 1, 'sockets reached');
+      assertEqual(await received, [{ text: 'привет' }, 2], 'emitted args');
+      const gone = new Promise((resolve) => socket.once('disconnect', resolve));
+      res = await call(info, 'POST', '/__test/socket/kick', { body: { userId: ANNA } });
+      assertEqual(res.json.sockets, 1, 'sockets kicked');
+      assertEqual(await gone, 'io server disconnect', 'disconnect reason');
+    } finally {
+      socket.close();
+    }
+  });
+
+  await check('a socket with a bad or expired token is refused', async () => {
+    const expired = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA, expiresIn: -60 } })).json.token;
+    const refresh = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.refreshToken;
+    const forged = `${token.slice(0, -4)}AAAA`;
+    const cases = [[undefined, 'UNAUTHORIZED'], ['junk', 'UNAUTHORIZED'], [forged, 'UNAUTHORIZED'], [refresh, 'UNAUTHORIZED'], [expired, 'TOKEN_EXPIRED']];
+    for (const [bad, message] of cases) {
+      const socket = openSocket(info, bad);
+      try {
+        assertEqual(await connectOutcome(socket), { connected: false, message }, `token ${String(bad).slice(0, 12)}`);
+      } finally {
+        socket.close();
+      }
+    }
+  });
+
+  await check('stdout holds nothing but the first line', () => {
+    assertEqual(server.extraStdout().trim(), '', 'extra stdout');
+  });
+
+  await check('the server exits cleanly when its stdin closes and removes its temp folder', async () => {
+    server.child.stdin.end();
+    const { code } = await withTimeout(server.exited, 5000, 'exit');
+    assertEqual(code, 0, 'exit code');
+    assert(!existsSync(dirname(info.ca)), 'temp folder left behind');
+  });
+
+  await check('a data folder keeps the signing key and CA; --keep-alive ignores stdin; SIGTERM exits', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'velmina-selfcheck-'));
+    try {
+      const first = startServer(['--data-dir', dir, '--keep-alive', '--seed']);
+      const a = await first.info;
+      const caText = readFileSync(a.ca, 'utf8');
+      first.child.stdin.end();
+      assertEqual((await call(a, 'GET', '/api/cluster/health')).status, 200, 'alive after stdin closed');
+      first.child.kill('SIGTERM');
+      assertEqual((await withTimeout(first.exited, 5000, 'SIGTERM exit')).code, 0, 'exit code');
+
+      const second = startServer(['--data-dir', dir]);
+      const b = await second.info;
+      assertEqual(b.endpointsPublicKey, a.endpointsPublicKey, 'signing key kept');
+      assertEqual(readFileSync(b.ca, 'utf8'), caText, 'CA kept');
+      assertEqual((await call(b, 'GET', '/api/cluster/health')).status, 200, 'second run health');
+      second.child.kill('SIGINT');
+      assertEqual((await withTimeout(second.exited, 5000, 'SIGINT exit')).code, 0, 'exit code');
+      assert(existsSync(b.ca), 'a given data folder must be kept');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  if (failed && server.stderr()) console.log(`server stderr:\n${server.stderr()}`);
+  if (server.child.exitCode === null) server.child.kill('SIGTERM');
+}
+
+try {
+  await withTimeout(main(), 120000, 'selfcheck');
+} catch (err) {
+  failed++;
+  console.log(`FAIL selfcheck: ${err?.message ?? err}`);
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

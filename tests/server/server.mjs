@@ -1,0 +1,129 @@
+#!/usr/bin/env node
+// Velmina's local test server: HTTPS JSON under /api and Socket.IO on one
+// loopback port, with switches under /__test/. See README.md.
+//
+// stdout carries exactly one line, the JSON that tells a harness where the
+// server is and what to trust; everything else goes to stderr.
+
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { App } from './lib/app.mjs';
+import { ensureCertificates } from './lib/certs.mjs';
+import { parseArgs } from './lib/cli.mjs';
+import { EndpointList } from './lib/endpoints.mjs';
+import { Faults } from './lib/faults.mjs';
+import { loadOrCreateSigningKey } from './lib/keys.mjs';
+import { attachSocketServer } from './lib/socket.mjs';
+import { Store } from './lib/store.mjs';
+import { TokenIssuer } from './lib/tokens.mjs';
+import authRoutes from './routes/auth.mjs';
+import endpointRoutes from './routes/endpoints.mjs';
+import healthRoutes from './routes/health.mjs';
+import testControlRoutes from './routes/test-control.mjs';
+
+// Each module registers its routes: function (app, deps).
+const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, testControlRoutes];
+
+const log = (line) => process.stderr.write(`${line}\n`);
+
+function fail(message, code = 1) {
+  log(`test server: ${message}`);
+  process.exit(code);
+}
+
+let options;
+try {
+  options = parseArgs(process.argv.slice(2));
+} catch (err) {
+  fail(err.message, 2);
+}
+if (options.help) {
+  log(options.help);
+  process.exit(0);
+}
+
+let dataDir;
+let ownsDataDir = false;
+try {
+  if (options.dataDir) {
+    dataDir = resolve(options.dataDir);
+    mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  } else {
+    dataDir = mkdtempSync(join(tmpdir(), 'velmina-test-server-'));
+    ownsDataDir = true;
+  }
+} catch (err) {
+  fail(`cannot use data folder: ${err.message}`);
+}
+
+let tls;
+let ownKey;
+try {
+  tls = ensureCertificates(dataDir);
+  ownKey = loadOrCreateSigningKey(dataDir);
+} catch (err) {
+  fail(`cannot make keys in ${dataDir}: ${err.stderr?.toString().trim() || err.message}`);
+}
+
+const deps = {
+  store: new Store({ withHistory: options.seed }),
+  tokens: new TokenIssuer(),
+  faults: new Faults(),
+  endpoints: null,
+  io: null,
+};
+const app = new App({ faults: deps.faults, tokens: deps.tokens, store: deps.store, log });
+const server = createServer({ key: tls.key, cert: tls.cert }, app.listener());
+
+let stopping = false;
+function shutdown(reason) {
+  if (stopping) return;
+  stopping = true;
+  log(`test server: stopping (${reason})`);
+  const finish = () => {
+    if (ownsDataDir) rmSync(dataDir, { recursive: true, force: true });
+    process.exit(0);
+  };
+  setTimeout(finish, 2000).unref();
+  app.dropHanging();
+  if (deps.io) deps.io.close(() => finish()); // closes the HTTPS server too
+  else server.close(() => finish());
+  server.closeAllConnections();
+}
+
+process.on('SIGTERM', () => shutdown('SIGTERM'));
+process.on('SIGINT', () => shutdown('SIGINT'));
+if (!options.keepAlive) {
+  // The harness holds our stdin; when it dies the pipe closes and so do we.
+  process.stdin.on('end', () => shutdown('stdin closed'));
+  process.stdin.on('close', () => shutdown('stdin closed'));
+  process.stdin.on('error', () => shutdown('stdin error'));
+  process.stdin.resume();
+}
+
+server.on('error', (err) => fail(`cannot listen: ${err.message}`));
+server.listen(options.port, '127.0.0.1', () => {
+  const { port } = server.address();
+  const origin = `https://127.0.0.1:${port}`;
+  deps.endpoints = new EndpointList({ ownKey, origin });
+  deps.io = attachSocketServer(server, {
+    tokens: deps.tokens,
+    store: deps.store,
+    pingInterval: options.pingInterval,
+    pingTimeout: options.pingTimeout,
+    log,
+  });
+  for (const register of ROUTE_MODULES) register(app, deps);
+
+  const line = JSON.stringify({
+    port,
+    origin,
+    ca: tls.caPath,
+    endpointsPublicKey: deps.endpoints.publicKeyBase64(),
+  });
+  process.stdout.write(`${line}\n`);
+  log(`test server: listening on ${origin} (data ${dataDir}${options.seed ? ', seeded' : ''})`);
+});
