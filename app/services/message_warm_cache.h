@@ -17,8 +17,8 @@ class SecureStorageInterface;
 
 // The newest messages of each chat, per account, kept in encrypted files of
 // the secure cache so that a chat with nothing in memory can show its recent
-// history at once while the server is asked. Entries hold the JSON form of
-// messages, oldest first, at most 100. Writes are delayed 350 ms per chat so
+// history at once while the server is asked. Entries hold the stored JSON
+// form of messages (Message::toJson), oldest first, at most 100. Writes are delayed 350 ms per chat so
 // a burst of changes ends in one write of the last state; JSON and AES work
 // runs on worker threads.
 class MessageWarmCache {

@@ -1,3 +1,4 @@
+#include "models/message.h"
 #include "services/message_warm_cache.h"
 #include "services/secure_file_store.h"
 #include "state/windows_vault.h"
@@ -86,6 +87,36 @@ TEST_F(MessageWarmCacheTest, KeepsTheNewestHundredOldestFirst)
     const auto stored = readBack();
     EXPECT_EQ(idsOf(stored), std::vector<std::string>(dated.end() - 100, dated.end()));
     EXPECT_EQ(stored.front(), message("m40", minuteStamp(40))); // fields kept as given
+}
+
+// What the chat logic hands in: the stored JSON form of its messages. They
+// come back as the same records, the newest 100, oldest first.
+TEST_F(MessageWarmCacheTest, MessagesRoundTripThroughTheirJsonForm)
+{
+    const UserPtr sender = User::make({.id = QStringLiteral("u1"), .username = QStringLiteral("alice")});
+    std::vector<MessagePtr> sent;
+    MessageWarmCache::Messages given;
+    for (int i = 119; i >= 0; --i) {
+        sent.push_back(Message::make({.id = QStringLiteral("m%1").arg(i),
+                                      .chatId = kChat,
+                                      .sender = sender,
+                                      .content = QStringLiteral("сообщение %1").arg(i),
+                                      .createdAt = DateTimeUs::fromMicros(1'767'225'600'000'000 + i * 1'000'001LL)}));
+        given.push_back(sent.back()->toJson());
+    }
+    cache.scheduleWrite(kUser, kChat, given);
+    writeDue(350ms);
+
+    const auto stored = readBack();
+    ASSERT_EQ(stored.size(), 100u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const MessagePtr back = Message::fromJson(stored[i], clock);
+        ASSERT_TRUE(back);
+        const MessagePtr &original = sent[99 - i]; // sent newest first: m119 … m20 are kept
+        EXPECT_EQ(back->id, original->id);
+        EXPECT_EQ(back->createdAt, original->createdAt);
+        EXPECT_EQ(back->toJson(), original->toJson());
+    }
 }
 
 TEST_F(MessageWarmCacheTest, UndatedMessagesComeFirst)
