@@ -7,26 +7,28 @@
 
 namespace velmina {
 
-std::optional<QString> accessTokenUserId(const QString &token)
+std::optional<QString> accessTokenUserId(const std::optional<QString> &token)
 {
-    const QStringList parts = token.trimmed().split(QLatin1Char('.'));
+    if (!token)
+        return std::nullopt;
+    const QStringList parts = token->trimmed().split(QLatin1Char('.'));
     if (parts.size() != 3)
         return std::nullopt;
-    // Either base64 alphabet, with or without padding.
+    // Either Base64 alphabet, padding optional.
     QByteArray encoded = parts[1].toLatin1();
     encoded.replace('-', '+').replace('_', '/');
     while (encoded.size() % 4 != 0)
         encoded.append('=');
     const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || !QByteArrayView(*decoded).isValidUtf8())
+    if (!decoded)
         return std::nullopt;
-    const auto payload = parseJson(*decoded);
+    const auto payload = parseJson(decoded.decoded);
     if (!payload || !payload->is_object())
         return std::nullopt;
-    const QString id = readText(*payload, {"id", "sub", "userId"}).trimmed();
-    if (id.isEmpty())
+    const auto id = readOptionalText(*payload, {"id", "sub", "userId"});
+    if (!id || id->trimmed().isEmpty())
         return std::nullopt;
-    return id;
+    return id->trimmed();
 }
 
 bool isTokenForUser(const QString &token, const QString &userId)

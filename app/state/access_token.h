@@ -5,15 +5,14 @@
 
 namespace velmina {
 
-// The user id inside an access token of three dot-separated parts: the
-// payload's "id", else "sub", else "userId", as trimmed text. Absent when
-// the token has another shape, the payload does not decode to a JSON object
-// or holds none of them.
-std::optional<QString> accessTokenUserId(const QString &token);
+// The user id inside a three-part access token: the payload's "id", else
+// "sub", else "userId", as trimmed text. None for anything else (not three
+// parts, a payload that does not decode to a JSON object, no such claim).
+std::optional<QString> accessTokenUserId(const std::optional<QString> &token);
 
-// Whether the token may belong to the user: both non-empty, and either the
-// token is not of three parts (an opaque token matches every user) or its
-// user id equals `userId`.
+// Whether a token belongs to the user: a three-part token must name that user;
+// any other non-empty token matches every user. False for a missing or empty
+// token or user id.
 bool isTokenForUser(const QString &token, const QString &userId);
 
 } // namespace velmina

@@ -1,5 +1,6 @@
 #include "qt_printers.h"
 #include "config/site_hosts.h"
+#include "utils/media_urls.h"
 #include "models/message_markup.h"
 
 #include <gtest/gtest.h>
@@ -261,7 +262,7 @@ TEST(SiteHosts, LinksStayOnTheWebHost)
     EXPECT_FALSE(isSiteHost("www.evil" + host));
     EXPECT_EQ(siteUri(QStringLiteral("/internet-consent")).toString(), "https://" + host + "/internet-consent");
     // Segments and query values are encoded: no text adds a path, query or fragment.
-    EXPECT_EQ(siteUri(QStringLiteral("/profile/a?b#c"), {{QStringLiteral("k"), QStringLiteral("x&y=z+1")}})
+    EXPECT_EQ(siteUri(QStringLiteral("/profile/a?b#c"), QueryItems{{QStringLiteral("k"), QStringLiteral("x&y=z+1")}})
                   .toString(QUrl::FullyEncoded),
               "https://" + host + "/profile/a%3Fb%23c?k=x%26y%3Dz%2B1");
 }

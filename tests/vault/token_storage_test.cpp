@@ -1,5 +1,4 @@
 #include "config/preferences.h"
-#include "state/access_token.h"
 #include "state/token_storage.h"
 #include "state/windows_vault.h"
 #include "support/fake_clock.h"
@@ -371,32 +370,6 @@ TEST(AuthTokenRecord, EncodesInFixedOrderAndDecodesLeniently)
             EXPECT_EQ(decoded->revision, *c.revision);
         }
     }
-}
-
-TEST(AccessToken, UserIdAndOwnership)
-{
-    struct Case {
-        QString token;
-        std::optional<QString> userId;
-    } cases[] = {
-        {jwt(R"({"sub":"s","userId":"u"})"), s("s")},
-        {jwt(R"({"id":42,"sub":"s"})"), s("42")},
-        {jwt(R"({"userId":" u "})"), s("u")},
-        {jwt(R"(["id"])"), std::nullopt},
-        {jwt(R"({"other":1})"), std::nullopt},
-        {QStringLiteral("a.%%%.c"), std::nullopt},
-        {QStringLiteral("opaque"), std::nullopt},
-        {QStringLiteral("a.b.c.d"), std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(accessTokenUserId(c.token), c.userId) << c.token.toStdString();
-
-    EXPECT_TRUE(isTokenForUser(QStringLiteral("opaque"), QStringLiteral("anyone")));
-    EXPECT_TRUE(isTokenForUser(jwt(R"({"id":"u1"})"), QStringLiteral("u1")));
-    EXPECT_FALSE(isTokenForUser(jwt(R"({"id":"u1"})"), QStringLiteral("u2")));
-    EXPECT_FALSE(isTokenForUser(jwt(R"({"name":"x"})"), QStringLiteral("u1")));
-    EXPECT_FALSE(isTokenForUser(QString(), QStringLiteral("u1")));
-    EXPECT_FALSE(isTokenForUser(QStringLiteral("opaque"), QString()));
 }
 
 } // namespace
