@@ -1,9 +1,12 @@
 #include "app_entry.h"
 
 #include "channel/binary_messenger.h"
+#include "platform/data_protection.h"
 #include "platform/windows_shell.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
+#include "state/token_storage.h"
+#include "state/windows_vault.h"
 #include "ui/velmina_app.h"
 #include "utils/async.h"
 
@@ -21,6 +24,11 @@ struct AppProcess {
     // handed this one.
     std::unique_ptr<WindowsShell> shell;
     std::unique_ptr<Startup> startup;
+    // The store of secrets, made by the start-up before anything reads one,
+    // and what every TokenStorage shares; handed to whoever keeps secrets.
+    std::unique_ptr<DataProtection> dataProtection;
+    std::unique_ptr<WindowsVault> vault;
+    std::unique_ptr<TokenStorageContext> tokens;
 };
 
 AppProcess &process()
@@ -55,10 +63,16 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
 
     AppProcess &p = process();
     p.shell = std::make_unique<WindowsShell>(*static_cast<channel::BinaryMessenger *>(context->messenger));
+    const AppPaths paths = AppPaths::standard();
     StartupHooks hooks;
+    hooks.installVault = [&p, paths] {
+        p.dataProtection = createDataProtection(paths);
+        p.vault = std::make_unique<WindowsVault>(paths.dataDir(), *p.dataProtection, p.clock);
+        p.tokens = std::make_unique<TokenStorageContext>(*p.vault, &p.startup->preferences(), p.clock);
+    };
     hooks.createAppState = [&p] { return std::make_unique<AppState>(p.clock); };
     hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };
-    p.startup = std::make_unique<Startup>(AppPaths::standard(), p.clock, arguments, std::move(hooks));
+    p.startup = std::make_unique<Startup>(paths, p.clock, arguments, std::move(hooks));
     QObject::connect(p.startup.get(), &Startup::rootWidgetReady, [window](QWidget *root) {
         placeInWindow(window, root);
     });

@@ -38,14 +38,17 @@ bool isInside(const QString &path, const QString &folder)
 
 } // namespace
 
-AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir)
+AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir, QString cacheDir)
     : m_dataDir(std::move(dataDir))
     , m_logDir(std::move(logDir))
     , m_documentsDir(std::move(documentsDir))
     , m_tempDir(std::move(tempDir))
+    , m_cacheDir(std::move(cacheDir))
 {
     if (m_tempDir.isEmpty() && !m_dataDir.isEmpty())
         m_tempDir = QDir(m_dataDir).filePath(QStringLiteral("tmp"));
+    if (m_cacheDir.isEmpty() && !m_dataDir.isEmpty())
+        m_cacheDir = QDir(m_dataDir).filePath(QStringLiteral("cache"));
 }
 
 AppPaths AppPaths::standard()
@@ -55,14 +58,18 @@ AppPaths AppPaths::standard()
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString data = appFolderUnder(base);
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return AppPaths(data, QDir(data).filePath(QStringLiteral("logs")), docs);
+    QString cacheBase = qEnvironmentVariable("LOCALAPPDATA");
+    if (cacheBase.isEmpty())
+        cacheBase = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return AppPaths(data, QDir(data).filePath(QStringLiteral("logs")), docs, {}, appFolderUnder(cacheBase));
 }
 
 AppPaths AppPaths::under(const QString &root)
 {
     const QDir dir(root);
     return AppPaths(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("logs")),
-                    dir.filePath(QStringLiteral("documents")), dir.filePath(QStringLiteral("tmp")));
+                    dir.filePath(QStringLiteral("documents")), dir.filePath(QStringLiteral("tmp")),
+                    dir.filePath(QStringLiteral("cache")));
 }
 
 QString AppPaths::tempDir() const
@@ -82,7 +89,8 @@ QString AppPaths::dataFile(const QString &name) const
 bool AppPaths::isInsideAppFolders(const QString &path) const
 {
     const QString resolved = canonicalOrClean(path);
-    return isInside(resolved, m_dataDir) || isInside(resolved, m_logDir) || isInside(resolved, m_tempDir);
+    return isInside(resolved, m_dataDir) || isInside(resolved, m_logDir) || isInside(resolved, m_tempDir)
+        || isInside(resolved, m_cacheDir);
 }
 
 } // namespace velmina

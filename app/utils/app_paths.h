@@ -10,10 +10,13 @@ class AppPaths {
 public:
     // dataDir: the application-support folder (preferences, vault, caches).
     // logDir: empty means "no log for this run".
-    AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir = {});
+    // cacheDir empty: "cache" inside the data folder.
+    AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir = {}, QString cacheDir = {});
 
     // Windows: %APPDATA%\ru.velmina\Velmina; elsewhere the XDG data home
-    // with the same two folders. Logs go to <data>/logs.
+    // with the same two folders. Logs go to <data>/logs. The cache folder is
+    // the same two folders under %LOCALAPPDATA% (not roaming), elsewhere
+    // under the XDG cache home.
     static AppPaths standard();
     // All folders inside one root (tests).
     static AppPaths under(const QString &root);
@@ -21,6 +24,8 @@ public:
     const QString &dataDir() const { return m_dataDir; }
     const QString &logDir() const { return m_logDir; }
     const QString &documentsDir() const { return m_documentsDir; }
+    // The application cache folder: data that may be lost (the secure cache).
+    const QString &cacheDir() const { return m_cacheDir; }
     // Owner-only folder for temporary files of this app (never the shared
     // system temp folder). Created on first use.
     QString tempDir() const;
@@ -37,6 +42,7 @@ private:
     QString m_logDir;
     QString m_documentsDir;
     QString m_tempDir;
+    QString m_cacheDir;
 };
 
 } // namespace velmina

@@ -4,6 +4,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <cstdio>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
@@ -28,33 +30,45 @@ bool syncToDisk(QFile &file)
 
 } // namespace
 
-std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix)
+std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes)
 {
-    const QString side = path + sideSuffix;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    {
-        QFile file(side);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QStringLiteral("cannot open %1: %2").arg(side, file.errorString());
-        if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
-            const QString error = file.errorString();
-            file.close();
-            QFile::remove(side);
-            return QStringLiteral("cannot write %1: %2").arg(side, error);
-        }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+        const QString error = file.errorString();
+        file.close();
+        QFile::remove(path);
+        return QStringLiteral("cannot write %1: %2").arg(path, error);
     }
+    return std::nullopt;
+}
+
+std::optional<QString> replaceFile(const QString &from, const QString &to)
+{
     // QFile::rename refuses an existing target; the system calls replace it
     // in one step.
 #ifdef Q_OS_WIN
-    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t *>(side.utf16()),
-                                   reinterpret_cast<const wchar_t *>(path.utf16()),
+    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                                   reinterpret_cast<const wchar_t *>(to.utf16()),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 #else
-    const bool moved = std::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()) == 0;
+    const bool moved = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
-    if (!moved) {
+    if (!moved)
+        return QStringLiteral("cannot replace %1").arg(to);
+    return std::nullopt;
+}
+
+std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix)
+{
+    const QString side = path + sideSuffix;
+    if (auto error = writeFileSynced(side, bytes))
+        return error;
+    if (auto error = replaceFile(side, path)) {
         QFile::remove(side);
-        return QStringLiteral("cannot replace %1").arg(path);
+        return error;
     }
     return std::nullopt;
 }

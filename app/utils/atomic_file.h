@@ -13,6 +13,12 @@ namespace velmina {
 std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes,
                                        const QString &sideSuffix = QStringLiteral(".tmp"));
 
+// The two halves of writeFileAtomic, for callers that retry the second one:
+// writes `bytes` to `path` (replacing its content) and flushes them to disk;
+// then moves `from` over `to` in one step, replacing `to`.
+std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes);
+std::optional<QString> replaceFile(const QString &from, const QString &to);
+
 // Reads a whole file; absent when it does not exist or cannot be read.
 std::optional<QByteArray> readWholeFile(const QString &path);
 
