@@ -1,5 +1,7 @@
 #include "app_entry.h"
 
+#include "channel/binary_messenger.h"
+#include "platform/windows_shell.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
 #include "ui/velmina_app.h"
@@ -15,6 +17,9 @@ namespace {
 
 struct AppProcess {
     SystemClock clock;
+    // The one end of the host channel; the areas that talk to the host are
+    // handed this one.
+    std::unique_ptr<WindowsShell> shell;
     std::unique_ptr<Startup> startup;
 };
 
@@ -39,12 +44,17 @@ void placeInWindow(QWidget *window, QWidget *root)
 
 extern "C" __attribute__((visibility("default"))) int velmina_app_main(const VelminaHostContext *context)
 {
+    // Without the host's messenger the app could not reach its window or
+    // hear a second start: a host bug, refused rather than limped through.
+    if (!context || !context->messenger)
+        return 1;
     QStringList arguments;
-    for (int i = 1; context && i < context->argc; ++i)
+    for (int i = 1; i < context->argc; ++i)
         arguments.append(QString::fromUtf8(context->argv[i]));
-    auto *window = context ? static_cast<QWidget *>(context->window) : nullptr;
+    auto *window = static_cast<QWidget *>(context->window);
 
     AppProcess &p = process();
+    p.shell = std::make_unique<WindowsShell>(*static_cast<channel::BinaryMessenger *>(context->messenger));
     StartupHooks hooks;
     hooks.createAppState = [&p] { return std::make_unique<AppState>(p.clock); };
     hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };
@@ -55,6 +65,13 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
     QObject::connect(p.startup.get(), &Startup::rebuildRequested, [] {
         if (auto *app = qobject_cast<VelminaApp *>(process().startup->rootWidget()))
             app->rebuild();
+    });
+    // The installer's quit message and SIGTERM arrive as "quitRequested". The
+    // desktop service will save the window state first; until it exists the
+    // request must still end the process, never be swallowed.
+    QObject::connect(p.shell.get(), &WindowsShell::events, [](const QString &name) {
+        if (name == QLatin1String("quitRequested"))
+            QCoreApplication::quit();
     });
     p.startup->prepareProcess();
     spawnDetached(p.startup->run());

@@ -1,23 +1,32 @@
-// The Linux host: owns the process and the main window, loads the app
-// library at run time and hands it the window and the arguments.
+// The Linux host: owns the process and the main window, keeps one instance
+// per user, loads the app library at run time and hands it the window, the
+// arguments and its end of the channels.
 
 #include "app_entry.h"
+#include "channel/queued_messenger.h"
+#include "desktop_integration.h"
+#include "host_startup.h"
+#include "host_window.h"
+#include "platform/messenger_pump.h"
+#include "single_instance.h"
+#include "termination_signal.h"
+#include "utils/clock.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QLibrary>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QWidget>
 #include <cstdio>
-#include <cstdlib>
+
+#include <qcoro/qcorotask.h>
+
+using namespace velmina;
 
 namespace {
 
 bool hasDisplay()
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty())
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
-    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 } // namespace
@@ -29,21 +38,33 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication application(argc, argv);
+    SystemClock clock;
+    const std::vector<std::string> arguments = hostArguments(argc, argv);
 
-    const QString libraryPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libapp.so"));
-    QLibrary library(libraryPath);
-    auto entry = reinterpret_cast<VelminaAppMain>(library.resolve(VELMINA_APP_ENTRY_SYMBOL));
+    SingleInstance instance(clock, instanceSocketPath());
+    if (!QCoro::waitFor(instance.ensure(arguments)))
+        return 0;
+
+    QLibrary library(appLibraryPath());
+    QString error;
+    const VelminaAppMain entry = loadAppEntry(library, &error);
     if (!entry) {
-        std::fprintf(stderr, "Velmina: cannot load the app library %s: %s\n", qPrintable(libraryPath),
-                     qPrintable(library.errorString()));
+        std::fprintf(stderr, "Velmina: cannot load the app library %s: %s\n", qPrintable(library.fileName()),
+                     qPrintable(error));
         return 1;
     }
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Durizaro для Windows"));
-    window.resize(1280, 800);
+    channel::QueuedMessenger messenger;
+    MessengerPump pump(messenger);
+    HostWindow window(clock, hasAutostartSwitch(arguments));
+    DesktopIntegration desktop(messenger.host(), window, DesktopEnvironment::standard());
+    instance.setReceiver([&desktop](std::vector<std::string> received) {
+        desktop.notifySecondInstance(std::move(received));
+    });
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 
-    VelminaHostContext context{argc, argv, nullptr, &window};
+    const VelminaHostContext context{argc, argv, &messenger.app(), &window};
     if (entry(&context) != 0)
         return 1;
     return application.exec();

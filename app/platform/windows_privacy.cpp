@@ -1,0 +1,92 @@
+#include "platform/windows_privacy.h"
+
+#include "platform/windows_shell.h"
+
+#include <QtGui/QDesktopServices>
+
+namespace velmina {
+
+QString consentName(WindowsDevice device)
+{
+    switch (device) {
+    case WindowsDevice::microphone:
+        return QStringLiteral("microphone");
+    case WindowsDevice::camera:
+        return QStringLiteral("webcam");
+    case WindowsDevice::location:
+        return QStringLiteral("location");
+    }
+    return {};
+}
+
+QString dativeName(WindowsDevice device)
+{
+    switch (device) {
+    case WindowsDevice::microphone:
+        return QStringLiteral("микрофону");
+    case WindowsDevice::camera:
+        return QStringLiteral("камере");
+    case WindowsDevice::location:
+        return QStringLiteral("геолокации");
+    }
+    return {};
+}
+
+QUrl privacySettingsUrl(WindowsDevice device)
+{
+    return QUrl(QStringLiteral("ms-settings:privacy-") + consentName(device));
+}
+
+QString mediaAccessDeniedText(WindowsDevice device)
+{
+    QString page;
+    switch (device) {
+    case WindowsDevice::microphone:
+        page = QStringLiteral("Микрофон");
+        break;
+    case WindowsDevice::camera:
+        page = QStringLiteral("Камера");
+        break;
+    case WindowsDevice::location:
+        page = QStringLiteral("Расположение");
+        break;
+    }
+    return QStringLiteral("Windows запрещает доступ к ") + dativeName(device)
+        + QStringLiteral(". Включите его: Параметры → Конфиденциальность → ") + page
+        + QStringLiteral(" → «Разрешить приложениям» и «Разрешить классическим приложениям».");
+}
+
+void openPrivacySettings(WindowsDevice device)
+{
+    QDesktopServices::openUrl(privacySettingsUrl(device));
+}
+
+QCoro::Task<bool> isAllowed(WindowsShell &shell, WindowsDevice device)
+{
+    co_return co_await shell.privacyStatus(consentName(device)) != QLatin1String("deny");
+}
+
+WindowsPrivacy::WindowsPrivacy(WindowsShell &shell, Prompt prompt, OpenSettings openSettings)
+    : m_shell(shell)
+    , m_prompt(std::move(prompt))
+    , m_openSettings(std::move(openSettings))
+{
+}
+
+QCoro::Task<bool> WindowsPrivacy::ensureAccess(std::function<bool()> screenShown, QList<WindowsDevice> devices)
+{
+    for (WindowsDevice device : devices) {
+        if (co_await isAllowed(m_shell, device))
+            continue;
+        if (m_prompt && screenShown && screenShown()) {
+            const bool openSettings = co_await m_prompt(QStringLiteral("Нет доступа к ") + dativeName(device),
+                                                        mediaAccessDeniedText(device));
+            if (openSettings)
+                m_openSettings(device);
+        }
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace velmina

@@ -1,0 +1,62 @@
+#include "theme/text_style.h"
+
+#include <QtGui/QFontDatabase>
+#include <cmath>
+
+namespace velmina {
+
+QStringList emojiFallbackFamilies()
+{
+    return {QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"), QStringLiteral("Apple Color Emoji"),
+            QStringLiteral("Noto Emoji")};
+}
+
+QStringList familiesWithEmoji(const QString &family)
+{
+    QStringList list{family};
+    list += emojiFallbackFamilies();
+    return list;
+}
+
+QFont TextStyle::font(double scale) const
+{
+    QFont f;
+    if (!families.isEmpty()) {
+        // A family the machine lacks is followed by its first installed
+        // substitute, ahead of the emoji fonts: otherwise characters common
+        // to all scripts (the space) would come from the first emoji font.
+        QStringList resolved;
+        for (const QString &family : families) {
+            resolved.append(family);
+            if (QFontDatabase::hasFamily(family))
+                continue;
+            for (const QString &substitute : QFont::substitutes(family)) {
+                if (QFontDatabase::hasFamily(substitute)) {
+                    if (!resolved.contains(substitute))
+                        resolved.append(substitute);
+                    break;
+                }
+            }
+        }
+        f.setFamilies(resolved);
+    }
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(size * scale))));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing * scale);
+    return f;
+}
+
+void installFontFallbacks()
+{
+    const QString noto = QStringLiteral("Noto Sans"), dejavu = QStringLiteral("DejaVu Sans");
+    // The heading family is a wide geometric face; Manrope in bold is the
+    // nearest packaged one.
+    QFont::insertSubstitutions(QStringLiteral("Unbounded"), {QStringLiteral("Manrope"), noto, dejavu});
+    QFont::insertSubstitutions(QStringLiteral("Nunito Sans"), {noto, dejavu});
+    QFont::insertSubstitutions(QStringLiteral("Manrope"), {noto, dejavu});
+    QFont::insertSubstitutions(QStringLiteral("Roboto"), {noto, dejavu});
+    QFont::insertSubstitutions(noto, {dejavu});
+}
+
+} // namespace velmina

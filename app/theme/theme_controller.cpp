@@ -1,0 +1,106 @@
+#include "theme/theme_controller.h"
+
+#include "theme/media_settings.h"
+
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QWidget>
+#include <chrono>
+
+namespace velmina {
+
+ThemeController::ThemeController(QWidget *root, const AppColorPalette &palette)
+    : ThemeScope(root, VelminaTheme::build(QStringLiteral("light"), palette))
+    , m_palette(palette)
+{
+    installFontFallbacks();
+    m_target = buildTarget();
+    setTheme(m_target);
+}
+
+ThemeController::~ThemeController()
+{
+    if (m_animation)
+        m_animation->stop();
+}
+
+void ThemeController::setAppPalette(const AppColorPalette &palette)
+{
+    m_palette = palette;
+    rebuild();
+}
+
+void ThemeController::setFontKey(const std::optional<QString> &key)
+{
+    const QString trimmed = key ? key->trimmed() : QString();
+    m_fontKey = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    rebuild();
+}
+
+void ThemeController::setThemeKey(const QString &key)
+{
+    m_themeKey = key;
+    rebuild();
+}
+
+void ThemeController::setSystemDark(bool dark)
+{
+    m_systemDark = dark;
+    rebuild();
+}
+
+void ThemeController::setForceDark(bool on)
+{
+    m_forceDark = on;
+    rebuild();
+}
+
+VelminaTheme ThemeController::buildTarget() const
+{
+    QString key = m_themeKey;
+    if (m_forceDark)
+        key = QStringLiteral("dark");
+    else if (key.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
+        key = m_systemDark ? QStringLiteral("dark") : QStringLiteral("light");
+    return VelminaTheme::build(key, m_palette, m_fontKey);
+}
+
+bool ThemeController::isAnimating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void ThemeController::finishAnimation()
+{
+    if (!isAnimating())
+        return;
+    m_animation->stop();
+    setTheme(m_target);
+}
+
+void ThemeController::rebuild()
+{
+    m_from = theme();
+    m_target = buildTarget();
+    if (m_animation)
+        m_animation->stop();
+    const Duration duration = reducedMotionDuration(host(), Motion::themeChange);
+    if (duration <= Duration::zero()) {
+        setTheme(m_target);
+        return;
+    }
+    if (!m_animation) {
+        m_animation = new QVariantAnimation(this);
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            if (isAnimating())
+                setTheme(VelminaTheme::lerp(m_from, m_target, value.toDouble()));
+        });
+        connect(m_animation, &QVariantAnimation::finished, this, [this] { setTheme(m_target); });
+    }
+    m_animation->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_animation->start();
+}
+
+} // namespace velmina

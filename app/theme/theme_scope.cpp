@@ -1,0 +1,75 @@
+#include "theme/theme_scope.h"
+
+#include "theme/attached.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+
+#include <QtWidgets/QWidget>
+
+namespace velmina {
+
+ThemeScope::ThemeScope(QWidget *host, VelminaTheme theme)
+    : QObject(host)
+    , m_theme(std::move(theme))
+    , m_media(MediaSettings::nearest(host))
+{
+    if (m_media)
+        connect(m_media, &MediaSettings::changed, this, &ThemeScope::apply);
+    apply();
+}
+
+ThemeScope *ThemeScope::nearest(const QWidget *widget)
+{
+    return nearestAttached<ThemeScope>(widget);
+}
+
+QWidget *ThemeScope::host() const
+{
+    return static_cast<QWidget *>(parent());
+}
+
+void ThemeScope::setTheme(VelminaTheme theme)
+{
+    m_theme = std::move(theme);
+    apply();
+    Q_EMIT themeChanged();
+}
+
+void ThemeScope::apply()
+{
+    QWidget *h = host();
+    h->setPalette(m_theme.palette());
+    h->setFont(m_theme.bodyFont(m_media ? m_media->textScaler().factor() : 1.0));
+    h->update();
+}
+
+const VelminaTheme &themeOf(const QWidget *widget)
+{
+    const ThemeScope *scope = ThemeScope::nearest(widget);
+    return scope ? scope->theme() : VelminaTheme::standard();
+}
+
+const VelminaColors &VelminaColors::of(const QWidget *widget)
+{
+    const ThemeScope *scope = ThemeScope::nearest(widget);
+    return scope ? scope->theme().colors : fallback();
+}
+
+QString displayFontFamilyOf(const QWidget *widget)
+{
+    const QString family = themeOf(widget).textTheme.displayLarge.family();
+    return family.isEmpty() ? QStringLiteral("Unbounded") : family;
+}
+
+QColor secondaryTextColor(const QWidget *widget, double opacity)
+{
+    return withOpacity(VelminaColors::of(widget).textSec, opacity);
+}
+
+TextStyle sectionCaptionStyle(const QWidget *widget)
+{
+    const VelminaTheme &theme = themeOf(widget);
+    return TextStyle{familiesWithEmoji(theme.bodyFamily), 13, 600, VelminaColors::of(widget).textSec, 0, 1.35};
+}
+
+} // namespace velmina

@@ -1,0 +1,36 @@
+#include "ui/layout/adaptive_modal_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+AdaptiveModalFrame::AdaptiveModalFrame(QWidget *child, double maxWidth, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_maxWidth(maxWidth)
+{
+    child->setParent(this);
+}
+
+void AdaptiveModalFrame::setMaxChildHeight(int height)
+{
+    m_maxChildHeight = height;
+    m_child->setGeometry(childRect(size()));
+}
+
+QRect AdaptiveModalFrame::childRect(const QSize &area) const
+{
+    const int width = std::min(area.width(), static_cast<int>(std::floor(m_maxWidth)));
+    int height = m_child->hasHeightForWidth() ? m_child->heightForWidth(width) : m_child->sizeHint().height();
+    height = std::clamp(height, 0, std::min(area.height(), m_maxChildHeight));
+    return QRect((area.width() - width) / 2, area.height() - height, width, height);
+}
+
+void AdaptiveModalFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_child->setGeometry(childRect(size()));
+}
+
+} // namespace velmina

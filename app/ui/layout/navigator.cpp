@@ -1,0 +1,235 @@
+#include "ui/layout/navigator.h"
+
+#include "theme/media_settings.h"
+#include "theme/velmina_theme.h"
+
+#include <QtCore/QVariantAnimation>
+#include <chrono>
+
+namespace velmina {
+
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+Navigator::~Navigator()
+{
+    if (m_transition)
+        m_transition->stop();
+    // Whoever still waits for a page hears that it was dismissed.
+    for (Route &route : m_routes)
+        route.result->complete(std::nullopt);
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::top() const
+{
+    return m_routes.empty() ? nullptr : m_routes.back().page.data();
+}
+
+QString Navigator::topRouteName() const
+{
+    return m_routes.empty() ? QString() : m_routes.back().name;
+}
+
+QWidget *Navigator::pageAt(int index) const
+{
+    return index >= 0 && index < depth() ? m_routes[static_cast<size_t>(index)].page.data() : nullptr;
+}
+
+QWidget *Navigator::routePageOf(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->parentWidget() == this)
+            return const_cast<QWidget *>(w);
+    }
+    return nullptr;
+}
+
+QCoro::Task<std::optional<QVariant>> Navigator::push(QWidget *page, const QString &routeName)
+{
+    return RouteResult::wait(pushRoute(page, routeName, false, std::nullopt));
+}
+
+QCoro::Task<std::optional<QVariant>> Navigator::replace(QWidget *page, const QString &routeName,
+                                                        std::optional<QVariant> result)
+{
+    return RouteResult::wait(pushRoute(page, routeName, true, std::move(result)));
+}
+
+std::shared_ptr<RouteResult> Navigator::pushRoute(QWidget *page, const QString &name, bool replacing,
+                                                  std::optional<QVariant> replacedResult)
+{
+    finishTransition();
+    page->setParent(this);
+    page->setGeometry(rect());
+    QWidget *outgoing = top();
+    std::vector<QPointer<QWidget>> discard;
+    if (replacing && !m_routes.empty()) {
+        retire(m_routes.back(), std::move(replacedResult));
+        discard.push_back(m_routes.back().page);
+        m_routes.pop_back();
+    }
+    auto result = std::make_shared<RouteResult>();
+    m_routes.push_back({page, name, result});
+    page->show();
+    page->raise();
+    if (outgoing)
+        animate(page, outgoing, true, std::move(discard));
+    Q_EMIT stackChanged();
+    return result;
+}
+
+bool Navigator::pop(std::optional<QVariant> result)
+{
+    if (m_routes.size() <= 1)
+        return false;
+    popRoutes(depth() - 1, std::move(result));
+    return true;
+}
+
+QCoro::Task<bool> Navigator::maybePop(std::optional<QVariant> result)
+{
+    if (m_routes.size() <= 1)
+        co_return false;
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> page = top();
+    if (auto *asking = qobject_cast<NavigatorPage *>(page.data())) {
+        const bool allowed = co_await asking->willPop();
+        // The stack may have changed while the page was asking.
+        if (!allowed || !self || !page || self->top() != page)
+            co_return false;
+    }
+    co_return self->pop(std::move(result));
+}
+
+void Navigator::popUntil(const QString &routeName)
+{
+    int keep = depth();
+    while (keep > 1 && m_routes[static_cast<size_t>(keep - 1)].name != routeName)
+        --keep;
+    if (keep < depth())
+        popRoutes(keep, std::nullopt);
+}
+
+void Navigator::popToFirst()
+{
+    if (depth() > 1)
+        popRoutes(1, std::nullopt);
+}
+
+void Navigator::retire(Route &route, std::optional<QVariant> result)
+{
+    if (auto *page = qobject_cast<NavigatorPage *>(route.page.data()))
+        page->markClosing();
+    route.result->complete(std::move(result));
+}
+
+void Navigator::popRoutes(int keep, std::optional<QVariant> topResult)
+{
+    finishTransition();
+    QWidget *outgoing = top();
+    std::vector<QPointer<QWidget>> discard;
+    bool first = true;
+    while (depth() > keep) {
+        Route &route = m_routes.back();
+        retire(route, first ? std::move(topResult) : std::nullopt);
+        first = false;
+        discard.push_back(route.page);
+        m_routes.pop_back();
+    }
+    QWidget *incoming = top();
+    if (incoming) {
+        incoming->setGeometry(rect());
+        incoming->show();
+    }
+    animate(incoming, outgoing, false, std::move(discard));
+    Q_EMIT stackChanged();
+}
+
+void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std::vector<QPointer<QWidget>> discard)
+{
+    QPointer<QWidget> in(incoming), out(outgoing);
+    m_endTransition = [this, in, out, discard = std::move(discard)] {
+        for (const QPointer<QWidget> &page : discard) {
+            if (page) {
+                page->hide();
+                page->deleteLater();
+            }
+        }
+        if (out && out != top())
+            out->hide();
+        if (in) {
+            in->move(0, 0);
+            in->raise();
+        }
+    };
+    const Duration duration = reducedMotionDuration(this, forward ? Motion::pageForward : Motion::pageReverse);
+    if (duration <= Duration::zero() || !in || !out || width() <= 0) {
+        finishTransition();
+        return;
+    }
+    // The page on top slides over the one below, which drifts a quarter of
+    // the width the other way.
+    QWidget *above = forward ? in.data() : out.data();
+    QWidget *below = forward ? out.data() : in.data();
+    above->raise();
+    const int w = width();
+    auto place = [=](double t) {
+        // t runs from the old stack (0) to the new (1).
+        const double shown = forward ? t : 1.0 - t; // how far the upper page is in
+        above->move(static_cast<int>(std::lround((1.0 - shown) * w)), 0);
+        below->move(static_cast<int>(std::lround(-0.25 * w * shown)), 0);
+    };
+    place(0.0);
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(forward ? QEasingCurve::OutCubic : QEasingCurve::InOutCubic);
+    animation->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    connect(animation, &QVariantAnimation::valueChanged, above, [place, in, out](const QVariant &v) {
+        if (in && out)
+            place(v.toDouble());
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { finishTransition(); });
+    m_transition = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool Navigator::isTransitioning() const
+{
+    return m_transition && m_transition->state() == QAbstractAnimation::Running;
+}
+
+void Navigator::finishTransition()
+{
+    if (m_transition) {
+        QVariantAnimation *running = m_transition;
+        m_transition = nullptr;
+        running->disconnect(this);
+        running->stop();
+    }
+    if (auto end = std::exchange(m_endTransition, {}))
+        end();
+}
+
+void Navigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    finishTransition();
+    for (Route &route : m_routes) {
+        if (route.page)
+            route.page->setGeometry(rect());
+    }
+}
+
+} // namespace velmina

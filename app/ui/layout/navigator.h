@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ui/layout/route_result.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class QVariantAnimation;
+
+namespace velmina {
+
+// A page that can refuse a pop the user asked for (back, Escape) and that
+// knows when it has begun to close.
+class NavigatorPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Asked before a pop that may be refused; false keeps the page.
+    virtual QCoro::Task<bool> willPop() { co_return true; }
+
+    bool isClosing() const { return m_closing; }
+    // Set when the page leaves the stack; pages may set it earlier when
+    // they begin to close on their own, so a second close does nothing.
+    void markClosing() { m_closing = true; }
+
+private:
+    bool m_closing = false;
+};
+
+// The stack of pages inside the window. Every push can be awaited for the
+// value the page is popped with (absent when it is popped without one).
+// Changes slide horizontally over the theme's page durations; under reduced
+// motion they are immediate.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The nearest navigator above the widget.
+    static Navigator *of(const QWidget *widget);
+
+    // Shows the page on top; the first page shows without a transition.
+    QCoro::Task<std::optional<QVariant>> push(QWidget *page, const QString &routeName = {});
+    // Puts the page in place of the top one, which completes with `result`.
+    QCoro::Task<std::optional<QVariant>> replace(QWidget *page, const QString &routeName = {},
+                                                 std::optional<QVariant> result = std::nullopt);
+    // Pops the top page whatever it thinks; false when it is the only one.
+    bool pop(std::optional<QVariant> result = std::nullopt);
+    // A pop the top page may refuse (NavigatorPage::willPop); true if popped.
+    QCoro::Task<bool> maybePop(std::optional<QVariant> result = std::nullopt);
+    // Pops until the top page has the route name, or only the first is left.
+    void popUntil(const QString &routeName);
+    void popToFirst();
+
+    int depth() const { return static_cast<int>(m_routes.size()); }
+    QWidget *top() const;
+    QString topRouteName() const;
+    QWidget *pageAt(int index) const;
+    // The page of the stack that holds the widget, or null.
+    QWidget *routePageOf(const QWidget *widget) const;
+
+    bool isTransitioning() const;
+    // Jumps to the end of a running transition.
+    void finishTransition();
+
+Q_SIGNALS:
+    void stackChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Route {
+        QPointer<QWidget> page;
+        QString name;
+        std::shared_ptr<RouteResult> result;
+    };
+
+    std::shared_ptr<RouteResult> pushRoute(QWidget *page, const QString &name, bool replacing,
+                                           std::optional<QVariant> replacedResult);
+    void popRoutes(int keep, std::optional<QVariant> topResult);
+    void animate(QWidget *incoming, QWidget *outgoing, bool forward, std::vector<QPointer<QWidget>> discard);
+    static void retire(Route &route, std::optional<QVariant> result);
+
+    std::vector<Route> m_routes;
+    QPointer<QVariantAnimation> m_transition;
+    std::function<void()> m_endTransition;
+};
+
+} // namespace velmina

@@ -1,0 +1,538 @@
+#include "ui/layout/overlay_host.h"
+
+#include "theme/attached.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "ui/layout/adaptive_modal_frame.h"
+
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QLabel>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+constexpr int kMenuMargin = 8;
+constexpr int kDialogMargin = 24;
+constexpr int kHandleArea = 22;
+
+int toMillis(Duration d)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// The sheet's surface: rounded top corners, an optional drag handle, the
+// caller's content below it. Dragged down far enough it dismisses.
+class SheetPanel : public QWidget {
+public:
+    SheetPanel(QWidget *child, QColor background, double radius, bool dragHandle)
+        : m_child(child)
+        , m_background(std::move(background))
+        , m_radius(radius)
+        , m_handle(dragHandle)
+    {
+        child->setParent(this);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int body = m_child->hasHeightForWidth() ? m_child->heightForWidth(width) : m_child->sizeHint().height();
+        return top() + body;
+    }
+    QSize sizeHint() const override { return {m_child->sizeHint().width(), heightForWidth(m_child->sizeHint().width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_child->setGeometry(0, top(), width(), height() - top()); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = rect();
+        const double rad = std::min(m_radius, r.height() / 2);
+        path.moveTo(r.left(), r.bottom() + 1);
+        path.lineTo(r.left(), r.top() + rad);
+        path.arcTo(QRectF(r.left(), r.top(), 2 * rad, 2 * rad), 180, -90);
+        path.lineTo(r.right() + 1 - rad, r.top());
+        path.arcTo(QRectF(r.right() + 1 - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
+        path.lineTo(r.right() + 1, r.bottom() + 1);
+        path.closeSubpath();
+        p.fillPath(path, m_background);
+        if (m_handle) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(themeOf(this).components.bottomSheet.dragHandle);
+            p.drawRoundedRect(QRectF((width() - 32) / 2.0, 9, 32, 4), 2, 2);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressY = event->globalPosition().y();
+        m_startY = y();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_pressY)
+            return;
+        const int delta = std::max(0, static_cast<int>(event->globalPosition().y() - *m_pressY));
+        move(x(), m_startY + delta);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_pressY)
+            return;
+        const double delta = event->globalPosition().y() - *m_pressY;
+        m_pressY.reset();
+        if (delta > height() * 0.4) {
+            if (OverlayLayer *layer = OverlayLayer::enclosing(this))
+                layer->close();
+            return;
+        }
+        move(x(), m_startY);
+    }
+
+private:
+    int top() const { return m_handle ? kHandleArea : 0; }
+
+    QWidget *m_child;
+    QColor m_background;
+    double m_radius;
+    bool m_handle;
+    std::optional<double> m_pressY;
+    int m_startY = 0;
+};
+
+} // namespace
+
+// ---- OverlayLayer ----------------------------------------------------------
+
+OverlayLayer::OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root)
+    : QWidget(root)
+    , m_kind(kind)
+    , m_content(content)
+    , m_settings(std::move(settings))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    content->setParent(this);
+    if (auto *frame = qobject_cast<AdaptiveModalFrame *>(content))
+        m_frame = frame;
+    setGeometry(root->rect());
+}
+
+OverlayLayer *OverlayLayer::enclosing(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *layer = qobject_cast<OverlayLayer *>(const_cast<QWidget *>(w)))
+            return layer;
+    }
+    return nullptr;
+}
+
+QRect OverlayLayer::panelRect() const
+{
+    if (m_frame)
+        return m_frame->child()->geometry().translated(m_frame->pos());
+    return m_content->geometry();
+}
+
+void OverlayLayer::layoutPanel()
+{
+    const QRect area = rect();
+    const double hidden = 1.0 - m_progress;
+    switch (m_kind) {
+    case Kind::sheet: {
+        m_frame->setMaxChildHeight(m_settings.scrollControlled ? area.height() : area.height() * 9 / 16);
+        m_frame->setGeometry(area);
+        const int panelHeight = m_frame->child()->height();
+        m_frame->move(0, static_cast<int>(std::lround(hidden * panelHeight)));
+        break;
+    }
+    case Kind::dialog: {
+        const QRect room = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
+        const int w = std::min(room.width(), std::max(m_content->sizeHint().width(), m_content->minimumWidth()));
+        int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
+        h = std::min(h, room.height());
+        QRect r(0, 0, w, h);
+        r.moveCenter(area.center());
+        m_content->setGeometry(r.translated(0, static_cast<int>(std::lround(hidden * 24))));
+        break;
+    }
+    case Kind::menu: {
+        const QSize hint = m_content->sizeHint();
+        const QRect room = area.adjusted(kMenuMargin, kMenuMargin, -kMenuMargin, -kMenuMargin);
+        const int w = std::min(hint.width(), room.width());
+        const int h = std::min(hint.height(), room.height());
+        const QRect &anchor = m_settings.anchor;
+        int x = std::clamp(anchor.left(), room.left(), std::max(room.left(), room.right() + 1 - w));
+        int y = anchor.bottom() + 1;
+        if (y + h > room.bottom() + 1)
+            y = anchor.top() - h >= room.top() ? anchor.top() - h : room.bottom() + 1 - h;
+        m_content->setGeometry(x, std::max(room.top(), y), w, h);
+        break;
+    }
+    }
+}
+
+void OverlayLayer::open()
+{
+    show();
+    raise();
+    setFocus();
+    layoutPanel();
+    runAnimation(1.0, m_settings.forward, nullptr);
+}
+
+void OverlayLayer::close(std::optional<QVariant> value)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_result->complete(std::move(value));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    runAnimation(0.0, m_settings.reverse, [this] {
+        hide();
+        Q_EMIT closed();
+        deleteLater();
+    });
+}
+
+void OverlayLayer::runAnimation(double to, Duration duration, std::function<void()> done)
+{
+    finishAnimation();
+    m_afterAnimation = std::move(done);
+    if (duration <= Duration::zero()) {
+        m_progress = to;
+        layoutPanel();
+        update();
+        finishAnimation();
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(m_progress);
+    animation->setEndValue(to);
+    animation->setDuration(toMillis(duration));
+    animation->setEasingCurve(to > m_progress ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = v.toDouble();
+        layoutPanel();
+        update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, to] {
+        m_progress = to;
+        finishAnimation();
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool OverlayLayer::isAnimating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void OverlayLayer::finishAnimation()
+{
+    if (m_animation) {
+        QVariantAnimation *running = m_animation;
+        m_animation = nullptr;
+        running->disconnect(this);
+        m_progress = running->endValue().toDouble();
+        running->stop();
+        layoutPanel();
+        update();
+    }
+    if (auto done = std::exchange(m_afterAnimation, {}))
+        done();
+}
+
+void OverlayLayer::paintEvent(QPaintEvent *)
+{
+    QColor barrier = m_settings.barrierColor;
+    if (barrier.alpha() == 0)
+        return;
+    barrier.setAlphaF(barrier.alphaF() * m_progress);
+    QPainter(this).fillRect(rect(), barrier);
+}
+
+void OverlayLayer::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!panelRect().contains(event->position().toPoint()) && m_settings.barrierDismissible)
+        close();
+}
+
+void OverlayLayer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_settings.barrierDismissible)
+            close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanel();
+}
+
+// ---- SnackBar --------------------------------------------------------------
+
+SnackBar::SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root)
+    : QWidget(root)
+    , m_label(new QLabel(this))
+    , m_action(std::move(action))
+{
+    const auto &style = themeOf(root).components.snackBar;
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setText(text);
+    m_label->setFont(style.text.font(textScalerOf(root).factor()));
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, style.foreground);
+    m_label->setPalette(pal);
+    setAttribute(Qt::WA_NoMousePropagation);
+}
+
+QString SnackBar::text() const
+{
+    return m_label->text();
+}
+
+int SnackBar::actionWidth() const
+{
+    if (!m_action)
+        return 0;
+    return QFontMetrics(m_label->font()).horizontalAdvance(m_action->label) + 32;
+}
+
+QRect SnackBar::actionRect() const
+{
+    if (!m_action)
+        return {};
+    return QRect(width() - actionWidth(), 0, actionWidth(), height());
+}
+
+int SnackBar::heightForWidth(int width) const
+{
+    const int textWidth = std::max(1, width - 32 - actionWidth());
+    return std::max(48, m_label->heightForWidth(textWidth) + 28);
+}
+
+void SnackBar::resizeEvent(QResizeEvent *)
+{
+    m_label->setGeometry(16, 14, std::max(1, width() - 32 - actionWidth()), height() - 28);
+}
+
+void SnackBar::paintEvent(QPaintEvent *)
+{
+    const auto &style = themeOf(this).components.snackBar;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(style.background);
+    p.drawRoundedRect(QRectF(rect()), style.radius, style.radius);
+    if (m_action) {
+        p.setPen(style.foreground);
+        QFont font = m_label->font();
+        font.setWeight(QFont::DemiBold);
+        p.setFont(font);
+        p.drawText(actionRect().adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight, m_action->label);
+    }
+}
+
+void SnackBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_action && actionRect().contains(event->position().toPoint())) {
+        auto onPressed = m_action->onPressed;
+        if (OverlayHost *host = OverlayHost::of(this))
+            host->hideSnack();
+        if (onPressed)
+            onPressed();
+    }
+}
+
+// ---- OverlayHost -----------------------------------------------------------
+
+OverlayHost::OverlayHost(QWidget *root, Clock &clock)
+    : QObject(root)
+    , m_clock(clock)
+{
+    root->installEventFilter(this);
+}
+
+OverlayHost::~OverlayHost()
+{
+    for (const QPointer<OverlayLayer> &layer : m_layers) {
+        if (layer)
+            layer->result()->complete(std::nullopt);
+    }
+}
+
+OverlayHost *OverlayHost::of(const QWidget *widget)
+{
+    return nearestAttached<OverlayHost>(widget);
+}
+
+QWidget *OverlayHost::root() const
+{
+    return static_cast<QWidget *>(parent());
+}
+
+OverlayLayer *OverlayHost::addLayer(OverlayLayer::Kind kind, QWidget *content, OverlayLayer::Settings settings)
+{
+    auto *layer = new OverlayLayer(kind, content, std::move(settings), root());
+    m_layers.append(layer);
+    connect(layer, &OverlayLayer::closed, this, [this, layer] { m_layers.removeAll(layer); });
+    layer->open();
+    return layer;
+}
+
+QCoro::Task<std::optional<QVariant>> OverlayHost::showDialog(QWidget *content, const DialogOptions &options)
+{
+    const VelminaTheme &theme = themeOf(root());
+    OverlayLayer::Settings s;
+    s.barrierDismissible = options.barrierDismissible;
+    s.barrierColor = options.barrierColor.value_or(theme.components.dialog.barrier);
+    s.forward = reducedMotionDuration(root(), Motion::dialogForward);
+    s.reverse = reducedMotionDuration(root(), Motion::dialogReverse);
+    return RouteResult::wait(addLayer(OverlayLayer::Kind::dialog, content, s)->result());
+}
+
+QCoro::Task<std::optional<QVariant>> OverlayHost::showSheet(QWidget *content, const SheetOptions &options)
+{
+    const VelminaTheme &theme = themeOf(root());
+    auto *panel = new SheetPanel(content, options.backgroundColor.value_or(theme.components.bottomSheet.background),
+                                 options.topRadius.value_or(theme.components.bottomSheet.topRadius),
+                                 options.showDragHandle);
+    auto *frame = new AdaptiveModalFrame(panel, options.maxWidth);
+    OverlayLayer::Settings s;
+    s.barrierDismissible = true;
+    s.scrollControlled = options.isScrollControlled;
+    s.barrierColor = options.barrierColor.value_or(theme.components.bottomSheet.barrier);
+    s.forward = reducedMotionDuration(root(), Motion::sheetForward);
+    s.reverse = reducedMotionDuration(root(), Motion::sheetReverse);
+    return RouteResult::wait(addLayer(OverlayLayer::Kind::sheet, frame, s)->result());
+}
+
+QCoro::Task<std::optional<QVariant>> OverlayHost::showMenu(QWidget *content, const QRect &anchor)
+{
+    OverlayLayer::Settings s;
+    s.barrierDismissible = true;
+    s.barrierColor = Qt::transparent;
+    s.anchor = anchor;
+    return RouteResult::wait(addLayer(OverlayLayer::Kind::menu, content, s)->result());
+}
+
+QList<OverlayLayer *> OverlayHost::layers() const
+{
+    QList<OverlayLayer *> out;
+    for (const QPointer<OverlayLayer> &layer : m_layers) {
+        if (layer)
+            out.append(layer);
+    }
+    return out;
+}
+
+OverlayLayer *OverlayHost::topLayer() const
+{
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
+        if (*it && !(*it)->isClosing())
+            return *it;
+    }
+    return nullptr;
+}
+
+void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action)
+{
+    m_snackQueue.push_back({text, std::move(action)});
+    if (!m_snack)
+        showNextSnack();
+}
+
+void OverlayHost::replaceSnack(const QString &text, std::optional<SnackAction> action)
+{
+    m_snackQueue.push_front({text, std::move(action)});
+    if (m_snack)
+        hideSnack();
+    else
+        showNextSnack();
+}
+
+void OverlayHost::hideSnack()
+{
+    m_snackTimer.reset();
+    if (m_snack) {
+        m_snack->hide();
+        m_snack->deleteLater();
+        m_snack = nullptr;
+    }
+    showNextSnack();
+}
+
+void OverlayHost::showNextSnack()
+{
+    if (m_snack || m_snackQueue.empty())
+        return;
+    PendingSnack next = std::move(m_snackQueue.front());
+    m_snackQueue.pop_front();
+    m_snack = new SnackBar(next.text, std::move(next.action), root());
+    placeSnack();
+    m_snack->show();
+    // Above the pages, below any open dialog or sheet.
+    if (const QList<OverlayLayer *> open = layers(); !open.isEmpty())
+        m_snack->stackUnder(open.first());
+    else
+        m_snack->raise();
+    m_snackTimer = m_clock.singleShot(Motion::snackShown, [this] { hideSnack(); });
+}
+
+void OverlayHost::placeSnack()
+{
+    if (!m_snack)
+        return;
+    const QMarginsF inset = themeOf(root()).components.snackBar.inset;
+    const int width = std::max(1, root()->width() - static_cast<int>(inset.left() + inset.right()));
+    const int height = m_snack->heightForWidth(width);
+    m_snack->setGeometry(static_cast<int>(inset.left()), root()->height() - static_cast<int>(inset.bottom()) - height,
+                         width, height);
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == root() && event->type() == QEvent::Resize) {
+        for (OverlayLayer *layer : layers())
+            layer->setGeometry(root()->rect());
+        placeSnack();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<QVariant>> showAdaptiveModalSheet(const QWidget *context, QWidget *content,
+                                                            const SheetOptions &options)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host) {
+        delete content;
+        return RouteResult::wait([] {
+            auto r = std::make_shared<RouteResult>();
+            r->complete(std::nullopt);
+            return r;
+        }());
+    }
+    return host->showSheet(content, options);
+}
+
+} // namespace velmina

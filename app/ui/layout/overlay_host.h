@@ -1,0 +1,184 @@
+#pragma once
+
+#include "ui/layout/route_result.h"
+#include "utils/clock.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace velmina {
+
+class AdaptiveModalFrame;
+
+struct DialogOptions {
+    bool barrierDismissible = true;
+    std::optional<QColor> barrierColor{}; // the theme's dialog barrier when absent
+};
+
+struct SheetOptions {
+    std::optional<QColor> backgroundColor{}; // the theme's sheet colour when absent
+    std::optional<QColor> barrierColor{};
+    bool isScrollControlled = false; // else at most 9/16 of the window's height
+    double maxWidth = 640;
+    std::optional<double> topRadius{}; // the theme's 24 when absent
+    bool showDragHandle = false;
+    bool useSafeArea = false;
+};
+
+// One layer above the page: a barrier over the whole window and a panel
+// (a dialog, a sheet or a menu). A press on the barrier dismisses the layer
+// when it allows that; Escape does the same.
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { dialog, sheet, menu };
+
+    struct Settings {
+        bool barrierDismissible = true;
+        QColor barrierColor;
+        Duration forward{};
+        Duration reverse{};
+        QRect anchor; // menus: the rectangle they open below
+        bool scrollControlled = false; // sheets: may take the full height
+    };
+
+    OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root);
+
+    Kind kind() const { return m_kind; }
+    QWidget *content() const { return m_content; }
+    bool barrierDismissible() const { return m_settings.barrierDismissible; }
+    bool isClosing() const { return m_closing; }
+    // The panel's rectangle; everything else is barrier.
+    QRect panelRect() const;
+    std::shared_ptr<RouteResult> result() const { return m_result; }
+
+    // Closes with the value (absent: dismissed); the awaiting side hears it
+    // at once, the layer leaves after its closing animation.
+    void close(std::optional<QVariant> value = std::nullopt);
+    void finishAnimation();
+    bool isAnimating() const;
+
+    // The layer that holds the widget, or null.
+    static OverlayLayer *enclosing(const QWidget *widget);
+
+    void open();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutPanel();
+    void runAnimation(double to, Duration duration, std::function<void()> done);
+
+    Kind m_kind;
+    QWidget *m_content;
+    AdaptiveModalFrame *m_frame = nullptr;
+    Settings m_settings;
+    std::shared_ptr<RouteResult> m_result = std::make_shared<RouteResult>();
+    double m_progress = 0; // 0 hidden, 1 fully shown
+    bool m_closing = false;
+    QPointer<QVariantAnimation> m_animation;
+    std::function<void()> m_afterAnimation;
+};
+
+struct SnackAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+
+// A floating snack bar at the bottom of the window.
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root);
+
+    QString text() const;
+    QRect actionRect() const;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int actionWidth() const;
+
+    QLabel *m_label;
+    std::optional<SnackAction> m_action;
+};
+
+// Dialogs, sheets, menus and snack bars as layers inside the window: never
+// a top-level window, never a nested event loop. Attached to the root
+// widget, whose whole area the layers cover.
+class OverlayHost : public QObject {
+    Q_OBJECT
+public:
+    OverlayHost(QWidget *root, Clock &clock);
+    ~OverlayHost() override;
+
+    static OverlayHost *of(const QWidget *widget);
+    QWidget *root() const;
+
+    // Each completes with the value the layer is closed with, or absent.
+    QCoro::Task<std::optional<QVariant>> showDialog(QWidget *content, const DialogOptions &options = {});
+    QCoro::Task<std::optional<QVariant>> showSheet(QWidget *content, const SheetOptions &options = {});
+    // A menu under the anchor (root coordinates), on a clear barrier.
+    QCoro::Task<std::optional<QVariant>> showMenu(QWidget *content, const QRect &anchor);
+
+    // The layers, bottom first, closing ones included.
+    QList<OverlayLayer *> layers() const;
+    // The topmost layer that is not closing.
+    OverlayLayer *topLayer() const;
+    bool hasModalLayer() const { return topLayer() != nullptr; }
+
+    // Shows the snack bar after the ones already waiting.
+    void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
+    // Hides the snack bar shown now and shows this one at once.
+    void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
+    void hideSnack();
+    SnackBar *currentSnack() const { return m_snack; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    OverlayLayer *addLayer(OverlayLayer::Kind kind, QWidget *content, OverlayLayer::Settings settings);
+    void showNextSnack();
+    void placeSnack();
+
+    Clock &m_clock;
+    QList<QPointer<OverlayLayer>> m_layers;
+    struct PendingSnack {
+        QString text;
+        std::optional<SnackAction> action;
+    };
+    std::deque<PendingSnack> m_snackQueue;
+    QPointer<SnackBar> m_snack;
+    Timer m_snackTimer;
+};
+
+// Opens a sheet through the widget's overlay host: at most maxWidth wide and
+// centred, opening in 220 ms and closing in 160 ms (none under reduced
+// motion). Absent when dismissed, or when no host is above the widget.
+QCoro::Task<std::optional<QVariant>> showAdaptiveModalSheet(const QWidget *context, QWidget *content,
+                                                            const SheetOptions &options = {});
+
+} // namespace velmina

@@ -1,0 +1,464 @@
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/layout/adaptive_modal_frame.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/layout/screen_utils.h"
+
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using velmina::testing::FakeClock;
+using velmina::testing::runTask;
+
+namespace {
+
+// A panel of a fixed size, standing in for a dialog's or a sheet's content.
+class Panel : public QWidget {
+public:
+    explicit Panel(QSize hint = {320, 200}) : m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+class VetoPage : public NavigatorPage {
+public:
+    bool allow = false;
+    int asked = 0;
+    QCoro::Task<bool> willPop() override
+    {
+        ++asked;
+        co_return allow;
+    }
+};
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        theme = new ThemeController(&root);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        layout->addWidget(navigator);
+        overlays = new OverlayHost(&root, clock);
+        root.resize(1200, 800);
+        root.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks where a person would: on whatever widget is at the point.
+    void clickAt(QPoint pos)
+    {
+        QWidget *target = root.childAt(pos);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&root, pos));
+    }
+
+    FakeClock clock;
+    QWidget root;
+    MediaSettings *media = nullptr;
+    ThemeController *theme = nullptr;
+    Navigator *navigator = nullptr;
+    OverlayHost *overlays = nullptr;
+};
+
+// ---- navigation ------------------------------------------------------------
+
+TEST_F(Frame, PushCompletesWithThePopResult)
+{
+    QWidget *home = new QLabel(QStringLiteral("home"));
+    navigator->push(home, QStringLiteral("home"));
+    auto details = navigator->push(new QLabel(QStringLiteral("details")), QStringLiteral("details"));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("details"));
+    EXPECT_EQ(navigator->top()->geometry(), navigator->rect());
+    EXPECT_FALSE(home->isVisible());
+
+    EXPECT_TRUE(navigator->pop(QVariant(42)));
+    const auto result = runTask(std::move(details), 2000);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->toInt(), 42);
+    EXPECT_EQ(navigator->top(), home);
+    EXPECT_TRUE(home->isVisible());
+    // The first page stays.
+    EXPECT_FALSE(navigator->pop());
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(Frame, PopUntilDismissesEveryPageAbove)
+{
+    navigator->push(new QWidget, QStringLiteral("home"));
+    navigator->push(new QWidget, QStringLiteral("list"));
+    auto chat = navigator->push(new QWidget, QStringLiteral("chat"));
+    auto info = navigator->push(new QWidget, QStringLiteral("info"));
+    navigator->popUntil(QStringLiteral("list"));
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("list"));
+    EXPECT_FALSE(runTask(std::move(chat), 2000).has_value());
+    EXPECT_FALSE(runTask(std::move(info), 2000).has_value());
+
+    // A name nobody has leaves the first page only.
+    navigator->push(new QWidget, QStringLiteral("chat"));
+    navigator->popUntil(QStringLiteral("nowhere"));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("home"));
+}
+
+TEST_F(Frame, ReplaceCompletesTheOldPageAndKeepsTheDepth)
+{
+    navigator->push(new QWidget, QStringLiteral("home"));
+    auto login = navigator->push(new QWidget, QStringLiteral("login"));
+    auto verify = navigator->replace(new QWidget, QStringLiteral("verify"), QVariant(QStringLiteral("sent")));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("verify"));
+    EXPECT_EQ(runTask(std::move(login), 2000)->toString(), QStringLiteral("sent"));
+    navigator->pop(QVariant(true));
+    EXPECT_TRUE(runTask(std::move(verify), 2000)->toBool());
+}
+
+TEST_F(Frame, APageCanRefuseAPopItIsAsked)
+{
+    navigator->push(new QWidget, QStringLiteral("home"));
+    auto *editor = new VetoPage;
+    auto edited = navigator->push(editor, QStringLiteral("editor"));
+
+    EXPECT_FALSE(runTask(navigator->maybePop(), 2000));
+    EXPECT_EQ(editor->asked, 1);
+    EXPECT_EQ(navigator->top(), editor);
+    EXPECT_FALSE(editor->isClosing());
+
+    editor->allow = true;
+    EXPECT_TRUE(runTask(navigator->maybePop(QVariant(7)), 2000));
+    EXPECT_EQ(runTask(std::move(edited), 2000)->toInt(), 7);
+    // A pop from the code is not asked.
+    auto *second = new VetoPage;
+    navigator->push(second);
+    EXPECT_TRUE(navigator->pop());
+    EXPECT_EQ(second->asked, 0);
+}
+
+TEST_F(Frame, DestroyingTheNavigatorDismissesWhatIsStillOpen)
+{
+    navigator->push(new QWidget);
+    auto open = navigator->push(new QWidget);
+    delete navigator;
+    EXPECT_FALSE(runTask(std::move(open), 2000).has_value());
+}
+
+TEST_F(Frame, PagesSlideUnlessMotionIsReduced)
+{
+    navigator->push(new QWidget, QStringLiteral("home"));
+    EXPECT_FALSE(navigator->isTransitioning());
+    navigator->push(new QWidget);
+    EXPECT_FALSE(navigator->isTransitioning()); // reduced motion: at once
+
+    media->setReducedMotion(false);
+    QWidget *below = navigator->top();
+    auto *page = new QWidget;
+    QPointer<QWidget> gone(page);
+    navigator->push(page);
+    EXPECT_TRUE(navigator->isTransitioning());
+    EXPECT_GT(page->x(), 0); // starts off to the right
+    navigator->finishTransition();
+    EXPECT_EQ(page->pos(), QPoint(0, 0));
+    EXPECT_FALSE(below->isVisible());
+
+    navigator->pop();
+    EXPECT_TRUE(navigator->isTransitioning());
+    EXPECT_TRUE(below->isVisible());
+    navigator->finishTransition();
+    EXPECT_EQ(below->pos(), QPoint(0, 0));
+    EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return gone.isNull(); }, 2000));
+}
+
+// ---- overlays --------------------------------------------------------------
+
+TEST_F(Frame, DialogCoversThePageAndItsBarrierDismissesIt)
+{
+    navigator->push(new QWidget);
+    auto *content = new Panel;
+    auto shown = overlays->showDialog(content);
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->geometry(), root.rect());
+    EXPECT_EQ(content->geometry().center(), root.rect().center());
+    EXPECT_EQ(root.childAt(QPoint(5, 5)), layer);
+
+    // The barrier is drawn over the page in the theme's colour.
+    const QImage image = root.grab().toImage();
+    const QColor expected = alphaBlend(themeOf(&root).components.dialog.barrier, themeOf(&root).scaffoldBackground);
+    const QColor seen = image.pixelColor(5, 5);
+    EXPECT_NEAR(seen.red(), expected.red(), 2);
+    EXPECT_NEAR(seen.blue(), expected.blue(), 2);
+    velmina::testing::saveScreenshot(&root, QStringLiteral("frame_dialog"));
+
+    clickAt(content->geometry().center()); // inside: stays
+    EXPECT_EQ(overlays->topLayer(), layer);
+    clickAt(QPoint(5, 5));
+    EXPECT_FALSE(runTask(std::move(shown), 2000).has_value());
+    EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return overlays->layers().isEmpty(); }, 2000));
+}
+
+TEST_F(Frame, ANonDismissibleDialogClosesOnlyWithItsResult)
+{
+    auto *content = new Panel;
+    auto shown = overlays->showDialog(content, {.barrierDismissible = false});
+    clickAt(QPoint(5, 5));
+    QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+    ASSERT_NE(overlays->topLayer(), nullptr);
+    OverlayLayer::enclosing(content)->close(QVariant(QStringLiteral("ok")));
+    EXPECT_EQ(runTask(std::move(shown), 2000)->toString(), QStringLiteral("ok"));
+}
+
+TEST_F(Frame, EscapeDismissesTheTopLayerOnly)
+{
+    auto first = overlays->showDialog(new Panel);
+    OverlayLayer *bottom = overlays->topLayer();
+    auto second = overlays->showDialog(new Panel({200, 100}));
+    QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+    EXPECT_FALSE(runTask(std::move(second), 2000).has_value());
+    EXPECT_EQ(overlays->topLayer(), bottom);
+    bottom->close(QVariant(1));
+    EXPECT_EQ(runTask(std::move(first), 2000)->toInt(), 1);
+}
+
+TEST_F(Frame, SheetsAreCentredColumnsOnWideWindows)
+{
+    struct Case {
+        int windowWidth, width, x;
+    };
+    for (const Case &c : {Case{1200, 640, 280}, Case{500, 500, 0}, Case{640, 640, 0}}) {
+        root.resize(c.windowWidth, 800);
+        auto *content = new Panel({300, 240});
+        auto shown = overlays->showSheet(content);
+        const QRect panel = overlays->topLayer()->panelRect();
+        EXPECT_EQ(panel.width(), c.width) << c.windowWidth;
+        EXPECT_EQ(panel.x(), c.x) << c.windowWidth;
+        EXPECT_EQ(panel.bottom(), 799);
+        EXPECT_EQ(panel.height(), 240);
+        EXPECT_EQ(content->width(), c.width); // stretched to the column
+        if (c.windowWidth == 1200)
+            velmina::testing::saveScreenshot(&root, QStringLiteral("frame_sheet_wide"));
+        clickAt(QPoint(2, 2));
+        EXPECT_FALSE(runTask(std::move(shown), 2000).has_value());
+    }
+}
+
+TEST_F(Frame, SheetHeightIsLimitedUnlessScrollControlled)
+{
+    auto tall = overlays->showSheet(new Panel({300, 2000}));
+    EXPECT_EQ(overlays->topLayer()->panelRect().height(), 800 * 9 / 16);
+    overlays->topLayer()->close();
+    auto full = overlays->showSheet(new Panel({300, 2000}), {.isScrollControlled = true});
+    EXPECT_EQ(overlays->topLayer()->panelRect().height(), 800);
+    overlays->topLayer()->close();
+    runTask(std::move(tall), 2000);
+    runTask(std::move(full), 2000);
+}
+
+TEST_F(Frame, SheetsAnimateOverTheirDurationsUnlessMotionIsReduced)
+{
+    EXPECT_EQ(reducedMotionDuration(&root, 220ms), Duration::zero());
+    QWidget loose;
+    EXPECT_EQ(reducedMotionDuration(&loose, 220ms), Duration(220ms)); // no media settings: not asking
+
+    auto quick = showAdaptiveModalSheet(navigator, new Panel);
+    EXPECT_FALSE(overlays->topLayer()->isAnimating());
+    overlays->topLayer()->close();
+    runTask(std::move(quick), 2000);
+
+    media->setReducedMotion(false);
+    EXPECT_EQ(reducedMotionDuration(&root, 220ms), Duration(220ms));
+    auto animated = showAdaptiveModalSheet(navigator, new Panel);
+    OverlayLayer *layer = overlays->topLayer();
+    EXPECT_TRUE(layer->isAnimating());
+    EXPECT_GT(layer->panelRect().top(), 800 - 200); // still sliding in
+    layer->finishAnimation();
+    EXPECT_EQ(layer->panelRect().top(), 600);
+    layer->close();
+    EXPECT_TRUE(layer->isAnimating()); // closing takes its own time
+    EXPECT_FALSE(runTask(std::move(animated), 2000).has_value());
+}
+
+TEST_F(Frame, MenusOpenBelowTheirAnchorAndFlipNearTheBottom)
+{
+    auto *menu = new Panel({200, 150});
+    auto below = overlays->showMenu(menu, QRect(100, 100, 80, 30));
+    EXPECT_EQ(menu->geometry(), QRect(100, 130, 200, 150));
+    clickAt(QPoint(1000, 700)); // a clear barrier still dismisses
+    EXPECT_FALSE(runTask(std::move(below), 2000).has_value());
+
+    auto *low = new Panel({200, 150});
+    auto above = overlays->showMenu(low, QRect(1100, 740, 80, 30));
+    EXPECT_EQ(low->geometry(), QRect(1200 - 8 - 200, 740 - 150, 200, 150));
+    overlays->topLayer()->close();
+    runTask(std::move(above), 2000);
+}
+
+TEST_F(Frame, SnackBarsQueueAndReplace)
+{
+    overlays->showSnack(QStringLiteral("Первый"));
+    overlays->showSnack(QStringLiteral("Второй"));
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Первый"));
+    const QRect g = overlays->currentSnack()->geometry();
+    EXPECT_EQ(g.left(), 14);
+    EXPECT_EQ(g.right(), 1200 - 14 - 1);
+    EXPECT_EQ(g.bottom(), 800 - 12 - 1);
+
+    clock.advance(4s);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Второй"));
+    overlays->replaceSnack(QStringLiteral("Третий"));
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Третий"));
+    clock.advance(4s);
+    EXPECT_EQ(overlays->currentSnack(), nullptr);
+}
+
+TEST_F(Frame, SnackActionIsClickable)
+{
+    int pressed = 0;
+    overlays->showSnack(QStringLiteral("Чат удалён"), SnackAction{QStringLiteral("Вернуть"), [&] { ++pressed; }});
+    SnackBar *snack = overlays->currentSnack();
+    velmina::testing::saveScreenshot(&root, QStringLiteral("frame_snack"));
+    clickAt(snack->mapTo(&root, snack->actionRect().center()));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(overlays->currentSnack(), nullptr);
+}
+
+// ---- screen utilities ------------------------------------------------------
+
+TEST_F(Frame, RouteIsCurrentOnlyWhileNothingLiesAbove)
+{
+    auto *page = new NavigatorPage;
+    auto *button = new QLabel(page);
+    navigator->push(page);
+    EXPECT_TRUE(isStateRouteCurrent(button));
+
+    auto *content = new Panel;
+    auto shown = overlays->showDialog(content);
+    EXPECT_FALSE(isStateRouteCurrent(button));
+    EXPECT_TRUE(isStateRouteCurrent(content));
+    overlays->topLayer()->close();
+    EXPECT_FALSE(isStateRouteCurrent(content)); // closing
+    EXPECT_TRUE(isStateRouteCurrent(button));
+    runTask(std::move(shown), 2000);
+
+    auto *next = new QWidget;
+    navigator->push(next);
+    EXPECT_FALSE(isStateRouteCurrent(button));
+    EXPECT_TRUE(isStateRouteCurrent(next));
+    navigator->pop();
+    EXPECT_TRUE(isStateRouteCurrent(button));
+
+    page->markClosing(); // begun to close while still on top
+    EXPECT_FALSE(isStateRouteCurrent(button));
+    QWidget outside;
+    EXPECT_TRUE(isStateRouteCurrent(&outside));
+    EXPECT_FALSE(isStateRouteCurrent(nullptr));
+}
+
+TEST_F(Frame, ColoursComeFromTheNearestThemeOrTheFallback)
+{
+    QWidget loose;
+    EXPECT_EQ(VelminaColors::of(&loose).textMain.rgba(), 0xFF272D32u);
+    EXPECT_EQ(VelminaColors::of(&loose).raised().rgba(), 0xFFE9EDECu);
+    EXPECT_EQ(displayFontFamilyOf(&loose), QStringLiteral("Unbounded"));
+
+    auto *label = new QLabel(navigator);
+    EXPECT_EQ(VelminaColors::of(label).bgBody.rgba(), 0xFFFBFCFEu);
+    EXPECT_EQ(label->palette().color(QPalette::Window).rgba(), 0xFFFBFCFEu);
+    EXPECT_EQ(secondaryTextColor(label, 0.5).alpha(), 128);
+    EXPECT_EQ(sectionCaptionStyle(label).weight, 600);
+
+    // A chat-local scope wins below it.
+    auto *chat = new QWidget(navigator);
+    auto *inside = new QLabel(chat);
+    new ThemeScope(chat, VelminaTheme::build(QStringLiteral("forest"), AppColorPalette::classic()));
+    EXPECT_EQ(VelminaColors::of(inside).bgBody.rgba(), 0xFF242A2Bu);
+    EXPECT_EQ(VelminaColors::of(label).bgBody.rgba(), 0xFFFBFCFEu);
+}
+
+TEST_F(Frame, ThemeControllerNotifiesAndFollowsItsInputs)
+{
+    int changes = 0;
+    QObject::connect(theme, &ThemeScope::themeChanged, [&] { ++changes; });
+    theme->setSystemDark(true); // key "system"
+    EXPECT_TRUE(theme->theme().dark);
+    EXPECT_EQ(changes, 1);
+    theme->setThemeKey(QStringLiteral("neon"));
+    theme->setSystemDark(false);
+    EXPECT_EQ(theme->theme().scaffoldBackground.rgba(), 0xFF1B1E21u);
+    theme->setForceDark(true);
+    EXPECT_EQ(theme->theme().scaffoldBackground.rgba(), 0xFF232425u);
+    theme->setForceDark(false);
+    theme->setThemeKey(QStringLiteral("light"));
+    theme->setAppPalette(AppColorPalette::presets().at(3));
+    EXPECT_EQ(theme->appPalette().id(), QStringLiteral("green"));
+    EXPECT_NE(theme->theme().colors.accent.rgba(), 0xFF355B7Bu);
+    theme->setFontKey(QStringLiteral("  roboto "));
+    EXPECT_EQ(theme->currentFontKey(), QStringLiteral("roboto"));
+    EXPECT_EQ(theme->theme().bodyFamily, QStringLiteral("Roboto"));
+    theme->setFontKey(QStringLiteral(" "));
+    EXPECT_FALSE(theme->currentFontKey().has_value());
+
+    // With motion, the change runs through the frames between.
+    media->setReducedMotion(false);
+    theme->setThemeKey(QStringLiteral("dark"));
+    const QRgb target = VelminaTheme::build(QStringLiteral("dark"), theme->appPalette()).scaffoldBackground.rgba();
+    EXPECT_EQ(theme->targetTheme().scaffoldBackground.rgba(), target);
+    EXPECT_TRUE(theme->isAnimating());
+    EXPECT_NE(theme->theme().scaffoldBackground.rgba(), target);
+    theme->finishAnimation();
+    EXPECT_EQ(theme->theme().scaffoldBackground.rgba(), target);
+    EXPECT_EQ(root.palette().color(QPalette::Window).rgba(), target);
+}
+
+TEST_F(Frame, TextScaleReachesTheRootFont)
+{
+    const int normal = root.font().pixelSize();
+    media->setTextScaler({1.0, 1.5, 1.0});
+    EXPECT_EQ(root.font().pixelSize(), qRound(normal * 1.5));
+    EXPECT_DOUBLE_EQ(textScalerOf(navigator).factor(), 1.5);
+}
+
+TEST_F(Frame, SettingsIconDrawsItsOutlineFormInTheRightColour)
+{
+    const VelminaColors &colors = VelminaColors::of(navigator);
+    auto *accent = new SemanticSettingsIcon({.icon = iconly(0xE908), .color = colors.accent, .label = QStringLiteral("Назад")}, navigator);
+    EXPECT_EQ(accent->glyph(), iconly(0xE907));
+    EXPECT_EQ(accent->drawColor().rgba(), colors.textMain.rgba());
+    EXPECT_EQ(accent->size(), QSize(36, 36));
+    auto *danger = new SemanticSettingsIcon({.icon = iconly(0xE922), .color = colors.danger(), .label = QStringLiteral("Чаты")}, navigator);
+    EXPECT_EQ(danger->glyph(), iconly(0xE922));
+    EXPECT_EQ(danger->drawColor().rgba(), colors.danger().rgba());
+    auto *plain = new SemanticSettingsIcon({.icon = iconly(0xE922), .label = QStringLiteral("x"), .size = 40}, navigator);
+    EXPECT_EQ(plain->drawColor().rgba(), colors.textMain.rgba());
+    EXPECT_EQ(plain->size(), QSize(40, 40));
+
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(accent);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::Graphic);
+    EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("Назад"));
+
+    // The glyph is inked in the danger colour.
+    danger->show();
+    const QImage image = danger->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).rgba() == colors.danger().rgba();
+    EXPECT_GT(inked, 10);
+}
+
+} // namespace
