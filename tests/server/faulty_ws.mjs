@@ -13,6 +13,7 @@
 //   {"cmd":"mode","mode":"normal"|"silent"|"refuse"|"hang",
 //    "pingInterval"?, "pingTimeout"?, "maxPayload"?}   for later connections
 //   {"cmd":"send","frame":"<text>"}     a raw text frame on the newest connection
+//   {"cmd":"send","frames":[...]}       several, written in one go
 //   {"cmd":"sendBinary","base64":"..."} a binary frame on the newest connection
 //   {"cmd":"ping"}                      an Engine.IO ping on the newest connection
 //   {"cmd":"kill"}                      destroys the newest connection's TCP socket
@@ -92,7 +93,7 @@ commands.on('line', (line) => {
       };
       break;
     case 'send':
-      newest?.send(String(command.frame));
+      for (const frame of command.frames ?? [command.frame]) newest?.send(String(frame));
       break;
     case 'sendBinary':
       newest?.send(Buffer.from(String(command.base64), 'base64'), { binary: true });
