@@ -17,35 +17,49 @@ QCoro::Task<> guarded(QCoro::Task<> task)
     }
 }
 
+// Shared by the waiter, the timer and the running task. Counted by hand and
+// passed to the runner as a plain pointer: g++ 12 has destroyed by-value
+// coroutine parameters twice under this pattern, and a raw pointer is immune.
 struct Race {
+    int refs = 1;
     std::coroutine_handle<> waiter;
     bool settled = false;
     WaitResult result;
     Timer timer;
+    QCoro::Task<> task;
 
+    void retain() { ++refs; }
+    void release()
+    {
+        if (--refs == 0)
+            delete this;
+    }
     void settle(WaitResult r)
     {
         if (settled)
             return;
         settled = true;
         result = std::move(r);
+        timer.reset();
         if (auto h = std::exchange(waiter, {}))
             h.resume();
     }
 };
 
-QCoro::Task<> runInto(std::shared_ptr<Race> race, QCoro::Task<> task)
+QCoro::Task<> runInto(Race *race)
 {
+    WaitResult outcome{WaitOutcome::Completed, nullptr};
     try {
-        co_await std::move(task);
-        race->settle({WaitOutcome::Completed, nullptr});
+        co_await std::move(race->task);
     } catch (...) {
-        race->settle({WaitOutcome::Failed, std::current_exception()});
+        outcome = {WaitOutcome::Failed, std::current_exception()};
     }
+    race->settle(std::move(outcome));
+    race->release();
 }
 
 struct RaceAwaiter {
-    std::shared_ptr<Race> race;
+    Race *race;
     bool await_ready() const noexcept { return race->settled; }
     void await_suspend(std::coroutine_handle<> h) noexcept { race->waiter = h; }
     WaitResult await_resume() { return race->result; }
@@ -67,15 +81,16 @@ QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make)
 
 QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> task)
 {
-    auto race = std::make_shared<Race>();
-    std::weak_ptr<Race> weak = race;
-    race->timer = clock.singleShot(limit, [weak] {
-        if (auto r = weak.lock())
-            r->settle({WaitOutcome::TimedOut, nullptr});
-    });
-    [[maybe_unused]] auto running = runInto(race, std::move(task));
-    WaitResult result = co_await RaceAwaiter{race};
-    race->timer.reset();
+    auto *race = new Race; // held by this frame
+    race->task = std::move(task);
+    race->retain(); // held by the runner until the task ends
+    // The timer belongs to the race and is dropped when it settles, so its
+    // callback never outlives it.
+    race->timer = clock.singleShot(limit, [race] { race->settle({WaitOutcome::TimedOut, nullptr}); });
+    [[maybe_unused]] auto running = runInto(race);
+    RaceAwaiter awaiter{race};
+    WaitResult result = co_await awaiter;
+    race->release();
     co_return result;
 }
 

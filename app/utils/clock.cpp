@@ -14,15 +14,17 @@ QDateTime Clock::nowLocal() const
 
 namespace {
 
+// Holds no owning members: g++ 12 may copy or destroy an awaiter more than
+// once, so the timer lives in the coroutine's own frame.
 struct SleepAwaiter {
     Clock &clock;
     Duration delay;
-    Timer timer;
+    Timer *timer;
 
     bool await_ready() const noexcept { return delay <= Duration::zero(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        timer = clock.singleShot(delay, [handle] { handle.resume(); });
+        *timer = clock.singleShot(delay, [handle] { handle.resume(); });
     }
     void await_resume() noexcept {}
 };
@@ -55,7 +57,8 @@ private:
 
 QCoro::Task<> Clock::sleep(Duration delay)
 {
-    co_await SleepAwaiter{*this, delay, nullptr};
+    Timer timer;
+    co_await SleepAwaiter{*this, delay, &timer};
 }
 
 std::int64_t SystemClock::nowMicros() const
