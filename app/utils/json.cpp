@@ -4,6 +4,7 @@
 #include <QtCore/QTimeZone>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace velmina {
 
@@ -367,16 +368,29 @@ std::optional<DateTimeUs> parseIsoDateTime(std::string_view text)
 
     const qint64 days = daysFromCivil(y, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
     const qint64 secondsOfDay = hour * 3600 + minute * 60 + second;
+    // Six-digit years reach past what 64 bits of microseconds hold; such a
+    // time does not parse (a day of margin keeps formatting with a zone
+    // offset in range too).
+    auto toMicros = [fraction](qint64 seconds) -> std::optional<qint64> {
+        constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000000 - 86400;
+        if (seconds > limit || seconds < -limit)
+            return std::nullopt;
+        return seconds * 1000000 + fraction;
+    };
     if (hasOffset) {
-        const qint64 seconds = days * 86400 + secondsOfDay - offsetMinutes * 60LL;
-        return DateTimeUs{seconds * 1000000 + fraction, true};
+        const auto micros = toMicros(days * 86400 + secondsOfDay - offsetMinutes * 60LL);
+        if (!micros)
+            return std::nullopt;
+        return DateTimeUs{*micros, true};
     }
     // No offset: the wall time is local; let Qt apply the zone rules.
     const QDateTime local(QDate(static_cast<int>(y), *month, *day), QTime(0, 0), Qt::LocalTime);
     if (!local.isValid())
         return std::nullopt;
-    const qint64 micros = (local.toMSecsSinceEpoch() / 1000 + secondsOfDay) * 1000000 + fraction;
-    return DateTimeUs{micros, false};
+    const auto micros = toMicros(local.toMSecsSinceEpoch() / 1000 + secondsOfDay);
+    if (!micros)
+        return std::nullopt;
+    return DateTimeUs{*micros, false};
 }
 
 std::optional<DateTimeUs> parseIsoDateTime(const QString &text)

@@ -1,0 +1,191 @@
+#include "models/search_text.h"
+
+#include "l10n/tr.h"
+#include "utils/text_rules.h"
+
+#include <QtCore/QUrl>
+
+namespace velmina {
+
+namespace {
+
+// The Russian letter on the same key as an unshifted US Latin key.
+char16_t russianLetterOnKey(char16_t key)
+{
+    static constexpr char16_t letters[] = u"фисвуапршолдьтщзйкыегмцчня"; // a … z
+    if (key >= u'a' && key <= u'z')
+        return letters[key - u'a'];
+    switch (key) {
+    case u'[': return u'х';
+    case u']': return u'ъ';
+    case u';': return u'ж';
+    case u'\'': return u'э';
+    case u',': return u'б';
+    case u'.': return u'ю';
+    case u'`': return u'ё';
+    default: return 0;
+    }
+}
+
+bool hasLatinLetter(QStringView text)
+{
+    for (QChar c : text)
+        if (c >= u'a' && c <= u'z')
+            return true;
+    return false;
+}
+
+bool hasCyrillicLetter(QStringView text)
+{
+    for (QChar c : text)
+        if (c >= u'а' && c <= u'я')
+            return true;
+    return false;
+}
+
+QString joinNonEmpty(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.isEmpty())
+            kept.append(part);
+    return kept.join(u' ');
+}
+
+} // namespace
+
+QString SearchText::normalize(const QString &text)
+{
+    return text.toLower().replace(u'ё', u'е');
+}
+
+QString SearchText::swapKeyboardLayout(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        // The lower-case form of the key; the Kelvin sign is the one character
+        // outside ASCII whose lower case is a Latin letter.
+        const char16_t lower = u == 0x212A ? u'k' : (u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u);
+        if (lower >= 0x80)
+            continue;
+        const char16_t letter = russianLetterOnKey(lower);
+        if (!letter)
+            continue;
+        c = lower == u ? QChar(letter) : QChar(letter).toUpper();
+    }
+    return out;
+}
+
+QStringList SearchText::tokens(const QString &query)
+{
+    const QString t = normalize(trimText(query));
+    if (t.isEmpty())
+        return {};
+    if (t.size() >= 2 && hasLatinLetter(t) && !hasCyrillicLetter(t) && !t.contains(u'@')
+        && !t.contains(QLatin1String("://"))) {
+        const QString s = normalize(swapKeyboardLayout(t));
+        if (s != t && hasCyrillicLetter(s))
+            return {t, s};
+    }
+    return {t};
+}
+
+std::optional<QString> messageSearchText(const Json &message)
+{
+    const QString type = readText(message, {"type"});
+    if (type == QLatin1String("system") || type == QLatin1String("call_log"))
+        return std::nullopt;
+    if (type == QLatin1String("poll")) {
+        const Json *poll = readObject(message, {"poll"});
+        const QString question = poll ? trimText(readText(*poll, {"question"})) : QString();
+        return question.isEmpty() ? l10n::tr(QStringLiteral("Опрос")) : question;
+    }
+    if (type == QLatin1String("checklist")) {
+        QString joined;
+        if (const Json *checklist = readObject(message, {"checklist"})) {
+            QStringList parts{trimText(readText(*checklist, {"title"}))};
+            if (const Json *items = readArray(*checklist, {"items"}))
+                for (const Json &item : *items)
+                    if (item.is_object())
+                        parts.append(trimText(readText(item, {"text"})));
+            joined = joinNonEmpty(parts);
+        }
+        return joined.isEmpty() ? l10n::tr(QStringLiteral("Список")) : joined;
+    }
+    if (type == QLatin1String("file")) {
+        const QString joined =
+            joinNonEmpty({trimText(readText(message, {"fileName"})), trimText(readText(message, {"content"}))});
+        if (!joined.isEmpty())
+            return joined;
+    }
+    const Json *content = field(message, "content");
+    if (!content || !content->is_string())
+        return std::nullopt;
+    const QString text = trimText(textForm(*content));
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QList<MessageInlineToken> messageLinkTokens(const QString &text)
+{
+    QList<MessageInlineToken> links;
+    for (const MessageMarkupBlock &block : MessageMarkup::parseBlocks(text)) {
+        if (block.kind == MessageMarkupBlockKind::code)
+            continue;
+        for (MessageInlineToken &token : MessageMarkup::tokenizeInline(block.text))
+            if (token.kind == MessageInlineKind::link && token.target)
+                links.append(std::move(token));
+    }
+    return links;
+}
+
+bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
+{
+    if (!token.target)
+        return false;
+    const QUrl url(*token.target);
+    if (!url.isValid())
+        return false;
+    QString host = url.host().toLower();
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    return host == domain || (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
+}
+
+bool isPinSystemMessage(const Json &message)
+{
+    const Json *meta = readObject(message, {"systemMeta"});
+    if (!meta)
+        return false;
+    const QString action = trimText(readText(*meta, {"action"})).toLower();
+    return action == QLatin1String("pin") || action == QLatin1String("unpin");
+}
+
+bool isGroupSystemEvent(const QString &type)
+{
+    static const QStringList types{
+        QStringLiteral("sys_group_avatar"), QStringLiteral("sys_group_rename"), QStringLiteral("sys_group_desc"),
+        QStringLiteral("sys_user_add"),     QStringLiteral("sys_user_kick"),    QStringLiteral("sys_join"),
+        QStringLiteral("sys_join_link"),    QStringLiteral("sys_join_approved"), QStringLiteral("sys_leave"),
+        QStringLiteral("sys_group_create"), QStringLiteral("sys_msg_pinned"),   QStringLiteral("sys_msg_unpinned")};
+    return types.contains(type);
+}
+
+bool messageReadByPeer(const Json &message, const QString &currentUserId)
+{
+    if (currentUserId.isEmpty())
+        return false;
+    const Json *readBy = readArray(message, {"readBy"});
+    if (!readBy)
+        return false;
+    for (const Json &reader : *readBy) {
+        const QString id = idToString(reader);
+        if (!id.isEmpty() && id != currentUserId)
+            return true;
+    }
+    return false;
+}
+
+} // namespace velmina

@@ -1,0 +1,46 @@
+#pragma once
+
+// Text rules of local search and of a few bubble decisions, over messages in
+// their JSON form.
+
+#include "models/message_markup.h"
+#include "utils/json.h"
+
+#include <QtCore/QStringList>
+#include <optional>
+
+namespace velmina {
+
+class SearchText {
+public:
+    // Lower case, "ё" read as "е".
+    static QString normalize(const QString &text);
+    // Latin keys of the US layout read as the Russian letters on the same keys
+    // ("ghbdtn" → "привет"; capitals stay capitals).
+    static QString swapKeyboardLayout(const QString &text);
+    // The normalised query, and its Russian reading when it looks typed in the
+    // wrong layout; empty for a blank query.
+    static QStringList tokens(const QString &query);
+};
+
+// What local search looks at in a message; absent for system messages and
+// call logs, and for messages without text.
+std::optional<QString> messageSearchText(const Json &message);
+
+// The link tokens of a text, outside code blocks, in text order.
+QList<MessageInlineToken> messageLinkTokens(const QString &text);
+
+// The link points to the domain or one of its subdomains.
+bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain);
+
+// A "pin" or "unpin" notice.
+bool isPinSystemMessage(const Json &message);
+
+// One of the group events the chat shows as a centred notice.
+bool isGroupSystemEvent(const QString &type);
+
+// Someone other than the signed-in user (id given; empty when signed out) has
+// read the message.
+bool messageReadByPeer(const Json &message, const QString &currentUserId);
+
+} // namespace velmina

@@ -1,0 +1,56 @@
+#pragma once
+
+// The sticker shelf: which sticker packs the picker shows, in which order.
+
+#include "utils/json.h"
+
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+#include <optional>
+
+namespace velmina {
+
+struct StickerPackDefinition {
+    QString id{};         // official: the server's id; own packs: "pack:" + id
+    QString title{};
+    QString filePrefix{}; // official packs only
+    qint64 count = 0;
+    QString ext{};
+    QString emoji{};
+    QStringList itemUrls{};   // own packs only
+    QStringList itemLabels{}; // own packs only
+    QStringList itemEmojis{}; // own packs only
+    bool owned = false;
+
+    // An official pack of the server's catalogue; absent when "count" is
+    // neither a number nor missing.
+    static std::optional<StickerPackDefinition> fromServer(const Json &json);
+    // A pack of the user's library, keeping only stickers whose URL is a
+    // workshop media path; absent when "items" is present but not a list.
+    static std::optional<StickerPackDefinition> fromJson(const Json &json);
+
+    bool isOwnPack() const { return id.startsWith(QLatin1String("pack:")); }
+    QString shelfKey() const { return isOwnPack() ? id : QLatin1String("official:") + id; }
+};
+
+struct StickerShelfPreferences {
+    bool configured = false;
+    qint64 revision = 0;
+    QStringList activeKeys{};
+    QStringList archivedKeys{};
+
+    // Null (or absent) gives the defaults; a "revision" that is not a number
+    // or key lists that are not lists make the read fail.
+    static std::optional<StickerShelfPreferences> fromJson(const Json &json);
+
+    // The packs to show, in order, at most 10.
+    QList<StickerPackDefinition> arrange(const QList<StickerPackDefinition> &packs) const;
+};
+
+struct StickerShelfData {
+    QList<StickerPackDefinition> packs{}; // the user's library first, then the official packs
+    StickerShelfPreferences preferences{};
+    std::optional<QString> error{}; // the library could not be loaded
+};
+
+} // namespace velmina
