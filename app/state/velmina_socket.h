@@ -6,6 +6,8 @@
 // only while the session that created it is current, binds the core events
 // (velmina_socket_events.cpp) and offers the named emits of the chat features.
 
+#include "models/message.h"
+#include "models/story.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -53,14 +55,14 @@ struct VelminaSocketCallbacks {
     std::function<void()> onDisconnect;
     std::function<void(const Json &error)> onError;
     std::function<void(const Json &message)> onActionError;
-    std::function<void(const Json &message)> onMessage;
-    std::function<void(const Json &message)> onMessageEdited;
+    std::function<void(const MessagePtr &message)> onMessage;
+    std::function<void(const MessagePtr &message)> onMessageEdited;
     std::function<void(const QString &messageId, const std::optional<QString> &chatId)> onMessageDeleted;
     std::function<void(const QString &chatId, const Json &pinnedMessages)> onPinnedMessages;
     std::function<void(const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen)> onUserStatus;
     std::function<void(const QString &chatId, const QString &userId, const Json &activity)> onTyping;
     std::function<void(const QString &chatId, const QString &userId, const QString &content)> onTypingPreview;
-    std::function<void(const Json &story)> onStoryUpdate;
+    std::function<void(const Story &story)> onStoryUpdate;
     std::function<void()> onOfficialStoryUpdate;
     std::function<void(const QString &messageId, const Json &reactions, const std::optional<Json> &videoReactions)> onReactionUpdate;
     std::function<void(const QString &chatId, const QString &userId, const std::optional<Json> &viewsMap,

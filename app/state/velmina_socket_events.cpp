@@ -192,23 +192,29 @@ void VelminaSocket::bindCoreEvents()
         bind(event, [&cb](const Json &payload) { call(cb.onError, payload); });
 
     for (const char *event : {"receive_message", "message"}) {
-        bind(event, [&cb, event](const Json &payload) {
+        bind(event, [this, &cb, event](const Json &payload) {
             const auto root = rootOf(payload);
             if (!root)
                 return;
             try {
-                call(cb.onMessage, incomingMessageMap(*root));
+                if (MessagePtr message = Message::fromJson(incomingMessageMap(*root), m_clock))
+                    call(cb.onMessage, message);
+                else
+                    logParseError(event, QStringLiteral("the sender could not be read"));
             } catch (const std::exception &e) {
                 logParseError(event, QString::fromUtf8(e.what()));
             }
         });
     }
-    bind("message_edited", [&cb](const Json &payload) {
+    bind("message_edited", [this, &cb](const Json &payload) {
         const auto root = rootOf(payload);
         if (!root)
             return;
         try {
-            call(cb.onMessageEdited, editedMessageMap(*root));
+            if (MessagePtr message = Message::fromJson(editedMessageMap(*root), m_clock))
+                call(cb.onMessageEdited, message);
+            else
+                logParseError("message_edited", QStringLiteral("the sender could not be read"));
         } catch (const std::exception &e) {
             logParseError("message_edited", QString::fromUtf8(e.what()));
         }
@@ -343,12 +349,12 @@ void VelminaSocket::bindCoreEvents()
         call(cb.onChatBlockUpdate, *chatId, textOf(at(*root, "blockedBy")).value_or(QString()), blocked && *blocked == true);
     });
     bind("official_story_update", [&cb](const Json &) { call(cb.onOfficialStoryUpdate); });
-    bind("story_update", [&cb](const Json &payload) {
+    bind("story_update", [this, &cb](const Json &payload) {
         const auto root = rootOf(payload);
         if (!root)
             return;
         try {
-            call(cb.onStoryUpdate, *root);
+            call(cb.onStoryUpdate, Story::fromJson(*root, m_clock));
         } catch (const std::exception &) {
             // A story we cannot read is skipped without a word.
         }

@@ -16,6 +16,9 @@ namespace velmina::testing {
 inline std::string str(const QString &text) { return text.toStdString(); }
 inline Json opt(const std::optional<QString> &text) { return text ? Json(str(*text)) : Json(); }
 
+// A parsed message as its id, chat id and content.
+inline Json messageArgs(const Message &m) { return Json::array({str(m.id), str(m.chatId), opt(m.content)}); }
+
 // Every callback, recorded as its name and its arguments.
 struct CallLog {
     std::vector<std::pair<std::string, Json>> calls;
@@ -28,8 +31,8 @@ struct CallLog {
         cb.onDisconnect = [add] { add("onDisconnect", Json::array()); };
         cb.onError = [add](const Json &e) { add("onError", Json::array({e})); };
         cb.onActionError = [add](const Json &m) { add("onActionError", Json::array({m})); };
-        cb.onMessage = [add](const Json &m) { add("onMessage", Json::array({m})); };
-        cb.onMessageEdited = [add](const Json &m) { add("onMessageEdited", Json::array({m})); };
+        cb.onMessage = [add](const MessagePtr &m) { add("onMessage", messageArgs(*m)); };
+        cb.onMessageEdited = [add](const MessagePtr &m) { add("onMessageEdited", messageArgs(*m)); };
         cb.onMessageDeleted = [add](const QString &id, const std::optional<QString> &chat) {
             add("onMessageDeleted", Json::array({str(id), opt(chat)}));
         };
@@ -43,7 +46,9 @@ struct CallLog {
         cb.onTypingPreview = [add](const QString &chat, const QString &user, const QString &content) {
             add("onTypingPreview", Json::array({str(chat), str(user), str(content)}));
         };
-        cb.onStoryUpdate = [add](const Json &story) { add("onStoryUpdate", Json::array({story})); };
+        cb.onStoryUpdate = [add](const Story &story) {
+            add("onStoryUpdate", Json::array({str(story.id), str(story.userId), str(story.type)}));
+        };
         cb.onOfficialStoryUpdate = [add] { add("onOfficialStoryUpdate", Json::array()); };
         cb.onReactionUpdate = [add](const QString &id, const Json &reactions, const std::optional<Json> &video) {
             add("onReactionUpdate", Json::array({str(id), reactions, video ? Json::array({*video}) : Json("absent")}));

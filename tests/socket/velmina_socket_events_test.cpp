@@ -77,26 +77,30 @@ TEST_F(CoreEventsTest, MessageEventsFindTheMessageAndItsIdsWhereverTheServerPutT
     const std::vector<Case> cases = {
         // Wrapped in data.message, the chat id taken from data.
         {"receive_message", one({{"data", {{"message", {{"_id", "m1"}, {"content", "hi"}}}, {"chatId", "c1"}}}}),
-         call("onMessage", one({{"_id", "m1"}, {"content", "hi"}, {"chatId", "c1"}}))},
-        // Only "id", and no id on the root either: "_id" stays absent, "id" is kept.
+         call("onMessage", Json::array({"m1", "c1", "hi"}))},
+        // Only "id", and no id on the root either: "id" is kept and read.
         {"receive_message", one({{"message", {{"id", "m2"}, {"chat", {{"_id", "c2"}}}}}}),
-         call("onMessage", one({{"id", "m2"}, {"chat", {{"_id", "c2"}}}, {"_id", nullptr}, {"chatId", "c2"}}))},
+         call("onMessage", Json::array({"m2", "c2", nullptr}))},
+        // The message's own "_id" and "chatId" win over the root's.
+        {"receive_message", one({{"_id", "root"}, {"chatId", "rootChat"}, {"message", {{"_id", "m3"}, {"chatId", "c3"}}}}),
+         call("onMessage", Json::array({"m3", "c3", nullptr}))},
         // The root itself is the message, ids under other names.
-        {"message", one({{"messageId", "m3"}, {"chat_id", "c3"}, {"text", "x"}}),
-         call("onMessage", one({{"messageId", "m3"}, {"chat_id", "c3"}, {"text", "x"}, {"_id", "m3"}, {"chatId", "c3"}}))},
+        {"message", one({{"messageId", "m4"}, {"chat_id", "c4"}, {"content", "x"}}), call("onMessage", Json::array({"m4", "c4", "x"}))},
         // data without a message is the message; ids from the root.
-        {"receive_message", one({{"_id", "m4"}, {"chat_id", "c4"}, {"data", {{"content", "d"}}}}),
-         call("onMessage", one({{"content", "d"}, {"_id", "m4"}, {"chatId", "c4"}}))},
+        {"receive_message", one({{"_id", "m5"}, {"chat_id", "c5"}, {"data", {{"content", "d"}}}}),
+         call("onMessage", Json::array({"m5", "c5", "d"}))},
+        {"receive_message", one({{"message", {{"message_id", "m6"}, {"chat", "c6"}}}}), call("onMessage", Json::array({"m6", "c6", nullptr}))},
         {"receive_message", one("not a map"), std::nullopt},
-        {"message", Json::array({{{"_id", "m5"}}, 2}), std::nullopt}, // two arguments: not a map
+        {"message", Json::array({{{"_id", "m7"}}, 2}), std::nullopt}, // two arguments: not a map
+        // A sender the record refuses drops the event (and logs it).
+        {"receive_message", one({{"_id", "m8"}, {"sender", {{"_id", "u1"}, {"securityRating", "high"}}}}), std::nullopt},
 
-        {"message_edited", one({{"message", {{"text", "new"}}}, {"messageId", "m6"}, {"chatId", "c6"}}),
-         call("onMessageEdited", one({{"text", "new"}, {"_id", "m6"}, {"id", "m6"}, {"chatId", "c6"}}))},
-        {"message_edited", one({{"_id", "m7"}, {"chat", "c7"}}),
-         call("onMessageEdited", one({{"_id", "m7"}, {"chat", "c7"}, {"id", "m7"}, {"chatId", "c7"}}))},
+        {"message_edited", one({{"message", {{"content", "new"}}}, {"messageId", "m9"}, {"chatId", "c9"}}),
+         call("onMessageEdited", Json::array({"m9", "c9", "new"}))},
+        {"message_edited", one({{"id", "m10"}, {"chat", {{"id", "c10"}}}}), call("onMessageEdited", Json::array({"m10", "c10", nullptr}))},
         {"message_edited", one(7), std::nullopt},
 
-        {"message_deleted", one("  m8  "), call("onMessageDeleted", Json::array({"m8", nullptr}))},
+        {"message_deleted", one("  m11  "), call("onMessageDeleted", Json::array({"m11", nullptr}))},
         {"message_deleted", one(9), call("onMessageDeleted", Json::array({"9", nullptr}))},
         {"message_deleted", one("   "), std::nullopt},
         {"message_deleted", one({{"data", {{"message", {{"_id", "m10"}, {"chat", {{"_id", " c10 "}}}}}}}}),
@@ -162,7 +166,8 @@ TEST_F(CoreEventsTest, ChatReactionReadAndThreadEvents)
 
         {"official_story_update", one("anything"), call("onOfficialStoryUpdate", Json::array())},
         {"official_story_update", Json::array(), call("onOfficialStoryUpdate", Json::array())},
-        {"story_update", one({{"_id", "s1"}, {"userId", "u1"}}), call("onStoryUpdate", one({{"_id", "s1"}, {"userId", "u1"}}))},
+        {"story_update", one({{"_id", "s1"}, {"userId", "u1"}, {"mediaType", "video"}}),
+         call("onStoryUpdate", Json::array({"s1", "u1", "video"}))},
         {"story_update", one("s1"), std::nullopt},
         {"action_error", one({{"message", "Нельзя"}}), call("onActionError", one("Нельзя"))},
         {"action_error", one({{"message", {{"code", 1}}}}), call("onActionError", one({{"code", 1}}))},
