@@ -55,6 +55,8 @@ function(velmina_add_fuzzer name)
     return()
   endif()
   add_executable(fuzz_${name} ${ARG_SOURCES})
+  # No moc for fuzzers (they hold no QObjects), so no "fuzz_*_autogen" target
+  # that scripts/fuzz would take for a fuzzer.
   set_target_properties(fuzz_${name} PROPERTIES AUTOMOC OFF)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -11,15 +11,10 @@
 
 namespace velmina {
 
-using QueryItems = QList<std::pair<QString, QString>>;
-
 // The web host in lower case, without "www.".
 QString siteWebHost();
 
 // The web host or its "www." form (letter case ignored).
 bool isSiteHost(const QString &host);
-
-// "https://" + the web host + the path, with the query items when given.
-QUrl siteUri(const QString &path, const QueryItems &query = {});
 
 } // namespace velmina

@@ -1,6 +1,7 @@
 #include "models/user.h"
 
 #include "config/site_hosts.h"
+#include "utils/media_urls.h"
 #include "l10n/tr.h"
 #include "models/record_json.h"
 #include "utils/html_entities.h"
@@ -340,7 +341,7 @@ std::optional<QUrl> User::profileUri() const
     }
     if (!isProfileKey(key))
         return std::nullopt;
-    return siteUri(QLatin1String("/profile/") + key, {{QStringLiteral("source"), QStringLiteral("profile-qr")}});
+    return siteUri(QLatin1String("/profile/") + key, QueryItems{{QStringLiteral("source"), QStringLiteral("profile-qr")}});
 }
 
 QString User::inviteText() const

@@ -1,14 +1,15 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "config/site_hosts.h"
+#include "utils/media_urls.h"
 #include "models/message_markup.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // "kind(level|prefix|language):text", one string per block, for tables.
 QString describe(const MessageMarkupBlock &block)
@@ -261,7 +262,7 @@ TEST(SiteHosts, LinksStayOnTheWebHost)
     EXPECT_FALSE(isSiteHost("www.evil" + host));
     EXPECT_EQ(siteUri(QStringLiteral("/internet-consent")).toString(), "https://" + host + "/internet-consent");
     // Segments and query values are encoded: no text adds a path, query or fragment.
-    EXPECT_EQ(siteUri(QStringLiteral("/profile/a?b#c"), {{QStringLiteral("k"), QStringLiteral("x&y=z+1")}})
+    EXPECT_EQ(siteUri(QStringLiteral("/profile/a?b#c"), QueryItems{{QStringLiteral("k"), QStringLiteral("x&y=z+1")}})
                   .toString(QUrl::FullyEncoded),
               "https://" + host + "/profile/a%3Fb%23c?k=x%26y%3Dz%2B1");
 }

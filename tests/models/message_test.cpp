@@ -1,23 +1,15 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "models/message.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
 
-QStringList keysOf(const Json &object)
-{
-    QStringList keys;
-    for (const auto &[key, value] : object.items())
-        keys << QString::fromStdString(key);
-    return keys;
-}
 
 class MessageRecord : public ::testing::Test {
 protected:

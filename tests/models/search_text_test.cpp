@@ -1,4 +1,4 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "l10n/app_lang.h"
 #include "models/message.h"
 #include "models/message_text_presentation.h"
@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
 
 QStringList list(std::initializer_list<const char *> items)
 {

@@ -1,4 +1,4 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "l10n/app_lang.h"
 #include "models/builtin_chat_identity.h"
 #include "models/chat_folder.h"
@@ -13,19 +13,11 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
 
-QStringList keysOf(const Json &object)
-{
-    QStringList keys;
-    for (const auto &[key, value] : object.items())
-        keys << QString::fromStdString(key);
-    return keys;
-}
 
 class Records : public ::testing::Test {
 protected:
@@ -109,6 +101,7 @@ StickerPackDefinition own(const char *id)
     return {"pack:" + QString::fromLatin1(id), {}, {}, 3, q("webp"), q("✨"), {}, {}, {}, true};
 }
 
+using velmina::testing::keysOf;
 QStringList keysOf(const QList<StickerPackDefinition> &packs)
 {
     QStringList keys;

@@ -1,4 +1,4 @@
-#include "qt_printers.h"
+#include "model_test_support.h"
 #include "config/site_hosts.h"
 #include "l10n/app_lang.h"
 #include "models/user.h"
@@ -6,19 +6,11 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using namespace velmina::testing;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
 
-QStringList keysOf(const Json &object)
-{
-    QStringList keys;
-    for (const auto &[key, value] : object.items())
-        keys << QString::fromStdString(key);
-    return keys;
-}
 
 UserPtr read(const char *json)
 {

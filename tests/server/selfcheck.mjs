@@ -78,7 +78,7 @@ function startServer(args = []) {
 
 // ---- HTTPS ------------------------------------------------------------------
 
-function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', timeoutMs = 5000 } = {}) {
+function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', timeoutMs = 5000, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const payload = rawBody ?? (body === undefined ? undefined : JSON.stringify(body));
     const req = httpsRequest({
@@ -88,7 +88,7 @@ function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0
       path,
       agent: false,
       ...(trust ? { ca: readFileSync(info.ca) } : {}),
-      headers: payload === undefined ? {} : { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) },
+      headers: { ...(payload === undefined ? {} : { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) }), ...headers },
     }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
@@ -326,6 +326,55 @@ async function main() {
         socket.close();
       }
     }
+  });
+
+  await check('sign-in variants, refresh with its refusal codes, sessions and revocation', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const bearer = (t) => ({ authorization: `Bearer ${t}` });
+    const login = (email) => call(info, 'POST', '/api/auth/login', { body: { email, password: 'velmina-test' }, headers: { 'x-device-name': 'Probe' } });
+    const first = (await login('anna@velmina.test')).json;
+    const second = (await login('anna@velmina.test')).json;
+    let res = await call(info, 'GET', '/api/users/sessions', { headers: bearer(first.token) });
+    assertEqual(res.json.sessions.map((s) => [s.deviceName, s.current]), [['Probe', true], ['Probe', false]], 'sessions');
+    res = await call(info, 'POST', '/api/auth/refresh', { body: { refreshToken: second.refreshToken } });
+    assert(res.status === 200 && res.json.accessToken && res.json.refreshToken, 'refresh pair');
+    res = await call(info, 'GET', '/api/auth/me', { headers: bearer(res.json.accessToken) });
+    assertEqual(res.json.user.id, ANNA, 'me with the refreshed token');
+    res = await call(info, 'DELETE', '/api/users/sessions/actions/revoke-others', { headers: bearer(first.token) });
+    res = await call(info, 'POST', '/api/auth/refresh', { body: { refreshToken: second.refreshToken } });
+    assertEqual([res.status, res.json.code], [401, 'SESSION_REVOKED'], 'revoked session');
+    res = await call(info, 'GET', '/api/auth/me', { headers: bearer(second.token) });
+    assertEqual([res.status, res.json.code], [401, 'SESSION_REVOKED'], 'revoked access token');
+    res = await call(info, 'POST', '/api/auth/refresh', { body: { refreshToken: first.token } });
+    assertEqual(res.json.code, 'REFRESH_INVALID', 'an access token is no refresh token');
+    // Two-factor: switch it on with the mailed code, then sign in with a second code.
+    await call(info, 'POST', '/api/users/2fa/request', { body: { enabled: true }, headers: bearer(first.token) });
+    let codes = (await call(info, 'GET', `/__test/codes?userId=${ANNA}`)).json.codes;
+    res = await call(info, 'POST', '/api/users/2fa/confirm', { body: { enabled: true, code: codes.twoFactor }, headers: bearer(first.token) });
+    assertEqual(res.json.twoFactorEnabled, true, '2fa on');
+    res = await login('anna@velmina.test');
+    assertEqual(res.json, { success: false, require2FA: true, userId: ANNA }, '2fa required');
+    codes = (await call(info, 'GET', `/__test/codes?userId=${ANNA}`)).json.codes;
+    res = await call(info, 'POST', '/api/auth/login-2fa', { body: { userId: ANNA, code: codes.login2fa } });
+    assertEqual([res.status, res.json.user?.id], [200, ANNA], '2fa sign-in');
+    // A new account must confirm its address first.
+    res = await call(info, 'POST', '/api/auth/register', { body: { email: 'new@velmina.test', password: 'secret-1', username: null } });
+    assertEqual(res.json, { success: true, requireVerification: true, email: 'new@velmina.test' }, 'register');
+    res = await call(info, 'POST', '/api/auth/register', { body: { email: 'new@velmina.test', password: 'secret-1' } });
+    assertEqual([res.status, res.json.code], [409, 'EMAIL_TAKEN'], 'register twice');
+    res = await call(info, 'POST', '/api/auth/login', { body: { email: 'new@velmina.test', password: 'secret-1' } });
+    assertEqual(res.json.requireVerification, true, 'unverified sign-in');
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    res = await login('anna@velmina.test');
+    assertEqual(res.json.success, true, 'reset store: 2fa off again');
+  });
+
+  await check('a fault can carry headers (a redirect)', async () => {
+    await call(info, 'POST', '/__test/fault', { body: { route: '/api/cluster/health', status: 302, headers: { location: '/api/cluster/health?moved=1' } } });
+    const res = await call(info, 'GET', '/api/cluster/health');
+    assertEqual(res.status, 302, 'status');
+    const bad = await call(info, 'POST', '/__test/fault', { body: { route: '/x', status: 302, headers: { location: 1 } } });
+    assertEqual(bad.status, 400, 'header values must be text');
   });
 
   await check('stdout holds nothing but the first line', () => {

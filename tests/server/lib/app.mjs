@@ -210,9 +210,9 @@ export class App {
     if (parsed.error) return sendJson(res, 400, { success: false, error: parsed.error });
 
     const { route, params } = found;
-    const ctx = { req, res, method, path, params, query, headers: req.headers, body: parsed.value, rawBody: raw, user: null };
+    const ctx = { req, res, method, path, params, query, headers: req.headers, body: parsed.value, rawBody: raw, user: null, sessionId: null };
     try {
-      if (route.auth) ctx.user = this.#authenticate(req);
+      if (route.auth) Object.assign(ctx, this.#authenticate(req));
       const result = await route.handler(ctx);
       if (result instanceof Reply) return sendJson(res, result.status, result.body, result.headers);
       if (!res.headersSent && !res.destroyed) sendJson(res, 200, result ?? { success: true });
@@ -234,7 +234,7 @@ export class App {
       if (res.destroyed) return false;
     }
     if (fault.status === null) return true;
-    sendJson(res, fault.status, fault.body);
+    sendJson(res, fault.status, fault.body, fault.headers);
     return false;
   }
 
@@ -247,6 +247,9 @@ export class App {
       const code = verdict.error ?? 'UNAUTHORIZED';
       throw failure(401, code === 'TOKEN_EXPIRED' ? 'Token expired' : 'Unauthorized', { code });
     }
-    return user;
+    if (verdict.sid && this.store.session(verdict.sid)?.revoked) {
+      throw failure(401, 'Session revoked', { code: 'SESSION_REVOKED' });
+    }
+    return { user, sessionId: verdict.sid };
   }
 }

@@ -36,7 +36,7 @@ export class Faults {
     this.log = [];
   }
 
-  // wanted: {route, status?, times?, body?, stallMs?}; throws when it is malformed.
+  // wanted: {route, status?, times?, body?, headers?, stallMs?}; throws when it is malformed.
   add(wanted) {
     if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
     const selector = parseSelector(wanted.route);
@@ -46,7 +46,11 @@ export class Faults {
     if (status === null && stallMs === 0) throw new Error('a fault needs a status or a stallMs');
     const times = wanted.times === undefined ? 1 : wholeNumber(wanted.times, 'times', { min: 1, allowForever: true });
     const body = wanted.body !== undefined ? wanted.body : status !== null ? { success: false, error: STATUS_CODES[status] ?? 'Error' } : undefined;
-    this.pending.push({ selector, status, stallMs, times, body });
+    const headers = wanted.headers ?? {};
+    if (headers === null || typeof headers !== 'object' || Array.isArray(headers) || !Object.values(headers).every((v) => typeof v === 'string')) {
+      throw new Error('headers must map names to texts');
+    }
+    this.pending.push({ selector, status, stallMs, times, body, headers });
   }
 
   // The fault the request meets, if any; counts it down.

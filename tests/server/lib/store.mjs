@@ -28,6 +28,9 @@ const SAMPLE_USERS = [
   { id: SAMPLE_IDS.emma, username: 'Emma Clarke', handle: 'emma', email: 'emma@velmina.test', phone: '+447700900123', bio: 'Design' },
 ];
 
+// Account state every user starts with (sample accounts are verified).
+const ACCOUNT_DEFAULTS = Object.freeze({ emailVerified: true, twoFactorEnabled: false, accountCenterWarningSeen: false });
+
 const SAMPLE_CHATS = [
   { id: SAMPLE_IDS.chatAnnaBoris, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SAMPLE_IDS.boris] },
   { id: SAMPLE_IDS.chatAnnaDmitry, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SAMPLE_IDS.dmitry] },
@@ -62,16 +65,24 @@ function phoneDigits(text) {
 export class Store {
   constructor({ withHistory = false, now = () => Date.now() } = {}) {
     this.now = now;
+    this.withHistory = withHistory;
     this.idCounter = randomBytes(3).readUIntBE(0, 3);
     this.idRandom = randomBytes(5).toString('hex');
-    const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
+    this.reset();
+  }
 
-    this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt }]));
+  // Back to the sample data: accounts, chats (with the seeded history when
+  // asked for at start), no sessions, no pending codes, no new accounts.
+  reset() {
+    const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
+    this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} }]));
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
     this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, { ...c, createdAt, updatedAt: createdAt }]));
     this.messages = new Map(SAMPLE_CHATS.map((c) => [c.id, []]));
+    this.sessions = new Map();
+    this.codes = new Map();
 
-    if (withHistory) {
+    if (this.withHistory) {
       for (const [chatId, senderId, text, minutesAgo] of SAMPLE_HISTORY) {
         this.addMessage({ chatId, senderId, text, createdAt: new Date(this.now() - minutesAgo * 60000).toISOString() });
       }
@@ -115,12 +126,81 @@ export class Store {
       handle: user.handle,
       email: user.email,
       phone: user.phone,
-      avatar: null,
+      avatar: user.avatar ?? null,
+      profileChannelId: user.profileChannelId ?? null,
       bio: user.bio,
       status: 'offline',
       lastSeen: user.lastSeen,
       createdAt: user.createdAt,
+      emailVerified: user.emailVerified,
+      twoFactorEnabled: user.twoFactorEnabled,
+      settings: user.settings,
     };
+  }
+
+  // ---- accounts ---------------------------------------------------------
+
+  // A new, unconfirmed account; null when the e-mail or handle is taken.
+  addUser({ email, password, username }) {
+    const mail = email.trim().toLowerCase();
+    if (this.findUserByLogin(mail)) return null;
+    const id = this.newId();
+    const createdAt = new Date(this.now()).toISOString();
+    const handle = `user${id.slice(-6)}`;
+    const user = { id, username: username || mail.split('@')[0], handle, email: mail, phone: '', bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, emailVerified: false, settings: {} };
+    this.users.set(id, user);
+    this.passwords.set(id, digest(password));
+    return user;
+  }
+
+  // Applies the profile fields that are given; settings merge key by key.
+  updateUser(userId, changes) {
+    const user = this.user(userId);
+    for (const key of ['username', 'handle', 'bio', 'avatar', 'profileChannelId']) {
+      if (Object.hasOwn(changes, key)) user[key] = changes[key];
+    }
+    if (changes.settings && typeof changes.settings === 'object') user.settings = { ...user.settings, ...changes.settings };
+    return user;
+  }
+
+  // ---- sessions (one per sign-in; tokens carry its id as "sid") ------------
+
+  addSession(userId, { deviceName = '', clientName = '', deviceType = '' } = {}) {
+    const at = new Date(this.now()).toISOString();
+    const session = { id: this.newId(), userId, deviceName, clientName, deviceType, createdAt: at, lastActiveAt: at, revoked: false };
+    this.sessions.set(session.id, session);
+    return session;
+  }
+
+  session(id) {
+    return this.sessions.get(id) ?? null;
+  }
+
+  sessionsOf(userId) {
+    return [...this.sessions.values()].filter((s) => s.userId === userId && !s.revoked);
+  }
+
+  // ---- one-time codes (read by tests through /__test/codes) ----------------
+
+  // purpose: "login2fa" | "twoFactor" | "emailChange" | "emailVerification"
+  issueCode(userId, purpose, extra = {}) {
+    const code = String(randomBytes(4).readUInt32BE(0) % 1000000).padStart(6, '0');
+    this.codes.set(`${userId}:${purpose}`, { code, ...extra });
+    return code;
+  }
+
+  // The pending entry when the code matches (it is then used up), else null.
+  takeCode(userId, purpose, code) {
+    const key = `${userId}:${purpose}`;
+    const entry = this.codes.get(key);
+    if (!entry || typeof code !== 'string' || code.trim() !== entry.code) return null;
+    this.codes.delete(key);
+    return entry;
+  }
+
+  codesOf(userId) {
+    const prefix = `${userId}:`;
+    return Object.fromEntries([...this.codes].filter(([k]) => k.startsWith(prefix)).map(([k, v]) => [k.slice(prefix.length), v.code]));
   }
 
   chat(id) {

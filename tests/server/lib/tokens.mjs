@@ -1,8 +1,9 @@
 // HS256 JSON web tokens under a secret made fresh for each run, so a token
 // from an earlier run (or another suite's server) is never accepted.
 //
-// Access tokens carry {"id", "exp"}; refresh tokens add "typ": "refresh" and
-// are refused where an access token is expected.
+// Access tokens carry {"id", "exp"} and, when made by a sign-in, the session
+// id "sid"; refresh tokens add "typ": "refresh" and are refused where an
+// access token is expected.
 
 import { createHmac, randomBytes, timingSafeEqual } from 'node:crypto';
 
@@ -30,15 +31,21 @@ export class TokenIssuer {
     return Math.floor(this.now() / 1000);
   }
 
-  access(userId, ttlSec = ACCESS_TTL_SEC) {
-    return this.#sign({ id: userId, exp: this.nowSec() + ttlSec });
+  access(userId, ttlSec = ACCESS_TTL_SEC, sid = undefined) {
+    return this.#sign({ id: userId, exp: this.nowSec() + ttlSec, ...(sid ? { sid } : {}) });
   }
 
-  refresh(userId, ttlSec = REFRESH_TTL_SEC) {
-    return this.#sign({ id: userId, exp: this.nowSec() + ttlSec, typ: 'refresh' });
+  refresh(userId, ttlSec = REFRESH_TTL_SEC, sid = undefined) {
+    // jti: two refresh tokens made in the same second still differ.
+    return this.#sign({ id: userId, exp: this.nowSec() + ttlSec, typ: 'refresh', jti: randomBytes(8).toString('hex'), ...(sid ? { sid } : {}) });
   }
 
-  // { id } for a good token of the wanted kind, else { error: "UNAUTHORIZED" | "TOKEN_EXPIRED" }.
+  // A new pair for a session (sid may be absent for minted test tokens).
+  pair(userId, sid) {
+    return { token: this.access(userId, ACCESS_TTL_SEC, sid), refreshToken: this.refresh(userId, REFRESH_TTL_SEC, sid) };
+  }
+
+  // { id, sid } for a good token of the wanted kind, else { error: "UNAUTHORIZED" | "TOKEN_EXPIRED" }.
   verify(token, kind = 'access') {
     const bad = { error: 'UNAUTHORIZED' };
     if (typeof token !== 'string') return bad;
@@ -56,6 +63,6 @@ export class TokenIssuer {
     if (typeof claims?.id !== 'string' || !Number.isFinite(claims.exp)) return bad;
     if ((claims.typ === 'refresh') !== (kind === 'refresh')) return bad;
     if (claims.exp <= this.nowSec()) return { error: 'TOKEN_EXPIRED' };
-    return { id: claims.id };
+    return { id: claims.id, sid: typeof claims.sid === 'string' ? claims.sid : null };
   }
 }

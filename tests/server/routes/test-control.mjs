@@ -4,6 +4,8 @@
 import { failure } from '../lib/app.mjs';
 import { userRoom } from '../lib/socket.mjs';
 
+const text = (v) => (typeof v === 'string' ? v : '');
+
 function object(body) {
   if (body === null || typeof body !== 'object' || Array.isArray(body)) throw failure(400, 'JSON object expected');
   return body;
@@ -33,13 +35,18 @@ export default function testControlRoutes(app, deps) {
 
   app.get('/__test/requests', ({ query }) => ({ ok: true, requests: checked(() => faults.requests(query.route)) }));
 
-  // Back to the state at start: no faults, empty log, the default endpoint list.
-  app.post('/__test/reset', () => {
+  // Back to the state at start: no faults, empty log, the default endpoint
+  // list; with {"store": true} also the sample accounts' data.
+  app.post('/__test/reset', ({ body }) => {
     faults.reset();
     socketFaults.reset();
     endpoints.reset();
+    if (body?.store === true) store.reset();
     return { ok: true };
   });
+
+  // The codes the server would have mailed to a user, by purpose.
+  app.get('/__test/codes', ({ query }) => ({ ok: true, codes: store.codesOf(text(query.userId)) }));
 
   app.post('/__test/endpoints', ({ body }) => {
     const { v, api, signWith, payload } = object(body);

@@ -1,0 +1,136 @@
+#pragma once
+
+// One HTTPS request at a time as a coroutine, on Qt Network, with its
+// time-outs on the injected Clock. No policy lives here (status checks,
+// retries, authorization are the callers'): the transport sends what it is
+// given to an https URL, trusting the system roots plus the configured extra
+// certificates, and never switches certificate checks off.
+
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QtNetwork/QSslConfiguration>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace velmina {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Sets a header, replacing one of the same name (names compare without case).
+void setHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value);
+void removeHeader(HttpHeaders &headers, const QByteArray &name);
+std::optional<QByteArray> headerValue(const HttpHeaders &headers, const QByteArray &name);
+
+struct HttpTimeouts {
+    Duration connect{0}; // until the connection is up (zero: no limit)
+    Duration send{0};    // between pieces of the request body
+    Duration receive{0}; // until the answer starts, then between pieces of it
+};
+
+// A multipart/form-data body, built afresh for every send.
+struct MultipartForm {
+    struct Part {
+        QByteArray name;
+        QByteArray fileName; // empty: a plain field
+        QByteArray contentType;
+        QByteArray data;
+    };
+    QList<Part> parts;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body; // sent as given (set "content-type" in headers)
+    std::shared_ptr<const MultipartForm> multipart;
+    HttpTimeouts timeouts;
+    int maxRedirects = 5; // same-origin redirects only
+    std::function<void(qint64 sent, qint64 total)> onSendProgress;
+};
+
+struct HttpResponse {
+    int status = 0;
+    // The decoded body: JSON when it parses, else the text as a JSON string;
+    // null when the answer had no body.
+    Json body;
+    HttpHeaders headers;
+};
+
+enum class HttpErrorKind {
+    ConnectionTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadCertificate,
+    BadResponse, // an answer whose status the caller does not accept
+    Cancel,
+    ConnectionError, // refused, reset, unreachable, name not found: the socket failed
+    Other,
+};
+
+struct HttpError {
+    HttpErrorKind kind = HttpErrorKind::Other;
+    QString message;
+    std::optional<HttpResponse> response; // BadResponse carries the answer
+
+    const Json *body() const { return response ? &response->body : nullptr; }
+    std::optional<int> status() const { return response ? std::optional<int>(response->status) : std::nullopt; }
+};
+
+// What one request ends with: an answer (any status) or an error.
+class HttpResult {
+public:
+    HttpResult(HttpResponse response) : m_value(std::move(response)) {}
+    HttpResult(HttpError error) : m_value(std::move(error)) {}
+
+    bool isResponse() const { return std::holds_alternative<HttpResponse>(m_value); }
+    const HttpResponse &response() const { return std::get<HttpResponse>(m_value); }
+    HttpResponse &response() { return std::get<HttpResponse>(m_value); }
+    const HttpError &error() const { return std::get<HttpError>(m_value); }
+    HttpError &error() { return std::get<HttpError>(m_value); }
+
+private:
+    std::variant<HttpResponse, HttpError> m_value;
+};
+
+// System roots plus the certificates of the PEM file named by the
+// environment variable VELMINA_EXTRA_CA (read once per call; a missing or
+// unreadable file adds nothing).
+QSslConfiguration sslConfigurationFromEnvironment();
+// System roots plus the given certificates.
+QSslConfiguration sslConfigurationTrusting(const QList<QSslCertificate> &extra);
+
+class HttpTransport {
+public:
+    explicit HttpTransport(Clock &clock, QSslConfiguration ssl = sslConfigurationFromEnvironment());
+    ~HttpTransport();
+    HttpTransport(const HttpTransport &) = delete;
+    HttpTransport &operator=(const HttpTransport &) = delete;
+
+    void setSslConfiguration(const QSslConfiguration &ssl) { m_ssl = ssl; }
+    const QSslConfiguration &sslConfiguration() const { return m_ssl; }
+    Clock &clock() const { return m_clock; }
+
+    // Sends the request; never throws. A URL that is not https is refused
+    // without a request (kind Other).
+    QCoro::Task<HttpResult> send(HttpRequest request);
+
+private:
+    Clock &m_clock;
+    QSslConfiguration m_ssl;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace velmina

@@ -1,0 +1,110 @@
+// The transport on its own: what it trusts, what it refuses, and how each
+// failure is named.
+
+#include "api_test_support.h"
+
+#include <QtNetwork/QTcpServer>
+
+using namespace velmina;
+using namespace velmina::testing;
+
+namespace {
+
+class HttpTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        resetServer();
+    }
+
+    HttpResult get(HttpTransport &transport, const QString &url, HttpTimeouts timeouts = {})
+    {
+        HttpRequest request;
+        request.url = QUrl(url);
+        request.timeouts = timeouts;
+        return runTask(transport.send(std::move(request)));
+    }
+    QString health() const { return TestServer::instance().origin() + QStringLiteral("/api/cluster/health"); }
+
+    FakeClock fake;
+    SelfAdvancingClock clock{fake};
+};
+
+TEST_F(HttpTransportTest, TrustsTheExtraCertificatesNamedByTheEnvironmentAndNothingElse)
+{
+    HttpTransport untrusting(clock, QSslConfiguration::defaultConfiguration());
+    const HttpResult refused = get(untrusting, health());
+    ASSERT_FALSE(refused.isResponse());
+    EXPECT_EQ(refused.error().kind, HttpErrorKind::BadCertificate);
+
+    qputenv("VELMINA_EXTRA_CA", TestServer::instance().caPath().toUtf8());
+    HttpTransport trusting(clock);
+    qunsetenv("VELMINA_EXTRA_CA");
+    const HttpResult answered = get(trusting, health());
+    ASSERT_TRUE(answered.isResponse());
+    EXPECT_EQ(answered.response().status, 200);
+    EXPECT_EQ(answered.response().body, (Json{{"ok", true}}));
+}
+
+TEST_F(HttpTransportTest, RefusesPlainHttpWithoutSending)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    const QString plain = QStringLiteral("http://127.0.0.1:%1/api/cluster/health").arg(TestServer::instance().port());
+    const HttpResult result = get(transport, plain);
+    ASSERT_FALSE(result.isResponse());
+    EXPECT_EQ(result.error().kind, HttpErrorKind::Other);
+}
+
+TEST_F(HttpTransportTest, NamesConnectionFailuresAndTimeOuts)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    QTcpServer silent; // accepts connections, never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl = QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort());
+
+    HttpRequest request;
+    request.url = QUrl(silentUrl);
+    request.timeouts = {std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5)};
+    auto hanging = transport.send(request);
+    ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
+    fake.advance(std::chrono::seconds(5));
+    const HttpResult timedOut = runTask(std::move(hanging));
+    ASSERT_FALSE(timedOut.isResponse());
+    EXPECT_EQ(timedOut.error().kind, HttpErrorKind::ConnectionTimeout);
+
+    const quint16 port = silent.serverPort();
+    silent.close();
+    const HttpResult refused = get(transport, QStringLiteral("https://127.0.0.1:%1/x").arg(port));
+    ASSERT_FALSE(refused.isResponse());
+    EXPECT_EQ(refused.error().kind, HttpErrorKind::ConnectionError);
+}
+
+TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    addFault(Json{{"route", "/api/cluster/health"}, {"status", 418}, {"body", "not json at all"}});
+    const HttpResult teapot = get(transport, health());
+    ASSERT_TRUE(teapot.isResponse());
+    EXPECT_EQ(teapot.response().status, 418);
+    EXPECT_EQ(teapot.response().body, Json("not json at all"));
+}
+
+TEST_F(HttpTransportTest, MultipartNamesCannotBreakOutOfTheirHeader)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    auto form = std::make_shared<MultipartForm>();
+    form->parts.append({"file\"", "a\".txt\r\nX-Injected: 1", "text/plain", "hello"});
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(TestServer::instance().origin() + QStringLiteral("/api/cluster/health"));
+    request.multipart = form;
+    runTask(transport.send(std::move(request)));
+    const Json sent = serverRequests(QStringLiteral("POST /api/cluster/health"));
+    ASSERT_EQ(sent.size(), 1u);
+    const QString body = readText(sent[0], {"body"});
+    EXPECT_TRUE(body.contains(QStringLiteral("name=\"file\"; filename=\"a.txtX-Injected: 1\""))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("\r\nX-Injected")));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// The signed-in account: security status, sessions, two-factor protection,
+// e-mail change and verification, the account centre and the profile.
+// Codes that would go out by mail are kept in the store (see /__test/codes).
+
+import { failure } from '../lib/app.mjs';
+
+const text = (v) => (typeof v === 'string' ? v : '');
+const isEmail = (v) => /^[^@\s]+@[^@\s]+$/.test(v);
+
+export default function accountRoutes(app, { store }) {
+  const auth = { auth: true };
+
+  app.get('/api/security/status', () => ({ success: true, restricted: false }), auth);
+
+  app.get('/api/users/security-status', ({ user }) => ({
+    success: true,
+    email: user.email,
+    emailVerified: user.emailVerified,
+    twoFactorEnabled: user.twoFactorEnabled,
+    sessionsCount: store.sessionsOf(user.id).length,
+  }), auth);
+
+  app.get('/api/users/sessions', ({ user, sessionId }) => ({
+    success: true,
+    sessions: store.sessionsOf(user.id).map((s) => ({
+      _id: s.id,
+      id: s.id,
+      deviceName: s.deviceName,
+      clientName: s.clientName,
+      deviceType: s.deviceType,
+      createdAt: s.createdAt,
+      lastActiveAt: s.lastActiveAt,
+      current: s.id === sessionId,
+    })),
+  }), auth);
+
+  app.delete('/api/users/sessions/actions/revoke-others', ({ user, sessionId }) => {
+    for (const s of store.sessionsOf(user.id)) if (s.id !== sessionId) s.revoked = true;
+    return { success: true };
+  }, auth);
+
+  app.delete('/api/users/sessions/:id', ({ user, params }) => {
+    const session = store.session(params.id);
+    if (!session || session.userId !== user.id || session.revoked) throw failure(404, 'Сессия не найдена');
+    session.revoked = true;
+    return { success: true };
+  }, auth);
+
+  app.post('/api/users/2fa/request', ({ user, body }) => {
+    if (typeof body?.enabled !== 'boolean') throw failure(400, 'Укажите, включить или выключить защиту');
+    store.issueCode(user.id, 'twoFactor', { enabled: body.enabled });
+    return { success: true, sent: true, email: user.email };
+  }, auth);
+
+  app.post('/api/users/2fa/confirm', ({ user, body }) => {
+    const entry = store.takeCode(user.id, 'twoFactor', body?.code);
+    if (!entry || entry.enabled !== body?.enabled) throw failure(400, 'Неверный код');
+    user.twoFactorEnabled = entry.enabled;
+    return { success: true, twoFactorEnabled: user.twoFactorEnabled };
+  }, auth);
+
+  app.post('/api/users/request-email-change', ({ user, body }) => {
+    const newEmail = text(body?.newEmail).trim().toLowerCase();
+    if (!isEmail(newEmail)) throw failure(400, 'Некорректный адрес почты');
+    if (body?.currentPassword !== undefined && !store.checkPassword(user.id, body.currentPassword)) {
+      throw failure(403, 'Неверный пароль', { code: 'INVALID_PASSWORD' });
+    }
+    if (store.findUserByLogin(newEmail)) throw failure(409, 'Этот адрес уже занят', { code: 'EMAIL_TAKEN' });
+    store.issueCode(user.id, 'emailChange', { newEmail });
+    return { success: true, pendingEmail: newEmail };
+  }, auth);
+
+  app.post('/api/users/email-verification/request', ({ user }) => {
+    if (user.emailVerified) return { success: true, alreadyVerified: true };
+    store.issueCode(user.id, 'emailVerification');
+    return { success: true, sent: true };
+  }, auth);
+
+  app.get('/api/account-center', ({ user }) => ({
+    accounts: [store.publicUser(user)],
+    warningSeen: user.accountCenterWarningSeen,
+  }), auth);
+
+  app.post('/api/account-center/warning-seen', ({ user }) => {
+    user.accountCenterWarningSeen = true;
+    return { success: true };
+  }, auth);
+
+  // Answers the user record itself (with its settings).
+  app.post('/api/users/update', ({ user, body }) => {
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) throw failure(400, 'JSON object expected');
+    for (const key of ['username', 'handle', 'bio']) {
+      if (Object.hasOwn(body, key) && typeof body[key] !== 'string') throw failure(400, `${key} must be text`);
+    }
+    return store.publicUser(store.updateUser(user.id, body));
+  }, auth);
+}
