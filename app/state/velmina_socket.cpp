@@ -1,6 +1,8 @@
 #include "state/velmina_socket.h"
 
+#include "config/endpoint_manager.h"
 #include "l10n/tr.h"
+#include "services/http_transport.h"
 #include "services/socketio/socketio_client.h"
 
 #include <coroutine>
@@ -95,6 +97,11 @@ SocketFactory makeSocketFactory(Clock &clock, QSslConfiguration ssl, std::functi
     };
 }
 
+SocketFactory makeSocketFactory(HttpTransport &transport)
+{
+    return makeSocketFactory(transport.clock(), transport.sslConfiguration());
+}
+
 bool isSameSocketSession(const QString &currentToken, const QString &currentUserId, const QString &socketToken,
                          const QString &socketUserId)
 {
@@ -102,10 +109,10 @@ bool isSameSocketSession(const QString &currentToken, const QString &currentUser
         && socketToken == currentToken;
 }
 
-VelminaSocket::VelminaSocket(Clock &clock, std::function<QString()> origin, SocketFactory socketFactory, QString token,
+VelminaSocket::VelminaSocket(Clock &clock, const EndpointManager &endpoints, SocketFactory socketFactory, QString token,
                              QString userId, std::function<bool()> isCurrentSession, VelminaSocketCallbacks callbacks)
     : m_clock(clock)
-    , m_origin(std::move(origin))
+    , m_endpoints(endpoints)
     , m_socketFactory(std::move(socketFactory))
     , m_token(std::move(token))
     , m_userId(std::move(userId))
@@ -149,7 +156,7 @@ void VelminaSocket::connect()
         m_live->disconnect();
         m_live.reset();
     }
-    m_live = m_socketFactory(m_origin ? m_origin() : QString(), connectionOptions(m_token));
+    m_live = m_socketFactory(m_endpoints.currentApiOrigin(), connectionOptions(m_token));
     bindCoreEvents();
 }
 

@@ -23,6 +23,9 @@
 
 namespace velmina {
 
+class EndpointManager;
+class HttpTransport;
+
 namespace socketio {
 class SocketIoClient;
 }
@@ -44,9 +47,12 @@ struct SocketClientDeleter {
 using SocketClientPtr = std::unique_ptr<socketio::SocketIoClient, SocketClientDeleter>;
 // Makes the live socket for an origin and the connection options map.
 using SocketFactory = std::function<SocketClientPtr(const QString &origin, const Json &options)>;
-// The app's factory: clients on `clock` that trust `ssl`; `random` drives the
-// back-off jitter (the system's generator when empty).
+// Clients on `clock` that trust `ssl`; `random` drives the back-off jitter
+// (the system's generator when empty).
 SocketFactory makeSocketFactory(Clock &clock, QSslConfiguration ssl, std::function<double()> random = {});
+// The app's factory: the REST transport's clock and trust, so the socket
+// reaches exactly the servers the REST client does.
+SocketFactory makeSocketFactory(HttpTransport &transport);
 
 // The twenty callbacks through which the core events reach their owner.
 // The typing activity is either false (the peer stopped) or a map of texts.
@@ -82,8 +88,8 @@ bool isSameSocketSession(const QString &currentToken, const QString &currentUser
 
 class VelminaSocket {
 public:
-    // `origin` answers the current API origin at each connect.
-    VelminaSocket(Clock &clock, std::function<QString()> origin, SocketFactory socketFactory, QString token,
+    // Each connect opens to the endpoints' current API origin.
+    VelminaSocket(Clock &clock, const EndpointManager &endpoints, SocketFactory socketFactory, QString token,
                   QString userId, std::function<bool()> isCurrentSession, VelminaSocketCallbacks callbacks);
     ~VelminaSocket();
     VelminaSocket(const VelminaSocket &) = delete;
@@ -141,7 +147,7 @@ private:
     QCoro::Task<std::optional<Json>> emitAndWait(const QString &event, Json payload, Duration limit);
 
     Clock &m_clock;
-    std::function<QString()> m_origin;
+    const EndpointManager &m_endpoints;
     SocketFactory m_socketFactory;
     QString m_token;
     QString m_userId;

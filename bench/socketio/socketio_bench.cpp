@@ -72,6 +72,7 @@ void BM_ClientReceivesEvents(benchmark::State &state)
     Peer peer;
     ClientOptions options;
     options.origin = peer.origin();
+    options.allowInsecure = true; // a loopback peer without TLS
     SocketIoClient client(options, clock);
     std::int64_t received = 0;
     client.on(QStringLiteral("receive_message"), [&](const Json &args) {

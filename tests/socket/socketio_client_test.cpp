@@ -60,6 +60,7 @@ TEST(WebSocketUrl, UsesTheEnginePathOnTheOrigin)
     EXPECT_EQ(webSocketUrl(QStringLiteral("https://127.0.0.1:4443")),
               QStringLiteral("wss://127.0.0.1:4443/socket.io/?EIO=4&transport=websocket"));
     EXPECT_EQ(webSocketUrl(QStringLiteral("http://localhost")), QStringLiteral("ws://localhost/socket.io/?EIO=4&transport=websocket"));
+    EXPECT_EQ(webSocketUrl(QStringLiteral("ftp://localhost")), QString());
 }
 
 class SocketIoClientTest : public ::testing::Test {
@@ -142,6 +143,17 @@ TEST_F(SocketIoClientTest, RefusalSurfacesTheServersMessageAndIsNotRetried)
         EXPECT_EQ(count("connect"), 0) << c.message;
         EXPECT_EQ(clock.pendingTimers(), 0) << c.message;
     }
+}
+
+TEST_F(SocketIoClientTest, PlainHttpOriginIsRefusedWithoutAnAttempt)
+{
+    // The auth payload carries the access token: never over a cleartext link.
+    auto client = makeClient(QStringLiteral("http://127.0.0.1:9"), {{"token", "secret"}});
+    client->connect();
+    EXPECT_EQ(last("connect_error"), Json::array({Json{{"message", "origin refused: not https"}}}));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    clock.advance(60s);
+    EXPECT_EQ(count("reconnect_attempt"), 0);
 }
 
 TEST_F(SocketIoClientTest, EmitsMadeBeforeTheConnectionGoOutOnceConnected)

@@ -6,6 +6,8 @@
 #include "call_log.h"
 #include "socket_test_support.h"
 
+#include "config/endpoint_manager.h"
+#include "services/http_transport.h"
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +31,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
-        socket = std::make_unique<VelminaSocket>(
-            clock, [] { return TestServer::instance().origin(); },
-            makeSocketFactory(clock, TestServer::instance().sslConfiguration()), control.token(kAnna), kAnna,
-            [] { return true; }, log.callbacks());
+        transport = std::make_unique<HttpTransport>(clock, TestServer::instance().sslConfiguration());
+        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), *transport, nullptr);
+        socket = std::make_unique<VelminaSocket>(clock, *endpoints, makeSocketFactory(*transport), control.token(kAnna),
+                                                 kAnna, [] { return true; }, log.callbacks());
         socket->connect();
         socket->reconnectIfIdle();
         ASSERT_TRUE(log.waitFor("onConnect"));
@@ -67,6 +69,8 @@ protected:
     FakeClock clock;
     ServerControl control{TestServer::instance()};
     CallLog log;
+    std::unique_ptr<HttpTransport> transport;
+    std::unique_ptr<EndpointManager> endpoints;
     std::unique_ptr<VelminaSocket> socket;
 };
 

@@ -6,6 +6,8 @@
 #include "call_log.h"
 #include "socket_test_support.h"
 
+#include "config/endpoint_manager.h"
+#include "services/http_transport.h"
 #include "state/velmina_socket.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -29,15 +31,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
-        origin = TestServer::instance().origin();
+        useOrigin(TestServer::instance().origin());
         control.post(QStringLiteral("/__test/reset"));
     }
+
+    void useOrigin(const QString &origin) { endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr); }
 
     std::unique_ptr<VelminaSocket> makeSocket(const QString &token, const QString &userId = kAnna, double random = 0.5)
     {
         factory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [random] { return random; });
         return std::make_unique<VelminaSocket>(
-            clock, [this] { return origin; },
+            clock, *endpoints,
             [this](const QString &o, const Json &options) {
                 seenOrigins.push_back(o);
                 seenOptions.push_back(options);
@@ -73,7 +77,8 @@ protected:
     ServerControl control{TestServer::instance()};
     CallLog log;
     bool current = true;
-    QString origin;
+    HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
+    std::unique_ptr<EndpointManager> endpoints;
     SocketFactory factory;
     std::vector<QString> seenOrigins;
     std::vector<Json> seenOptions;
@@ -390,7 +395,7 @@ TEST_F(VelminaSocketTest, ReplacedSocketDeliversNothingMore)
 {
     FaultyServer peer;
     ASSERT_TRUE(peer.start());
-    origin = peer.origin();
+    useOrigin(peer.origin());
     auto socket = makeSocket(QStringLiteral("peer-token"));
     socket->connect();
     socket->reconnectIfIdle();

@@ -71,6 +71,8 @@ QString webSocketUrl(const QString &origin)
         url.setScheme(QStringLiteral("wss"));
     else if (url.scheme() == QLatin1String("http"))
         url.setScheme(QStringLiteral("ws"));
+    else
+        return QString();
     url.setPath(QStringLiteral("/socket.io/"));
     url.setQuery(QStringLiteral("EIO=4&transport=websocket"));
     url.setFragment(QString());
@@ -102,6 +104,15 @@ void SocketIoClient::connect()
 
 void SocketIoClient::open()
 {
+    const QString url = webSocketUrl(m_options.origin);
+    if (url.isEmpty() || (url.startsWith(QLatin1String("ws:")) && !m_options.allowInsecure)) {
+        // No attempt can succeed: say so once and stay idle.
+        qCWarning(lcSocketIo) << "origin refused: not https";
+        m_state = State::Idle;
+        ++m_generation;
+        dispatch(QStringLiteral("connect_error"), Json::array({errorObject(QStringLiteral("origin refused: not https"))}));
+        return;
+    }
     ++m_generation;
     m_state = State::Opening;
     m_handshakeDone = false;
@@ -118,7 +129,7 @@ void SocketIoClient::open()
     QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SocketIoClient::onTransportError);
 
     m_connectTimer = m_clock.singleShot(m_options.timeout, [this] { onConnectTimeout(); });
-    ws->open(QUrl(webSocketUrl(m_options.origin)));
+    ws->open(QUrl(url));
 }
 
 void SocketIoClient::disconnect()

@@ -44,8 +44,11 @@ class QWebSocket;
 namespace velmina::socketio {
 
 struct ClientOptions {
-    // "https://host:port" (or "http://"); the path "/socket.io/" is the client's.
+    // "https://host:port"; the path "/socket.io/" is the client's.
     QString origin;
+    // Plain "http://" origins are refused unless allowed: the auth payload
+    // must not travel in clear.
+    bool allowInsecure = false;
     // Sent with CONNECT when it is an object.
     Json auth;
     bool reconnection = true;
@@ -68,7 +71,8 @@ struct ClientOptions {
 // the maximum.
 Duration reconnectDelay(int attempt, const ClientOptions &options, double random);
 
-// The WebSocket URL of an origin: "wss://host:port/socket.io/?EIO=4&transport=websocket".
+// The WebSocket URL of an origin: "wss://host:port/socket.io/?EIO=4&transport=websocket"
+// ("ws://" for "http://"); empty for any other scheme.
 QString webSocketUrl(const QString &origin);
 
 class SocketIoClient final : public QObject {
