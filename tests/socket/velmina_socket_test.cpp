@@ -391,6 +391,29 @@ TEST_F(VelminaSocketTest, HandlerTableFollowsOnOffAndConnect)
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(VelminaSocketTest, EveryConnectionFailureReachesOnError)
+{
+    FaultyServer peer;
+    ASSERT_TRUE(peer.start());
+    peer.mode(QStringLiteral("refuse"));
+    useOrigin(peer.origin());
+    auto socket = makeSocket(QStringLiteral("peer-token"));
+    socket->connect();
+    socket->reconnectIfIdle();
+    ASSERT_TRUE(log.waitFor("onError")); // connect_error
+    EXPECT_TRUE(readText(log.last("onError")[0], {"message"}).startsWith(QLatin1String("websocket error:")));
+    clock.advance(750ms);
+    ASSERT_TRUE(log.waitFor("onError", 2)); // reconnect_error
+
+    peer.mode(QStringLiteral("hang"));
+    clock.advance(1500ms);
+    ASSERT_TRUE(peer.waitFor([](const Json &e) { return e.value("event", "") == "connection"; }));
+    clock.advance(12s);
+    EXPECT_EQ(log.count("onError"), 3); // connect_timeout
+    EXPECT_EQ(log.last("onError"), Json::array({12000}));
+    EXPECT_EQ(log.count("onConnect"), 0);
+}
+
 TEST_F(VelminaSocketTest, ReplacedSocketDeliversNothingMore)
 {
     FaultyServer peer;
