@@ -280,6 +280,39 @@ async function main() {
     }
   });
 
+  await check('socket faults answer, hold or swallow acknowledgements; events are logged; drop cuts the link', async () => {
+    await call(info, 'POST', '/__test/reset');
+    const socket = openSocket(info, token);
+    try {
+      assertEqual(await connectOutcome(socket), { connected: true }, 'connect');
+      await call(info, 'POST', '/__test/socket/fault', { body: { event: 'send_message', ack: [null, { _id: 'm1' }] } });
+      assertEqual(await ack(socket, 'send_message', { text: 'a' }), [null, { _id: 'm1' }], 'scripted ack');
+      await call(info, 'POST', '/__test/socket/fault', { body: { event: 'send_message', ack: ['late'], hold: true } });
+      const held = ack(socket, 'send_message', { text: 'b' });
+      let res = await call(info, 'GET', '/__test/socket/events?event=send_message');
+      while (res.json.events.length < 2) res = await call(info, 'GET', '/__test/socket/events?event=send_message');
+      assertEqual(res.json.events.map((e) => [e.userId, e.args, e.withAck]), [[ANNA, [{ text: 'a' }], true], [ANNA, [{ text: 'b' }], true]], 'logged events');
+      res = await call(info, 'POST', '/__test/socket/release', { body: {} });
+      assertEqual(res.json.released, 1, 'released');
+      assertEqual(await held, ['late'], 'held ack');
+      await call(info, 'POST', '/__test/socket/fault', { body: { event: 'echo' } });
+      const swallowed = await withTimeout(ack(socket, 'echo', 1), 300, 'swallowed').then(() => false, () => true);
+      assert(swallowed, 'a fault without ack must never answer');
+      assertEqual(await ack(socket, 'echo', 2), [2], 'echo after the fault');
+      res = await call(info, 'POST', '/__test/socket/fault', { body: { event: 'echo', ack: 'x' } });
+      assertEqual(res.status, 400, 'ack must be a list');
+      const gone = new Promise((resolve) => socket.once('disconnect', resolve));
+      res = await call(info, 'POST', '/__test/socket/drop', { body: { userId: ANNA } });
+      assertEqual(res.json.sockets, 1, 'sockets dropped');
+      assertEqual(await gone, 'transport close', 'disconnect reason');
+      await call(info, 'POST', '/__test/reset');
+      res = await call(info, 'GET', '/__test/socket/events');
+      assertEqual(res.json.events, [], 'log after reset');
+    } finally {
+      socket.close();
+    }
+  });
+
   await check('a socket with a bad or expired token is refused', async () => {
     const expired = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA, expiresIn: -60 } })).json.token;
     const refresh = (await call(info, 'POST', '/__test/token', { body: { userId: ANNA } })).json.refreshToken;

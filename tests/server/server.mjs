@@ -16,6 +16,7 @@ import { parseArgs } from './lib/cli.mjs';
 import { EndpointList } from './lib/endpoints.mjs';
 import { Faults } from './lib/faults.mjs';
 import { loadOrCreateSigningKey } from './lib/keys.mjs';
+import { SocketFaults } from './lib/socket-faults.mjs';
 import { attachSocketServer } from './lib/socket.mjs';
 import { Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
@@ -73,6 +74,7 @@ const deps = {
   store: new Store({ withHistory: options.seed }),
   tokens: new TokenIssuer(),
   faults: new Faults(),
+  socketFaults: new SocketFaults(),
   endpoints: null,
   io: null,
 };
@@ -113,6 +115,7 @@ server.listen(options.port, '127.0.0.1', () => {
   deps.io = attachSocketServer(server, {
     tokens: deps.tokens,
     store: deps.store,
+    socketFaults: deps.socketFaults,
     pingInterval: options.pingInterval,
     pingTimeout: options.pingTimeout,
     log,

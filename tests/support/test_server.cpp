@@ -15,6 +15,16 @@ TestServer &TestServer::instance()
     return server;
 }
 
+TestServer::TestServer(QStringList extraArguments)
+    : m_extraArguments(std::move(extraArguments))
+{
+}
+
+TestServer::~TestServer()
+{
+    stop();
+}
+
 bool TestServer::ensureStarted()
 {
     if (m_process && m_process->state() == QProcess::Running)
@@ -23,8 +33,9 @@ bool TestServer::ensureStarted()
     m_dataDir = dataDir.path();
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QStringLiteral("node"));
-    m_process->setArguments({QStringLiteral(VELMINA_SOURCE_DIR "/tests/server/server.mjs"),
-                             QStringLiteral("--data-dir"), m_dataDir});
+    m_process->setArguments(QStringList{QStringLiteral(VELMINA_SOURCE_DIR "/tests/server/server.mjs"),
+                                        QStringLiteral("--data-dir"), m_dataDir}
+                            + m_extraArguments);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setReadChannel(QProcess::StandardOutput);
     // The server's own log goes to ours only when a test fails to start it.

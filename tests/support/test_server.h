@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtNetwork/QSslConfiguration>
 #include <memory>
 
@@ -17,6 +18,14 @@ class TestServer {
 public:
     static TestServer &instance();
 
+    // A suite's own server with extra options (e.g. "--ping-interval", "50"),
+    // started on first use and stopped when destroyed. It shares the CA of
+    // instance(), so the same sslConfiguration() trusts both.
+    explicit TestServer(QStringList extraArguments);
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
     // Starts the server when needed; fails the calling test if it cannot.
     bool ensureStarted();
     QString origin() const { return m_origin; }   // "https://127.0.0.1:<port>"
@@ -31,6 +40,7 @@ public:
 
 private:
     TestServer() = default;
+    QStringList m_extraArguments;
     std::unique_ptr<QProcess> m_process;
     QString m_origin;
     quint16 m_port = 0;

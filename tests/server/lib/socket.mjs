@@ -4,6 +4,8 @@
 //
 // Events are added the same way as routes: one handler per event in
 // socketEvents below, given the socket, its user and the event's arguments.
+// Every emitted event is logged first and may be taken by a socket fault
+// (lib/socket-faults.mjs) before its handler sees it.
 
 import { Server } from 'socket.io';
 
@@ -23,7 +25,7 @@ const socketEvents = {
   echo_multi: (_ctx, args, ack) => ack(...(args.length === 1 && Array.isArray(args[0]) ? args[0] : args)),
 };
 
-export function attachSocketServer(httpsServer, { tokens, store, pingInterval, pingTimeout, log }) {
+export function attachSocketServer(httpsServer, { tokens, store, socketFaults, pingInterval, pingTimeout, log }) {
   const io = new Server(httpsServer, {
     path: '/socket.io/',
     transports: ['websocket', 'polling'],
@@ -44,16 +46,18 @@ export function attachSocketServer(httpsServer, { tokens, store, pingInterval, p
   io.on('connection', (socket) => {
     const userId = socket.data.userId;
     socket.join(userRoom(userId));
-    for (const [event, handler] of Object.entries(socketEvents)) {
-      socket.on(event, (...raw) => {
-        const [args, ack] = splitAck(raw);
-        try {
-          handler({ io, socket, userId, store }, args, ack);
-        } catch (err) {
-          log(`test server: socket event ${event}: ${err?.stack ?? err}`);
-        }
-      });
-    }
+    socket.onAny((event, ...raw) => {
+      const [args, ack] = splitAck(raw);
+      socketFaults.record({ userId, event, args, withAck: raw.length !== args.length, at: Date.now() });
+      if (socketFaults.take(event, ack)) return;
+      const handler = Object.hasOwn(socketEvents, event) ? socketEvents[event] : null;
+      if (!handler) return;
+      try {
+        handler({ io, socket, userId, store }, args, ack);
+      } catch (err) {
+        log(`test server: socket event ${event}: ${err?.stack ?? err}`);
+      }
+    });
   });
 
   return io;

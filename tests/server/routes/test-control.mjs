@@ -26,7 +26,7 @@ function checked(action) {
 }
 
 export default function testControlRoutes(app, deps) {
-  const { faults, endpoints, tokens, store } = deps;
+  const { faults, socketFaults, endpoints, tokens, store } = deps;
 
   app.post('/__test/fault', ({ body }) => {
     checked(() => faults.add(object(body)));
@@ -39,6 +39,7 @@ export default function testControlRoutes(app, deps) {
   // list; with {"store": true} also the sample accounts' data.
   app.post('/__test/reset', ({ body }) => {
     faults.reset();
+    socketFaults.reset();
     endpoints.reset();
     if (body?.store === true) store.reset();
     return { ok: true };
@@ -78,4 +79,30 @@ export default function testControlRoutes(app, deps) {
     checked(() => deps.io.to(room).emit(event, ...args)); // reserved names ("connect", ...) throw
     return { ok: true, sockets };
   });
+
+  // Cuts that user's connections without a word: no DISCONNECT, no close
+  // frame, as when the network goes away.
+  app.post('/__test/socket/drop', async ({ body }) => {
+    const sockets = await deps.io.in(userRoom(userId(object(body)))).fetchSockets();
+    for (const remote of sockets) {
+      const local = deps.io.sockets.sockets.get(remote.id);
+      const raw = local?.conn?.transport?.socket;
+      if (typeof raw?.terminate === 'function') raw.terminate();
+      else local?.conn?.close();
+    }
+    return { ok: true, sockets: sockets.length };
+  });
+
+  app.post('/__test/socket/fault', ({ body }) => {
+    checked(() => socketFaults.add(object(body)));
+    return { ok: true };
+  });
+
+  app.post('/__test/socket/release', ({ body }) => {
+    const { event } = body ?? {};
+    if (event !== undefined && typeof event !== 'string') throw failure(400, 'event must be text');
+    return { ok: true, released: socketFaults.release(event) };
+  });
+
+  app.get('/__test/socket/events', ({ query }) => ({ ok: true, events: socketFaults.events(query.event) }));
 }

@@ -1,0 +1,60 @@
+// Switches for client-to-server socket events, and their log. Every event a
+// client emits is logged; a fault set for the event decides its
+// acknowledgement instead of the event's handler: answered at once with given
+// values, held until released, or never answered.
+
+const MAX_LOGGED = 2000;
+export const FOREVER = -1;
+
+export class SocketFaults {
+  constructor() {
+    this.reset();
+  }
+
+  reset() {
+    this.pending = [];
+    this.held = [];
+    this.log = [];
+  }
+
+  // wanted: {event, ack?: [...], hold?: bool, times?}; throws when malformed.
+  // Without "ack" the event is never acknowledged.
+  add(wanted) {
+    if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
+    const { event, ack, hold = false, times = 1 } = wanted;
+    if (typeof event !== 'string' || !event) throw new Error('event expected');
+    if (ack !== undefined && !Array.isArray(ack)) throw new Error('ack must be a list');
+    if (typeof hold !== 'boolean') throw new Error('hold must be true or false');
+    if (!(times === FOREVER || (Number.isInteger(times) && times >= 1))) throw new Error('times must be an integer >= 1');
+    this.pending.push({ event, ack, hold, times });
+  }
+
+  // Applies a fault to one emitted event; true when a fault took it.
+  take(event, ack) {
+    const index = this.pending.findIndex((f) => f.event === event);
+    if (index < 0) return false;
+    const fault = this.pending[index];
+    if (fault.times !== FOREVER && --fault.times === 0) this.pending.splice(index, 1);
+    if (fault.ack === undefined) return true;
+    if (fault.hold) this.held.push({ event, answer: () => ack(...fault.ack) });
+    else ack(...fault.ack);
+    return true;
+  }
+
+  // Answers the held acknowledgements (of one event, or all); returns how many.
+  release(event) {
+    const due = this.held.filter((h) => !event || h.event === event);
+    this.held = this.held.filter((h) => !due.includes(h));
+    for (const h of due) h.answer();
+    return due.length;
+  }
+
+  record(entry) {
+    this.log.push(entry);
+    if (this.log.length > MAX_LOGGED) this.log.splice(0, this.log.length - MAX_LOGGED);
+  }
+
+  events(event) {
+    return event ? this.log.filter((e) => e.event === event) : this.log;
+  }
+}
