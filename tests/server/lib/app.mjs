@@ -74,6 +74,27 @@ function sendJson(res, status, body, headers = {}) {
 
 class BodyTooLarge extends Error {}
 
+// How much of an over-size body is read and thrown away before answering.
+const DRAIN_LIMIT = 64 * 1024 * 1024;
+
+function drain(req, limit) {
+  return new Promise((resolve) => {
+    let size = 0;
+    req.removeAllListeners('data');
+    req.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > limit) {
+        req.destroy();
+        resolve();
+      }
+    });
+    req.on('end', resolve);
+    req.on('error', resolve);
+    req.on('close', resolve);
+    req.resume();
+  });
+}
+
 function readBody(req, limit) {
   return new Promise((resolve, reject) => {
     const declared = Number(req.headers['content-length']);
@@ -186,6 +207,9 @@ export class App {
       raw = await readBody(req, found?.route.maxBody ?? DEFAULT_MAX_BODY);
     } catch (err) {
       if (!(err instanceof BodyTooLarge)) throw err;
+      // Answer once the client has finished sending: closing while it still
+      // writes makes it fail with EPIPE before it reads the 413.
+      await drain(req, DRAIN_LIMIT);
       return sendJson(res, 413, { success: false, error: 'Payload too large' }, { connection: 'close' });
     }
     const parsed = parseJsonBody(raw, req.headers['content-type']);
