@@ -79,6 +79,13 @@ std::optional<QString> writeNow(const QString &path, const QString &accountId, c
 
 [[noreturn]] void fail(const QString &message) { throw MessageOutboxError(message.toStdString()); }
 
+QCoro::Task<std::vector<Json>> collectRecords(QCoro::Task<> running, std::shared_ptr<std::vector<Json>> records)
+{
+    co_await std::move(running);
+    std::vector<Json> result = std::move(*records);
+    co_return result;
+}
+
 } // namespace
 
 MessageOutboxStore::MessageOutboxStore(const AppPaths &paths, QThreadPool *pool)
@@ -95,6 +102,11 @@ QString MessageOutboxStore::fileFor(const QString &accountId) const
     return QDir(m_folder).filePath(QString::fromLatin1(name) + QStringLiteral(".json"));
 }
 
+// The coroutines below keep to one shape on purpose: no lambda inside a
+// coroutine captures its parameters, and every awaited value is a named
+// variable. g++ 12 mishandles both (parameters captured from the caller's
+// copy, awaited temporaries destroyed twice).
+
 QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<QCoro::Task<>(QString path)> action)
 {
     const QString path = fileFor(accountId);
@@ -106,9 +118,12 @@ QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<
 
     std::exception_ptr error;
     try {
-        if (previous)
-            co_await previous->done.future();
-        co_await action(path);
+        if (previous) {
+            QFuture<void> previousDone = previous->done.future();
+            co_await previousDone;
+        }
+        QCoro::Task<> running = action(path);
+        co_await std::move(running);
     } catch (...) {
         error = std::current_exception();
     }
@@ -123,59 +138,86 @@ QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<
 
 QCoro::Task<std::vector<Json>> MessageOutboxStore::readRecords(QString path, QString accountId)
 {
-    ReadResult result = co_await QtConcurrent::run(m_pool, [path, accountId] { return readNow(path, accountId); });
+    QFuture<ReadResult> reading = QtConcurrent::run(m_pool, readNow, path, accountId);
+    ReadResult result = co_await reading;
     if (result.error)
         fail(*result.error);
-    co_return std::move(result.records);
+    std::vector<Json> records = std::move(result.records);
+    co_return records;
 }
 
 QCoro::Task<> MessageOutboxStore::writeRecords(QString path, QString accountId, std::vector<Json> records)
 {
-    const std::optional<QString> error = co_await QtConcurrent::run(
-        m_pool, [path, accountId, records = std::move(records)] { return writeNow(path, accountId, records); });
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(m_pool, writeNow, path, accountId, records);
+    const std::optional<QString> error = co_await writing;
     if (error)
         fail(*error);
 }
 
+QCoro::Task<> MessageOutboxStore::upsertInTurn(QString path, QString accountId, Json record)
+{
+    const QString tempId = textOf(record, "tempId");
+    if (textOf(record, "accountId") != accountId || tempId.isEmpty())
+        fail(QString::fromLatin1(kInvalidRecord));
+    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
+    std::vector<Json> records = co_await std::move(reading);
+
+    std::vector<Json> kept;
+    kept.reserve(records.size() + 1);
+    std::optional<Json> firstCreatedAt;
+    for (Json &existing : records) {
+        if (textOf(existing, "tempId") != tempId) {
+            kept.push_back(std::move(existing));
+            continue;
+        }
+        const Json *createdAt = field(existing, "createdAt");
+        if (createdAt && !firstCreatedAt)
+            firstCreatedAt = *createdAt;
+    }
+    kept.push_back(record);
+    if (firstCreatedAt)
+        kept.back()["createdAt"] = *firstCreatedAt;
+
+    QCoro::Task<> writing = writeRecords(path, accountId, std::move(kept));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> MessageOutboxStore::removeInTurn(QString path, QString accountId, std::function<bool(const Json &)> test)
+{
+    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
+    std::vector<Json> records = co_await std::move(reading);
+    std::erase_if(records, test);
+    QCoro::Task<> writing = writeRecords(path, accountId, std::move(records));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> MessageOutboxStore::loadInTurn(QString path, QString accountId, std::shared_ptr<std::vector<Json>> into)
+{
+    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
+    *into = co_await std::move(reading);
+}
+
 QCoro::Task<> MessageOutboxStore::upsert(QString accountId, Json record)
 {
-    co_await runExclusive(accountId, [this, accountId, record](QString path) -> QCoro::Task<> {
-        const QString tempId = textOf(record, "tempId");
-        if (textOf(record, "accountId") != accountId || tempId.isEmpty())
-            fail(QString::fromLatin1(kInvalidRecord));
-        std::vector<Json> records = co_await readRecords(path, accountId);
-        Json copy = record;
-        std::optional<Json> firstCreatedAt;
-        std::erase_if(records, [&](const Json &existing) {
-            if (textOf(existing, "tempId") != tempId)
-                return false;
-            if (const Json *createdAt = field(existing, "createdAt"); createdAt && !firstCreatedAt)
-                firstCreatedAt = *createdAt;
-            return true;
-        });
-        if (firstCreatedAt)
-            copy["createdAt"] = *firstCreatedAt;
-        records.push_back(std::move(copy));
-        co_await writeRecords(path, accountId, std::move(records));
+    return runExclusive(accountId, [this, accountId, record](QString path) {
+        return upsertInTurn(std::move(path), accountId, record);
     });
 }
 
 QCoro::Task<> MessageOutboxStore::remove(QString accountId, std::function<bool(const Json &)> test)
 {
-    co_await runExclusive(accountId, [this, accountId, test](QString path) -> QCoro::Task<> {
-        std::vector<Json> records = co_await readRecords(path, accountId);
-        std::erase_if(records, test);
-        co_await writeRecords(path, accountId, std::move(records));
+    return runExclusive(accountId, [this, accountId, test](QString path) {
+        return removeInTurn(std::move(path), accountId, test);
     });
 }
 
 QCoro::Task<std::vector<Json>> MessageOutboxStore::load(QString accountId)
 {
-    std::vector<Json> records;
-    co_await runExclusive(accountId, [this, accountId, &records](QString path) -> QCoro::Task<> {
-        records = co_await readRecords(path, accountId);
+    auto records = std::make_shared<std::vector<Json>>();
+    QCoro::Task<> running = runExclusive(accountId, [this, accountId, records](QString path) {
+        return loadInTurn(std::move(path), accountId, records);
     });
-    co_return records;
+    return collectRecords(std::move(running), records);
 }
 
 } // namespace velmina

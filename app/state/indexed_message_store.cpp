@@ -15,18 +15,29 @@ bool isTempId(const QString &id) { return id.startsWith(QLatin1String("temp_"));
 template <typename Visit>
 void forEachIdentity(const Message &message, Visit visit)
 {
-    QString client;
+    QStringView client;
     if (message.clientMessageId) {
-        client = trimText(*message.clientMessageId);
+        client = trimView(*message.clientMessageId);
         if (!client.isEmpty())
             visit(client);
     }
     if (message.tempId) {
-        const QString temp = trimText(*message.tempId);
+        const QStringView temp = trimView(*message.tempId);
         if (!temp.isEmpty() && temp != client)
             visit(temp);
     }
 }
+
+bool hasIdentity(const Message &message, QStringView identity)
+{
+    bool found = false;
+    forEachIdentity(message, [&](QStringView own) { found = found || own == identity; });
+    return found;
+}
+
+// Seeded per process: ids come from the server, so their hashes must not be
+// predictable.
+std::size_t keyHash(QStringView key) { return qHash(key, QHashSeed::globalSeed()); }
 
 void checkPosition(qsizetype index, qsizetype length)
 {
@@ -45,43 +56,43 @@ void checkMessage(const MessagePtr &message)
 QStringList identityStringsOf(const Message &message)
 {
     QStringList identities;
-    forEachIdentity(message, [&](const QString &identity) { identities.append(identity); });
+    forEachIdentity(message, [&](QStringView identity) { identities.append(identity.toString()); });
     return identities;
 }
 
 // ---- temporary lists ---------------------------------------------------------
 
-void IndexedMessageStore::TempList::append(MessagePtr message)
+void IndexedMessageStore::TempList::append(qsizetype position)
 {
-    slotOf.insert(message.get(), static_cast<qsizetype>(items.size()));
-    items.push_back(std::move(message));
+    slotOf.insert(position, static_cast<qsizetype>(positions.size()));
+    positions.push_back(position);
 }
 
-void IndexedMessageStore::TempList::remove(const Message *message)
+void IndexedMessageStore::TempList::remove(qsizetype position)
 {
-    const auto slot = slotOf.constFind(message);
+    const auto slot = slotOf.constFind(position);
     if (slot == slotOf.cend())
         return;
-    items[static_cast<std::size_t>(*slot)] = nullptr;
+    positions[static_cast<std::size_t>(*slot)] = -1;
     slotOf.erase(slot);
     ++holes;
-    if (holes > 16 && holes * 2 > static_cast<qsizetype>(items.size()))
+    if (holes > 16 && holes * 2 > static_cast<qsizetype>(positions.size()))
         compact();
 }
 
-IndexedMessageStore::View IndexedMessageStore::TempList::view()
+std::span<const qsizetype> IndexedMessageStore::TempList::compacted()
 {
     if (holes)
         compact();
-    return items;
+    return positions;
 }
 
 void IndexedMessageStore::TempList::compact()
 {
-    std::erase(items, nullptr);
+    std::erase(positions, -1);
     slotOf.clear();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        slotOf.insert(items[i].get(), static_cast<qsizetype>(i));
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        slotOf.insert(positions[i], static_cast<qsizetype>(i));
     holes = 0;
 }
 
@@ -109,8 +120,8 @@ void IndexedMessageStore::set(qsizetype index, MessagePtr message)
 {
     checkPosition(index, length());
     checkMessage(message);
-    MessagePtr old = std::exchange(m_list[static_cast<std::size_t>(index)], message);
-    if (!m_stale && !replaceInIndexes(index, *old, message))
+    const MessagePtr old = std::exchange(m_list[static_cast<std::size_t>(index)], message);
+    if (!m_stale && !replaceInIndexes(index, *old, *message))
         m_stale = true;
 }
 
@@ -165,6 +176,8 @@ void IndexedMessageStore::clear()
 {
     m_list.clear();
     resetIndexes();
+    m_idIndex.release();
+    m_identityIndex.release();
     m_stale = false;
 }
 
@@ -180,10 +193,10 @@ void IndexedMessageStore::replaceAll(std::vector<MessagePtr> messages)
 void IndexedMessageStore::resetIndexes() const
 {
     m_idIndex.clear();
+    m_identityIndex.clear();
     m_duplicateIds.clear();
     m_chats.clear();
     m_chatSlot.clear();
-    m_identityIndex.clear();
 }
 
 void IndexedMessageStore::ensureIndex() const
@@ -191,8 +204,9 @@ void IndexedMessageStore::ensureIndex() const
     if (!m_stale)
         return;
     resetIndexes();
-    m_idIndex.reserve(length());
-    for (qsizetype i = 0; i < length(); ++i)
+    const qsizetype count = length();
+    m_idIndex.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
         indexOne(i);
     m_stale = false;
 }
@@ -200,7 +214,7 @@ void IndexedMessageStore::ensureIndex() const
 IndexedMessageStore::ChatIndex *IndexedMessageStore::findChat(const QString &chatId) const
 {
     const auto slot = m_chatSlot.constFind(chatId);
-    return slot == m_chatSlot.cend() ? nullptr : &m_chats[static_cast<std::size_t>(slot->value)];
+    return slot == m_chatSlot.cend() ? nullptr : &m_chats[static_cast<std::size_t>(*slot)];
 }
 
 IndexedMessageStore::ChatIndex &IndexedMessageStore::chatIndexFor(const QString &chatId) const
@@ -208,12 +222,17 @@ IndexedMessageStore::ChatIndex &IndexedMessageStore::chatIndexFor(const QString 
     // Runs of messages of one chat are the usual case.
     if (!m_chats.empty() && m_chats.back().chatId == chatId)
         return m_chats.back();
-    Position &slot = m_chatSlot[chatId];
-    if (slot.value < 0) {
-        slot.value = static_cast<qsizetype>(m_chats.size());
-        m_chats.push_back({.chatId = chatId, .messages = {}, .positions = {}, .temps = {}});
+    auto slot = m_chatSlot.constFind(chatId);
+    if (slot == m_chatSlot.cend()) {
+        slot = m_chatSlot.insert(chatId, static_cast<qsizetype>(m_chats.size()));
+        m_chats.push_back({.chatId = chatId, .positions = {}, .temps = {}});
     }
-    return m_chats[static_cast<std::size_t>(slot.value)];
+    return m_chats[static_cast<std::size_t>(*slot)];
+}
+
+qsizetype IndexedMessageStore::firstPositionOf(std::size_t hash, const QString &messageId) const
+{
+    return m_idIndex.find(hash, [&](qsizetype at) { return m_list[std::size_t(at)]->id == messageId; });
 }
 
 void IndexedMessageStore::indexOne(qsizetype position) const
@@ -221,75 +240,58 @@ void IndexedMessageStore::indexOne(qsizetype position) const
     const MessagePtr &message = m_list[static_cast<std::size_t>(position)];
     const QString &id = message->id;
 
-    Position &first = m_idIndex[id];
-    if (first.value >= 0)
+    const std::size_t hash = keyHash(id);
+    if (firstPositionOf(hash, id) >= 0)
         m_duplicateIds.insert(id);
     else
-        first.value = position;
+        m_idIndex.insert(hash, position);
 
     ChatIndex &chat = chatIndexFor(message->chatId);
-    chat.positions.insert(id, static_cast<qsizetype>(chat.messages.size())); // a later duplicate wins here
-    chat.messages.push_back(message);
+    chat.positions.push_back(position);
     if (isTempId(id))
-        chat.temps.append(message);
+        chat.temps.append(position);
 
-    forEachIdentity(*message, [&](const QString &identity) { m_identityIndex[identity].append(position); });
+    forEachIdentity(*message, [&](QStringView identity) { m_identityIndex.insert(keyHash(identity), position); });
 }
 
-bool IndexedMessageStore::replaceInIndexes(qsizetype position, const Message &old, const MessagePtr &replacement)
+bool IndexedMessageStore::replaceInIndexes(qsizetype position, const Message &old, const Message &replacement)
 {
-    if (m_duplicateIds.contains(old.id) || old.chatId != replacement->chatId)
+    if (m_duplicateIds.contains(old.id) || old.chatId != replacement.chatId)
         return false;
-    const auto taken = m_idIndex.constFind(replacement->id);
-    if (taken != m_idIndex.cend() && taken->value != position)
+    // The slot already holds the replacement, so an entry at this position
+    // reads as the replacement's id: only an entry elsewhere is a conflict.
+    const std::size_t newHash = keyHash(replacement.id);
+    const qsizetype taken = firstPositionOf(newHash, replacement.id);
+    if (taken >= 0 && taken != position)
         return false;
     ChatIndex *chat = findChat(old.chatId);
     if (!chat)
         return false;
-    const auto inChat = chat->positions.constFind(old.id);
-    if (inChat == chat->positions.cend())
-        return false;
-    const qsizetype chatPosition = *inChat;
 
-    m_idIndex.remove(old.id);
-    m_idIndex[replacement->id].value = position;
-    chat->positions.erase(inChat);
-    chat->positions.insert(replacement->id, chatPosition);
-    chat->messages[static_cast<std::size_t>(chatPosition)] = replacement;
-
-    forEachIdentity(old, [&](const QString &identity) {
-        const auto set = m_identityIndex.find(identity);
-        if (set == m_identityIndex.end())
-            return;
-        const auto at = std::find(set->begin(), set->end(), position);
-        if (at != set->end()) {
-            *at = set->back();
-            set->removeLast();
-        }
-        if (set->isEmpty())
-            m_identityIndex.erase(set);
-    });
-    forEachIdentity(*replacement, [&](const QString &identity) { m_identityIndex[identity].append(position); });
-
+    // The chat's list reads the new message through the position already.
+    m_idIndex.erase(keyHash(old.id), position);
+    m_idIndex.insert(newHash, position);
+    forEachIdentity(old, [&](QStringView identity) { m_identityIndex.erase(keyHash(identity), position); });
+    forEachIdentity(replacement, [&](QStringView identity) { m_identityIndex.insert(keyHash(identity), position); });
     if (isTempId(old.id))
-        chat->temps.remove(&old);
-    if (isTempId(replacement->id))
-        chat->temps.append(replacement);
+        chat->temps.remove(position);
+    if (isTempId(replacement.id))
+        chat->temps.append(position);
     return true;
 }
 
-IndexedMessageStore::View IndexedMessageStore::messagesOf(const QString &chatId) const
+MessageView IndexedMessageStore::messagesOf(const QString &chatId) const
 {
     ensureIndex();
-    ChatIndex *chat = findChat(chatId);
-    return chat ? View(chat->messages) : View();
+    const ChatIndex *chat = findChat(chatId);
+    return chat ? MessageView(m_list, chat->positions) : MessageView();
 }
 
-IndexedMessageStore::View IndexedMessageStore::tempMessagesOf(const QString &chatId) const
+MessageView IndexedMessageStore::tempMessagesOf(const QString &chatId) const
 {
     ensureIndex();
     ChatIndex *chat = findChat(chatId);
-    return chat ? chat->temps.view() : View();
+    return chat ? MessageView(m_list, chat->temps.compacted()) : MessageView();
 }
 
 QStringList IndexedMessageStore::chatIds() const
@@ -305,8 +307,7 @@ QStringList IndexedMessageStore::chatIds() const
 qsizetype IndexedMessageStore::indexOf(const QString &messageId) const
 {
     ensureIndex();
-    const auto found = m_idIndex.constFind(messageId);
-    return found == m_idIndex.cend() ? -1 : found->value;
+    return firstPositionOf(keyHash(messageId), messageId);
 }
 
 MessagePtr IndexedMessageStore::byId(const QString &messageId) const
@@ -325,11 +326,12 @@ qsizetype IndexedMessageStore::lowestIndexOf(const QString &chatId, const QStrin
             lowest = position;
     };
     for (const QString &id : ids) {
-        if (const auto found = m_idIndex.constFind(id); found != m_idIndex.cend())
-            consider(found->value);
-        if (const auto set = m_identityIndex.constFind(id); set != m_identityIndex.cend())
-            for (qsizetype position : *set)
+        const std::size_t hash = keyHash(id);
+        consider(firstPositionOf(hash, id));
+        m_identityIndex.forEach(hash, [&](qsizetype position) {
+            if (hasIdentity(*m_list[std::size_t(position)], id))
                 consider(position);
+        });
     }
     return lowest;
 }

@@ -10,18 +10,23 @@
 // edited message). Changes that move positions (insertion in the middle,
 // removal, sort, bulk replacement) only mark the indexes stale; the next
 // lookup rebuilds them in one pass, however many such changes came before.
-// Indexed positions are list positions, so they stay valid exactly as long
-// as nothing moves, which is what the stale mark tracks.
+//
+// Every index holds list positions, never message pointers: positions stay
+// valid exactly as long as nothing moves, which is what the stale mark
+// tracks, and a replacement in place is then seen by every index at once.
+// A chat's messages are read through its positions, so a rebuild touches no
+// message's reference count.
 //
 // Used on the UI event loop only.
 
 #include "models/message.h"
+#include "state/position_table.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
-#include <QtCore/QVarLengthArray>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -32,11 +37,63 @@ namespace velmina {
 // ones dropped, the second left out when it equals the first.
 QStringList identityStringsOf(const Message &message);
 
+// Some of the store's messages, read-only, in order. Valid until the next
+// change of the store; a caller that keeps messages across changes copies
+// them.
+class MessageView {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = MessagePtr;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const MessagePtr *;
+        using reference = const MessagePtr &;
+
+        iterator() = default;
+        iterator(const std::vector<MessagePtr> *list, const qsizetype *at) : m_list(list), m_at(at) {}
+        reference operator*() const { return (*m_list)[static_cast<std::size_t>(*m_at)]; }
+        pointer operator->() const { return &**this; }
+        iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        friend bool operator==(const iterator &a, const iterator &b) { return a.m_at == b.m_at; }
+
+    private:
+        const std::vector<MessagePtr> *m_list = nullptr;
+        const qsizetype *m_at = nullptr;
+    };
+
+    MessageView() = default;
+    MessageView(const std::vector<MessagePtr> &list, std::span<const qsizetype> positions)
+        : m_list(&list), m_positions(positions)
+    {
+    }
+
+    qsizetype size() const { return static_cast<qsizetype>(m_positions.size()); }
+    bool empty() const { return m_positions.empty(); }
+    const MessagePtr &operator[](qsizetype index) const
+    {
+        return (*m_list)[static_cast<std::size_t>(m_positions[static_cast<std::size_t>(index)])];
+    }
+    iterator begin() const { return {m_list, m_positions.data()}; }
+    iterator end() const { return {m_list, m_positions.data() + m_positions.size()}; }
+
+private:
+    const std::vector<MessagePtr> *m_list = nullptr;
+    std::span<const qsizetype> m_positions;
+};
+
 class IndexedMessageStore {
 public:
-    // Valid until the next change of the store.
-    using View = std::span<const MessagePtr>;
-
     // ---- the list ----------------------------------------------------------
     qsizetype length() const { return static_cast<qsizetype>(m_list.size()); }
     bool isEmpty() const { return m_list.empty(); }
@@ -69,9 +126,10 @@ public:
     bool indexStale() const { return m_stale; }
 
     // The chat's messages in list order; empty when it has none.
-    View messagesOf(const QString &chatId) const;
-    // The chat's messages whose id begins with "temp_", in list order.
-    View tempMessagesOf(const QString &chatId) const;
+    MessageView messagesOf(const QString &chatId) const;
+    // The chat's messages whose id begins with "temp_": in list order, except
+    // that an echo replaced in place by another echo moves to the end.
+    MessageView tempMessagesOf(const QString &chatId) const;
     // Chats with at least one message, in the order their first one was indexed.
     QStringList chatIds() const;
     // Position of the first message with that id; -1 when none.
@@ -82,36 +140,29 @@ public:
     qsizetype lowestIndexOf(const QString &chatId, const QStringList &ids) const;
 
 private:
-    struct Position {
-        qsizetype value = -1;
-    };
-
-    // A chat's temporary messages in list order. An echo leaves this list
-    // when the server confirms it, from anywhere in it: the slot is emptied
-    // in O(1) and the list is compacted when it is read or mostly empty.
+    // A chat's temporary messages. An echo leaves this list when the server
+    // confirms it, from anywhere in it: its slot is emptied in O(1) and the
+    // list is compacted when it is read or mostly empty.
     struct TempList {
-        std::vector<MessagePtr> items; // null: removed
-        QHash<const Message *, qsizetype> slotOf;
+        std::vector<qsizetype> positions; // -1: removed
+        QHash<qsizetype, qsizetype> slotOf;
         qsizetype holes = 0;
 
-        void append(MessagePtr message);
-        void remove(const Message *message);
-        View view();
+        void append(qsizetype position);
+        void remove(qsizetype position);
+        std::span<const qsizetype> compacted();
         void compact();
     };
 
     struct ChatIndex {
         QString chatId;
-        std::vector<MessagePtr> messages;
-        QHash<QString, qsizetype> positions; // message id -> position in `messages`
+        std::vector<qsizetype> positions; // the chat's messages, in list order
         TempList temps;
     };
 
-    // Positions of the messages that carry one identity; almost always one.
-    using PositionSet = QVarLengthArray<qsizetype, 1>;
-
     void indexOne(qsizetype position) const;
-    bool replaceInIndexes(qsizetype position, const Message &old, const MessagePtr &replacement);
+    qsizetype firstPositionOf(std::size_t hash, const QString &messageId) const;
+    bool replaceInIndexes(qsizetype position, const Message &old, const Message &replacement);
     ChatIndex &chatIndexFor(const QString &chatId) const;
     ChatIndex *findChat(const QString &chatId) const;
     void resetIndexes() const;
@@ -120,11 +171,11 @@ private:
 
     // The indexes are a cache of the list: lookups rebuild them.
     mutable bool m_stale = false;
-    mutable QHash<QString, Position> m_idIndex; // first position of each id
+    mutable PositionTable m_idIndex;       // first position of each id
+    mutable PositionTable m_identityIndex; // one entry per identity of each message
     mutable QSet<QString> m_duplicateIds;
-    mutable std::vector<ChatIndex> m_chats;     // in the order first indexed
-    mutable QHash<QString, Position> m_chatSlot; // chat id -> slot in m_chats
-    mutable QHash<QString, PositionSet> m_identityIndex;
+    mutable std::vector<ChatIndex> m_chats;      // in the order first indexed
+    mutable QHash<QString, qsizetype> m_chatSlot; // chat id -> slot in m_chats
 };
 
 } // namespace velmina
