@@ -171,6 +171,8 @@ TEST(ProfileLinks, OwnSiteProfilesOnly)
         {QStringLiteral("https://user@") + siteWebHost() + q("/anna"), std::nullopt},
         {QStringLiteral("https://") + siteWebHost() + q(":443/anna"), std::nullopt},
         {q("https://example.com/anna"), std::nullopt},
+        {QStringLiteral("velmina://") + siteWebHost() + q("/anna"), std::nullopt},
+        {QStringLiteral("file://") + siteWebHost() + q("/anna"), std::nullopt},
         {QStringLiteral("https://evil") + siteWebHost() + q("/anna"), std::nullopt},
     };
     for (const auto &c : cases)
