@@ -105,6 +105,25 @@ std::optional<Json> arrayCopy(const Json *value)
     return *value;
 }
 
+std::optional<QString> avatarText(const Json *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_object())
+        return optionalText(field(*value, {"url", "path", "_id"}));
+    return textForm(*value);
+}
+
+bool hasTesterBadge(const Json *badges)
+{
+    if (!badges || !badges->is_array())
+        return false;
+    for (const Json &badge : *badges)
+        if (textForm(badge).toLower() == QLatin1String("tester"))
+            return true;
+    return false;
+}
+
 std::optional<Json> mapElements(const Json *value, std::size_t limit)
 {
     if (!value || !value->is_array())

@@ -43,6 +43,13 @@ inline DateTimeUs localNow(const Clock &clock) { return DateTimeUs::fromMicros(c
 std::optional<Json> objectCopy(const Json *value);
 std::optional<Json> arrayCopy(const Json *value);
 
+// An avatar as users and chats send it: a map's "url", else its "path",
+// else its "_id"; any other value's text form.
+std::optional<QString> avatarText(const Json *value);
+
+// A "badges" list holding "tester" in any letter case.
+bool hasTesterBadge(const Json *badges);
+
 // The map elements of a list value, in order, at most `limit`; absent when
 // the value is not a list.
 std::optional<Json> mapElements(const Json *value, std::size_t limit = std::size_t(-1));

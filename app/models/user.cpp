@@ -34,25 +34,6 @@ std::optional<QString> decodedText(const Json *value)
     return decodeHtmlEntities(textForm(*value));
 }
 
-std::optional<QString> avatarOf(const Json *value)
-{
-    if (!value)
-        return std::nullopt;
-    if (value->is_object())
-        return optionalText(field(*value, {"url", "path", "_id"}));
-    return textForm(*value);
-}
-
-bool hasTesterBadge(const Json *badges)
-{
-    if (!badges || !badges->is_array())
-        return false;
-    for (const Json &badge : *badges)
-        if (textForm(badge).toLower() == QLatin1String("tester"))
-            return true;
-    return false;
-}
-
 std::optional<QStringList> fcmTokensOf(const Json *value)
 {
     if (!value || !value->is_array())
@@ -113,7 +94,7 @@ UserPtr User::fromJson(const Json &json)
     user.numericId = integerOrDecimalText(at(kUserKeys("numericId")));
     user.handle = optionalText(at(kUserKeys("handle")));
     user.email = optionalText(at(kUserKeys("email")));
-    user.avatar = avatarOf(kUserKeys.first(v, {kUserKeys("avatar"), kUserKeys("avatarUrl"), kUserKeys("photo"),
+    user.avatar = avatarText(kUserKeys.first(v, {kUserKeys("avatar"), kUserKeys("avatarUrl"), kUserKeys("photo"),
                                                kUserKeys("photoUrl"), kUserKeys("profilePicture")}));
     user.bio = decodedText(at(kUserKeys("bio")));
 
@@ -326,6 +307,16 @@ QString User::nameOrCompany() const
             return company;
     }
     return username;
+}
+
+std::optional<QString> User::effectiveAvatarUrl() const
+{
+    if ((!originalName || isBlankText(*originalName)) && isBusiness()) {
+        const QString logo = trimText(readText(*businessProfile, {"logo"}));
+        if (!logo.isEmpty())
+            return logo;
+    }
+    return avatar;
 }
 
 std::optional<QUrl> User::profileUri() const

@@ -99,6 +99,9 @@ struct User {
     bool isBusiness() const;
     // The company name of a business account without a name of its own, else the username.
     QString nameOrCompany() const;
+    // The avatar shown for the user: a business account without a name of
+    // its own shows its company logo when it has one.
+    std::optional<QString> effectiveAvatarUrl() const;
     // The public link to the profile, when the user has a usable key.
     std::optional<QUrl> profileUri() const;
     // The invitation to the service that the contacts screen shares.
