@@ -213,7 +213,16 @@ QCoro::Task<> AppState::createSocket()
     bindSocketEvents();
     socket->reconnectIfIdle();
 
-    co_await waitForSocketConnection(kCreationWait);
+    // Ends early when the socket is replaced or taken out (a refused token).
+    Clock &clock = m_deps.clock;
+    const Duration deadline = clock.monotonic() + kCreationWait;
+    while (clock.monotonic() < deadline && m_socket == socket && !socket->isConnected()) {
+        co_await clock.sleep(kSocketWaitStep);
+        if (alive.expired())
+            co_return;
+    }
+    if (m_socket == socket && socket->isConnected())
+        m_socketConnected = true;
 }
 
 VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSocket *> self)

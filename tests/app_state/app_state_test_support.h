@@ -38,6 +38,7 @@ class AppStateTest : public ::testing::Test {
 protected:
     void make(const QString &origin)
     {
+        state.reset();
         endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
         auto real = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; });
         AppStateDeps deps{.clock = clock,
@@ -58,6 +59,7 @@ protected:
     void makeOnServer()
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
+        transport.setSslConfiguration(TestServer::instance().sslConfiguration());
         control.post(QStringLiteral("/__test/reset"));
         make(TestServer::instance().origin());
     }
