@@ -82,10 +82,13 @@ TEST_F(AppStateSocket, TokenExpiredFromTheCurrentSocketRefreshesAndReconnects)
     spawnDetached(state->ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/refresh")) == 1; }));
     ASSERT_TRUE(processEventsUntil([&] { return state->sessionToken() != expired.access; }));
+    // The old socket closes within 100 ms; then a socket opens with the new token.
     ASSERT_TRUE(processEventsUntil([&] {
-        clock.advance(100ms);
-        return state->socketConnectedFlag();
+        if (socketsMade < 2)
+            clock.advance(100ms);
+        return socketsMade == 2;
     }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
     EXPECT_EQ(state->socket()->token(), *state->sessionToken());
     EXPECT_EQ(socketsMade, 2);
 }
