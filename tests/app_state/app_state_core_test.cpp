@@ -3,6 +3,7 @@
 
 #include "app_state_test_support.h"
 
+#include "state/secure_storage_interface.h"
 #include "utils/async.h"
 
 using namespace velmina;
@@ -21,6 +22,29 @@ QString tokenNaming(const char *userId)
                                                                         | QByteArray::OmitTrailingEquals))
         + QStringLiteral(".s");
 }
+
+// Secrets in memory.
+class MemoryVault final : public SecureStorageInterface {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto it = values.find(key);
+        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    QCoro::Task<bool> containsKey(QString key) override { co_return values.count(key) > 0; }
+    QCoro::Task<SecureEntries> readAll() override { co_return SecureEntries{}; }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        values[key] = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        values.erase(key);
+        co_return;
+    }
+    std::map<QString, QString> values;
+};
 
 class AppStateCore : public AppStateTest {
 protected:
@@ -90,6 +114,20 @@ TEST_F(AppStateCore, ConstructionAndDisposalRunInTheirOrder)
     steps.clear();
     state->dispose();
     EXPECT_TRUE(steps.empty()) << "disposal runs once";
+}
+
+TEST_F(AppStateCore, TheWarmCacheIsMadeAfterTheAliasesAndDisposedLast)
+{
+    MemoryVault vault;
+    steps.clear();
+    make(kNowhere, &vault);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[1], "warm cache");
+    EXPECT_EQ(steps[2], "api");
+    steps.clear();
+    state->dispose();
+    EXPECT_EQ(steps.back(), "warm cache");
+    state.reset(); // before the vault it was keyed with
 }
 
 TEST_F(AppStateCore, TheEndpointListenerIsGoneAfterDisposal)

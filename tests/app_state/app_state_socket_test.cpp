@@ -28,6 +28,17 @@ TEST_F(AppStateSocket, TwoEnsureCallsMakeOneSocket)
     EXPECT_TRUE(state->socket()->isConnected());
 }
 
+TEST_F(AppStateSocket, DisposalClosesTheSocket)
+{
+    signInConnected();
+    steps.clear();
+    state->dispose();
+    EXPECT_EQ(steps.back(), "socket disconnect");
+    EXPECT_EQ(state->socket(), nullptr);
+    clock.advance(100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return control.emitTo(kAnna, QStringLiteral("echo"), Json::array()) == 0; }));
+}
+
 TEST_F(AppStateSocket, TheEarliestReconnectDeadlineWins)
 {
     const struct {

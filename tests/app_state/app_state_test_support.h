@@ -36,9 +36,10 @@ struct Tokens {
 
 class AppStateTest : public ::testing::Test {
 protected:
-    void make(const QString &origin)
+    void make(const QString &origin, SecureStorageInterface *vault = nullptr)
     {
         state.reset();
+        steps.clear();
         endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
         auto real = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; });
         AppStateDeps deps{.clock = clock,
@@ -49,8 +50,8 @@ protected:
                               return real(o, options);
                           },
                           .preferences = nullptr,
-                          .vault = nullptr,
-                          .cacheDir = {},
+                          .vault = vault,
+                          .cacheDir = cacheDir.path(),
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -108,6 +109,7 @@ protected:
     }
 
     FakeClock clock;
+    TempDir cacheDir;
     ServerControl control{TestServer::instance()};
     HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
     std::unique_ptr<EndpointManager> endpoints;
