@@ -116,6 +116,16 @@ TEST_F(AppStateSocket, TokenExpiredFromASocketOfAnOldTokenOnlySchedulesAReconnec
     EXPECT_EQ(state->currentUserId(), kAnna);
 }
 
+TEST_F(AppStateSocket, ARevokedSessionReportedForTheCurrentTokenSignsOutOnce)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    VelminaSocket same(clock, *endpoints, {}, *state->sessionToken(), kAnna, [] { return true; }, {});
+    AppStateTestAccess::socketError(*state, &same, Json{{"message", "session_version_mismatch"}});
+    AppStateTestAccess::socketError(*state, &same, Json{{"message", "SESSION_REVOKED"}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sessionToken(); }));
+    EXPECT_EQ(state->notices(), QStringList{QStringLiteral("Этот сеанс был отозван. Войдите снова.")});
+}
+
 TEST_F(AppStateSocket, ForceLogoutFromTheCurrentSocketSignsOut)
 {
     signInConnected();
