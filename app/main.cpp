@@ -1,8 +1,11 @@
 #include "app_entry.h"
 
 #include "channel/binary_messenger.h"
+#include "config/endpoint_manager.h"
+#include "config/preferences.h"
 #include "platform/data_protection.h"
 #include "platform/windows_shell.h"
+#include "services/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
 #include "state/token_storage.h"
@@ -29,6 +32,10 @@ struct AppProcess {
     std::unique_ptr<DataProtection> dataProtection;
     std::unique_ptr<WindowsVault> vault;
     std::unique_ptr<TokenStorageContext> tokens;
+    // The REST transport and the endpoints that the shared state and its
+    // socket reach the service through.
+    std::unique_ptr<HttpTransport> transport;
+    std::unique_ptr<EndpointManager> endpoints;
 };
 
 AppProcess &process()
@@ -70,7 +77,21 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         p.vault = std::make_unique<WindowsVault>(paths.dataDir(), *p.dataProtection, p.clock);
         p.tokens = std::make_unique<TokenStorageContext>(*p.vault, &p.startup->preferences(), p.clock);
     };
-    hooks.createAppState = [&p] { return std::make_unique<AppState>(p.clock); };
+    hooks.createAppState = [&p, paths] {
+        Preferences &preferences = p.startup->preferences();
+        p.transport = std::make_unique<HttpTransport>(p.clock);
+        p.endpoints = std::make_unique<EndpointManager>(EndpointManager::configuredDefaultOrigin(), *p.transport,
+                                                        &preferences);
+        p.endpoints->load();
+        return std::make_unique<AppState>(AppStateDeps{.clock = p.clock,
+                                                       .transport = *p.transport,
+                                                       .endpoints = *p.endpoints,
+                                                       .socketFactory = makeSocketFactory(*p.transport),
+                                                       .preferences = &preferences,
+                                                       .vault = p.vault.get(),
+                                                       .cacheDir = paths.cacheDir(),
+                                                       .trace = {}});
+    };
     hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };
     p.startup = std::make_unique<Startup>(paths, p.clock, arguments, std::move(hooks));
     QObject::connect(p.startup.get(), &Startup::rootWidgetReady, [window](QWidget *root) {

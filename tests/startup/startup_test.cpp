@@ -1,7 +1,9 @@
 #include "startup/startup.h"
 
+#include "config/endpoint_manager.h"
 #include "config/preferences.h"
 #include "l10n/app_lang.h"
+#include "services/http_transport.h"
 #include "state/app_state.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
@@ -50,7 +52,14 @@ protected:
         hooks.installErrorViewAndLicences = step("errorView");
         hooks.createAppState = [&order, this] {
             order.emplace_back("appState");
-            return std::make_unique<AppState>(clock);
+            return std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                           .transport = transport,
+                                                           .endpoints = endpoints,
+                                                           .socketFactory = {},
+                                                           .preferences = nullptr,
+                                                           .vault = nullptr,
+                                                           .cacheDir = {},
+                                                           .trace = {}});
         };
         hooks.createInterface = [&order](AppState &) -> QWidget * {
             order.emplace_back("interface");
@@ -72,6 +81,8 @@ protected:
 
     TempDir dir;
     FakeClock clock;
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
 };
 
 TEST_F(StartupTest, RunsItsStepsInOrderThenThePostFrameJobs)

@@ -1,0 +1,107 @@
+// Resume, push events and post-start: a brief resume touches nothing more
+// than the open chat, a full one catches the socket up; pushed messages sync
+// once; post-start waits at most 8 s for the restore.
+
+#include "app_state_test_support.h"
+
+using namespace velmina;
+using namespace velmina::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppStateResume : public AppStateTest {
+protected:
+    void SetUp() override { makeOnServer(); }
+};
+
+TEST_F(AppStateResume, ABriefResumeAsksNothingOfTheServerAndAFullOneAsksForThePendingOffer)
+{
+    signInConnected();
+    barrier();
+    const int offers = eventsReceived("get_pending_offer");
+
+    runTask(state->onAppResumed(/*brief=*/true));
+    barrier();
+    EXPECT_EQ(eventsReceived("get_pending_offer"), offers);
+
+    runTask(state->onAppResumed(/*brief=*/false));
+    barrier();
+    EXPECT_EQ(eventsReceived("get_pending_offer"), offers + 1);
+    EXPECT_TRUE(AppStateTestAccess::hasHealthTimer(*state));
+}
+
+TEST_F(AppStateResume, ABriefResumeWithTheSocketDownRunsTheFullResume)
+{
+    signInConnected();
+    control.post(QStringLiteral("/__test/socket/kick"), {{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
+    runTask(state->onAppResumed(/*brief=*/true));
+    ASSERT_TRUE(state->socketReconnectDueMicros());
+    EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 500ms).count()) << "500 ms beats the 2 s of the disconnect";
+}
+
+TEST_F(AppStateResume, WakingWhileHiddenLeavesTheAppHidden)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    runTask(state->onAppLeftForeground());
+    runTask(state->onLifecycleResume());
+    EXPECT_FALSE(state->appVisible());
+    runTask(state->onAppResumed());
+    EXPECT_TRUE(state->appVisible());
+}
+
+TEST_F(AppStateResume, PushedMessagesSyncOncePerMessage)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    const Json push{{"chatId", "c1"}, {"messageId", "m1"}}; // no kind: a message
+    state->handleForegroundPushEvent(push);
+    state->handleForegroundPushEvent(push);
+    EXPECT_EQ(state->pendingPushedSyncs(), 1);
+    state->handleForegroundPushEvent(Json{{"type", "message"}, {"chatId", "c1"}});
+    EXPECT_EQ(state->pendingPushedSyncs(), 2) << "a chat-wide sync has its own key";
+    clock.advance(120ms); // no socket: the short delay
+    EXPECT_EQ(state->pendingPushedSyncs(), 0);
+}
+
+TEST_F(AppStateResume, PushesAreIgnoredWhileSignedOut)
+{
+    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->pendingPushedSyncs(), 0);
+}
+
+TEST_F(AppStateResume, PostStartWithTimeoutSwallowsErrorsAndTimeOuts)
+{
+    bool done = false;
+    auto failing = []() -> QCoro::Task<> {
+        throw std::runtime_error("boom");
+        co_return;
+    };
+    auto mark = [](AppState &s, QCoro::Task<> task, bool &flag) -> QCoro::Task<> {
+        co_await s.postStartWithTimeout(std::move(task));
+        flag = true;
+    };
+    spawnDetached(mark(*state, failing(), done));
+    EXPECT_TRUE(done);
+
+    bool limited = false;
+    spawnDetached(mark(*state, clock.sleep(20s), limited));
+    clock.advance(7999ms);
+    EXPECT_FALSE(limited);
+    clock.advance(1ms);
+    EXPECT_TRUE(limited);
+}
+
+TEST_F(AppStateResume, PostStartEndsOnceTheRestoreHasCompleted)
+{
+    ASSERT_TRUE(state->restoreCompleted());
+    bool done = false;
+    auto mark = [](AppState &s, bool &flag) -> QCoro::Task<> {
+        co_await s.postStart();
+        flag = true;
+    };
+    spawnDetached(mark(*state, done));
+    EXPECT_TRUE(done);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The socket lifecycle against the real test server: one socket at a time,
+// the earliest reconnect deadline, the delayed "down" status, errors and
+// forced logouts from the current socket only, the health tick and an
+// account switch while the old socket closes.
+
+#include "app_state_test_support.h"
+
+using namespace velmina;
+using namespace velmina::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppStateSocket : public AppStateTest {
+protected:
+    void SetUp() override { makeOnServer(); }
+};
+
+TEST_F(AppStateSocket, TwoEnsureCallsMakeOneSocket)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    spawnDetached(state->ensureSocketConnected());
+    spawnDetached(state->ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+    clock.advance(100ms);
+    spawnDetached(state->ensureSocketConnected());
+    EXPECT_EQ(socketsMade, 1);
+    EXPECT_TRUE(state->socket()->isConnected());
+}
+
+TEST_F(AppStateSocket, DisposalClosesTheSocket)
+{
+    signInConnected();
+    steps.clear();
+    state->dispose();
+    EXPECT_EQ(steps.back(), "socket disconnect");
+    EXPECT_EQ(state->socket(), nullptr);
+    clock.advance(100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return control.emitTo(kAnna, QStringLiteral("echo"), Json::array()) == 0; }));
+}
+
+TEST_F(AppStateSocket, TheEarliestReconnectDeadlineWins)
+{
+    const struct {
+        Duration first, second;
+    } cases[] = {{15s, 500ms}, {500ms, 15s}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first.count());
+        makeOnServer();
+        socketsMade = 0;
+        signIn(kAnna, tokensFor(kAnna));
+        state->scheduleSocketReconnect(c.first);
+        state->scheduleSocketReconnect(c.second);
+        clock.advance(499ms);
+        EXPECT_EQ(socketsMade, 0);
+        clock.advance(1ms);
+        EXPECT_EQ(socketsMade, 1);
+        ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+        clock.advance(15s);
+        EXPECT_EQ(socketsMade, 1) << "the later deadline never fires";
+    }
+}
+
+TEST_F(AppStateSocket, TheDownFlagWaitsTwoSeconds)
+{
+    signInConnected();
+    control.post(QStringLiteral("/__test/socket/kick"), {{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
+    const int before = notifications;
+    clock.advance(1900ms);
+    EXPECT_TRUE(state->socketConnectedFlag());
+    clock.advance(100ms);
+    EXPECT_FALSE(state->socketConnectedFlag());
+    EXPECT_GT(notifications, before);
+}
+
+TEST_F(AppStateSocket, ADisconnectThatHealsWithinASecondNeverShowsAsDown)
+{
+    signInConnected();
+    control.post(QStringLiteral("/__test/socket/drop"), {{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
+    clock.advance(1s); // the client's own reconnect is due after 750 ms
+    ASSERT_TRUE(processEventsUntil([&] { return state->socket()->isConnected(); }));
+    clock.advance(5s);
+    EXPECT_TRUE(state->socketConnectedFlag());
+    EXPECT_EQ(socketsMade, 1);
+}
+
+TEST_F(AppStateSocket, TokenExpiredFromTheCurrentSocketRefreshesAndReconnects)
+{
+    const Tokens expired = tokensFor(kAnna, -10);
+    signIn(kAnna, expired);
+    spawnDetached(state->ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/refresh")) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->sessionToken() != expired.access; }));
+    // The old socket closes within 100 ms; then a socket opens with the new token.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (socketsMade < 2)
+            clock.advance(100ms);
+        return socketsMade == 2;
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+    EXPECT_EQ(state->socket()->token(), *state->sessionToken());
+    EXPECT_EQ(socketsMade, 2);
+}
+
+TEST_F(AppStateSocket, TokenExpiredFromASocketOfAnOldTokenOnlySchedulesAReconnect)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    // Tokens made within one second are equal unless their lifetimes differ.
+    VelminaSocket old(clock, *endpoints, {}, tokensFor(kAnna, 600).access, kAnna, [] { return true; }, {});
+    AppStateTestAccess::socketError(*state, &old, Json{{"message", "jwt token_expired, retry"}});
+    ASSERT_TRUE(state->socketReconnectDueMicros());
+    EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/auth/refresh")), 0);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+}
+
+TEST_F(AppStateSocket, ARevokedSessionReportedForTheCurrentTokenSignsOutOnce)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    VelminaSocket same(clock, *endpoints, {}, *state->sessionToken(), kAnna, [] { return true; }, {});
+    AppStateTestAccess::socketError(*state, &same, Json{{"message", "session_version_mismatch"}});
+    AppStateTestAccess::socketError(*state, &same, Json{{"message", "SESSION_REVOKED"}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sessionToken(); }));
+    EXPECT_EQ(state->notices(), QStringList{QStringLiteral("Этот сеанс был отозван. Войдите снова.")});
+}
+
+TEST_F(AppStateSocket, ForceLogoutFromTheCurrentSocketSignsOut)
+{
+    signInConnected();
+    EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("force_logout"), Json::array()), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sessionToken(); }));
+    EXPECT_EQ(state->currentUser(), nullptr);
+    EXPECT_EQ(state->notices().back(), QStringLiteral("Session ended. Please sign in again."));
+}
+
+TEST_F(AppStateSocket, ForceLogoutFromAnOldSocketIsIgnored)
+{
+    signInConnected();
+    // A refresh replaced the token: the connected socket belongs to the old one.
+    const Tokens refreshed = tokensFor(kAnna, 600); // differs from the first by its lifetime
+    runTask(state->handleTokensRefreshed(refreshed.access, refreshed.refresh));
+    EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("force_logout"), Json::array()), 1);
+    barrier();
+    runTask(state->onForceLogout(state->socket()));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_TRUE(state->sessionToken());
+    EXPECT_TRUE(state->notices().isEmpty());
+}
+
+TEST_F(AppStateSocket, TheHealthTickReloadsChatsOnlyWhenTheLastLoadIsOlderThan120Seconds)
+{
+    const struct {
+        Duration sinceLoad;
+        int loads;
+    } cases[] = {{119s, 0}, {121s, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sinceLoad.count());
+        makeOnServer();
+        signInConnected();
+        // The health timer started with the connection; its first tick is 30 s on.
+        const std::int64_t tick = clock.nowMicros() + Duration(30s).count();
+        AppStateTestAccess::setChatsLoadedAt(*state, tick - c.sinceLoad.count());
+        clock.advance(30s);
+        barrier(); // the tick's request, if any, is sent before the barrier's answer is read
+        processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) >= c.loads; }, 3000);
+        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats")), c.loads);
+    }
+}
+
+TEST_F(AppStateSocket, AnAccountSwitchWhileTheOldSocketClosesEndsTheCreation)
+{
+    signInConnected(kAnna);
+    control.post(QStringLiteral("/__test/socket/kick"), {{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
+    spawnDetached(state->ensureSocketConnected()); // waits for Anna's socket to close
+    signIn(kBoris, tokensFor(kBoris));
+    clock.advance(100ms);
+    clock.advance(15s);
+    EXPECT_EQ(socketsMade, 1) << "no socket was made for the creation of the old account";
+    EXPECT_EQ(state->socket(), nullptr);
+}
+
+} // namespace

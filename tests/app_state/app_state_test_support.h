@@ -1,0 +1,123 @@
+#pragma once
+
+// A state over the test server (or an unreachable origin for tests without
+// a socket), signed in with server-made tokens, and a way into the fields
+// the tests arrange.
+
+#include "../socket/socket_test_support.h"
+
+#include "config/endpoint_manager.h"
+#include "services/http_transport.h"
+#include "state/app_state.h"
+#include "state/velmina_api.h"
+#include "utils/async.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+#include <QtCore/QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace velmina {
+
+class AppStateTestAccess {
+public:
+    static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsLoadedAt = micros; }
+    static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
+    static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
+    static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
+};
+
+namespace testing {
+
+struct Tokens {
+    QString access;
+    QString refresh;
+};
+
+class AppStateTest : public ::testing::Test {
+protected:
+    void make(const QString &origin, SecureStorageInterface *vault = nullptr)
+    {
+        state.reset();
+        steps.clear();
+        endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
+        auto real = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; });
+        AppStateDeps deps{.clock = clock,
+                          .transport = transport,
+                          .endpoints = *endpoints,
+                          .socketFactory = [this, real](const QString &o, const Json &options) {
+                              ++socketsMade;
+                              return real(o, options);
+                          },
+                          .preferences = nullptr,
+                          .vault = vault,
+                          .cacheDir = cacheDir.path(),
+                          .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
+        state = std::make_unique<AppState>(std::move(deps));
+        QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
+    }
+
+    void makeOnServer()
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        transport.setSslConfiguration(TestServer::instance().sslConfiguration());
+        control.post(QStringLiteral("/__test/reset"));
+        make(TestServer::instance().origin());
+    }
+
+    Tokens tokensFor(const QString &userId, std::optional<int> expiresIn = std::nullopt)
+    {
+        Json body{{"userId", userId.toStdString()}};
+        if (expiresIn)
+            body["expiresIn"] = *expiresIn;
+        const Json answer = control.post(QStringLiteral("/__test/token"), body);
+        return {QString::fromStdString(answer["token"].get<std::string>()),
+                QString::fromStdString(answer["refreshToken"].get<std::string>())};
+    }
+
+    void signIn(const QString &userId, const Tokens &tokens)
+    {
+        runTask(state->activateAccount(User::make({.id = userId}), tokens.access, tokens.refresh));
+    }
+
+    // Signs in and waits until the socket is connected and the creation run
+    // has ended.
+    void signInConnected(const QString &userId = kAnna)
+    {
+        signIn(userId, tokensFor(userId));
+        spawnDetached(state->ensureSocketConnected());
+        ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+
+    int requestsTo(const QString &route)
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), route);
+        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+        return static_cast<int>(answer["requests"].size());
+    }
+
+    int eventsReceived(const char *event) { return static_cast<int>(control.receivedEvents(QString::fromLatin1(event)).size()); }
+
+    // Waits until the server has taken everything the socket sent before.
+    void barrier()
+    {
+        bool acked = false;
+        state->socket()->emit(QStringLiteral("echo"), Json(1), [&](const Json &) { acked = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return acked; }));
+    }
+
+    FakeClock clock;
+    TempDir cacheDir;
+    ServerControl control{TestServer::instance()};
+    HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
+    std::unique_ptr<EndpointManager> endpoints;
+    std::vector<std::string> steps;
+    int socketsMade = 0;
+    int notifications = 0;
+    std::unique_ptr<AppState> state; // dies first: its disposal still reports
+};
+
+} // namespace testing
+} // namespace velmina
