@@ -259,18 +259,28 @@ QCoro::Task<std::optional<QString>> TokenStorage::readValue(QString key)
     co_return fallback;
 }
 
-QCoro::Task<> TokenStorage::writeValue(QString key, QString value)
+QCoro::Task<TokenStorage::StoreWrites> TokenStorage::writeToBothStores(QString key, QString value)
 {
-    FirstError failure;
-    int stored = 0;
+    StoreWrites result;
     for (StartupSnapshotStorage *store : {&m_primary, &m_backup}) {
         try {
             co_await writeLimited(*store, key, value);
-            ++stored;
+            ++result.stored;
         } catch (...) {
-            failure.keep(std::current_exception());
+            if (!result.firstError)
+                result.firstError = std::current_exception();
         }
     }
+    co_return result;
+}
+
+QCoro::Task<> TokenStorage::writeValue(QString key, QString value)
+{
+    QCoro::Task<StoreWrites> writes = writeToBothStores(key, value);
+    const StoreWrites written = co_await writes;
+    FirstError failure;
+    failure.keep(written.firstError);
+    int stored = written.stored;
     if (stored == 0)
         failure.rethrowIfAny();
     if (Preferences *preferences = preferencesOrNull())
@@ -327,16 +337,11 @@ QCoro::Task<std::optional<QString>> TokenStorage::readNewest(QString key)
 
 QCoro::Task<> TokenStorage::writeReplicated(QString key, QString value)
 {
+    QCoro::Task<StoreWrites> writes = writeToBothStores(key, value);
+    const StoreWrites written = co_await writes;
     FirstError failure;
-    int stored = 0;
-    for (StartupSnapshotStorage *store : {&m_primary, &m_backup}) {
-        try {
-            co_await writeLimited(*store, key, value);
-            ++stored;
-        } catch (...) {
-            failure.keep(std::current_exception());
-        }
-    }
+    failure.keep(written.firstError);
+    int stored = written.stored;
     try {
         co_await saveRecoveryCopy(key, value);
         ++stored;

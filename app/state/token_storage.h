@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "state/auth_token_record.h"
 #include "state/startup_snapshot_storage.h"
 #include "utils/async_mutex.h"
@@ -110,6 +112,13 @@ public:
 
 private:
     QCoro::Task<> writeLimited(StartupSnapshotStorage store, QString key, QString value);
+    // Writes the value to "primary" and "backup"; how many took it and the
+    // first failure.
+    struct StoreWrites {
+        int stored = 0;
+        std::exception_ptr firstError;
+    };
+    QCoro::Task<StoreWrites> writeToBothStores(QString key, QString value);
 
     TokenStorageContext &m_context;
     StartupSnapshotStorage m_primary;
