@@ -156,16 +156,21 @@ TEST_F(ChatDraftsTest, ADraftTypedDuringTheLoadWinsAndStoredOnesStay)
 {
     vault.values.insert(kKey, QStringLiteral(R"({"version":1,"drafts":{"c1":"stored","c2":"kept"}})"));
     testing::SlowStore slow(vault, clock, 100ms);
-    ChatDrafts drafts(ChatDraftStore(SecureStorage(slow)), clock);
-    auto loading = testing::track(drafts.load(kAccount));
-    auto second = testing::track(drafts.load(kAccount));
-    drafts.setDraft(kAccount, QStringLiteral("c1"), QStringLiteral("typed"));
+    auto drafts = std::make_unique<ChatDrafts>(ChatDraftStore(SecureStorage(slow)), clock);
+    auto loading = testing::track(drafts->load(kAccount));
+    auto second = testing::track(drafts->load(kAccount));
+    drafts->setDraft(kAccount, QStringLiteral("c1"), QStringLiteral("typed"));
     clock.advance(100ms);
     ASSERT_TRUE(loading->done && second->done);
-    EXPECT_TRUE(drafts.isLoaded(kAccount));
-    EXPECT_EQ(drafts.draft(kAccount, QStringLiteral("c1")), QStringLiteral("typed"));
-    EXPECT_EQ(drafts.draft(kAccount, QStringLiteral("c2")), QStringLiteral("kept"));
+    EXPECT_TRUE(drafts->isLoaded(kAccount));
+    EXPECT_EQ(drafts->draft(kAccount, QStringLiteral("c1")), QStringLiteral("typed"));
+    EXPECT_EQ(drafts->draft(kAccount, QStringLiteral("c2")), QStringLiteral("kept"));
     EXPECT_EQ(vault.reads, 1); // one load for both callers
+
+    drafts.reset(); // its final write runs on the slow store
+    clock.advance(1s);
+    EXPECT_EQ(stored(), (ChatDraftMap{{QStringLiteral("c1"), QStringLiteral("typed")},
+                                      {QStringLiteral("c2"), QStringLiteral("kept")}}));
 }
 
 // A write of an account whose stored drafts were never read (the app quits
