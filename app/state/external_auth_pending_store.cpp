@@ -32,28 +32,27 @@ QCoro::Task<std::optional<Json>> ExternalAuthPendingStore::readRecord(QString pr
     co_return parsed;
 }
 
+// The public operations are plain functions that queue the work: a lambda
+// made inside a coroutine must not capture the coroutine's parameters.
+
 QCoro::Task<std::optional<Json>> ExternalAuthPendingStore::read(QString provider)
 {
-    std::function<QCoro::Task<std::optional<Json>>()> operation = [this, provider] { return readRecord(provider); };
-    auto queued = runExclusive(std::move(operation));
-    co_return co_await std::move(queued);
+    return runExclusive<std::optional<Json>>([this, provider] { return readRecord(provider); });
 }
 
 QCoro::Task<bool> ExternalAuthPendingStore::clearIntent(QString provider, std::optional<QString> intentId,
                                                         std::optional<QString> localFlowId)
 {
-    if (!intentId && !localFlowId)
-        co_return false;
-    std::function<QCoro::Task<bool>()> operation = [this, provider, intentId, localFlowId] {
+    return runExclusive<bool>([this, provider, intentId, localFlowId] {
         return clearIntentNow(provider, intentId, localFlowId);
-    };
-    auto queued = runExclusive(std::move(operation));
-    co_return co_await std::move(queued);
+    });
 }
 
 QCoro::Task<bool> ExternalAuthPendingStore::clearIntentNow(QString provider, std::optional<QString> intentId,
                                                            std::optional<QString> localFlowId)
 {
+    if (!intentId && !localFlowId)
+        co_return false; // nothing to match: the record is not even read
     auto reading = readRecord(provider);
     const std::optional<Json> record = co_await std::move(reading);
     if (!record)
@@ -71,11 +70,9 @@ QCoro::Task<bool> ExternalAuthPendingStore::storeReceipt(QString provider, Json 
                                                          std::function<bool()> stillCurrent,
                                                          std::optional<QString> expectedIntentId)
 {
-    std::function<QCoro::Task<bool>()> operation = [this, provider, record, stillCurrent, expectedIntentId] {
+    return runExclusive<bool>([this, provider, record, stillCurrent, expectedIntentId] {
         return storeReceiptNow(provider, record, stillCurrent, expectedIntentId);
-    };
-    auto queued = runExclusive(std::move(operation));
-    co_return co_await std::move(queued);
+    });
 }
 
 QCoro::Task<bool> ExternalAuthPendingStore::storeReceiptNow(QString provider, Json record,
