@@ -1,0 +1,23 @@
+#include "offline/composer_send_guard.h"
+
+namespace velmina {
+
+void ComposerSendGuard::noteComposerText(const QString &text)
+{
+    if (text == m_lastText)
+        return;
+    m_lastText = text;
+    ++m_generation;
+}
+
+ComposerSendLease ComposerSendGuard::lease(const QString &accountId, const QString &chatId) const
+{
+    return {accountId, chatId, m_generation};
+}
+
+bool ComposerSendGuard::holds(const ComposerSendLease &lease, const QString &accountId, const QString &chatId) const
+{
+    return lease.accountId == accountId && lease.chatId == chatId && lease.generation == m_generation;
+}
+
+} // namespace velmina
