@@ -1,8 +1,28 @@
 #include "state/secure_storage.h"
 
 #include "config/preferences.h"
+#include "utils/atomic_file.h"
+
+#include <QtCore/QFileInfo>
 
 namespace velmina {
+
+namespace {
+
+// A secret leaves the preferences file for the vault. The start-up's ".bak"
+// copy of the file would still hold it in the clear, so the copy is renewed
+// from the file as it is now (still a good copy, just without the secret).
+void dropFromPreferences(Preferences &preferences, const QString &key)
+{
+    if (!preferences.contains(key))
+        return;
+    preferences.remove(key);
+    const QString backup = preferences.filePath() + QStringLiteral(".bak");
+    if (QFileInfo::exists(backup))
+        copyFileOver(preferences.filePath(), backup);
+}
+
+} // namespace
 
 SecureStorage::SecureStorage(SecureStorageInterface &vault, Preferences *preferences)
     : m_vault(&vault)
@@ -44,7 +64,7 @@ QCoro::Task<std::optional<QString>> SecureStorage::readValue(QString key) const
         co_await std::move(moving);
         // Dropped only once the vault holds it; a failed move is retried by
         // the next read.
-        preferences->remove(key);
+        dropFromPreferences(*preferences, key);
     } catch (...) {
     }
     co_return legacy;
@@ -55,8 +75,8 @@ QCoro::Task<> SecureStorage::writeValue(QString key, QString value) const
     const SecureStorage self = *this;
     auto writing = self.m_vault->write(key, std::move(value));
     co_await std::move(writing);
-    if (Preferences *preferences = self.startupPreferences(); preferences && preferences->contains(key))
-        preferences->remove(key);
+    if (Preferences *preferences = self.startupPreferences())
+        dropFromPreferences(*preferences, key);
 }
 
 QCoro::Task<> SecureStorage::deleteValue(QString key) const
@@ -65,7 +85,7 @@ QCoro::Task<> SecureStorage::deleteValue(QString key) const
     auto removing = self.m_vault->remove(key);
     co_await std::move(removing);
     if (Preferences *preferences = self.startupPreferences())
-        preferences->remove(key);
+        dropFromPreferences(*preferences, key);
 }
 
 } // namespace velmina

@@ -44,6 +44,19 @@ TEST_F(SecureStorageTest, ReadMovesAPreferenceIntoTheVaultOnce)
     EXPECT_EQ(vault.writes, writes);
 }
 
+TEST_F(SecureStorageTest, AMovedSecretDoesNotStayInTheBackupCopy)
+{
+    prefs.setString(kKey, QStringLiteral("secret-1"));
+    prefs.setString(QStringLiteral("other"), QStringLiteral("kept"));
+    checkSettingsFile(prefs.filePath()); // the start-up's backup, secret included
+    const QString backup = prefs.filePath() + QStringLiteral(".bak");
+    ASSERT_TRUE(testing::readFile(backup).contains("secret-1"));
+
+    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
+    EXPECT_FALSE(testing::readFile(backup).contains("secret-1"));
+    EXPECT_TRUE(testing::readFile(backup).contains("kept"));
+}
+
 TEST_F(SecureStorageTest, AFailedMoveKeepsThePreferenceForTheNextRead)
 {
     prefs.setString(kKey, QStringLiteral("secret-1"));
