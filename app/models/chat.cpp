@@ -233,11 +233,7 @@ Json Chat::toJson() const
     json.add("avatar", jsonText(avatar));
     json.add("isOfficialVerified", isOfficialVerified);
     json.add("isBanned", isBanned);
-    JsonObjectBuilder administrative(3);
-    administrative.add("isBanned", isBanned);
-    administrative.add("bannedReason", jsonText(bannedReason));
-    administrative.add("bannedUntil", jsonDate(bannedUntil));
-    json.add("administrativeStatus", administrative.take());
+    json.add("administrativeStatus", administrativeStatusJson(isBanned, bannedReason, bannedUntil));
     json.add("isTester", isTester);
     json.add("owner", owner ? owner->toJson() : Json());
     json.add("participants", usersJson(participants));

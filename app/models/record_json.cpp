@@ -1,5 +1,7 @@
 #include "models/record_json.h"
 
+#include "utils/json_slots.h"
+
 #include "utils/text_rules.h"
 
 #include <charconv>
@@ -176,6 +178,16 @@ Json jsonTextList(const QStringList &texts)
     for (const QString &text : texts)
         result.push_back(jsonText(text));
     return result;
+}
+
+Json administrativeStatusJson(bool isBanned, const std::optional<QString> &reason,
+                              const std::optional<DateTimeUs> &until)
+{
+    JsonObjectBuilder administrative(3);
+    administrative.add("isBanned", isBanned);
+    administrative.add("bannedReason", jsonText(reason));
+    administrative.add("bannedUntil", jsonDate(until));
+    return administrative.take();
 }
 
 } // namespace velmina

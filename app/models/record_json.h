@@ -65,4 +65,8 @@ inline Json jsonDate(const std::optional<DateTimeUs> &value) { return value ? js
 inline Json jsonValue(const std::optional<Json> &value) { return value ? *value : Json(); }
 Json jsonTextList(const QStringList &texts);
 
+// The "administrativeStatus" map that users and chats both write.
+Json administrativeStatusJson(bool isBanned, const std::optional<QString> &reason,
+                              const std::optional<DateTimeUs> &until);
+
 } // namespace velmina

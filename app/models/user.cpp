@@ -168,11 +168,7 @@ Json User::toJson() const
     json.add("isVerified", emailVerified);
     json.add("isOfficialVerified", isVerified);
     json.add("isBanned", isBanned);
-    JsonObjectBuilder administrative(3);
-    administrative.add("isBanned", isBanned);
-    administrative.add("bannedReason", jsonText(bannedReason));
-    administrative.add("bannedUntil", jsonDate(bannedUntil));
-    json.add("administrativeStatus", administrative.take());
+    json.add("administrativeStatus", administrativeStatusJson(isBanned, bannedReason, bannedUntil));
     json.add("isTester", isTester);
     json.add("status", isOnline ? "online" : "offline");
     if (!phoneContactAlias && originalName)

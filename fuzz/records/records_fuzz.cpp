@@ -12,32 +12,11 @@
 #include "models/user.h"
 #include "utils/clock.h"
 
-#include <cstdint>
-#include <cstdlib>
+#include "support/fuzz_support.h"
 
 using namespace velmina;
 
-// The translation table is not linked here: texts stay as written.
-QString velmina::l10n::tr(const QString &russian) { return russian; }
-QString velmina::l10n::trFormat(const QString &russian, std::initializer_list<QVariant>) { return russian; }
-
-namespace {
-
-class StillClock final : public Clock {
-public:
-    std::int64_t nowMicros() const override { return 1'714'557'600'000'000; }
-    Duration monotonic() const override { return Duration::zero(); }
-    Timer singleShot(Duration, std::function<void()>) override { return nullptr; }
-    Timer repeating(Duration, std::function<void()>) override { return nullptr; }
-};
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using namespace velmina::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the record fuzzers share: a clock that stands still, a check that
+// aborts (the fuzzer reports it), and texts left as written since the
+// translation table is not linked into fuzzers.
+
+#include "l10n/tr.h"
+#include "utils/clock.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+QString velmina::l10n::tr(const QString &russian) { return russian; }
+QString velmina::l10n::trFormat(const QString &russian, std::initializer_list<QVariant>) { return russian; }
+
+namespace velmina::fuzzing {
+
+class StillClock final : public Clock {
+public:
+    std::int64_t nowMicros() const override { return 1'714'557'600'000'000; }
+    Duration monotonic() const override { return Duration::zero(); }
+    Timer singleShot(Duration, std::function<void()>) override { return nullptr; }
+    Timer repeating(Duration, std::function<void()>) override { return nullptr; }
+};
+
+inline void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace velmina::fuzzing
