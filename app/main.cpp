@@ -2,7 +2,9 @@
 
 #include "channel/binary_messenger.h"
 #include "config/endpoint_manager.h"
+#include "config/performance_settings.h"
 #include "config/preferences.h"
+#include "platform/connectivity.h"
 #include "platform/data_protection.h"
 #include "platform/windows_shell.h"
 #include "services/http_transport.h"
@@ -36,6 +38,10 @@ struct AppProcess {
     // socket reach the service through.
     std::unique_ptr<HttpTransport> transport;
     std::unique_ptr<EndpointManager> endpoints;
+    // The network reports and the device facts the shared state listens to.
+    std::unique_ptr<SystemConnectivity> connectivity;
+    std::unique_ptr<PerformanceSettings> performance;
+    channel::BinaryMessenger *messenger = nullptr;
 };
 
 AppProcess &process()
@@ -69,7 +75,8 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
     auto *window = static_cast<QWidget *>(context->window);
 
     AppProcess &p = process();
-    p.shell = std::make_unique<WindowsShell>(*static_cast<channel::BinaryMessenger *>(context->messenger));
+    p.messenger = static_cast<channel::BinaryMessenger *>(context->messenger);
+    p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();
     StartupHooks hooks;
     hooks.installVault = [&p, paths] {
@@ -83,13 +90,20 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         p.endpoints = std::make_unique<EndpointManager>(EndpointManager::configuredDefaultOrigin(), *p.transport,
                                                         &preferences);
         p.endpoints->load();
+        p.tokens->setApiOriginSource([endpoints = p.endpoints.get()] { return endpoints->currentApiOrigin(); });
+        p.connectivity = std::make_unique<SystemConnectivity>();
+        p.performance = std::make_unique<PerformanceSettings>();
         return std::make_unique<AppState>(AppStateDeps{.clock = p.clock,
                                                        .transport = *p.transport,
                                                        .endpoints = *p.endpoints,
                                                        .socketFactory = makeSocketFactory(*p.transport),
+                                                       .vault = *p.vault,
+                                                       .tokens = *p.tokens,
+                                                       .paths = paths,
                                                        .preferences = &preferences,
-                                                       .vault = p.vault.get(),
-                                                       .cacheDir = paths.cacheDir(),
+                                                       .connectivity = p.connectivity.get(),
+                                                       .performance = p.performance.get(),
+                                                       .messenger = p.messenger,
                                                        .trace = {}});
     };
     hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };

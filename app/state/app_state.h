@@ -7,7 +7,9 @@
 // their own areas fill in later.
 
 #include "models/user.h"
+#include "state/media_session_scope.h"
 #include "state/velmina_socket.h"
+#include "utils/app_paths.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/shared_task.h"
@@ -25,13 +27,35 @@
 
 namespace velmina {
 
+class CallIceConfigurationCache;
+class ChannelBroadcastService;
+class ChatDraftStore;
+class ChatDrafts;
+class Connectivity;
+class ContactBookSync;
 class EndpointManager;
+class ExternalAuthPendingStore;
+class GroupCallService;
 class HttpTransport;
+class IndexedMessageStore;
+class MessageOutboxStore;
 class MessageWarmCache;
+class NativeOfflineBridge;
+class PendingCallIceBuffer;
+class PendingUploadStore;
+class PerformanceSettings;
 class Preferences;
+class SecureStorage;
 class SecureStorageInterface;
+class TokenStorage;
+class TokenStorageContext;
 class VelminaApi;
+class WebRTCService;
 struct UnauthorizedRequest;
+namespace channel {
+class BinaryMessenger;
+class MethodChannel;
+} // namespace channel
 
 // What AppState is built over. Everything but the trace is the app's real
 // wiring; tests hand in the test server's endpoints and a fake clock.
@@ -40,12 +64,21 @@ struct AppStateDeps {
     HttpTransport &transport;
     EndpointManager &endpoints;
     SocketFactory socketFactory;
+    // The vault and what every TokenStorage of the process shares.
+    SecureStorageInterface &vault;
+    TokenStorageContext &tokens;
+    // The data folder (outbox) and the cache folder (warm cache).
+    AppPaths paths;
+    // Null while the preferences are not available.
     Preferences *preferences = nullptr;
-    // The vault that keys the warm cache; without it there is no warm cache.
-    SecureStorageInterface *vault = nullptr;
-    QString cacheDir;
+    // The operating system's network reports; null: always online.
+    Connectivity *connectivity = nullptr;
+    // Null: no device facts and the default chat refresh.
+    PerformanceSettings *performance = nullptr;
+    // The host channel; null where the app runs without a host (tests).
+    channel::BinaryMessenger *messenger = nullptr;
     // Told each construction and disposal step by name (diagnostics).
-    std::function<void(const QString &step)> trace;
+    std::function<void(const QString &step)> trace = {};
 };
 
 // The phase of the one-to-one call; only "idle" matters to the session code.
@@ -137,21 +170,101 @@ public:
     bool appVisible() const { return m_appVisible; }
     int pendingPushedSyncs() const { return static_cast<int>(m_pushedMessageSyncTimers.size()); }
 
-    // ---- the neighbours' operations (app_state_neighbours.cpp); each does
-    // the least its own area needs from it until that area fills it in.
-    QCoro::Task<> restoreAtStart();
-    QCoro::Task<> activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken);
+    // ---- stored sessions and saved accounts (app_state_session.cpp)
+    enum class SavedAccountsLoadStatus { Loaded, Missing, Unavailable };
+    struct SavedAccountSession {
+        UserPtr user;
+        QString token;
+        std::optional<QString> refreshToken;
+    };
+    QCoro::Task<SavedAccountsLoadStatus> loadSavedAccounts();
+    QCoro::Task<> persistSavedAccounts(bool force = false);
+    bool canSaveAccount(const QString &userId) const;
+    std::optional<SavedAccountSession> savedAccountForToken(const std::optional<QString> &token) const;
+    void adoptSavedAccountForToken();
+    QCoro::Task<> persistActiveTokens();
+    QCoro::Task<> queueClearExplicitLogout(qint64 generation);
     QCoro::Task<> handleTokensRefreshed(QString accessToken, QString refreshToken);
-    QCoro::Task<> forceSignOut(std::optional<QString> reason = std::nullopt);
     QCoro::Task<> clearSessionLocally(std::optional<QString> notice);
-    QCoro::Task<> onSessionEnded(const VelminaSocket *socket);
-    void resetSessionHealth();
-    QCoro::Task<> refreshChats();
-    QCoro::Task<> refreshCurrentUser();
-    void repairSessionInBackground();
-    bool isBlocked(const QString &userId) const;
+    QCoro::Task<> writeLegacyToken(QString token);
+    QCoro::Task<> writeLegacyUser(QString userJson);
+    QCoro::Task<> clearLegacySessionKeys();
+    QString activeTokenRecordJson(const QString &refreshToken) const;
+    static bool isTokenForUser(const QString &token, const QString &userId);
     // True from 60 s before the token's "exp"; a token without one never expires.
     bool isTokenExpired(const QString &token) const;
+    const std::vector<std::pair<QString, SavedAccountSession>> &savedAccounts() const { return m_savedAccounts; }
+    bool savedAccountsLoaded() const { return m_savedAccountsLoaded; }
+    qint64 savedAccountsRevision() const { return m_savedAccountsRevision; }
+    const MediaSessionScope &mediaSessionScope() const { return m_mediaScope; }
+
+    // ---- session restore at start (app_state_restore.cpp)
+    QCoro::Task<> restoreAtStart();
+    QCoro::Task<> restoreSession();
+    static std::optional<QString> readRefreshToken(const std::optional<QString> &stored);
+    QCoro::Task<std::optional<QString>> secureRead(QString key);
+    QCoro::Task<std::optional<bool>> readLegacyDarkMode();
+    QCoro::Task<std::optional<QString>> readLegacyThemeKey();
+    QString readSelectedAppIcon() const;
+    void saveSelectedAppIcon(const QString &id);
+    void restoreSelectedAppIcon();
+    void watchConnectivity();
+    void resetChatSyncBackoff();
+    bool sessionReady() const { return m_sessionReady; }
+    bool restoreFailed() const { return m_restoreFailed; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const QString &selectedAppIcon() const { return m_selectedAppIcon; }
+    double chatFontPx() const { return m_chatFontPx; }
+    double appFontScale() const { return m_appFontScale; }
+    const QString &appFontFamily() const { return m_appFontFamily; }
+    const QString &messageBubbleStyle() const { return m_messageBubbleStyle; }
+    const Json &appearanceSettings() const { return m_appearanceSettings; }
+
+    // ---- the signed-in session and the current user (app_state_signed_in.cpp)
+    void startSignedInSession(qint64 generation);
+    QCoro::Task<bool> awaitWithinLimit(qint64 generation, QCoro::Task<> task, Duration limit);
+    QCoro::Task<> loadAccountData();
+    QCoro::Task<> loadAccountDataStep();
+    QCoro::Task<> finishInitialChatSync(qint64 generation);
+    QCoro::Task<> refreshCurrentUser();
+    QCoro::Task<bool> fetchCurrentUser();
+    QCoro::Task<std::optional<QString>> sendEmailVerification();
+    QCoro::Task<> refreshSecuritySummary();
+    QCoro::Task<> reloadUserAfterVerification();
+    bool initialChatSync() const { return m_initialChatSync; }
+    const Json &emailVerification() const { return m_emailVerification; }
+
+    // ---- session repair (app_state_repair.cpp)
+    QCoro::Task<> startSessionRepair(bool background = false);
+    void repairSessionInBackground();
+    void dismissSessionRepair();
+    void resetSessionHealth();
+    bool sessionRepairVisible() const { return m_sessionRepairVisible; }
+    bool sessionRepairFailed() const { return m_sessionRepairFailed; }
+    bool sessionRepairDismissed() const { return m_sessionRepairDismissed; }
+    const QString &sessionRepairStage() const { return m_sessionRepairStage; }
+
+    // ---- the owned services
+    SecureStorage &secureStorage() { return *m_secureStorage; }
+    ExternalAuthPendingStore &externalAuthPending();
+    ChatDraftStore &chatDraftStore();
+    ChatDrafts &chatDrafts();
+    IndexedMessageStore &messageStore() { return *m_messageStore; }
+    MessageOutboxStore &outboxStore() { return *m_outboxStore; }
+    MessageWarmCache &warmCache() { return *m_warmCache; }
+    NativeOfflineBridge &offlineBridge() { return *m_offlineBridge; }
+    ContactBookSync &contactBook() { return *m_contactBook; }
+    WebRTCService &webRtc() { return *m_webRtc; }
+    ChannelBroadcastService &channelBroadcasts() { return *m_channelBroadcasts; }
+    GroupCallService &groupCalls() { return *m_groupCalls; }
+
+    // ---- the neighbours' operations (app_state_neighbours.cpp); each does
+    // the least its own area needs from it until that area fills it in.
+    QCoro::Task<> activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken);
+    QCoro::Task<> forceSignOut(std::optional<QString> reason = std::nullopt);
+    QCoro::Task<> onSessionEnded(const VelminaSocket *socket);
+    QCoro::Task<> refreshChats();
+    bool isBlocked(const QString &userId) const;
     bool isCallActive() const { return false; }
     bool isChatOpen(const QString &chatId) const;
     void flushPendingReadCursors() {}
@@ -159,16 +272,49 @@ public:
     void joinChatRoom(VelminaSocket &socket, const QString &chatId);
     QCoro::Task<> refreshOpenChat() { co_return; }
     QCoro::Task<> flushOutbox() { co_return; }
-    void resetChatSyncBackoff();
     void resumePendingUploadsNow() {}
+    void scheduleUploadResume(Duration) {}
+    void scheduleChatSyncRetry();
     QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
+    void syncChatMessages(const QString &) {}
     void configureCallServices() {}
     QCoro::Task<bool> endLiveSession() { co_return true; }
     void requestPendingOffer();
+    void acceptCallFromNotification(const QString &caller, const QString &chatId,
+                                    const std::optional<QString> &callSessionId);
+    QCoro::Task<std::optional<QString>> readPendingCallAccept();
     QCoro::Task<> finishCall(QString statusText, std::optional<QString> callSessionId);
     void notifyMessageRead(const QString &chatId, const QString &readerId, const std::optional<QString> &readThrough);
     QCoro::Task<> broadcastForChat(QString chatId);
     QCoro::Task<> refreshContacts(bool force);
+    QCoro::Task<> reloadContacts() { co_return; }
+    QCoro::Task<> loadBirthdays() { co_return; }
+    QCoro::Task<> loadBlockedUsers() { co_return; }
+    QCoro::Task<> loadStories() { co_return; }
+    QCoro::Task<> loadStoriesFeed() { co_return; }
+    QCoro::Task<> loadChatFolders() { co_return; }
+    QCoro::Task<> loadSecurityStatus() { co_return; }
+    // Appearance: the settings map, its local copy and the stored user.
+    void setAppearanceSettings(const Json &settings);
+    struct ServerSettingsFlags {
+        bool applyTheme = true;
+        bool applyChatFont = true;
+        bool applyAppFontScale = true;
+        bool applyAppFontFamily = true;
+    };
+    void applyServerSettings(const Json &settings, ServerSettingsFlags flags);
+    static Json appearanceSettingsMap(const Json &settings);
+    QCoro::Task<> cacheCurrentUser();
+    QCoro::Task<> saveAppearanceLocally() { co_return; }
+    QCoro::Task<> loadThemeMode() { co_return; }
+    QCoro::Task<> loadPalette() { co_return; }
+    QCoro::Task<> loadAutoDownloadSettings() { co_return; }
+    void insertLocalNotesChat() {}
+    QCoro::Task<std::vector<Json>> loadLocalNotes() { co_return std::vector<Json>{}; }
+    QCoro::Task<> restoreOutbox(qint64) { co_return; }
+    QCoro::Task<> restoreChatCaches() { co_return; }
+    void abortCaptchaCheck() {}
+    void stopCallSound() {}
 
 Q_SIGNALS:
     // The listeners' notification: every screen that reads the state redraws.
@@ -204,13 +350,41 @@ private:
     // The socket events other areas handle, bound on every new socket.
     void onSocketEvent(const QString &event, const Json &payload);
 
+    // stored sessions internals
+    TokenStorage tokenStorage() const;
+    QCoro::Task<bool> runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation);
+    QCoro::Task<bool> runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation);
+    QCoro::Task<> deleteStoredSession();
+    void putSavedAccount(const QString &userId, SavedAccountSession account);
+    void removeSavedAccount(const QString &userId);
+    void setMediaScope();
+
+    // restore internals
+    QCoro::Task<> restoreAttempt();
+    QCoro::Task<> runRestoreAtStart();
+    QCoro::Task<bool> clearAfterExplicitSignOut();
+    QCoro::Task<> restoreLocalAppearance();
+    QCoro::Task<> acceptPendingCall();
+    void onConnectivity(const QStringList &kinds);
+    QCoro::Task<> afterAccountData(qint64 generation);
+
+    // signed-in session internals
+    QCoro::Task<> runSignedInSession(qint64 generation);
+    QCoro::Task<bool> applySignedInUser();
+
+    // repair internals
+    QCoro::Task<> repairSession(qint64 generation, bool showPanel);
+    bool ownsSession(qint64 generation) const { return !m_disposed && m_sessionGeneration == generation; }
+
     AppStateDeps m_deps;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    // ---- fields of the session, accounts and settings area
+    // ---- fields of the session, accounts and settings area. Later areas
+    // (sign-in, restrictions, appearance, contacts, settings) add theirs.
     QHash<QString, QString> m_contactAliases;
-    // Filled in by the offline store area: the native offline bridge.
+    std::unique_ptr<NativeOfflineBridge> m_offlineBridge;
     std::unique_ptr<VelminaApi> m_api;
+    std::unique_ptr<ContactBookSync> m_contactBook;
     std::shared_ptr<VelminaSocket> m_socket;
     std::optional<Json> m_accountRestriction;
     std::optional<SharedTask<bool>> m_socketConnectFuture;
@@ -221,8 +395,13 @@ private:
     std::optional<std::int64_t> m_socketReconnectDue;
     Timer m_socketDownTimer;
     Timer m_offlineTimer;
+    std::optional<SharedTask<bool>> m_sessionRepairFuture;
+    std::optional<SharedTask<bool>> m_currentUserFetchFuture;
     Timer m_healthTimer;
     bool m_appVisible = true;
+    // Tails of the two write queues; none: nothing queued.
+    std::optional<SharedTask<bool>> m_tokenWriteQueue;
+    std::optional<SharedTask<bool>> m_sessionWriteQueue;
     std::optional<std::int64_t> m_chatsLoadedAt;
     std::optional<std::int64_t> m_profileLoadedAt;
     std::optional<std::int64_t> m_lastBackgroundRepairAt;
@@ -232,17 +411,21 @@ private:
     bool m_sessionRepairFailed = false;
     std::map<QString, Timer> m_pushedMessageSyncTimers;
     bool m_disposed = false;
-    // Filled in by the secure storage area: the key-value front, the
-    // pending external sign-in and the chat drafts over it.
+    std::unique_ptr<SecureStorage> m_secureStorage;
+    std::unique_ptr<ExternalAuthPendingStore> m_externalAuthPending; // first use
     UserPtr m_currentUser;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     bool m_switchingAccount = false;
     qint64 m_sessionGeneration = 0;
     qint64 m_signInAttempt = 0;
-    std::map<QString, Json> m_savedAccounts;
+    // In record order; the current session is among them once it is known.
+    std::vector<std::pair<QString, SavedAccountSession>> m_savedAccounts;
+    bool m_savedAccountsLoaded = false;
+    qint64 m_savedAccountsRevision = 0;
     std::vector<UserPtr> m_contacts;
     std::optional<qint64> m_contactsLoadedGeneration;
+    Json m_emailVerification = Json::object();
     Json m_appearanceSettings = Json::object();
     qint64 m_activityVersion = 0;
     std::optional<QString> m_lastError;
@@ -250,35 +433,63 @@ private:
     bool m_sessionReady = false;
     bool m_restoreFailed = false;
     int m_restoreAttempts = 0;
+    Timer m_restoreRetryTimer;
     std::optional<SharedTask<bool>> m_initializeFuture;
     bool m_socketConnected = false;
     bool m_online = true;
     std::vector<UserPtr> m_blockedUsers;
     Timer m_notifyTimer;
+    bool m_initialChatSync = false;
+    std::optional<QMetaObject::Connection> m_connectivitySubscription;
+    std::optional<QStringList> m_lastConnectivity;
     QStringList m_notices;
+    QString m_selectedAppIcon = QStringLiteral("free3");
+    double m_chatFontPx = 16.0;
+    double m_appFontScale = 1.0;
+    QString m_appFontFamily = QStringLiteral("velmina_default");
+    QString m_messageBubbleStyle = QStringLiteral("rounded");
+    bool m_themeChosenLocally = false;
     Timer m_contactsRetryTimer;
     int m_contactsRetryAttempt = 0;
     Timer m_restrictionTimer;
+    MediaSessionScope m_mediaScope;
 
     // ---- fields of the chats and messages area read here
     std::unique_ptr<MessageWarmCache> m_warmCache;
     std::optional<SharedTask<bool>> m_chatsRefreshFuture;
+    Timer m_chatSyncRetryTimer;
     int m_chatSyncRetryAttempt = 0;
     std::vector<Json> m_chats;
-    // Filled in by the message store area: the indexed message store.
+    std::unique_ptr<IndexedMessageStore> m_messageStore;
     std::optional<QString> m_openChatId;
     Timer m_activeChatRefreshTimer;
 
     // ---- fields of the sending area read here
-    // Filled in by the message store area: the outbox store.
+    std::unique_ptr<ChatDraftStore> m_chatDraftStore; // first use
+    std::unique_ptr<ChatDrafts> m_chatDrafts;         // first use
+    std::optional<Json> m_localNotesLastMessage;
     Timer m_uploadResumeTimer;
+    std::unique_ptr<PendingUploadStore> m_pendingUploads;
+    std::unique_ptr<MessageOutboxStore> m_outboxStore;
 
     // ---- fields of the calls and broadcasts area read here
+    std::unique_ptr<WebRTCService> m_webRtc;
+    std::unique_ptr<ChannelBroadcastService> m_channelBroadcasts;
+    std::unique_ptr<GroupCallService> m_groupCalls;
+    std::unique_ptr<CallIceConfigurationCache> m_iceConfigCache;
+    std::unique_ptr<PendingCallIceBuffer> m_pendingIce;
+    std::unique_ptr<channel::MethodChannel> m_liveSessionChannel;
+    bool m_liveSessionEndRequested = false;
     CallPhase m_callPhase = CallPhase::Idle;
-    bool m_groupCallConnected = false;   // Filled in by the group calls area.
-    bool m_broadcastJoined = false;      // Filled in by the channel broadcasts area.
     Timer m_officialStoryTimer;
     Timer m_pendingOfferTimer;
+    struct PendingCallAccept {
+        QString userId;
+        QString caller;
+        QString chatId;
+        std::optional<QString> callSessionId;
+    };
+    std::optional<PendingCallAccept> m_pendingCallAccept;
 };
 
 } // namespace velmina

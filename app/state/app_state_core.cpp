@@ -4,10 +4,22 @@
 
 #include "state/app_state.h"
 
+#include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
+#include "config/performance_settings.h"
 #include "l10n/tr.h"
+#include "offline/chat_draft_store.h"
+#include "offline/chat_drafts.h"
+#include "offline/message_outbox_store.h"
+#include "offline/native_offline_bridge.h"
+#include "services/call_services.h"
+#include "services/contact_book_sync.h"
 #include "services/message_warm_cache.h"
+#include "services/pending_upload_store.h"
 #include "state/access_token.h"
+#include "state/external_auth_pending_store.h"
+#include "state/indexed_message_store.h"
+#include "state/secure_storage.h"
 #include "state/velmina_api.h"
 #include "utils/async.h"
 
@@ -27,14 +39,27 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
 {
-    // Objects the field defaults create, in declaration order. The offline
-    // bridge, the call services, the secure storage front, the message store
-    // and the outbox store are filled in by their own areas.
+    // The objects the field defaults create, in declaration order.
     trace("contact aliases");
-    if (m_deps.vault) {
-        m_warmCache = std::make_unique<MessageWarmCache>(*m_deps.vault, m_deps.cacheDir, m_deps.clock);
-        trace("warm cache");
-    }
+    m_offlineBridge = std::make_unique<NativeOfflineBridge>(m_deps.preferences);
+    trace("offline bridge");
+    m_webRtc = std::make_unique<WebRTCService>();
+    m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
+    m_groupCalls = std::make_unique<GroupCallService>();
+    trace("call services");
+    m_warmCache = std::make_unique<MessageWarmCache>(m_deps.vault, m_deps.paths.cacheDir(), m_deps.clock);
+    trace("warm cache");
+    m_secureStorage = std::make_unique<SecureStorage>(m_deps.vault, m_deps.preferences);
+    trace("secure storage");
+    m_messageStore = std::make_unique<IndexedMessageStore>();
+    trace("message store");
+    m_pendingUploads = std::make_unique<PendingUploadStore>(m_deps.preferences, QStringLiteral("pending_upload_jobs_v1"));
+    trace("pending uploads");
+    m_iceConfigCache = std::make_unique<CallIceConfigurationCache>(m_deps.clock);
+    m_pendingIce = std::make_unique<PendingCallIceBuffer>(m_deps.clock);
+    trace("ice cache and buffer");
+    m_outboxStore = std::make_unique<MessageOutboxStore>(m_deps.paths);
+    trace("outbox store");
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [](const UnauthorizedRequest &) {
@@ -57,11 +82,33 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("api");
     deviceIdentity();
     trace("device identity");
-    // The contact book sync is filled in by the contacts area.
+    m_contactBook = std::make_unique<ContactBookSync>(m_deps.clock, [this]() -> std::optional<QString> {
+        return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt;
+    });
+    connect(m_contactBook.get(), &ContactBookSync::changed, this,
+            [this] { onPhoneContactBookChanged(m_contactBook->matchesById()); });
+    trace("contact book");
     connect(&m_deps.endpoints, &EndpointManager::activeOriginChanged, this, &AppState::onEndpointChanged);
     trace("endpoint listener");
-    // The call services' listeners, the live session channel and the
-    // performance settings listener are filled in by their own areas.
+    connect(m_webRtc.get(), &WebRTCService::changed, this, &AppState::notifyListeners);
+    connect(m_channelBroadcasts.get(), &ChannelBroadcastService::changed, this, &AppState::notifyListeners);
+    connect(m_groupCalls.get(), &GroupCallService::changed, this, &AppState::notifyListeners);
+    trace("call service listeners");
+    if (m_deps.messenger) {
+        m_liveSessionChannel = std::make_unique<channel::MethodChannel>(*m_deps.messenger, "velmina/live_session");
+        m_liveSessionChannel->setMethodCallHandler(
+            [this](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
+                // The live-session area carries the end out; until then the
+                // request is recorded and answered.
+                if (call.method == "endLiveSession")
+                    m_liveSessionEndRequested = true;
+                result->success();
+            });
+    }
+    trace("live session channel");
+    if (m_deps.performance)
+        connect(m_deps.performance, &PerformanceSettings::changed, this, &AppState::onPerformanceSettingsChanged);
+    trace("performance listener");
     subscribeServiceStreams();
     trace("service streams");
     spawnDetached(initialize());
@@ -175,8 +222,12 @@ QString AppState::deviceName(const QString &manufacturer, const QString &model)
 
 void AppState::deviceIdentity()
 {
-    // The device information is filled in by the performance settings area.
-    m_api->setDeviceHeaders(QStringLiteral("VELMINA WINDOWS"), deviceName(QString(), QString()));
+    QString manufacturer, model;
+    if (m_deps.performance && m_deps.performance->deviceInfo()) {
+        manufacturer = m_deps.performance->deviceInfo()->manufacturer;
+        model = m_deps.performance->deviceInfo()->model;
+    }
+    m_api->setDeviceHeaders(QStringLiteral("VELMINA WINDOWS"), deviceName(manufacturer, model));
 }
 
 void AppState::onPerformanceSettingsChanged()
@@ -202,6 +253,27 @@ void AppState::onPhoneContactBookChanged(const QHash<QString, QString> &matches)
         notifyListeners();
 }
 
+ExternalAuthPendingStore &AppState::externalAuthPending()
+{
+    if (!m_externalAuthPending)
+        m_externalAuthPending = std::make_unique<ExternalAuthPendingStore>(*m_secureStorage);
+    return *m_externalAuthPending;
+}
+
+ChatDraftStore &AppState::chatDraftStore()
+{
+    if (!m_chatDraftStore)
+        m_chatDraftStore = std::make_unique<ChatDraftStore>(*m_secureStorage);
+    return *m_chatDraftStore;
+}
+
+ChatDrafts &AppState::chatDrafts()
+{
+    if (!m_chatDrafts)
+        m_chatDrafts = std::make_unique<ChatDrafts>(chatDraftStore(), m_deps.clock);
+    return *m_chatDrafts;
+}
+
 void AppState::dispose()
 {
     if (m_disposed)
@@ -212,12 +284,20 @@ void AppState::dispose()
     trace("notify timer");
     m_disposed = true;
     trace("disposed");
+    m_contactBook->disconnect(this);
     disconnect(&m_deps.endpoints, &EndpointManager::activeOriginChanged, this, &AppState::onEndpointChanged);
-    trace("endpoint listener");
+    m_contactBook->dispose();
+    trace("contact book and endpoint listeners");
     m_healthTimer.reset();
     m_pushedMessageSyncTimers.clear();
     trace("health and push timers");
-    // The service streams are empty on this platform; nothing to cancel.
+    if (m_deps.performance)
+        disconnect(m_deps.performance, nullptr, this, nullptr);
+    trace("performance listener");
+    if (m_connectivitySubscription)
+        disconnect(*m_connectivitySubscription);
+    m_connectivitySubscription.reset();
+    trace("service streams and connectivity");
     m_socketReconnectTimer.reset();
     m_socketReconnectDue.reset();
     m_socketDownTimer.reset();
@@ -225,17 +305,26 @@ void AppState::dispose()
     m_activeChatRefreshTimer.reset();
     m_uploadResumeTimer.reset();
     m_restrictionTimer.reset();
+    m_restoreRetryTimer.reset();
+    m_chatSyncRetryTimer.reset();
     trace("socket and session timers");
-    // Flushing the drafts is filled in by the drafts area.
+    if (m_chatDrafts) {
+        m_chatDrafts->dispose();
+        trace("drafts flushed");
+    }
+    stopCallSound();
     m_pendingOfferTimer.reset();
+    trace("call timers");
     if (auto socket = detachSocket()) {
         closeSocket(std::move(socket));
         trace("socket disconnect");
     }
-    if (m_warmCache) {
-        m_warmCache->dispose();
-        trace("warm cache");
-    }
+    m_webRtc->dispose();
+    m_channelBroadcasts->dispose();
+    m_groupCalls->dispose();
+    m_warmCache->dispose();
+    trace("services");
+    m_liveSessionChannel.reset();
 }
 
 } // namespace velmina

@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 
 #include "l10n/tr.h"
+#include "state/token_storage.h"
 #include "state/velmina_api.h"
 #include "utils/async.h"
 
@@ -16,9 +17,6 @@ namespace velmina {
 
 namespace {
 
-constexpr Duration kRepairSpacing = std::chrono::seconds(30);
-constexpr Duration kExpiryMargin = std::chrono::seconds(60);
-
 QCoro::Task<bool> completing(QCoro::Task<> task)
 {
     co_await std::move(task);
@@ -26,14 +24,6 @@ QCoro::Task<bool> completing(QCoro::Task<> task)
 }
 
 } // namespace
-
-// Filled in by the session restore area.
-QCoro::Task<> AppState::restoreAtStart()
-{
-    m_restoreFailed = false;
-    m_restoreCompleted = true;
-    co_return;
-}
 
 // Filled in by the accounts area: saving the account, the per-account
 // services and the start of the signed-in session.
@@ -75,15 +65,10 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
     m_api->setTokens(accessToken, refreshToken);
+    putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, refreshToken});
+    setMediaScope();
+    m_sessionReady = true;
     notifyListeners();
-}
-
-// Filled in by the stored sessions area: writing the refreshed tokens.
-QCoro::Task<> AppState::handleTokensRefreshed(QString accessToken, QString refreshToken)
-{
-    m_accessToken = std::move(accessToken);
-    m_refreshToken = std::move(refreshToken);
-    co_return;
 }
 
 // Filled in by the account restriction area: the log lines.
@@ -97,31 +82,6 @@ QCoro::Task<> AppState::forceSignOut(std::optional<QString> reason)
     const SharedTask<bool> run(completing(clearSessionLocally(std::move(reason))));
     m_forceSignOutFuture = run;
     co_await awaitFlight(&AppState::m_forceSignOutFuture, run);
-}
-
-// Filled in by the stored sessions area: the stored session, the media
-// scope and the per-account services.
-QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
-{
-    ++m_sessionGeneration;
-    resetSessionHealth();
-    m_socketReconnectTimer.reset();
-    m_socketReconnectDue.reset();
-    m_socketDownTimer.reset();
-    m_socketConnectFuture.reset();
-    m_socketReconnectRun.reset();
-    closeSocket(detachSocket());
-    m_currentUser.reset();
-    m_accessToken.reset();
-    m_refreshToken.reset();
-    m_api->setTokens(std::nullopt, std::nullopt);
-    m_chats.clear();
-    m_openChatId.reset();
-    if (notice && !notice->isEmpty())
-        pushNotice(*notice);
-    else
-        notifyListeners();
-    co_return;
 }
 
 QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
@@ -146,18 +106,6 @@ QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
             co_return;
     }
     co_await ensureSocketConnected();
-}
-
-// Filled in by the session repair area: forgetting the repair in flight.
-void AppState::resetSessionHealth()
-{
-    m_sessionRepairVisible = false;
-    m_sessionRepairDismissed = false;
-    m_sessionRepairFailed = false;
-    m_chatsLoadedAt.reset();
-    m_profileLoadedAt.reset();
-    m_lastBackgroundRepairAt.reset();
-    m_healthTimer.reset();
 }
 
 // Filled in by the chats area: reading and merging the list, the retries.
@@ -191,42 +139,12 @@ QCoro::Task<> AppState::refreshChats()
     co_await awaitFlight(&AppState::m_chatsRefreshFuture, run);
 }
 
-// Filled in by the signed-in session area.
-QCoro::Task<> AppState::refreshCurrentUser()
-{
-    co_return;
-}
-
-// Filled in by the session repair area: the three stages and the panel.
-void AppState::repairSessionInBackground()
-{
-    const std::int64_t now = m_deps.clock.nowMicros();
-    if (m_lastBackgroundRepairAt
-        && now - *m_lastBackgroundRepairAt < std::chrono::duration_cast<Duration>(kRepairSpacing).count())
-        return;
-    m_lastBackgroundRepairAt = now;
-}
-
 bool AppState::isBlocked(const QString &userId) const
 {
     if (userId.isEmpty() || userId == currentUserId())
         return false;
     return std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
                        [&](const UserPtr &user) { return user && user->id == userId; });
-}
-
-bool AppState::isTokenExpired(const QString &token) const
-{
-    const QStringList parts = token.split(QLatin1Char('.'));
-    if (parts.size() != 3)
-        return false;
-    const QByteArray payload = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding
-                                                                              | QByteArray::OmitTrailingEquals);
-    const Json claims = Json::parse(payload.toStdString(), nullptr, false);
-    if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number())
-        return false;
-    const auto expMicros = static_cast<std::int64_t>(claims["exp"].get<double>() * 1'000'000);
-    return m_deps.clock.nowMicros() >= expMicros - std::chrono::duration_cast<Duration>(kExpiryMargin).count();
 }
 
 // Filled in by the chats area.
@@ -238,12 +156,6 @@ bool AppState::isChatOpen(const QString &chatId) const
 void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
 {
     socket.emitWithoutAck(QStringLiteral("join_chat"), Json{{"chatId", chatId.toStdString()}});
-}
-
-// Filled in by the session restore area: the chat list retry timer.
-void AppState::resetChatSyncBackoff()
-{
-    m_chatSyncRetryAttempt = 0;
 }
 
 // Filled in by the chats area.
@@ -279,6 +191,80 @@ QCoro::Task<> AppState::broadcastForChat(QString)
 QCoro::Task<> AppState::refreshContacts(bool)
 {
     co_return;
+}
+
+// Filled in by the chats area: the back-off of failed chat list loads.
+void AppState::scheduleChatSyncRetry()
+{
+    if (m_chatSyncRetryTimer || m_disposed)
+        return;
+    m_chatSyncRetryTimer = m_deps.clock.singleShot(std::chrono::seconds(2), [this] {
+        m_chatSyncRetryTimer.reset();
+        if (!m_disposed && isSignedIn())
+            spawnDetached(refreshChats());
+    });
+}
+
+// Filled in by the calls area: answering at once when the call rings.
+void AppState::acceptCallFromNotification(const QString &caller, const QString &chatId,
+                                          const std::optional<QString> &callSessionId)
+{
+    m_pendingCallAccept = PendingCallAccept{currentUserId(), caller, chatId, callSessionId};
+    requestPendingOffer();
+}
+
+QCoro::Task<std::optional<QString>> AppState::readPendingCallAccept()
+{
+    const QString key = QStringLiteral("pending_call_accept");
+    TokenStorage storage = tokenStorage();
+    const std::optional<QString> payload = co_await storage.readValue(key);
+    if (!payload || payload->isEmpty())
+        co_return std::nullopt;
+    co_await storage.deleteValue(key);
+    co_return payload;
+}
+
+// Filled in by the appearance area: the theme, fonts and the rest of the
+// map applied to the screens.
+void AppState::setAppearanceSettings(const Json &settings)
+{
+    m_appearanceSettings = settings.is_object() ? settings : Json::object();
+}
+
+void AppState::applyServerSettings(const Json &, ServerSettingsFlags) {}
+
+Json AppState::appearanceSettingsMap(const Json &settings)
+{
+    const Json *appearance = readObject(settings, {"appearance"});
+    return appearance ? *appearance : Json::object();
+}
+
+// The signed-in user into its two stored copies and its saved account.
+QCoro::Task<> AppState::cacheCurrentUser()
+{
+    if (!m_currentUser)
+        co_return;
+    const UserPtr user = m_currentUser;
+    const QString text = QString::fromStdString(dumpJson(user->toJson()));
+    if (m_accessToken)
+        putSavedAccount(user->id, {user, *m_accessToken, m_refreshToken});
+    TokenStorage storage = tokenStorage();
+    QCoro::Task<> cached = storage.writeValue(QStringLiteral("cached_user_json"), text);
+    QCoro::Task<> legacy = writeLegacyUser(text);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(cached);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await std::move(legacy);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // The application events of a socket. Filled in by the areas that own them:

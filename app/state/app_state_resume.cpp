@@ -3,6 +3,8 @@
 
 #include "state/app_state.h"
 
+#include "services/call_services.h"
+
 #include "l10n/tr.h"
 #include "utils/async.h"
 
@@ -46,8 +48,8 @@ QCoro::Task<> AppState::onAppLeftForeground()
 QCoro::Task<> AppState::onAppResumed(bool brief)
 {
     m_appVisible = true;
-    if (brief && m_accessToken && isSocketConnected() && m_callPhase == CallPhase::Idle && !m_groupCallConnected
-        && !m_broadcastJoined) {
+    if (brief && m_accessToken && isSocketConnected() && m_callPhase == CallPhase::Idle
+        && !m_groupCalls->isConnected() && !m_channelBroadcasts->isOnAir()) {
         if (m_openChatId && isChatOpen(*m_openChatId)) {
             flushPendingReadCursors();
             markReadIfOpen(*m_openChatId);

@@ -151,6 +151,13 @@ QCoro::Task<> TokenStorage::writeLimited(StartupSnapshotStorage store, QString k
     co_await limited(m_context.clock(), store.write(std::move(key), std::move(value)));
 }
 
+void TokenStorage::noteApiOrigin(Preferences &preferences) const
+{
+    const QString origin = m_context.apiOrigin();
+    if (!origin.isEmpty())
+        preferences.setString(QStringLiteral("velmina_api_origin"), origin);
+}
+
 QCoro::Task<std::optional<QString>> TokenStorage::readToken()
 {
     const QString fallbackJwt = kFallbackPrefix + kTokenKey;
@@ -185,6 +192,7 @@ QCoro::Task<std::optional<QString>> TokenStorage::readToken()
         co_return fallback;
     }
     if (preferences) {
+        noteApiOrigin(*preferences);
         preferences->remove(fallbackJwt);
         preferences->remove(fallbackToken);
     }
@@ -208,6 +216,7 @@ QCoro::Task<> TokenStorage::writeToken(QString token)
     if (stored == 0)
         failure.rethrowIfAny();
     if (Preferences *preferences = preferencesOrNull()) {
+        noteApiOrigin(*preferences);
         preferences->remove(kFallbackPrefix + kTokenKey);
         preferences->remove(kFallbackPrefix + kLegacyTokenKey);
     }

@@ -9,6 +9,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
+#include <functional>
 #include <optional>
 
 namespace velmina {
@@ -36,6 +37,10 @@ public:
     Preferences *preferences() const { return m_preferences; }
     Clock &clock() { return m_clock; }
     AsyncMutex &recoveryKeyLock() { return m_recoveryKeyLock; }
+    // The API origin that a stored token belongs to, noted beside it in the
+    // preferences as "velmina_api_origin"; unset: nothing is noted.
+    void setApiOriginSource(std::function<QString()> source) { m_apiOrigin = std::move(source); }
+    QString apiOrigin() const { return m_apiOrigin ? m_apiOrigin() : QString(); }
     // SHA-256 of the pass phrase, made at first use; absent without one.
     std::optional<QByteArray> legacyRecoveryKey();
 
@@ -45,6 +50,7 @@ private:
     Clock &m_clock;
     AsyncMutex m_recoveryKeyLock;
     QString m_legacyPassphrase;
+    std::function<QString()> m_apiOrigin;
     std::optional<QByteArray> m_legacyKey;
 };
 
@@ -111,6 +117,7 @@ public:
     static Rank rankCandidate(const QString &text);
 
 private:
+    void noteApiOrigin(Preferences &preferences) const;
     QCoro::Task<> writeLimited(StartupSnapshotStorage store, QString key, QString value);
     // Writes the value to "primary" and "backup"; how many took it and the
     // first failure.

@@ -74,6 +74,21 @@ void spawnDetached(QCoro::Task<> task)
     [[maybe_unused]] auto running = guarded(std::move(task));
 }
 
+QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
+{
+    std::exception_ptr first;
+    for (auto &task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
 QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make)
 {
     co_await make();

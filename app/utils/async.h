@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -21,6 +22,11 @@ void spawnDetached(QCoro::Task<> task);
 // task ends: a lambda coroutine reads its captures through the lambda, so the
 // lambda must outlive the run (a time limit may drop every other owner).
 QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make);
+
+// Awaits tasks that already run side by side (a task starts when it is
+// made) until every one has ended; the first failure in list order is then
+// rethrown.
+QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks);
 
 enum class WaitOutcome { Completed, Failed, TimedOut };
 

@@ -3,6 +3,8 @@
 
 #include "app_state_test_support.h"
 
+#include "offline/chat_drafts.h"
+
 #include "state/secure_storage_interface.h"
 #include "utils/async.h"
 
@@ -22,29 +24,6 @@ QString tokenNaming(const char *userId)
                                                                         | QByteArray::OmitTrailingEquals))
         + QStringLiteral(".s");
 }
-
-// Secrets in memory.
-class MemoryVault final : public SecureStorageInterface {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<bool> containsKey(QString key) override { co_return values.count(key) > 0; }
-    QCoro::Task<SecureEntries> readAll() override { co_return SecureEntries{}; }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        values[key] = value;
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        values.erase(key);
-        co_return;
-    }
-    std::map<QString, QString> values;
-};
 
 class AppStateCore : public AppStateTest {
 protected:
@@ -100,8 +79,11 @@ TEST_F(AppStateCore, NoticesQueueAndNotifyAtOnce)
 
 TEST_F(AppStateCore, ConstructionAndDisposalRunInTheirOrder)
 {
-    EXPECT_EQ(steps, (std::vector<std::string>{"contact aliases", "api", "device identity", "endpoint listener",
-                                               "service streams", "initialize"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "contact aliases", "offline bridge", "call services", "warm cache", "secure storage",
+                         "message store", "pending uploads", "ice cache and buffer", "outbox store", "api",
+                         "device identity", "contact book", "endpoint listener", "call service listeners",
+                         "live session channel", "performance listener", "service streams", "initialize"}));
     EXPECT_TRUE(state->restoreCompleted());
     const auto &headers = state->api().defaultHeaders();
     const auto name = std::find_if(headers.begin(), headers.end(), [](const auto &h) { return h.first == "X-Device-Name"; });
@@ -109,25 +91,33 @@ TEST_F(AppStateCore, ConstructionAndDisposalRunInTheirOrder)
     EXPECT_EQ(name->second, QByteArray("Windows PC"));
     steps.clear();
     state->dispose();
-    EXPECT_EQ(steps, (std::vector<std::string>{"notify timer", "disposed", "endpoint listener", "health and push timers",
-                                               "socket and session timers"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"notify timer", "disposed", "contact book and endpoint listeners",
+                                               "health and push timers", "performance listener",
+                                               "service streams and connectivity", "socket and session timers",
+                                               "call timers", "services"}));
     steps.clear();
     state->dispose();
     EXPECT_TRUE(steps.empty()) << "disposal runs once";
 }
 
-TEST_F(AppStateCore, TheWarmCacheIsMadeAfterTheAliasesAndDisposedLast)
+TEST_F(AppStateCore, DisposalWritesTheDraftsThatWereStillWaitingForTheirTimer)
 {
-    MemoryVault vault;
-    steps.clear();
-    make(kNowhere, &vault);
-    ASSERT_GE(steps.size(), 3u);
-    EXPECT_EQ(steps[1], "warm cache");
-    EXPECT_EQ(steps[2], "api");
+    const QString account = QStringLiteral("u1");
+    state->chatDrafts().setDraft(account, QStringLiteral("c1"), QStringLiteral("не потерять"));
     steps.clear();
     state->dispose();
-    EXPECT_EQ(steps.back(), "warm cache");
-    state.reset(); // before the vault it was keyed with
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "drafts flushed"), steps.end());
+    processEventsUntil([&] { return !vault.values.isEmpty(); });
+    auto reread = std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                          .transport = transport,
+                                                          .endpoints = *endpoints,
+                                                          .socketFactory = {},
+                                                          .vault = vault,
+                                                          .tokens = tokens,
+                                                          .paths = AppPaths::under(dataDir.path()),
+                                                          .preferences = &preferences});
+    runTask(reread->chatDrafts().load(account));
+    EXPECT_EQ(reread->chatDrafts().draft(account, QStringLiteral("c1")), QStringLiteral("не потерять"));
 }
 
 TEST_F(AppStateCore, TheEndpointListenerIsGoneAfterDisposal)

@@ -33,7 +33,7 @@ TEST_F(AppStateSocket, DisposalClosesTheSocket)
     signInConnected();
     steps.clear();
     state->dispose();
-    EXPECT_EQ(steps.back(), "socket disconnect");
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "socket disconnect"), steps.end());
     EXPECT_EQ(state->socket(), nullptr);
     clock.advance(100ms);
     ASSERT_TRUE(processEventsUntil([&] { return control.emitTo(kAnna, QStringLiteral("echo"), Json::array()) == 0; }));
@@ -138,15 +138,24 @@ TEST_F(AppStateSocket, ForceLogoutFromTheCurrentSocketSignsOut)
 TEST_F(AppStateSocket, ForceLogoutFromAnOldSocketIsIgnored)
 {
     signInConnected();
-    // A refresh replaced the token: the connected socket belongs to the old one.
+    const VelminaSocket *old = state->socket();
+    // A refresh replaced the token: the socket of the old token is taken out
+    // and closes (100 ms on the clock, not advanced here), while its late
+    // report must not end the session.
     const Tokens refreshed = tokensFor(kAnna, 600); // differs from the first by its lifetime
     runTask(state->handleTokensRefreshed(refreshed.access, refreshed.refresh));
-    EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("force_logout"), Json::array()), 1);
-    barrier();
-    runTask(state->onForceLogout(state->socket()));
+    ASSERT_EQ(state->socket(), nullptr) << "the old token's socket is no longer the current one";
+    runTask(state->onForceLogout(old));
     EXPECT_EQ(state->currentUserId(), kAnna);
-    EXPECT_TRUE(state->sessionToken());
+    EXPECT_EQ(state->sessionToken(), refreshed.access);
     EXPECT_TRUE(state->notices().isEmpty());
+    // The replacement connects with the new token.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (socketsMade < 2)
+            clock.advance(100ms);
+        return state->socket() && state->socket()->isConnected();
+    }));
+    EXPECT_EQ(state->socket()->token(), refreshed.access);
 }
 
 TEST_F(AppStateSocket, TheHealthTickReloadsChatsOnlyWhenTheLastLoadIsOlderThan120Seconds)
@@ -159,13 +168,17 @@ TEST_F(AppStateSocket, TheHealthTickReloadsChatsOnlyWhenTheLastLoadIsOlderThan12
         SCOPED_TRACE(c.sinceLoad.count());
         makeOnServer();
         signInConnected();
+        // The connection itself loads the chat list once; the tick's choice
+        // is what comes after it.
+        ASSERT_TRUE(processEventsUntil([&] { return AppStateTestAccess::chatsLoadedAt(*state).has_value(); }));
+        const int before = requestsTo(QStringLiteral("GET /api/chats"));
         // The health timer started with the connection; its first tick is 30 s on.
         const std::int64_t tick = clock.nowMicros() + Duration(30s).count();
         AppStateTestAccess::setChatsLoadedAt(*state, tick - c.sinceLoad.count());
         clock.advance(30s);
         barrier(); // the tick's request, if any, is sent before the barrier's answer is read
-        processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) >= c.loads; }, 3000);
-        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats")), c.loads);
+        processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) >= before + c.loads; }, 3000);
+        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats")), before + c.loads);
     }
 }
 

@@ -6,8 +6,13 @@
 
 #include "../socket/socket_test_support.h"
 
+#include "../drafts/drafts_fakes.h"
+
 #include "config/endpoint_manager.h"
+#include "config/preferences.h"
+#include "platform/connectivity.h"
 #include "services/http_transport.h"
+#include "state/token_storage.h"
 #include "state/app_state.h"
 #include "state/velmina_api.h"
 #include "utils/async.h"
@@ -22,12 +27,25 @@ namespace velmina {
 class AppStateTestAccess {
 public:
     static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsLoadedAt = micros; }
+    static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.m_chatsLoadedAt; }
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
     static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
     static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
 };
 
 namespace testing {
+
+// Network reports made by the test.
+class FakeConnectivity final : public Connectivity {
+public:
+    QStringList kinds{QStringLiteral("wifi")};
+    QStringList current() const override { return kinds; }
+    void report(QStringList now)
+    {
+        kinds = now;
+        Q_EMIT changed(kinds);
+    }
+};
 
 struct Tokens {
     QString access;
@@ -36,7 +54,7 @@ struct Tokens {
 
 class AppStateTest : public ::testing::Test {
 protected:
-    void make(const QString &origin, SecureStorageInterface *vault = nullptr)
+    void make(const QString &origin)
     {
         state.reset();
         steps.clear();
@@ -49,9 +67,11 @@ protected:
                               ++socketsMade;
                               return real(o, options);
                           },
-                          .preferences = nullptr,
                           .vault = vault,
-                          .cacheDir = cacheDir.path(),
+                          .tokens = tokens,
+                          .paths = AppPaths::under(dataDir.path()),
+                          .preferences = &preferences,
+                          .connectivity = &connectivity,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -109,7 +129,11 @@ protected:
     }
 
     FakeClock clock;
-    TempDir cacheDir;
+    TempDir dataDir;
+    MemoryVault vault;
+    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens{vault, &preferences, clock, QString()};
+    FakeConnectivity connectivity;
     ServerControl control{TestServer::instance()};
     HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
     std::unique_ptr<EndpointManager> endpoints;

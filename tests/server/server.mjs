@@ -21,13 +21,14 @@ import { attachSocketServer } from './lib/socket.mjs';
 import { Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
+import chatRoutes from './routes/chats.mjs';
 import authRoutes from './routes/auth.mjs';
 import endpointRoutes from './routes/endpoints.mjs';
 import healthRoutes from './routes/health.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 
 // Each module registers its routes: function (app, deps).
-const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, testControlRoutes];
+const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, chatRoutes, testControlRoutes];
 
 const log = (line) => process.stderr.write(`${line}\n`);
 

@@ -5,6 +5,8 @@
 #include "l10n/app_lang.h"
 #include "services/http_transport.h"
 #include "state/app_state.h"
+#include "state/token_storage.h"
+#include "../drafts/drafts_fakes.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/windows_log.h"
@@ -14,6 +16,7 @@
 
 using namespace velmina;
 using velmina::testing::FakeClock;
+using velmina::testing::MemoryVault;
 using velmina::testing::readFile;
 using velmina::testing::TempDir;
 
@@ -56,9 +59,10 @@ protected:
                                                            .transport = transport,
                                                            .endpoints = endpoints,
                                                            .socketFactory = {},
+                                                           .vault = vault,
+                                                           .tokens = tokens,
+                                                           .paths = AppPaths::under(dataDir.path()),
                                                            .preferences = nullptr,
-                                                           .vault = nullptr,
-                                                           .cacheDir = {},
                                                            .trace = {}});
         };
         hooks.createInterface = [&order](AppState &) -> QWidget * {
@@ -83,6 +87,9 @@ protected:
     FakeClock clock;
     HttpTransport transport{clock};
     EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
+    TempDir dataDir;
+    MemoryVault vault;
+    TokenStorageContext tokens{vault, nullptr, clock, QString()};
 };
 
 TEST_F(StartupTest, RunsItsStepsInOrderThenThePostFrameJobs)
