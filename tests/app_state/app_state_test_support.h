@@ -31,6 +31,17 @@ public:
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
     static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
     static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
+    static bool online(const AppState &s) { return s.m_online; }
+    static void setSocketConnectedFlag(AppState &s, bool on) { s.m_socketConnected = on; }
+    static std::optional<QString> pendingCaller(const AppState &s)
+    {
+        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->caller) : std::nullopt;
+    }
+    static std::optional<QString> pendingChat(const AppState &s)
+    {
+        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->chatId) : std::nullopt;
+    }
+    static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
 };
 
 namespace testing {
@@ -47,6 +58,25 @@ public:
     }
 };
 
+// A three-part token whose payload names the user (and its expiry, in
+// seconds since the epoch); unsigned, so only the client can read it.
+inline QString tokenFor(const QString &userId, std::optional<qint64> exp = std::nullopt)
+{
+    Json payload{{"id", userId.toStdString()}};
+    if (exp)
+        payload["exp"] = *exp;
+    const QByteArray bytes = QByteArray::fromStdString(payload.dump());
+    return QStringLiteral("h.")
+        + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".s");
+}
+
+// A user record as the server sends it.
+inline QString userJson(const QString &id, const QString &name = QStringLiteral("Анна"))
+{
+    return QString::fromStdString(User::make({.id = id, .username = name})->toJson().dump());
+}
+
 struct Tokens {
     QString access;
     QString refresh;
@@ -58,6 +88,8 @@ protected:
     {
         state.reset();
         steps.clear();
+        if (!preferences.isLoaded())
+            preferences.load();
         endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
         auto real = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; });
         AppStateDeps deps{.clock = clock,
