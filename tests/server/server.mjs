@@ -24,10 +24,11 @@ import accountRoutes from './routes/account.mjs';
 import authRoutes from './routes/auth.mjs';
 import endpointRoutes from './routes/endpoints.mjs';
 import healthRoutes from './routes/health.mjs';
+import phoneRoutes from './routes/phone.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 
 // Each module registers its routes: function (app, deps).
-const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, testControlRoutes];
+const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, phoneRoutes, testControlRoutes];
 
 const log = (line) => process.stderr.write(`${line}\n`);
 
