@@ -1,9 +1,9 @@
 #include "state/registration_identity_service.h"
 
 #include "utils/async.h"
+#include "utils/secure_random.h"
 
 #include <QtCore/QRegularExpression>
-#include <QtCore/QUuid>
 
 namespace velmina {
 
@@ -29,11 +29,16 @@ QCoro::Task<> writeBack(TokenStorageContext &context, QString key)
     }
 }
 
-QString newRecoveryKey()
+// A version-4 UUID without its dashes, from the secure random source.
+QString randomUuidHex()
 {
-    const auto hexOf = [] { return QUuid::createUuid().toString(QUuid::Id128); };
-    return hexOf() + hexOf();
+    QByteArray bytes = secureRandomBytes(16);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return QString::fromLatin1(bytes.toHex());
 }
+
+QString newRecoveryKey() { return randomUuidHex() + randomUuidHex(); }
 
 } // namespace
 

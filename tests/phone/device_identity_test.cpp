@@ -112,6 +112,11 @@ TEST_F(RegistrationIdentityTest, ANewKeyIsMadeOnceAndKeptEverywhere)
 {
     const QString key = runTask(service.recoveryKey());
     EXPECT_TRUE(isLowerHexKey(key)) << key.toStdString();
+    // Two version-4 UUIDs of the RFC 4122 variant, without their dashes.
+    for (int half : {0, 32}) {
+        EXPECT_EQ(key[half + 12], QLatin1Char('4')) << key.toStdString();
+        EXPECT_TRUE(QStringLiteral("89ab").contains(key[half + 16])) << key.toStdString();
+    }
     EXPECT_EQ(vault.values.value(RegistrationIdentityService::kKey), key);
     EXPECT_TRUE(hasSealedCopy());
 
