@@ -393,6 +393,14 @@ async function main() {
     assertEqual(res.json, { number: '+79001112233' }, 'phone of a user');
     res = await call(info, 'POST', '/api/contacts/phone-search', { body: { number: '+79004445566', country: 'RU' }, headers: bearer });
     assertEqual(res.json.user?.handle, 'boris', 'phone search');
+    // A new number registers an account once it has a name.
+    res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79005550000', country: 'RU', purpose: 'register' }, headers: phone });
+    const newFlow = res.json.flowId;
+    const newCode = (await call(info, 'GET', `/__test/codes?userId=${newFlow}`)).json.codes.phone;
+    res = await call(info, 'POST', '/api/auth/phone/finish', { body: { flowId: newFlow, code: newCode }, headers: phone });
+    assertEqual(res.json.code, 'USERNAME_REQUIRED', 'a new account needs a name');
+    res = await call(info, 'POST', '/api/auth/phone/finish', { body: { flowId: newFlow, code: newCode, username: 'Новый' }, headers: phone });
+    assertEqual([res.status, res.json.user?.phone, res.json.user?.username], [200, '+79005550000', 'Новый'], 'phone registration');
     res = await call(info, 'GET', '/api/auth/phone/documents/terms');
     assert(res.status === 200 && res.text.startsWith('<!doctype html>'), 'document');
     await call(info, 'POST', '/__test/phone/document', { body: { id: 'terms', padTo: 2000000, chunked: true } });

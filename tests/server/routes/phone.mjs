@@ -65,15 +65,17 @@ export default function phoneRoutes(app, deps) {
     return { ...startFlow(number, text(body?.purpose), user?.id ?? null, false), registered: Boolean(user) };
   });
 
+  // A number without an account registers one, which needs a name; the
+  // code stays valid until the name comes.
   app.post('/api/auth/phone/finish', ({ body, headers }) => {
     requirePhoneHeaders(headers);
-    const flow = confirmedFlow(body, false);
-    let user = flow.userId ? store.user(flow.userId) : store.findUserByPhone(flow.number);
-    if (!user) {
-      const username = text(body?.username).trim();
-      if (!username) throw failure(400, 'Укажите имя', { code: 'USERNAME_REQUIRED' });
-      user = store.addPhoneUser({ phone: flow.number, username });
+    const pending = store.phoneFlows.get(text(body?.flowId));
+    const username = text(body?.username).trim();
+    if (pending && !pending.forAccount && !store.findUserByPhone(pending.number) && !username) {
+      throw failure(400, 'Укажите имя', { code: 'USERNAME_REQUIRED' });
     }
+    const flow = confirmedFlow(body, false);
+    const user = store.findUserByPhone(flow.number) ?? store.addPhoneUser({ phone: flow.number, username });
     return signIn(user, headers);
   });
 
