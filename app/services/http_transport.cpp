@@ -162,7 +162,18 @@ ReplyPtr start(QNetworkAccessManager &manager, const QNetworkRequest &request, c
     return ReplyPtr(manager.sendCustomRequest(request, job.method, job.body));
 }
 
-HttpErrorKind kindOf(QNetworkReply::NetworkError error)
+Json decodeBody(const QByteArray &raw)
+{
+    if (raw.isEmpty())
+        return nullptr;
+    if (auto json = parseJson(raw))
+        return std::move(*json);
+    return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
+}
+
+} // namespace
+
+HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::OperationCanceledError:
@@ -185,17 +196,6 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
     return HttpErrorKind::Other;
 }
 
-Json decodeBody(const QByteArray &raw)
-{
-    if (raw.isEmpty())
-        return nullptr;
-    if (auto json = parseJson(raw))
-        return std::move(*json);
-    return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
-}
-
-} // namespace
-
 HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
     : m_clock(clock)
     , m_ssl(std::move(ssl))
@@ -211,12 +211,20 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (job.url.scheme() != QLatin1String("https") || job.url.host().isEmpty())
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("Only https URLs are allowed"), std::nullopt};
 
+    const CancelTokenPtr cancelToken = job.cancelToken;
+    if (cancelToken && cancelToken->isCancelled())
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+
     QNetworkRequest request(job.url);
     request.setSslConfiguration(m_ssl);
     // Redirects stay on the same scheme, host and port, so credentials never
     // follow one to another origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(job.maxRedirects);
+    if (job.maxRedirects > 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setMaximumRedirectsAllowed(job.maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
     for (const auto &[name, value] : job.headers)
         request.setRawHeader(name, value);
 
@@ -228,8 +236,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
     }
 
+    if (cancelToken) {
+        QNetworkReply *raw = reply.get();
+        QObject::connect(cancelToken.get(), &CancelToken::cancelled, raw, [raw] { raw->abort(); });
+    }
+
     co_await reply.get();
 
+    if (cancelToken && cancelToken->isCancelled())
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
     if (const auto expired = watchdog.expired())
         co_return HttpError{*expired, QStringLiteral("Timed out"), std::nullopt};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -241,7 +256,7 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
             response.headers.append({name, value});
         co_return response;
     }
-    co_return HttpError{kindOf(reply->error()), reply->errorString(), std::nullopt};
+    co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};
 }
 
 } // namespace velmina

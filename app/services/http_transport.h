@@ -6,6 +6,7 @@
 // given to an https URL, trusting the system roots plus the configured extra
 // certificates, and never switches certificate checks off.
 
+#include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -14,10 +15,12 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslConfiguration>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include <qcoro/qcorotask.h>
@@ -57,8 +60,9 @@ struct HttpRequest {
     QByteArray body; // sent as given (set "content-type" in headers)
     std::shared_ptr<const MultipartForm> multipart;
     HttpTimeouts timeouts;
-    int maxRedirects = 5; // same-origin redirects only
+    int maxRedirects = 5; // same-origin redirects only; 0: a redirect is answered as it came
     std::function<void(qint64 sent, qint64 total)> onSendProgress;
+    CancelTokenPtr cancelToken; // cancelling ends the request as a Cancel error
 };
 
 struct HttpResponse {
@@ -89,6 +93,21 @@ struct HttpError {
     std::optional<int> status() const { return response ? std::optional<int>(response->status) : std::nullopt; }
 };
 
+// An HttpError thrown, by the calls that let the HTTP client's error reach
+// their caller.
+class HttpClientError : public std::runtime_error {
+public:
+    explicit HttpClientError(HttpError error)
+        : std::runtime_error(error.message.toStdString())
+        , m_error(std::move(error))
+    {
+    }
+    const HttpError &error() const { return m_error; }
+
+private:
+    HttpError m_error;
+};
+
 // What one request ends with: an answer (any status) or an error.
 class HttpResult {
 public:
@@ -104,6 +123,9 @@ public:
 private:
     std::variant<HttpResponse, HttpError> m_value;
 };
+
+// The kind of a failed reply of Qt Network.
+HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error);
 
 // System roots plus the certificates of the PEM file named by the
 // environment variable VELMINA_EXTRA_CA (read once per call; a missing or

@@ -64,6 +64,8 @@ struct ApiRequest {
     std::optional<Duration> sendTimeout;
     std::optional<Duration> receiveTimeout;
     std::function<void(qint64 sent, qint64 total)> onSendProgress;
+    bool followRedirects = true; // false: a redirect is an answer like any other
+    CancelTokenPtr cancelToken;
     RequestMarkers markers;
     // The base URL of the first dispatch; retries and replays keep it.
     QString baseUrl;
@@ -131,6 +133,9 @@ public:
     ~VelminaApi() override;
 
     QString baseUrl() const { return m_baseUrl; }
+    // What the client runs on, for the services beside it.
+    HttpTransport &transport() const { return m_transport; }
+    EndpointManager &endpoints() const { return m_endpoints; }
     const HttpHeaders &defaultHeaders() const { return m_defaultHeaders; }
     // Sets or removes "X-Device-Name", "X-Client-Name" and "X-Device-Type"
     // (printable ASCII only; a value that cleans to nothing removes it).

@@ -218,6 +218,9 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
     http.timeouts = {kConnectTimeout, request.sendTimeout.value_or(kSendTimeout),
                      request.receiveTimeout.value_or(kReceiveTimeout)};
     http.onSendProgress = request.onSendProgress;
+    if (!request.followRedirects)
+        http.maxRedirects = 0;
+    http.cancelToken = request.cancelToken;
     return http;
 }
 

@@ -38,7 +38,9 @@ public:
         co_await Awaiter{state.get()};
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy made here: QCoro's return_value moves from any lvalue it is
+        // handed, which would empty the value for the callers after this one.
+        co_return T(*state->value);
     }
 
 private:

@@ -377,6 +377,39 @@ async function main() {
     assertEqual(bad.status, 400, 'header values must be text');
   });
 
+  await check('phone sign-in, phone of a user, phone search and the legal documents', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const phone = { 'x-velmina-phone': '1', 'x-phone-device': 'a'.repeat(43) };
+    assertEqual((await call(info, 'GET', '/api/auth/phone/capabilities')).json, { enabled: true }, 'capabilities');
+    let res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79001112233', country: 'RU', purpose: 'login' } });
+    assertEqual(res.json.code, 'PHONE_DEVICE_REQUIRED', 'phone headers are required');
+    res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79001112233', country: 'RU', purpose: 'login' }, headers: phone });
+    const { flowId } = res.json;
+    const { codes } = (await call(info, 'GET', `/__test/codes?userId=${flowId}`)).json;
+    res = await call(info, 'POST', '/api/auth/phone/finish', { body: { flowId, code: codes.phone }, headers: phone });
+    assertEqual([res.status, res.json.user?.id], [200, ANNA], 'phone sign-in');
+    const bearer = { authorization: `Bearer ${res.json.token}`, ...phone };
+    res = await call(info, 'GET', `/api/users/${ANNA}/phone`, { headers: bearer });
+    assertEqual(res.json, { number: '+79001112233' }, 'phone of a user');
+    res = await call(info, 'POST', '/api/contacts/phone-search', { body: { number: '+79004445566', country: 'RU' }, headers: bearer });
+    assertEqual(res.json.user?.handle, 'boris', 'phone search');
+    // A new number registers an account once it has a name.
+    res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79005550000', country: 'RU', purpose: 'register' }, headers: phone });
+    const newFlow = res.json.flowId;
+    const newCode = (await call(info, 'GET', `/__test/codes?userId=${newFlow}`)).json.codes.phone;
+    res = await call(info, 'POST', '/api/auth/phone/finish', { body: { flowId: newFlow, code: newCode }, headers: phone });
+    assertEqual(res.json.code, 'USERNAME_REQUIRED', 'a new account needs a name');
+    res = await call(info, 'POST', '/api/auth/phone/finish', { body: { flowId: newFlow, code: newCode, username: 'Новый' }, headers: phone });
+    assertEqual([res.status, res.json.user?.phone, res.json.user?.username], [200, '+79005550000', 'Новый'], 'phone registration');
+    res = await call(info, 'GET', '/api/auth/phone/documents/terms');
+    assert(res.status === 200 && res.text.startsWith('<!doctype html>'), 'document');
+    await call(info, 'POST', '/__test/phone/document', { body: { id: 'terms', padTo: 2000000, chunked: true } });
+    res = await call(info, 'GET', '/api/auth/phone/documents/terms');
+    assertEqual([Buffer.byteLength(res.text), res.json], [2000000, null], 'padded document');
+    await call(info, 'POST', '/__test/reset', {});
+    assert((await call(info, 'GET', '/api/auth/phone/documents/terms')).text.length < 1000, 'reset restores the document');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

@@ -81,6 +81,7 @@ export class Store {
     this.messages = new Map(SAMPLE_CHATS.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();
+    this.phoneFlows = new Map();
 
     if (this.withHistory) {
       for (const [chatId, senderId, text, minutesAgo] of SAMPLE_HISTORY) {
@@ -150,6 +151,22 @@ export class Store {
     const user = { id, username: username || mail.split('@')[0], handle, email: mail, phone: '', bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, emailVerified: false, settings: {} };
     this.users.set(id, user);
     this.passwords.set(id, digest(password));
+    return user;
+  }
+
+  // The account with this phone number (digits compared), or null.
+  findUserByPhone(number) {
+    const digits = phoneDigits(number ?? '');
+    if (!digits) return null;
+    return [...this.users.values()].find((u) => u.phone && phoneDigits(u.phone) === digits) ?? null;
+  }
+
+  // A new account made by a phone sign-up: confirmed by its code, no e-mail.
+  addPhoneUser({ phone, username }) {
+    const id = this.newId();
+    const createdAt = new Date(this.now()).toISOString();
+    const user = { id, username, handle: `user${id.slice(-6)}`, email: '', phone, bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} };
+    this.users.set(id, user);
     return user;
   }
 

@@ -41,6 +41,7 @@ export default function testControlRoutes(app, deps) {
     faults.reset();
     socketFaults.reset();
     endpoints.reset();
+    deps.phoneDocuments?.clear();
     if (body?.store === true) store.reset();
     return { ok: true };
   });
