@@ -1,10 +1,13 @@
 #include "services/contact_book_sync.h"
 
+#include "state/phone_identity_api.h"
+
 namespace velmina {
 
-ContactBookSync::ContactBookSync(Clock &clock, CurrentUserId currentUserId, QObject *parent)
+ContactBookSync::ContactBookSync(Clock &clock, PhoneApiFactory phoneApi, CurrentUserId currentUserId, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_phoneApi(std::move(phoneApi))
     , m_currentUserId(std::move(currentUserId))
 {
 }

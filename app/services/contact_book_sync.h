@@ -6,9 +6,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmina {
+
+class PhoneIdentityApi;
 
 // Matches the device's contact book against the service's users for the
 // signed-in account. A desktop has no contact book of its own, so a sync
@@ -18,11 +21,13 @@ class ContactBookSync : public QObject {
     Q_OBJECT
 public:
     using CurrentUserId = std::function<std::optional<QString>()>;
+    // The phone lookups a sync would match the contact book with.
+    using PhoneApiFactory = std::function<std::unique_ptr<PhoneIdentityApi>()>;
 
     static constexpr Duration kFirstSyncDelay = std::chrono::seconds(8);
     static constexpr Duration kRequestDelay = std::chrono::seconds(1);
 
-    ContactBookSync(Clock &clock, CurrentUserId currentUserId, QObject *parent = nullptr);
+    ContactBookSync(Clock &clock, PhoneApiFactory phoneApi, CurrentUserId currentUserId, QObject *parent = nullptr);
 
     // Contact-book names by user id for the signed-in account; empty when
     // the matches belong to another account.
@@ -43,6 +48,7 @@ private:
     void sync();
 
     Clock &m_clock;
+    PhoneApiFactory m_phoneApi;
     CurrentUserId m_currentUserId;
     qint64 m_generation = 0;
     std::optional<QString> m_accountId;

@@ -44,6 +44,9 @@ class NativeOfflineBridge;
 class PendingCallIceBuffer;
 class PendingUploadStore;
 class PerformanceSettings;
+class PhoneDeviceSecret;
+class PhoneIdentityApi;
+class RegistrationIdentityService;
 class Preferences;
 class SecureStorage;
 class SecureStorageInterface;
@@ -257,6 +260,9 @@ public:
     WebRTCService &webRtc() { return *m_webRtc; }
     ChannelBroadcastService &channelBroadcasts() { return *m_channelBroadcasts; }
     GroupCallService &groupCalls() { return *m_groupCalls; }
+    RegistrationIdentityService &registrationIdentity() { return *m_registrationIdentity; }
+    // Phone lookups over this state's client; a new one for every use.
+    std::unique_ptr<PhoneIdentityApi> makePhoneIdentityApi();
 
     // ---- the neighbours' operations (app_state_neighbours.cpp); each does
     // the least its own area needs from it until that area fills it in.
@@ -383,6 +389,9 @@ private:
     // (sign-in, restrictions, appearance, contacts, settings) add theirs.
     QHash<QString, QString> m_contactAliases;
     std::unique_ptr<NativeOfflineBridge> m_offlineBridge;
+    // The device's refresh recovery key and phone secret, kept for the run.
+    std::unique_ptr<RegistrationIdentityService> m_registrationIdentity;
+    std::unique_ptr<PhoneDeviceSecret> m_phoneDeviceSecret;
     std::unique_ptr<VelminaApi> m_api;
     std::unique_ptr<ContactBookSync> m_contactBook;
     std::shared_ptr<VelminaSocket> m_socket;

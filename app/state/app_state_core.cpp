@@ -19,6 +19,9 @@
 #include "state/access_token.h"
 #include "state/external_auth_pending_store.h"
 #include "state/indexed_message_store.h"
+#include "state/phone_device_secret.h"
+#include "state/phone_identity_api.h"
+#include "state/registration_identity_service.h"
 #include "state/secure_storage.h"
 #include "state/velmina_api.h"
 #include "utils/async.h"
@@ -78,13 +81,16 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     callbacks.onTokensRefreshed = [this](QString access, QString refresh) {
         return handleTokensRefreshed(std::move(access), std::move(refresh));
     };
+    m_registrationIdentity = std::make_unique<RegistrationIdentityService>(m_deps.tokens);
+    m_phoneDeviceSecret = std::make_unique<PhoneDeviceSecret>(m_deps.vault);
     m_api = std::make_unique<VelminaApi>(std::move(callbacks), m_deps.endpoints, m_deps.transport);
+    m_api->setRecoveryKeyProvider(m_registrationIdentity->provider());
     trace("api");
     deviceIdentity();
     trace("device identity");
-    m_contactBook = std::make_unique<ContactBookSync>(m_deps.clock, [this]() -> std::optional<QString> {
-        return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt;
-    });
+    m_contactBook = std::make_unique<ContactBookSync>(
+        m_deps.clock, [this] { return makePhoneIdentityApi(); },
+        [this]() -> std::optional<QString> { return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt; });
     connect(m_contactBook.get(), &ContactBookSync::changed, this,
             [this] { onPhoneContactBookChanged(m_contactBook->matchesById()); });
     trace("contact book");
@@ -251,6 +257,11 @@ void AppState::onPhoneContactBookChanged(const QHash<QString, QString> &matches)
     // contacts area.
     if (!m_disposed)
         notifyListeners();
+}
+
+std::unique_ptr<PhoneIdentityApi> AppState::makePhoneIdentityApi()
+{
+    return std::make_unique<PhoneIdentityApi>(*m_api, *m_phoneDeviceSecret);
 }
 
 ExternalAuthPendingStore &AppState::externalAuthPending()
