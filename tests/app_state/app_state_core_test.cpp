@@ -142,6 +142,22 @@ TEST(AppStateDeviceName, JoinsManufacturerAndModelOnce)
             << c.manufacturer << "/" << c.model;
 }
 
+TEST_F(AppStateCore, DeviceFactsThatArriveLaterRenameTheDevice)
+{
+    const auto deviceName = [&] {
+        for (const auto &[name, value] : state->api().defaultHeaders())
+            if (name == "X-Device-Name")
+                return value;
+        return QByteArray();
+    };
+    EXPECT_EQ(deviceName(), QByteArray("Windows PC"));
+    performance.setDeviceInfo(DeviceInfo{QStringLiteral("Lenovo"), QStringLiteral("X1")});
+    EXPECT_EQ(deviceName(), QByteArray("Lenovo X1"));
+    state->dispose();
+    performance.setDeviceInfo(DeviceInfo{QStringLiteral("Dell"), QString()});
+    EXPECT_EQ(deviceName(), QByteArray("Lenovo X1")) << "no listener after disposal";
+}
+
 TEST_F(AppStateCore, CurrentAccountTokenChecksThePairItIsGiven)
 {
     EXPECT_EQ(state->currentAccountToken(), QStringLiteral("Не авторизовано"));

@@ -9,6 +9,7 @@
 #include "../drafts/drafts_fakes.h"
 
 #include "config/endpoint_manager.h"
+#include "config/performance_settings.h"
 #include "config/preferences.h"
 #include "platform/connectivity.h"
 #include "services/http_transport.h"
@@ -104,6 +105,7 @@ protected:
                           .paths = AppPaths::under(dataDir.path()),
                           .preferences = &preferences,
                           .connectivity = &connectivity,
+                          .performance = &performance,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -166,6 +168,7 @@ protected:
     Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
     TokenStorageContext tokens{vault, &preferences, clock, QString()};
     FakeConnectivity connectivity;
+    PerformanceSettings performance;
     ServerControl control{TestServer::instance()};
     HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
     std::unique_ptr<EndpointManager> endpoints;

@@ -90,6 +90,19 @@ TEST_F(TokenStorageTest, TokenInTheVaultWinsAndClearsThePlainFallback)
     EXPECT_FALSE(preferences.contains(QStringLiteral("velmina_fallback_token")));
 }
 
+TEST_F(TokenStorageTest, AStoredTokenNotesTheOriginItBelongsTo)
+{
+    const QString key = QStringLiteral("velmina_api_origin");
+    runTask(storage.writeToken(QStringLiteral("V")));
+    EXPECT_FALSE(preferences.contains(key)) << "nothing to note without an origin source";
+    context.setApiOriginSource([] { return QStringLiteral("https://a.example"); });
+    runTask(storage.writeToken(QStringLiteral("V")));
+    EXPECT_EQ(preferences.getString(key), QStringLiteral("https://a.example"));
+    context.setApiOriginSource([] { return QStringLiteral("https://b.example"); });
+    EXPECT_EQ(runTask(storage.readToken()), QStringLiteral("V"));
+    EXPECT_EQ(preferences.getString(key), QStringLiteral("https://b.example"));
+}
+
 TEST_F(TokenStorageTest, StalledVaultTimesOutAfterThreeSecondsPerSource)
 {
     SlowStore stalled(vault, clock, 0ms);
