@@ -96,6 +96,10 @@ public:
     static constexpr Duration kHealthInterval = std::chrono::seconds(30);
     static constexpr Duration kChatsStaleAfter = std::chrono::seconds(120);
     static constexpr Duration kPostStartLimit = std::chrono::seconds(8);
+    // How long a session's start waits for the socket and the account data
+    // before their own timers take over.
+    static constexpr Duration kSocketStartLimit = std::chrono::seconds(8);
+    static constexpr Duration kAccountDataLimit = std::chrono::seconds(12);
     static constexpr int kMaxSavedAccounts = 5;
 
     explicit AppState(AppStateDeps deps, QObject *parent = nullptr);

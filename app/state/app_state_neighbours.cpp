@@ -249,22 +249,11 @@ QCoro::Task<> AppState::cacheCurrentUser()
     if (m_accessToken)
         putSavedAccount(user->id, {user, *m_accessToken, m_refreshToken});
     TokenStorage storage = tokenStorage();
-    QCoro::Task<> cached = storage.writeValue(QStringLiteral("cached_user_json"), text);
-    QCoro::Task<> legacy = writeLegacyUser(text);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(cached);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await std::move(legacy);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
+    writes.push_back(writeLegacyUser(text));
+    QCoro::Task<> both = whenAll(std::move(writes));
+    co_await std::move(both);
 }
 
 // The application events of a socket. Filled in by the areas that own them:

@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 constexpr Duration kStoreLimit = 3s;
 constexpr Duration kUserFetchLimit = 8s;
-constexpr Duration kSocketLimit = 8s;
-constexpr Duration kAccountDataLimit = 12s;
 constexpr Duration kRetryStep = 700ms;
 constexpr Duration kOfflineConfirm = 1500ms;
 constexpr Duration kNetworkBackDelay = 250ms;
@@ -175,7 +173,7 @@ QCoro::Task<> AppState::restoreAttempt()
         if (alive.expired())
             co_return;
         startHealthTimer();
-        spawnDetached(withinLimit(m_deps.clock, kSocketLimit, ensureSocketConnected()));
+        spawnDetached(withinLimit(m_deps.clock, kSocketStartLimit, ensureSocketConnected()));
         watchConnectivity();
         spawnDetached(m_deps.endpoints.refreshList());
         spawnDetached(afterAccountData(m_sessionGeneration));

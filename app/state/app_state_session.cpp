@@ -41,6 +41,17 @@ QCoro::Task<> nothing()
     co_return;
 }
 
+// Waits until a queue's tail has run; its failure is not the waiter's.
+QCoro::Task<> queueTurn(std::optional<SharedTask<bool>> tail)
+{
+    if (!tail)
+        co_return;
+    try {
+        co_await tail->result();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 TokenStorage AppState::tokenStorage() const
@@ -219,12 +230,7 @@ QString AppState::activeTokenRecordJson(const QString &refreshToken) const
 QCoro::Task<bool> AppState::runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-        }
-    }
+    co_await queueTurn(std::move(previous));
     const auto current = [&] { return !alive.expired() && m_sessionGeneration == generation; };
     if (!current() || !m_accessToken)
         co_return false;
@@ -264,12 +270,7 @@ QCoro::Task<> AppState::persistActiveTokens()
 QCoro::Task<bool> AppState::runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-        }
-    }
+    co_await queueTurn(std::move(previous));
     const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
     if (!current())
         co_return false;
@@ -410,36 +411,20 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     notifyListeners();
 
     // No queued write may store the old session after the deletes.
-    if (m_sessionWriteQueue) {
-        const SharedTask<bool> queued = *m_sessionWriteQueue;
-        try {
-            co_await queued.result();
-        } catch (...) {
-        }
-    }
-    if (m_tokenWriteQueue) {
-        const SharedTask<bool> queued = *m_tokenWriteQueue;
-        try {
-            co_await queued.result();
-        } catch (...) {
-        }
-    }
+    co_await queueTurn(m_sessionWriteQueue);
+    co_await queueTurn(m_tokenWriteQueue);
     if (alive.expired())
         co_return;
 
-    QCoro::Task<> deletes = deleteStoredSession();
-    QCoro::Task<> disconnect = socket ? socket->disconnect() : nothing();
+    std::vector<QCoro::Task<>> steps;
+    steps.push_back(deleteStoredSession());
+    steps.push_back(socket ? socket->disconnect() : nothing());
+    QCoro::Task<> both = whenAll(std::move(steps));
     std::exception_ptr failure;
     try {
-        co_await std::move(deletes);
+        co_await std::move(both);
     } catch (...) {
         failure = std::current_exception();
-    }
-    try {
-        co_await std::move(disconnect);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
     }
     if (alive.expired())
         co_return;

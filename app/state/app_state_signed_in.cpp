@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Duration kSecurityLimit = 6s;
-constexpr Duration kSocketLimit = 8s;
-constexpr Duration kAccountDataLimit = 12s;
 constexpr Duration kLateSocketCheck = 500ms;
 
 } // namespace
@@ -51,7 +49,7 @@ QCoro::Task<> AppState::runSignedInSession(qint64 generation)
 
     try {
         QCoro::Task<bool> security = awaitWithinLimit(generation, loadSecurityStatus(), kSecurityLimit);
-        QCoro::Task<bool> socket = awaitWithinLimit(generation, ensureSocketConnected(), kSocketLimit);
+        QCoro::Task<bool> socket = awaitWithinLimit(generation, ensureSocketConnected(), kSocketStartLimit);
         QCoro::Task<bool> data = awaitWithinLimit(generation, loadAccountData(), kAccountDataLimit);
         co_await std::move(security);
         const bool socketInTime = co_await std::move(socket);
