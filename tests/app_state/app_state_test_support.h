@@ -31,6 +31,13 @@ public:
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
     static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
     static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
+    static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
+    static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
+    // The signed-in start itself, so that a test can tell when it has ended.
+    static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
+    static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
+    static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
+    static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
 };
 
 namespace testing {
@@ -46,6 +53,14 @@ public:
         Q_EMIT changed(kinds);
     }
 };
+
+// Awaits a task and raises the flag once it has ended (start it with
+// spawnDetached).
+inline QCoro::Task<> markDone(QCoro::Task<> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
+}
 
 struct Tokens {
     QString access;
@@ -65,7 +80,7 @@ protected:
                           .endpoints = *endpoints,
                           .socketFactory = [this, real](const QString &o, const Json &options) {
                               ++socketsMade;
-                              return real(o, options);
+                              return real(socketOrigin.value_or(o), options);
                           },
                           .vault = vault,
                           .tokens = tokens,
@@ -139,6 +154,8 @@ protected:
     std::unique_ptr<EndpointManager> endpoints;
     std::vector<std::string> steps;
     int socketsMade = 0;
+    // Where sockets connect instead of the API origin (a peer that never answers).
+    std::optional<QString> socketOrigin;
     int notifications = 0;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
