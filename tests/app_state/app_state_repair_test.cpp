@@ -155,6 +155,7 @@ TEST_F(AppStateRepair, AFailedStageLeavesTheFailureShownAndTheUserSignedIn)
         EXPECT_EQ(state->sessionRepairStage(), kFailure);
         EXPECT_EQ(state->currentUserId(), kAnna);
         EXPECT_EQ(state->sessionToken(), token);
+        EXPECT_TRUE(AppStateTestAccess::chatSyncRetryPending(*state));
         if (!c.expiresIn)
             continue;
         EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 0) << "the failed stage ends the repair";
@@ -269,22 +270,36 @@ TEST_F(AppStateRepair, TheOpenChatJoinsItsRoomUnlessItIsTheLocalNotes)
     }
 }
 
-TEST_F(AppStateRepair, AnAccountSwitchDuringTheRepairLeavesTheNewAccountsPanelAlone)
+TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
 {
-    const Tokens boris = tokensFor(kBoris);
-    signInSettled();
-    bool done = false;
-    spawnDetached(markDone(state->startSessionRepair(), done));
-    ASSERT_TRUE(state->sessionRepairVisible());
-    ASSERT_EQ(state->sessionRepairStage(), kChatsStage); // waits for the user and the chat list
-    signIn(kBoris, boris);
-    const int before = notifications;
-    ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    EXPECT_EQ(notifications, before);
-    EXPECT_FALSE(state->sessionRepairVisible());
-    EXPECT_FALSE(state->sessionRepairFailed());
-    EXPECT_TRUE(state->sessionRepairStage().isEmpty());
-    EXPECT_EQ(state->currentUserId(), kBoris);
+    for (const bool switchAccount : {true, false}) {
+        SCOPED_TRACE(switchAccount ? "another account activated" : "signed out");
+        fresh();
+        const Tokens boris = tokensFor(kBoris);
+        signInSettled();
+        bool done = false;
+        spawnDetached(markDone(state->startSessionRepair(), done));
+        ASSERT_TRUE(state->sessionRepairVisible());
+        ASSERT_EQ(state->sessionRepairStage(), kChatsStage); // waits for the user and the chat list
+        if (switchAccount) {
+            signIn(kBoris, boris);
+        } else {
+            bool signedOut = false;
+            spawnDetached(markDone(state->forceSignOut(), signedOut));
+            ASSERT_TRUE(processEventsUntil([&] {
+                if (!signedOut)
+                    clock.advance(100ms); // the socket closes on the clock
+                return signedOut;
+            }));
+        }
+        const int before = notifications;
+        ASSERT_TRUE(processEventsUntil([&] { return done; }));
+        EXPECT_EQ(notifications, before);
+        EXPECT_FALSE(state->sessionRepairVisible());
+        EXPECT_FALSE(state->sessionRepairFailed());
+        EXPECT_TRUE(state->sessionRepairStage().isEmpty());
+        EXPECT_EQ(state->currentUserId(), switchAccount ? kBoris : QString());
+    }
 }
 
 } // namespace

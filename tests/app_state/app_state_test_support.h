@@ -33,6 +33,7 @@ public:
     static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
     static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
     static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
+    static bool chatSyncRetryPending(const AppState &s) { return static_cast<bool>(s.m_chatSyncRetryTimer); }
     // The signed-in start itself, so that a test can tell when it has ended.
     static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
