@@ -72,6 +72,9 @@ void AppState::dismissSessionRepair()
 void AppState::resetSessionHealth()
 {
     m_sessionRepairFuture.reset();
+    // A user fetch still running for the previous account answers false;
+    // the new account's callers must not join it.
+    m_currentUserFetchFuture.reset();
     m_sessionRepairVisible = false;
     m_sessionRepairDismissed = false;
     m_sessionRepairFailed = false;

@@ -43,6 +43,14 @@ public:
         return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->chatId) : std::nullopt;
     }
     static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
+    static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
+    static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
+    static bool chatSyncRetryPending(const AppState &s) { return static_cast<bool>(s.m_chatSyncRetryTimer); }
+    // The signed-in start itself, so that a test can tell when it has ended.
+    static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
+    static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
+    static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
+    static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
 };
 
 namespace testing {
@@ -78,6 +86,14 @@ inline QString userJson(const QString &id, const QString &name = QStringLiteral(
     return QString::fromStdString(User::make({.id = id, .username = name})->toJson().dump());
 }
 
+// Awaits a task and raises the flag once it has ended (start it with
+// spawnDetached).
+inline QCoro::Task<> markDone(QCoro::Task<> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
+}
+
 struct Tokens {
     QString access;
     QString refresh;
@@ -98,7 +114,7 @@ protected:
                           .endpoints = *endpoints,
                           .socketFactory = [this, real](const QString &o, const Json &options) {
                               ++socketsMade;
-                              return real(o, options);
+                              return real(socketOrigin.value_or(o), options);
                           },
                           .vault = vault,
                           .tokens = tokens,
@@ -174,6 +190,8 @@ protected:
     std::unique_ptr<EndpointManager> endpoints;
     std::vector<std::string> steps;
     int socketsMade = 0;
+    // Where sockets connect instead of the API origin (a peer that never answers).
+    std::optional<QString> socketOrigin;
     int notifications = 0;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
