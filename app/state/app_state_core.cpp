@@ -28,16 +28,6 @@
 
 namespace velmina {
 
-namespace {
-
-QCoro::Task<bool> completing(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
-} // namespace
-
 AppState::AppState(AppStateDeps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))

@@ -15,16 +15,6 @@
 
 namespace velmina {
 
-namespace {
-
-QCoro::Task<bool> completing(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
-} // namespace
-
 // Filled in by the accounts area: saving the account, the per-account
 // services and the start of the signed-in session.
 QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken)

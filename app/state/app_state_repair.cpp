@@ -18,12 +18,6 @@ constexpr Duration kBackgroundSpacing = 30s;
 constexpr Duration kSocketWait = 3s;
 constexpr Duration kReconnectAfterRepair = 2s;
 
-QCoro::Task<bool> completing(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
 // Why a stage failed; for the log reader only, never shown.
 struct RepairFailed {
     const char *reason;

@@ -20,12 +20,6 @@ constexpr Duration kConnectWait = std::chrono::seconds(4);
 constexpr Duration kCreationWait = std::chrono::seconds(12);
 constexpr Duration kSecondPendingOfferDelay = std::chrono::milliseconds(700);
 
-QCoro::Task<bool> completing(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
 QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
 {
     co_await std::move(task);

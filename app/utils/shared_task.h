@@ -74,4 +74,12 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// A task without a result as one a SharedTask<bool> can hold: true once it
+// has ended.
+inline QCoro::Task<bool> completing(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
 } // namespace velmina
