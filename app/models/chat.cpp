@@ -260,33 +260,27 @@ Json Chat::toJson() const
 
 Json Chat::operator[](std::string_view key) const
 {
-    const Json json = toJson();
-    const auto it = json.find(key);
-    return it == json.end() ? Json() : *it;
+    return valueAtKey(toJson(), key);
 }
 
 ChatPtr Chat::copyWith(const Changes &changes) const
 {
     Chat copy = *this;
-    auto replace = [](auto &fieldValue, const auto &change) {
-        if (change)
-            fieldValue = *change;
-    };
-    replace(copy.bannedReason, changes.bannedReason);
-    replace(copy.bannedUntil, changes.bannedUntil);
-    replace(copy.blockedByMe, changes.blockedByMe);
-    replace(copy.blockedByPeer, changes.blockedByPeer);
-    replace(copy.isBanned, changes.isBanned);
-    replace(copy.isBlocked, changes.isBlocked);
-    replace(copy.isMember, changes.isMember);
-    replace(copy.isMuted, changes.isMuted);
-    replace(copy.isPinned, changes.isPinned);
+    replaceIfGiven(copy.bannedReason, changes.bannedReason);
+    replaceIfGiven(copy.bannedUntil, changes.bannedUntil);
+    replaceIfGiven(copy.blockedByMe, changes.blockedByMe);
+    replaceIfGiven(copy.blockedByPeer, changes.blockedByPeer);
+    replaceIfGiven(copy.isBanned, changes.isBanned);
+    replaceIfGiven(copy.isBlocked, changes.isBlocked);
+    replaceIfGiven(copy.isMember, changes.isMember);
+    replaceIfGiven(copy.isMuted, changes.isMuted);
+    replaceIfGiven(copy.isPinned, changes.isPinned);
     if (changes.owner)
         copy.owner = changes.owner;
-    replace(copy.participants, changes.participants);
-    replace(copy.pinnedMessages, changes.pinnedMessages);
-    replace(copy.unreadCount, changes.unreadCount);
-    replace(copy.updatedAt, changes.updatedAt);
+    replaceIfGiven(copy.participants, changes.participants);
+    replaceIfGiven(copy.pinnedMessages, changes.pinnedMessages);
+    replaceIfGiven(copy.unreadCount, changes.unreadCount);
+    replaceIfGiven(copy.updatedAt, changes.updatedAt);
     if (changes.clearLastMessage)
         copy.lastMessage = nullptr;
     else if (changes.lastMessage)

@@ -333,45 +333,39 @@ Json Message::toJson() const
 
 Json Message::operator[](std::string_view key) const
 {
-    const Json json = toJson();
-    const auto it = json.find(key);
-    return it == json.end() ? Json() : *it;
+    return valueAtKey(toJson(), key);
 }
 
 MessagePtr Message::copyWith(const Changes &changes) const
 {
     Message copy = *this;
-    auto replace = [](auto &fieldValue, const auto &change) {
-        if (change)
-            fieldValue = *change;
-    };
-    replace(copy.chatId, changes.chatId);
-    replace(copy.checklist, changes.checklist);
-    replace(copy.clientMessageId, changes.clientMessageId);
-    replace(copy.commentCount, changes.commentCount);
-    replace(copy.commentPreviewUsers, changes.commentPreviewUsers);
-    replace(copy.content, changes.content);
-    replace(copy.destroyedAt, changes.destroyedAt);
-    replace(copy.fileName, changes.fileName);
-    replace(copy.fileUrl, changes.fileUrl);
-    replace(copy.firstViewedAt, changes.firstViewedAt);
-    replace(copy.isEdited, changes.isEdited);
-    replace(copy.isPinned, changes.isPinned);
-    replace(copy.isRead, changes.isRead);
-    replace(copy.localFilePath, changes.localFilePath);
-    replace(copy.poll, changes.poll);
-    replace(copy.reactions, changes.reactions);
-    replace(copy.readBy, changes.readBy);
-    replace(copy.readPreviewUsers, changes.readPreviewUsers);
-    replace(copy.replyTo, changes.replyTo);
+    replaceIfGiven(copy.chatId, changes.chatId);
+    replaceIfGiven(copy.checklist, changes.checklist);
+    replaceIfGiven(copy.clientMessageId, changes.clientMessageId);
+    replaceIfGiven(copy.commentCount, changes.commentCount);
+    replaceIfGiven(copy.commentPreviewUsers, changes.commentPreviewUsers);
+    replaceIfGiven(copy.content, changes.content);
+    replaceIfGiven(copy.destroyedAt, changes.destroyedAt);
+    replaceIfGiven(copy.fileName, changes.fileName);
+    replaceIfGiven(copy.fileUrl, changes.fileUrl);
+    replaceIfGiven(copy.firstViewedAt, changes.firstViewedAt);
+    replaceIfGiven(copy.isEdited, changes.isEdited);
+    replaceIfGiven(copy.isPinned, changes.isPinned);
+    replaceIfGiven(copy.isRead, changes.isRead);
+    replaceIfGiven(copy.localFilePath, changes.localFilePath);
+    replaceIfGiven(copy.poll, changes.poll);
+    replaceIfGiven(copy.reactions, changes.reactions);
+    replaceIfGiven(copy.readBy, changes.readBy);
+    replaceIfGiven(copy.readPreviewUsers, changes.readPreviewUsers);
+    replaceIfGiven(copy.replyTo, changes.replyTo);
     if (changes.sender)
         copy.sender = changes.sender;
-    replace(copy.systemMeta, changes.systemMeta);
-    replace(copy.tempId, changes.tempId);
-    replace(copy.type, changes.type);
-    replace(copy.videoReactions, changes.videoReactions);
-    replace(copy.views, changes.views);
-    replace(copy.waveform, changes.waveform);
+    replaceIfGiven(copy.systemMeta, changes.systemMeta);
+    replaceIfGiven(copy.tempId, changes.tempId);
+    replaceIfGiven(copy.type, changes.type);
+    replaceIfGiven(copy.videoReactions, changes.videoReactions);
+    replaceIfGiven(copy.views, changes.views);
+    replaceIfGiven(copy.waveform, changes.waveform);
     return make(std::move(copy));
 }
 

@@ -65,6 +65,21 @@ inline Json jsonDate(const std::optional<DateTimeUs> &value) { return value ? js
 inline Json jsonValue(const std::optional<Json> &value) { return value ? *value : Json(); }
 Json jsonTextList(const QStringList &texts);
 
+// The value a record's JSON form holds under the key; null when none.
+inline Json valueAtKey(const Json &json, std::string_view key)
+{
+    const auto it = json.find(key);
+    return it == json.end() ? Json() : *it;
+}
+
+// copyWith's rule: a change that is given replaces the field.
+template <typename Field, typename Change>
+void replaceIfGiven(Field &field, const Change &change)
+{
+    if (change)
+        field = *change;
+}
+
 // The "administrativeStatus" map that users and chats both write.
 Json administrativeStatusJson(bool isBanned, const std::optional<QString> &reason,
                               const std::optional<DateTimeUs> &until);

@@ -195,36 +195,23 @@ Json User::toJson() const
 
 Json User::operator[](std::string_view key) const
 {
-    const Json json = toJson();
-    const auto it = json.find(key);
-    return it == json.end() ? Json() : *it;
+    return valueAtKey(toJson(), key);
 }
 
 UserPtr User::copyWith(const Changes &changes) const
 {
     User copy = *this;
-    if (changes.avatar)
-        copy.avatar = changes.avatar;
-    if (changes.customName)
-        copy.customName = changes.customName;
-    if (changes.isOnline)
-        copy.isOnline = *changes.isOnline;
-    if (changes.isTester)
-        copy.isTester = *changes.isTester;
-    if (changes.isVerified)
-        copy.isVerified = *changes.isVerified;
-    if (changes.lastSeen)
-        copy.lastSeen = changes.lastSeen;
-    if (changes.originalName)
-        copy.originalName = changes.originalName;
-    if (changes.phoneContactAlias)
-        copy.phoneContactAlias = *changes.phoneContactAlias;
-    if (changes.privacy)
-        copy.privacy = changes.privacy;
-    if (changes.settings)
-        copy.settings = changes.settings;
-    if (changes.username)
-        copy.username = *changes.username;
+    replaceIfGiven(copy.avatar, changes.avatar);
+    replaceIfGiven(copy.customName, changes.customName);
+    replaceIfGiven(copy.isOnline, changes.isOnline);
+    replaceIfGiven(copy.isTester, changes.isTester);
+    replaceIfGiven(copy.isVerified, changes.isVerified);
+    replaceIfGiven(copy.lastSeen, changes.lastSeen);
+    replaceIfGiven(copy.originalName, changes.originalName);
+    replaceIfGiven(copy.phoneContactAlias, changes.phoneContactAlias);
+    replaceIfGiven(copy.privacy, changes.privacy);
+    replaceIfGiven(copy.settings, changes.settings);
+    replaceIfGiven(copy.username, changes.username);
     return make(std::move(copy));
 }
 

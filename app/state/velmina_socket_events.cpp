@@ -78,6 +78,35 @@ const Json *firstPresent(std::initializer_list<const Json *> values)
 // The payload as a normalised map; absent when it is not a map.
 std::optional<Json> rootOf(const Json &payload) { return mapOf(&payload); }
 
+// A payload map that names both a chat and a user.
+struct ChatUserPayload {
+    Json root;
+    QString chatId;
+    QString userId;
+};
+std::optional<ChatUserPayload> chatUserOf(const Json &payload)
+{
+    std::optional<Json> root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText chatId = textOf(at(*root, "chatId"));
+    const OptText userId = textOf(at(*root, "userId"));
+    if (!chatId || !userId)
+        return std::nullopt;
+    return ChatUserPayload{std::move(*root), *chatId, *userId};
+}
+
+// The activity map of a typing-like event: its action and the texts of the
+// extra keys the payload carries.
+Json activityMap(const Json &root, const QString &action, std::initializer_list<const char *> extras)
+{
+    Json map{{"action", action.toStdString()}};
+    for (const char *key : extras)
+        if (const OptText value = textOf(at(root, key)))
+            map[key] = value->toStdString();
+    return map;
+}
+
 template <typename Fn, typename... Args>
 void call(const Fn &callback, Args &&...args)
 {
@@ -271,54 +300,35 @@ void VelminaSocket::bindCoreEvents()
 
     // Typing and other peer activity: a map of texts, or false when it ended.
     const auto stopped = [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        const OptText userId = textOf(at(*root, "userId"));
-        if (chatId && userId)
-            call(cb.onTyping, *chatId, *userId, Json(false));
+        if (const auto p = chatUserOf(payload))
+            call(cb.onTyping, p->chatId, p->userId, Json(false));
     };
-    const auto activity = [&cb](const char *defaultAction, std::initializer_list<const char *> extras) {
-        std::vector<const char *> keys(extras);
-        return [&cb, defaultAction, keys](const Json &payload) {
-            const auto root = rootOf(payload);
-            if (!root)
-                return;
-            const OptText chatId = textOf(at(*root, "chatId"));
-            const OptText userId = textOf(at(*root, "userId"));
-            if (!chatId || !userId)
-                return;
-            Json map{{"action", textOf(at(*root, "action")).value_or(QString::fromLatin1(defaultAction)).toStdString()}};
-            for (const char *key : keys)
-                if (const OptText value = textOf(at(*root, key)))
-                    map[key] = value->toStdString();
-            call(cb.onTyping, *chatId, *userId, map);
-        };
-    };
-    bind("user_typing", activity("typing", {"username"}));
+    bind("user_typing", [&cb](const Json &payload) {
+        if (const auto p = chatUserOf(payload)) {
+            const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("typing"));
+            call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, action, {"username"}));
+        }
+    });
     bind("user_stopped_typing", stopped);
-    bind("peer_uploading", activity("uploading_file", {"fileName", "username"}));
+    bind("peer_uploading", [&cb](const Json &payload) {
+        if (const auto p = chatUserOf(payload)) {
+            const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("uploading_file"));
+            call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, action, {"fileName", "username"}));
+        }
+    });
     bind("peer_upload_done", stopped);
     bind("chat:activity", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
+        const auto p = chatUserOf(payload);
+        if (!p)
             return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        const OptText userId = textOf(at(*root, "userId"));
-        if (!chatId || !userId)
-            return;
-        const Json *active = at(*root, "active");
+        const Json *active = at(p->root, "active");
         if (active && *active == false) {
-            call(cb.onTyping, *chatId, *userId, Json(false));
+            call(cb.onTyping, p->chatId, p->userId, Json(false));
             return;
         }
-        const QString type = firstOf<QString>({textOf(at(*root, "type")), textOf(at(*root, "action"))}).value_or(QStringLiteral("typing"));
-        Json map{{"action", type.toStdString()}};
-        for (const char *key : {"username", "fileName"})
-            if (const OptText value = textOf(at(*root, key)))
-                map[key] = value->toStdString();
-        call(cb.onTyping, *chatId, *userId, map);
+        const QString type = firstOf<QString>({textOf(at(p->root, "type")), textOf(at(p->root, "action"))})
+                                 .value_or(QStringLiteral("typing"));
+        call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, type, {"username", "fileName"}));
     });
     bind("chat_deleted_everyone", [&cb](const Json &payload) {
         const auto root = rootOf(payload);
@@ -328,13 +338,8 @@ void VelminaSocket::bindCoreEvents()
             call(cb.onChatDeletedEveryone, *chatId);
     });
     const auto preview = [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        const OptText userId = textOf(at(*root, "userId"));
-        if (chatId && userId)
-            call(cb.onTypingPreview, *chatId, *userId, textOf(at(*root, "content")).value_or(QString()));
+        if (const auto p = chatUserOf(payload))
+            call(cb.onTypingPreview, p->chatId, p->userId, textOf(at(p->root, "content")).value_or(QString()));
     };
     bind("user_typing_preview", preview);
     bind("chat:thoughts:update", preview);
@@ -374,15 +379,9 @@ void VelminaSocket::bindCoreEvents()
     bind("reaction_update", reactions);
     bind("message_reaction_update", reactions);
     bind("messages_read_update", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        const OptText userId = textOf(at(*root, "userId"));
-        if (!chatId || !userId)
-            return;
-        call(cb.onMessagesRead, *chatId, *userId, mapOf(at(*root, "viewsMap")), mapOf(at(*root, "viewer")),
-             textOf(at(*root, "readThroughMessageId")));
+        if (const auto p = chatUserOf(payload))
+            call(cb.onMessagesRead, p->chatId, p->userId, mapOf(at(p->root, "viewsMap")), mapOf(at(p->root, "viewer")),
+                 textOf(at(p->root, "readThroughMessageId")));
     });
     bind("message_pinned", [](const Json &) {});
     bind("message_unpinned", [](const Json &) {});
