@@ -7,12 +7,12 @@
 #include "platform/connectivity.h"
 #include "platform/data_protection.h"
 #include "platform/windows_shell.h"
-#include "services/http_transport.h"
+#include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
-#include "state/token_storage.h"
-#include "state/windows_vault.h"
-#include "ui/velmina_app.h"
+#include "storage/token_storage.h"
+#include "storage/windows_vault.h"
+#include "startup/velmina_app.h"
 #include "utils/async.h"
 
 #include <QtWidgets/QApplication>

@@ -1,7 +1,7 @@
 #include "config/endpoint_manager.h"
 
 #include "config/preferences.h"
-#include "services/http_transport.h"
+#include "api/http_transport.h"
 
 #include <QtCore/QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "offline/chat_draft_store.h"
+#include "storage/chat_draft_store.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
 

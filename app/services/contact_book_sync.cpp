@@ -1,6 +1,6 @@
 #include "services/contact_book_sync.h"
 
-#include "state/phone_identity_api.h"
+#include "api/phone_identity_api.h"
 
 namespace velmina {
 

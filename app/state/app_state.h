@@ -1,14 +1,17 @@
 #pragma once
 
-// The one shared state object of the app. Its operations are spread over
-// app_state_*.cpp by area: core (construction, notification, guards,
-// disposal), socket (the realtime connection's lifecycle and health), resume
-// (lifecycle, push events, post-start) and the neighbours' operations that
-// their own areas fill in later.
+// The one shared state object of the app. The core (construction,
+// notification, guards, disposal) is app_state_core.cpp; the session's
+// operations are spread over session/app_state_*.cpp: socket (the realtime
+// connection's lifecycle and health), resume (lifecycle, push events,
+// post-start), stored sessions, restore, the signed-in start, repair and the
+// neighbours' operations that their own areas fill in later. From the chats
+// area on, each area is a class of its own over `StateArea` that the state
+// owns and gives out.
 
 #include "models/user.h"
-#include "state/media_session_scope.h"
-#include "state/velmina_socket.h"
+#include "services/media_session_scope.h"
+#include "api/velmina_socket.h"
 #include "utils/app_paths.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -137,6 +140,8 @@ public:
     void dispose();
 
     bool isDisposed() const { return m_disposed; }
+    // Expires with the state; an area's completions check it after a wait.
+    std::weak_ptr<bool> aliveToken() const { return m_alive; }
     qint64 sessionGeneration() const { return m_sessionGeneration; }
     qint64 signInAttempt() const { return m_signInAttempt; }
     qint64 activityVersion() const { return m_activityVersion; }

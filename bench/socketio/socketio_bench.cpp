@@ -2,9 +2,9 @@
 // decoders on one typical frame, and the whole client (WebSocket framing,
 // both decoders, listener dispatch) fed by a peer on loopback.
 
-#include "services/socketio/engineio_packet.h"
-#include "services/socketio/socketio_client.h"
-#include "services/socketio/socketio_packet.h"
+#include "api/socketio/engineio_packet.h"
+#include "api/socketio/socketio_client.h"
+#include "api/socketio/socketio_packet.h"
 #include "utils/clock.h"
 
 #include <QtCore/QCoreApplication>

@@ -3,7 +3,7 @@
 // milliseconds, and replacing a local echo by the server's message must cost
 // the same however many messages and echoes the store holds.
 
-#include "state/indexed_message_store.h"
+#include "storage/indexed_message_store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Texts the server or a user sends that the client reads: access tokens,
 // HTML-escaped names, server error texts, media paths and typed links.
 
-#include "state/access_token.h"
+#include "api/access_token.h"
 #include "utils/html_entities.h"
 #include "utils/media_urls.h"
 #include "utils/presentable_error_text.h"

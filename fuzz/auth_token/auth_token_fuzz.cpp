@@ -2,8 +2,8 @@
 // server) and of stored token records. A record that decodes must encode and
 // decode back to itself.
 
-#include "state/access_token.h"
-#include "state/auth_token_record.h"
+#include "api/access_token.h"
+#include "storage/auth_token_record.h"
 
 #include <QtCore/QString>
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "services/socketio/engineio_packet.h"
-#include "services/socketio/socketio_packet.h"
+#include "api/socketio/engineio_packet.h"
+#include "api/socketio/socketio_packet.h"
 
 using namespace velmina::socketio;
 

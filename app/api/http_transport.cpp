@@ -1,0 +1,262 @@
+#include "api/http_transport.h"
+
+#include <QtCore/QPointer>
+#include <QtNetwork/QHttpMultiPart>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace velmina {
+
+void setHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value)
+{
+    for (auto &[key, existing] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            existing = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+void removeHeader(HttpHeaders &headers, const QByteArray &name)
+{
+    headers.removeIf([&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+std::optional<QByteArray> headerValue(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+QSslConfiguration sslConfigurationTrusting(const QList<QSslCertificate> &extra)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(config.caCertificates() + extra);
+    return config;
+}
+
+QSslConfiguration sslConfigurationFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("VELMINA_EXTRA_CA").trimmed();
+    if (path.isEmpty())
+        return QSslConfiguration::defaultConfiguration();
+    return sslConfigurationTrusting(QSslCertificate::fromPath(path, QSsl::Pem));
+}
+
+namespace {
+
+// Aborts a reply that stalls longer than the limit of the phase it is in: a
+// connection that does not come up, a body that stops going out, an answer
+// that does not start or stops coming in.
+class Watchdog {
+public:
+    Watchdog(Clock &clock, const HttpTimeouts &limits)
+        : m_clock(clock)
+        , m_limits(limits)
+    {
+    }
+
+    void watch(QNetworkReply *reply)
+    {
+        m_reply = reply;
+        arm(Phase::Connect);
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] {
+            if (m_phase == Phase::Connect)
+                arm(Phase::Send);
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] {
+            if (m_phase != Phase::Receive)
+                arm(Phase::Send);
+        });
+        const auto receiving = [this] { arm(Phase::Receive); };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { m_timer.reset(); });
+    }
+
+    std::optional<HttpErrorKind> expired() const { return m_expired; }
+
+private:
+    enum class Phase { Connect, Send, Receive };
+
+    void arm(Phase phase)
+    {
+        m_phase = phase;
+        m_timer.reset();
+        const Duration limit = phase == Phase::Connect ? m_limits.connect
+            : phase == Phase::Send                     ? m_limits.send
+                                                       : m_limits.receive;
+        if (limit <= Duration::zero())
+            return;
+        m_timer = m_clock.singleShot(limit, [this] {
+            m_expired = m_phase == Phase::Connect ? HttpErrorKind::ConnectionTimeout
+                : m_phase == Phase::Send          ? HttpErrorKind::SendTimeout
+                                                  : HttpErrorKind::ReceiveTimeout;
+            if (m_reply)
+                m_reply->abort();
+        });
+    }
+
+    Clock &m_clock;
+    HttpTimeouts m_limits;
+    QPointer<QNetworkReply> m_reply;
+    Phase m_phase = Phase::Connect;
+    Timer m_timer;
+    std::optional<HttpErrorKind> m_expired;
+};
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// A name inside a quoted header parameter: quotes and line breaks would end
+// the parameter or the header.
+QByteArray quotable(QByteArray value)
+{
+    value.removeIf([](char c) { return c == '"' || c == '\r' || c == '\n'; });
+    return value;
+}
+
+QHttpMultiPart *buildMultipart(const MultipartForm &form)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &part : form.parts) {
+        QHttpPart httpPart;
+        QByteArray disposition = "form-data; name=\"" + quotable(part.name) + '"';
+        if (!part.fileName.isEmpty())
+            disposition += "; filename=\"" + quotable(part.fileName) + '"';
+        httpPart.setRawHeader("Content-Disposition", disposition);
+        if (!part.contentType.isEmpty())
+            httpPart.setRawHeader("Content-Type", part.contentType);
+        httpPart.setBody(part.data);
+        multipart->append(httpPart);
+    }
+    return multipart;
+}
+
+ReplyPtr start(QNetworkAccessManager &manager, const QNetworkRequest &request, const HttpRequest &job)
+{
+    if (job.multipart) {
+        QHttpMultiPart *multipart = buildMultipart(*job.multipart);
+        ReplyPtr reply(manager.sendCustomRequest(request, job.method, multipart));
+        multipart->setParent(reply.get());
+        return reply;
+    }
+    if (job.body.isEmpty()) {
+        if (job.method == "GET")
+            return ReplyPtr(manager.get(request));
+        if (job.method == "HEAD")
+            return ReplyPtr(manager.head(request));
+        if (job.method == "DELETE")
+            return ReplyPtr(manager.deleteResource(request));
+    }
+    return ReplyPtr(manager.sendCustomRequest(request, job.method, job.body));
+}
+
+Json decodeBody(const QByteArray &raw)
+{
+    if (raw.isEmpty())
+        return nullptr;
+    if (auto json = parseJson(raw))
+        return std::move(*json);
+    return Json(std::string(raw.constData(), static_cast<size_t>(raw.size())));
+}
+
+} // namespace
+
+HttpErrorKind httpErrorKind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return HttpErrorKind::Cancel;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpErrorKind::BadCertificate;
+    case QNetworkReply::TimeoutError:
+        return HttpErrorKind::ConnectionTimeout;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return HttpErrorKind::Other;
+    default:
+        break;
+    }
+    // Qt's connection-level codes (1..99) and proxy codes (101..199) are
+    // failures of the socket underneath.
+    if ((error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError)
+        || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError))
+        return HttpErrorKind::ConnectionError;
+    return HttpErrorKind::Other;
+}
+
+HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
+    : m_clock(clock)
+    , m_ssl(std::move(ssl))
+    , m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
+{
+    if (job.url.scheme() != QLatin1String("https") || job.url.host().isEmpty())
+        co_return HttpError{HttpErrorKind::Other, QStringLiteral("Only https URLs are allowed"), std::nullopt};
+
+    const CancelTokenPtr cancelToken = job.cancelToken;
+    if (cancelToken && cancelToken->isCancelled())
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+
+    QNetworkRequest request(job.url);
+    request.setSslConfiguration(m_ssl);
+    // Redirects stay on the same scheme, host and port, so credentials never
+    // follow one to another origin.
+    if (job.maxRedirects > 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setMaximumRedirectsAllowed(job.maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+    for (const auto &[name, value] : job.headers)
+        request.setRawHeader(name, value);
+
+    Watchdog watchdog(m_clock, job.timeouts);
+    ReplyPtr reply = start(*m_manager, request, job);
+    watchdog.watch(reply.get());
+    if (job.onSendProgress) {
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                         [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
+    }
+
+    if (cancelToken) {
+        QNetworkReply *raw = reply.get();
+        QObject::connect(cancelToken.get(), &CancelToken::cancelled, raw, [raw] { raw->abort(); });
+    }
+
+    co_await reply.get();
+
+    if (cancelToken && cancelToken->isCancelled())
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+    if (const auto expired = watchdog.expired())
+        co_return HttpError{*expired, QStringLiteral("Timed out"), std::nullopt};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError) {
+        HttpResponse response;
+        response.status = status.toInt();
+        response.body = decodeBody(reply->readAll());
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            response.headers.append({name, value});
+        co_return response;
+    }
+    co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};
+}
+
+} // namespace velmina

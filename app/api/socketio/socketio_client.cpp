@@ -1,0 +1,478 @@
+#include "api/socketio/socketio_client.h"
+
+#include "api/socketio/engineio_packet.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QUrl>
+#include <QtWebSockets/QWebSocket>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina::socketio {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSocketIo, "socketio")
+
+std::int64_t millisOf(Duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
+
+std::optional<double> numberOf(const Json &options, const char *key)
+{
+    const auto it = options.find(key);
+    if (it == options.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+Duration msDuration(double ms) { return std::chrono::milliseconds(static_cast<std::int64_t>(std::max(0.0, ms))); }
+
+Json errorObject(const QString &message) { return Json{{"message", message.toStdString()}}; }
+
+} // namespace
+
+ClientOptions ClientOptions::fromMap(const QString &origin, const Json &options, const QSslConfiguration &ssl)
+{
+    ClientOptions o;
+    o.origin = origin;
+    o.ssl = ssl;
+    if (!options.is_object())
+        return o;
+    if (const auto it = options.find("auth"); it != options.end() && it->is_object())
+        o.auth = *it;
+    if (const auto it = options.find("reconnection"); it != options.end() && it->is_boolean())
+        o.reconnection = it->get<bool>();
+    if (const auto n = numberOf(options, "reconnectionAttempts"))
+        o.reconnectionAttempts = static_cast<std::int64_t>(std::clamp(*n, 0.0, 9.0e15));
+    if (const auto n = numberOf(options, "reconnectionDelay"))
+        o.reconnectionDelay = msDuration(std::min(*n, 8.64e7));
+    if (const auto n = numberOf(options, "reconnectionDelayMax"))
+        o.reconnectionDelayMax = msDuration(std::min(*n, 8.64e7));
+    if (const auto n = numberOf(options, "randomizationFactor"))
+        o.randomizationFactor = std::clamp(*n, 0.0, 1.0);
+    if (const auto n = numberOf(options, "timeout"))
+        o.timeout = msDuration(std::min(*n, 8.64e7));
+    return o;
+}
+
+Duration reconnectDelay(int attempt, const ClientOptions &options, double random)
+{
+    const double base = static_cast<double>(millisOf(options.reconnectionDelay)) * std::pow(2.0, std::clamp(attempt, 0, 60));
+    const double r = std::clamp(random, 0.0, 1.0);
+    double ms = base * (1.0 + options.randomizationFactor * (2.0 * r - 1.0));
+    ms = std::min(ms, static_cast<double>(millisOf(options.reconnectionDelayMax)));
+    return msDuration(std::floor(ms));
+}
+
+QString webSocketUrl(const QString &origin)
+{
+    QUrl url(origin);
+    if (url.scheme() == QLatin1String("https"))
+        url.setScheme(QStringLiteral("wss"));
+    else if (url.scheme() == QLatin1String("http"))
+        url.setScheme(QStringLiteral("ws"));
+    else
+        return QString();
+    url.setPath(QStringLiteral("/socket.io/"));
+    url.setQuery(QStringLiteral("EIO=4&transport=websocket"));
+    url.setFragment(QString());
+    return url.toString(QUrl::FullyEncoded);
+}
+
+SocketIoClient::SocketIoClient(ClientOptions options, Clock &clock, std::function<double()> random, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_clock(clock)
+    , m_random(random ? std::move(random) : [] { return QRandomGenerator::global()->generateDouble(); })
+{
+}
+
+SocketIoClient::~SocketIoClient()
+{
+    ++m_generation;
+    m_reconnectTimer.reset();
+    closeTransport(false);
+}
+
+void SocketIoClient::connect()
+{
+    if (m_state != State::Idle)
+        return;
+    m_attempts = 0;
+    open();
+}
+
+void SocketIoClient::open()
+{
+    const QString url = webSocketUrl(m_options.origin);
+    if (url.isEmpty() || (url.startsWith(QLatin1String("ws:")) && !m_options.allowInsecure)) {
+        // No attempt can succeed: say so once and stay idle.
+        qCWarning(lcSocketIo) << "origin refused: not https";
+        m_state = State::Idle;
+        ++m_generation;
+        dispatch(QStringLiteral("connect_error"), Json::array({errorObject(QStringLiteral("origin refused: not https"))}));
+        return;
+    }
+    ++m_generation;
+    m_state = State::Opening;
+    m_handshakeDone = false;
+    m_sid.clear();
+
+    auto *ws = new QWebSocket();
+    ws->setSslConfiguration(m_options.ssl);
+    m_transport = ws;
+    QObject::connect(ws, &QWebSocket::textMessageReceived, this, &SocketIoClient::onFrame);
+    QObject::connect(ws, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
+        qCInfo(lcSocketIo) << "binary frame of" << bytes.size() << "bytes dropped";
+    });
+    QObject::connect(ws, &QWebSocket::disconnected, this, [this] { drop(QStringLiteral("transport close"), true); });
+    QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SocketIoClient::onTransportError);
+
+    m_connectTimer = m_clock.singleShot(m_options.timeout, [this] { onConnectTimeout(); });
+    ws->open(QUrl(url));
+}
+
+void SocketIoClient::disconnect()
+{
+    ++m_generation;
+    m_reconnectTimer.reset();
+    const bool wasConnected = m_state == State::Connected;
+    if (wasConnected) {
+        Packet bye;
+        bye.type = PacketType::Disconnect;
+        sendPacket(bye);
+    }
+    closeTransport(true);
+    m_state = State::Idle;
+    m_attempts = 0;
+    m_sid.clear();
+    m_buffer.clear();
+    m_bufferedAckIds.clear();
+    m_acks.clear();
+    if (wasConnected)
+        dispatch(QStringLiteral("disconnect"), Json::array({"io client disconnect"}));
+}
+
+SocketIoClient::ListenerId SocketIoClient::on(const QString &event, Listener listener)
+{
+    const ListenerId id = m_nextListenerId++;
+    m_listeners.push_back({id, event, std::make_shared<Listener>(std::move(listener))});
+    return id;
+}
+
+void SocketIoClient::off(ListenerId id)
+{
+    std::erase_if(m_listeners, [id](const Entry &e) { return e.id == id; });
+}
+
+void SocketIoClient::offAll() { m_listeners.clear(); }
+
+void SocketIoClient::emit(const QString &event, Json args, AckCallback ack)
+{
+    Json data = Json::array({event.toStdString()});
+    if (args.is_array()) {
+        for (auto &arg : args)
+            data.push_back(std::move(arg));
+    } else {
+        data.push_back(std::move(args));
+    }
+    Packet packet;
+    packet.type = PacketType::Event;
+    packet.data = std::move(data);
+    if (ack) {
+        packet.id = m_nextAckId++;
+        m_acks.emplace(*packet.id, std::move(ack));
+    }
+    std::string text = encodePacket(packet);
+    if (m_state == State::Connected) {
+        sendFrame(encodeEnginePacket(EngineType::Message, text));
+        return;
+    }
+    if (packet.id)
+        m_bufferedAckIds.insert(*packet.id);
+    m_buffer.push_back({std::move(text), packet.id});
+}
+
+void SocketIoClient::onFrame(const QString &text)
+{
+    onEnginePacket(text.toStdString());
+}
+
+void SocketIoClient::onEnginePacket(const std::string &frame)
+{
+    std::string error;
+    auto packet = decodeEnginePacket(frame, &error);
+    if (!packet) {
+        qCWarning(lcSocketIo) << "malformed engine packet:" << error.c_str();
+        drop(QStringLiteral("parse error"), true);
+        return;
+    }
+    if (!m_handshakeDone) {
+        if (packet->type != EngineType::Open) {
+            qCWarning(lcSocketIo) << "packet before the open packet";
+            drop(QStringLiteral("parse error"), true);
+            return;
+        }
+        const auto handshake = parseHandshake(packet->data, &error);
+        if (!handshake) {
+            qCWarning(lcSocketIo) << "malformed open packet:" << error.c_str();
+            drop(QStringLiteral("parse error"), true);
+            return;
+        }
+        m_handshakeDone = true;
+        m_maxPayload = handshake->maxPayload;
+        m_pingDeadline = handshake->pingInterval + handshake->pingTimeout;
+        armPingDeadline();
+        Packet connect;
+        connect.type = PacketType::Connect;
+        if (m_options.auth.is_object())
+            connect.data = m_options.auth;
+        sendPacket(connect);
+        return;
+    }
+    switch (packet->type) {
+    case EngineType::Ping:
+        armPingDeadline();
+        sendFrame(encodeEnginePacket(EngineType::Pong, packet->data));
+        dispatch(QStringLiteral("ping"));
+        return;
+    case EngineType::Message: {
+        auto decoded = decodePacket(packet->data, &error);
+        if (!decoded) {
+            qCWarning(lcSocketIo) << "malformed packet:" << error.c_str();
+            drop(QStringLiteral("parse error"), true);
+            return;
+        }
+        onSocketPacket(std::move(*decoded));
+        return;
+    }
+    case EngineType::Close:
+        drop(QStringLiteral("transport close"), true);
+        return;
+    case EngineType::Open: // a second open changes nothing
+    case EngineType::Pong:
+    case EngineType::Upgrade:
+    case EngineType::Noop:
+        return;
+    }
+}
+
+void SocketIoClient::onSocketPacket(Packet packet)
+{
+    if (packet.nsp != "/")
+        return; // only the root namespace is ours
+    if (packet.isBinary()) {
+        qCInfo(lcSocketIo) << "binary packet with" << packet.attachments << "attachments dropped";
+        return;
+    }
+    switch (packet.type) {
+    case PacketType::Connect: {
+        if (m_state != State::Opening)
+            return;
+        m_connectTimer.reset();
+        m_state = State::Connected;
+        if (packet.data) {
+            if (const auto sid = packet.data->find("sid"); sid != packet.data->end() && sid->is_string())
+                m_sid = QString::fromStdString(sid->get<std::string>());
+        }
+        const int attempts = m_attempts;
+        m_attempts = 0;
+        flushBuffer();
+        if (attempts > 0 && !dispatch(QStringLiteral("reconnect"), Json::array({attempts})))
+            return;
+        if (m_state == State::Connected)
+            dispatch(QStringLiteral("connect"));
+        return;
+    }
+    case PacketType::ConnectError: {
+        // The server refused us: retrying with the same credentials cannot help.
+        const Json error = packet.data.value_or(Json());
+        closeTransport(true);
+        m_state = State::Idle;
+        m_attempts = 0;
+        ++m_generation;
+        dispatch(QStringLiteral("connect_error"), Json::array({error}));
+        return;
+    }
+    case PacketType::Disconnect:
+        drop(QStringLiteral("io server disconnect"), false);
+        return;
+    case PacketType::Event: {
+        if (m_state != State::Connected)
+            return;
+        const auto name = eventName(packet);
+        if (!name) {
+            qCInfo(lcSocketIo) << "event with a numeric name dropped";
+            return;
+        }
+        dispatch(QString::fromStdString(*name), packetArguments(packet));
+        return;
+    }
+    case PacketType::Ack: {
+        if (!packet.id)
+            return;
+        const auto it = m_acks.find(*packet.id);
+        if (it == m_acks.end())
+            return; // already answered, or from an earlier link
+        AckCallback callback = std::move(it->second);
+        m_acks.erase(it);
+        callback(packetArguments(packet));
+        return;
+    }
+    case PacketType::BinaryEvent:
+    case PacketType::BinaryAck:
+        return;
+    }
+}
+
+void SocketIoClient::onTransportError(QAbstractSocket::SocketError error)
+{
+    const QString text = m_transport ? m_transport->errorString() : QString();
+    // The peer closing the connection is a close, not a failure of ours.
+    const QString reason = error == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("transport close")
+                                                                          : QStringLiteral("transport error");
+    drop(reason, true, errorObject(QStringLiteral("websocket error: ") + text));
+}
+
+void SocketIoClient::onConnectTimeout()
+{
+    if (m_state != State::Opening)
+        return;
+    qCInfo(lcSocketIo) << "connection attempt timed out";
+    closeTransport(false);
+    m_state = State::Idle;
+    const std::uint64_t generation = ++m_generation;
+    if (!dispatch(QStringLiteral("connect_timeout"), Json::array({millisOf(m_options.timeout)})))
+        return;
+    if (generation == m_generation && m_state == State::Idle)
+        scheduleReconnect();
+}
+
+void SocketIoClient::drop(const QString &reason, bool reconnect, const Json &error)
+{
+    const State was = m_state;
+    if (was != State::Opening && was != State::Connected)
+        return;
+    closeTransport(true);
+    m_state = State::Idle;
+    m_sid.clear();
+    // Acknowledgements of packets already sent will never come on a new link.
+    std::erase_if(m_acks, [this](const auto &entry) { return !m_bufferedAckIds.contains(entry.first); });
+
+    const std::uint64_t generation = ++m_generation;
+    if (was == State::Connected) {
+        qCInfo(lcSocketIo) << "disconnected:" << reason;
+        if (!dispatch(QStringLiteral("disconnect"), Json::array({reason.toStdString()})))
+            return;
+    } else {
+        qCInfo(lcSocketIo) << "connection attempt failed:" << reason;
+        const QString event = m_attempts == 0 ? QStringLiteral("connect_error") : QStringLiteral("reconnect_error");
+        if (!dispatch(event, Json::array({error.is_null() ? errorObject(reason) : error})))
+            return;
+    }
+    // A listener may have connected or disconnected meanwhile; that decides.
+    if (reconnect && generation == m_generation && m_state == State::Idle)
+        scheduleReconnect();
+}
+
+void SocketIoClient::scheduleReconnect()
+{
+    if (!m_options.reconnection)
+        return;
+    if (m_attempts >= m_options.reconnectionAttempts) {
+        m_attempts = 0;
+        dispatch(QStringLiteral("reconnect_failed"));
+        return;
+    }
+    const Duration delay = reconnectDelay(m_attempts, m_options, m_random());
+    ++m_attempts;
+    m_state = State::WaitingToReconnect;
+    const std::uint64_t generation = ++m_generation;
+    m_reconnectTimer = m_clock.singleShot(delay, [this, generation] {
+        if (generation != m_generation || m_state != State::WaitingToReconnect)
+            return;
+        if (!dispatch(QStringLiteral("reconnect_attempt"), Json::array({m_attempts})))
+            return;
+        if (generation == m_generation && m_state == State::WaitingToReconnect)
+            open();
+    });
+}
+
+void SocketIoClient::closeTransport(bool graceful)
+{
+    m_connectTimer.reset();
+    m_pingTimer.reset();
+    m_handshakeDone = false;
+    QWebSocket *ws = m_transport.data();
+    m_transport.clear();
+    if (!ws)
+        return;
+    QObject::disconnect(ws, nullptr, this, nullptr);
+    // We may be inside one of the socket's own signals: close it on its next
+    // turn of the event loop, never under its feet.
+    QMetaObject::invokeMethod(
+        ws,
+        [ws, graceful] {
+            if (graceful && ws->state() == QAbstractSocket::ConnectedState) {
+                QObject::connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
+                ws->close();
+            } else {
+                ws->abort();
+                ws->deleteLater();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SocketIoClient::armPingDeadline()
+{
+    m_pingTimer = m_clock.singleShot(m_pingDeadline, [this] { drop(QStringLiteral("ping timeout"), true); });
+}
+
+void SocketIoClient::sendPacket(const Packet &packet)
+{
+    sendFrame(encodeEnginePacket(EngineType::Message, encodePacket(packet)));
+}
+
+void SocketIoClient::sendFrame(const std::string &frame)
+{
+    if (!m_transport)
+        return;
+    if (m_maxPayload > 0 && static_cast<std::int64_t>(frame.size()) > m_maxPayload) {
+        // The server would close the link over it; losing one packet is better.
+        qCWarning(lcSocketIo) << "packet of" << frame.size() << "bytes exceeds the server's limit; dropped";
+        return;
+    }
+    m_transport->sendTextMessage(QString::fromStdString(frame));
+}
+
+void SocketIoClient::flushBuffer()
+{
+    std::vector<Buffered> buffer;
+    buffer.swap(m_buffer);
+    for (const Buffered &item : buffer) {
+        if (item.ackId)
+            m_bufferedAckIds.erase(*item.ackId);
+        sendFrame(encodeEnginePacket(EngineType::Message, item.packet));
+    }
+}
+
+bool SocketIoClient::dispatch(const QString &event, const Json &args)
+{
+    std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> targets;
+    for (const Entry &entry : m_listeners)
+        if (entry.event == event)
+            targets.emplace_back(entry.id, entry.listener);
+    const std::weak_ptr<bool> alive = m_alive;
+    for (const auto &[id, listener] : targets) {
+        if (alive.expired())
+            return false;
+        const bool stillBound = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                            [id = id](const Entry &e) { return e.id == id; });
+        if (stillBound)
+            (*listener)(args);
+    }
+    return !alive.expired();
+}
+
+} // namespace velmina::socketio

@@ -1,0 +1,168 @@
+#pragma once
+
+// A small Socket.IO client (protocol 5 over Engine.IO 4, WebSocket transport
+// only) on the root namespace. It knows nothing of the app: it opens one
+// connection, sends the auth payload with CONNECT, answers the server's pings,
+// delivers events and acknowledgements, and reconnects with back-off.
+//
+// Events for listeners are the server's events plus the client's own:
+//   "connect"            []            the namespace is connected
+//   "disconnect"         [reason]      a connected link ended: "io server disconnect",
+//                                      "io client disconnect", "ping timeout",
+//                                      "transport close", "transport error", "parse error"
+//   "connect_error"      [error]       the first attempt failed, or the server refused
+//                                      the CONNECT (error = the server's payload,
+//                                      else {"message": reason})
+//   "reconnect_error"    [error]       a reconnection attempt failed
+//   "connect_timeout"    [ms]          an attempt took longer than the time-out
+//   "reconnect_attempt"  [n]           attempt n starts
+//   "reconnect"          [n]           attempt n connected
+//   "reconnect_failed"   []            the attempts are used up
+//   "ping"               []            the server's heartbeat arrived
+//
+// Every timer runs on the injected Clock; the random source of the back-off
+// is injected too, so tests can pin both.
+
+#include "api/socketio/socketio_packet.h"
+#include "utils/clock.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtNetwork/QAbstractSocket>
+#include <QtNetwork/QSslConfiguration>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QWebSocket;
+
+namespace velmina::socketio {
+
+struct ClientOptions {
+    // "https://host:port"; the path "/socket.io/" is the client's.
+    QString origin;
+    // Plain "http://" origins are refused unless allowed: the auth payload
+    // must not travel in clear.
+    bool allowInsecure = false;
+    // Sent with CONNECT when it is an object.
+    Json auth;
+    bool reconnection = true;
+    std::int64_t reconnectionAttempts = INT_MAX;
+    Duration reconnectionDelay = std::chrono::milliseconds(1000);
+    Duration reconnectionDelayMax = std::chrono::milliseconds(5000);
+    double randomizationFactor = 0.5;
+    // Limit of one attempt, from opening the transport to the namespace CONNECT.
+    Duration timeout = std::chrono::milliseconds(20000);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+
+    // Reads Socket.IO's option names from a map ("auth", "reconnection",
+    // "reconnectionAttempts", "reconnectionDelay", "reconnectionDelayMax",
+    // "randomizationFactor", "timeout"; times in ms); other keys are ignored.
+    static ClientOptions fromMap(const QString &origin, const Json &options, const QSslConfiguration &ssl);
+};
+
+// Wait before reconnection attempt `attempt` (0 for the first): the delay
+// doubled per attempt, varied by ±factor with `random` in [0, 1), capped at
+// the maximum.
+Duration reconnectDelay(int attempt, const ClientOptions &options, double random);
+
+// The WebSocket URL of an origin: "wss://host:port/socket.io/?EIO=4&transport=websocket"
+// ("ws://" for "http://"); empty for any other scheme.
+QString webSocketUrl(const QString &origin);
+
+class SocketIoClient final : public QObject {
+    Q_OBJECT
+public:
+    using Listener = std::function<void(const Json &args)>;
+    using AckCallback = std::function<void(const Json &args)>;
+    using ListenerId = std::uint64_t;
+
+    SocketIoClient(ClientOptions options, Clock &clock, std::function<double()> random = {},
+                   QObject *parent = nullptr);
+    ~SocketIoClient() override;
+
+    // Opens the connection unless it is connected, connecting or waiting to
+    // reconnect.
+    void connect();
+    // Ends the connection (DISCONNECT to the server when connected) and stops
+    // reconnecting. Unsent emits and pending acknowledgements are dropped.
+    void disconnect();
+    bool isConnected() const { return m_state == State::Connected; }
+    // The namespace's id given by the server while connected.
+    QString id() const { return m_sid; }
+
+    ListenerId on(const QString &event, Listener listener);
+    void off(ListenerId id);
+    void offAll();
+
+    // Sends the event with `args` (a list). Before the connection is up the
+    // packet waits and goes out once connected. `ack` is called with the list
+    // of values the server acknowledged with; an acknowledgement still missing
+    // when the link drops is never called.
+    void emit(const QString &event, Json args = Json::array(), AckCallback ack = {});
+
+private:
+    enum class State { Idle, Opening, Connected, WaitingToReconnect };
+
+    void open();
+    void onFrame(const QString &text);
+    void onEnginePacket(const std::string &frame);
+    void onSocketPacket(Packet packet);
+    void onTransportError(QAbstractSocket::SocketError error);
+    void onConnectTimeout();
+    // The link or the attempt ended for `reason`; reconnects unless told not to.
+    void drop(const QString &reason, bool reconnect, const Json &error = nullptr);
+    void scheduleReconnect();
+    void closeTransport(bool graceful);
+    void armPingDeadline();
+    void sendPacket(const Packet &packet);
+    void sendFrame(const std::string &frame);
+    void flushBuffer();
+    // Calls the event's listeners; false when a listener destroyed the client.
+    bool dispatch(const QString &event, const Json &args = Json::array());
+
+    ClientOptions m_options;
+    Clock &m_clock;
+    std::function<double()> m_random;
+
+    State m_state = State::Idle;
+    QPointer<QWebSocket> m_transport;
+    bool m_handshakeDone = false;
+    std::int64_t m_maxPayload = 0;
+    Duration m_pingDeadline{0};
+    QString m_sid;
+    int m_attempts = 0; // reconnection attempts since the last connect
+    // Raised by every change of course (open, disconnect, refusal, drop), so a
+    // step that called out to listeners can tell whether it still decides.
+    std::uint64_t m_generation = 0;
+
+    Timer m_connectTimer;
+    Timer m_pingTimer;
+    Timer m_reconnectTimer;
+
+    struct Entry {
+        ListenerId id;
+        QString event;
+        std::shared_ptr<Listener> listener;
+    };
+    std::vector<Entry> m_listeners;
+    ListenerId m_nextListenerId = 1;
+
+    struct Buffered {
+        std::string packet;
+        std::optional<std::int64_t> ackId;
+    };
+    std::vector<Buffered> m_buffer;
+    std::map<std::int64_t, AckCallback> m_acks;
+    std::set<std::int64_t> m_bufferedAckIds;
+    std::int64_t m_nextAckId = 0;
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace velmina::socketio

@@ -1,0 +1,146 @@
+#include "api/socketio/socketio_packet.h"
+
+#include <array>
+
+namespace velmina::socketio {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<Packet> refuse(std::string *error, const char *reason)
+{
+    if (error)
+        *error = reason;
+    return std::nullopt;
+}
+
+bool payloadFits(PacketType type, const Json &payload)
+{
+    switch (type) {
+    case PacketType::Connect:
+        return payload.is_object();
+    case PacketType::Disconnect:
+        return false;
+    case PacketType::ConnectError:
+        return payload.is_string() || payload.is_object();
+    case PacketType::Event:
+    case PacketType::BinaryEvent:
+        return payload.is_array() && !payload.empty()
+            && (payload.front().is_number()
+                || (payload.front().is_string() && !isReservedEventName(payload.front().get_ref<const std::string &>())));
+    case PacketType::Ack:
+    case PacketType::BinaryAck:
+        return payload.is_array();
+    }
+    return false;
+}
+
+bool payloadRequired(PacketType type)
+{
+    return type == PacketType::Event || type == PacketType::BinaryEvent || type == PacketType::ConnectError;
+}
+
+} // namespace
+
+bool isReservedEventName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 6> reserved{
+        "connect", "connect_error", "disconnect", "disconnecting", "newListener", "removeListener"};
+    for (auto r : reserved)
+        if (name == r)
+            return true;
+    return false;
+}
+
+std::optional<Packet> decodePacket(std::string_view text, std::string *error)
+{
+    if (text.empty())
+        return refuse(error, "empty packet");
+    if (text[0] < '0' || text[0] > '6')
+        return refuse(error, "unknown packet type");
+    Packet packet;
+    packet.type = static_cast<PacketType>(text[0] - '0');
+    std::size_t i = 1;
+
+    if (packet.isBinary()) {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == start || i >= text.size() || text[i] != '-')
+            return refuse(error, "illegal attachments");
+        if (i - start > kMaxNumberDigits)
+            return refuse(error, "too many attachments");
+        packet.attachments = std::stoll(std::string(text.substr(start, i - start)));
+        ++i; // the '-'
+    }
+
+    if (i < text.size() && text[i] == '/') {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ',')
+            ++i;
+        packet.nsp = std::string(text.substr(start, i - start));
+        if (i < text.size())
+            ++i; // the ','
+    }
+
+    if (i < text.size() && isDigit(text[i])) {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i - start > kMaxNumberDigits)
+            return refuse(error, "ack id too long");
+        packet.id = std::stoll(std::string(text.substr(start, i - start)));
+    }
+
+    if (i < text.size()) {
+        const std::string_view body = text.substr(i);
+        Json payload = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+        if (payload.is_discarded())
+            return refuse(error, "payload is not JSON");
+        if (!payloadFits(packet.type, payload))
+            return refuse(error, "invalid payload");
+        packet.data = std::move(payload);
+    } else if (payloadRequired(packet.type)) {
+        return refuse(error, "missing payload");
+    }
+    return packet;
+}
+
+std::string encodePacket(const Packet &packet)
+{
+    std::string text(1, static_cast<char>('0' + static_cast<int>(packet.type)));
+    if (packet.isBinary()) {
+        text += std::to_string(packet.attachments);
+        text += '-';
+    }
+    if (!packet.nsp.empty() && packet.nsp != "/") {
+        text += packet.nsp;
+        text += ',';
+    }
+    if (packet.id)
+        text += std::to_string(*packet.id);
+    if (packet.data)
+        text += packet.data->dump(-1, ' ', false, Json::error_handler_t::replace);
+    return text;
+}
+
+std::optional<std::string> eventName(const Packet &packet)
+{
+    if (!packet.data || !packet.data->is_array() || packet.data->empty() || !packet.data->front().is_string())
+        return std::nullopt;
+    return packet.data->front().get<std::string>();
+}
+
+Json packetArguments(const Packet &packet)
+{
+    Json args = Json::array();
+    if (!packet.data || !packet.data->is_array())
+        return args;
+    const bool skipName = packet.type == PacketType::Event || packet.type == PacketType::BinaryEvent;
+    for (std::size_t k = skipName ? 1 : 0; k < packet.data->size(); ++k)
+        args.push_back((*packet.data)[k]);
+    return args;
+}
+
+} // namespace velmina::socketio

@@ -1,0 +1,242 @@
+#pragma once
+
+// The one REST client of the app. Every server call goes through one chain:
+// the request step (session tag, wait for a token refresh under way,
+// trusted-device header, authorization), the response step (stale-session
+// check, endpoint health note, HTML entities in display names) and the error
+// step (endpoint fail-over notes, restriction and ban codes, retries of
+// idempotent requests, one shared token refresh and a replay on 401, the
+// unauthorized callback). Feature calls never throw: they answer ResultMap.
+//
+// The code is split by area: velmina_api_core.cpp (construction and the
+// chain), velmina_api_tokens.cpp (tokens and refresh),
+// velmina_api_helpers.cpp (request helpers and error texts),
+// velmina_api_auth.cpp (sign-in and account calls).
+
+#include "api/http_transport.h"
+#include "api/result_map.h"
+#include "utils/media_urls.h"
+#include "utils/shared_task.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+class EndpointManager;
+class TrustedDeviceStore;
+
+// What the client tells the session owner about a 401 that ends or threatens
+// the session.
+struct UnauthorizedRequest {
+    QString path;                           // as the caller gave it ("/auth/me")
+    std::optional<QString> tokenAtDispatch; // the access token it was sent with
+    std::optional<QString> code;            // the body's "code" (a refresh refusal's code in place of TOKEN_EXPIRED)
+    std::optional<QString> message;         // the body's "error", else "message"
+};
+
+// Values that travel with a request through its retries and replays; never sent.
+struct RequestMarkers {
+    std::optional<quint64> authSessionAtDispatch;
+    std::optional<QString> authTokenAtDispatch;
+    bool authRefreshRequest = false; // the refresh itself: never waits for a refresh
+    bool skipAutomaticRetry = false;
+    int networkRetryAttempt = 0;
+    bool authRefreshRetry = false; // already replayed once after a refresh
+    bool replayableBody = false;   // a body with progress that may be sent again
+};
+
+struct ApiRequest {
+    QByteArray method = "GET";
+    // Relative to the base URL ("/auth/me"). Outside values go in as one
+    // segment each through pathSegment().
+    QString path;
+    QueryItems query;
+    std::optional<Json> json; // sent as JSON
+    std::shared_ptr<const MultipartForm> multipart;
+    HttpHeaders headers; // win over the client's defaults
+    std::optional<Duration> sendTimeout;
+    std::optional<Duration> receiveTimeout;
+    std::function<void(qint64 sent, qint64 total)> onSendProgress;
+    bool followRedirects = true; // false: a redirect is an answer like any other
+    CancelTokenPtr cancelToken;
+    RequestMarkers markers;
+    // The base URL of the first dispatch; retries and replays keep it.
+    QString baseUrl;
+};
+
+// ---- pure helpers ------------------------------------------------------------
+
+// An outside value (id, cursor, code) as one percent-encoded path segment.
+QString pathSegment(const QString &value);
+// The path of a URL ("/auth/me"), without a leading "/api".
+QString apiRequestPath(const QString &url);
+// Sign-in, registration and refresh paths: never refreshed, never reported
+// as unauthorized.
+bool isAuthPath(const QString &path);
+// Paths that carry the trusted-device header.
+bool isAccountSecurityPath(const QString &path);
+// Time-outs, connection errors and statuses 408, 429 and 500+.
+bool isRetryableRequestError(const HttpError &error);
+// Whether a path holds a "." or ".." segment (also percent-encoded); such
+// requests are refused.
+bool hasDotSegment(const QString &path);
+// Multipart bodies never; bodies with progress only when marked replayable.
+bool canReplayRequest(const ApiRequest &request);
+
+// The user-facing text for a failed request; `error` null means a failure
+// that is not one of the HTTP client. An empty fallback means
+// "Не удалось выполнить запрос. Попробуйте ещё раз.".
+QString describeRequestError(const HttpError *error, const QString &fallback = QString());
+inline QString describeRequestError(const HttpError &error, const QString &fallback = QString())
+{
+    return describeRequestError(&error, fallback);
+}
+// The server's own "error" (else "message") when the body carries one, else
+// describeRequestError.
+QString describeHttpClientError(const HttpError &error, const QString &fallback = QString());
+// The offset of that time from UTC (zero for a UTC time).
+Duration localUtcOffset(const QDateTime &time);
+
+// ---- the client ---------------------------------------------------------------
+
+class VelminaApi : public QObject {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const UnauthorizedRequest &)> onUnauthorized;
+        std::function<void(const Json &body)> onAccountRestricted;
+        std::function<void(const Json &body)> onEntityBanned;
+        // Awaited after a successful refresh, before requests are replayed.
+        std::function<QCoro::Task<>(QString accessToken, QString refreshToken)> onTokensRefreshed;
+    };
+    // The device's refresh recovery key (sent with every refresh).
+    using RecoveryKeyProvider = std::function<QCoro::Task<QString>()>;
+
+    static constexpr Duration kConnectTimeout = std::chrono::seconds(45);
+    static constexpr Duration kSendTimeout = std::chrono::seconds(45);
+    static constexpr Duration kReceiveTimeout = std::chrono::seconds(90);
+    static constexpr Duration kLongSendTimeout = std::chrono::seconds(120);
+    static constexpr Duration kFirstRetryDelay = std::chrono::milliseconds(350);
+    static constexpr Duration kSecondRetryDelay = std::chrono::milliseconds(900);
+    static constexpr int kMaxNetworkRetries = 2;
+
+    // Throws std::runtime_error when the active origin is not https.
+    VelminaApi(Callbacks callbacks, EndpointManager &endpoints, HttpTransport &transport,
+               TrustedDeviceStore *trustedDevices = nullptr, QObject *parent = nullptr);
+    ~VelminaApi() override;
+
+    QString baseUrl() const { return m_baseUrl; }
+    // What the client runs on, for the services beside it.
+    HttpTransport &transport() const { return m_transport; }
+    EndpointManager &endpoints() const { return m_endpoints; }
+    const HttpHeaders &defaultHeaders() const { return m_defaultHeaders; }
+    // Sets or removes "X-Device-Name", "X-Client-Name" and "X-Device-Type"
+    // (printable ASCII only; a value that cleans to nothing removes it).
+    void setDeviceHeaders(const QString &clientName, const QString &deviceName);
+    void setRecoveryKeyProvider(RecoveryKeyProvider provider) { m_recoveryKey = std::move(provider); }
+
+    // ---- tokens and refresh (velmina_api_tokens.cpp)
+    // A new auth session: everything under way for the old one ends as
+    // "Account session changed"; a refresh under way is forgotten.
+    void setTokens(std::optional<QString> accessToken, std::optional<QString> refreshToken);
+    void setAccessToken(std::optional<QString> token);
+    const std::optional<QString> &accessToken() const { return m_accessToken; }
+    const std::optional<QString> &refreshToken() const { return m_refreshToken; }
+    quint64 authSession() const { return m_authSession; }
+    // Single flight: concurrent callers share one refresh and its outcome.
+    QCoro::Task<bool> refreshSession();
+    // One refresh attempt; true when new tokens were taken within the session.
+    QCoro::Task<bool> performRefresh();
+    bool isRefreshing() const { return m_refreshInFlight.has_value(); }
+    bool refreshUnavailable() const { return m_refreshUnavailable; }
+    const std::optional<QString> &lastRefreshFailureCode() const { return m_lastRefreshFailureCode; }
+    // Whether the last refusal ends the session (revoked, expired, reused …).
+    bool hasTerminalAuthFailure() const;
+
+    // ---- the chain (velmina_api_core.cpp)
+    // Sends a request through every step. Answers a response for statuses
+    // 200..299 and 401 (and the made-up 503 of a refresh without network),
+    // an error for everything else.
+    QCoro::Task<HttpResult> fetch(ApiRequest request);
+
+    // ---- request helpers (velmina_api_helpers.cpp)
+    QCoro::Task<HttpResult> get(QString path, QueryItems query = {});
+    QCoro::Task<HttpResult> postJson(QString path, Json body, HttpHeaders headers = {});
+    QCoro::Task<HttpResult> putJson(QString path, Json body);
+    QCoro::Task<HttpResult> deleteJson(QString path, Json body);
+    QCoro::Task<HttpResult> deleteRequest(QString path);
+    // Sign-in and security requests the server checks the trusted device for.
+    QCoro::Task<HttpResult> postAuthRequest(QString path, Json body, std::optional<QString> email = std::nullopt);
+    QCoro::Task<HttpResult> postWithLongTimeout(QString path, Json body);
+    QCoro::Task<HttpResult> putWithLongTimeout(QString path, Json body);
+    // The text for a refused registration.
+    static QString registrationErrorMessage(const Json &body);
+
+    // ---- sign-in and account calls (velmina_api_auth.cpp)
+    QCoro::Task<ResultMap> login(QString email, QString password);
+    QCoro::Task<ResultMap> loginTwoFactor(QString userId, QString code);
+    QCoro::Task<ResultMap> registerAccount(QString email, QString password, std::optional<QString> username);
+    // Tells the server, ignoring every failure, then drops the tokens.
+    QCoro::Task<> logout();
+    QCoro::Task<ResultMap> getMe();
+    // The server's status map ({"restricted": false} for a body that is not
+    // a map), "success" added; a failure map when the request failed.
+    QCoro::Task<ResultMap> getRestrictionStatus();
+    QCoro::Task<ResultMap> getSecurityStatus();
+    QCoro::Task<ResultMap> getSessions();
+    QCoro::Task<ResultMap> revokeSession(QString sessionId);
+    QCoro::Task<ResultMap> revokeOtherSessions();
+    QCoro::Task<ResultMap> requestTwoFactorCode(bool enabled);
+    QCoro::Task<ResultMap> confirmTwoFactor(bool enabled, QString code);
+    QCoro::Task<ResultMap> requestEmailChange(QString currentPassword, std::optional<QString> managementToken,
+                                              QString newEmail);
+    QCoro::Task<ResultMap> requestEmailVerification();
+    QCoro::Task<ResultMap> getAccountCenter();
+    QCoro::Task<ResultMap> markAccountCenterWarningSeen();
+    struct ProfileChanges {
+        std::optional<QString> avatar = std::nullopt;
+        std::optional<QString> bio = std::nullopt;
+        std::optional<QString> handle = std::nullopt;
+        std::optional<QString> username = std::nullopt;
+        bool setProfileChannel = false; // send "profileChannelId" (null clears it)
+        std::optional<QString> profileChannelId = std::nullopt;
+    };
+    QCoro::Task<ResultMap> updateProfile(ProfileChanges changes);
+    QCoro::Task<ResultMap> updateSettings(Json settings);
+
+private:
+    // The three steps of the chain.
+    QCoro::Task<std::optional<HttpError>> onRequest(ApiRequest &request);
+    HttpResult onResponse(const ApiRequest &request, HttpResponse response);
+    QCoro::Task<HttpResult> onRequestError(ApiRequest request, HttpError error);
+    QCoro::Task<HttpResult> onUnauthorizedError(ApiRequest request, HttpError error);
+
+    QCoro::Task<bool> runRefresh(quint64 run);
+    bool isCurrent(const ApiRequest &request) const;
+    HttpRequest toHttpRequest(const ApiRequest &request) const;
+
+    Callbacks m_callbacks;
+    EndpointManager &m_endpoints;
+    HttpTransport &m_transport;
+    TrustedDeviceStore *m_trustedDevices;
+    RecoveryKeyProvider m_recoveryKey;
+    QString m_baseUrl;
+    HttpHeaders m_defaultHeaders;
+
+    std::optional<QString> m_accessToken;
+    std::optional<QString> m_refreshToken;
+    std::optional<SharedTask<bool>> m_refreshInFlight;
+    quint64 m_refreshRun = 0;
+    quint64 m_authSession = 0;
+    bool m_refreshUnavailable = false;
+    std::optional<QString> m_lastRefreshFailureCode;
+};
+
+} // namespace velmina

@@ -1,0 +1,256 @@
+// Operations of AppState that belong to other areas (session restore,
+// stored sessions, accounts, restrictions, repair, chats, contacts, calls).
+// Each does the least the session code needs from it; the comment on each
+// names the area that replaces it.
+
+#include "state/app_state.h"
+
+#include "l10n/tr.h"
+#include "storage/token_storage.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+
+#include <QtCore/QByteArray>
+#include <stdexcept>
+
+namespace velmina {
+
+// Filled in by the accounts area: saving the account, the per-account
+// services and the start of the signed-in session.
+QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_forceSignOutFuture) {
+        const SharedTask<bool> running = *m_forceSignOutFuture;
+        co_await running.result();
+        if (alive.expired())
+            co_return;
+    }
+    if (!user)
+        throw std::runtime_error(l10n::tr("Не авторизовано").toStdString());
+    if (const auto error = currentAccountToken(accessToken, user->id))
+        throw std::runtime_error(error->toStdString());
+    ++m_sessionGeneration;
+    resetSessionHealth();
+    if (m_accessToken && (currentUserId() != user->id || *m_accessToken != accessToken)) {
+        m_pushedMessageSyncTimers.clear();
+        m_chatsRefreshFuture.reset();
+        m_socketConnectFuture.reset();
+        m_socketReconnectRun.reset();
+        m_socketCreatedAt.reset();
+        m_uploadResumeTimer.reset();
+        m_socketReconnectTimer.reset();
+        m_socketReconnectDue.reset();
+        m_socketDownTimer.reset();
+        m_offlineTimer.reset();
+        m_activeChatRefreshTimer.reset();
+        closeSocket(detachSocket());
+        m_chats.clear();
+        m_contacts.clear();
+        m_notices.clear();
+        m_openChatId.reset();
+    }
+    m_currentUser = std::move(user);
+    m_contactAliases.clear();
+    m_accessToken = accessToken;
+    m_refreshToken = refreshToken;
+    m_api->setTokens(accessToken, refreshToken);
+    putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, refreshToken});
+    setMediaScope();
+    m_sessionReady = true;
+    notifyListeners();
+}
+
+// Filled in by the account restriction area: the log lines.
+QCoro::Task<> AppState::forceSignOut(std::optional<QString> reason)
+{
+    if (m_forceSignOutFuture) {
+        const SharedTask<bool> running = *m_forceSignOutFuture;
+        co_await running.result();
+        co_return;
+    }
+    const SharedTask<bool> run(completing(clearSessionLocally(std::move(reason))));
+    m_forceSignOutFuture = run;
+    co_await awaitFlight(&AppState::m_forceSignOutFuture, run);
+}
+
+QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
+    const bool refreshed = co_await m_api->refreshSession();
+    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+        co_return;
+    if (!refreshed && !m_api->hasTerminalAuthFailure()) {
+        scheduleSocketReconnect(kSocketDownDelay);
+        co_return;
+    }
+    if (!refreshed || !m_accessToken || !m_currentUser) {
+        co_await forceSignOut(l10n::tr("Сеанс завершён. Войдите снова."));
+        co_return;
+    }
+    if (socket && m_socket.get() == socket) {
+        const std::shared_ptr<VelminaSocket> old = detachSocket();
+        co_await old->disconnect();
+        if (alive.expired())
+            co_return;
+    }
+    co_await ensureSocketConnected();
+}
+
+// Filled in by the chats area: reading and merging the list, the retries.
+QCoro::Task<> AppState::refreshChats()
+{
+    if (m_chatsRefreshFuture) {
+        const SharedTask<bool> running = *m_chatsRefreshFuture;
+        co_await running.result();
+        co_return;
+    }
+    if (!m_accessToken || m_disposed)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
+    auto load = [](AppState *self, std::weak_ptr<bool> alive, qint64 generation) -> QCoro::Task<bool> {
+        const HttpResult result = co_await self->m_api->get(QStringLiteral("/chats"));
+        if (alive.expired() || self->m_sessionGeneration != generation)
+            co_return false;
+        if (result.isResponse() && result.response().status / 100 == 2 && result.response().body.is_array()) {
+            self->m_chats = result.response().body.get<std::vector<Json>>();
+            self->m_chatsLoadedAt = self->m_deps.clock.nowMicros();
+            self->m_chatSyncRetryAttempt = 0;
+            self->notifyListeners();
+            co_return true;
+        }
+        ++self->m_chatSyncRetryAttempt;
+        co_return false;
+    };
+    const SharedTask<bool> run(load(this, alive, generation));
+    m_chatsRefreshFuture = run;
+    co_await awaitFlight(&AppState::m_chatsRefreshFuture, run);
+}
+
+bool AppState::isBlocked(const QString &userId) const
+{
+    if (userId.isEmpty() || userId == currentUserId())
+        return false;
+    return std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
+                       [&](const UserPtr &user) { return user && user->id == userId; });
+}
+
+// Filled in by the chats area.
+bool AppState::isChatOpen(const QString &chatId) const
+{
+    return m_appVisible && m_openChatId == chatId;
+}
+
+void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
+{
+    socket.emitWithoutAck(QStringLiteral("join_chat"), Json{{"chatId", chatId.toStdString()}});
+}
+
+// Filled in by the chats area.
+QCoro::Task<> AppState::syncSingleMessage(QString, QString, qint64)
+{
+    co_return;
+}
+
+void AppState::requestPendingOffer()
+{
+    if (isSocketConnected())
+        m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
+    else
+        spawnDetached(ensureSocketConnected());
+}
+
+// Filled in by the calls area.
+QCoro::Task<> AppState::finishCall(QString, std::optional<QString>)
+{
+    co_return;
+}
+
+// Filled in by the notifications area.
+void AppState::notifyMessageRead(const QString &, const QString &, const std::optional<QString> &) {}
+
+// Filled in by the channel broadcasts area.
+QCoro::Task<> AppState::broadcastForChat(QString)
+{
+    co_return;
+}
+
+// Filled in by the contacts area.
+QCoro::Task<> AppState::refreshContacts(bool)
+{
+    co_return;
+}
+
+// Filled in by the chats area: the back-off of failed chat list loads.
+void AppState::scheduleChatSyncRetry()
+{
+    if (m_chatSyncRetryTimer || m_disposed)
+        return;
+    m_chatSyncRetryTimer = m_deps.clock.singleShot(std::chrono::seconds(2), [this] {
+        m_chatSyncRetryTimer.reset();
+        if (!m_disposed && isSignedIn())
+            spawnDetached(refreshChats());
+    });
+}
+
+// Filled in by the calls area: answering at once when the call rings.
+void AppState::acceptCallFromNotification(const QString &caller, const QString &chatId,
+                                          const std::optional<QString> &callSessionId)
+{
+    m_pendingCallAccept = PendingCallAccept{currentUserId(), caller, chatId, callSessionId};
+    requestPendingOffer();
+}
+
+QCoro::Task<std::optional<QString>> AppState::readPendingCallAccept()
+{
+    const QString key = QStringLiteral("pending_call_accept");
+    TokenStorage storage = tokenStorage();
+    const std::optional<QString> payload = co_await storage.readValue(key);
+    if (!payload || payload->isEmpty())
+        co_return std::nullopt;
+    co_await storage.deleteValue(key);
+    co_return payload;
+}
+
+// Filled in by the appearance area: the theme, fonts and the rest of the
+// map applied to the screens.
+void AppState::setAppearanceSettings(const Json &settings)
+{
+    m_appearanceSettings = settings.is_object() ? settings : Json::object();
+}
+
+void AppState::applyServerSettings(const Json &, ServerSettingsFlags) {}
+
+Json AppState::appearanceSettingsMap(const Json &settings)
+{
+    const Json *appearance = readObject(settings, {"appearance"});
+    return appearance ? *appearance : Json::object();
+}
+
+// The signed-in user into its two stored copies and its saved account.
+QCoro::Task<> AppState::cacheCurrentUser()
+{
+    if (!m_currentUser)
+        co_return;
+    const UserPtr user = m_currentUser;
+    const QString text = QString::fromStdString(dumpJson(user->toJson()));
+    if (m_accessToken)
+        putSavedAccount(user->id, {user, *m_accessToken, m_refreshToken});
+    TokenStorage storage = tokenStorage();
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
+    writes.push_back(writeLegacyUser(text));
+    QCoro::Task<> both = whenAll(std::move(writes));
+    co_await std::move(both);
+}
+
+// The application events of a socket. Filled in by the areas that own them:
+// account restriction ("security:", "entity:", "contact_book_changed",
+// "duo_status:", "support:"), chat states, quiet hours, gifts, sending
+// ("captcha_"), calls ("call_"), channel broadcasts, group calls and chats
+// ("theme:", folders, polls, checklists, bot callbacks).
+void AppState::onSocketEvent(const QString &, const Json &) {}
+
+} // namespace velmina

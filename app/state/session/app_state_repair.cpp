@@ -1,0 +1,156 @@
+// The session repair: account, profile and chats, realtime updates, with a
+// small panel that says what is being done. It never signs the user out;
+// an unusable session ends through the unauthorised-request handling.
+
+#include "state/app_state.h"
+
+#include "l10n/tr.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+
+namespace velmina {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kBackgroundSpacing = 30s;
+constexpr Duration kSocketWait = 3s;
+constexpr Duration kReconnectAfterRepair = 2s;
+
+// Why a stage failed; for the log reader only, never shown.
+struct RepairFailed {
+    const char *reason;
+};
+
+} // namespace
+
+QCoro::Task<> AppState::startSessionRepair(bool background)
+{
+    if (m_disposed || !isSignedIn())
+        co_return;
+    if (!background)
+        m_sessionRepairDismissed = false;
+    if (m_sessionRepairFuture) {
+        if (!background && !m_sessionRepairVisible) {
+            m_sessionRepairVisible = true;
+            notifyListeners();
+        }
+        const SharedTask<bool> running = *m_sessionRepairFuture;
+        co_await running.result();
+        co_return;
+    }
+    const SharedTask<bool> run(completing(repairSession(m_sessionGeneration, !background)));
+    m_sessionRepairFuture = run;
+    co_await awaitFlight(&AppState::m_sessionRepairFuture, run);
+}
+
+void AppState::repairSessionInBackground()
+{
+    const std::int64_t now = m_deps.clock.nowMicros();
+    if (m_lastBackgroundRepairAt && now - *m_lastBackgroundRepairAt < std::chrono::microseconds(kBackgroundSpacing).count())
+        return;
+    m_lastBackgroundRepairAt = now;
+    spawnDetached(startSessionRepair(true));
+}
+
+void AppState::dismissSessionRepair()
+{
+    if (!m_sessionRepairFailed)
+        return;
+    m_sessionRepairDismissed = true;
+    m_sessionRepairVisible = false;
+    notifyListeners();
+}
+
+void AppState::resetSessionHealth()
+{
+    m_sessionRepairFuture.reset();
+    // A user fetch still running for the previous account answers false;
+    // the new account's callers must not join it.
+    m_currentUserFetchFuture.reset();
+    m_sessionRepairVisible = false;
+    m_sessionRepairDismissed = false;
+    m_sessionRepairFailed = false;
+    m_sessionRepairStage.clear();
+    m_lastBackgroundRepairAt.reset();
+    m_chatsLoadedAt.reset();
+    m_profileLoadedAt.reset();
+    m_healthTimer.reset();
+}
+
+QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto owns = [&] { return !alive.expired() && ownsSession(generation); };
+    m_sessionRepairVisible = showPanel;
+    m_sessionRepairFailed = false;
+    m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));
+    notifyListeners();
+    try {
+        // Stage 1: the account. Only an expired token with a refresh token
+        // to renew it costs a request.
+        if (m_accessToken && isTokenExpired(*m_accessToken) && m_refreshToken && !m_refreshToken->isEmpty()) {
+            const bool refreshed = co_await m_api->refreshSession();
+            if (!owns())
+                co_return;
+            if (!refreshed)
+                throw RepairFailed{"Refresh unavailable"};
+        }
+
+        // Stage 2: profile and chats, both loaded during this repair.
+        m_sessionRepairStage = l10n::tr(QStringLiteral("Восстанавливаем профиль и чаты"));
+        notifyListeners();
+        const std::int64_t startedAt = m_deps.clock.nowMicros();
+        {
+            std::vector<QCoro::Task<>> loads;
+            loads.push_back(refreshCurrentUser());
+            loads.push_back(refreshChats());
+            QCoro::Task<> both = whenAll(std::move(loads));
+            co_await std::move(both);
+        }
+        if (!owns())
+            co_return;
+        if (!m_chatsLoadedAt || *m_chatsLoadedAt < startedAt)
+            throw RepairFailed{"Chat synchronization unavailable"};
+        if (!m_profileLoadedAt || *m_profileLoadedAt < startedAt)
+            throw RepairFailed{"Profile synchronization unavailable"};
+
+        // Stage 3: realtime updates. A socket that is slow to connect is not
+        // a failure; it gets another go shortly.
+        m_sessionRepairStage = l10n::tr(QStringLiteral("Подключаем обновления в реальном времени"));
+        notifyListeners();
+        co_await ensureSocketConnected();
+        if (!owns())
+            co_return;
+        try {
+            co_await waitForSocketConnection(kSocketWait);
+        } catch (...) {
+        }
+        if (!owns())
+            co_return;
+        const bool socketReady = isSocketConnected() && isSocketForCurrentSession(m_socket.get());
+        if (!socketReady)
+            scheduleSocketReconnect(kReconnectAfterRepair);
+        if (m_openChatId && *m_openChatId != u"local_notes") {
+            if (socketReady)
+                joinChatRoom(*m_socket, *m_openChatId);
+            syncChatMessages(*m_openChatId);
+        }
+        m_sessionRepairVisible = false;
+        m_sessionRepairDismissed = false;
+    } catch (...) {
+        if (!owns())
+            co_return;
+        m_sessionRepairFailed = true;
+        m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
+        m_sessionRepairStage = l10n::tr(
+            QStringLiteral("Не удалось завершить синхронизацию. Проверьте подключение и повторите попытку."));
+        scheduleChatSyncRetry();
+        scheduleSocketReconnect();
+    }
+    if (owns())
+        notifyListeners();
+}
+
+} // namespace velmina

@@ -1,0 +1,224 @@
+// The start of a signed-in session (security status, socket and account
+// data side by side under time limits, timers for whatever was late), the
+// fetch of the signed-in user and the account's security summary.
+
+#include "state/app_state.h"
+
+#include "l10n/tr.h"
+#include "services/contact_book_sync.h"
+#include "api/result_map.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+
+namespace velmina {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kSecurityLimit = 6s;
+constexpr Duration kLateSocketCheck = 500ms;
+
+} // namespace
+
+void AppState::startSignedInSession(qint64 generation)
+{
+    spawnDetached(runSignedInSession(generation));
+}
+
+QCoro::Task<bool> AppState::awaitWithinLimit(qint64 generation, QCoro::Task<> task, Duration limit)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, limit, std::move(task));
+    const WaitResult result = co_await std::move(limited);
+    co_return result.completed() && !alive.expired() && m_sessionGeneration == generation;
+}
+
+QCoro::Task<> AppState::runSignedInSession(qint64 generation)
+{
+    if (generation != m_sessionGeneration || m_disposed)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    m_contactBook->onAccountChanged();
+    startHealthTimer();
+    m_initialChatSync = std::none_of(m_chats.begin(), m_chats.end(), [](const Json &chat) {
+        return idToString(field(chat, "id") ? field(chat, "id") : field(chat, "_id")) != u"local_notes";
+    });
+    notifyListeners();
+
+    try {
+        QCoro::Task<bool> security = awaitWithinLimit(generation, loadSecurityStatus(), kSecurityLimit);
+        QCoro::Task<bool> socket = awaitWithinLimit(generation, ensureSocketConnected(), kSocketStartLimit);
+        QCoro::Task<bool> data = awaitWithinLimit(generation, loadAccountData(), kAccountDataLimit);
+        co_await std::move(security);
+        const bool socketInTime = co_await std::move(socket);
+        const bool dataInTime = co_await std::move(data);
+        if (current()) {
+            if (!socketInTime)
+                scheduleSocketReconnect(kLateSocketCheck);
+            if (!dataInTime)
+                scheduleChatSyncRetry();
+            if (!m_accountRestriction)
+                resumePendingUploadsNow();
+        }
+    } catch (...) {
+        if (current()) {
+            m_initialChatSync = false;
+            notifyListeners();
+        }
+        throw;
+    }
+    if (current()) {
+        m_initialChatSync = false;
+        notifyListeners();
+    }
+}
+
+QCoro::Task<> AppState::loadAccountData()
+{
+    if (!m_accessToken)
+        co_return;
+    std::vector<QCoro::Task<>> loads;
+    loads.push_back(finishInitialChatSync(m_sessionGeneration));
+    loads.push_back(loadAccountDataStep());
+    QCoro::Task<> all = whenAll(std::move(loads));
+    co_await std::move(all);
+}
+
+QCoro::Task<> AppState::loadAccountDataStep()
+{
+    std::vector<QCoro::Task<>> loads;
+    loads.push_back(refreshCurrentUser());
+    loads.push_back(reloadContacts());
+    loads.push_back(loadBirthdays());
+    loads.push_back(loadStories());
+    loads.push_back(loadStoriesFeed());
+    loads.push_back(loadBlockedUsers());
+    loads.push_back(loadChatFolders());
+    QCoro::Task<> all = whenAll(std::move(loads));
+    co_await std::move(all);
+}
+
+QCoro::Task<> AppState::finishInitialChatSync(qint64 generation)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        co_await refreshChats();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired() || m_disposed)
+        co_return;
+    if (m_sessionGeneration == generation) {
+        m_initialChatSync = false;
+        notifyListeners();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AppState::refreshCurrentUser()
+{
+    try {
+        co_await fetchCurrentUser();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> AppState::fetchCurrentUser()
+{
+    if (m_currentUserFetchFuture) {
+        const SharedTask<bool> running = *m_currentUserFetchFuture;
+        co_return co_await running.result();
+    }
+    const SharedTask<bool> run(applySignedInUser());
+    m_currentUserFetchFuture = run;
+    const std::weak_ptr<bool> alive = m_alive;
+    bool applied = false;
+    try {
+        applied = co_await run.result();
+    } catch (...) {
+    }
+    if (!alive.expired() && m_currentUserFetchFuture && m_currentUserFetchFuture->sameRun(run))
+        m_currentUserFetchFuture.reset();
+    co_return applied;
+}
+
+QCoro::Task<bool> AppState::applySignedInUser()
+{
+    if (!m_accessToken || m_disposed)
+        co_return false;
+    const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
+    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    const bool hadUser = m_currentUser != nullptr;
+    try {
+        const ResultMap answer = co_await m_api->getMe();
+        if (!current() || !answer.success())
+            co_return false;
+        const Json *userJson = field(answer.json(), "user");
+        UserPtr user = User::fromAny(userJson ? *userJson : answer.json());
+        if (!user || !m_accessToken || !isTokenForUser(*m_accessToken, user->id))
+            co_return false;
+        m_profileLoadedAt = m_deps.clock.nowMicros();
+        m_currentUser = user;
+        setAppearanceSettings(user->settings.value_or(Json::object()));
+        applyServerSettings(m_appearanceSettings, ServerSettingsFlags{});
+        co_await cacheCurrentUser();
+        if (!current())
+            co_return false;
+        co_await saveAppearanceLocally();
+        if (!current())
+            co_return false;
+        if (!hadUser && m_restoreCompleted) {
+            watchConnectivity();
+            startSignedInSession(generation);
+        }
+        notifyListeners();
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AppState::sendEmailVerification()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const ResultMap answer = co_await m_api->requestEmailVerification();
+    if (alive.expired())
+        co_return std::nullopt;
+    if (!answer.success()) {
+        const QString error = answer.error();
+        co_return error.isEmpty() ? l10n::tr(QStringLiteral("Не удалось отправить подтверждение")) : error;
+    }
+    if (readFlag(answer.json(), {"verified"})) {
+        co_await reloadUserAfterVerification();
+        if (alive.expired())
+            co_return std::nullopt;
+    }
+    co_await refreshSecuritySummary();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::refreshSecuritySummary()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
+    const ResultMap answer = co_await m_api->getSecurityStatus();
+    if (alive.expired() || m_sessionGeneration != generation || !answer.success())
+        co_return;
+    Json summary = answer.json();
+    summary.erase("success");
+    summary.erase("error");
+    m_emailVerification = std::move(summary);
+    notifyListeners();
+}
+
+QCoro::Task<> AppState::reloadUserAfterVerification()
+{
+    co_await refreshCurrentUser();
+}
+
+} // namespace velmina

@@ -1,0 +1,410 @@
+// The realtime socket's lifecycle: one socket at a time for the signed-in
+// account, reconnects by the earliest pending deadline, the delayed "down"
+// status, the socket's callbacks and the 30-second health check.
+
+#include "state/app_state.h"
+
+#include "l10n/tr.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+
+namespace velmina {
+
+namespace {
+
+constexpr Duration kSocketWaitStep = std::chrono::milliseconds(100);
+constexpr Duration kConnectWait = std::chrono::seconds(4);
+// The socket's own connection time-out: a creation run lasts until the new
+// socket connects or this passes, so that callers arriving meanwhile join it
+// instead of replacing a socket that is still connecting.
+constexpr Duration kCreationWait = std::chrono::seconds(12);
+constexpr Duration kSecondPendingOfferDelay = std::chrono::milliseconds(700);
+
+QCoro::Task<> ignoreResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+QString errorText(const Json &error)
+{
+    if (error.is_null())
+        return QString();
+    if (error.is_string())
+        return QString::fromStdString(error.get<std::string>());
+    return QString::fromStdString(error.dump());
+}
+
+// The application events bound on every new socket, in binding order;
+// "force_logout" is bound on its own, followed by the pending-offer request.
+const char *const kEventsBeforeLogout[] = {
+    "security:account_restricted", "entity:banned", "entity:status", "security:account_restored",
+    "chat_personal_state", "chat_auto_delete", "quiet_hours", "gift_received", "gifts_changed", "gift_sent",
+    "contact_book_changed", "duo_status:changed", "support:access_changed", "security:behavior_warning",
+    "captcha_required", "captcha_error", "captcha_success", "call_offer", "call_answer", "ice_candidate",
+    "call_rejected_by_partner", "call_canceled_incoming", "call_force_end", "call_ended_by_partner",
+    "call_ended_elsewhere", "call_answered_elsewhere", "call_accept_confirmed", "call_error", "call_video_state",
+    "channel_broadcast:updated", "channel_broadcast:state", "channel_broadcast:ended", "channel_broadcast:invited",
+    "channel_broadcast:viewer_joined", "channel_broadcast:viewer_left", "channel_broadcast:signal",
+    "channel_broadcast:force_mute", "channel_broadcast:media_permission", "channel_broadcast:go_live",
+    "channel_broadcast:go_backstage", "channel_broadcast:control_state", "channel_broadcast:interactive_state",
+    "channel_broadcast:removed_from_stage", "channel_broadcast:kicked", "channel_broadcast:media_changed",
+    "channel_broadcast:hand_raised", "channel_broadcast:comment", "channel_broadcast:reaction",
+    "channel_broadcast:comment_permission", "group_call:updated", "group_call:state", "group_call:ended",
+    "group_call:kicked", "group_call:media_command", "theme:proposal_received", "theme:accepted", "theme:rejected",
+    "theme:update", "chat_folders_updated"};
+const char *const kEventsAfterLogout[] = {"poll_vote_update", "checklist_update", "callback_query_delivered",
+                                          "callback_query_error", "bot_callback_answer"};
+
+} // namespace
+
+bool AppState::isSocketConnected() const
+{
+    return m_socket && m_socket->isConnected();
+}
+
+bool AppState::isSocketForCurrentSession(const VelminaSocket *socket) const
+{
+    return socket && m_currentUser && m_accessToken && socket->userId() == m_currentUser->id
+        && socket->token() == *m_accessToken;
+}
+
+std::shared_ptr<VelminaSocket> AppState::detachSocket()
+{
+    m_socketConnected = false;
+    return std::move(m_socket);
+}
+
+void AppState::closeSocket(std::shared_ptr<VelminaSocket> socket)
+{
+    if (!socket)
+        return;
+    spawnDetached(runOwned([socket]() -> QCoro::Task<> { co_await socket->disconnect(); }));
+}
+
+void AppState::ensureSocketSoon()
+{
+    if (m_accessToken && !isSocketConnected())
+        scheduleSocketReconnect(std::chrono::milliseconds(500));
+}
+
+void AppState::scheduleSocketReconnect(Duration delay)
+{
+    if (!isSignedIn() || isSocketConnected())
+        return;
+    const std::int64_t due = (m_deps.clock.monotonic() + delay).count();
+    if (m_socketReconnectTimer && m_socketReconnectDue && due >= *m_socketReconnectDue)
+        return; // the earlier deadline wins
+    m_socketReconnectDue = due;
+    m_socketReconnectTimer = m_deps.clock.singleShot(delay, [this] {
+        m_socketReconnectTimer.reset();
+        m_socketReconnectDue.reset();
+        if (isSignedIn() && !isSocketConnected())
+            spawnDetached(runSocketReconnect());
+    });
+}
+
+QCoro::Task<> AppState::runSocketReconnect()
+{
+    if (m_socketReconnectRun) {
+        const SharedTask<bool> running = *m_socketReconnectRun;
+        co_await running.result();
+        co_return;
+    }
+    const SharedTask<bool> run(completing(connectSocket()));
+    m_socketReconnectRun = run;
+    co_await awaitFlight(&AppState::m_socketReconnectRun, run);
+}
+
+QCoro::Task<> AppState::connectSocket()
+{
+    if (m_disposed || !isSignedIn() || !m_online)
+        co_return;
+    if (isSocketConnected() && isSocketForCurrentSession(m_socket.get())) {
+        markSocketOnline();
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_socket && isSocketForCurrentSession(m_socket.get())) {
+        const std::shared_ptr<VelminaSocket> socket = m_socket;
+        socket->reconnectIfIdle();
+        const bool connected = co_await waitForSocketConnection(kConnectWait);
+        if (alive.expired())
+            co_return;
+        if (connected) {
+            markSocketOnline();
+            co_return;
+        }
+        if (m_socket != socket)
+            co_return;
+    }
+    if (isSocketConnected() && isSocketForCurrentSession(m_socket.get()))
+        co_return;
+    co_await ensureSocketConnected();
+}
+
+QCoro::Task<> AppState::ensureSocketConnected()
+{
+    if (!isSignedIn())
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    if (isSocketConnected()) {
+        if (isSocketForCurrentSession(m_socket.get())) {
+            markSocketOnline();
+            co_return;
+        }
+        const std::shared_ptr<VelminaSocket> foreign = detachSocket();
+        co_await foreign->disconnect();
+        if (alive.expired())
+            co_return;
+    }
+    if (m_socketConnectFuture) {
+        const SharedTask<bool> running = *m_socketConnectFuture;
+        co_await running.result();
+        if (alive.expired())
+            co_return;
+        if (isSocketConnected()) {
+            markSocketOnline();
+            co_return;
+        }
+    }
+    const SharedTask<bool> run(completing(createSocket()));
+    m_socketConnectFuture = run;
+    co_await awaitFlight(&AppState::m_socketConnectFuture, run);
+}
+
+QCoro::Task<> AppState::createSocket()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
+    const QString userId = currentUserId();
+    if (!m_accessToken || userId.isEmpty())
+        co_return;
+    m_socketCreatedAt = m_deps.clock.nowMicros();
+    if (const std::shared_ptr<VelminaSocket> old = m_socket) {
+        co_await old->disconnect();
+        if (alive.expired() || m_sessionGeneration != generation)
+            co_return; // the account changed while the old socket closed
+        if (m_socket == old)
+            m_socket.reset();
+    }
+    m_socketReconnectTimer.reset();
+    m_socketReconnectDue.reset();
+    if (!m_accessToken)
+        co_return;
+    const QString token = *m_accessToken;
+
+    auto self = std::make_shared<const VelminaSocket *>(nullptr);
+    auto isCurrent = [this, alive, generation, token, userId] {
+        return !alive.expired() && !m_disposed && m_sessionGeneration == generation && m_accessToken == token
+            && currentUserId() == userId;
+    };
+    auto socket = std::make_shared<VelminaSocket>(m_deps.clock, m_deps.endpoints, m_deps.socketFactory, token, userId,
+                                                  std::move(isCurrent), socketCallbacks(self));
+    *self = socket.get();
+    m_socket = socket;
+    configureCallServices();
+    socket->connect();
+    bindSocketEvents();
+    socket->reconnectIfIdle();
+
+    // Ends early when the socket is replaced or taken out (a refused token).
+    Clock &clock = m_deps.clock;
+    const Duration deadline = clock.monotonic() + kCreationWait;
+    while (clock.monotonic() < deadline && m_socket == socket && !socket->isConnected()) {
+        co_await clock.sleep(kSocketWaitStep);
+        if (alive.expired())
+            co_return;
+    }
+    if (m_socket == socket && socket->isConnected())
+        m_socketConnected = true;
+}
+
+VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSocket *> self)
+{
+    VelminaSocketCallbacks cb;
+    cb.onConnect = [this] { onSocketConnect(); };
+    cb.onDisconnect = [this] { onSocketDisconnect(); };
+    cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
+    // The message, chat, presence, typing, story and action-error callbacks
+    // are filled in by the chats and sending areas.
+    return cb;
+}
+
+void AppState::bindSocketEvents()
+{
+    if (!m_socket)
+        return;
+    VelminaSocket &socket = *m_socket;
+    configureCallServices();
+    const auto bind = [this, &socket](const char *name) {
+        const QString event = QString::fromLatin1(name);
+        socket.on(event, makeSocketHandler([this, event](const Json &payload) { onSocketEvent(event, payload); }));
+    };
+    for (const char *event : kEventsBeforeLogout)
+        bind(event);
+    const VelminaSocket *delivering = &socket;
+    socket.on(QStringLiteral("force_logout"),
+              makeSocketHandler([this, delivering](const Json &) { spawnDetached(onForceLogout(delivering)); }));
+    socket.emitWithoutAck(QStringLiteral("get_pending_offer"));
+    for (const char *event : kEventsAfterLogout)
+        bind(event);
+}
+
+void AppState::markSocketOnline()
+{
+    if (!isSocketConnected() || !isSocketForCurrentSession(m_socket.get()))
+        return;
+    m_socketDownTimer.reset();
+    m_offlineTimer.reset();
+    m_online = true;
+    m_socketConnected = true;
+    m_socketReconnectTimer.reset();
+    m_socketReconnectDue.reset();
+    startHealthTimer();
+    notifyListeners();
+}
+
+void AppState::onSocketConnect()
+{
+    markSocketOnline();
+    spawnDetached(ignoreResult(endLiveSession()));
+    // Restarting a live broadcast's media and re-establishing an active call
+    // are filled in by the calls and broadcasts areas.
+    flushPendingReadCursors();
+    spawnDetached(flushOutbox());
+    resetChatSyncBackoff();
+    ensureContactsForSession();
+    // The incoming gifts check and the undo-send queue are filled in by the
+    // gifts and sending areas.
+    if (m_openChatId && m_socket) {
+        joinChatRoom(*m_socket, *m_openChatId);
+        if (isChatOpen(*m_openChatId))
+            markReadIfOpen(*m_openChatId);
+        spawnDetached(refreshOpenChat());
+    }
+    if (m_socket)
+        m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
+    m_pendingOfferTimer = m_deps.clock.singleShot(kSecondPendingOfferDelay, [this] {
+        m_pendingOfferTimer.reset();
+        if (isSignedIn() && isSocketConnected() && m_callPhase == CallPhase::Idle)
+            m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
+    });
+}
+
+void AppState::onSocketDisconnect()
+{
+    const bool wasConnected = m_socketConnected;
+    // Following the call phase on a lost signalling link is filled in by the
+    // calls area.
+    armSocketDown(wasConnected);
+    scheduleSocketReconnect(kSocketDownDelay);
+}
+
+void AppState::armSocketDown(bool wasConnected)
+{
+    if (m_socketDownTimer)
+        return;
+    m_socketDownTimer = m_deps.clock.singleShot(kSocketDownDelay, [this, wasConnected] {
+        m_socketDownTimer.reset();
+        if (m_disposed || isSocketConnected())
+            return;
+        const bool before = m_socketConnected;
+        m_socketConnected = false;
+        if (before || wasConnected)
+            notifyListeners();
+    });
+}
+
+void AppState::onSocketError(const VelminaSocket *socket, const Json &error)
+{
+    if (isSocketConnected()) {
+        markSocketOnline();
+        return;
+    }
+    armSocketDown(m_socketConnected);
+    const QString text = errorText(error).toUpper();
+    const bool same = socket && isSameSocketSession(m_accessToken.value_or(QString()), currentUserId(),
+                                                    socket->token(), socket->userId());
+    if (same && text.contains(QLatin1String("TOKEN_EXPIRED"))) {
+        spawnDetached(onSessionEnded(socket));
+        return;
+    }
+    if (same
+        && (text.contains(QLatin1String("SESSION_REVOKED")) || text.contains(QLatin1String("SESSION_VERSION_MISMATCH")))) {
+        spawnDetached(forceSignOut(l10n::tr("Этот сеанс был отозван. Войдите снова.")));
+        return;
+    }
+    scheduleSocketReconnect(kSocketDownDelay);
+}
+
+QCoro::Task<> AppState::onForceLogout(const VelminaSocket *socket)
+{
+    if (socket
+        && isSameSocketSession(m_accessToken.value_or(QString()), currentUserId(), socket->token(), socket->userId()))
+        co_await forceSignOut(QStringLiteral("Session ended. Please sign in again."));
+}
+
+QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    Clock &clock = m_deps.clock;
+    const Duration deadline = clock.monotonic() + limit;
+    while (clock.monotonic() < deadline) {
+        if (isSocketConnected()) {
+            m_socketConnected = true;
+            co_return true;
+        }
+        co_await clock.sleep(kSocketWaitStep);
+        if (alive.expired())
+            co_return false;
+    }
+    co_return isSocketConnected();
+}
+
+void AppState::ensureContactsForSession()
+{
+    if (m_disposed || !isSignedIn() || m_contactsLoadedGeneration == m_sessionGeneration)
+        return;
+    m_contactsRetryTimer.reset();
+    m_contactsRetryAttempt = 0;
+    spawnDetached(refreshContacts(true));
+}
+
+void AppState::startHealthTimer()
+{
+    if (m_healthTimer || m_disposed)
+        return;
+    m_healthTimer = m_deps.clock.repeating(kHealthInterval, [this] { healthTick(); });
+}
+
+void AppState::healthTick()
+{
+    if (m_disposed || !m_accessToken || !m_online)
+        return;
+    if (!m_currentUser) {
+        spawnDetached(refreshCurrentUser());
+        return;
+    }
+    if (isSocketForCurrentSession(m_socket.get()) && isSocketConnected() && m_chatSyncRetryAttempt < 2) {
+        if (m_refreshToken && isTokenExpired(*m_accessToken)) {
+            spawnDetached(refreshTokenOrRepair());
+            return;
+        }
+        const std::int64_t now = m_deps.clock.nowMicros();
+        if (m_chatsLoadedAt && now - *m_chatsLoadedAt < std::chrono::duration_cast<Duration>(kChatsStaleAfter).count())
+            return;
+        spawnDetached(refreshChats());
+        return;
+    }
+    repairSessionInBackground();
+}
+
+QCoro::Task<> AppState::refreshTokenOrRepair()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool refreshed = co_await m_api->refreshSession();
+    if (!alive.expired() && !refreshed)
+        repairSessionInBackground();
+}
+
+} // namespace velmina

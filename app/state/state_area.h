@@ -1,0 +1,50 @@
+#pragma once
+
+// The base of every area of the shared state (chats, sending, calls …).
+// An area owns its own fields and operations; what all areas share (the
+// clock, the client, the socket, the session generation and the one
+// coalesced notification) it reads through the state that owns it, so no
+// area reaches into another's members and none waits for a field of the
+// state's own header.
+
+#include "state/app_state.h"
+
+#include <memory>
+
+namespace velmina {
+
+class StateArea {
+public:
+    explicit StateArea(AppState &state) : m_state(state) {}
+    virtual ~StateArea() = default;
+    StateArea(const StateArea &) = delete;
+    StateArea &operator=(const StateArea &) = delete;
+
+    // What a completion checks before it touches anything: the state still
+    // there and the same session (an account switch or a sign-out moves the
+    // generation).
+    struct SessionStamp {
+        std::weak_ptr<bool> alive;
+        qint64 generation = 0;
+        QString userId;
+    };
+
+protected:
+    AppState &state() const { return m_state; }
+    Clock &clock() const { return m_state.clock(); }
+    VelminaApi &api() const { return m_state.api(); }
+
+    SessionStamp stamp() const {
+        return {m_state.aliveToken(), m_state.sessionGeneration(), m_state.currentUserId()};
+    }
+    bool stillCurrent(const SessionStamp &stamp) const {
+        const auto alive = stamp.alive.lock();
+        return alive && *alive && !m_state.isDisposed() && m_state.sessionGeneration() == stamp.generation &&
+               m_state.currentUserId() == stamp.userId;
+    }
+
+private:
+    AppState &m_state;
+};
+
+} // namespace velmina

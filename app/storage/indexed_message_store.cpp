@@ -1,0 +1,339 @@
+#include "storage/indexed_message_store.h"
+
+#include "utils/text_rules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmina {
+
+namespace {
+
+bool isTempId(const QString &id) { return id.startsWith(QLatin1String("temp_")); }
+
+// Calls `visit` with each identity string of the message (at most two).
+template <typename Visit>
+void forEachIdentity(const Message &message, Visit visit)
+{
+    QStringView client;
+    if (message.clientMessageId) {
+        client = trimView(*message.clientMessageId);
+        if (!client.isEmpty())
+            visit(client);
+    }
+    if (message.tempId) {
+        const QStringView temp = trimView(*message.tempId);
+        if (!temp.isEmpty() && temp != client)
+            visit(temp);
+    }
+}
+
+bool hasIdentity(const Message &message, QStringView identity)
+{
+    bool found = false;
+    forEachIdentity(message, [&](QStringView own) { found = found || own == identity; });
+    return found;
+}
+
+// Seeded per process: ids come from the server, so their hashes must not be
+// predictable.
+std::size_t keyHash(QStringView key) { return qHash(key, QHashSeed::globalSeed()); }
+
+void checkPosition(qsizetype index, qsizetype length)
+{
+    if (index < 0 || index >= length)
+        throw std::out_of_range("message position " + std::to_string(index) + " outside 0.." + std::to_string(length));
+}
+
+void checkMessage(const MessagePtr &message)
+{
+    if (!message)
+        throw std::invalid_argument("a message store holds no null messages");
+}
+
+} // namespace
+
+QStringList identityStringsOf(const Message &message)
+{
+    QStringList identities;
+    forEachIdentity(message, [&](QStringView identity) { identities.append(identity.toString()); });
+    return identities;
+}
+
+// ---- temporary lists ---------------------------------------------------------
+
+void IndexedMessageStore::TempList::append(qsizetype position)
+{
+    slotOf.insert(position, static_cast<qsizetype>(positions.size()));
+    positions.push_back(position);
+}
+
+void IndexedMessageStore::TempList::remove(qsizetype position)
+{
+    const auto slot = slotOf.constFind(position);
+    if (slot == slotOf.cend())
+        return;
+    positions[static_cast<std::size_t>(*slot)] = -1;
+    slotOf.erase(slot);
+    ++holes;
+    if (holes > 16 && holes * 2 > static_cast<qsizetype>(positions.size()))
+        compact();
+}
+
+std::span<const qsizetype> IndexedMessageStore::TempList::compacted()
+{
+    if (holes)
+        compact();
+    return positions;
+}
+
+void IndexedMessageStore::TempList::compact()
+{
+    std::erase(positions, -1);
+    slotOf.clear();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        slotOf.insert(positions[i], static_cast<qsizetype>(i));
+    holes = 0;
+}
+
+// ---- the list ----------------------------------------------------------------
+
+void IndexedMessageStore::setLength(qsizetype length)
+{
+    if (length < 0)
+        throw std::out_of_range("negative message list length");
+    if (length > this->length())
+        throw std::logic_error("Cannot grow with null messages");
+    if (length == this->length())
+        return;
+    m_list.resize(static_cast<std::size_t>(length));
+    m_stale = true;
+}
+
+const MessagePtr &IndexedMessageStore::operator[](qsizetype index) const
+{
+    checkPosition(index, length());
+    return m_list[static_cast<std::size_t>(index)];
+}
+
+void IndexedMessageStore::set(qsizetype index, MessagePtr message)
+{
+    checkPosition(index, length());
+    checkMessage(message);
+    const MessagePtr old = std::exchange(m_list[static_cast<std::size_t>(index)], message);
+    if (!m_stale && !replaceInIndexes(index, *old, *message))
+        m_stale = true;
+}
+
+void IndexedMessageStore::add(MessagePtr message)
+{
+    checkMessage(message);
+    m_list.push_back(std::move(message));
+    if (!m_stale)
+        indexOne(length() - 1);
+}
+
+void IndexedMessageStore::addAll(std::vector<MessagePtr> messages)
+{
+    for (MessagePtr &message : messages)
+        add(std::move(message));
+}
+
+void IndexedMessageStore::insert(qsizetype index, MessagePtr message)
+{
+    if (index == length()) {
+        add(std::move(message));
+        return;
+    }
+    checkPosition(index, length());
+    checkMessage(message);
+    m_list.insert(m_list.begin() + index, std::move(message));
+    m_stale = true;
+}
+
+MessagePtr IndexedMessageStore::removeAt(qsizetype index)
+{
+    checkPosition(index, length());
+    MessagePtr removed = std::move(m_list[static_cast<std::size_t>(index)]);
+    m_list.erase(m_list.begin() + index);
+    m_stale = true;
+    return removed;
+}
+
+void IndexedMessageStore::removeWhere(const std::function<bool(const MessagePtr &)> &test)
+{
+    if (std::erase_if(m_list, test) > 0)
+        m_stale = true;
+}
+
+void IndexedMessageStore::sort(const std::function<bool(const MessagePtr &, const MessagePtr &)> &less)
+{
+    std::stable_sort(m_list.begin(), m_list.end(), less);
+    m_stale = true;
+}
+
+void IndexedMessageStore::clear()
+{
+    m_list.clear();
+    resetIndexes();
+    m_idIndex.release();
+    m_identityIndex.release();
+    m_stale = false;
+}
+
+// ---- the indexes -------------------------------------------------------------
+
+void IndexedMessageStore::replaceAll(std::vector<MessagePtr> messages)
+{
+    std::for_each(messages.begin(), messages.end(), checkMessage);
+    m_list = std::move(messages);
+    m_stale = true;
+}
+
+void IndexedMessageStore::resetIndexes() const
+{
+    m_idIndex.clear();
+    m_identityIndex.clear();
+    m_duplicateIds.clear();
+    m_chats.clear();
+    m_chatSlot.clear();
+}
+
+void IndexedMessageStore::ensureIndex() const
+{
+    if (!m_stale)
+        return;
+    resetIndexes();
+    const qsizetype count = length();
+    m_idIndex.reserve(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        indexOne(i);
+    m_stale = false;
+}
+
+IndexedMessageStore::ChatIndex *IndexedMessageStore::findChat(const QString &chatId) const
+{
+    const auto slot = m_chatSlot.constFind(chatId);
+    return slot == m_chatSlot.cend() ? nullptr : &m_chats[static_cast<std::size_t>(*slot)];
+}
+
+IndexedMessageStore::ChatIndex &IndexedMessageStore::chatIndexFor(const QString &chatId) const
+{
+    // Runs of messages of one chat are the usual case.
+    if (!m_chats.empty() && m_chats.back().chatId == chatId)
+        return m_chats.back();
+    auto slot = m_chatSlot.constFind(chatId);
+    if (slot == m_chatSlot.cend()) {
+        slot = m_chatSlot.insert(chatId, static_cast<qsizetype>(m_chats.size()));
+        m_chats.push_back({.chatId = chatId, .positions = {}, .temps = {}});
+    }
+    return m_chats[static_cast<std::size_t>(*slot)];
+}
+
+qsizetype IndexedMessageStore::firstPositionOf(std::size_t hash, const QString &messageId) const
+{
+    return m_idIndex.find(hash, [&](qsizetype at) { return m_list[std::size_t(at)]->id == messageId; });
+}
+
+void IndexedMessageStore::indexOne(qsizetype position) const
+{
+    const MessagePtr &message = m_list[static_cast<std::size_t>(position)];
+    const QString &id = message->id;
+
+    const std::size_t hash = keyHash(id);
+    if (firstPositionOf(hash, id) >= 0)
+        m_duplicateIds.insert(id);
+    else
+        m_idIndex.insert(hash, position);
+
+    ChatIndex &chat = chatIndexFor(message->chatId);
+    chat.positions.push_back(position);
+    if (isTempId(id))
+        chat.temps.append(position);
+
+    forEachIdentity(*message, [&](QStringView identity) { m_identityIndex.insert(keyHash(identity), position); });
+}
+
+bool IndexedMessageStore::replaceInIndexes(qsizetype position, const Message &old, const Message &replacement)
+{
+    if (m_duplicateIds.contains(old.id) || old.chatId != replacement.chatId)
+        return false;
+    // The slot already holds the replacement, so an entry at this position
+    // reads as the replacement's id: only an entry elsewhere is a conflict.
+    const std::size_t newHash = keyHash(replacement.id);
+    const qsizetype taken = firstPositionOf(newHash, replacement.id);
+    if (taken >= 0 && taken != position)
+        return false;
+    ChatIndex *chat = findChat(old.chatId);
+    if (!chat)
+        return false;
+
+    // The chat's list reads the new message through the position already.
+    m_idIndex.erase(keyHash(old.id), position);
+    m_idIndex.insert(newHash, position);
+    forEachIdentity(old, [&](QStringView identity) { m_identityIndex.erase(keyHash(identity), position); });
+    forEachIdentity(replacement, [&](QStringView identity) { m_identityIndex.insert(keyHash(identity), position); });
+    if (isTempId(old.id))
+        chat->temps.remove(position);
+    if (isTempId(replacement.id))
+        chat->temps.append(position);
+    return true;
+}
+
+MessageView IndexedMessageStore::messagesOf(const QString &chatId) const
+{
+    ensureIndex();
+    const ChatIndex *chat = findChat(chatId);
+    return chat ? MessageView(m_list, chat->positions) : MessageView();
+}
+
+MessageView IndexedMessageStore::tempMessagesOf(const QString &chatId) const
+{
+    ensureIndex();
+    ChatIndex *chat = findChat(chatId);
+    return chat ? MessageView(m_list, chat->temps.compacted()) : MessageView();
+}
+
+QStringList IndexedMessageStore::chatIds() const
+{
+    ensureIndex();
+    QStringList ids;
+    ids.reserve(static_cast<qsizetype>(m_chats.size()));
+    for (const ChatIndex &chat : m_chats)
+        ids.append(chat.chatId);
+    return ids;
+}
+
+qsizetype IndexedMessageStore::indexOf(const QString &messageId) const
+{
+    ensureIndex();
+    return firstPositionOf(keyHash(messageId), messageId);
+}
+
+MessagePtr IndexedMessageStore::byId(const QString &messageId) const
+{
+    const qsizetype position = indexOf(messageId);
+    return position < 0 ? nullptr : m_list[static_cast<std::size_t>(position)];
+}
+
+qsizetype IndexedMessageStore::lowestIndexOf(const QString &chatId, const QStringList &ids) const
+{
+    ensureIndex();
+    qsizetype lowest = -1;
+    auto consider = [&](qsizetype position) {
+        if (position >= 0 && (lowest < 0 || position < lowest)
+            && m_list[static_cast<std::size_t>(position)]->chatId == chatId)
+            lowest = position;
+    };
+    for (const QString &id : ids) {
+        const std::size_t hash = keyHash(id);
+        consider(firstPositionOf(hash, id));
+        m_identityIndex.forEach(hash, [&](qsizetype position) {
+            if (hasIdentity(*m_list[std::size_t(position)], id))
+                consider(position);
+        });
+    }
+    return lowest;
+}
+
+} // namespace velmina

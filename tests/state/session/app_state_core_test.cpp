@@ -1,0 +1,197 @@
+// The state's skeleton without a server: coalesced notification, the order of
+// construction and disposal, identity checks and the sign-in guard.
+
+#include "app_state_test_support.h"
+
+#include "offline/chat_drafts.h"
+
+#include "storage/secure_storage_interface.h"
+#include "utils/async.h"
+
+using namespace velmina;
+using namespace velmina::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNowhere = QStringLiteral("https://127.0.0.1:1");
+
+// A three-part token whose payload names the user.
+QString tokenNaming(const char *userId)
+{
+    const QByteArray payload = QByteArray("{\"id\":\"") + userId + "\"}";
+    return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding
+                                                                        | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".s");
+}
+
+class AppStateCore : public AppStateTest {
+protected:
+    void SetUp() override { make(kNowhere); }
+};
+
+TEST_F(AppStateCore, CoalescedRequestsWithin80MsNotifyOnce)
+{
+    state->scheduleNotify();
+    clock.advance(30ms);
+    state->scheduleNotify();
+    clock.advance(30ms);
+    state->bumpActivityVersion();
+    EXPECT_EQ(notifications, 0);
+    clock.advance(19ms);
+    EXPECT_EQ(notifications, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(state->activityVersion(), 1);
+    clock.advance(1s);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(AppStateCore, AnImmediateNotificationReplacesThePendingOne)
+{
+    state->scheduleNotify();
+    clock.advance(10ms);
+    state->notifyListeners();
+    EXPECT_EQ(notifications, 1);
+    clock.advance(1s);
+    EXPECT_EQ(notifications, 1);
+
+    state->scheduleNotify(); // a new window opens after the replaced one
+    clock.advance(80ms);
+    EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(AppStateCore, APendingNotificationNeverFiresAfterDisposal)
+{
+    state->scheduleNotify();
+    state->dispose();
+    clock.advance(1s);
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(AppStateCore, NoticesQueueAndNotifyAtOnce)
+{
+    state->pushNotice(QStringLiteral("one"));
+    state->pushNotice(QStringLiteral("two"));
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(state->notices(), QStringList({QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST_F(AppStateCore, ConstructionAndDisposalRunInTheirOrder)
+{
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "contact aliases", "offline bridge", "call services", "warm cache", "secure storage",
+                         "message store", "pending uploads", "ice cache and buffer", "outbox store", "api",
+                         "device identity", "contact book", "endpoint listener", "call service listeners",
+                         "live session channel", "performance listener", "service streams", "initialize"}));
+    EXPECT_TRUE(state->restoreCompleted());
+    const auto &headers = state->api().defaultHeaders();
+    const auto name = std::find_if(headers.begin(), headers.end(), [](const auto &h) { return h.first == "X-Device-Name"; });
+    ASSERT_NE(name, headers.end());
+    EXPECT_EQ(name->second, QByteArray("Windows PC"));
+    steps.clear();
+    state->dispose();
+    EXPECT_EQ(steps, (std::vector<std::string>{"notify timer", "disposed", "contact book and endpoint listeners",
+                                               "health and push timers", "performance listener",
+                                               "service streams and connectivity", "socket and session timers",
+                                               "call timers", "services"}));
+    steps.clear();
+    state->dispose();
+    EXPECT_TRUE(steps.empty()) << "disposal runs once";
+}
+
+TEST_F(AppStateCore, DisposalWritesTheDraftsThatWereStillWaitingForTheirTimer)
+{
+    const QString account = QStringLiteral("u1");
+    state->chatDrafts().setDraft(account, QStringLiteral("c1"), QStringLiteral("не потерять"));
+    steps.clear();
+    state->dispose();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "drafts flushed"), steps.end());
+    processEventsUntil([&] { return !vault.values.isEmpty(); });
+    auto reread = std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                          .transport = transport,
+                                                          .endpoints = *endpoints,
+                                                          .socketFactory = {},
+                                                          .vault = vault,
+                                                          .tokens = tokens,
+                                                          .paths = AppPaths::under(dataDir.path()),
+                                                          .preferences = &preferences});
+    runTask(reread->chatDrafts().load(account));
+    EXPECT_EQ(reread->chatDrafts().draft(account, QStringLiteral("c1")), QStringLiteral("не потерять"));
+}
+
+TEST_F(AppStateCore, TheEndpointListenerIsGoneAfterDisposal)
+{
+    AppStateTestAccess::setTokens(*state, QStringLiteral("t"));
+    state->dispose();
+    Q_EMIT endpoints->activeOriginChanged(QStringLiteral("https://127.0.0.1:2"));
+    EXPECT_EQ(socketsMade, 0);
+}
+
+TEST(AppStateDeviceName, JoinsManufacturerAndModelOnce)
+{
+    const struct {
+        const char *manufacturer, *model, *name;
+    } cases[] = {
+        {"", "", "Windows PC"},          {"Lenovo", "", "Lenovo"},  {"", "X1", "X1"},
+        {"Lenovo", "X1", "Lenovo X1"},   {"Dell", "Dell", "Dell"},  {" ", "  ", "Windows PC"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppState::deviceName(QString::fromLatin1(c.manufacturer), QString::fromLatin1(c.model)),
+                  QString::fromLatin1(c.name))
+            << c.manufacturer << "/" << c.model;
+}
+
+TEST_F(AppStateCore, DeviceFactsThatArriveLaterRenameTheDevice)
+{
+    const auto deviceName = [&] {
+        for (const auto &[name, value] : state->api().defaultHeaders())
+            if (name == "X-Device-Name")
+                return value;
+        return QByteArray();
+    };
+    EXPECT_EQ(deviceName(), QByteArray("Windows PC"));
+    performance.setDeviceInfo(DeviceInfo{QStringLiteral("Lenovo"), QStringLiteral("X1")});
+    EXPECT_EQ(deviceName(), QByteArray("Lenovo X1"));
+    state->dispose();
+    performance.setDeviceInfo(DeviceInfo{QStringLiteral("Dell"), QString()});
+    EXPECT_EQ(deviceName(), QByteArray("Lenovo X1")) << "no listener after disposal";
+}
+
+TEST_F(AppStateCore, CurrentAccountTokenChecksThePairItIsGiven)
+{
+    EXPECT_EQ(state->currentAccountToken(), QStringLiteral("Не авторизовано"));
+    EXPECT_EQ(state->currentAccountToken(std::nullopt, QStringLiteral("u1")), QStringLiteral("Не авторизовано"));
+    EXPECT_EQ(state->currentAccountToken(tokenNaming("u2"), QStringLiteral("u1")),
+              QStringLiteral("Сессия выбранного аккаунта повреждена. Войдите в аккаунт повторно."));
+    EXPECT_EQ(state->currentAccountToken(tokenNaming("u1"), QStringLiteral("u1")), std::nullopt);
+    EXPECT_EQ(state->currentAccountToken(QStringLiteral("opaque"), QStringLiteral("u1")), std::nullopt);
+    EXPECT_EQ(state->currentAccountToken(QStringLiteral("opaque"), QString()), QStringLiteral("Не авторизовано"));
+}
+
+TEST_F(AppStateCore, ASignInAnswerAfterAnotherAccountIsActivatedIsNotTheSameSession)
+{
+    const qint64 generation = state->sessionGeneration();
+    const qint64 attempt = state->signInAttempt();
+    bool screenShown = true;
+    const auto shown = [&] { return screenShown; };
+    EXPECT_TRUE(state->isSameSession(generation, attempt, shown));
+    screenShown = false;
+    EXPECT_FALSE(state->isSameSession(generation, attempt, shown));
+    screenShown = true;
+    EXPECT_FALSE(state->isSameSession(generation, attempt + 1, shown));
+    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
+    EXPECT_FALSE(state->isSameSession(generation, attempt, shown));
+    EXPECT_TRUE(state->isSameSession(state->sessionGeneration(), attempt, shown));
+    state->dispose();
+    EXPECT_FALSE(state->isSameSession(state->sessionGeneration(), attempt, shown));
+}
+
+TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
+{
+    EXPECT_THROW(runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u2"), std::nullopt)),
+                 std::runtime_error);
+    EXPECT_EQ(state->sessionToken(), std::nullopt);
+}
+
+} // namespace

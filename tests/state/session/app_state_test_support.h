@@ -1,0 +1,200 @@
+#pragma once
+
+// A state over the test server (or an unreachable origin for tests without
+// a socket), signed in with server-made tokens, and a way into the fields
+// the tests arrange.
+
+#include "api/socket/socket_test_support.h"
+
+#include "offline/drafts/drafts_fakes.h"
+
+#include "config/endpoint_manager.h"
+#include "config/performance_settings.h"
+#include "config/preferences.h"
+#include "platform/connectivity.h"
+#include "api/http_transport.h"
+#include "storage/token_storage.h"
+#include "state/app_state.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+
+#include <QtCore/QUrlQuery>
+#include <gtest/gtest.h>
+
+namespace velmina {
+
+class AppStateTestAccess {
+public:
+    static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsLoadedAt = micros; }
+    static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.m_chatsLoadedAt; }
+    static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
+    static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
+    static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
+    static bool online(const AppState &s) { return s.m_online; }
+    static void setSocketConnectedFlag(AppState &s, bool on) { s.m_socketConnected = on; }
+    static std::optional<QString> pendingCaller(const AppState &s)
+    {
+        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->caller) : std::nullopt;
+    }
+    static std::optional<QString> pendingChat(const AppState &s)
+    {
+        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->chatId) : std::nullopt;
+    }
+    static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
+    static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
+    static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
+    static bool chatSyncRetryPending(const AppState &s) { return static_cast<bool>(s.m_chatSyncRetryTimer); }
+    // The signed-in start itself, so that a test can tell when it has ended.
+    static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
+    static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
+    static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
+    static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
+};
+
+namespace testing {
+
+// Network reports made by the test.
+class FakeConnectivity final : public Connectivity {
+public:
+    QStringList kinds{QStringLiteral("wifi")};
+    QStringList current() const override { return kinds; }
+    void report(QStringList now)
+    {
+        kinds = now;
+        Q_EMIT changed(kinds);
+    }
+};
+
+// A three-part token whose payload names the user (and its expiry, in
+// seconds since the epoch); unsigned, so only the client can read it.
+inline QString tokenFor(const QString &userId, std::optional<qint64> exp = std::nullopt)
+{
+    Json payload{{"id", userId.toStdString()}};
+    if (exp)
+        payload["exp"] = *exp;
+    const QByteArray bytes = QByteArray::fromStdString(payload.dump());
+    return QStringLiteral("h.")
+        + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".s");
+}
+
+// A user record as the server sends it.
+inline QString userJson(const QString &id, const QString &name = QStringLiteral("Анна"))
+{
+    return QString::fromStdString(User::make({.id = id, .username = name})->toJson().dump());
+}
+
+// Awaits a task and raises the flag once it has ended (start it with
+// spawnDetached).
+inline QCoro::Task<> markDone(QCoro::Task<> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
+}
+
+struct Tokens {
+    QString access;
+    QString refresh;
+};
+
+class AppStateTest : public ::testing::Test {
+protected:
+    void make(const QString &origin)
+    {
+        state.reset();
+        steps.clear();
+        if (!preferences.isLoaded())
+            preferences.load();
+        endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
+        auto real = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; });
+        AppStateDeps deps{.clock = clock,
+                          .transport = transport,
+                          .endpoints = *endpoints,
+                          .socketFactory = [this, real](const QString &o, const Json &options) {
+                              ++socketsMade;
+                              return real(socketOrigin.value_or(o), options);
+                          },
+                          .vault = vault,
+                          .tokens = tokens,
+                          .paths = AppPaths::under(dataDir.path()),
+                          .preferences = &preferences,
+                          .connectivity = &connectivity,
+                          .performance = &performance,
+                          .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
+        state = std::make_unique<AppState>(std::move(deps));
+        QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
+    }
+
+    void makeOnServer()
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        transport.setSslConfiguration(TestServer::instance().sslConfiguration());
+        control.post(QStringLiteral("/__test/reset"));
+        make(TestServer::instance().origin());
+    }
+
+    Tokens tokensFor(const QString &userId, std::optional<int> expiresIn = std::nullopt)
+    {
+        Json body{{"userId", userId.toStdString()}};
+        if (expiresIn)
+            body["expiresIn"] = *expiresIn;
+        const Json answer = control.post(QStringLiteral("/__test/token"), body);
+        return {QString::fromStdString(answer["token"].get<std::string>()),
+                QString::fromStdString(answer["refreshToken"].get<std::string>())};
+    }
+
+    void signIn(const QString &userId, const Tokens &tokens)
+    {
+        runTask(state->activateAccount(User::make({.id = userId}), tokens.access, tokens.refresh));
+    }
+
+    // Signs in and waits until the socket is connected and the creation run
+    // has ended.
+    void signInConnected(const QString &userId = kAnna)
+    {
+        signIn(userId, tokensFor(userId));
+        spawnDetached(state->ensureSocketConnected());
+        ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+        clock.advance(std::chrono::milliseconds(100));
+    }
+
+    int requestsTo(const QString &route)
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), route);
+        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+        return static_cast<int>(answer["requests"].size());
+    }
+
+    int eventsReceived(const char *event) { return static_cast<int>(control.receivedEvents(QString::fromLatin1(event)).size()); }
+
+    // Waits until the server has taken everything the socket sent before.
+    void barrier()
+    {
+        bool acked = false;
+        state->socket()->emit(QStringLiteral("echo"), Json(1), [&](const Json &) { acked = true; });
+        ASSERT_TRUE(processEventsUntil([&] { return acked; }));
+    }
+
+    FakeClock clock;
+    TempDir dataDir;
+    MemoryVault vault;
+    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens{vault, &preferences, clock, QString()};
+    FakeConnectivity connectivity;
+    PerformanceSettings performance;
+    ServerControl control{TestServer::instance()};
+    HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
+    std::unique_ptr<EndpointManager> endpoints;
+    std::vector<std::string> steps;
+    int socketsMade = 0;
+    // Where sockets connect instead of the API origin (a peer that never answers).
+    std::optional<QString> socketOrigin;
+    int notifications = 0;
+    std::unique_ptr<AppState> state; // dies first: its disposal still reports
+};
+
+} // namespace testing
+} // namespace velmina
