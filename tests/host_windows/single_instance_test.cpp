@@ -11,11 +11,13 @@ namespace {
 using channel::EncodableList;
 using channel::EncodableValue;
 
-// Runs this test binary as a second start and serves the window until it
-// has exited; its exit code.
+// Starts the host program (built beside the tests) while this process is the
+// running instance, and serves the window until the program has exited; its
+// exit code.
 DWORD RunSecondStart(const std::wstring &arguments)
 {
-    std::wstring commandLine = L"\"" + ProgramPath() + L"\" --second-start " + arguments;
+    const std::wstring host = FolderPrefix(ProgramPath()) + L"..\\..\\Velmina.exe";
+    std::wstring commandLine = L"\"" + host + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
