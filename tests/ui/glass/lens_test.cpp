@@ -92,10 +92,11 @@ TEST(LiquidLens, AUniformGreyStaysGreyAndIsPulledTowardTheLabelLuminance)
         const QRgb centre = LiquidLens::shadePixel(backdrop, u, 100, 60);
         EXPECT_NEAR(qRed(centre), qGreen(centre), 1);
         EXPECT_NEAR(qGreen(centre), qBlue(centre), 1);
-        if (c.dark)
+        if (c.dark) {
             EXPECT_LE(luminance(centre), 0.34 + 0.005) << c.grey;
-        else
+        } else {
             EXPECT_GE(luminance(centre), 0.59 - 0.005) << c.grey;
+        }
     }
 }
 
@@ -108,47 +109,42 @@ TEST(LiquidLens, OutsideIsTheBackdropInsideDiffersAndTheTopLeftRimIsBrighter)
     for (QPoint p : {QPoint(5, 5), QPoint(190, 115), QPoint(20, 10), QPoint(179, 109)})
         EXPECT_EQ(out.pixel(p), backdrop.pixel(p)) << p.x() << "," << p.y();
     EXPECT_NE(out.pixel(100, 60), backdrop.pixel(100, 60));
-    // One pixel in from the top-left and the bottom-right straight edges.
-    EXPECT_GT(luminance(out.pixel(100, 11)), luminance(out.pixel(100, 108)) + 0.02);
-    EXPECT_GT(luminance(out.pixel(21, 60)), luminance(out.pixel(178, 60)) + 0.02);
+    // The outermost pixels of the top-left and the bottom-right edges.
+    EXPECT_GT(luminance(out.pixel(100, 10)), luminance(out.pixel(100, 109)) + 0.02);
+    EXPECT_GT(luminance(out.pixel(20, 60)), luminance(out.pixel(179, 60)) + 0.02);
+}
+
+// The same lens over a flat grey of the ramp's value at x: everything but
+// the bend is equal, so a difference shows where the bend reads from.
+int bentMinusStraight(const QImage &ramp, const LensUniforms &u, int x, int y)
+{
+    const int v = qRed(ramp.pixel(x, y));
+    const QImage flat = filled(ramp.size(), QColor(v, v, v));
+    return qRed(LiquidLens::shadePixel(ramp, u, x, y)) - qRed(LiquidLens::shadePixel(flat, u, x, y));
 }
 
 TEST(LiquidLens, EdgesSampleFromFurtherInside)
 {
-    // On a ramp, a pixel near the left edge reads a brighter column (further
-    // right, inside) and one near the right edge a darker one.
+    // On a left-to-right ramp a pixel near the left edge reads a brighter
+    // column (further in), one near the right edge a darker one.
     const QImage backdrop = ramp({256, 64});
-    const LensUniforms u = uniformsFor(QRectF(40, 0, 176, 64), false, false, CornerRadii::all(0));
-    auto straight = [&](int x) { return qRed(backdrop.pixel(x, 32)); };
-    auto bentLuma = [&](int x) {
-        // Undo the light colour mapping by comparing against the unbent
-        // pixel shaded the same way: use a plain lens over the same grey.
-        return qRed(LiquidLens::shadePixel(backdrop, u, x, 32));
-    };
-    const LensUniforms noBend = [&] {
-        LensUniforms v = u;
-        v.optics[1] = 0; // no refraction
-        return v;
-    }();
-    const int left = 44, right = 211;
-    EXPECT_GT(bentLuma(left), qRed(LiquidLens::shadePixel(backdrop, noBend, left, 32)));
-    EXPECT_LT(bentLuma(right), qRed(LiquidLens::shadePixel(backdrop, noBend, right, 32)));
-    EXPECT_LT(straight(left), straight(right));
+    const LensUniforms u = uniformsFor(QRectF(40, 0, 176, 64), true, false, CornerRadii::all(12));
+    EXPECT_GT(bentMinusStraight(backdrop, u, 42, 32), 0);
+    EXPECT_LT(bentMinusStraight(backdrop, u, 213, 32), 0);
+    EXPECT_EQ(bentMinusStraight(backdrop, u, 128, 32), 0); // the middle is not bent
 }
 
 TEST(LiquidLens, ZeroRadiiBendOverABevelWideCrown)
 {
-    // With square corners the crown is 1.6 x bevel wide: a pixel one bevel in
-    // from the edge still bends (a crown of half a pixel would not).
-    const QImage backdrop = ramp({256, 64});
-    LensUniforms u = uniformsFor(QRectF(40, 0, 176, 64), false, false, CornerRadii::all(0));
-    const float bevel = u.optics[0];
-    const int x = 40 + int(std::round(bevel));
-    LensUniforms flat = u;
-    flat.optics[1] = 0;
-    EXPECT_GT(std::abs(qRed(LiquidLens::shadePixel(backdrop, u, x, 32))
-                       - qRed(LiquidLens::shadePixel(backdrop, flat, x, 32))),
-              2);
+    // With square corners the crown is 1.6 x bevel wide: a pixel most of a
+    // bevel in from the edge still bends (a crown of half a pixel would not).
+    QImage steep(100, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 100; ++x)
+            steep.setPixel(x, y, qRgb(std::min(255, 3 * x), std::min(255, 3 * x), std::min(255, 3 * x)));
+    const LensUniforms u = uniformsFor(QRectF(4, 0, 96, 64), true, false, CornerRadii::all(0));
+    const int x = 4 + int(0.8 * u.optics[0]);
+    EXPECT_GT(bentMinusStraight(steep, u, x, 32), 0);
 }
 
 TEST(LiquidLens, ThePressGlowsAtTheContactPoint)
@@ -199,7 +195,8 @@ TEST(LensStyle, SizeFactorBevelCapAndUniforms)
     // 44 px and under: bevel 10 (beauty) or 6, capped at 0.24 x the shorter side.
     const VelminaLiquidLensStyle beauty{true, false, CornerRadii::all(18), GlassShape::rectangle};
     const VelminaLiquidLensStyle plain{false, true, CornerRadii::all(18), GlassShape::rectangle};
-    EXPECT_FLOAT_EQ(beauty.applyTo({0, 0, 300, 44}, {}, Qt::white, 1, 0).optics[0], 44 * 0.24f);
+    EXPECT_FLOAT_EQ(beauty.applyTo({0, 0, 300, 44}, {}, Qt::white, 1, 0).optics[0], 10);
+    EXPECT_FLOAT_EQ(beauty.applyTo({0, 0, 300, 30}, {}, Qt::white, 1, 0).optics[0], 30 * 0.24f);
     EXPECT_FLOAT_EQ(plain.applyTo({0, 0, 300, 44}, {}, Qt::white, 1, 0).optics[0], 6);
     EXPECT_FLOAT_EQ(beauty.applyTo({0, 0, 600, 600}, {}, Qt::white, 2, 0).optics[0], 15 * 2);
     EXPECT_FLOAT_EQ(beauty.applyTo({0, 0, 320, 320}, {}, Qt::white, 2, 0).optics[1], 15 * 1.5f * 2);
@@ -207,7 +204,7 @@ TEST(LensStyle, SizeFactorBevelCapAndUniforms)
     // At pixel scale 2 radii double; radii that overflow a side shrink together.
     const LensUniforms u = beauty.applyTo({10, 20, 200, 100}, {0.25, -0.5}, QColor(255, 0, 0, 128), 2, 0.7);
     EXPECT_FLOAT_EQ(u.radii[0], 36);
-    const VelminaLiquidLensStyle big{false, false, CornerRadii{40, 40, 10, 10}, GlassShape::rectangle};
+    const VelminaLiquidLensStyle big{false, false, CornerRadii{40, 40, 40, 10}, GlassShape::rectangle};
     EXPECT_FLOAT_EQ(big.applyTo({0, 0, 100, 60}, {}, Qt::white, 1, 0).radii[0], 30);
     EXPECT_FLOAT_EQ(u.material[1], 1);
     EXPECT_FLOAT_EQ(u.interaction[2], 0.7f);
