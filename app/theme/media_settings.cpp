@@ -29,6 +29,14 @@ void MediaSettings::setReducedMotion(bool on)
     Q_EMIT changed();
 }
 
+void MediaSettings::setHighContrast(bool on)
+{
+    if (m_highContrast == on)
+        return;
+    m_highContrast = on;
+    Q_EMIT changed();
+}
+
 void MediaSettings::setTextScaler(const TextScaler &scaler)
 {
     if (m_scaler == scaler)
@@ -41,6 +49,12 @@ Duration reducedMotionDuration(const QWidget *widget, Duration duration)
 {
     const MediaSettings *media = MediaSettings::nearest(widget);
     return media && media->reducedMotion() ? Duration::zero() : duration;
+}
+
+bool highContrastOf(const QWidget *widget)
+{
+    const MediaSettings *media = MediaSettings::nearest(widget);
+    return media && media->highContrast();
 }
 
 TextScaler textScalerOf(const QWidget *widget)

@@ -33,6 +33,10 @@ public:
     bool reducedMotion() const { return m_reducedMotion; }
     void setReducedMotion(bool on);
 
+    // The platform's high-contrast setting: glass turns into opaque fills.
+    bool highContrast() const { return m_highContrast; }
+    void setHighContrast(bool on);
+
     const TextScaler &textScaler() const { return m_scaler; }
     void setTextScaler(const TextScaler &scaler);
 
@@ -41,12 +45,17 @@ Q_SIGNALS:
 
 private:
     bool m_reducedMotion = false;
+    bool m_highContrast = false;
     TextScaler m_scaler;
 };
 
 // Zero when the widget's window asks for reduced motion, else the duration.
 // A widget without media settings above it counts as not asking.
 Duration reducedMotionDuration(const QWidget *widget, Duration duration);
+
+// Whether the widget's window asks for high contrast (false without media
+// settings above it).
+bool highContrastOf(const QWidget *widget);
 
 // The text scaler above the widget; the identity when there is none.
 TextScaler textScalerOf(const QWidget *widget);

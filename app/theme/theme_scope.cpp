@@ -61,6 +61,18 @@ QString displayFontFamilyOf(const QWidget *widget)
     return family.isEmpty() ? QStringLiteral("Unbounded") : family;
 }
 
+TextStyle displayTitleStyle(const QWidget *widget, std::optional<QColor> color)
+{
+    TextStyle style;
+    style.families = familiesWithEmoji(displayFontFamilyOf(widget));
+    style.size = 20;
+    style.weight = 700;
+    style.letterSpacing = 0;
+    style.lineHeight = 1.25;
+    style.color = color.value_or(themeOf(widget).scheme.onSurface);
+    return style;
+}
+
 QColor secondaryTextColor(const QWidget *widget, double opacity)
 {
     return withOpacity(VelminaColors::of(widget).textSec, opacity);

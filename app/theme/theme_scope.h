@@ -43,6 +43,10 @@ const VelminaTheme &themeOf(const QWidget *widget);
 // the theme names none.
 QString displayFontFamilyOf(const QWidget *widget);
 
+// The title of bars and pages: the display family, 20, weight 700, spacing
+// 0, line height 1.25, in the colour given, else the scheme's on-surface.
+TextStyle displayTitleStyle(const QWidget *widget, std::optional<QColor> color = std::nullopt);
+
 // textSec of the widget's colours with its alpha replaced by the opacity.
 QColor secondaryTextColor(const QWidget *widget, double opacity = 1.0);
 

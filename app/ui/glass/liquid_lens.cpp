@@ -1,0 +1,329 @@
+#include "ui/glass/liquid_lens.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+struct V2 {
+    float x = 0, y = 0;
+};
+struct V3 {
+    float x = 0, y = 0, z = 0;
+};
+struct V4 {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+inline float smoothStep(float e0, float e1, float x)
+{
+    const float t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+inline float len(V2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+inline float lum(const V4 &c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// A backdrop read as a texture would be: clamped half a pixel inside the
+// edges, bilinear between pixel centres, then un-premultiplied.
+class Backdrop {
+public:
+    explicit Backdrop(const QImage &image) : m_image(image), m_w(image.width()), m_h(image.height()) {}
+
+    V4 premultiplied(V2 p) const
+    {
+        const float x = std::clamp(p.x, 0.5f, m_w - 0.5f) - 0.5f;
+        const float y = std::clamp(p.y, 0.5f, m_h - 0.5f) - 0.5f;
+        const int x0 = int(x), y0 = int(y);
+        const int x1 = std::min(x0 + 1, m_w - 1), y1 = std::min(y0 + 1, m_h - 1);
+        const float fx = x - x0, fy = y - y0;
+        const V4 a = at(x0, y0), b = at(x1, y0), c = at(x0, y1), d = at(x1, y1);
+        auto lerp4 = [](const V4 &u, const V4 &v, float t) {
+            return V4{mix(u.r, v.r, t), mix(u.g, v.g, t), mix(u.b, v.b, t), mix(u.a, v.a, t)};
+        };
+        return lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
+    }
+    V4 straight(V2 p) const { return unpremultiply(premultiplied(p)); }
+
+    static V4 unpremultiply(V4 c)
+    {
+        const float a = std::max(c.a, 0.0001f);
+        return {c.r / a, c.g / a, c.b / a, c.a};
+    }
+
+private:
+    V4 at(int x, int y) const
+    {
+        const QRgb px = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+        constexpr float k = 1.0f / 255.0f;
+        return {qRed(px) * k, qGreen(px) * k, qBlue(px) * k, qAlpha(px) * k};
+    }
+
+    const QImage &m_image;
+    int m_w, m_h;
+};
+
+// What stays the same for every pixel of one run.
+struct Frame {
+    const LensUniforms &u;
+    V2 origin, extent, half;
+    bool circle;
+    float bevel, neutral, light, strength;
+    V2 pointer;
+    V4 env;
+    V3 envChroma;
+};
+
+QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
+{
+    const LensUniforms &u = f.u;
+    const V2 q{p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y};
+    float localRadius = std::min(f.half.x, f.half.y);
+    float distance;
+    V2 normal;
+    if (f.circle) {
+        const V2 qn{q.x / f.half.x, q.y / f.half.y};
+        distance = (len(qn) - 1) * std::min(f.half.x, f.half.y);
+        const V2 n{q.x / (f.half.x * f.half.x), q.y / (f.half.y * f.half.y)};
+        const float l = std::max(len(n), 0.0001f);
+        normal = {n.x / l, n.y / l};
+    } else {
+        const float r = q.y < 0 ? (q.x < 0 ? u.radii[0] : u.radii[1]) : (q.x < 0 ? u.radii[3] : u.radii[2]);
+        localRadius = r;
+        const V2 d{std::fabs(q.x) - f.half.x + r, std::fabs(q.y) - f.half.y + r};
+        const V2 corner{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
+        const float cl = len(corner);
+        distance = cl + std::min(std::max(d.x, d.y), 0.0f) - r;
+        V2 dir = cl > 0.0001f ? V2{corner.x / cl, corner.y / cl} : (d.x > d.y ? V2{1, 0} : V2{0, 1});
+        normal = {q.x < 0 ? -dir.x : dir.x, q.y < 0 ? -dir.y : dir.y};
+    }
+    if (distance > 0)
+        return unchanged;
+
+    const float depth = std::max(-distance, 0.0f);
+    const float bevel = f.bevel;
+    const float t = clamp01(depth / bevel);
+    const float refraction = u.optics[1];
+
+    // Bend at the bevel, and the bend of a droplet's crown.
+    const float bevelK = -6.75f * t * (1 - t) * (1 - t) * refraction * (1 + 0.06f * f.light) * f.strength;
+    const V2 bevelBend{normal.x * bevelK, normal.y * bevelK};
+    const float radiiSum = u.radii[0] + u.radii[1] + u.radii[2] + u.radii[3];
+    const float contour = (!f.circle && radiiSum < 0.5f) ? 1.6f * bevel : localRadius;
+    const float crownWidth = std::max(std::min(0.95f * contour, 3 * bevel), 0.5f);
+    const float c = clamp01(1 - depth / crownWidth);
+    const float crownHeight = std::sqrt(std::max(1 - c * c, 0.0025f));
+    const float slope = 0.72f * c / crownHeight;
+    V3 n{normal.x * slope, normal.y * slope, 1};
+    const float nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = {n.x / nl, n.y / nl, n.z / nl};
+    constexpr float eta = 0.6993007f;
+    const float cosI = -n.z; // dot(n, (0, 0, -1))
+    const float k = 1 - eta * eta * (1 - cosI * cosI);
+    V3 ray{0, 0, 0};
+    if (k >= 0) {
+        const float m = eta * cosI + std::sqrt(k);
+        ray = {-m * n.x, -m * n.y, -eta - m * n.z};
+    }
+    const float dropK = 1 / std::max(-ray.z, 0.1f) * (0.32f + 0.68f * crownHeight) * refraction
+        * (u.material[1] > 0.5f ? 2.25f : 1.75f) * (1 + 0.08f * f.light) * f.strength;
+    const V2 dropBend{ray.x * dropK, ray.y * dropK};
+    const V2 bend{mix(bevelBend.x, dropBend.x, f.neutral), mix(bevelBend.y, dropBend.y, f.neutral)};
+
+    const V4 src = bd.straight({p.x + bend.x, p.y + bend.y});
+    const float alpha = src.a;
+
+    // Colour: the plain glass and the readable glass under labels.
+    const float sL = lum(src);
+    const V3 sC{src.r - sL, src.g - sL, src.b - sL};
+    const V3 &eC = f.envChroma;
+    const bool dark = u.material[0] > 0.5f;
+    const float labelL = dark ? std::min(sL, 0.34f) : std::max(sL, 0.59f);
+    const float adjusted = clamp01(3 * std::fabs(labelL - sL));
+    const float labelChroma = mix(1.18f, 0.72f, adjusted);
+    const float protection = smoothStep(0.3f * bevel, 1.55f * bevel, depth);
+    float col[3];
+    const float sc[3] = {sC.x, sC.y, sC.z};
+    const float ec[3] = {eC.x, eC.y, eC.z};
+    for (int i = 0; i < 3; ++i) {
+        const float plain = clamp01(sL + 1.12f * sc[i] + 0.035f * ec[i]);
+        float readable = clamp01(sL + 1.18f * sc[i] + 0.06f * ec[i]);
+        const float labelGlass = clamp01(labelL + sc[i] * labelChroma + 0.06f * ec[i]);
+        readable = mix(readable, labelGlass, protection);
+        col[i] = mix(plain, readable, f.neutral);
+    }
+
+    // Rim light from the top left, leaning toward the pointer while lit.
+    const float curved = refraction >= 0.001f ? 1.0f : 0.0f;
+    const float rim = std::exp(-depth / std::max(0.8f * bevel, 0.5f)) * curved;
+    V2 ld{-0.6508f + f.pointer.x * f.light * 0.16f, -0.7593f + f.pointer.y * f.light * 0.16f};
+    const float ldl = std::max(len(ld), 1e-6f);
+    ld = {ld.x / ldl, ld.y / ldl};
+    const float top = std::max(normal.x * ld.x + normal.y * ld.y, 0.0f);
+    const float topLight = top * top;
+    const float s = u.optics[2];
+    const float reflection = rim * topLight * (u.material[1] > 0.5f ? 0.22f + 0.08f * s : 0.14f + 0.04f * s);
+    const float neutralReflection =
+        std::exp(-depth / std::max(0.18f * bevel, 0.5f)) * (0.025f + 0.14f * topLight) * curved;
+    const float refl = mix(reflection, neutralReflection, f.neutral);
+    for (int i = 0; i < 3; ++i) {
+        const float reflected = std::clamp(0.96f + 0.32f * ec[i], 0.78f, 1.0f);
+        col[i] += (1 - col[i]) * reflected * refl;
+    }
+
+    // The soft glow where the pointer touches.
+    if (f.light > 0) {
+        const V2 contact{f.origin.x + f.extent.x * (f.pointer.x * 0.5f + 0.5f),
+                         f.origin.y + f.extent.y * (f.pointer.y * 0.5f + 0.5f)};
+        const float scale = std::max(1.4f * std::min(f.extent.x, f.extent.y), 1.0f);
+        const float g = len({(p.x - contact.x) / scale, (p.y - contact.y) / scale});
+        const float glow = std::exp(-3 * g * g) * f.light * 0.1f;
+        for (float &v : col)
+            v += (1 - v) * glow;
+    }
+
+    const float w = clamp01(f.strength);
+    const float srcc[3] = {src.r, src.g, src.b};
+    int out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = int(std::lround(clamp01(mix(srcc[i], col[i], w)) * alpha * 255.0f));
+    return qRgba(out[0], out[1], out[2], int(std::lround(clamp01(alpha) * 255.0f)));
+}
+
+Frame frameFor(const Backdrop &bd, const LensUniforms &u)
+{
+    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}};
+    f.origin = {float(u.origin.x()), float(u.origin.y())};
+    f.extent = {float(u.extent.width()), float(u.extent.height())};
+    f.half = {std::max(f.extent.x / 2, 0.5f), std::max(f.extent.y / 2, 0.5f)};
+    f.circle = u.material[2] > 0.5f;
+    f.bevel = std::max(u.optics[0], 0.5f);
+    f.neutral = u.tint[3] < 0.001f ? 1.0f : 0.0f;
+    f.light = u.interaction[2];
+    f.strength = u.optics[3];
+    f.pointer = {u.interaction[0], u.interaction[1]};
+    const V2 centre{f.origin.x + f.half.x, f.origin.y + f.half.y};
+    if (u.material[1] > 0.5f) {
+        V4 sum = bd.straight(centre);
+        sum = {2 * sum.r, 2 * sum.g, 2 * sum.b, 2 * sum.a};
+        const float dx = 0.52f * f.half.x, dy = 0.52f * f.half.y;
+        for (const V2 o : {V2{dx, dy}, V2{-dx, dy}, V2{dx, -dy}, V2{-dx, -dy}}) {
+            const V4 c = bd.straight({centre.x + o.x, centre.y + o.y});
+            sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
+        }
+        f.env = {sum.r / 6, sum.g / 6, sum.b / 6, sum.a / 6};
+    } else {
+        f.env = bd.straight(centre);
+    }
+    const float eL = lum(f.env);
+    f.envChroma = {f.env.r - eL, f.env.g - eL, f.env.b - eL};
+    return f;
+}
+
+} // namespace
+
+double lensSizeFactor(QSizeF logicalSize)
+{
+    const double shorter = std::min(logicalSize.width(), logicalSize.height());
+    return std::clamp((shorter - 44.0) / 116.0, 0.0, 1.0);
+}
+
+std::array<float, 26> LensUniforms::floats() const
+{
+    return {float(origin.x()), float(origin.y()), float(extent.width()), float(extent.height()),
+            radii[0], radii[1], radii[2], radii[3],
+            optics[0], optics[1], optics[2], optics[3],
+            material[0], material[1], material[2],
+            tint[0], tint[1], tint[2], tint[3],
+            interaction[0], interaction[1], interaction[2],
+            fallback[0], fallback[1], fallback[2], fallback[3]};
+}
+
+LensUniforms VelminaLiquidLensStyle::applyTo(const QRectF &rect, QPointF alignment, const QColor &tint,
+                                             double pixelScale, double light) const
+{
+    const double scale = pixelScale > 0 ? pixelScale : 1.0;
+    const QSizeF logical(rect.width() / scale, rect.height() / scale);
+    const double s = lensSizeFactor(logical);
+    const double bevel =
+        std::min(maximumBeauty ? 10 + 5 * s : 6 + 2 * s, 0.24 * std::min(logical.width(), logical.height()));
+
+    // Radii that would overlap on a side shrink together.
+    CornerRadii r = borderRadius;
+    double fit = 1.0;
+    auto limit = [&](double a, double b, double side) {
+        if (a + b > side && a + b > 0)
+            fit = std::min(fit, side / (a + b));
+    };
+    limit(r.topLeft, r.topRight, logical.width());
+    limit(r.bottomLeft, r.bottomRight, logical.width());
+    limit(r.topLeft, r.bottomLeft, logical.height());
+    limit(r.topRight, r.bottomRight, logical.height());
+
+    LensUniforms u;
+    u.origin = rect.topLeft();
+    u.extent = rect.size();
+    u.radii = {float(r.topLeft * fit * scale), float(r.topRight * fit * scale), float(r.bottomRight * fit * scale),
+               float(r.bottomLeft * fit * scale)};
+    u.optics = {float(bevel * scale), float((maximumBeauty ? 15 : 9) * (1 + 0.5 * s) * scale), float(s), 1.0f};
+    u.material = {dark ? 1.0f : 0.0f, maximumBeauty ? 1.0f : 0.0f, shape == GlassShape::circle ? 1.0f : 0.0f};
+    u.tint = {0, 0, 0, 0};
+    u.interaction = {float(alignment.x()), float(alignment.y()), float(light)};
+    u.fallback = {float(tint.redF()), float(tint.greenF()), float(tint.blueF()), float(tint.alphaF())};
+    return u;
+}
+
+std::optional<QRectF> lensPhysicalRect(const QTransform &m, const QRectF &box, double devicePixelRatio,
+                                       double *scale)
+{
+    constexpr double eps = 0.0001;
+    if (std::fabs(m.m21()) >= eps || std::fabs(m.m12()) >= eps || std::fabs(m.m13()) >= eps
+        || std::fabs(m.m23()) >= eps)
+        return std::nullopt;
+    const double sx = m.m11(), sy = m.m22();
+    if (std::fabs(sx - sy) >= eps || !(sx > 0) || !(sy > 0))
+        return std::nullopt;
+    if (scale)
+        *scale = std::fabs(sx);
+    const QRectF mapped = m.mapRect(box);
+    return QRectF(mapped.topLeft() * devicePixelRatio, mapped.size() * devicePixelRatio);
+}
+
+namespace LiquidLens {
+
+QImage shade(const QImage &backdrop, const LensUniforms &u)
+{
+    QImage in = backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = in.copy();
+    if (in.isNull())
+        return out;
+    const Backdrop bd(in);
+    const Frame f = frameFor(bd, u);
+    const QRect area = QRectF(u.origin, u.extent).toAlignedRect().intersected(in.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *src = reinterpret_cast<const QRgb *>(in.constScanLine(y));
+        QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            dst[x] = shadeAt(bd, f, {x + 0.5f, y + 0.5f}, src[x]);
+    }
+    return out;
+}
+
+QRgb shadePixel(const QImage &backdrop, const LensUniforms &u, int x, int y)
+{
+    const QImage in = backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const Backdrop bd(in);
+    const Frame f = frameFor(bd, u);
+    return shadeAt(bd, f, {x + 0.5f, y + 0.5f}, reinterpret_cast<const QRgb *>(in.constScanLine(y))[x]);
+}
+
+double diffusionSigma(bool maximumBeauty, double sizeFactor) { return (maximumBeauty ? 4.5 : 6.0) + 2 * sizeFactor; }
+
+double fallbackSigma(double blurSigma, double sizeFactor) { return blurSigma * (1 + 0.6 * sizeFactor); }
+
+} // namespace LiquidLens
+
+} // namespace velmina

@@ -1,0 +1,128 @@
+#include "ui/glass/motion_loop.h"
+
+#include "theme/media_settings.h"
+
+#include <QtCore/QEvent>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+constexpr Duration frameInterval = 16ms;
+}
+
+MotionLoop::MotionLoop(QWidget *host, Clock &clock, PerformanceSettings *performance, Duration period)
+    : QObject(host)
+    , m_host(host)
+    , m_clock(clock)
+    , m_performance(performance)
+    , m_period(period)
+{
+    if (performance)
+        connect(performance, &PerformanceSettings::changed, this, &MotionLoop::sync);
+    host->installEventFilter(this);
+    watchMedia();
+    sync();
+}
+
+MotionLoop::~MotionLoop() = default;
+
+void MotionLoop::watchMedia()
+{
+    MediaSettings *media = MediaSettings::nearest(m_host);
+    if (media == m_media)
+        return;
+    if (m_media)
+        disconnect(m_media, nullptr, this, nullptr);
+    m_media = media;
+    if (media)
+        connect(media, &MediaSettings::changed, this, &MotionLoop::sync);
+}
+
+bool MotionLoop::tickerAllowed() const
+{
+    return m_host && m_host->isVisible() && !(m_media && m_media->reducedMotion());
+}
+
+bool MotionLoop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            QMetaObject::invokeMethod(this, &MotionLoop::sync, Qt::QueuedConnection);
+            break;
+        case QEvent::ParentChange:
+            watchMedia();
+            sync();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MotionLoop::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    sync();
+}
+
+void MotionLoop::setPeriod(Duration period)
+{
+    if (period == m_period)
+        return;
+    stop();
+    m_period = period;
+    sync();
+}
+
+void MotionLoop::setReverse(bool on)
+{
+    if (on == m_reverse)
+        return;
+    stop();
+    m_reverse = on;
+    sync();
+}
+
+void MotionLoop::sync()
+{
+    const bool run = m_enabled && tickerAllowed() && (!m_performance || m_performance->motionAllowed())
+        && m_period > Duration::zero();
+    if (!run) {
+        stop();
+        if (m_value != 0) {
+            m_value = 0;
+            Q_EMIT valueChanged(0);
+        }
+        return;
+    }
+    if (m_timer)
+        return;
+    m_start = m_clock.monotonic();
+    m_startPhase = m_value;
+    m_timer = m_clock.repeating(frameInterval, [this] { tick(); });
+}
+
+void MotionLoop::stop()
+{
+    m_timer.reset();
+}
+
+void MotionLoop::tick()
+{
+    const double elapsed = double((m_clock.monotonic() - m_start).count()) / double(m_period.count());
+    if (m_reverse) {
+        const double phase = std::fmod(m_startPhase + elapsed, 2.0);
+        m_value = phase <= 1 ? phase : 2 - phase;
+    } else {
+        m_value = std::fmod(m_startPhase + elapsed, 1.0);
+    }
+    Q_EMIT valueChanged(m_value);
+}
+
+} // namespace velmina

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/performance_settings.h"
+#include "utils/clock.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+namespace velmina {
+
+class MediaSettings;
+
+// The one driver of decorative looping animations (pulsing call buttons and
+// the like). It repeats 0..1 over its period (or back and forth) only while
+// it is enabled, its host widget is shown, the window does not ask for
+// reduced motion and the performance settings allow motion; otherwise its
+// timer stops and the value rests at 0. It resumes from where it rests.
+class MotionLoop : public QObject {
+    Q_OBJECT
+public:
+    MotionLoop(QWidget *host, Clock &clock, PerformanceSettings *performance, Duration period);
+    ~MotionLoop() override;
+
+    double value() const { return m_value; }
+    bool isRunning() const { return bool(m_timer); }
+
+    void setEnabled(bool on);
+    // A new period or direction restarts the loop.
+    void setPeriod(Duration period);
+    void setReverse(bool on);
+
+Q_SIGNALS:
+    void valueChanged(double value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool tickerAllowed() const;
+    void watchMedia();
+    void sync();
+    void stop();
+    void tick();
+
+    QPointer<QWidget> m_host;
+    Clock &m_clock;
+    QPointer<PerformanceSettings> m_performance;
+    QPointer<MediaSettings> m_media;
+    Duration m_period;
+    bool m_enabled = true;
+    bool m_reverse = false;
+    Timer m_timer;
+    Duration m_start{};
+    double m_startPhase = 0; // 0..1 for a plain loop, 0..2 back and forth
+    double m_value = 0;
+};
+
+} // namespace velmina
