@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "ui/glass/glass_scope.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -13,6 +14,9 @@ VelminaApp::VelminaApp(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("VelminaApp"));
+    // The glass of every screen; its light runs on the state's clock. The
+    // look and the mode are bound once the appearance settings are loaded.
+    new VelminaGlassScope(this, &state.clock());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();

@@ -57,35 +57,31 @@ QImage paintAmbientField(QSize size, const QColor &background, const QColor &acc
 
     const double s = devicePixelRatio * workScale;
     const QSize small(std::max(1, int(std::ceil(size.width() * s))), std::max(1, int(std::ceil(size.height() * s))));
-    QImage layer(small, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
     const std::array<QColor, 5> colours = ambientBlobColors(accent, dark);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.scale(s, s);
-        const double w = size.width(), h = size.height();
-        for (int i = 0; i < 5; ++i) {
-            // Each blob is blurred on its own and laid over the others.
-            QImage one(small, QImage::Format_ARGB32_Premultiplied);
-            one.fill(Qt::transparent);
-            QPainter b(&one);
-            b.setRenderHint(QPainter::Antialiasing);
-            b.setPen(Qt::NoPen);
-            b.scale(s, s);
-            b.setBrush(colours[i]);
-            const QPointF centre((blobs[i].centreX + 0.18 * blobs[i].offsetX) * w,
-                                 (blobs[i].centreY - 0.12 * blobs[i].offsetY) * h);
-            b.drawEllipse(centre, blobs[i].radius, blobs[i].radius);
-            b.end();
-            p.resetTransform();
-            p.drawImage(0, 0, gaussianBlur(one, blobSigma * s));
-        }
-    }
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(physical)), layer);
+    const double w = size.width(), h = size.height();
+    for (int i = 0; i < 5; ++i) {
+        // Each blob is drawn opaque and blurred on its own, and its alpha is
+        // applied only when it is laid over the page: blurring a faint blob
+        // would leave a few levels of alpha and visible steps.
+        QImage one(small, QImage::Format_ARGB32_Premultiplied);
+        one.fill(Qt::transparent);
+        QPainter b(&one);
+        b.setRenderHint(QPainter::Antialiasing);
+        b.setPen(Qt::NoPen);
+        b.scale(s, s);
+        QColor opaque = colours[i];
+        opaque.setAlpha(255);
+        b.setBrush(opaque);
+        const QPointF centre((blobs[i].centreX + 0.18 * blobs[i].offsetX) * w,
+                             (blobs[i].centreY - 0.12 * blobs[i].offsetY) * h);
+        b.drawEllipse(centre, blobs[i].radius, blobs[i].radius);
+        b.end();
+        painter.setOpacity(colours[i].alphaF());
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(physical)), gaussianBlur(one, blobSigma * s));
+    }
+    painter.setOpacity(1);
     // The rim: transparent to 40 % of the radius (1.2 x the shorter side),
     // then toward the page colour.
     const QRectF box(QPointF(0, 0), QSizeF(physical));

@@ -215,10 +215,11 @@ bool VelminaGlassSurface::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ParentChange:
+    case QEvent::Show:
+        // An ancestor may have moved under other scopes since: look again.
         watchScopes();
         applyToLight();
         break;
-    case QEvent::Show:
     case QEvent::Hide:
         applyToLight();
         break;

@@ -47,6 +47,11 @@ public:
         return lerp4(lerp4(a, b, fx), lerp4(c, d, fx), fy);
     }
     V4 straight(V2 p) const { return unpremultiply(premultiplied(p)); }
+    // The pixel whose centre is at p (p inside the image).
+    V4 pixelAt(V2 p) const
+    {
+        return at(std::clamp(int(p.x), 0, m_w - 1), std::clamp(int(p.y), 0, m_h - 1));
+    }
 
     static V4 unpremultiply(V4 c)
     {
@@ -73,6 +78,7 @@ struct Frame {
     bool circle;
     float bevel, neutral, light, strength;
     V2 pointer;
+    V2 lightDir;
     V4 env;
     V3 envChroma;
 };
@@ -115,25 +121,29 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     const float contour = (!f.circle && radiiSum < 0.5f) ? 1.6f * bevel : localRadius;
     const float crownWidth = std::max(std::min(0.95f * contour, 3 * bevel), 0.5f);
     const float c = clamp01(1 - depth / crownWidth);
-    const float crownHeight = std::sqrt(std::max(1 - c * c, 0.0025f));
-    const float slope = 0.72f * c / crownHeight;
-    V3 n{normal.x * slope, normal.y * slope, 1};
-    const float nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    n = {n.x / nl, n.y / nl, n.z / nl};
-    constexpr float eta = 0.6993007f;
-    const float cosI = -n.z; // dot(n, (0, 0, -1))
-    const float k = 1 - eta * eta * (1 - cosI * cosI);
-    V3 ray{0, 0, 0};
-    if (k >= 0) {
-        const float m = eta * cosI + std::sqrt(k);
-        ray = {-m * n.x, -m * n.y, -eta - m * n.z};
+    V2 bend{0, 0};
+    if (c > 0 || f.neutral < 1) {
+        const float crownHeight = std::sqrt(std::max(1 - c * c, 0.0025f));
+        const float slope = 0.72f * c / crownHeight;
+        V3 n{normal.x * slope, normal.y * slope, 1};
+        const float nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        n = {n.x / nl, n.y / nl, n.z / nl};
+        constexpr float eta = 0.6993007f;
+        const float cosI = -n.z; // dot(n, (0, 0, -1))
+        const float k = 1 - eta * eta * (1 - cosI * cosI);
+        V3 ray{0, 0, 0};
+        if (k >= 0) {
+            const float m = eta * cosI + std::sqrt(k);
+            ray = {-m * n.x, -m * n.y, -eta - m * n.z};
+        }
+        const float dropK = 1 / std::max(-ray.z, 0.1f) * (0.32f + 0.68f * crownHeight) * refraction
+            * (u.material[1] > 0.5f ? 2.25f : 1.75f) * (1 + 0.08f * f.light) * f.strength;
+        const V2 dropBend{ray.x * dropK, ray.y * dropK};
+        bend = {mix(bevelBend.x, dropBend.x, f.neutral), mix(bevelBend.y, dropBend.y, f.neutral)};
     }
-    const float dropK = 1 / std::max(-ray.z, 0.1f) * (0.32f + 0.68f * crownHeight) * refraction
-        * (u.material[1] > 0.5f ? 2.25f : 1.75f) * (1 + 0.08f * f.light) * f.strength;
-    const V2 dropBend{ray.x * dropK, ray.y * dropK};
-    const V2 bend{mix(bevelBend.x, dropBend.x, f.neutral), mix(bevelBend.y, dropBend.y, f.neutral)};
-
-    const V4 src = bd.straight({p.x + bend.x, p.y + bend.y});
+    // Past the crown nothing bends: the pixel itself is read, no filtering.
+    const V4 src = (bend.x == 0 && bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
+                                                 : bd.straight({p.x + bend.x, p.y + bend.y});
     const float alpha = src.a;
 
     // Colour: the plain glass and the readable glass under labels.
@@ -158,16 +168,19 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
 
     // Rim light from the top left, leaning toward the pointer while lit.
     const float curved = refraction >= 0.001f ? 1.0f : 0.0f;
-    const float rim = std::exp(-depth / std::max(0.8f * bevel, 0.5f)) * curved;
-    V2 ld{-0.6508f + f.pointer.x * f.light * 0.16f, -0.7593f + f.pointer.y * f.light * 0.16f};
-    const float ldl = std::max(len(ld), 1e-6f);
-    ld = {ld.x / ldl, ld.y / ldl};
+    const float rim = f.neutral < 1 ? std::exp(-depth / std::max(0.8f * bevel, 0.5f)) * curved : 0.0f;
+    const V2 ld = f.lightDir;
     const float top = std::max(normal.x * ld.x + normal.y * ld.y, 0.0f);
     const float topLight = top * top;
     const float s = u.optics[2];
-    const float reflection = rim * topLight * (u.material[1] > 0.5f ? 0.22f + 0.08f * s : 0.14f + 0.04f * s);
-    const float neutralReflection =
-        std::exp(-depth / std::max(0.18f * bevel, 0.5f)) * (0.025f + 0.14f * topLight) * curved;
+    // Each reflection only where it is used and still visible.
+    const float reflection = f.neutral < 1
+        ? rim * topLight * (u.material[1] > 0.5f ? 0.22f + 0.08f * s : 0.14f + 0.04f * s)
+        : 0.0f;
+    const float neutralDecay = depth / std::max(0.18f * bevel, 0.5f);
+    const float neutralReflection = f.neutral > 0 && neutralDecay < 12
+        ? std::exp(-neutralDecay) * (0.025f + 0.14f * topLight) * curved
+        : 0.0f;
     const float refl = mix(reflection, neutralReflection, f.neutral);
     for (int i = 0; i < 3; ++i) {
         const float reflected = std::clamp(0.96f + 0.32f * ec[i], 0.78f, 1.0f);
@@ -189,13 +202,13 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     const float srcc[3] = {src.r, src.g, src.b};
     int out[3];
     for (int i = 0; i < 3; ++i)
-        out[i] = int(std::lround(clamp01(mix(srcc[i], col[i], w)) * alpha * 255.0f));
-    return qRgba(out[0], out[1], out[2], int(std::lround(clamp01(alpha) * 255.0f)));
+        out[i] = int(clamp01(mix(srcc[i], col[i], w)) * alpha * 255.0f + 0.5f);
+    return qRgba(out[0], out[1], out[2], int(clamp01(alpha) * 255.0f + 0.5f));
 }
 
 Frame frameFor(const Backdrop &bd, const LensUniforms &u)
 {
-    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}};
+    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}, {}};
     f.origin = {float(u.origin.x()), float(u.origin.y())};
     f.extent = {float(u.extent.width()), float(u.extent.height())};
     f.half = {std::max(f.extent.x / 2, 0.5f), std::max(f.extent.y / 2, 0.5f)};
@@ -205,6 +218,9 @@ Frame frameFor(const Backdrop &bd, const LensUniforms &u)
     f.light = u.interaction[2];
     f.strength = u.optics[3];
     f.pointer = {u.interaction[0], u.interaction[1]};
+    const V2 ld{-0.6508f + f.pointer.x * f.light * 0.16f, -0.7593f + f.pointer.y * f.light * 0.16f};
+    const float ldl = std::max(len(ld), 1e-6f);
+    f.lightDir = {ld.x / ldl, ld.y / ldl};
     const V2 centre{f.origin.x + f.half.x, f.origin.y + f.half.y};
     if (u.material[1] > 0.5f) {
         V4 sum = bd.straight(centre);
