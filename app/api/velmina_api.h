@@ -257,6 +257,45 @@ public:
     // ---- chats (velmina_api_chats.cpp)
     QCoro::Task<ResultMap> getChats();
     QCoro::Task<ResultMap> createChat(QStringList participants, QString type);
+    // "mode" "everyone" deletes the chat for every member; none for the user alone.
+    QCoro::Task<ResultMap> deleteChat(QString chatId, std::optional<QString> mode = std::nullopt);
+    QCoro::Task<ResultMap> leaveChat(QString chatId);
+    // Pins or unpins (the server toggles); the server's answer merged.
+    QCoro::Task<ResultMap> setChatPinned(QString chatId);
+    // 0 or less: until unmuted.
+    QCoro::Task<ResultMap> muteChat(QString chatId, int durationMinutes);
+    QCoro::Task<ResultMap> unmuteChat(QString chatId);
+    // "clearedAt" as text when the server says when.
+    QCoro::Task<ResultMap> clearChatHistory(QString chatId);
+    // The server's object unchanged.
+    QCoro::Task<ResultMap> getChatTheme(QString chatId);
+    QCoro::Task<ResultMap> proposeChatTheme(QString chatId, Json payload, QString themeId);
+
+    // ---- single messages (velmina_api_chats.cpp)
+    QCoro::Task<ResultMap> editMessage(QString messageId, std::optional<QString> content,
+                                       std::optional<QString> fileName = std::nullopt,
+                                       std::optional<QString> fileUrl = std::nullopt);
+    QCoro::Task<ResultMap> deleteMessage(QString messageId);
+    QCoro::Task<ResultMap> hideMessageForMe(QString messageId);
+    QCoro::Task<ResultMap> reportMessage(QString messageId, QString reason);
+    QCoro::Task<ResultMap> addReaction(QString messageId, QString emoji);
+    QCoro::Task<ResultMap> postReaction(QString messageId, QString emoji);
+    QCoro::Task<ResultMap> sendVideoReaction(QString messageId, qint64 durationMs, QString fileUrl);
+    QCoro::Task<ResultMap> openViewOnce(QString messageId);
+    QCoro::Task<ResultMap> finishViewOnce(QString messageId);
+    QCoro::Task<ResultMap> getForwardSource(QString messageId);
+    // "comment" holds the edited comment.
+    QCoro::Task<ResultMap> editThreadComment(QString messageId, QString commentId, QString content);
+
+    // ---- scheduled messages (velmina_api_chats.cpp); times go out in UTC
+    // with the given time's own offset in minutes
+    QCoro::Task<ResultMap> getScheduledMessages();
+    QCoro::Task<ResultMap> scheduleMessage(QString chatId, QString messageText, QDateTime scheduledAt,
+                                           std::optional<Json> selfDestructDuration = std::nullopt);
+    QCoro::Task<ResultMap> updateScheduledMessage(QString scheduledId, std::optional<QString> messageText,
+                                                  std::optional<QDateTime> scheduledAt = std::nullopt);
+    QCoro::Task<ResultMap> deleteScheduledMessage(QString scheduledId);
+    QCoro::Task<ResultMap> sendScheduledNow(QString scheduledId);
 
 private:
     // The three steps of the chain.
