@@ -275,18 +275,23 @@ TEST_F(ApiFeatureCallsTest, DeleteChatNamesTheHistoryFileFailure)
 
 TEST_F(ApiFeatureCallsTest, TheChainsMadeUp503ReachesEachShapeAsThePartSays)
 {
-    signInAs(QString::fromLatin1(kAnna), -30); // an expired token: each call refreshes first
-    const auto withoutNetwork = [&](QCoro::Task<ResultMap> call) {
-        const int before = requestCount(QStringLiteral("POST /api/auth/refresh"));
+    // Each call on a fresh client with an expired token: it refreshes first,
+    // and the refresh finds no network.
+    const auto withoutNetwork = [&](const Call &call) {
+        resetServer();
+        makeApi();
+        signInAs(QString::fromLatin1(kAnna), -30);
         addFault(Json{{"route", "POST /api/auth/refresh"}, {"stallMs", -1}});
-        EXPECT_TRUE(processEventsUntil([&] { return requestCount(QStringLiteral("POST /api/auth/refresh")) == before + 1; }));
+        auto running = call(*api);
+        EXPECT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/refresh")) == 1; }));
         fake.advance(VelminaApi::kReceiveTimeout);
-        return run(std::move(call));
+        return run(std::move(running));
     };
-    EXPECT_EQ(withoutNetwork(api->muteChat(QString::fromLatin1(kChatAnnaBoris), 5)).json(),
+    EXPECT_EQ(withoutNetwork([](VelminaApi &a) { return a.muteChat(QString::fromLatin1(kChatAnnaBoris), 5); }).json(),
               (Json{{"success", false}, {"error", "Нет соединения с сервером"}}));
-    EXPECT_EQ(withoutNetwork(api->getChats()).json(), (Json{{"success", false}, {"error", "Failed to fetch chats"}}));
-    EXPECT_EQ(withoutNetwork(api->getChatTheme(QString::fromLatin1(kChatAnnaBoris))).json(),
+    EXPECT_EQ(withoutNetwork([](VelminaApi &a) { return a.getChats(); }).json(),
+              (Json{{"success", false}, {"error", "Failed to fetch chats"}}));
+    EXPECT_EQ(withoutNetwork([](VelminaApi &a) { return a.getChatTheme(QString::fromLatin1(kChatAnnaBoris)); }).json(),
               (Json{{"success", false},
                     {"transient", true},
                     {"code", "AUTH_REFRESH_NETWORK_UNAVAILABLE"},
