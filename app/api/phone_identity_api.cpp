@@ -1,5 +1,7 @@
 #include "api/phone_identity_api.h"
 
+#include "api/html_document_read.h"
+
 #include "config/endpoint_manager.h"
 #include "l10n/tr.h"
 #include "storage/phone_device_secret.h"
@@ -149,64 +151,6 @@ QCoro::Task<std::optional<Json>> searchUsersByPhone(VelminaApi &api, PhoneDevice
 
 // ---- legal documents ----
 
-enum class DocumentFailure { None, BadResponse, TooLarge, TimedOut };
-
-bool acceptableDocumentHead(const QNetworkReply &reply)
-{
-    static const QRegularExpression html(QStringLiteral(R"(\Atext/html(?:\s*;|\z))"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() != 200)
-        return false;
-    if (!reply.hasRawHeader("content-type") || !html.match(QString::fromLatin1(reply.rawHeader("content-type"))).hasMatch())
-        return false;
-    if (reply.hasRawHeader("content-length")) {
-        bool ok = false;
-        const qint64 declared = reply.rawHeader("content-length").trimmed().toLongLong(&ok);
-        if (!ok || declared < 0 || declared > PhoneIdentityApi::kMaxDocumentBytes)
-            return false;
-    }
-    return true;
-}
-
-// What the reply's signals and the time limit found, read once the reply
-// has finished. Aborts are queued: an abort from inside one of the reply's
-// own signals would finish it (and resume the waiting coroutine) there.
-struct DocumentRead {
-    QNetworkReply *reply = nullptr;
-    bool headChecked = false;
-    DocumentFailure failure = DocumentFailure::None;
-    QByteArray body;
-
-    void fail(DocumentFailure why)
-    {
-        if (failure != DocumentFailure::None)
-            return;
-        failure = why;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-    void checkHead()
-    {
-        if (headChecked || failure != DocumentFailure::None)
-            return;
-        headChecked = true;
-        if (!acceptableDocumentHead(*reply))
-            fail(DocumentFailure::BadResponse);
-    }
-    void readPieces()
-    {
-        checkHead();
-        while (failure == DocumentFailure::None && reply->bytesAvailable() > 0) {
-            const QByteArray piece = reply->read(64 * 1024);
-            if (body.size() + piece.size() > PhoneIdentityApi::kMaxDocumentBytes) {
-                fail(DocumentFailure::TooLarge);
-                return;
-            }
-            body.append(piece);
-        }
-    }
-};
-
 QCoro::Task<QString> fetchDocument(VelminaApi &api, QString documentId, QString expectedDigest)
 {
     if (!matches(QStringLiteral("[a-z-]{1,64}"), documentId) || !matches(QStringLiteral("[a-f0-9]{64}"), expectedDigest))
@@ -228,25 +172,20 @@ QCoro::Task<QString> fetchDocument(VelminaApi &api, QString documentId, QString 
     request.setRawHeader("Accept", "text/html");
     QNetworkReply *reply = manager->get(request);
 
-    DocumentRead read;
-    read.reply = reply;
-    QObject context; // ends every connection below with this frame
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context, [&read] { read.checkHead(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, &context, [&read] { read.readPieces(); });
+    HtmlDocumentRead read(reply, PhoneIdentityApi::kMaxDocumentBytes);
     const Timer limit = api.transport().clock().singleShot(PhoneIdentityApi::kDocumentLimit,
-                                                           [&read] { read.fail(DocumentFailure::TimedOut); });
+                                                           [&read] { read.fail(HtmlDocumentRead::Failure::TimedOut); });
     co_await reply;
-    if (read.failure == DocumentFailure::None && reply->error() == QNetworkReply::NoError)
-        read.readPieces();
+    read.finishReading();
 
-    switch (read.failure) {
-    case DocumentFailure::TimedOut:
+    switch (read.failure()) {
+    case HtmlDocumentRead::Failure::TimedOut:
         throw TimeoutError(QStringLiteral("The document did not arrive within 10 s"));
-    case DocumentFailure::BadResponse:
+    case HtmlDocumentRead::Failure::BadResponse:
         throw FormatError(QStringLiteral("Invalid document response"));
-    case DocumentFailure::TooLarge:
+    case HtmlDocumentRead::Failure::TooLarge:
         throw FormatError(QStringLiteral("Document too large"));
-    case DocumentFailure::None:
+    case HtmlDocumentRead::Failure::None:
         break;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -255,10 +194,10 @@ QCoro::Task<QString> fetchDocument(VelminaApi &api, QString documentId, QString 
             throw FormatError(QStringLiteral("Invalid document response"));
         throw HttpClientError(HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt});
     }
-    const QByteArray digest = QCryptographicHash::hash(read.body, QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(read.body(), QCryptographicHash::Sha256).toHex();
     if (QString::fromLatin1(digest) != expectedDigest)
         throw FormatError(QStringLiteral("Document edition changed"));
-    co_return QString::fromUtf8(read.body);
+    co_return QString::fromUtf8(read.body());
 }
 
 } // namespace

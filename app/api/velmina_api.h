@@ -11,7 +11,9 @@
 // The code is split by area: velmina_api_core.cpp (construction and the
 // chain), velmina_api_tokens.cpp (tokens and refresh),
 // velmina_api_helpers.cpp (request helpers and error texts),
-// velmina_api_auth.cpp (sign-in and account calls).
+// velmina_api_auth.cpp (sign-in and account calls), velmina_api_messages.cpp
+// (message send and history), velmina_api_chats.cpp (chat and message
+// feature calls, over the reply shapes of api/feature_replies.h).
 
 #include "api/http_transport.h"
 #include "api/result_map.h"
@@ -21,6 +23,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +106,29 @@ inline QString describeRequestError(const HttpError &error, const QString &fallb
 QString describeHttpClientError(const HttpError &error, const QString &fallback = QString());
 // The offset of that time from UTC (zero for a UTC time).
 Duration localUtcOffset(const QDateTime &time);
+
+// The optional parts of a message sent over REST (VelminaApi::postMessage);
+// an absent one is not sent.
+struct OutgoingMessage {
+    std::optional<QString> replyToId = std::nullopt;
+    std::optional<QString> fileUrl = std::nullopt;
+    std::optional<QString> fileName = std::nullopt;
+    std::optional<QString> type = std::nullopt;
+    std::optional<Json> duration = std::nullopt; // in the caller's form
+    std::optional<Json> waveform = std::nullopt; // list of levels; an empty one is not sent
+    std::optional<Json> poll = std::nullopt;
+    std::optional<Json> checklist = std::nullopt;
+    std::optional<Json> location = std::nullopt;
+    std::optional<Json> forwardedFrom = std::nullopt;
+    std::optional<QString> forwardedContent = std::nullopt;
+    std::optional<QString> forwardedSourceMessageId = std::nullopt; // an empty one is not sent
+    std::optional<Json> systemMeta = std::nullopt;                  // an empty one is not sent
+    std::optional<Json> viewDuration = std::nullopt;
+    std::optional<Json> selfDestructDuration = std::nullopt;
+    // Sent as "tempId" and "clientMessageId": the server keeps one
+    // message per id, so a repeated send cannot make a second copy.
+    std::optional<QString> clientMessageId = std::nullopt;
+};
 
 // ---- the client ---------------------------------------------------------------
 
@@ -210,6 +236,66 @@ public:
     };
     QCoro::Task<ResultMap> updateProfile(ProfileChanges changes);
     QCoro::Task<ResultMap> updateSettings(Json settings);
+
+    // ---- message send and history (velmina_api_messages.cpp)
+    static constexpr Duration kHistoryFirstWatchdog = std::chrono::seconds(7);
+    static constexpr Duration kHistorySecondWatchdog = std::chrono::seconds(9);
+    static constexpr Duration kHistoryRetryDelay = std::chrono::milliseconds(400);
+
+    // The REST send of one message: "success" and the server's "message";
+    // on failure "error" and (but after an unexpected error) "transient".
+    QCoro::Task<ResultMap> postMessage(QString chatId, QString content, OutgoingMessage extras = {});
+    // postMessage with a fresh random client message id and never a reply.
+    QCoro::Task<ResultMap> sendMessage(QString chatId, QString content, OutgoingMessage extras = {});
+    // One page of history around a message, else before one, else the
+    // newest; two attempts under a 7 s and a 9 s watchdog.
+    QCoro::Task<ResultMap> getChatMessages(QString chatId, std::optional<QString> aroundId = std::nullopt,
+                                           std::optional<QString> beforeId = std::nullopt);
+    // Removes a stored upload that will not be used; ignores every failure.
+    QCoro::Task<> deleteUploadedFile(QString fileUrl);
+
+    // ---- chats (velmina_api_chats.cpp)
+    QCoro::Task<ResultMap> getChats();
+    QCoro::Task<ResultMap> createChat(QStringList participants, QString type);
+    // "mode" "everyone" deletes the chat for every member; none for the user alone.
+    QCoro::Task<ResultMap> deleteChat(QString chatId, std::optional<QString> mode = std::nullopt);
+    QCoro::Task<ResultMap> leaveChat(QString chatId);
+    // Pins or unpins (the server toggles); the server's answer merged.
+    QCoro::Task<ResultMap> setChatPinned(QString chatId);
+    // 0 or less: until unmuted.
+    QCoro::Task<ResultMap> muteChat(QString chatId, int durationMinutes);
+    QCoro::Task<ResultMap> unmuteChat(QString chatId);
+    // "clearedAt" as text when the server says when.
+    QCoro::Task<ResultMap> clearChatHistory(QString chatId);
+    // The server's object unchanged.
+    QCoro::Task<ResultMap> getChatTheme(QString chatId);
+    QCoro::Task<ResultMap> proposeChatTheme(QString chatId, Json payload, QString themeId);
+
+    // ---- single messages (velmina_api_chats.cpp)
+    QCoro::Task<ResultMap> editMessage(QString messageId, std::optional<QString> content,
+                                       std::optional<QString> fileName = std::nullopt,
+                                       std::optional<QString> fileUrl = std::nullopt);
+    QCoro::Task<ResultMap> deleteMessage(QString messageId);
+    QCoro::Task<ResultMap> hideMessageForMe(QString messageId);
+    QCoro::Task<ResultMap> reportMessage(QString messageId, QString reason);
+    QCoro::Task<ResultMap> addReaction(QString messageId, QString emoji);
+    QCoro::Task<ResultMap> postReaction(QString messageId, QString emoji);
+    QCoro::Task<ResultMap> sendVideoReaction(QString messageId, qint64 durationMs, QString fileUrl);
+    QCoro::Task<ResultMap> openViewOnce(QString messageId);
+    QCoro::Task<ResultMap> finishViewOnce(QString messageId);
+    QCoro::Task<ResultMap> getForwardSource(QString messageId);
+    // "comment" holds the edited comment.
+    QCoro::Task<ResultMap> editThreadComment(QString messageId, QString commentId, QString content);
+
+    // ---- scheduled messages (velmina_api_chats.cpp); times go out in UTC
+    // with the given time's own offset in minutes
+    QCoro::Task<ResultMap> getScheduledMessages();
+    QCoro::Task<ResultMap> scheduleMessage(QString chatId, QString messageText, QDateTime scheduledAt,
+                                           std::optional<Json> selfDestructDuration = std::nullopt);
+    QCoro::Task<ResultMap> updateScheduledMessage(QString scheduledId, std::optional<QString> messageText,
+                                                  std::optional<QDateTime> scheduledAt = std::nullopt);
+    QCoro::Task<ResultMap> deleteScheduledMessage(QString scheduledId);
+    QCoro::Task<ResultMap> sendScheduledNow(QString scheduledId);
 
 private:
     // The three steps of the chain.

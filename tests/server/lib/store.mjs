@@ -77,7 +77,10 @@ export class Store {
     const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
     this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} }]));
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
-    this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, { ...c, createdAt, updatedAt: createdAt }]));
+    this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
+    this.scheduled = new Map();
+    this.reports = [];
+    this.themeProposals = [];
     this.messages = new Map(SAMPLE_CHATS.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();
@@ -224,21 +227,94 @@ export class Store {
     return this.chats.get(id) ?? null;
   }
 
+  // The chats the user is a member of and has not deleted for themself.
   chatsOf(userId) {
-    return [...this.chats.values()].filter((c) => c.participants.includes(userId));
+    return [...this.chats.values()].filter((c) => c.participants.includes(userId) && !c.hiddenFor.has(userId));
+  }
+
+  // A chat as its member sees it on the wire.
+  chatView(chat, userId) {
+    const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, ...rest } = chat;
+    return { ...rest, _id: chat.id, pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null };
+  }
+
+  // A new chat; a private chat between the same two people is found again
+  // instead of made twice.
+  addChat({ type, participants, owner, name = null }) {
+    const members = [...new Set(participants)];
+    if (type === 'private') {
+      const existing = [...this.chats.values()].find(
+        (c) => c.type === 'private' && c.participants.length === 2 && members.every((m) => c.participants.includes(m)),
+      );
+      if (existing) {
+        for (const m of members) existing.hiddenFor.delete(m);
+        return existing;
+      }
+    }
+    const at = new Date(this.now()).toISOString();
+    const chat = withChatState({ id: this.newId(), type, name, owner, participants: members, createdAt: at, updatedAt: at });
+    this.chats.set(chat.id, chat);
+    this.messages.set(chat.id, []);
+    return chat;
+  }
+
+  removeChat(chatId) {
+    this.chats.delete(chatId);
+    this.messages.delete(chatId);
   }
 
   messagesOf(chatId) {
     return this.messages.get(chatId) ?? [];
   }
 
-  addMessage({ chatId, senderId, text, createdAt = new Date(this.now()).toISOString() }) {
+  // The chat's messages the user may read: not hidden for them, not before
+  // their cleared time, oldest first.
+  visibleMessages(chatId, userId) {
+    const chat = this.chat(chatId);
+    const cleared = chat?.clearedAt.get(userId) ?? null;
+    return this.messagesOf(chatId).filter((m) => !m.hiddenFor.includes(userId) && (!cleared || m.createdAt > cleared));
+  }
+
+  // The message with this id in any chat, or null.
+  message(id) {
+    for (const list of this.messages.values()) {
+      const found = list.find((m) => m.id === id);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  // The sender's message with this client message id in the chat, or null.
+  messageByClientId(chatId, senderId, clientMessageId) {
+    if (!clientMessageId) return null;
+    return this.messagesOf(chatId).find((m) => m.sender === senderId && m.clientMessageId === clientMessageId) ?? null;
+  }
+
+  addMessage({ chatId, senderId, text, content = text, createdAt = new Date(this.now()).toISOString(), fields = {} }) {
     const chat = this.chat(chatId);
     if (!chat) throw new Error(`no chat ${chatId}`);
     const id = this.newId();
-    const message = { _id: id, id, chatId, sender: senderId, text, type: 'text', createdAt, readBy: [senderId] };
+    const message = { _id: id, id, chatId, sender: senderId, content, type: 'text', ...fields, createdAt, readBy: [senderId], reactions: [], hiddenFor: [] };
     this.messages.get(chatId).push(message);
     chat.updatedAt = createdAt;
     return message;
   }
+
+  removeMessage(message) {
+    const list = this.messages.get(message.chatId) ?? [];
+    const index = list.indexOf(message);
+    if (index >= 0) list.splice(index, 1);
+  }
+
+  // The message as a reader sees it on the wire.
+  messageView(message) {
+    const { hiddenFor, viewOnceDoneBy, ...rest } = message;
+    return rest;
+  }
+}
+
+// The per-member parts of a chat: who pinned it, muted it, deleted it for
+// themself, and when each cleared its history.
+function withChatState(chat) {
+  return { ...chat, hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null };
 }

@@ -1,5 +1,122 @@
-// The signed-in account's chat list.
+// The signed-in account's chats: the list, creation, deletion, leaving,
+// pinning, muting, clearing, the chat theme, and a chat's history pages.
 
-export default function chatRoutes(app, { store }) {
-  app.get('/api/chats', ({ user }) => store.chatsOf(user.id), { auth: true });
+import { failure, reply } from '../lib/app.mjs';
+import { userRoom } from '../lib/socket.mjs';
+
+export const HISTORY_PAGE = 50;
+
+export default function chatRoutes(app, deps) {
+  const { store } = deps;
+  const emitTo = (userIds, event, payload) => {
+    for (const id of userIds) deps.io?.to(userRoom(id)).emit(event, payload);
+  };
+
+  // The chat the user is a member of, else 404.
+  const memberChat = (id, user) => {
+    const chat = store.chat(id);
+    if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
+    return chat;
+  };
+
+  app.get('/api/chats', ({ user }) => store.chatsOf(user.id).map((c) => store.chatView(c, user.id)), { auth: true });
+
+  app.post('/api/chats', ({ body, user }) => {
+    const type = body?.type ?? 'private';
+    const others = Array.isArray(body?.participants) ? body.participants.map(String).filter((id) => id !== user.id) : null;
+    if (!['private', 'group'].includes(type) || !others || others.length === 0) throw failure(400, 'Укажите участников чата');
+    if (type === 'private' && others.length !== 1) throw failure(400, 'В личном чате один собеседник');
+    if (others.some((id) => !store.user(id))) throw failure(404, 'Пользователь не найден', { code: 'USER_NOT_FOUND' });
+    const chat = store.addChat({ type, participants: [user.id, ...others], owner: user.id });
+    return store.chatView(chat, user.id);
+  }, { auth: true });
+
+  app.delete('/api/chats/:id', ({ params, query, user }) => {
+    const chat = memberChat(params.id, user);
+    if (query.mode === 'everyone') {
+      if (chat.type !== 'private' && chat.owner !== user.id) throw failure(403, 'Удалить чат для всех может только владелец');
+      store.removeChat(chat.id);
+      emitTo(chat.participants, 'chat_deleted_everyone', { chatId: chat.id });
+    } else {
+      chat.hiddenFor.add(user.id);
+    }
+    return { success: true };
+  }, { auth: true });
+
+  app.post('/api/chats/:id/leave', ({ params, user }) => {
+    const chat = memberChat(params.id, user);
+    if (chat.type === 'private') throw failure(400, 'Из личного чата нельзя выйти');
+    chat.participants = chat.participants.filter((id) => id !== user.id);
+    emitTo(chat.participants, 'chat_updated', store.chatView(chat, null));
+    return { success: true };
+  }, { auth: true });
+
+  // A toggle, as the chat list's pin button is.
+  app.post('/api/chats/:id/pin', ({ params, user }) => {
+    const chat = memberChat(params.id, user);
+    if (chat.pinnedBy.has(user.id)) chat.pinnedBy.delete(user.id);
+    else chat.pinnedBy.add(user.id);
+    return { success: true, chatId: chat.id, pinned: chat.pinnedBy.has(user.id) };
+  }, { auth: true });
+
+  app.post('/api/chats/:id/mute', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    const minutes = body?.durationMinutes;
+    if (minutes !== undefined && !(Number.isInteger(minutes) && minutes > 0)) throw failure(400, 'Неверная длительность');
+    // Without a duration the chat stays muted until it is unmuted.
+    const until = minutes ? new Date(store.now() + minutes * 60000).toISOString() : 'forever';
+    chat.mutedUntil.set(user.id, until);
+    return { success: true, mutedUntil: until };
+  }, { auth: true });
+
+  app.delete('/api/chats/:id/mute', ({ params, user }) => {
+    memberChat(params.id, user).mutedUntil.delete(user.id);
+    return { success: true };
+  }, { auth: true });
+
+  app.post('/api/chats/:id/clear', ({ params, user }) => {
+    const chat = memberChat(params.id, user);
+    const clearedAt = new Date(store.now()).toISOString();
+    chat.clearedAt.set(user.id, clearedAt);
+    return { success: true, clearedAt };
+  }, { auth: true });
+
+  app.get('/api/chats/:id/theme', ({ params, user }) => {
+    const chat = memberChat(params.id, user);
+    const proposal = store.themeProposals.findLast((p) => p.chatId === chat.id) ?? null;
+    return { success: true, theme: chat.theme, proposal };
+  }, { auth: true });
+
+  app.post('/api/chats/:id/theme/propose', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    if (typeof body?.themeId !== 'string' || !body.themeId) throw failure(400, 'Не указана тема');
+    const proposal = { id: store.newId(), chatId: chat.id, themeId: body.themeId, payload: body.payload ?? null, proposedBy: user.id, createdAt: new Date(store.now()).toISOString() };
+    store.themeProposals.push(proposal);
+    return { success: true, proposal };
+  }, { auth: true });
+
+  // One page, oldest first: around a message (half before, half from it),
+  // before a message, or the newest. The page size is the server's.
+  app.get('/api/chats/:id/messages', ({ params, query, user }) => {
+    const chat = memberChat(params.id, user);
+    const all = store.visibleMessages(chat.id, user.id);
+    const indexOf = (id) => {
+      const index = all.findIndex((m) => m.id === id);
+      if (index < 0) throw failure(404, 'Сообщение не найдено', { code: 'MESSAGE_NOT_FOUND' });
+      return index;
+    };
+    let page;
+    if (query.around) {
+      const at = indexOf(query.around);
+      const start = Math.max(0, at - HISTORY_PAGE / 2);
+      page = all.slice(start, start + HISTORY_PAGE);
+    } else if (query.before) {
+      const at = indexOf(query.before);
+      page = all.slice(Math.max(0, at - HISTORY_PAGE), at);
+    } else {
+      page = all.slice(-HISTORY_PAGE);
+    }
+    const headers = chat.clearedForEveryoneAt ? { 'x-velmina-history-cleared-at': chat.clearedForEveryoneAt } : {};
+    return reply(200, page.map((m) => store.messageView(m)), headers);
+  }, { auth: true });
 }

@@ -42,6 +42,7 @@ export default function testControlRoutes(app, deps) {
     socketFaults.reset();
     endpoints.reset();
     deps.phoneDocuments?.clear();
+    deps.sitePages?.clear();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

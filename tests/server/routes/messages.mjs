@@ -1,0 +1,221 @@
+// Messages: the REST send (one message per client message id), edits,
+// deletion, hiding, reports, reactions, view-once media, forward sources,
+// thread comments, scheduled messages and the removal of unused uploads.
+
+import { failure } from '../lib/app.mjs';
+import { userRoom } from '../lib/socket.mjs';
+
+// Keys of a sent message the server keeps as they came.
+const KEPT_KEYS = ['replyToId', 'fileUrl', 'fileName', 'type', 'duration', 'waveform', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'forwardedSourceMessageId', 'systemMeta', 'viewDuration', 'selfDestructDuration', 'threadRoot'];
+// Any of these makes a message without text worth sending.
+const PAYLOAD_KEYS = ['fileUrl', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'systemMeta'];
+
+export default function messageRoutes(app, deps) {
+  const { store } = deps;
+  const emitTo = (userIds, event, payload) => {
+    for (const id of userIds) deps.io?.to(userRoom(id)).emit(event, payload);
+  };
+  const now = () => new Date(store.now()).toISOString();
+
+  const memberChat = (id, user) => {
+    const chat = typeof id === 'string' ? store.chat(id) : null;
+    if (!chat) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
+    if (!chat.participants.includes(user.id)) throw failure(403, 'Нет доступа к чату', { code: 'CHAT_FORBIDDEN' });
+    return chat;
+  };
+  // A message of a chat the user is a member of, else 404.
+  const readableMessage = (id, user) => {
+    const message = store.message(id);
+    const chat = message ? store.chat(message.chatId) : null;
+    if (!message || !chat.participants.includes(user.id) || message.hiddenFor.includes(user.id)) {
+      throw failure(404, 'Сообщение не найдено', { code: 'MESSAGE_NOT_FOUND' });
+    }
+    return { message, chat };
+  };
+  const ownMessage = (id, user) => {
+    const found = readableMessage(id, user);
+    if (found.message.sender !== user.id) throw failure(403, 'Можно изменить только своё сообщение', { code: 'NOT_MESSAGE_OWNER' });
+    return found;
+  };
+  const post = (chat, user, body) => {
+    const clientMessageId = typeof body.clientMessageId === 'string' ? body.clientMessageId : null;
+    const existing = store.messageByClientId(chat.id, user.id, clientMessageId);
+    if (existing) return existing; // a repeated send: the same message again
+    const fields = {};
+    for (const key of KEPT_KEYS) if (body[key] !== undefined) fields[key] = body[key];
+    if (clientMessageId) Object.assign(fields, { clientMessageId, tempId: clientMessageId });
+    const message = store.addMessage({ chatId: chat.id, senderId: user.id, content: body.content, fields });
+    emitTo(chat.participants, 'receive_message', store.messageView(message));
+    return message;
+  };
+
+  // ---- scheduled messages (before the "/api/messages/:id" routes) ----------
+
+  const ownScheduled = (id, user) => {
+    const entry = store.scheduled.get(id);
+    if (!entry || entry.sender !== user.id) throw failure(404, 'Сообщение не найдено', { code: 'SCHEDULED_NOT_FOUND' });
+    return entry;
+  };
+  const futureTime = (text) => {
+    const at = typeof text === 'string' ? Date.parse(text) : NaN;
+    if (!Number.isFinite(at)) throw failure(400, 'Неверное время отправки');
+    if (at <= store.now()) throw failure(400, 'Время отправки уже прошло', { code: 'SCHEDULE_IN_PAST' });
+    return new Date(at).toISOString();
+  };
+
+  app.get('/api/messages/scheduled', ({ user }) => ({
+    success: true,
+    scheduled: [...store.scheduled.values()].filter((s) => s.sender === user.id),
+  }), { auth: true });
+
+  app.post('/api/messages/scheduled', ({ body, user }) => {
+    const chat = memberChat(body?.chatId, user);
+    if (typeof body.messageText !== 'string' || !body.messageText.trim()) throw failure(400, 'Пустое сообщение');
+    const id = store.newId();
+    const entry = {
+      _id: id, id, chatId: chat.id, sender: user.id, messageText: body.messageText,
+      scheduledAt: futureTime(body.scheduledAt), clientUtcOffsetMinutes: body.clientUtcOffsetMinutes ?? 0, createdAt: now(),
+    };
+    if (body.selfDestructDuration !== undefined) entry.selfDestructDuration = body.selfDestructDuration;
+    store.scheduled.set(id, entry);
+    return { success: true, scheduled: entry };
+  }, { auth: true });
+
+  app.patch('/api/messages/scheduled/:id', ({ params, body, user }) => {
+    const entry = ownScheduled(params.id, user);
+    if (body?.messageText !== undefined) {
+      if (typeof body.messageText !== 'string' || !body.messageText.trim()) throw failure(400, 'Пустое сообщение');
+      entry.messageText = body.messageText;
+    }
+    if (body?.scheduledAt !== undefined) {
+      entry.scheduledAt = futureTime(body.scheduledAt);
+      entry.clientUtcOffsetMinutes = body.clientUtcOffsetMinutes ?? 0;
+    }
+    return { success: true, scheduled: entry };
+  }, { auth: true });
+
+  app.delete('/api/messages/scheduled/:id', ({ params, user }) => {
+    store.scheduled.delete(ownScheduled(params.id, user).id);
+    return { success: true };
+  }, { auth: true });
+
+  app.post('/api/messages/scheduled/:id/send-now', ({ params, user }) => {
+    const entry = ownScheduled(params.id, user);
+    const chat = memberChat(entry.chatId, user);
+    store.scheduled.delete(entry.id);
+    const body = { content: entry.messageText };
+    if (entry.selfDestructDuration !== undefined) body.selfDestructDuration = entry.selfDestructDuration;
+    return { success: true, message: store.messageView(post(chat, user, body)) };
+  }, { auth: true });
+
+  // ---- messages --------------------------------------------------------------
+
+  app.post('/api/messages', ({ body, user }) => {
+    if (!body || typeof body !== 'object' || typeof body.chatId !== 'string') throw failure(400, 'Не указан чат');
+    const chat = memberChat(body.chatId, user);
+    if (typeof body.content !== 'string') throw failure(400, 'Неверный текст сообщения');
+    if (!body.content.trim() && !PAYLOAD_KEYS.some((k) => body[k] !== undefined && body[k] !== null)) {
+      throw failure(400, 'Пустое сообщение', { code: 'EMPTY_MESSAGE' });
+    }
+    return store.messageView(post(chat, user, body));
+  }, { auth: true });
+
+  app.put('/api/messages/:id', ({ params, body, user }) => {
+    const { message, chat } = ownMessage(params.id, user);
+    for (const key of ['content', 'fileUrl', 'fileName']) {
+      if (body?.[key] !== undefined) message[key] = body[key];
+    }
+    message.editedAt = now();
+    message.isEdited = true;
+    emitTo(chat.participants, 'message_edited', { message: store.messageView(message) });
+    return { success: true, message: store.messageView(message) };
+  }, { auth: true });
+
+  app.delete('/api/messages/:id', ({ params, user }) => {
+    const { message, chat } = readableMessage(params.id, user);
+    if (message.sender !== user.id && chat.owner !== user.id) throw failure(403, 'Нельзя удалить чужое сообщение', { code: 'NOT_MESSAGE_OWNER' });
+    store.removeMessage(message);
+    emitTo(chat.participants, 'message_deleted', { messageId: message.id, chatId: chat.id });
+    return { success: true };
+  }, { auth: true });
+
+  app.post('/api/messages/:id/delete-for-me', ({ params, user }) => {
+    const { message } = readableMessage(params.id, user);
+    message.hiddenFor.push(user.id);
+    return { success: true };
+  }, { auth: true });
+
+  app.post('/api/reports/messages', ({ body, user }) => {
+    const { message } = readableMessage(String(body?.messageId ?? ''), user);
+    if (typeof body.reason !== 'string' || !body.reason.trim()) throw failure(400, 'Укажите причину жалобы');
+    const report = { id: store.newId(), messageId: message.id, reason: body.reason, reporter: user.id, createdAt: now() };
+    store.reports.push(report);
+    return { success: true, reportId: report.id };
+  }, { auth: true });
+
+  // A toggle: the same emoji again takes the reaction back.
+  app.post('/api/messages/:id/reactions', ({ params, body, user }) => {
+    const { message, chat } = readableMessage(params.id, user);
+    if (typeof body?.emoji !== 'string' || !body.emoji) throw failure(400, 'Не указана реакция');
+    const mine = message.reactions.findIndex((r) => r.userId === user.id && r.emoji === body.emoji);
+    if (mine >= 0) message.reactions.splice(mine, 1);
+    else message.reactions.push({ emoji: body.emoji, userId: user.id });
+    emitTo(chat.participants, 'message_edited', { message: store.messageView(message) });
+    return { success: true, messageId: message.id, reactions: message.reactions };
+  }, { auth: true });
+
+  app.post('/api/messages/:id/video-reaction', ({ params, body, user }) => {
+    const { message } = readableMessage(params.id, user);
+    if (typeof body?.fileUrl !== 'string' || !body.fileUrl || !Number.isInteger(body.durationMs)) {
+      throw failure(400, 'Неверная видео-реакция');
+    }
+    const reaction = { id: store.newId(), userId: user.id, fileUrl: body.fileUrl, durationMs: body.durationMs, createdAt: now() };
+    (message.videoReactions ??= []).push(reaction);
+    return { success: true, reaction };
+  }, { auth: true });
+
+  // View-once media: a reader opens it once; after finishing it is gone for them.
+  const viewOnce = (id, user) => {
+    const found = readableMessage(id, user);
+    if (found.message.viewDuration === undefined) throw failure(400, 'Это не одноразовое фото', { code: 'NOT_VIEW_ONCE' });
+    const done = (found.message.viewOnceDoneBy ??= []);
+    if (done.includes(user.id)) throw failure(410, 'Фото уже просмотрено', { code: 'VIEW_ONCE_CONSUMED' });
+    return found.message;
+  };
+  app.post('/api/messages/:id/view-once/open', ({ params, user }) => {
+    const message = viewOnce(params.id, user);
+    return { success: true, fileUrl: message.fileUrl ?? null, viewDuration: message.viewDuration };
+  }, { auth: true });
+  app.post('/api/messages/:id/view-once/finish', ({ params, user }) => {
+    const message = viewOnce(params.id, user);
+    if (message.sender !== user.id) message.viewOnceDoneBy.push(user.id);
+    return { success: true };
+  }, { auth: true });
+
+  // Where a forwarded message came from, when the reader may still open it.
+  app.get('/api/messages/:id/forward-source', ({ params, user }) => {
+    const { message } = readableMessage(params.id, user);
+    const sourceId = message.forwardedSourceMessageId;
+    const source = sourceId ? store.message(sourceId) : null;
+    const chat = source ? store.chat(source.chatId) : null;
+    if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Источник недоступен', { code: 'FORWARD_SOURCE_UNAVAILABLE' });
+    return { success: true, chatId: chat.id, messageId: source.id };
+  }, { auth: true });
+
+  // A comment is a message sent with "threadRoot" set to the post's id.
+  app.put('/api/messages/:id/thread/:commentId', ({ params, body, user }) => {
+    readableMessage(params.id, user);
+    const { message: comment } = ownMessage(params.commentId, user);
+    if (comment.threadRoot !== params.id) throw failure(404, 'Комментарий не найден', { code: 'COMMENT_NOT_FOUND' });
+    if (typeof body?.content !== 'string' || !body.content.trim()) throw failure(400, 'Пустой комментарий');
+    comment.content = body.content;
+    comment.editedAt = now();
+    return store.messageView(comment);
+  }, { auth: true });
+
+  // Stored uploads are not kept by this server: removing one always succeeds.
+  app.delete('/api/upload', ({ body }) => {
+    if (typeof body?.filename !== 'string' || !body.filename) throw failure(400, 'Не указан файл');
+    return { success: true };
+  }, { auth: true });
+}

@@ -1,0 +1,61 @@
+// The service's public web pages that the app reads: the legal documents
+// ("/about", "/privacy", "/terms", "/docs"), and "/site/<name>", pages of a
+// stand-in for the open web that link previews fetch (tests give them an
+// address of a public host through their own name lookup).
+//
+// /__test/site replaces or adds a page until the next reset.
+
+import { failure } from '../lib/app.mjs';
+
+const page = (title, text) =>
+  `<!DOCTYPE html>\n<html lang="ru">\n<head><meta charset="utf-8"><title>${title}</title></head>\n<body><h1>${title}</h1><p>${text}</p></body>\n</html>\n`;
+
+const LEGAL = {
+  '/about': page('О Velmina', 'Velmina — мессенджер для общения с близкими и коллегами.'),
+  '/privacy': page('Политика конфиденциальности', 'Мы храним только то, что нужно для доставки сообщений.'),
+  '/terms': page('Условия использования', 'Пользуясь Velmina, вы соглашаетесь с этими условиями.'),
+  '/docs': page('Документы', 'Здесь собраны документы сервиса.'),
+};
+
+const PIECE = 64 * 1024;
+
+export default function siteRoutes(app, deps) {
+  deps.sitePages = new Map();
+
+  const serve = (path, res) => {
+    const override = deps.sitePages.get(path);
+    const fixed = LEGAL[path];
+    if (!override && fixed === undefined) throw failure(404, 'Страница не найдена');
+    const spec = override ?? { text: fixed };
+    let bytes = spec.base64 !== undefined ? Buffer.from(spec.base64, 'base64') : Buffer.from(spec.text ?? '', 'utf8');
+    if (spec.padTo > bytes.length) bytes = Buffer.concat([bytes, Buffer.alloc(spec.padTo - bytes.length, 0x20)]);
+    const headers = { 'content-type': spec.contentType ?? 'text/html; charset=utf-8', 'cache-control': 'no-store', ...(spec.headers ?? {}) };
+    if (!spec.chunked) headers['content-length'] = bytes.length;
+    res.writeHead(spec.status ?? 200, headers);
+    for (let at = 0; at < bytes.length; at += PIECE) res.write(bytes.subarray(at, at + PIECE));
+    res.end();
+    return undefined;
+  };
+
+  for (const path of Object.keys(LEGAL)) app.get(path, ({ res }) => serve(path, res));
+  app.get('/site/:name', ({ path, res }) => serve(path, res));
+
+  // {"path", "status"?, "contentType"?, "text"? | "base64"?, "padTo"?,
+  //  "chunked"?, "headers"?}: the page at that path until the next reset.
+  app.post('/__test/site', ({ body }) => {
+    const path = typeof body?.path === 'string' ? body.path : '';
+    if (!(path in LEGAL) && !/^\/site\/[^/]+$/.test(path)) throw failure(400, 'path must be a legal page or /site/<name>');
+    const padTo = body.padTo ?? 0;
+    if (!Number.isInteger(padTo) || padTo < 0 || padTo > 8 * 1024 * 1024) throw failure(400, 'padTo must be an integer up to 8 MiB');
+    deps.sitePages.set(path, {
+      status: Number.isInteger(body.status) ? body.status : 200,
+      contentType: typeof body.contentType === 'string' ? body.contentType : undefined,
+      text: typeof body.text === 'string' ? body.text : undefined,
+      base64: typeof body.base64 === 'string' ? body.base64 : undefined,
+      padTo,
+      chunked: body.chunked === true,
+      headers: body.headers && typeof body.headers === 'object' ? body.headers : {},
+    });
+    return { ok: true };
+  });
+}
