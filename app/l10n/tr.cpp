@@ -1,4 +1,5 @@
 #include "l10n/tr.h"
+#include "l10n/plural.h"
 
 #include "l10n/app_lang.h"
 #include "utils/json.h"
@@ -65,17 +66,22 @@ QString trFormat(const QString &russian, std::initializer_list<QVariant> args)
     return trFormat(russian, QVariantList(args));
 }
 
-QString lineCountWord(qint64 count)
+QString pluralWord(qint64 count, const QString &one, const QString &few, const QString &many)
 {
     const qint64 r100 = ((count % 100) + 100) % 100;
     const qint64 r10 = ((count % 10) + 10) % 10;
     if (r100 >= 11 && r100 <= 14)
-        return tr(QStringLiteral("строк"));
+        return tr(many);
     if (r10 == 1)
-        return tr(QStringLiteral("строка"));
+        return tr(one);
     if (r10 >= 2 && r10 <= 4)
-        return tr(QStringLiteral("строки"));
-    return tr(QStringLiteral("строк"));
+        return tr(few);
+    return tr(many);
+}
+
+QString lineCountWord(qint64 count)
+{
+    return pluralWord(count, QStringLiteral("строка"), QStringLiteral("строки"), QStringLiteral("строк"));
 }
 
 } // namespace velmina::l10n

@@ -33,6 +33,7 @@ namespace velmina {
 class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
+class ChatsState;
 class ChatDrafts;
 class Connectivity;
 class ContactBookSync;
@@ -47,6 +48,7 @@ class NativeOfflineBridge;
 class PendingCallIceBuffer;
 class PendingUploadStore;
 class PerformanceSettings;
+class Preferences;
 class PhoneDeviceSecret;
 class PhoneIdentityApi;
 class RegistrationIdentityService;
@@ -148,6 +150,14 @@ public:
     bool restoreCompleted() const { return m_restoreCompleted; }
     VelminaApi &api() { return *m_api; }
     Clock &clock() const { return m_deps.clock; }
+    // Null while the preferences are not available.
+    Preferences *preferences() const { return m_deps.preferences; }
+    const std::vector<UserPtr> &contacts() const { return m_contacts; }
+    const QHash<QString, QString> &contactAliases() const { return m_contactAliases; }
+
+    // ---- the areas, each a class of its own (state/<area>/)
+    ChatsState &chats() { return *m_chatsArea; }
+    const ChatsState &chats() const { return *m_chatsArea; }
 
     // ---- socket lifecycle (app_state_socket.cpp)
     void ensureSocketSoon();
@@ -157,6 +167,8 @@ public:
     bool isSocketForCurrentSession(const VelminaSocket *socket) const;
     bool isSocketConnected() const;
     void markSocketOnline();
+    // The network answered: no offline grace period pending, online again.
+    void markNetworkReachable();
     QCoro::Task<bool> waitForSocketConnection(Duration limit);
     void startHealthTimer();
     void ensureContactsForSession();
@@ -177,6 +189,8 @@ public:
     void handleForegroundPushEvent(const Json &event);
     void schedulePushedMessageSync(const QString &chatId, const QString &messageId);
     bool hasMessage(const QString &chatId, const QString &messageId) const;
+    // The message (and its chat) arrived: its pending targeted syncs go.
+    void cancelMessageSyncTimers(const QString &chatId, const QString &messageId);
     QCoro::Task<> postStart();
     QCoro::Task<> postStartWithTimeout(QCoro::Task<> task, Duration timeout = kPostStartLimit);
     bool appVisible() const { return m_appVisible; }
@@ -324,10 +338,10 @@ public:
     QCoro::Task<> loadThemeMode() { co_return; }
     QCoro::Task<> loadPalette() { co_return; }
     QCoro::Task<> loadAutoDownloadSettings() { co_return; }
-    void insertLocalNotesChat() {}
+    void insertLocalNotesChat();
     QCoro::Task<std::vector<Json>> loadLocalNotes() { co_return std::vector<Json>{}; }
     QCoro::Task<> restoreOutbox(qint64) { co_return; }
-    QCoro::Task<> restoreChatCaches() { co_return; }
+    QCoro::Task<> restoreChatCaches();
     void abortCaptchaCheck() {}
     void stopCallSound() {}
 
@@ -420,7 +434,6 @@ private:
     // Tails of the two write queues; none: nothing queued.
     std::optional<SharedTask<bool>> m_tokenWriteQueue;
     std::optional<SharedTask<bool>> m_sessionWriteQueue;
-    std::optional<std::int64_t> m_chatsLoadedAt;
     std::optional<std::int64_t> m_profileLoadedAt;
     std::optional<std::int64_t> m_lastBackgroundRepairAt;
     bool m_sessionRepairVisible = false;
@@ -474,10 +487,6 @@ private:
 
     // ---- fields of the chats and messages area read here
     std::unique_ptr<MessageWarmCache> m_warmCache;
-    std::optional<SharedTask<bool>> m_chatsRefreshFuture;
-    Timer m_chatSyncRetryTimer;
-    int m_chatSyncRetryAttempt = 0;
-    std::vector<Json> m_chats;
     std::unique_ptr<IndexedMessageStore> m_messageStore;
     std::optional<QString> m_openChatId;
     Timer m_activeChatRefreshTimer;
@@ -508,6 +517,10 @@ private:
         std::optional<QString> callSessionId;
     };
     std::optional<PendingCallAccept> m_pendingCallAccept;
+
+    // ---- the areas; declared last, so they go first and still see the
+    // services above while they go
+    std::unique_ptr<ChatsState> m_chatsArea;
 };
 
 } // namespace velmina

@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
 #include "config/performance_settings.h"
@@ -53,6 +55,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("ice cache and buffer");
     m_outboxStore = std::make_unique<MessageOutboxStore>(m_deps.paths);
     trace("outbox store");
+    m_chatsArea = std::make_unique<ChatsState>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [](const UnauthorizedRequest &) {
@@ -307,7 +310,7 @@ void AppState::dispose()
     m_uploadResumeTimer.reset();
     m_restrictionTimer.reset();
     m_restoreRetryTimer.reset();
-    m_chatSyncRetryTimer.reset();
+    m_chatsArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {
         m_chatDrafts->dispose();

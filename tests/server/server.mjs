@@ -75,7 +75,7 @@ try {
 }
 
 const deps = {
-  store: new Store({ withHistory: options.seed }),
+  store: new Store({ withHistory: options.seed, volume: options.volume ? {} : null }),
   tokens: new TokenIssuer(),
   faults: new Faults(),
   socketFaults: new SocketFaults(),

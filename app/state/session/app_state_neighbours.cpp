@@ -5,6 +5,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+
 #include "l10n/tr.h"
 #include "storage/token_storage.h"
 #include "api/velmina_api.h"
@@ -34,7 +37,6 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     resetSessionHealth();
     if (m_accessToken && (currentUserId() != user->id || *m_accessToken != accessToken)) {
         m_pushedMessageSyncTimers.clear();
-        m_chatsRefreshFuture.reset();
         m_socketConnectFuture.reset();
         m_socketReconnectRun.reset();
         m_socketCreatedAt.reset();
@@ -45,7 +47,8 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_offlineTimer.reset();
         m_activeChatRefreshTimer.reset();
         closeSocket(detachSocket());
-        m_chats.clear();
+        m_chatsArea->clearAccount(false);
+        m_messageStore->clear();
         m_contacts.clear();
         m_notices.clear();
         m_openChatId.reset();
@@ -58,6 +61,9 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, refreshToken});
     setMediaScope();
     m_sessionReady = true;
+    co_await restoreChatCaches();
+    if (alive.expired())
+        co_return;
     notifyListeners();
 }
 
@@ -98,35 +104,11 @@ QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
     co_await ensureSocketConnected();
 }
 
-// Filled in by the chats area: reading and merging the list, the retries.
+// The chats area owns the list; the session code calls it through here.
 QCoro::Task<> AppState::refreshChats()
 {
-    if (m_chatsRefreshFuture) {
-        const SharedTask<bool> running = *m_chatsRefreshFuture;
-        co_await running.result();
-        co_return;
-    }
-    if (!m_accessToken || m_disposed)
-        co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
-    auto load = [](AppState *self, std::weak_ptr<bool> alive, qint64 generation) -> QCoro::Task<bool> {
-        const HttpResult result = co_await self->m_api->get(QStringLiteral("/chats"));
-        if (alive.expired() || self->m_sessionGeneration != generation)
-            co_return false;
-        if (result.isResponse() && result.response().status / 100 == 2 && result.response().body.is_array()) {
-            self->m_chats = result.response().body.get<std::vector<Json>>();
-            self->m_chatsLoadedAt = self->m_deps.clock.nowMicros();
-            self->m_chatSyncRetryAttempt = 0;
-            self->notifyListeners();
-            co_return true;
-        }
-        ++self->m_chatSyncRetryAttempt;
-        co_return false;
-    };
-    const SharedTask<bool> run(load(this, alive, generation));
-    m_chatsRefreshFuture = run;
-    co_await awaitFlight(&AppState::m_chatsRefreshFuture, run);
+    QCoro::Task<> run = m_chatsArea->refreshChats();
+    co_await std::move(run);
 }
 
 bool AppState::isBlocked(const QString &userId) const
@@ -183,16 +165,28 @@ QCoro::Task<> AppState::refreshContacts(bool)
     co_return;
 }
 
-// Filled in by the chats area: the back-off of failed chat list loads.
 void AppState::scheduleChatSyncRetry()
 {
-    if (m_chatSyncRetryTimer || m_disposed)
-        return;
-    m_chatSyncRetryTimer = m_deps.clock.singleShot(std::chrono::seconds(2), [this] {
-        m_chatSyncRetryTimer.reset();
-        if (!m_disposed && isSignedIn())
-            spawnDetached(refreshChats());
-    });
+    m_chatsArea->scheduleChatSyncRetry();
+}
+
+// The notes chat first in the list, with the newest note the restore read.
+// Filled in by the local notes area: reading the notes themselves.
+void AppState::insertLocalNotesChat()
+{
+    m_chatsArea->setLocalNotesLastMessage(m_localNotesLastMessage ? Message::fromJson(*m_localNotesLastMessage, m_deps.clock)
+                                                                  : nullptr);
+    m_chatsArea->ensureLocalNotesChat();
+}
+
+// The per-account records of the chats area, hidden messages and cleared
+// histories first so that the cached chats are already filtered by them.
+QCoro::Task<> AppState::restoreChatCaches()
+{
+    m_chatsArea->restoreHiddenMessages();
+    m_chatsArea->restoreClearedHistory();
+    m_chatsArea->restoreCachedChats();
+    co_return;
 }
 
 // Filled in by the calls area: answering at once when the call rings.

@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
@@ -74,7 +76,7 @@ void AppState::resetSessionHealth()
     m_sessionRepairFailed = false;
     m_sessionRepairStage.clear();
     m_lastBackgroundRepairAt.reset();
-    m_chatsLoadedAt.reset();
+    m_chatsArea->forgetLastLoad();
     m_profileLoadedAt.reset();
     m_healthTimer.reset();
 }
@@ -111,7 +113,7 @@ QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
         }
         if (!owns())
             co_return;
-        if (!m_chatsLoadedAt || *m_chatsLoadedAt < startedAt)
+        if (!m_chatsArea->lastLoadAt() || *m_chatsArea->lastLoadAt() < startedAt)
             throw RepairFailed{"Chat synchronization unavailable"};
         if (!m_profileLoadedAt || *m_profileLoadedAt < startedAt)
             throw RepairFailed{"Profile synchronization unavailable"};

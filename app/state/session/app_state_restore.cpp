@@ -5,6 +5,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "config/app_icon_service.h"
 #include "config/endpoint_manager.h"
 #include "config/preferences.h"
@@ -508,9 +510,9 @@ void AppState::resetChatSyncBackoff()
 {
     if (m_disposed || !isSignedIn())
         return;
-    m_chatSyncRetryTimer.reset();
-    m_chatSyncRetryAttempt = 0;
-    if (m_chatsLoadedAt && m_deps.clock.nowMicros() - *m_chatsLoadedAt < std::chrono::microseconds(kChatsFreshFor).count())
+    m_chatsArea->resetRetry();
+    const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
+    if (loadedAt && m_deps.clock.nowMicros() - *loadedAt < std::chrono::microseconds(kChatsFreshFor).count())
         return;
     spawnDetached(refreshChats());
 }

@@ -3,6 +3,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+
 #include "services/call_services.h"
 
 #include "l10n/tr.h"
@@ -154,12 +157,8 @@ void AppState::schedulePushedMessageSync(const QString &chatId, const QString &m
     if (chatId.isEmpty())
         return;
     if (hasMessage(chatId, messageId)) {
-        m_pushedMessageSyncTimers.erase(syncKey(chatId, messageId));
-        m_pushedMessageSyncTimers.erase(syncKey(chatId, QString()));
-        const bool listed = std::any_of(m_chats.begin(), m_chats.end(), [&](const Json &chat) {
-            return textOf(chat, "_id") == chatId || textOf(chat, "id") == chatId;
-        });
-        if (!listed)
+        cancelMessageSyncTimers(chatId, messageId);
+        if (!m_chatsArea->chatById(chatId))
             spawnDetached(refreshChats());
         return;
     }
@@ -175,12 +174,19 @@ void AppState::schedulePushedMessageSync(const QString &chatId, const QString &m
     });
 }
 
+void AppState::cancelMessageSyncTimers(const QString &chatId, const QString &messageId)
+{
+    m_pushedMessageSyncTimers.erase(syncKey(chatId, messageId));
+    m_pushedMessageSyncTimers.erase(syncKey(chatId, QString()));
+}
+
 bool AppState::hasMessage(const QString &chatId, const QString &messageId) const
 {
-    if (chatId.isEmpty() || messageId.isEmpty())
+    const QString id = messageId.trimmed();
+    if (chatId.isEmpty() || id.isEmpty())
         return false;
-    // Filled in by the message store area: a lookup by id and identity strings.
-    return false;
+    const MessagePtr stored = m_messageStore->byId(id);
+    return (stored && stored->chatId == chatId) || m_messageStore->lowestIndexOf(chatId, {id}) >= 0;
 }
 
 QCoro::Task<> AppState::postStart()

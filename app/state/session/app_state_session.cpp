@@ -5,6 +5,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "config/preferences.h"
 #include "storage/native_offline_bridge.h"
 #include "services/contact_book_sync.h"
@@ -383,7 +385,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
             co_return;
     }
 
-    m_chatSyncRetryTimer.reset();
+    m_chatsArea->clearAccount(false); // the cached list goes with the deletes below
     m_accessToken.reset();
     m_refreshToken.reset();
     m_currentUser.reset();
@@ -391,7 +393,6 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
 
     m_contactAliases.clear();
     m_contactBook->onAccountChanged();
-    m_chats.clear();
     m_messageStore->clear();
     m_openChatId.reset();
     m_contacts.clear();

@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "l10n/tr.h"
 #include "services/contact_book_sync.h"
 #include "api/result_map.h"
@@ -42,9 +44,9 @@ QCoro::Task<> AppState::runSignedInSession(qint64 generation)
     const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
     m_contactBook->onAccountChanged();
     startHealthTimer();
-    m_initialChatSync = std::none_of(m_chats.begin(), m_chats.end(), [](const Json &chat) {
-        return idToString(field(chat, "id") ? field(chat, "id") : field(chat, "_id")) != u"local_notes";
-    });
+    const std::vector<ChatPtr> &listed = m_chatsArea->chats();
+    m_initialChatSync = std::none_of(listed.begin(), listed.end(),
+                                     [](const ChatPtr &chat) { return chat->id != ChatsState::kLocalNotesId; });
     notifyListeners();
 
     try {

@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include "state/chats/chats_state.h"
+
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
@@ -370,6 +372,12 @@ void AppState::ensureContactsForSession()
     spawnDetached(refreshContacts(true));
 }
 
+void AppState::markNetworkReachable()
+{
+    m_offlineTimer.reset();
+    m_online = true;
+}
+
 void AppState::startHealthTimer()
 {
     if (m_healthTimer || m_disposed)
@@ -385,13 +393,14 @@ void AppState::healthTick()
         spawnDetached(refreshCurrentUser());
         return;
     }
-    if (isSocketForCurrentSession(m_socket.get()) && isSocketConnected() && m_chatSyncRetryAttempt < 2) {
+    if (isSocketForCurrentSession(m_socket.get()) && isSocketConnected() && m_chatsArea->retryAttempt() < 2) {
         if (m_refreshToken && isTokenExpired(*m_accessToken)) {
             spawnDetached(refreshTokenOrRepair());
             return;
         }
         const std::int64_t now = m_deps.clock.nowMicros();
-        if (m_chatsLoadedAt && now - *m_chatsLoadedAt < std::chrono::duration_cast<Duration>(kChatsStaleAfter).count())
+        const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
+        if (loadedAt && now - *loadedAt < std::chrono::duration_cast<Duration>(kChatsStaleAfter).count())
             return;
         spawnDetached(refreshChats());
         return;

@@ -2,7 +2,7 @@
 // typo in a test harness shows up at once instead of silently changing nothing.
 
 const USAGE =
-  'usage: node server.mjs [--data-dir DIR] [--port N] [--seed] [--keep-alive]\n' +
+  'usage: node server.mjs [--data-dir DIR] [--port N] [--seed] [--volume] [--keep-alive]\n' +
   '                       [--ping-interval MS] [--ping-timeout MS]';
 
 function parseInteger(name, text, min, max) {
@@ -17,6 +17,7 @@ export function parseArgs(argv) {
     dataDir: null,
     port: 0,
     seed: false,
+    volume: false,
     keepAlive: false,
     pingInterval: 25000,
     pingTimeout: 20000,
@@ -39,6 +40,9 @@ export function parseArgs(argv) {
         break;
       case '--seed':
         options.seed = true;
+        break;
+      case '--volume':
+        options.volume = true;
         break;
       case '--keep-alive':
         options.keepAlive = true;

@@ -8,6 +8,8 @@
 
 import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 
+import { seedVolume } from './volume.mjs';
+
 // Everyone shares this password: these accounts exist only on this server.
 export const SAMPLE_PASSWORD = 'velmina-test';
 
@@ -63,9 +65,10 @@ function phoneDigits(text) {
 }
 
 export class Store {
-  constructor({ withHistory = false, now = () => Date.now() } = {}) {
+  constructor({ withHistory = false, volume = null, now = () => Date.now() } = {}) {
     this.now = now;
     this.withHistory = withHistory;
+    this.volume = volume;
     this.idCounter = randomBytes(3).readUIntBE(0, 3);
     this.idRandom = randomBytes(5).toString('hex');
     this.reset();
@@ -91,6 +94,8 @@ export class Store {
         this.addMessage({ chatId, senderId, text, createdAt: new Date(this.now() - minutesAgo * 60000).toISOString() });
       }
     }
+    // The large account, when the server was started with --volume.
+    if (this.volume) seedVolume(this, this.volume);
   }
 
   // 24 hex digits like the service's ids: seconds, per-process random, counter.
@@ -145,6 +150,10 @@ export class Store {
   // ---- accounts ---------------------------------------------------------
 
   // A new, unconfirmed account; null when the e-mail or handle is taken.
+  setPassword(userId, password) {
+    this.passwords.set(userId, digest(password));
+  }
+
   addUser({ email, password, username }) {
     const mail = email.trim().toLowerCase();
     if (this.findUserByLogin(mail)) return null;

@@ -3,6 +3,7 @@
 
 import { failure } from '../lib/app.mjs';
 import { userRoom } from '../lib/socket.mjs';
+import { seedVolume, VOLUME_GROUP_ID, VOLUME_USER_ID } from '../lib/volume.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
 
@@ -54,6 +55,15 @@ export default function testControlRoutes(app, deps) {
     const { v, api, signWith, payload } = object(body);
     checked(() => endpoints.set({ v, api, signWith, payloadText: payload }));
     return { ok: true, publicKey: endpoints.publicKeyBase64(endpoints.signWith) };
+  });
+
+  // The large account (lib/volume.mjs) with its own sizes, for benches and
+  // screens: {"chats": 10000, "messages": 10000}.
+  app.post('/__test/volume', ({ body }) => {
+    const { chats = 10000, messages = 10000 } = object(body);
+    if (![chats, messages].every((n) => Number.isInteger(n) && n >= 0 && n <= 100000)) throw failure(400, 'chats and messages: 0 to 100000');
+    seedVolume(store, { chats, messages });
+    return { ok: true, userId: VOLUME_USER_ID, groupId: VOLUME_GROUP_ID };
   });
 
   // Mints tokens without a sign-in; a negative expiresIn gives an expired one.

@@ -90,7 +90,8 @@ TEST_F(AppStateSignedIn, ASocketThatMissesItsLimitGetsAReconnectCheckHalfASecond
         EXPECT_FALSE(state->initialChatSync());
         if (late) {
             ASSERT_TRUE(state->socketReconnectDueMicros());
-            EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 500ms).count());
+            // At most 500 ms: a chat list that loads meanwhile asks for 250 ms.
+            EXPECT_LE(*state->socketReconnectDueMicros(), (clock.monotonic() + 500ms).count());
         } else {
             EXPECT_FALSE(state->socketReconnectDueMicros());
         }

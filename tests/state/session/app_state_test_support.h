@@ -15,6 +15,7 @@
 #include "api/http_transport.h"
 #include "storage/token_storage.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
 #include "support/fake_clock.h"
@@ -27,8 +28,8 @@ namespace velmina {
 
 class AppStateTestAccess {
 public:
-    static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsLoadedAt = micros; }
-    static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.m_chatsLoadedAt; }
+    static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsArea->m_lastLoadAt = micros; }
+    static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.chats().lastLoadAt(); }
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
     static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
     static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
@@ -45,7 +46,7 @@ public:
     static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
     static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
     static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
-    static bool chatSyncRetryPending(const AppState &s) { return static_cast<bool>(s.m_chatSyncRetryTimer); }
+    static bool chatSyncRetryPending(const AppState &s) { return s.chats().retryPending(); }
     // The signed-in start itself, so that a test can tell when it has ended.
     static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }

@@ -1,0 +1,261 @@
+#pragma once
+
+// The chats and messages area of the shared state: the chat list (loading,
+// merging, its cache and its ordered view), the operations that put
+// messages into the one message store, and the per-account records of
+// hidden messages and cleared histories that filter every reader.
+//
+// Split by concern: chats_state_list.cpp (the list, its loads and cache),
+// chats_state_order.cpp (display order and the badge),
+// chats_state_predicates.cpp (questions and texts about a chat),
+// chats_state_store.cpp (the message store operations),
+// chats_state_merge.cpp (server records merged into known ones, pinned
+// entries, the chat-updated and history-cleared events),
+// chats_state_hidden.cpp (hidden messages and cleared histories).
+//
+// Records are shared and immutable: a chat or message that did not change
+// keeps its object, so "unchanged" is a pointer comparison for every reader.
+
+#include "models/chat.h"
+#include "state/state_area.h"
+#include "utils/clock.h"
+#include "utils/shared_task.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace velmina {
+
+class IndexedMessageStore;
+
+class ChatsState final : public StateArea {
+public:
+    static constexpr Duration kCacheSaveDelay = std::chrono::milliseconds(300);
+    static constexpr Duration kRemovedChatHold = std::chrono::seconds(600);
+    static constexpr qint64 kEchoWindowSeconds = 120;
+    static inline const QString kLocalNotesId = QStringLiteral("local_notes");
+
+    explicit ChatsState(AppState &state);
+    ~ChatsState() override;
+
+    // ---- the chat list (chats_state_list.cpp)
+    // In load order: the server's chats, then those created here; the notes
+    // chat first once ensureLocalNotesChat ran.
+    const std::vector<ChatPtr> &chats() const { return m_chats; }
+    // Single-flight load of the list; failures retry after 2, 4, 8, 15, 30 s.
+    QCoro::Task<> refreshChats();
+    QCoro::Task<> reloadChatList() { return refreshChats(); }
+    void scheduleChatSyncRetry();
+    // The connectivity came back: no pending retry, attempts from 0.
+    void resetRetry();
+    int retryAttempt() const { return m_retryAttempt; }
+    bool retryPending() const { return static_cast<bool>(m_retryTimer); }
+    // End of the last successful load (wall clock, microseconds).
+    std::optional<std::int64_t> lastLoadAt() const { return m_lastLoadAt; }
+    void forgetLastLoad() { m_lastLoadAt.reset(); }
+    std::optional<QString> chatsCacheKey() const;
+    void scheduleChatsCacheSave();
+    void saveChatsCache();
+    void restoreCachedChats();
+    ChatPtr chatById(const QString &id) const;
+    ChatPtr mergeChatMap(const Json &map);
+    static std::optional<Json> chatFromResponse(const Json &value);
+    void refreshChatPreview(const QString &chatId);
+    MessagePtr latestVisibleMessage(const QString &chatId) const;
+    void ensureLocalNotesChat();
+    void setLocalNotesLastMessage(MessagePtr message) { m_localNotesLastMessage = std::move(message); }
+    ChatPtr withVisibleLastMessage(const ChatPtr &chat) const;
+    // Contact names and aliases applied to the users of the list and the
+    // store; none: every user.
+    void applyContactInfo(const std::optional<QSet<QString>> &changedIds = std::nullopt);
+    // Chats removed here (deleted, deleted for everyone): a load does not
+    // bring them back for 600 s.
+    void markRemoved(const QString &chatId);
+    void unmarkRemoved(const QString &chatId) { m_recentlyRemoved.remove(chatId); }
+    // A private chat created here that the server list may lack for a while.
+    void addLocallyCreated(const ChatPtr &chat);
+    bool isChatBlocked(const QString &chatId) const { return m_chatBlocked.value(chatId, false); }
+    // The state goes: no retry, no expiry. A pending cache write still runs.
+    void dispose();
+    // Everything of the signed-in account, on a switch or a sign-out; with
+    // `deleteCache` the account's cached list goes too.
+    void clearAccount(bool deleteCache);
+
+    // ---- order and badge (chats_state_order.cpp)
+    using ChatList = std::shared_ptr<const std::vector<ChatPtr>>;
+    // The same object while the list holds the same chats at the same places.
+    ChatList sortedChats();
+    int unreadChatsCount() const;
+    static bool comesBefore(const Chat &a, const Chat &b);
+    // A listed chat replaced by `copy` that differs from it only in presence:
+    // the sorted view keeps its order for it.
+    void replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy);
+    bool isArchived(const QString &chatId) const { return m_archived.contains(chatId); }
+    bool isMarkedUnread(const QString &chatId) const { return m_markedUnread.contains(chatId); }
+
+    // ---- predicates and texts (chats_state_predicates.cpp)
+    bool isChatMember(const Chat *chat) const;
+    bool isChatMember(const Json &chat) const;
+    bool isPrivateChatBlocked(const Chat *chat) const;
+    bool isPrivateChatBlocked(const Json &chat) const;
+    bool isBlockedInChatJson(const Json &chat) const;
+    bool isPeerRestricted(const Chat *chat) const;
+    bool isPeerRestricted(const Json &chat) const;
+    bool canSendToChat(const Chat *chat) const;
+    bool isChatOwnerOrAdmin(const Chat *chat) const;
+    bool isChatBanned(const Chat *chat) const;
+    bool isChatUnderBan(const Chat *chat) const { return isChatBanned(chat); }
+    static bool canSeeChatMembers(const Json &chat, const QString &userId);
+    bool isRecentlyRemovedChat(const QString &chatId) const { return m_recentlyRemoved.contains(chatId); }
+    std::optional<QString> privateChatPeerId(const Chat *chat) const;
+    std::optional<QString> privateChatPeerId(const Json &chat) const;
+    QString chatTitle(const Chat *chat) const;
+    QString chatTitle(const Json &chat) const;
+    QString chatHeaderInfo(const Chat *chat) const;
+    QString lastSeenText(const std::optional<DateTimeUs> &lastSeen) const;
+    QString blockedComposerText(const Chat *chat) const;
+    QString blockedComposerText(const Json &chat) const;
+    std::optional<QString> chatAvatarUrl(const Chat *chat) const;
+    QString userDisplayName(const QString &userId, const QString &fallback) const;
+    QString userNameFromMap(const Json &value) const;
+    UserPtr contactUserById(const QString &id) const;
+    UserPtr userWithContactInfo(const UserPtr &user) const;
+
+    // ---- the message store (chats_state_store.cpp)
+    struct StoreOptions {
+        bool countUnread = true;
+        std::optional<QString> replaceTempId{};
+    };
+    void storeMessage(const MessagePtr &message, StoreOptions options);
+    void storeMessage(const MessagePtr &message) { storeMessage(message, {}); }
+    MessagePtr normalizeMessage(const MessagePtr &message) const;
+    static bool isSameMessage(const Message &a, const Message &b);
+    static MessagePtr mergeWithStored(const MessagePtr &incoming, const Message &stored);
+    static std::optional<Json> mergeReadBy(const std::optional<Json> &a, const std::optional<Json> &b);
+    static std::optional<Json> mergeReadPreviewUsers(const std::optional<Json> &a, const std::optional<Json> &b);
+    bool countsAsUnread(const Message &message) const;
+    void scheduleMessageExpiry(const Message &message);
+    void removeMessage(const QString &messageId);
+    void dropChatHistory(const QString &chatId);
+    void replaceMessages(std::vector<MessagePtr> messages);
+    void bumpMessagesVersion(const QSet<QString> &chatIds);
+    void bumpMessagesVersion() { ++m_messagesVersion; }
+    void commitMessagesVersion();
+    void touchChatMessages(const QString &chatId);
+    MessagePtr messageInChat(const QString &chatId, const QString &messageId) const;
+    bool isEmptyChannelText(const Message &message) const;
+    // A message deleted for everyone: hidden for good, gone from the store.
+    void onMessageDeleted(const QString &chatId, const QString &messageId);
+    qint64 messagesVersion() const { return m_messagesVersion; }
+    qint64 messagesEpoch() const { return m_messagesEpoch; }
+    qint64 chatMessagesVersion(const QString &chatId) const { return m_chatMessagesVersions.value(chatId, 0); }
+    bool historyLoaded(const QString &chatId) const { return m_historyLoaded.contains(chatId); }
+    bool isClosedHistory(const QString &chatId) const { return m_closedHistoryChats.contains(chatId); }
+    qint64 chatRevision(const QString &chatId) const { return m_chatRevisions.value(chatId, 0); }
+    bool hasExpiryTimer(const QString &messageId) const { return m_expiryTimers.contains(messageId); }
+    // Messages whose deletion is under way; they count as hidden meanwhile.
+    void setDeleting(const QString &messageId, bool deleting);
+
+    // ---- merging and pinned entries (chats_state_merge.cpp)
+    MessagePtr resolveMergedLastMessage(const Chat &known, const Chat &merged,
+                                        bool preserveMissingLastMessage = false) const;
+    std::vector<UserPtr> mergeParticipants(const Chat &known, const Chat &merged) const;
+    static UserPtr mergeParticipant(const UserPtr &server, const UserPtr &known);
+    ChatPtr reconcileUnreadCount(const ChatPtr &chat) const;
+    Json hydratePinnedMessages(const QString &chatId, const Json &entries, const Json &previousEntries);
+    void refreshPinnedMessages(const QString &chatId);
+    void cachePinnedPayload(const QString &chatId, const Json &entry);
+    void clearPinnedPayloads(const QString &chatId);
+    static QString pinnedMessageIdOf(const Json &entry);
+    static bool payloadHasContent(const Json *payload);
+    void applyHistoryClearedAt(const QString &chatId, const Json &payload);
+    void onChatUpdatedRealtime(const Json &payload);
+    void onChatCleared(const QString &chatId, const std::optional<QString> &clearedAt = std::nullopt);
+
+    // ---- hidden messages and cleared histories (chats_state_hidden.cpp)
+    bool isHidden(const QString &chatId, const Message &message) const;
+    bool isHiddenId(const QString &chatId, const QString &id) const;
+    // Before or at the chat's cleared time.
+    bool isCleared(const QString &chatId, const DateTimeUs &createdAt) const;
+    std::optional<DateTimeUs> clearedHistoryAt(const QString &chatId) const;
+    void hideMessageIds(const QString &chatId, const QStringList &ids);
+    QStringList hiddenIds(const QString &chatId) const;
+    void saveHiddenMessages();
+    void saveClearedHistory();
+    void restoreHiddenMessages();
+    void restoreClearedHistory();
+    std::optional<QString> readAccountScopedValue(const QString &base) const;
+
+private:
+    friend class ChatsStateTestAccess;
+    friend class AppStateTestAccess;
+
+    QCoro::Task<bool> loadChats();
+    void onChatSyncRetry();
+    void applyLoadedChats(const Json &list);
+    ChatPtr parseChat(const Json &map) const;
+    QSet<QString> identitiesOf(const Message &message) const;
+    bool suppressed(const QString &chatId, const Message &message) const;
+    qsizetype findEcho(const Message &message) const;
+    void replaceListedChat(qsizetype index, ChatPtr chat);
+    qsizetype indexOfChat(const QString &chatId) const;
+    std::optional<Json> cachedPinnedPayload(const QString &chatId, const QString &messageId) const;
+    IndexedMessageStore &store() const;
+
+    // the list
+    std::vector<ChatPtr> m_chats;
+    std::optional<SharedTask<bool>> m_refreshFuture;
+    Timer m_retryTimer;
+    int m_retryAttempt = 0;
+    Timer m_cacheSaveTimer;
+    std::optional<std::int64_t> m_lastLoadAt;
+    QHash<QString, std::int64_t> m_recentlyRemoved;
+    std::vector<std::pair<QString, ChatPtr>> m_locallyCreated;
+    QHash<QString, bool> m_chatBlocked;
+    MessagePtr m_localNotesLastMessage;
+    QSet<QString> m_archived;
+    QSet<QString> m_markedUnread;
+
+    // the ordered view
+    std::vector<ChatPtr> m_sortedKey;
+    ChatList m_sorted;
+    // copy -> the first chat of its chain of presence-only copies; entries
+    // go once their copy is gone.
+    struct PresenceBase {
+        std::weak_ptr<const Chat> copy;
+        ChatPtr base;
+    };
+    std::unordered_map<const Chat *, PresenceBase> m_presenceOnlyBase;
+    const Chat *presenceBaseOf(const ChatPtr &chat) const;
+
+    // the message store's companions
+    std::map<QString, Timer> m_expiryTimers;
+    QSet<QString> m_deletingMessageIds;
+    QSet<QString> m_historyLoaded;
+    QSet<QString> m_closedHistoryChats;
+    QHash<QString, qint64> m_chatRevisions;
+    qint64 m_revisionCounter = 0;
+    qint64 m_messagesVersion = 0;
+    qint64 m_committedMessagesVersion = 0;
+    qint64 m_messagesEpoch = 0;
+    QHash<QString, qint64> m_chatMessagesVersions;
+
+    // pinned payloads by "chatId:messageId"
+    QHash<QString, Json> m_pinnedPayloads;
+
+    // hidden sets (in insertion order) and cleared times
+    struct HiddenSet {
+        QStringList order;
+        QSet<QString> ids;
+    };
+    QHash<QString, HiddenSet> m_hidden;
+    QHash<QString, DateTimeUs> m_clearedAt;
+};
+
+} // namespace velmina

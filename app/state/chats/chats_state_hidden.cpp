@@ -1,0 +1,148 @@
+// Which messages this device shows: per chat, the ids hidden for good (a
+// deletion here or reported by the server) and the time up to which the
+// history was cleared. Both are kept per account in the preferences, and the
+// first account to read the older unscoped records on this device adopts
+// them.
+
+#include "state/chats/chats_state.h"
+
+#include "config/preferences.h"
+#include "storage/indexed_message_store.h"
+
+namespace velmina {
+
+namespace {
+
+const QString kHiddenBase = QStringLiteral("hidden_messages_by_chat");
+const QString kClearedBase = QStringLiteral("cleared_history_at");
+
+QString scopedKey(const QString &base, const QString &userId)
+{
+    return base + QStringLiteral("_user_") + userId;
+}
+
+} // namespace
+
+bool ChatsState::isHiddenId(const QString &chatId, const QString &id) const
+{
+    const auto it = m_hidden.constFind(chatId);
+    return it != m_hidden.constEnd() && it->ids.contains(id);
+}
+
+bool ChatsState::isHidden(const QString &chatId, const Message &message) const
+{
+    if (isHiddenId(chatId, message.id))
+        return true;
+    const QStringList identities = identityStringsOf(message);
+    return std::any_of(identities.begin(), identities.end(), [&](const QString &id) { return isHiddenId(chatId, id); });
+}
+
+bool ChatsState::isCleared(const QString &chatId, const DateTimeUs &createdAt) const
+{
+    const auto it = m_clearedAt.constFind(chatId);
+    return it != m_clearedAt.constEnd() && createdAt.micros <= it->micros;
+}
+
+std::optional<DateTimeUs> ChatsState::clearedHistoryAt(const QString &chatId) const
+{
+    const auto it = m_clearedAt.constFind(chatId);
+    return it == m_clearedAt.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+void ChatsState::hideMessageIds(const QString &chatId, const QStringList &ids)
+{
+    HiddenSet &set = m_hidden[chatId];
+    for (const QString &id : ids)
+        if (!id.isEmpty() && !set.ids.contains(id)) {
+            set.ids.insert(id);
+            set.order.push_back(id);
+        }
+}
+
+QStringList ChatsState::hiddenIds(const QString &chatId) const
+{
+    return m_hidden.value(chatId).order;
+}
+
+void ChatsState::saveHiddenMessages()
+{
+    const QString userId = state().currentUserId();
+    Preferences *preferences = state().preferences();
+    if (userId.isEmpty() || !preferences)
+        return;
+    Json record = Json::object();
+    for (auto it = m_hidden.constBegin(); it != m_hidden.constEnd(); ++it) {
+        Json ids = Json::array();
+        for (const QString &id : it->order)
+            ids.push_back(id.toStdString());
+        record[it.key().toStdString()] = std::move(ids);
+    }
+    preferences->setString(scopedKey(kHiddenBase, userId), QString::fromStdString(dumpJson(record)));
+}
+
+void ChatsState::saveClearedHistory()
+{
+    const QString userId = state().currentUserId();
+    Preferences *preferences = state().preferences();
+    if (userId.isEmpty() || !preferences)
+        return;
+    Json record = Json::object();
+    for (auto it = m_clearedAt.constBegin(); it != m_clearedAt.constEnd(); ++it)
+        record[it.key().toStdString()] = formatIsoDateTime(*it).toStdString();
+    preferences->setString(scopedKey(kClearedBase, userId), QString::fromStdString(dumpJson(record)));
+}
+
+std::optional<QString> ChatsState::readAccountScopedValue(const QString &base) const
+{
+    const QString userId = state().currentUserId();
+    Preferences *preferences = state().preferences();
+    if (userId.isEmpty() || !preferences)
+        return std::nullopt;
+    const QString scoped = scopedKey(base, userId);
+    if (const std::optional<QString> own = preferences->getString(scoped))
+        return own;
+    const QString ownerKey = base + QStringLiteral("_migration_owner_v1");
+    if (const std::optional<QString> owner = preferences->getString(ownerKey); owner && *owner != userId)
+        return std::nullopt;
+    const std::optional<QString> unscoped = preferences->getString(base);
+    if (!unscoped)
+        return std::nullopt;
+    preferences->setString(ownerKey, userId);
+    preferences->setString(scoped, *unscoped);
+    return unscoped;
+}
+
+void ChatsState::restoreHiddenMessages()
+{
+    const std::optional<QString> text = readAccountScopedValue(kHiddenBase);
+    if (!text)
+        return;
+    const std::optional<Json> decoded = parseJson(text->toUtf8());
+    if (!decoded || !decoded->is_object())
+        return;
+    m_hidden.clear();
+    for (const auto &[chatId, ids] : decoded->items()) {
+        if (!ids.is_array())
+            continue;
+        QStringList list;
+        for (const Json &id : ids)
+            list.push_back(id.is_null() ? QString() : textForm(id));
+        hideMessageIds(QString::fromStdString(chatId), list);
+    }
+}
+
+void ChatsState::restoreClearedHistory()
+{
+    const std::optional<QString> text = readAccountScopedValue(kClearedBase);
+    if (!text)
+        return;
+    const std::optional<Json> decoded = parseJson(text->toUtf8());
+    if (!decoded || !decoded->is_object())
+        return;
+    m_clearedAt.clear();
+    for (const auto &[chatId, value] : decoded->items())
+        if (const std::optional<DateTimeUs> at = parseIsoDateTime(textForm(value)))
+            m_clearedAt.insert(QString::fromStdString(chatId), *at);
+}
+
+} // namespace velmina

@@ -1,0 +1,546 @@
+// The chat list: single-flight loads with a growing retry delay, the merge
+// of a server answer with what the client shows, the per-account cache in
+// the preferences, and the small operations other code reads the list with.
+
+#include "state/chats/chats_state.h"
+
+#include "api/velmina_api.h"
+#include "config/preferences.h"
+#include "l10n/tr.h"
+#include "storage/indexed_message_store.h"
+#include "utils/async.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velmina {
+
+namespace {
+
+constexpr std::array<Duration, 5> kRetryDelays{std::chrono::seconds(2), std::chrono::seconds(4),
+                                               std::chrono::seconds(8), std::chrono::seconds(15),
+                                               std::chrono::seconds(30)};
+
+bool hasPendingRequest(const Chat &chat)
+{
+    if (!chat.messageRequest || !chat.messageRequest->is_object())
+        return false;
+    return readText(*chat.messageRequest, {"status"}) == u"pending";
+}
+
+// A private chat whose only member is the user: a chat with oneself that the
+// list never shows.
+bool isChatWithOnlyMe(const Chat &chat, const QString &userId)
+{
+    if (userId.isEmpty() || chat.type != u"private" || chat.id == ChatsState::kLocalNotesId || chat.participants.empty())
+        return false;
+    return std::all_of(chat.participants.begin(), chat.participants.end(),
+                       [&](const UserPtr &user) { return user && user->id.trimmed() == userId; });
+}
+
+// Stand-in for the client's chat list call until it lands.
+QCoro::Task<Json> fetchChatList(VelminaApi &api)
+{
+    QCoro::Task<HttpResult> request = api.get(QStringLiteral("/chats"));
+    const HttpResult result = co_await std::move(request);
+    if (!result.isResponse() || result.response().status != 200)
+        co_return Json{{"success", false}};
+    const Json &body = result.response().body;
+    co_return Json{{"success", true}, {"chats", body.is_array() ? body : Json::array()}};
+}
+
+} // namespace
+
+ChatsState::ChatsState(AppState &state) : StateArea(state) {}
+
+ChatsState::~ChatsState() = default;
+
+IndexedMessageStore &ChatsState::store() const
+{
+    return state().messageStore();
+}
+
+QCoro::Task<> ChatsState::refreshChats()
+{
+    if (!state().sessionToken() || state().isDisposed())
+        co_return;
+    if (m_refreshFuture) {
+        const SharedTask<bool> running = *m_refreshFuture;
+        co_await running.result();
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    const SharedTask<bool> run(loadChats());
+    m_refreshFuture = run;
+    std::exception_ptr error;
+    try {
+        co_await run.result();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired() && m_refreshFuture && m_refreshFuture->sameRun(run))
+        m_refreshFuture.reset();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<bool> ChatsState::loadChats()
+{
+    const SessionStamp session = stamp();
+    QCoro::Task<Json> request = fetchChatList(api());
+    const Json result = co_await std::move(request);
+    if (!stillCurrent(session))
+        co_return false;
+    const Json *list = readArray(result, {"chats"});
+    if (!readFlag(result, {"success"}) || !list) {
+        scheduleChatSyncRetry();
+        co_return false;
+    }
+    applyLoadedChats(*list);
+    co_return true;
+}
+
+ChatPtr ChatsState::parseChat(const Json &map) const
+{
+    if (!map.is_object())
+        return nullptr;
+    try {
+        return Chat::fromJson(map, state().currentUserId(), clock());
+    } catch (...) {
+        return nullptr; // one entry that cannot be read does not stop the others
+    }
+}
+
+void ChatsState::applyLoadedChats(const Json &list)
+{
+    const QString userId = state().currentUserId();
+    for (const Json &map : list) {
+        const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
+        if (!id.isEmpty())
+            applyHistoryClearedAt(id, map);
+    }
+
+    state().markNetworkReachable();
+    if (!state().isSocketConnected())
+        state().scheduleSocketReconnect(std::chrono::milliseconds(250));
+
+    // The archived and marked-unread sets come with the list; a list in which
+    // no chat says whether it is archived is an older server that keeps them.
+    const bool saysArchived = std::any_of(list.begin(), list.end(), [](const Json &map) {
+        return map.is_object() && map.contains("isArchived");
+    });
+    if (list.empty() || saysArchived) {
+        m_archived.clear();
+        m_markedUnread.clear();
+        for (const Json &map : list) {
+            if (!map.is_object())
+                continue;
+            const QString id = idToString(field(map, {"_id", "id"}));
+            if (readFlag(map, {"isArchived"}))
+                m_archived.insert(id);
+            if (readFlag(map, {"markedUnread"}))
+                m_markedUnread.insert(id);
+        }
+    }
+
+    const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
+        if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
+            chat->lastMessage->createdAt <= m_clearedAt.value(chat->id))
+            return chat->copyWith({.unreadCount = 0});
+        return chat;
+    };
+
+    std::vector<ChatPtr> fresh;
+    fresh.reserve(list.size() + m_locallyCreated.size() + 1);
+    for (const Json &map : list) {
+        ChatPtr chat = parseChat(map);
+        if (!chat)
+            continue;
+        chat = zeroUnreadWhenCleared(withVisibleLastMessage(chat));
+        chat = reconcileUnreadCount(chat);
+        if (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId))
+            continue;
+        fresh.push_back(std::move(chat));
+    }
+
+    QHash<QString, qsizetype> known;
+    known.reserve(static_cast<qsizetype>(m_chats.size()));
+    for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
+        known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
+    for (ChatPtr &chat : fresh) {
+        const auto at = known.constFind(chat->id);
+        if (at == known.constEnd())
+            continue;
+        const Chat &old = *m_chats[static_cast<std::size_t>(*at)];
+        MessagePtr last = resolveMergedLastMessage(old, *chat);
+        if (!last)
+            last = chat->lastMessage;
+        const Json pinned = chat->pinnedMessages
+            ? hydratePinnedMessages(chat->id, *chat->pinnedMessages, old.pinnedMessages.value_or(Json::array()))
+            : old.pinnedMessages.value_or(Json());
+        Chat merged = *chat;
+        merged.participants = mergeParticipants(old, *chat);
+        merged.lastMessage = last;
+        merged.pinnedMessages = pinned.is_null() ? std::nullopt : std::optional<Json>(pinned);
+        chat = zeroUnreadWhenCleared(Chat::make(std::move(merged)));
+    }
+
+    QHash<QString, qsizetype> freshAt;
+    freshAt.reserve(static_cast<qsizetype>(fresh.size()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(fresh.size()); ++i)
+        freshAt.insert(fresh[static_cast<std::size_t>(i)]->id, i);
+
+    const std::int64_t now = clock().nowMicros();
+    const std::int64_t cutOff = now - std::chrono::duration_cast<std::chrono::microseconds>(kRemovedChatHold).count();
+    QSet<QString> dropped;
+    for (auto it = m_recentlyRemoved.begin(); it != m_recentlyRemoved.end();) {
+        if (it.value() < cutOff) {
+            it = m_recentlyRemoved.erase(it);
+            continue;
+        }
+        const auto at = freshAt.constFind(it.key());
+        if (at != freshAt.constEnd() && hasPendingRequest(*fresh[static_cast<std::size_t>(*at)])) {
+            it = m_recentlyRemoved.erase(it);
+            continue;
+        }
+        if (at != freshAt.constEnd())
+            dropped.insert(it.key());
+        ++it;
+    }
+    if (!dropped.isEmpty())
+        std::erase_if(fresh, [&](const ChatPtr &chat) { return dropped.contains(chat->id); });
+
+    for (auto it = m_locallyCreated.begin(); it != m_locallyCreated.end();) {
+        if (freshAt.contains(it->first) && !dropped.contains(it->first)) {
+            it = m_locallyCreated.erase(it);
+            continue;
+        }
+        if (!m_recentlyRemoved.contains(it->first)) {
+            const ChatPtr listed = chatById(it->first);
+            fresh.push_back(listed ? listed : it->second);
+        }
+        ++it;
+    }
+
+    m_chats = std::move(fresh);
+    m_lastLoadAt = now;
+    state().startHealthTimer();
+
+    for (const ChatPtr &chat : m_chats)
+        if (chat->type == u"private")
+            m_chatBlocked.insert(chat->id, chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
+    ensureLocalNotesChat();
+    applyContactInfo();
+
+    m_retryAttempt = 0;
+    m_retryTimer.reset();
+    scheduleChatsCacheSave();
+    state().notifyListeners();
+}
+
+void ChatsState::scheduleChatSyncRetry()
+{
+    if (state().isDisposed() || !state().sessionToken() || state().currentUserId().isEmpty() || m_retryTimer)
+        return;
+    const std::size_t index = static_cast<std::size_t>(std::clamp(m_retryAttempt, 0, 4));
+    ++m_retryAttempt;
+    m_retryTimer = clock().singleShot(kRetryDelays[index], [this] { onChatSyncRetry(); });
+}
+
+void ChatsState::onChatSyncRetry()
+{
+    const Timer firing = std::move(m_retryTimer); // freed after this callback
+    if (!state().isDisposed() && state().sessionToken() && !state().currentUserId().isEmpty())
+        spawnDetached(refreshChats());
+}
+
+void ChatsState::resetRetry()
+{
+    m_retryTimer.reset();
+    m_retryAttempt = 0;
+}
+
+std::optional<QString> ChatsState::chatsCacheKey() const
+{
+    const QString userId = state().currentUserId().trimmed();
+    if (userId.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("cached_chats_v2_") + userId;
+}
+
+void ChatsState::scheduleChatsCacheSave()
+{
+    if (state().isDisposed() || !chatsCacheKey())
+        return;
+    m_cacheSaveTimer = clock().singleShot(kCacheSaveDelay, [this] {
+        const Timer firing = std::move(m_cacheSaveTimer); // freed after this callback
+        saveChatsCache();
+    });
+}
+
+void ChatsState::saveChatsCache()
+{
+    const std::optional<QString> key = chatsCacheKey();
+    Preferences *preferences = state().preferences();
+    if (!key || !preferences)
+        return;
+    Json chats = Json::array();
+    for (const ChatPtr &chat : m_chats)
+        if (chat->id != kLocalNotesId)
+            chats.push_back(chat->toJson());
+    const Json record{{"savedAt", formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros())).toStdString()},
+                      {"chats", std::move(chats)}};
+    preferences->setString(*key, QString::fromStdString(dumpJson(record))); // a failed write waits for the next
+}
+
+void ChatsState::restoreCachedChats()
+{
+    const std::optional<QString> key = chatsCacheKey();
+    Preferences *preferences = state().preferences();
+    // The start-up may have put the notes chat in already; the list still
+    // counts as empty then.
+    const bool onlyNotes = m_chats.size() == 1 && m_chats.front()->id == kLocalNotesId;
+    if (!key || !(m_chats.empty() || onlyNotes) || !preferences)
+        return;
+    const std::optional<QString> text = preferences->getString(*key);
+    if (!text || text->isEmpty())
+        return;
+    std::optional<Json> decoded = parseJson(text->toUtf8());
+    if (!decoded)
+        return;
+    const Json *list = decoded->is_object() ? readArray(*decoded, {"chats"}) : (decoded->is_array() ? &*decoded : nullptr);
+    if (!list)
+        return;
+    const QString userId = state().currentUserId();
+    std::vector<ChatPtr> restored;
+    for (const Json &map : *list) {
+        ChatPtr chat = parseChat(map);
+        if (!chat)
+            continue;
+        chat = withVisibleLastMessage(chat);
+        if (!chat->id.isEmpty() && !isChatWithOnlyMe(*chat, userId))
+            restored.push_back(std::move(chat));
+    }
+    if (restored.empty())
+        return;
+    if (onlyNotes)
+        restored.insert(restored.begin(), m_chats.front());
+    m_chats = std::move(restored);
+    applyContactInfo();
+    state().notifyListeners();
+}
+
+qsizetype ChatsState::indexOfChat(const QString &chatId) const
+{
+    for (std::size_t i = 0; i < m_chats.size(); ++i)
+        if (m_chats[i]->id == chatId)
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
+ChatPtr ChatsState::chatById(const QString &id) const
+{
+    const qsizetype at = indexOfChat(id);
+    return at < 0 ? nullptr : m_chats[static_cast<std::size_t>(at)];
+}
+
+void ChatsState::replaceListedChat(qsizetype index, ChatPtr chat)
+{
+    m_chats[static_cast<std::size_t>(index)] = std::move(chat);
+}
+
+ChatPtr ChatsState::mergeChatMap(const Json &map)
+{
+    const QString id = map.is_object() ? idToString(field(map, {"_id", "id", "chatId"})) : QString();
+    if (id.isEmpty() || m_recentlyRemoved.contains(id))
+        return nullptr;
+    onChatUpdatedRealtime(map);
+    return chatById(id);
+}
+
+std::optional<Json> ChatsState::chatFromResponse(const Json &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const Json *inner = field(value, "chat");
+    if (!inner)
+        inner = field(value, "data");
+    if (inner && inner->is_object())
+        return *inner;
+    if (!idToString(field(value, {"_id", "id"})).trimmed().isEmpty())
+        return value;
+    return std::nullopt;
+}
+
+MessagePtr ChatsState::latestVisibleMessage(const QString &chatId) const
+{
+    MessagePtr best;
+    for (const MessagePtr &message : store().messagesOf(chatId)) {
+        if (!message->id.isEmpty() && (m_deletingMessageIds.contains(message->id) || isHiddenId(chatId, message->id)))
+            continue;
+        if (isCleared(chatId, message->createdAt))
+            continue;
+        if (!best || message->createdAt > best->createdAt)
+            best = message;
+    }
+    return best;
+}
+
+void ChatsState::refreshChatPreview(const QString &chatId)
+{
+    const qsizetype at = indexOfChat(chatId);
+    if (at < 0)
+        return;
+    const ChatPtr &chat = m_chats[static_cast<std::size_t>(at)];
+    const MessagePtr latest = latestVisibleMessage(chatId);
+    if (!latest) {
+        if (chat->lastMessage)
+            replaceListedChat(at, chat->copyWith({.clearLastMessage = true}));
+        return;
+    }
+    if (chat->lastMessage == latest && chat->updatedAt && chat->updatedAt->micros == latest->createdAt.micros)
+        return;
+    replaceListedChat(at, chat->copyWith({.lastMessage = latest, .updatedAt = latest->createdAt}));
+}
+
+void ChatsState::ensureLocalNotesChat()
+{
+    // Kept as the same object when it is already first and unchanged, so
+    // that the sorted view need not be rebuilt.
+    const auto isNotes = [](const ChatPtr &chat) { return chat->id == kLocalNotesId; };
+    if (!m_chats.empty() && isNotes(m_chats.front()) && m_chats.front()->type == u"velmina_system" &&
+        m_chats.front()->lastMessage == m_localNotesLastMessage &&
+        std::count_if(m_chats.begin(), m_chats.end(), isNotes) == 1)
+        return;
+    std::erase_if(m_chats, isNotes);
+    m_chats.insert(m_chats.begin(), Chat::make({.id = kLocalNotesId,
+                                                .type = QStringLiteral("velmina_system"),
+                                                .name = l10n::tr(QStringLiteral("Заметки")),
+                                                .lastMessage = m_localNotesLastMessage,
+                                                .unreadCount = 0}));
+}
+
+ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const
+{
+    if (!chat || !chat->lastMessage)
+        return chat;
+    const Message &last = *chat->lastMessage;
+    const QString chatId = last.chatId.isEmpty() ? chat->id : last.chatId;
+    bool visible = !last.deletedForEveryone;
+    if (visible) {
+        QStringList ids{last.id};
+        ids += identityStringsOf(last);
+        visible = std::none_of(ids.begin(), ids.end(), [&](const QString &id) {
+            return m_deletingMessageIds.contains(id) || isHiddenId(chatId, id);
+        });
+    }
+    if (visible && !isCleared(chat->id, last.createdAt))
+        return chat;
+    const qint64 unread = countsAsUnread(last) ? std::max<qint64>(0, chat->unreadCount - 1) : chat->unreadCount;
+    return chat->copyWith({.clearLastMessage = true, .unreadCount = unread});
+}
+
+void ChatsState::applyContactInfo(const std::optional<QSet<QString>> &changedIds)
+{
+    const std::vector<UserPtr> &contacts = state().contacts();
+    const QHash<QString, QString> &aliases = state().contactAliases();
+    if (contacts.empty() && aliases.isEmpty() && !changedIds)
+        return;
+    QHash<QString, UserPtr> byId;
+    for (const UserPtr &contact : contacts)
+        if (contact)
+            byId.insert(contact->id.trimmed(), contact);
+    const auto relevant = [&](const UserPtr &user) { return user && (!changedIds || changedIds->contains(user->id)); };
+    const auto apply = [&](const UserPtr &user) {
+        if (!relevant(user))
+            return user;
+        const auto alias = aliases.constFind(user->id);
+        return User::withContactAlias(user, byId.value(user->id),
+                                      alias == aliases.constEnd() ? std::nullopt : std::optional(*alias));
+    };
+    const auto mergeMessage = [&](const MessagePtr &message) {
+        if (!message || !message->sender)
+            return message;
+        const UserPtr sender = apply(message->sender);
+        return sender == message->sender ? message : message->copyWith({.sender = sender});
+    };
+
+    for (ChatPtr &chat : m_chats) {
+        std::vector<UserPtr> participants;
+        participants.reserve(chat->participants.size());
+        bool changed = false;
+        for (const UserPtr &participant : chat->participants) {
+            participants.push_back(apply(participant));
+            changed |= participants.back() != participant;
+        }
+        const UserPtr owner = apply(chat->owner);
+        const MessagePtr last = mergeMessage(chat->lastMessage);
+        if (!changed && owner == chat->owner && last == chat->lastMessage)
+            continue;
+        Chat copy = *chat;
+        copy.participants = std::move(participants);
+        copy.owner = owner;
+        copy.lastMessage = last;
+        chat = Chat::make(std::move(copy));
+    }
+
+    IndexedMessageStore &messages = store();
+    QSet<QString> touched;
+    for (qsizetype i = 0; i < messages.length(); ++i) {
+        const MessagePtr &message = messages[i];
+        MessagePtr merged = mergeMessage(message);
+        if (merged != message) {
+            touched.insert(merged->chatId);
+            messages.set(i, std::move(merged));
+        }
+    }
+    if (!touched.isEmpty())
+        bumpMessagesVersion(touched);
+}
+
+void ChatsState::markRemoved(const QString &chatId)
+{
+    m_recentlyRemoved.insert(chatId, clock().nowMicros());
+}
+
+void ChatsState::addLocallyCreated(const ChatPtr &chat)
+{
+    if (!chat || chat->id.isEmpty())
+        return;
+    std::erase_if(m_locallyCreated, [&](const auto &entry) { return entry.first == chat->id; });
+    m_locallyCreated.emplace_back(chat->id, chat);
+}
+
+void ChatsState::dispose()
+{
+    m_retryTimer.reset();
+    m_expiryTimers.clear();
+}
+
+void ChatsState::clearAccount(bool deleteCache)
+{
+    if (deleteCache)
+        if (const std::optional<QString> key = chatsCacheKey(); key && state().preferences())
+            state().preferences()->remove(*key);
+    m_chats.clear();
+    m_refreshFuture.reset();
+    m_retryTimer.reset();
+    m_retryAttempt = 0;
+    m_cacheSaveTimer.reset();
+    m_lastLoadAt.reset();
+    m_recentlyRemoved.clear();
+    m_locallyCreated.clear();
+    m_chatBlocked.clear();
+    m_archived.clear();
+    m_markedUnread.clear();
+    m_hidden.clear();
+    m_clearedAt.clear();
+    m_deletingMessageIds.clear();
+    m_expiryTimers.clear();
+    m_historyLoaded.clear();
+    m_closedHistoryChats.clear();
+    m_pinnedPayloads.clear();
+    m_localNotesLastMessage.reset();
+}
+
+} // namespace velmina

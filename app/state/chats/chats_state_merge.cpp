@@ -1,0 +1,387 @@
+// A chat record from the server replaces the known one, but not blindly: the
+// last message respects hidden messages and what the store knows of reads, a
+// private chat keeps its peer when the server names only the user, and the
+// pinned entries that carry only an id are completed from the store or a
+// small cache. Also the "chat updated" and "history cleared" events.
+
+#include "state/chats/chats_state.h"
+
+#include "storage/indexed_message_store.h"
+
+#include <algorithm>
+
+namespace velmina {
+
+namespace {
+
+QString pinKey(const QString &chatId, const QString &messageId)
+{
+    return chatId + u':' + messageId;
+}
+
+// The message payload of a pinned entry; null when it has none.
+const Json *pinPayload(const Json &entry)
+{
+    if (!entry.is_object())
+        return &entry;
+    if (const Json *id = field(entry, "messageId"))
+        return id;
+    if (const Json *message = field(entry, "message"))
+        return message;
+    static constexpr std::array kMessageKeys{"_id", "id", "content", "type", "fileUrl", "fileName", "sender",
+                                             "chatId", "createdAt"};
+    const bool looksLikeMessage =
+        std::any_of(kMessageKeys.begin(), kMessageKeys.end(), [&](const char *key) { return entry.contains(key); });
+    return looksLikeMessage ? &entry : nullptr;
+}
+
+bool isPendingRequestBy(const std::optional<Json> &request, const QString &userId)
+{
+    return request && request->is_object() && readText(*request, {"status"}) == u"pending" &&
+           idToString(field(*request, "requester")) == userId;
+}
+
+} // namespace
+
+QString ChatsState::pinnedMessageIdOf(const Json &entry)
+{
+    const Json *payload = pinPayload(entry);
+    if (!payload || payload->is_null())
+        return QString();
+    if (!payload->is_object())
+        return textForm(*payload);
+    if (const Json *id = field(*payload, {"messageId", "message_id"}); id && !id->is_object()) {
+        const QString text = idToString(id);
+        if (!text.isEmpty())
+            return text;
+    }
+    const QString id = idToString(field(*payload, "_id"));
+    return id.isEmpty() ? idToString(field(*payload, "id")) : id;
+}
+
+bool ChatsState::payloadHasContent(const Json *payload)
+{
+    if (!payload || !payload->is_object())
+        return false;
+    if (!readText(*payload, {"content"}).isEmpty())
+        return true;
+    const QString type = readText(*payload, {"type"});
+    if (!type.isEmpty() && type != u"text")
+        return true;
+    static constexpr std::array kKeys{"fileUrl", "fileName", "duration", "waveform", "poll",
+                                      "checklist", "location", "systemMeta", "replyMarkup"};
+    return std::any_of(kKeys.begin(), kKeys.end(), [&](const char *key) {
+        const Json *value = field(*payload, key);
+        return value && !value->is_null();
+    });
+}
+
+MessagePtr ChatsState::resolveMergedLastMessage(const Chat &known, const Chat &merged, bool preserveMissingLastMessage) const
+{
+    const auto excluded = [&](const MessagePtr &message) {
+        const QString chatId = message->chatId.isEmpty() ? merged.id : message->chatId;
+        return m_deletingMessageIds.contains(message->id) || isHidden(chatId, *message) ||
+               std::ranges::any_of(identityStringsOf(*message), [&](const QString &id) { return m_deletingMessageIds.contains(id); });
+    };
+    MessagePtr candidate = merged.lastMessage;
+    if (!candidate || excluded(candidate)) {
+        if (preserveMissingLastMessage && known.lastMessage && !excluded(known.lastMessage))
+            return known.lastMessage;
+        return nullptr;
+    }
+    if (known.lastMessage)
+        candidate = mergeWithStored(candidate, *known.lastMessage);
+    if (const MessagePtr stored = messageInChat(candidate->chatId.isEmpty() ? merged.id : candidate->chatId, candidate->id))
+        candidate = mergeWithStored(candidate, *stored);
+    return candidate;
+}
+
+UserPtr ChatsState::mergeParticipant(const UserPtr &server, const UserPtr &known)
+{
+    if (!server->status && !server->lastSeen) {
+        const auto orKnown = [](const auto &mine, const auto &theirs) { return mine ? mine : theirs; };
+        return User::make({.id = server->id,
+                           .username = server->username.isEmpty() ? known->username : server->username,
+                           .numericId = orKnown(server->numericId, known->numericId),
+                           .handle = orKnown(server->handle, known->handle),
+                           .email = orKnown(server->email, known->email),
+                           .avatar = orKnown(server->avatar, known->avatar),
+                           .bio = orKnown(server->bio, known->bio),
+                           .isVerified = server->isVerified || known->isVerified,
+                           .isTester = server->isTester || known->isTester,
+                           .isOnline = known->isOnline,
+                           .lastSeen = known->lastSeen,
+                           .status = known->status,
+                           .isBot = server->isBot || known->isBot,
+                           .role = orKnown(server->role, known->role),
+                           .settings = orKnown(server->settings, known->settings),
+                           .privacy = orKnown(server->privacy, known->privacy)});
+    }
+    User copy = *server;
+    copy.isVerified = server->isVerified || known->isVerified;
+    copy.isTester = server->isTester || known->isTester;
+    copy.lastSeen = server->lastSeen ? server->lastSeen : known->lastSeen;
+    copy.privacy = server->privacy ? server->privacy : known->privacy;
+    copy.settings = server->settings ? server->settings : known->settings;
+    return User::make(std::move(copy));
+}
+
+std::vector<UserPtr> ChatsState::mergeParticipants(const Chat &known, const Chat &merged) const
+{
+    const QString userId = state().currentUserId();
+    if (isPendingRequestBy(merged.messageRequest, userId))
+        return merged.participants;
+    QHash<QString, UserPtr> knownById;
+    for (const UserPtr &user : known.participants)
+        if (user && !knownById.contains(user->id))
+            knownById.insert(user->id, user);
+    std::vector<UserPtr> result;
+    result.reserve(merged.participants.size());
+    for (const UserPtr &user : merged.participants) {
+        if (!user)
+            continue;
+        const UserPtr match = knownById.value(user->id);
+        result.push_back(mergeParticipant(user, match ? match : user));
+    }
+    if (known.type != u"private" || merged.type != u"private")
+        return result;
+    const auto isPeer = [&](const UserPtr &user) { return !user->id.isEmpty() && user->id != userId; };
+    if (std::any_of(result.begin(), result.end(), isPeer))
+        return result;
+    for (const UserPtr &user : known.participants)
+        if (user && isPeer(user) &&
+            std::none_of(result.begin(), result.end(), [&](const UserPtr &in) { return in->id == user->id; }))
+            result.push_back(user);
+    return result;
+}
+
+ChatPtr ChatsState::reconcileUnreadCount(const ChatPtr &chat) const
+{
+    if (chat->unreadCount <= 0)
+        return chat;
+    // No read cursors are kept yet; the open state alone corrects the count.
+    const qint64 count = effectiveUnreadCount(
+        state().isChatOpen(chat->id), chat->lastMessage ? std::optional(chat->lastMessage->id) : std::nullopt,
+        std::nullopt, chat->unreadCount);
+    return count == chat->unreadCount ? chat : chat->copyWith({.unreadCount = count});
+}
+
+std::optional<Json> ChatsState::cachedPinnedPayload(const QString &chatId, const QString &messageId) const
+{
+    const auto it = m_pinnedPayloads.constFind(pinKey(chatId, messageId));
+    return it == m_pinnedPayloads.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+void ChatsState::cachePinnedPayload(const QString &chatId, const Json &entry)
+{
+    const QString messageId = pinnedMessageIdOf(entry);
+    if (chatId.isEmpty() || messageId.isEmpty() || isHiddenId(chatId, messageId))
+        return;
+    const Json *payload = pinPayload(entry);
+    if (!payloadHasContent(payload))
+        return;
+    m_pinnedPayloads.insert(pinKey(chatId, messageId), *payload);
+}
+
+void ChatsState::clearPinnedPayloads(const QString &chatId)
+{
+    const QString prefix = chatId + u':';
+    for (auto it = m_pinnedPayloads.begin(); it != m_pinnedPayloads.end();)
+        it = it.key().startsWith(prefix) ? m_pinnedPayloads.erase(it) : std::next(it);
+}
+
+Json ChatsState::hydratePinnedMessages(const QString &chatId, const Json &entries, const Json &previousEntries)
+{
+    if (!entries.is_array() || entries.empty()) {
+        clearPinnedPayloads(chatId);
+        return entries.is_array() ? entries : Json::array();
+    }
+    QHash<QString, const Json *> previous;
+    if (previousEntries.is_array())
+        for (const Json &entry : previousEntries) {
+            const QString id = pinnedMessageIdOf(entry);
+            if (id.isEmpty())
+                continue;
+            previous.insert(id, &entry);
+            cachePinnedPayload(chatId, entry);
+        }
+    Json result = Json::array();
+    for (const Json &original : entries) {
+        const QString id = pinnedMessageIdOf(original);
+        if (!id.isEmpty() && isHiddenId(chatId, id))
+            continue;
+        Json entry = original;
+        if (id.isEmpty()) {
+            result.push_back(std::move(entry));
+            continue;
+        }
+        const bool hadContent = payloadHasContent(pinPayload(entry));
+        bool completed = false;
+        if (!hadContent) {
+            if (entry.is_object() || entry.is_null()) {
+                if (const MessagePtr stored = messageInChat(chatId, id); stored && stored->chatId == chatId) {
+                    entry = entry.is_object() ? entry : Json::object();
+                    entry["messageId"] = stored->toJson();
+                    completed = true;
+                } else if (const std::optional<Json> cached = cachedPinnedPayload(chatId, id);
+                           cached && payloadHasContent(&*cached)) {
+                    entry = entry.is_object() ? entry : Json::object();
+                    entry["messageId"] = *cached;
+                    result.push_back(std::move(entry));
+                    continue;
+                } else if (const auto before = previous.constFind(id);
+                           before != previous.constEnd() && payloadHasContent(pinPayload(**before))) {
+                    entry = entry.is_object() ? entry : Json::object();
+                    entry["messageId"] = *pinPayload(**before);
+                    completed = true;
+                }
+            }
+        }
+        if (hadContent || completed)
+            cachePinnedPayload(chatId, entry);
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+void ChatsState::refreshPinnedMessages(const QString &chatId)
+{
+    const qsizetype at = indexOfChat(chatId);
+    if (at < 0)
+        return;
+    const ChatPtr &chat = m_chats[static_cast<std::size_t>(at)];
+    if (!chat->pinnedMessages || !chat->pinnedMessages->is_array() || chat->pinnedMessages->empty())
+        return;
+    Json hydrated = hydratePinnedMessages(chatId, *chat->pinnedMessages, *chat->pinnedMessages);
+    if (hydrated != *chat->pinnedMessages)
+        replaceListedChat(at, chat->copyWith({.pinnedMessages = std::move(hydrated)}));
+}
+
+void ChatsState::applyHistoryClearedAt(const QString &chatId, const Json &payload)
+{
+    const Json *value = field(payload, {"historyClearedForEveryoneAt", "historyClearedAt"});
+    if (!value || value->is_null())
+        return;
+    const std::optional<DateTimeUs> at = parseIsoDateTime(textForm(*value));
+    if (!at)
+        return;
+    const qint64 known = m_clearedAt.contains(chatId) ? m_clearedAt.value(chatId).micros : 0;
+    if (at->micros > known)
+        onChatCleared(chatId, formatIsoDateTime(*at));
+}
+
+void ChatsState::onChatUpdatedRealtime(const Json &payload)
+{
+    if (!payload.is_object())
+        return;
+    const QString chatId = idToString(field(payload, {"_id", "id", "chatId"}));
+    if (chatId.isEmpty())
+        return;
+    if (const Json *request = readObject(payload, {"messageRequest"}); request && readText(*request, {"status"}) == u"pending")
+        m_recentlyRemoved.remove(chatId);
+    if (m_recentlyRemoved.contains(chatId))
+        return;
+    try {
+        const qsizetype at = indexOfChat(chatId);
+        const ChatPtr old = at >= 0 ? m_chats[static_cast<std::size_t>(at)] : nullptr;
+        Json merged = old ? old->toJson() : Json::object();
+        for (const auto &[key, value] : payload.items())
+            merged[key] = value;
+        const Json *isMember = field(payload, "isMember");
+        if (payload.contains("participants") && !isMember)
+            merged.erase("isMember");
+        if (isMember && isMember->is_boolean() && !isMember->get<bool>()) {
+            merged["participants"] = payload.contains("participants") ? payload["participants"] : Json::array();
+            merged["owner"] = payload.contains("owner") ? payload["owner"] : Json();
+            merged["admins"] = payload.contains("admins") ? payload["admins"] : Json::array();
+        }
+        ChatPtr fresh = parseChat(merged);
+        if (!fresh)
+            return;
+        fresh = withVisibleLastMessage(fresh);
+        {
+            Chat aliased = *fresh;
+            for (UserPtr &user : aliased.participants)
+                user = userWithContactInfo(user);
+            aliased.owner = aliased.owner ? userWithContactInfo(aliased.owner) : nullptr;
+            if (aliased.lastMessage && aliased.lastMessage->sender) {
+                const UserPtr sender = userWithContactInfo(aliased.lastMessage->sender);
+                if (sender != aliased.lastMessage->sender)
+                    aliased.lastMessage = aliased.lastMessage->copyWith({.sender = sender});
+            }
+            fresh = reconcileUnreadCount(Chat::make(std::move(aliased)));
+        }
+        if (!old) {
+            m_chats.insert(m_chats.begin(), fresh);
+        } else {
+            Chat combined = *fresh;
+            const bool pinnedSent = payload.contains("pinnedMessages") || payload.contains("pinned_messages");
+            combined.pinnedMessages = pinnedSent && fresh->pinnedMessages
+                ? std::optional(hydratePinnedMessages(chatId, *fresh->pinnedMessages,
+                                                      old->pinnedMessages.value_or(Json::array())))
+                : old->pinnedMessages;
+            if (payload.contains("participants") || (isMember && isMember->is_boolean() && !isMember->get<bool>()))
+                combined.participants = mergeParticipants(*old, *fresh);
+            else
+                combined.participants = old->participants;
+            combined.lastMessage = resolveMergedLastMessage(*old, *fresh, true);
+            replaceListedChat(indexOfChat(chatId), Chat::make(std::move(combined)));
+        }
+        applyHistoryClearedAt(chatId, payload);
+        const ChatPtr now = chatById(chatId);
+        if (now && (now->type == u"group" || now->type == u"channel") && now->requireJoinApproval.value_or(false) &&
+            (now->isMember == std::optional(false) || !isChatMember(now.get())))
+            dropChatHistory(chatId);
+        else
+            m_closedHistoryChats.remove(chatId);
+    } catch (...) {
+        return; // a record that cannot be applied changes no more than it already has
+    }
+    scheduleChatsCacheSave();
+    state().notifyListeners();
+}
+
+void ChatsState::onChatCleared(const QString &chatId, const std::optional<QString> &clearedAt)
+{
+    const std::optional<DateTimeUs> parsed = clearedAt ? parseIsoDateTime(*clearedAt) : std::nullopt;
+    const DateTimeUs at = parsed.value_or(DateTimeUs::fromMicros(clock().nowMicros()));
+    IndexedMessageStore &messages = store();
+    messages.removeWhere([&](const MessagePtr &message) {
+        return message->chatId == chatId && message->createdAt.micros <= at.micros;
+    });
+    const qsizetype listed = indexOfChat(chatId);
+    if (listed >= 0) {
+        MessagePtr newest;
+        for (const MessagePtr &message : messages.messagesOf(chatId))
+            if (!newest || message->createdAt > newest->createdAt)
+                newest = message;
+        Json pinned = Json::array();
+        const ChatPtr &chat = m_chats[static_cast<std::size_t>(listed)];
+        if (chat->pinnedMessages && chat->pinnedMessages->is_array())
+            for (const Json &entry : *chat->pinnedMessages) {
+                const Json *payload = pinPayload(entry);
+                const Json *time = entry.is_object() && entry.contains("createdAt")
+                    ? field(entry, "createdAt")
+                    : (payload && payload->is_object() ? field(*payload, "createdAt") : nullptr);
+                const std::optional<DateTimeUs> pinnedAt = time ? parseIsoDateTime(textForm(*time)) : std::nullopt;
+                if (pinnedAt && pinnedAt->micros > at.micros)
+                    pinned.push_back(entry);
+            }
+        Chat::Changes changes{.pinnedMessages = std::move(pinned)};
+        if (newest)
+            changes.lastMessage = newest;
+        else
+            changes.clearLastMessage = true;
+        replaceListedChat(listed, chat->copyWith(changes));
+    }
+    const auto stored = m_clearedAt.constFind(chatId);
+    if (stored == m_clearedAt.constEnd() || stored->micros < at.micros) {
+        m_clearedAt.insert(chatId, at);
+        saveClearedHistory();
+    }
+    m_historyLoaded.insert(chatId);
+    ++m_messagesVersion;
+    state().notifyListeners();
+}
+
+} // namespace velmina

@@ -1,0 +1,99 @@
+// The chat list in display order (pinned first, then the newest activity)
+// and the count behind the unread badge. Screens ask for the order on every
+// rebuild, so the sorted copy is kept while the list holds the same chats,
+// and a change of presence only swaps objects without sorting again.
+
+#include "state/chats/chats_state.h"
+
+#include <algorithm>
+
+namespace velmina {
+
+namespace {
+
+std::optional<qint64> activityOf(const Chat &chat)
+{
+    if (chat.lastMessage)
+        return chat.lastMessage->createdAt.micros;
+    if (chat.updatedAt)
+        return chat.updatedAt->micros;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ChatsState::comesBefore(const Chat &a, const Chat &b)
+{
+    if (a.isPinned != b.isPinned)
+        return a.isPinned;
+    const std::optional<qint64> ta = activityOf(a);
+    const std::optional<qint64> tb = activityOf(b);
+    // A chat without any activity time has no defined place in its pin
+    // group; it goes after the dated ones, which keeps the relation a
+    // proper order for the sort.
+    if (!ta || !tb)
+        return ta.has_value() && !tb.has_value();
+    return *ta > *tb;
+}
+
+const Chat *ChatsState::presenceBaseOf(const ChatPtr &chat) const
+{
+    const auto it = m_presenceOnlyBase.find(chat.get());
+    if (it != m_presenceOnlyBase.end() && !it->second.copy.expired())
+        return it->second.base.get();
+    return chat.get();
+}
+
+void ChatsState::replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy)
+{
+    if (!replaced || !copy)
+        return;
+    std::erase_if(m_presenceOnlyBase, [](const auto &entry) { return entry.second.copy.expired(); });
+    const auto chain = m_presenceOnlyBase.find(replaced.get());
+    ChatPtr base = chain != m_presenceOnlyBase.end() && !chain->second.copy.expired() ? chain->second.base : replaced;
+    m_presenceOnlyBase[copy.get()] = PresenceBase{copy, std::move(base)};
+    const qsizetype at = indexOfChat(replaced->id);
+    if (at >= 0 && m_chats[static_cast<std::size_t>(at)] == replaced)
+        replaceListedChat(at, copy);
+}
+
+ChatsState::ChatList ChatsState::sortedChats()
+{
+    const bool sameLength = m_sorted && m_sortedKey.size() == m_chats.size();
+    if (sameLength && m_sortedKey == m_chats)
+        return m_sorted;
+    if (sameLength) {
+        bool presenceOnly = true;
+        QHash<const Chat *, ChatPtr> replacements;
+        for (std::size_t i = 0; i < m_chats.size() && presenceOnly; ++i) {
+            if (m_sortedKey[i] == m_chats[i])
+                continue;
+            presenceOnly = presenceBaseOf(m_sortedKey[i]) == presenceBaseOf(m_chats[i]);
+            replacements.insert(m_sortedKey[i].get(), m_chats[i]);
+        }
+        if (presenceOnly) {
+            auto swapped = std::make_shared<std::vector<ChatPtr>>(*m_sorted);
+            for (ChatPtr &chat : *swapped)
+                if (const auto it = replacements.constFind(chat.get()); it != replacements.constEnd())
+                    chat = *it;
+            m_sortedKey = m_chats;
+            m_sorted = std::move(swapped);
+            return m_sorted;
+        }
+    }
+    m_sortedKey = m_chats;
+    auto sorted = std::make_shared<std::vector<ChatPtr>>(m_chats);
+    std::stable_sort(sorted->begin(), sorted->end(),
+                     [](const ChatPtr &a, const ChatPtr &b) { return comesBefore(*a, *b); });
+    m_sorted = std::move(sorted);
+    return m_sorted;
+}
+
+int ChatsState::unreadChatsCount() const
+{
+    return static_cast<int>(std::count_if(m_chats.begin(), m_chats.end(), [&](const ChatPtr &chat) {
+        return !m_archived.contains(chat->id) && (chat->unreadCount > 0 || m_markedUnread.contains(chat->id));
+    }));
+}
+
+} // namespace velmina

@@ -1,0 +1,169 @@
+// The chat list and the message store on a large account: a chat list
+// answer of 10,000 chats merged into a list of the same chats (every
+// reconnect and pull-to-refresh does this) must stay under 10 ms, and
+// 10,000 messages stored one by one (a busy account's socket traffic, or a
+// resend of a long outbox) under 30 ms.
+
+#include "api/http_transport.h"
+#include "config/endpoint_manager.h"
+#include "config/preferences.h"
+#include "offline/drafts/drafts_fakes.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/token_storage.h"
+#include "support/fake_clock.h"
+#include "utils/async.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace velmina {
+
+class ChatsStateTestAccess {
+public:
+    static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
+};
+
+} // namespace velmina
+
+using namespace velmina;
+
+namespace {
+
+const QString kMe = QStringLiteral("6650a1f0c0ffee0000000001");
+
+std::string isoAt(qint64 seconds)
+{
+    return formatIsoDateTime(DateTimeUs::fromMicros(1'767'000'000'000'000 + seconds * 1'000'000)).toStdString();
+}
+
+QString tokenFor(const QString &userId)
+{
+    const QByteArray payload = QByteArray::fromStdString(Json{{"id", userId.toStdString()}}.dump());
+    return QStringLiteral("h.") +
+           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QStringLiteral(".s");
+}
+
+// A signed-in state over an origin nobody answers; nothing here goes out.
+struct Account {
+    testing::FakeClock clock;
+    QTemporaryDir dir;
+    testing::MemoryVault vault;
+    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens{vault, &preferences, clock, QString()};
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
+    std::unique_ptr<AppState> state;
+
+    Account()
+    {
+        preferences.load();
+        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                        .transport = transport,
+                                                        .endpoints = endpoints,
+                                                        .socketFactory = {},
+                                                        .vault = vault,
+                                                        .tokens = tokens,
+                                                        .paths = AppPaths::under(dir.path()),
+                                                        .preferences = &preferences});
+        spawnDetached(state->activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
+    }
+};
+
+Json chatMap(int i)
+{
+    const std::string id = QStringLiteral("65b0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString();
+    const std::string peer = QStringLiteral("65c0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString();
+    return Json{{"_id", id},
+                {"type", "private"},
+                {"participants",
+                 Json::array({Json{{"_id", kMe.toStdString()}, {"username", "Анна"}},
+                              Json{{"_id", peer}, {"username", "Собеседник"}, {"isOnline", i % 3 == 0}}})},
+                {"lastMessage",
+                 Json{{"_id", id + "m"},
+                      {"chatId", id},
+                      {"sender", Json{{"_id", peer}, {"username", "Собеседник"}}},
+                      {"content", "Последнее сообщение в этом чате"},
+                      {"type", "text"},
+                      {"createdAt", isoAt(i)}}},
+                {"updatedAt", isoAt(i)},
+                {"unreadCount", i % 5}};
+}
+
+void BM_MergeChatListAnswer(benchmark::State &run)
+{
+    Account account;
+    Json answer = Json::array();
+    for (int i = 0; i < run.range(0); ++i)
+        answer.push_back(chatMap(i));
+    ChatsState &chats = account.state->chats();
+    ChatsStateTestAccess::applyLoaded(chats, answer); // the list as shown before the refresh
+    for (auto _ : run) {
+        ChatsStateTestAccess::applyLoaded(chats, answer);
+        benchmark::DoNotOptimize(chats.chats().size());
+    }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+BENCHMARK(BM_MergeChatListAnswer)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_SortChatList(benchmark::State &run)
+{
+    Account account;
+    Json answer = Json::array();
+    for (int i = 0; i < run.range(0); ++i)
+        answer.push_back(chatMap((i * 7919) % int(run.range(0))));
+    ChatsState &chats = account.state->chats();
+    for (auto _ : run) {
+        run.PauseTiming();
+        ChatsStateTestAccess::applyLoaded(chats, answer);
+        run.ResumeTiming();
+        benchmark::DoNotOptimize(chats.sortedChats());
+    }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+BENCHMARK(BM_SortChatList)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_StoreMessages(benchmark::State &run)
+{
+    Account account;
+    ChatsState &chats = account.state->chats();
+    Json list = Json::array();
+    for (int i = 0; i < 100; ++i)
+        list.push_back(chatMap(i));
+    ChatsStateTestAccess::applyLoaded(chats, list);
+    std::vector<MessagePtr> incoming;
+    for (int i = 0; i < run.range(0); ++i) {
+        const Json &chat = list[std::size_t(i % 100)];
+        incoming.push_back(Message::fromJson(Json{{"_id", QStringLiteral("65d0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString()},
+                                                  {"chatId", chat["_id"]},
+                                                  {"sender", chat["participants"][1]},
+                                                  {"content", "Новое сообщение"},
+                                                  {"type", "text"},
+                                                  {"createdAt", isoAt(1000 + i)}},
+                                             account.clock));
+    }
+    for (auto _ : run) {
+        run.PauseTiming();
+        chats.replaceMessages({});
+        run.ResumeTiming();
+        for (const MessagePtr &message : incoming)
+            chats.storeMessage(message);
+        benchmark::DoNotOptimize(account.state->messageStore().length());
+    }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+BENCHMARK(BM_StoreMessages)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

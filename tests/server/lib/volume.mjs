@@ -1,0 +1,53 @@
+// Volume data for benchmarks and for trying the screens on a large account:
+// the account "volume@velmina.test" (password SAMPLE_PASSWORD) with `chats`
+// private chats, each with its own peer, and one group, "Большая история",
+// holding `messages` messages. Started by --volume or POST /__test/volume.
+
+import { SAMPLE_PASSWORD } from './store.mjs';
+
+export const VOLUME_USER_ID = '6650a1f0c0ffee0000000005';
+export const VOLUME_GROUP_ID = '6650a1f0c0ffee00000000c5';
+
+const hex = (prefix, n) => prefix + n.toString(16).padStart(24 - prefix.length, '0');
+
+// The per-member parts every chat of the store carries.
+function memberState() {
+  return { hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null };
+}
+
+export function seedVolume(store, { chats = 10000, messages = 10000 } = {}) {
+  const now = store.now();
+  const iso = (ms) => new Date(ms).toISOString();
+  const createdAt = iso(now - 365 * 24 * 3600 * 1000);
+  store.users.set(VOLUME_USER_ID, {
+    id: VOLUME_USER_ID, username: 'Объём', handle: 'volume', email: 'volume@velmina.test', phone: '+79000000005', bio: '',
+    createdAt, lastSeen: createdAt, emailVerified: true, twoFactorEnabled: false, accountCenterWarningSeen: false, settings: {},
+  });
+  store.setPassword(VOLUME_USER_ID, SAMPLE_PASSWORD);
+
+  for (let i = 0; i < chats; i++) {
+    const peer = hex('66', i + 1);
+    const at = iso(now - (chats - i) * 60000);
+    store.users.set(peer, { id: peer, username: `Собеседник ${i + 1}`, handle: `peer${i + 1}`, createdAt, lastSeen: at, settings: {} });
+    const chatId = hex('67', i + 1);
+    store.chats.set(chatId, { id: chatId, type: 'private', name: null, participants: [VOLUME_USER_ID, peer], createdAt: at, updatedAt: at, ...memberState() });
+    store.messages.set(chatId, []);
+  }
+
+  const group = VOLUME_GROUP_ID;
+  const members = [VOLUME_USER_ID, ...[1, 2, 3].map((n) => hex('66', n)).filter((id) => store.users.has(id))];
+  store.chats.set(group, {
+    id: group, type: 'group', name: 'Большая история', owner: VOLUME_USER_ID, participants: members,
+    createdAt, updatedAt: iso(now), ...memberState(),
+  });
+  const history = [];
+  for (let i = 0; i < messages; i++) {
+    const id = hex('69', i + 1);
+    const sender = members[i % members.length];
+    history.push({
+      _id: id, id, chatId: group, sender, content: `Сообщение ${i + 1}`, type: 'text',
+      createdAt: iso(now - (messages - i) * 1000), readBy: [sender], reactions: [], hiddenFor: [],
+    });
+  }
+  store.messages.set(group, history);
+}

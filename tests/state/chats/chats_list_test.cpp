@@ -1,0 +1,196 @@
+// The chat list: single-flight loads with their back-off, removed and
+// locally created chats across loads, the notes chat, hidden last messages
+// and the cache.
+
+#include "chats_test_support.h"
+
+#include "config/preferences.h"
+
+namespace velmina::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class ChatsLoadTest : public ChatsTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        signIn(kAnna, tokensFor(kAnna));
+    }
+    int loads() { return requestsTo(QStringLiteral("GET /api/chats")); }
+    void failNext(int times)
+    {
+        // A refusal the client does not retry by itself.
+        control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"status", 400}, {"times", times}});
+    }
+    void waitForLoads(int count) { ASSERT_TRUE(processEventsUntil([&] { return loads() >= count; })) << loads(); }
+};
+
+TEST_F(ChatsLoadTest, OverlappingCallsShareOneLoadAndALaterCallLoadsAgain)
+{
+    bool first = false;
+    bool second = false;
+    spawnDetached(markDone(chats().refreshChats(), first));
+    spawnDetached(markDone(chats().refreshChats(), second));
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    EXPECT_EQ(loads(), 1);
+    EXPECT_GT(chats().chats().size(), 1u);
+    EXPECT_EQ(chats().chats().front()->id, ChatsState::kLocalNotesId);
+
+    runTask(chats().refreshChats());
+    EXPECT_EQ(loads(), 2);
+}
+
+TEST_F(ChatsLoadTest, FailuresRetryAfterTwoFourEightSecondsAndASuccessResetsTheDelay)
+{
+    failNext(3);
+    runTask(chats().refreshChats());
+    EXPECT_TRUE(chats().retryPending());
+    for (const auto &[delay, expected] : {std::pair{seconds(2), 2}, std::pair{seconds(4), 3}, std::pair{seconds(8), 4}}) {
+        clock.advance(delay - milliseconds(1));
+        EXPECT_TRUE(chats().retryPending()) << "early at " << expected;
+        clock.advance(milliseconds(1));
+        waitForLoads(expected);
+        ASSERT_TRUE(processEventsUntil([&] { return chats().retryPending() || chats().retryAttempt() == 0; }));
+    }
+    EXPECT_EQ(chats().retryAttempt(), 0);
+    EXPECT_FALSE(chats().retryPending());
+
+    // A failure while a retry waits schedules nothing more.
+    failNext(2);
+    runTask(chats().refreshChats());
+    EXPECT_EQ(chats().retryAttempt(), 1);
+    chats().scheduleChatSyncRetry();
+    EXPECT_EQ(chats().retryAttempt(), 1);
+    clock.advance(seconds(2));
+    waitForLoads(6);
+}
+
+TEST_F(ChatsTest, RemovedChatsStayHiddenForTenMinutesUnlessARequestIsPending)
+{
+    chats().markRemoved(kChatB);
+    load(Json::array({privateChat(kChatB), privateChat(kChatG)}));
+    EXPECT_FALSE(listedIds().contains(kChatB));
+
+    clock.advance(seconds(599));
+    load(Json::array({privateChat(kChatB)}));
+    EXPECT_FALSE(listedIds().contains(kChatB));
+    clock.advance(seconds(2));
+    load(Json::array({privateChat(kChatB)}));
+    EXPECT_TRUE(listedIds().contains(kChatB));
+
+    chats().markRemoved(kChatB);
+    Json pending = privateChat(kChatB);
+    pending["messageRequest"] = Json{{"status", "pending"}, {"requester", kBoris.toStdString()}};
+    load(Json::array({pending}));
+    EXPECT_TRUE(listedIds().contains(kChatB));
+    EXPECT_FALSE(chats().isRecentlyRemovedChat(kChatB));
+}
+
+TEST_F(ChatsTest, ALocallyCreatedChatStaysBehindTheServersUntilTheServerKnowsIt)
+{
+    const Json local = privateChat(QStringLiteral("c-new"));
+    chats().addLocallyCreated(Chat::fromJson(local, kAnna, clock));
+    load(Json::array({privateChat(kChatB)}));
+    EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatB, QStringLiteral("c-new")}));
+
+    load(Json::array({local, privateChat(kChatB)}));
+    load(Json::array({privateChat(kChatB)}));
+    EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatB}));
+}
+
+TEST_F(ChatsTest, TheNotesChatIsFirstEvenWhenTheServerSendsOne)
+{
+    Json fake = privateChat(ChatsState::kLocalNotesId);
+    fake["type"] = "group";
+    load(Json::array({privateChat(kChatB), fake}));
+    EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatB}));
+    EXPECT_EQ(chats().chats().front()->type, u"velmina_system");
+}
+
+TEST_F(ChatsTest, AChatWithOnlyTheUserIsNotListed)
+{
+    Json self = privateChat(QStringLiteral("c-self"));
+    self["participants"] = Json::array({userMap(kAnna, "Анна")});
+    load(Json::array({self, privateChat(kChatB)}));
+    EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatB}));
+}
+
+TEST_F(ChatsTest, AHiddenOrClearedLastMessageIsDroppedAndCountedOutOnce)
+{
+    struct Case {
+        const char *name;
+        QString sender;
+        qint64 createdAt;
+        bool hide;
+        bool kept;
+        qint64 unread;
+    };
+    chats().onChatCleared(kChatB, QString::fromStdString(at(100)));
+    for (const Case &c : {Case{"hidden", kBoris, 500, true, false, 2}, Case{"hidden own", kAnna, 500, true, false, 3},
+                          Case{"at the cleared time", kBoris, 100, false, false, 2},
+                          Case{"after the cleared time", kBoris, 101, false, true, 3}}) {
+        const QString id = QStringLiteral("m-") + QString::number(c.createdAt) + c.sender;
+        if (c.hide)
+            chats().hideMessageIds(kChatB, {id});
+        Json chat = privateChat(kChatB);
+        chat["lastMessage"] = messageMap(id, kChatB, c.sender, c.createdAt);
+        chat["unreadCount"] = 3;
+        load(Json::array({chat}));
+        const ChatPtr listed = chats().chatById(kChatB);
+        ASSERT_TRUE(listed) << c.name;
+        EXPECT_EQ(static_cast<bool>(listed->lastMessage), c.kept) << c.name;
+        EXPECT_EQ(listed->unreadCount, c.unread) << c.name;
+    }
+}
+
+TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
+{
+    load(Json::array({privateChat(kChatB), privateChat(kChatG)}));
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    EXPECT_FALSE(preferences.getString(key));
+    clock.advance(milliseconds(300));
+    const std::optional<QString> text = preferences.getString(key);
+    ASSERT_TRUE(text);
+    const Json record = *parseJson(text->toUtf8());
+    ASSERT_EQ(record["chats"].size(), 2u);
+    EXPECT_EQ(record["chats"][0]["_id"], kChatB.toStdString());
+    EXPECT_TRUE(record.contains("savedAt"));
+
+    for (const Json &stored : {record, record["chats"]}) {
+        preferences.setString(key, QString::fromStdString(stored.dump()));
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+        QStringList restored = listedIds();
+        restored.removeAll(ChatsState::kLocalNotesId); // the start-up may have put it first
+        EXPECT_EQ(restored, (QStringList{kChatB, kChatG}));
+        // A restore finds the list filled and leaves it alone.
+        ChatsStateTestAccess::setChats(chats(), {});
+        load(Json::array({privateChat(kChatG)}));
+        chats().restoreCachedChats();
+        EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatG}));
+    }
+}
+
+TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)
+{
+    Json last = messageMap(QStringLiteral("m1"), kChatB, kBoris, 10);
+    load(Json::array({privateChat(kChatB)}));
+    last["readBy"] = Json::array({kAnna.toStdString()});
+    chats().storeMessage(message(last), {.countUnread = false});
+
+    Json again = privateChat(kChatB);
+    last.erase("readBy");
+    again["lastMessage"] = last;
+    again["unreadCount"] = 1;
+    load(Json::array({again}));
+    const ChatPtr chat = chats().chatById(kChatB);
+    ASSERT_TRUE(chat->lastMessage);
+    EXPECT_TRUE(chat->lastMessage->isRead);
+    EXPECT_EQ(chat->lastMessage->readBy->size(), 1u);
+}
+
+} // namespace
+} // namespace velmina::testing

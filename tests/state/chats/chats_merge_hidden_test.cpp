@@ -1,0 +1,139 @@
+// Server records merged into known ones, pinned entries, chat updates and
+// history clears; the hidden and cleared records kept per account.
+
+#include "chats_test_support.h"
+
+#include "config/preferences.h"
+
+namespace velmina::testing {
+namespace {
+
+TEST_F(ChatsTest, AChatUpdateNamingOnlyTheUserKeepsThePrivatePeerButNotAGroupsMembers)
+{
+    Json group{{"_id", kChatG.toStdString()}, {"type", "group"},
+               {"participants", Json::array({userMap(kAnna), userMap(kBoris)})}};
+    load(Json::array({privateChat(kChatB), group}));
+    for (const QString &id : {kChatB, kChatG})
+        chats().onChatUpdatedRealtime(Json{{"_id", id.toStdString()}, {"participants", Json::array({userMap(kAnna)})}});
+    EXPECT_EQ(chats().chatById(kChatB)->participants.size(), 2u);
+    EXPECT_EQ(chats().chatById(kChatG)->participants.size(), 1u);
+
+    // A message request the user sent keeps the server's list as it is.
+    chats().onChatUpdatedRealtime(Json{{"_id", kChatB.toStdString()},
+                                       {"participants", Json::array({userMap(kAnna)})},
+                                       {"messageRequest", {{"status", "pending"}, {"requester", kAnna.toStdString()}}}});
+    EXPECT_EQ(chats().chatById(kChatB)->participants.size(), 1u);
+}
+
+TEST_F(ChatsTest, AChatUpdateKeepsWhatItDoesNotCarryAndIgnoresRemovedChats)
+{
+    Json chat = privateChat(kChatB);
+    chat["lastMessage"] = messageMap(QStringLiteral("m1"), kChatB, kBoris, 10);
+    chat["pinnedMessages"] = Json::array({Json{{"messageId", "m1"}}});
+    load(Json::array({chat}));
+    chats().onChatUpdatedRealtime(Json{{"_id", kChatB.toStdString()}, {"name", "Новое имя"}});
+    const ChatPtr updated = chats().chatById(kChatB);
+    EXPECT_EQ(updated->name, QStringLiteral("Новое имя"));
+    ASSERT_TRUE(updated->lastMessage);
+    EXPECT_EQ(updated->lastMessage->id, u"m1");
+    EXPECT_EQ(updated->pinnedMessages->size(), 1u);
+
+    Json group{{"_id", kChatG.toStdString()}, {"type", "group"}, {"participants", Json::array({userMap(kAnna), userMap(kBoris)})}};
+    chats().onChatUpdatedRealtime(group);
+    chats().onChatUpdatedRealtime(Json{{"_id", kChatG.toStdString()}, {"isMember", false}});
+    EXPECT_TRUE(chats().chatById(kChatG)->participants.empty());
+
+    chats().markRemoved(QStringLiteral("c-x"));
+    chats().onChatUpdatedRealtime(privateChat(QStringLiteral("c-x")));
+    EXPECT_FALSE(chats().chatById(QStringLiteral("c-x")));
+    EXPECT_FALSE(chats().mergeChatMap(privateChat(QStringLiteral("c-x"))));
+    EXPECT_TRUE(chats().mergeChatMap(privateChat(QStringLiteral("c-y"))));
+    EXPECT_EQ(chats().chats().front()->id, u"c-y"); // a new chat goes to the top
+}
+
+TEST_F(ChatsTest, AHiddenLastMessageFallsBackToTheKnownOneOnlyWhenAsked)
+{
+    const ChatPtr known = Chat::fromJson(
+        [&] {
+            Json chat = privateChat(kChatB);
+            chat["lastMessage"] = messageMap(QStringLiteral("m1"), kChatB, kBoris, 10);
+            return chat;
+        }(),
+        kAnna, clock);
+    Json merged = privateChat(kChatB);
+    merged["lastMessage"] = messageMap(QStringLiteral("m2"), kChatB, kBoris, 20);
+    const ChatPtr fresh = Chat::fromJson(merged, kAnna, clock);
+    chats().hideMessageIds(kChatB, {QStringLiteral("m2")});
+    EXPECT_EQ(chats().resolveMergedLastMessage(*known, *fresh, true)->id, u"m1");
+    EXPECT_FALSE(chats().resolveMergedLastMessage(*known, *fresh, false));
+}
+
+TEST_F(ChatsTest, PinnedEntriesAreCompletedFromTheStoreThenFromTheirCacheAndHiddenOnesGo)
+{
+    load(Json::array({privateChat(kChatB)}));
+    chats().storeMessage(Message::fromJson(messageMap(QStringLiteral("m1"), kChatB, kBoris, 10, "важное"), clock));
+    const Json entries = Json::array({Json{{"messageId", "m1"}}, Json{{"messageId", "m2"}}});
+    Json hydrated = chats().hydratePinnedMessages(kChatB, entries, Json::array());
+    EXPECT_EQ(hydrated[0]["messageId"]["content"], "важное");
+    EXPECT_EQ(hydrated[1]["messageId"], "m2");
+
+    chats().replaceMessages({}); // evicted from the store
+    hydrated = chats().hydratePinnedMessages(kChatB, entries, Json::array());
+    EXPECT_EQ(hydrated[0]["messageId"]["content"], "важное");
+
+    chats().hideMessageIds(kChatB, {QStringLiteral("m1")});
+    hydrated = chats().hydratePinnedMessages(kChatB, entries, Json::array());
+    ASSERT_EQ(hydrated.size(), 1u);
+    EXPECT_EQ(ChatsState::pinnedMessageIdOf(hydrated[0]), u"m2");
+}
+
+TEST_F(ChatsTest, AClearedTimeClearsOnlyWhenLater)
+{
+    load(Json::array({privateChat(kChatB)}));
+    for (const qint64 s : {10, 20})
+        chats().storeMessage(Message::fromJson(messageMap(QStringLiteral("m") + QString::number(s), kChatB, kBoris, s), clock));
+    chats().applyHistoryClearedAt(kChatB, Json{{"historyClearedAt", at(10)}});
+    EXPECT_EQ(messages().messagesOf(kChatB).size(), 1);
+    EXPECT_EQ(chats().chatById(kChatB)->lastMessage->id, u"m20");
+    const int before = notifications;
+    chats().applyHistoryClearedAt(kChatB, Json{{"historyClearedForEveryoneAt", at(10)}});
+    EXPECT_EQ(notifications, before);
+    chats().applyHistoryClearedAt(kChatB, Json{{"historyClearedForEveryoneAt", at(20)}});
+    EXPECT_EQ(messages().messagesOf(kChatB).size(), 0);
+    EXPECT_FALSE(chats().chatById(kChatB)->lastMessage);
+}
+
+TEST_F(ChatsTest, HiddenSetsAndClearedTimesSurviveARestartOfTheAccount)
+{
+    chats().hideMessageIds(kChatB, {QStringLiteral("b"), QStringLiteral("a")});
+    chats().saveHiddenMessages();
+    chats().onChatCleared(kChatG, QString::fromStdString(at(5)));
+    make(QStringLiteral("https://127.0.0.1:9"));
+    signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    EXPECT_EQ(chats().hiddenIds(kChatB), (QStringList{"b", "a"}));
+    EXPECT_EQ(chats().clearedHistoryAt(kChatG)->micros, parseIsoDateTime(QString::fromStdString(at(5)))->micros);
+}
+
+TEST_F(ChatsTest, TheFirstAccountAdoptsTheUnscopedRecordsAndNoOtherDoes)
+{
+    preferences.setString(QStringLiteral("hidden_messages_by_chat"),
+                          QStringLiteral(R"({"c1": ["x", null, "", "y"], "c2": "not a list"})"));
+    preferences.setString(QStringLiteral("cleared_history_at"),
+                          QString::fromStdString(Json{{"c1", at(1)}, {"c2", "вчера"}}.dump()));
+    chats().restoreHiddenMessages();
+    chats().restoreClearedHistory();
+    EXPECT_EQ(chats().hiddenIds(QStringLiteral("c1")), (QStringList{"x", "y"}));
+    EXPECT_TRUE(chats().hiddenIds(QStringLiteral("c2")).isEmpty());
+    EXPECT_TRUE(chats().clearedHistoryAt(QStringLiteral("c1")));
+    EXPECT_FALSE(chats().clearedHistoryAt(QStringLiteral("c2")));
+    EXPECT_EQ(preferences.getString(QStringLiteral("hidden_messages_by_chat_migration_owner_v1")), kAnna);
+
+    make(QStringLiteral("https://127.0.0.1:9"));
+    signIn(kBoris, {tokenFor(kBoris), QStringLiteral("r")});
+    EXPECT_TRUE(chats().hiddenIds(QStringLiteral("c1")).isEmpty());
+    EXPECT_FALSE(chats().clearedHistoryAt(QStringLiteral("c1")));
+    EXPECT_TRUE(preferences.getString(QStringLiteral("hidden_messages_by_chat")));
+}
+
+} // namespace
+} // namespace velmina::testing

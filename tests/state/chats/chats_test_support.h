@@ -1,0 +1,76 @@
+#pragma once
+
+// A signed-in state without a network (or over the test server) and small
+// builders for the chat and message maps the server sends.
+
+#include "state/session/app_state_test_support.h"
+
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+
+namespace velmina {
+
+class ChatsStateTestAccess {
+public:
+    static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
+    static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
+};
+
+namespace testing {
+
+inline const QString kChatB = QStringLiteral("c-boris");
+inline const QString kChatG = QStringLiteral("c-group");
+
+// An ISO time `seconds` after a fixed origin.
+inline std::string at(qint64 seconds)
+{
+    return formatIsoDateTime(DateTimeUs::fromMicros(1'700'000'000'000'000 + seconds * 1'000'000)).toStdString();
+}
+
+inline Json userMap(const QString &id, const char *name = "Борис")
+{
+    return Json{{"_id", id.toStdString()}, {"username", name}};
+}
+
+inline Json messageMap(const QString &id, const QString &chatId, const QString &senderId, qint64 seconds,
+                       const char *content = "привет")
+{
+    return Json{{"_id", id.toStdString()},
+                {"chatId", chatId.toStdString()},
+                {"sender", userMap(senderId)},
+                {"content", content},
+                {"type", "text"},
+                {"createdAt", at(seconds)}};
+}
+
+inline Json privateChat(const QString &id, const QString &peer = kBoris)
+{
+    return Json{{"_id", id.toStdString()},
+                {"type", "private"},
+                {"participants", Json::array({userMap(kAnna, "Анна"), userMap(peer)})}};
+}
+
+class ChatsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    }
+
+    ChatsState &chats() { return state->chats(); }
+    IndexedMessageStore &messages() { return state->messageStore(); }
+
+    MessagePtr message(const Json &map) { return Message::fromJson(map, clock); }
+    void load(const Json &list) { ChatsStateTestAccess::applyLoaded(chats(), list); }
+    QStringList listedIds()
+    {
+        QStringList ids;
+        for (const ChatPtr &chat : chats().chats())
+            ids << chat->id;
+        return ids;
+    }
+};
+
+} // namespace testing
+} // namespace velmina
