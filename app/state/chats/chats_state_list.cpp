@@ -38,17 +38,6 @@ bool isChatWithOnlyMe(const Chat &chat, const QString &userId)
                        [&](const UserPtr &user) { return user && user->id.trimmed() == userId; });
 }
 
-// Stand-in for the client's chat list call until it lands.
-QCoro::Task<Json> fetchChatList(VelminaApi &api)
-{
-    QCoro::Task<HttpResult> request = api.get(QStringLiteral("/chats"));
-    const HttpResult result = co_await std::move(request);
-    if (!result.isResponse() || result.response().status != 200)
-        co_return Json{{"success", false}};
-    const Json &body = result.response().body;
-    co_return Json{{"success", true}, {"chats", body.is_array() ? body : Json::array()}};
-}
-
 } // namespace
 
 ChatsState::ChatsState(AppState &state) : StateArea(state) {}
@@ -87,8 +76,9 @@ QCoro::Task<> ChatsState::refreshChats()
 QCoro::Task<bool> ChatsState::loadChats()
 {
     const SessionStamp session = stamp();
-    QCoro::Task<Json> request = fetchChatList(api());
-    const Json result = co_await std::move(request);
+    QCoro::Task<ResultMap> request = api().getChats();
+    const ResultMap reply = co_await std::move(request);
+    const Json &result = reply.json();
     if (!stillCurrent(session))
         co_return false;
     const Json *list = readArray(result, {"chats"});
