@@ -130,6 +130,11 @@ LRESULT CALLBACK Win32Window::WndProc(HWND window, UINT message, WPARAM wParam, 
         self->window_ = window;
         return DefWindowProcW(window, message, wParam, lParam);
     }
+    if (message == WM_NCDESTROY) {
+        // The window's last message: nothing may reach the object after it.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     if (auto *self = reinterpret_cast<Win32Window *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
         return self->MessageHandler(window, message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);

@@ -5,7 +5,9 @@
 #include "host_text.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <tuple>
 
 namespace velmina {
@@ -271,6 +273,40 @@ TEST_F(DesktopFixture, PrivacyReadsTheConsentOfDesktopPrograms)
     RegCloseKey(handle);
     EXPECT_EQ(*app.call("privacy", EncodableMap{{"device", "velminatestdevice"}})->result(), EncodableValue("deny"));
     RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
+
+} // namespace
+} // namespace velmina
+
+namespace velmina {
+namespace {
+
+TEST_F(DesktopFixture, ActivateShowsTheHiddenWindow)
+{
+    EXPECT_FALSE(IsWindowVisible(handle));
+    EXPECT_TRUE(app.call("activate")->isSuccess());
+    EXPECT_TRUE(IsWindowVisible(handle));
+}
+
+TEST(ClipboardFiles, ADropListGivesItsFirstHundredPathsInOrder)
+{
+    std::wstring list;
+    for (int i = 0; i < 250; ++i)
+        list += L"C:\\files\\файл" + std::to_wstring(i) + L".txt" + L'\0';
+    list += L'\0';
+    const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char *>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+
+    const std::vector<std::string> paths = DropListPaths(static_cast<HDROP>(memory));
+    ASSERT_EQ(paths.size(), kClipboardFileLimit);
+    EXPECT_EQ(paths.front(), "C:\\files\\файл0.txt");
+    EXPECT_EQ(paths.back(), "C:\\files\\файл99.txt");
+    GlobalFree(memory);
 }
 
 } // namespace

@@ -136,6 +136,21 @@ TEST(HostWindow, IsScaledForTheMonitorsDpi)
     }
 }
 
+TEST(HostWindow, MovesToTheRectangleADpiChangeSuggests)
+{
+    FakeEngine engine;
+    AppHostWindow window(engine, {}, true);
+    ASSERT_TRUE(window.Create(kWindowTitle, {10, 10}, {400, 300}));
+    RECT suggested{20, 30, 620, 480};
+    SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame{};
+    GetWindowRect(window.Handle(), &frame);
+    EXPECT_EQ(frame.left, 20);
+    EXPECT_EQ(frame.top, 30);
+    EXPECT_EQ(frame.right, 620);
+    EXPECT_EQ(frame.bottom, 480);
+}
+
 TEST(HostWindow, FailsWithoutAnEngine)
 {
     FakeEngine engine;
