@@ -55,9 +55,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("outbox store");
 
     VelminaApi::Callbacks callbacks;
-    callbacks.onUnauthorized = [](const UnauthorizedRequest &) {
-        // Filled in by the account restriction area.
-    };
+    callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
     callbacks.onAccountRestricted = [this](const Json &body) {
         // Filled in by the account restriction area.
         if (body.is_object()) {
