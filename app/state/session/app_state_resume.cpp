@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 
 #include "services/call_services.h"
+#include "storage/indexed_message_store.h"
 
 #include "l10n/tr.h"
 #include "utils/async.h"
@@ -179,8 +180,7 @@ bool AppState::hasMessage(const QString &chatId, const QString &messageId) const
 {
     if (chatId.isEmpty() || messageId.isEmpty())
         return false;
-    // Filled in by the message store area: a lookup by id and identity strings.
-    return false;
+    return m_messageStore->lowestIndexOf(chatId, QStringList{messageId}) >= 0;
 }
 
 QCoro::Task<> AppState::postStart()
