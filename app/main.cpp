@@ -13,6 +13,7 @@
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
 #include "startup/velmina_app.h"
+#include "theme/glass_look_settings.h"
 #include "utils/async.h"
 
 #include <QtWidgets/QApplication>
@@ -41,6 +42,8 @@ struct AppProcess {
     // The network reports and the device facts the shared state listens to.
     std::unique_ptr<SystemConnectivity> connectivity;
     std::unique_ptr<PerformanceSettings> performance;
+    // The glass look, read once the first frame is on screen.
+    std::unique_ptr<GlassLookSettings> glassLook;
     channel::BinaryMessenger *messenger = nullptr;
 };
 
@@ -59,6 +62,13 @@ void placeInWindow(QWidget *window, QWidget *root)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
     window->show();
+}
+
+QCoro::Task<> loadGlassLook(AppProcess &p)
+{
+    p.glassLook = std::make_unique<GlassLookSettings>(p.startup->preferences());
+    p.glassLook->load();
+    co_return;
 }
 
 } // namespace
@@ -107,6 +117,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
                                                        .trace = {}});
     };
     hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };
+    hooks.loadGlassLook = [&p] { return loadGlassLook(p); };
     p.startup = std::make_unique<Startup>(paths, p.clock, arguments, std::move(hooks));
     QObject::connect(p.startup.get(), &Startup::rootWidgetReady, [window](QWidget *root) {
         placeInWindow(window, root);

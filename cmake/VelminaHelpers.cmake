@@ -62,5 +62,6 @@ function(velmina_add_fuzzer name)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/fuzz)
-  target_compile_definitions(fuzz_${name} PRIVATE VELMINA_WEB_HOST="${VELMINA_WEB_HOST}")
+  target_compile_definitions(fuzz_${name} PRIVATE VELMINA_WEB_HOST="${VELMINA_WEB_HOST}"
+                             VELMINA_SECOND_WEB_HOST="${VELMINA_SECOND_WEB_HOST}")
 endfunction()

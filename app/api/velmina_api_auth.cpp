@@ -40,9 +40,23 @@ ResultMap failureOf(const HttpResult &result, const QString &text)
 
 // For the calls that answer a plain value: success for any response, the
 // description of the error otherwise.
+// The failure of a call whose errors its caller tells apart: the text, and
+// the HTTP status ("status") and the body's "code" when the server answered.
+ResultMap passedOnFailure(const HttpError &error)
+{
+    ResultMap failure = ResultMap::failure(describeRequestError(error));
+    if (const std::optional<int> status = error.status())
+        failure.json()["status"] = *status;
+    if (const Json *body = error.body(); body && body->is_object()) {
+        if (const auto code = readOptionalText(*body, {"code"}))
+            failure.json()["code"] = toStd(*code);
+    }
+    return failure;
+}
+
 ResultMap doneOrFailure(const HttpResult &result)
 {
-    return result.isResponse() ? ResultMap::ok() : ResultMap::failure(describeRequestError(result.error()));
+    return result.isResponse() ? ResultMap::ok() : passedOnFailure(result.error());
 }
 
 bool nonEmptyText(const Json *value)
@@ -173,7 +187,7 @@ QCoro::Task<ResultMap> VelminaApi::getRestrictionStatus()
 {
     const HttpResult result = co_await get(QStringLiteral("/security/status"));
     if (!result.isResponse())
-        co_return ResultMap::failure(describeRequestError(result.error()));
+        co_return passedOnFailure(result.error());
     const Json &body = result.response().body;
     co_return ResultMap::merged(body.is_object() ? body : Json{{"restricted", false}});
 }
@@ -272,7 +286,7 @@ QCoro::Task<ResultMap> VelminaApi::getAccountCenter()
 {
     const HttpResult result = co_await get(QStringLiteral("/account-center"));
     if (!result.isResponse())
-        co_return ResultMap::failure(describeRequestError(result.error()));
+        co_return passedOnFailure(result.error());
     co_return ResultMap::merged(objectOrEmpty(result.response().body));
 }
 

@@ -251,7 +251,10 @@ QCoro::Task<std::optional<Json>> VelminaSocket::emitAndWait(const QString &event
         if (auto w = weak.lock())
             w->settle(value);
     });
-    co_return co_await AckAwaiter{wait, m_clock, limit};
+    // Named: g++ 12 may destroy a temporary awaiter that owns data twice.
+    AckAwaiter awaiter{wait, m_clock, limit};
+    std::optional<Json> value = co_await awaiter;
+    co_return value;
 }
 
 QCoro::Task<Json> VelminaSocket::sendMessage(Json payload)

@@ -10,13 +10,35 @@ QString siteWebHost()
     return host;
 }
 
+namespace {
+
+// `host` is `domain` or its "www." form, letter case ignored.
+bool isDomainOrWww(const QString &host, const QString &domain)
+{
+    if (domain.isEmpty())
+        return false;
+    if (host.compare(domain, Qt::CaseInsensitive) == 0)
+        return true;
+    return host.size() == domain.size() + 4 && host.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+           && QStringView(host).sliced(4).compare(domain, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool isSiteHost(const QString &host)
 {
-    const QString web = siteWebHost();
-    if (host.compare(web, Qt::CaseInsensitive) == 0)
-        return true;
-    return host.size() == web.size() + 4 && host.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-           && QStringView(host).sliced(4).compare(web, Qt::CaseInsensitive) == 0;
+    return isDomainOrWww(host, siteWebHost());
+}
+
+QString secondWebHost()
+{
+    static const QString host = QStringLiteral(VELMINA_SECOND_WEB_HOST).toLower();
+    return host;
+}
+
+bool isProfileLinkHost(const QString &host)
+{
+    return isSiteHost(host) || isDomainOrWww(host, secondWebHost());
 }
 
 } // namespace velmina

@@ -17,4 +17,11 @@ QString siteWebHost();
 // The web host or its "www." form (letter case ignored).
 bool isSiteHost(const QString &host);
 
+// The site's second domain in lower case, without "www." (VELMINA_SECOND_WEB_HOST).
+QString secondWebHost();
+
+// Hosts whose profile links the app opens itself: the web host and the
+// second domain, each also in its "www." form (letter case ignored).
+bool isProfileLinkHost(const QString &host);
+
 } // namespace velmina

@@ -4,13 +4,39 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QTranslator>
+
+#include <memory>
 
 namespace velmina {
 
 namespace {
 
 const QString kPreferenceKey = QStringLiteral("app_language_v1");
+
+// Qt's own texts (dialog buttons, the context menus of text fields) follow
+// the language through the translations Debian ships with Qt; Qt's source
+// texts are English, so English needs none.
+void followWithQtTexts(const QString &code)
+{
+    static std::unique_ptr<QTranslator> installed;
+    static QString installedCode = QStringLiteral("en");
+    if (!QCoreApplication::instance() || installedCode == code)
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    installedCode = code;
+    if (code == QLatin1String("en"))
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator.get()))
+        installed = std::move(translator);
+}
 
 bool isValidChoice(const QString &choice)
 {
@@ -92,6 +118,7 @@ QString AppLang::resolveSystem(const QStringList &localeNames)
 
 void AppLang::setCode(const QString &code)
 {
+    followWithQtTexts(code);
     if (m_code == code)
         return;
     m_code = code;

@@ -5,6 +5,8 @@
 #include "utils/json.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QLocale>
+#include <QtCore/QStringList>
 
 namespace velmina::l10n {
 
@@ -50,12 +52,38 @@ QString tr(const QString &russian)
     return english ? *english : russian;
 }
 
+namespace {
+
+// A value as a text shows it: numbers in their shortest plain form ("3",
+// "2.5"), lists as their items' forms joined by ", ", nothing for none.
+QString textForm(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QStringList:
+        return value.toStringList().join(QStringLiteral(", "));
+    case QMetaType::QVariantList: {
+        QStringList items;
+        for (const QVariant &item : value.toList())
+            items << textForm(item);
+        return items.join(QStringLiteral(", "));
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
 QString trFormat(const QString &russian, const QVariantList &args)
 {
     QString result = tr(russian);
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QVariant &arg = args[i];
-        const QString text = arg.isNull() ? QString() : arg.toString();
+        const QString text = textForm(args[i]);
         result.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), text);
     }
     return result;

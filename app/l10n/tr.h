@@ -15,7 +15,9 @@ namespace velmina::l10n {
 QString tr(const QString &russian);
 
 // tr() of the text, then "{0}", "{1}", … replaced in index order by the
-// arguments' text forms; placeholders without an argument stay visible.
+// arguments' text forms (numbers in their shortest plain form, lists as
+// their items joined by ", ", none as nothing); placeholders without an
+// argument stay visible.
 QString trFormat(const QString &russian, std::initializer_list<QVariant> args);
 QString trFormat(const QString &russian, const QVariantList &args);
 

@@ -147,7 +147,9 @@ QCoro::Task<std::optional<EncodableValue>> WindowsShell::invoke(std::string meth
                                                                 std::optional<EncodableMap> arguments)
 {
     EncodableValue encoded = arguments ? EncodableValue(std::move(*arguments)) : EncodableValue();
-    std::optional<MethodReply> reply = co_await ReplyAwaiter(m_channel, std::move(method), std::move(encoded));
+    // Named: g++ 12 may destroy a temporary awaiter that owns data twice.
+    ReplyAwaiter awaiter(m_channel, std::move(method), std::move(encoded));
+    std::optional<MethodReply> reply = co_await awaiter;
     if (!reply)
         throw HostChannelError("host channel: the reply cannot be decoded");
     if (const EncodableValue *value = reply->result())

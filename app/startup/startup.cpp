@@ -8,6 +8,9 @@
 
 #include <QtWidgets/QWidget>
 
+#include <cstdlib>
+#include <exception>
+
 namespace velmina {
 
 namespace {
@@ -49,6 +52,24 @@ void Startup::prepareProcess()
     WindowsLog::silenceDebugOutput();
     WindowsLog::init(m_paths.logDir(), m_clock);
     setUncaughtErrorHandler(reportUncaughtStartupError);
+    installTerminateReport();
+}
+
+void installTerminateReport()
+{
+    // The last line: an error nothing caught (a slot, an event handler, a
+    // destructor) reaches the log before the process ends.
+    static const std::terminate_handler previous = std::set_terminate([] {
+        if (const std::exception_ptr error = std::current_exception())
+            reportUncaught(error);
+        else
+            reportUncaught(ErrorInfo{QStringLiteral("terminate"), QStringLiteral("terminate called"),
+                                     currentStackTrace()});
+        WindowsLog::waitIdle();
+        if (previous)
+            previous();
+        std::abort();
+    });
 }
 
 void Startup::guarded(const std::function<void()> &step)

@@ -83,6 +83,11 @@ private:
     Timer m_rebuildTimer;
 };
 
+// Installs the process's terminate handler: it reports the error that ends
+// the process (when there is one) like any escaped error, flushes the log and
+// then lets the process end as before. Once per process.
+void installTerminateReport();
+
 // Logs an escaped error as "uncaught", then raises the framework's error
 // report for "Velmina startup".
 void reportUncaughtStartupError(const ErrorInfo &error);

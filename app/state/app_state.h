@@ -292,6 +292,11 @@ public:
     QCoro::Task<> activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken);
     QCoro::Task<> forceSignOut(std::optional<QString> reason = std::nullopt);
     QCoro::Task<> onSessionEnded(const VelminaSocket *socket);
+    // A 401 from the REST client (app_state_unauthorized.cpp): one that ends
+    // the session held now signs out as the socket's does; one that only
+    // threatens it starts a background repair.
+    void handleUnauthorized(const UnauthorizedRequest &request);
+    static bool isSessionRevoked(const std::optional<QString> &heldToken, const UnauthorizedRequest &request);
     QCoro::Task<> refreshChats();
     bool isBlocked(const QString &userId) const;
     bool isCallActive() const { return false; }

@@ -58,9 +58,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_chatsArea = std::make_unique<ChatsState>(*this);
 
     VelminaApi::Callbacks callbacks;
-    callbacks.onUnauthorized = [](const UnauthorizedRequest &) {
-        // Filled in by the account restriction area.
-    };
+    callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
     callbacks.onAccountRestricted = [this](const Json &body) {
         // Filled in by the account restriction area.
         if (body.is_object()) {

@@ -64,8 +64,8 @@ QStringList identityStringsOf(const Message &message)
 
 void IndexedMessageStore::TempList::append(qsizetype position)
 {
-    slotOf.insert(position, static_cast<qsizetype>(positions.size()));
-    positions.push_back(position);
+    slotOf.insert(position, static_cast<qsizetype>(positions->size()));
+    positions->push_back(position);
 }
 
 void IndexedMessageStore::TempList::remove(qsizetype position)
@@ -73,14 +73,14 @@ void IndexedMessageStore::TempList::remove(qsizetype position)
     const auto slot = slotOf.constFind(position);
     if (slot == slotOf.cend())
         return;
-    positions[static_cast<std::size_t>(*slot)] = -1;
+    (*positions)[static_cast<std::size_t>(*slot)] = -1;
     slotOf.erase(slot);
     ++holes;
-    if (holes > 16 && holes * 2 > static_cast<qsizetype>(positions.size()))
+    if (holes > 16 && holes * 2 > static_cast<qsizetype>(positions->size()))
         compact();
 }
 
-std::span<const qsizetype> IndexedMessageStore::TempList::compacted()
+std::shared_ptr<const IndexedMessageStore::Positions> IndexedMessageStore::TempList::compacted()
 {
     if (holes)
         compact();
@@ -89,10 +89,10 @@ std::span<const qsizetype> IndexedMessageStore::TempList::compacted()
 
 void IndexedMessageStore::TempList::compact()
 {
-    std::erase(positions, -1);
+    std::erase(*positions, -1);
     slotOf.clear();
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        slotOf.insert(positions[i], static_cast<qsizetype>(i));
+    for (std::size_t i = 0; i < positions->size(); ++i)
+        slotOf.insert((*positions)[i], static_cast<qsizetype>(i));
     holes = 0;
 }
 
@@ -225,7 +225,7 @@ IndexedMessageStore::ChatIndex &IndexedMessageStore::chatIndexFor(const QString 
     auto slot = m_chatSlot.constFind(chatId);
     if (slot == m_chatSlot.cend()) {
         slot = m_chatSlot.insert(chatId, static_cast<qsizetype>(m_chats.size()));
-        m_chats.push_back({.chatId = chatId, .positions = {}, .temps = {}});
+        m_chats.push_back({.chatId = chatId, .positions = std::make_shared<Positions>(), .temps = {}});
     }
     return m_chats[static_cast<std::size_t>(*slot)];
 }
@@ -247,7 +247,7 @@ void IndexedMessageStore::indexOne(qsizetype position) const
         m_idIndex.insert(hash, position);
 
     ChatIndex &chat = chatIndexFor(message->chatId);
-    chat.positions.push_back(position);
+    chat.positions->push_back(position);
     if (isTempId(id))
         chat.temps.append(position);
 

@@ -27,6 +27,7 @@
 #include <QtCore/QStringList>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -37,11 +38,17 @@ namespace velmina {
 // ones dropped, the second left out when it equals the first.
 QStringList identityStringsOf(const Message &message);
 
-// Some of the store's messages, read-only, in order. Valid until the next
-// change of the store; a caller that keeps messages across changes copies
-// them.
+// Some of the store's messages, read-only, in order: a chat's list as it was
+// when the view was taken. The view shares the positions with the store, so
+// reading it stays defined after any change: after appends it still shows
+// what it showed (the store's list of positions may have moved, the view
+// follows it); after a change that moves positions (a removal, a sort, a
+// rebuild) it may show other messages or null ones, so a caller takes views
+// afresh after a change and copies the messages it keeps.
 class MessageView {
 public:
+    using Positions = std::vector<qsizetype>;
+
     class iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -51,8 +58,8 @@ public:
         using reference = const MessagePtr &;
 
         iterator() = default;
-        iterator(const std::vector<MessagePtr> *list, const qsizetype *at) : m_list(list), m_at(at) {}
-        reference operator*() const { return (*m_list)[static_cast<std::size_t>(*m_at)]; }
+        iterator(const MessageView *view, qsizetype at) : m_view(view), m_at(at) {}
+        reference operator*() const { return (*m_view)[m_at]; }
         pointer operator->() const { return &**this; }
         iterator &operator++()
         {
@@ -68,28 +75,38 @@ public:
         friend bool operator==(const iterator &a, const iterator &b) { return a.m_at == b.m_at; }
 
     private:
-        const std::vector<MessagePtr> *m_list = nullptr;
-        const qsizetype *m_at = nullptr;
+        const MessageView *m_view = nullptr;
+        qsizetype m_at = 0;
     };
 
     MessageView() = default;
-    MessageView(const std::vector<MessagePtr> &list, std::span<const qsizetype> positions)
-        : m_list(&list), m_positions(positions)
+    MessageView(const std::vector<MessagePtr> &list, std::shared_ptr<const Positions> positions)
+        : m_list(&list)
+        , m_positions(std::move(positions))
+        , m_size(m_positions ? static_cast<qsizetype>(m_positions->size()) : 0)
     {
     }
 
-    qsizetype size() const { return static_cast<qsizetype>(m_positions.size()); }
-    bool empty() const { return m_positions.empty(); }
+    qsizetype size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // A slot whose position no longer exists in the store reads as null.
     const MessagePtr &operator[](qsizetype index) const
     {
-        return (*m_list)[static_cast<std::size_t>(m_positions[static_cast<std::size_t>(index)])];
+        static const MessagePtr none;
+        if (index < 0 || static_cast<std::size_t>(index) >= m_positions->size())
+            return none;
+        const qsizetype position = (*m_positions)[static_cast<std::size_t>(index)];
+        if (position < 0 || static_cast<std::size_t>(position) >= m_list->size())
+            return none;
+        return (*m_list)[static_cast<std::size_t>(position)];
     }
-    iterator begin() const { return {m_list, m_positions.data()}; }
-    iterator end() const { return {m_list, m_positions.data() + m_positions.size()}; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, m_size}; }
 
 private:
     const std::vector<MessagePtr> *m_list = nullptr;
-    std::span<const qsizetype> m_positions;
+    std::shared_ptr<const Positions> m_positions;
+    qsizetype m_size = 0;
 };
 
 class IndexedMessageStore {
@@ -143,20 +160,23 @@ private:
     // A chat's temporary messages. An echo leaves this list when the server
     // confirms it, from anywhere in it: its slot is emptied in O(1) and the
     // list is compacted when it is read or mostly empty.
+    // Position lists are shared with the views taken of them.
+    using Positions = MessageView::Positions;
+
     struct TempList {
-        std::vector<qsizetype> positions; // -1: removed
+        std::shared_ptr<Positions> positions = std::make_shared<Positions>(); // -1: removed
         QHash<qsizetype, qsizetype> slotOf;
         qsizetype holes = 0;
 
         void append(qsizetype position);
         void remove(qsizetype position);
-        std::span<const qsizetype> compacted();
+        std::shared_ptr<const Positions> compacted();
         void compact();
     };
 
     struct ChatIndex {
         QString chatId;
-        std::vector<qsizetype> positions; // the chat's messages, in list order
+        std::shared_ptr<Positions> positions = std::make_shared<Positions>(); // the chat's messages, in list order
         TempList temps;
     };
 

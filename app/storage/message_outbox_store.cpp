@@ -4,9 +4,11 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QPromise>
+#include <QtCore/QSet>
 #include <QtCore/QThreadPool>
 #include <memory>
 #include <optional>
@@ -46,7 +48,7 @@ struct ReadResult {
     std::optional<QString> error;
 };
 
-ReadResult readNow(const QString &path, const QString &accountId)
+ReadResult readFile(const QString &path, const QString &accountId)
 {
     if (!QFileInfo::exists(path))
         return {};
@@ -77,6 +79,31 @@ std::optional<QString> writeNow(const QString &path, const QString &accountId, c
     return writeFileAtomic(path, QByteArray::fromStdString(text), QStringLiteral(".pending"));
 }
 
+// The account's file, with the one an older install left in the Documents
+// folder taken in first: its records whose temporary id the file does not
+// hold yet are added, the result is written, and only then is the old file
+// deleted, so a crash at any point loses nothing. An old file that cannot be
+// read is left where it is.
+ReadResult readNow(const QString &path, const QString &legacyPath, const QString &accountId)
+{
+    ReadResult current = readFile(path, accountId);
+    if (current.error || legacyPath.isEmpty() || !QFileInfo::exists(legacyPath))
+        return current;
+    ReadResult legacy = readFile(legacyPath, accountId);
+    if (legacy.error)
+        return current;
+    QSet<QString> held;
+    for (const Json &record : current.records)
+        held.insert(textOf(record, "tempId"));
+    for (Json &record : legacy.records)
+        if (!held.contains(textOf(record, "tempId")))
+            current.records.push_back(std::move(record));
+    if (const std::optional<QString> error = writeNow(path, accountId, current.records))
+        return {.records = {}, .error = error};
+    QFile::remove(legacyPath);
+    return current;
+}
+
 [[noreturn]] void fail(const QString &message) { throw MessageOutboxError(message.toStdString()); }
 
 QCoro::Task<std::vector<Json>> collectRecords(QCoro::Task<> running, std::shared_ptr<std::vector<Json>> records)
@@ -90,6 +117,9 @@ QCoro::Task<std::vector<Json>> collectRecords(QCoro::Task<> running, std::shared
 
 MessageOutboxStore::MessageOutboxStore(const AppPaths &paths, QThreadPool *pool)
     : m_folder(QDir(paths.dataDir()).filePath(QStringLiteral("message_outbox")))
+    , m_legacyFolder(paths.documentsDir().isEmpty()
+                         ? QString()
+                         : QDir(paths.documentsDir()).filePath(QStringLiteral("message_outbox")))
     , m_pool(pool ? pool : QThreadPool::globalInstance())
 {
 }
@@ -138,7 +168,9 @@ QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<
 
 QCoro::Task<std::vector<Json>> MessageOutboxStore::readRecords(QString path, QString accountId)
 {
-    QFuture<ReadResult> reading = QtConcurrent::run(m_pool, readNow, path, accountId);
+    const QString legacyPath =
+        m_legacyFolder.isEmpty() ? QString() : QDir(m_legacyFolder).filePath(QFileInfo(path).fileName());
+    QFuture<ReadResult> reading = QtConcurrent::run(m_pool, readNow, path, legacyPath, accountId);
     ReadResult result = co_await reading;
     if (result.error)
         fail(*result.error);

@@ -13,6 +13,10 @@
 // replaced whole through a ".pending" side file that is flushed to disk and
 // renamed over it, so the process may be killed at any instant. The disk
 // work runs on a worker thread; callers stay on the UI event loop.
+//
+// Older installs kept the files in "message_outbox" of the Documents folder.
+// The first operation on an account's file takes that file's unsent records
+// in and then deletes it, so no unsent message of an older install is lost.
 
 #include "utils/app_paths.h"
 #include "utils/json.h"
@@ -72,6 +76,7 @@ private:
     QCoro::Task<> writeRecords(QString path, QString accountId, std::vector<Json> records);
 
     QString m_folder;
+    QString m_legacyFolder; // empty when there is no Documents folder
     QThreadPool *m_pool;
 };
 

@@ -1,5 +1,7 @@
 #include "utils/clock.h"
 
+#include "utils/error_report.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -41,7 +43,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             // The callback may destroy this handle; keep our own copy alive.
             auto callback = m_callback;
-            callback();
+            // An error escaping a timer would cross the event loop and end
+            // the process unlogged: it goes to the start-up guard instead,
+            // and the app runs on.
+            try {
+                callback();
+            } catch (...) {
+                reportUncaught(std::current_exception());
+            }
         });
         m_timer.start();
     }

@@ -61,7 +61,7 @@ bool isReserved(QStringView name)
 std::optional<InternalProfileLink> InternalProfileLink::fromHttpsUri(const QUrl &uri)
 {
     if (uri.scheme() != QLatin1String("https") || !uri.userInfo().isEmpty() || uri.port() != -1
-        || !isSiteHost(uri.host()))
+        || !isProfileLinkHost(uri.host()))
         return std::nullopt;
     const QStringList segments = pathSegments(uri);
     if (segments.size() == 2 && segments[0] == QLatin1String("profile")) {

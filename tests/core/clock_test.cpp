@@ -1,6 +1,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/async.h"
+#include "utils/error_report.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +87,21 @@ TEST(FakeClock, SleepAndWaitAtMost)
     }(clock, failed);
     clock.advance(1s);
     EXPECT_EQ(failed, WaitOutcome::Failed);
+}
+
+TEST(SystemClock, AnErrorEscapingATimerReachesTheGuardAndTheTimersRunOn)
+{
+    QStringList reported;
+    setUncaughtErrorHandler([&](const ErrorInfo &error) { reported << error.message; });
+    SystemClock clock;
+    int ticks = 0;
+    const Timer failing = clock.singleShot(0ms, [] { throw std::runtime_error("boom"); });
+    const Timer repeating = clock.repeating(0ms, [&] {
+        if (++ticks == 1)
+            throw std::logic_error("first tick");
+    });
+    EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return ticks >= 2 && reported.size() == 2; }));
+    setUncaughtErrorHandler({});
+    reported.sort();
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("boom"), QStringLiteral("first tick")}));
 }

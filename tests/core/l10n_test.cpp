@@ -3,6 +3,9 @@
 #include "l10n/tr.h"
 #include "support/test_support.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtTest/QSignalSpy>
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
@@ -64,6 +67,32 @@ TEST_F(L10n, TrFormat)
     EXPECT_EQ(l10n::trFormat(QStringLiteral("{0}"), {QVariant()}), QString());
 }
 
+TEST_F(L10n, QtsOwnTextsFollowTheLanguage)
+{
+    AppLang::setChoice(QStringLiteral("ru"), nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    useEnglish();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+TEST_F(L10n, TrFormatGivesNumbersAndListsTheirUsualForm)
+{
+    const struct {
+        QVariant value;
+        QString text;
+    } cases[] = {
+        {3, QStringLiteral("3")},
+        {2.5, QStringLiteral("2.5")},
+        {0.1, QStringLiteral("0.1")},
+        {1e21, QStringLiteral("1e+21")},
+        {QStringList{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("a, b")},
+        {QVariantList{1, 2.5, QStringLiteral("c")}, QStringLiteral("1, 2.5, c")},
+        {QVariantList{}, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(l10n::trFormat(QStringLiteral("{0}"), {c.value}), c.text) << c.value.typeName();
+}
+
 TEST_F(L10n, LineCountWord)
 {
     for (int n : {1, 21, 101})
@@ -117,6 +146,43 @@ TEST_F(L10n, EnglishTableIsWellFormed)
         b.sort();
         EXPECT_EQ(a, b) << key;
     }
+}
+
+// Every literal handed to l10n::tr or l10n::trFormat anywhere under app/ has
+// an English row: a missing one would show Russian to an English user.
+TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
+{
+    // The literal may be written in pieces ("a " "b"), which C++ joins.
+    static const QRegularExpression call(QStringLiteral(
+        R"re(l10n::tr(?:Format)?\(\s*(?:QStringLiteral\(\s*)?((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
+    static const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    const auto unescape = [](QString text) {
+        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        return text;
+    };
+    QStringList missing;
+    int literals = 0;
+    QDirIterator files(QStringLiteral(VELMINA_SOURCE_DIR "/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto it = call.globalMatch(source); it.hasNext();) {
+            QString joined;
+            const QString pieces = it.next().captured(1);
+            for (auto part = piece.globalMatch(pieces); part.hasNext();)
+                joined += part.next().captured(1);
+            const QString russian = unescape(joined);
+            ++literals;
+            if (!l10n::englishFor(russian))
+                missing << file.fileName().section(QLatin1Char('/'), -2) + QStringLiteral(": ") + russian;
+        }
+    }
+    EXPECT_GT(literals, 50);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { createPublicKey, verify } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { request as httpsRequest } from 'node:https';
+import { createServer as createTcpServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, isAbsolute, join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -15,6 +16,13 @@ import { io as connectSocket } from 'socket.io-client';
 
 const SERVER = join(dirname(fileURLToPath(import.meta.url)), 'server.mjs');
 const CHECK_TIMEOUT_MS = 15000;
+
+// Whether this machine has an IPv6 loopback at all (some containers have none).
+const hasIpv6Loopback = await new Promise((resolve) => {
+  const probe = createTcpServer();
+  probe.once('error', () => resolve(false));
+  probe.listen(0, '::1', () => probe.close(() => resolve(true)));
+});
 const ANNA = '6650a1f0c0ffee0000000001';
 
 let passed = 0;
@@ -78,11 +86,12 @@ function startServer(args = []) {
 
 // ---- HTTPS ------------------------------------------------------------------
 
-function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', timeoutMs = 5000, headers = {} } = {}) {
+function call(info, method, path, { body, rawBody, trust = true, host = '127.0.0.1', lookup, timeoutMs = 5000, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
     const payload = rawBody ?? (body === undefined ? undefined : JSON.stringify(body));
     const req = httpsRequest({
       host,
+      ...(lookup ? { lookup } : {}),
       port: info.port,
       method,
       path,
@@ -156,10 +165,14 @@ async function main() {
     assertEqual(Object.keys(info).sort(), ['ca', 'endpointsPublicKey', 'origin', 'port'], 'keys');
   });
 
-  await check('health answers over TLS trusting only the printed CA (IP and localhost)', async () => {
-    for (const host of ['127.0.0.1', 'localhost']) {
-      const res = await call(info, 'GET', '/api/cluster/health', { host });
-      assertEqual([res.status, res.json], [200, { ok: true }], host);
+  // "localhost" as a stock Debian 12 resolves it for Node 18: ::1 alone,
+  // whatever this machine's hosts file says.
+  const localhostAsIpv6 = (hostname, opts, done) => (opts.all ? done(null, [{ address: '::1', family: 6 }]) : done(null, '::1', 6));
+  await check('health answers over TLS trusting only the printed CA (IP, localhost, localhost as ::1)', async () => {
+    for (const [name, host, lookup] of [['127.0.0.1', '127.0.0.1'], ['localhost', 'localhost'], ['localhost as ::1', 'localhost', localhostAsIpv6]]) {
+      if (lookup && !hasIpv6Loopback) continue;
+      const res = await call(info, 'GET', '/api/cluster/health', { host, lookup });
+      assertEqual([res.status, res.json], [200, { ok: true }], name);
     }
   });
 

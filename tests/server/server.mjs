@@ -7,6 +7,7 @@
 
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:https';
+import { createServer as createTcpServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -84,6 +85,10 @@ const deps = {
 };
 const app = new App({ faults: deps.faults, tokens: deps.tokens, store: deps.store, log });
 const server = createServer({ key: tls.key, cert: tls.cert }, app.listener());
+// "localhost" resolves to ::1 first on a stock Debian 12, and Node 18 tries
+// only the first address: the same port on the IPv6 loopback hands its raw
+// connections to the one HTTPS server, so both addresses reach one app.
+let ipv6Listener = null;
 
 let stopping = false;
 function shutdown(reason) {
@@ -96,6 +101,7 @@ function shutdown(reason) {
   };
   setTimeout(finish, 2000).unref();
   app.dropHanging();
+  ipv6Listener?.close();
   if (deps.io) deps.io.close(() => finish()); // closes the HTTPS server too
   else server.close(() => finish());
   server.closeAllConnections();
@@ -111,8 +117,32 @@ if (!options.keepAlive) {
   process.stdin.resume();
 }
 
-server.on('error', (err) => fail(`cannot listen: ${err.message}`));
-server.listen(options.port, '127.0.0.1', () => {
+// Listens on 127.0.0.1, then on ::1 at the same port. A free port on one
+// address may be taken on the other: with no port asked for, try another.
+function listenOnLoopback(attempt, onReady) {
+  const onError = (err) => fail(`cannot listen: ${err.message}`);
+  server.once('error', onError);
+  server.listen(options.port, '127.0.0.1', () => {
+    server.off('error', onError);
+    const tcp = createTcpServer((socket) => server.emit('connection', socket));
+    tcp.once('error', (err) => {
+      if (err.code === 'EADDRINUSE' && options.port === 0 && attempt < 20) {
+        server.close(() => listenOnLoopback(attempt + 1, onReady));
+      } else if (err.code === 'EADDRNOTAVAIL' || err.code === 'EAFNOSUPPORT') {
+        log('test server: no IPv6 loopback here; listening on 127.0.0.1 only');
+        onReady();
+      } else {
+        fail(`cannot listen on ::1: ${err.message}`);
+      }
+    });
+    tcp.listen({ port: server.address().port, host: '::1', ipv6Only: true }, () => {
+      ipv6Listener = tcp;
+      onReady();
+    });
+  });
+}
+
+listenOnLoopback(0, () => {
   const { port } = server.address();
   const origin = `https://127.0.0.1:${port}`;
   deps.endpoints = new EndpointList({ ownKey, origin });

@@ -18,6 +18,13 @@
 
 namespace velmina {
 
+namespace {
+
+// How long the end of a socket session waits for the socket of the new token.
+constexpr Duration kSocketAfterRefreshWait = std::chrono::seconds(4);
+
+} // namespace
+
 // Filled in by the accounts area: saving the account, the per-account
 // services and the start of the signed-in session.
 QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken)
@@ -101,7 +108,9 @@ QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
         if (alive.expired())
             co_return;
     }
-    co_await ensureSocketConnected();
+    // The new socket's creation runs on; this caller waits its own limit.
+    QCoro::Task<WaitResult> creation = waitAtMost(m_deps.clock, kSocketAfterRefreshWait, ensureSocketConnected());
+    co_await std::move(creation);
 }
 
 // The chats area owns the list; the session code calls it through here.

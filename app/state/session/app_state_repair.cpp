@@ -122,12 +122,21 @@ QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
         // a failure; it gets another go shortly.
         m_sessionRepairStage = l10n::tr(QStringLiteral("Подключаем обновления в реальном времени"));
         notifyListeners();
-        co_await ensureSocketConnected();
-        if (!owns())
-            co_return;
-        try {
-            co_await waitForSocketConnection(kSocketWait);
-        } catch (...) {
+        // The creation runs on (callers arriving later join it) while the
+        // repair waits no longer than its own limit.
+        {
+            const Duration deadline = m_deps.clock.monotonic() + kSocketWait;
+            QCoro::Task<WaitResult> creation = waitAtMost(m_deps.clock, kSocketWait, ensureSocketConnected());
+            co_await std::move(creation);
+            if (!owns())
+                co_return;
+            const Duration left = deadline - m_deps.clock.monotonic();
+            if (left > Duration::zero()) {
+                try {
+                    co_await waitForSocketConnection(left);
+                } catch (...) {
+                }
+            }
         }
         if (!owns())
             co_return;

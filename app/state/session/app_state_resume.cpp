@@ -4,9 +4,9 @@
 #include "state/app_state.h"
 
 #include "state/chats/chats_state.h"
-#include "storage/indexed_message_store.h"
 
 #include "services/call_services.h"
+#include "storage/indexed_message_store.h"
 
 #include "l10n/tr.h"
 #include "utils/async.h"

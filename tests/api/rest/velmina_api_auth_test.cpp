@@ -271,6 +271,32 @@ TEST_F(ApiAuthTest, SessionsListAndRevocation)
     EXPECT_EQ(run(api->getSessions()).json(), (Json{{"success", true}, {"sessions", Json::array({Json{{"id", "s"}}})}}));
 }
 
+TEST_F(ApiAuthTest, CallsWhoseErrorsReachTheCallerKeepTheStatus)
+{
+    signInAs(QString::fromLatin1(kAnna));
+    const struct {
+        const char *route;
+        std::function<QCoro::Task<ResultMap>()> call;
+        int status;
+    } cases[] = {
+        {"DELETE /api/users/sessions/:id", [&] { return api->revokeSession(QStringLiteral("s1")); }, 404},
+        {"DELETE /api/users/sessions/actions/revoke-others", [&] { return api->revokeOtherSessions(); }, 405},
+        {"GET /api/security/status", [&] { return api->getRestrictionStatus(); }, 403},
+        {"GET /api/account-center", [&] { return api->getAccountCenter(); }, 404},
+        {"POST /api/account-center/warning-seen", [&] { return api->markAccountCenterWarningSeen(); }, 409},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        addFault(Json{{"route", c.route}, {"status", c.status}, {"body", {{"success", false}, {"code", "NOPE"}}}});
+        const ResultMap failed = run(c.call());
+        EXPECT_FALSE(failed.success());
+        EXPECT_EQ(failed["status"], Json(c.status));
+        EXPECT_EQ(failed["code"], Json("NOPE"));
+        EXPECT_FALSE(failed.error().isEmpty());
+    }
+    EXPECT_FALSE(run(api->getAccountCenter()).contains("status")) << "a success has no error status";
+}
+
 TEST_F(ApiAuthTest, EmailChangeAndVerification)
 {
     signInAs(QString::fromLatin1(kAnna));

@@ -6,6 +6,7 @@
 #include "app_state_test_support.h"
 
 #include <QtCore/QDateTime>
+#include <QtNetwork/QTcpServer>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -300,6 +301,30 @@ TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
         EXPECT_TRUE(state->sessionRepairStage().isEmpty());
         EXPECT_EQ(state->currentUserId(), switchAccount ? kBoris : QString());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppStateRepair, TheRealtimeStageWaitsItsOwnThreeSecondsWhileTheSocketIsStillBeingMade)
+{
+    QTcpServer silent; // takes the connection and never answers the handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    socketOrigin = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    signIn(kAnna, tokensFor(kAnna));
+    bool done = false;
+    spawnDetached(markDone(state->startSessionRepair(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return state->sessionRepairStage() == kRealtimeStage && socketsMade == 1; }));
+    clock.advance(2900ms);
+    EXPECT_FALSE(done);
+    clock.advance(100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_FALSE(state->sessionRepairFailed());
+    EXPECT_FALSE(state->sessionRepairVisible());
+    ASSERT_TRUE(state->socketReconnectDueMicros());
+    EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
+    EXPECT_EQ(socketsMade, 1) << "the creation still runs; nothing replaced its socket";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "app_state_test_support.h"
 
+#include "storage/indexed_message_store.h"
+
 using namespace velmina;
 using namespace velmina::testing;
 using namespace std::chrono_literals;
@@ -63,6 +65,26 @@ TEST_F(AppStateResume, PushedMessagesSyncOncePerMessage)
     EXPECT_EQ(state->pendingPushedSyncs(), 2) << "a chat-wide sync has its own key";
     clock.advance(120ms); // no socket: the short delay
     EXPECT_EQ(state->pendingPushedSyncs(), 0);
+}
+
+TEST_F(AppStateResume, APushForAStoredMessageCancelsItsSyncAndReloadsTheListOfAnUnlistedChat)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    state->handleForegroundPushEvent(Json{{"chatId", "c1"}});
+    ASSERT_EQ(state->pendingPushedSyncs(), 2);
+    state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("c1")}));
+    state->messageStore().add(Message::make(
+        {.id = QStringLiteral("temp_9"), .chatId = QStringLiteral("c1"), .clientMessageId = QStringLiteral("client-9")}));
+    const int listLoads = requestsTo(QStringLiteral("GET /api/chats"));
+
+    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->pendingPushedSyncs(), 0) << "the message's and the chat's syncs are cancelled";
+    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "client-9"}});
+    EXPECT_EQ(state->pendingPushedSyncs(), 0) << "known under its client identity";
+    state->handleForegroundPushEvent(Json{{"chatId", "c2"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->pendingPushedSyncs(), 1) << "the same id in another chat is another message";
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) > listLoads; }));
 }
 
 TEST_F(AppStateResume, PushesAreIgnoredWhileSignedOut)

@@ -4,6 +4,7 @@
 #include "app_state_test_support.h"
 
 #include "storage/token_storage.h"
+#include "storage/vault/vault_fakes.h"
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -222,6 +223,48 @@ TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)
     EXPECT_EQ(state->currentUser(), nullptr);
     EXPECT_EQ(state->notices().back(), QStringLiteral("Вы вышли"));
     EXPECT_FALSE(state->mediaSessionScope().userId);
+}
+
+TEST_F(AppStateSession, ASignOutWaitsForATokenWriteThatIsReallyInFlight)
+{
+    SlowStore slow(vault, clock, 50ms);
+    TokenStorageContext slowTokens{slow, &preferences, clock, QString()};
+    state.reset();
+    AppState slowState(AppStateDeps{.clock = clock,
+                                    .transport = transport,
+                                    .endpoints = *endpoints,
+                                    .socketFactory = {},
+                                    .vault = slow,
+                                    .tokens = slowTokens,
+                                    .paths = AppPaths::under(dataDir.path()),
+                                    .preferences = &preferences});
+    const auto advanceUntil = [&](const bool &flag) {
+        return processEventsUntil([&] {
+            clock.advance(50ms);
+            return flag;
+        });
+    };
+    bool ready = false;
+    spawnDetached(markDone(slowState.activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"),
+                                                     QStringLiteral("r1")),
+                           ready));
+    ASSERT_TRUE(advanceUntil(ready));
+    bool written = false;
+    spawnDetached(markDone(slowState.persistActiveTokens(), written));
+    ASSERT_TRUE(advanceUntil(written)); // the recovery key exists from here on
+
+    // A refreshed token: a write that really has work to do.
+    written = false;
+    spawnDetached(markDone(slowState.handleTokensRefreshed(tokenFor("u1", 4'000'000'000), QStringLiteral("r1b")), written));
+    bool signedOut = false;
+    spawnDetached(markDone(slowState.clearSessionLocally(std::nullopt), signedOut));
+    ASSERT_FALSE(written) << "the write waits for the slow store";
+    ASSERT_TRUE(advanceUntil(signedOut));
+    EXPECT_TRUE(written) << "the sign-out ended only after the queued write";
+    EXPECT_TRUE(slow.writtenKeys.contains(QStringLiteral("velmina_jwt")));
+    for (const char *key : {"velmina_jwt", "token", "active_refresh_token_v1"})
+        EXPECT_FALSE(vault.values.contains(QString::fromLatin1(key))) << key << " written after the delete";
+    EXPECT_EQ(preferences.getBool(QStringLiteral("explicitly_logged_out")), true);
 }
 
 TEST_F(AppStateSession, ASignOutWhoseDeleteFailsStillLeavesTheMarker)

@@ -5,6 +5,10 @@
 
 #include "app_state_test_support.h"
 
+#include <QtNetwork/QTcpServer>
+
+#include "offline/chat_drafts.h"
+
 using namespace velmina;
 using namespace velmina::testing;
 using namespace std::chrono_literals;
@@ -193,6 +197,49 @@ TEST_F(AppStateSocket, AnAccountSwitchWhileTheOldSocketClosesEndsTheCreation)
     clock.advance(15s);
     EXPECT_EQ(socketsMade, 1) << "no socket was made for the creation of the old account";
     EXPECT_EQ(state->socket(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppStateSocket, AnEndedSocketSessionWaitsFourSecondsForTheNewTokensSocket)
+{
+    QTcpServer silent; // takes the connection and never answers the handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    socketOrigin = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+    const Tokens first = tokensFor(kAnna, 600);
+    signIn(kAnna, first);
+    bool done = false;
+    spawnDetached(markDone(state->onSessionEnded(nullptr), done));
+    ASSERT_TRUE(processEventsUntil([&] { return state->sessionToken() != first.access && socketsMade == 1; }));
+    clock.advance(3900ms);
+    EXPECT_FALSE(done);
+    clock.advance(100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+}
+
+TEST_F(AppStateSocket, DisposalWritesTheWaitingDraftsAndClosesTheSocket)
+{
+    signInConnected();
+    state->chatDrafts().setDraft(kAnna, QStringLiteral("c1"), QStringLiteral("не потерять"));
+    const int writesBefore = vault.writes;
+    state->dispose();
+    EXPECT_EQ(state->socket(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return control.emitTo(kAnna, QStringLiteral("echo"), Json::array()) == 0; }))
+        << "the server no longer holds the socket";
+    ASSERT_TRUE(processEventsUntil([&] { return vault.writes > writesBefore; }));
+    AppState reread(AppStateDeps{.clock = clock,
+                                 .transport = transport,
+                                 .endpoints = *endpoints,
+                                 .socketFactory = {},
+                                 .vault = vault,
+                                 .tokens = tokens,
+                                 .paths = AppPaths::under(dataDir.path()),
+                                 .preferences = &preferences});
+    runTask(reread.chatDrafts().load(kAnna));
+    EXPECT_EQ(reread.chatDrafts().draft(kAnna, QStringLiteral("c1")), QStringLiteral("не потерять"));
 }
 
 } // namespace

@@ -174,6 +174,12 @@ TEST(ProfileLinks, OwnSiteProfilesOnly)
         {QStringLiteral("velmina://") + siteWebHost() + q("/anna"), std::nullopt},
         {QStringLiteral("file://") + siteWebHost() + q("/anna"), std::nullopt},
         {QStringLiteral("https://evil") + siteWebHost() + q("/anna"), std::nullopt},
+        // The second domain and its "www." form, in any letter case.
+        {QStringLiteral("https://") + secondWebHost() + q("/profile/Ann"), InternalProfileLink{q("ann"), false}},
+        {QStringLiteral("https://WWW.") + secondWebHost().toUpper() + q("/@anna"), InternalProfileLink{q("anna"), false}},
+        {QStringLiteral("https://www2.") + secondWebHost() + q("/anna"), std::nullopt},
+        {QStringLiteral("https://evil") + secondWebHost() + q("/anna"), std::nullopt},
+        {QStringLiteral("http://") + secondWebHost() + q("/anna"), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(InternalProfileLink::fromHttpsUri(QUrl(c.link)), c.expected) << c.link.toStdString();

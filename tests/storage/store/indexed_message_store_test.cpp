@@ -180,6 +180,41 @@ TEST(MessageStore, LowestIndexByIdentityStaysInTheChat)
     EXPECT_EQ(store.lowestIndexOf(q("c1"), {}), -1);
 }
 
+TEST(MessageStore, AViewReadAfterAppendsShowsWhatItShowed)
+{
+    IndexedMessageStore store;
+    store.add(msg(q("m0"), q("c1")));
+    store.add(msg(q("temp_0"), q("c1")));
+    const MessageView chat = store.messagesOf(q("c1"));
+    const MessageView temps = store.tempMessagesOf(q("c1"));
+    // Enough appends to move both lists of positions to new memory.
+    for (int i = 1; i <= 1000; ++i) {
+        store.add(msg(QStringLiteral("m%1").arg(i), q("c1")));
+        store.add(msg(QStringLiteral("temp_%1").arg(i), q("c1")));
+    }
+    ASSERT_EQ(chat.size(), 2);
+    EXPECT_EQ(chat[0]->id, q("m0"));
+    EXPECT_EQ(chat[1]->id, q("temp_0"));
+    EXPECT_EQ(toVector(temps).size(), 1u);
+    EXPECT_EQ(temps[0]->id, q("temp_0"));
+    EXPECT_EQ(store.messagesOf(q("c1")).size(), 2002) << "a view taken afresh shows the appends";
+}
+
+TEST(MessageStore, AViewReadAfterAShrinkingChangeReadsNullsBeyondTheList)
+{
+    IndexedMessageStore store;
+    for (int i = 0; i < 4; ++i)
+        store.add(msg(QStringLiteral("m%1").arg(i), q("c1")));
+    const MessageView chat = store.messagesOf(q("c1"));
+    store.setLength(1);
+    ASSERT_EQ(chat.size(), 4);
+    EXPECT_EQ(chat[0]->id, q("m0"));
+    EXPECT_EQ(chat[3], nullptr);
+    store.clear();
+    EXPECT_EQ(chat[0], nullptr);
+    EXPECT_TRUE(store.messagesOf(q("c1")).empty());
+}
+
 TEST(MessageStore, WhichChangesMarkTheIndexesStale)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QPromise>
@@ -65,6 +66,42 @@ TEST_F(Outbox, NothingSentReadsEmptyAndCreatesNoFile)
     EXPECT_TRUE(load().empty());
     EXPECT_FALSE(QFileInfo::exists(file()));
     EXPECT_EQ(QFileInfo(store.folder()).absolutePath(), QDir(tmp.path()).filePath(q("data")));
+}
+
+TEST_F(Outbox, AnOlderInstallsFileInDocumentsIsTakenInOnceAndDeleted)
+{
+    const QString legacyFolder = QDir(tmp.path()).filePath(q("documents/message_outbox"));
+    const QString legacy = QDir(legacyFolder).filePath(QFileInfo(file()).fileName());
+    const auto leave = [&](const std::vector<Json> &records) {
+        ASSERT_TRUE(QDir().mkpath(legacyFolder));
+        Json queue{{"version", 1}, {"accountId", "a1"}, {"items", Json(records)}};
+        QFile out(legacy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(queue.dump()));
+    };
+
+    leave({record(q("a1"), q("temp_1")), record(q("a1"), q("temp_2"))});
+    EXPECT_EQ(tempIdsOf(load()), (QStringList{q("temp_1"), q("temp_2")}));
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+    EXPECT_TRUE(QFileInfo::exists(file()));
+    EXPECT_EQ(tempIdsOf(load()), (QStringList{q("temp_1"), q("temp_2")})) << "read once";
+
+    // Both places hold records: the newer file's copy of a send wins.
+    leave({record(q("a1"), q("temp_2"), "old"), record(q("a1"), q("temp_3"))});
+    runTask(store.upsert(q("a1"), record(q("a1"), q("temp_4"))));
+    const std::vector<Json> merged = load();
+    EXPECT_EQ(tempIdsOf(merged), (QStringList{q("temp_1"), q("temp_2"), q("temp_3"), q("temp_4")}));
+    EXPECT_EQ(merged[1]["content"], "hi");
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+
+    // An old file that cannot be read stays where it is and costs nothing.
+    ASSERT_TRUE(QDir().mkpath(legacyFolder));
+    QFile broken(legacy);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{not json");
+    broken.close();
+    EXPECT_EQ(load().size(), 4u);
+    EXPECT_TRUE(QFileInfo::exists(legacy));
 }
 
 TEST_F(Outbox, FileNamesAreEncodedAccountIds)
