@@ -80,6 +80,64 @@ AppProcess &process()
     return *p;
 }
 
+QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, QStringList args)
+{
+    p.desktopWindow = std::make_unique<QtDesktopWindow>(window);
+    if (QtTrayIcon::available())
+        p.tray = std::make_unique<QtTrayIcon>();
+    p.autostart = createSystemAutostart();
+    p.displays = createSystemDisplayList();
+    p.videoChannel = std::make_unique<channel::MethodChannel>(*p.messenger, "velmina/video");
+    const QString program = QCoreApplication::applicationFilePath();
+    p.desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
+        .clock = p.clock,
+        .shell = *p.shell,
+        .window = *p.desktopWindow,
+        .tray = p.tray.get(),
+        .autostart = p.autostart.get(),
+        .displays = p.displays.get(),
+        .preferences = &p.startup->preferences(),
+        .portable = WindowsDesktopService::detectPortable(qEnvironmentVariable("VELMINA_PORTABLE"),
+                                                          QFileInfo(program).absolutePath()),
+        .programPath = program,
+        // The host's answer (or its lack of the method) does not matter.
+        .clearNotifications = [] { process().videoChannel->invokeMethod("clearToasts"); },
+        .clearImageCache = [] { QPixmapCache::clear(); },
+        .exitProcess = [] { std::_Exit(0); },
+    });
+    auto init = p.desktop->initialize(args);
+    co_await std::move(init);
+}
+
+QCoro::Task<> loadPerformance(AppProcess &p)
+{
+    if (p.performance) {
+        auto load = p.performance->load();
+        co_await std::move(load);
+    }
+}
+
+QCoro::Task<std::optional<QString>> readAccessToken(TokenStorageContext &context)
+{
+    TokenStorage tokens(context);
+    auto read = tokens.readToken();
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> writeSecret(TokenStorageContext &context, QString key, QString value)
+{
+    TokenStorage tokens(context);
+    auto write = tokens.writeValue(key, value);
+    co_await std::move(write);
+}
+
+QCoro::Task<> initializeNotifications(Clock &clock, NotificationService &service)
+{
+    auto init = service.initialize();
+    auto bounded = waitAtMost(clock, std::chrono::seconds(8), std::move(init));
+    co_await std::move(bounded);
+}
+
 void placeInWindow(QWidget *window, QWidget *root)
 {
     if (!window || !root)
@@ -113,39 +171,10 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         p.secondaryClick = std::make_unique<SecondaryClickBridge>(p.clock);
         p.secondaryClick->install();
     };
-    hooks.initializeDesktopService = [&p, window](const QStringList &args) -> QCoro::Task<> {
-        p.desktopWindow = std::make_unique<QtDesktopWindow>(window);
-        if (QtTrayIcon::available())
-            p.tray = std::make_unique<QtTrayIcon>();
-        p.autostart = createSystemAutostart();
-        p.displays = createSystemDisplayList();
-        p.videoChannel = std::make_unique<channel::MethodChannel>(*p.messenger, "velmina/video");
-        const QString program = QCoreApplication::applicationFilePath();
-        p.desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
-            .clock = p.clock,
-            .shell = *p.shell,
-            .window = *p.desktopWindow,
-            .tray = p.tray.get(),
-            .autostart = p.autostart.get(),
-            .displays = p.displays.get(),
-            .preferences = &p.startup->preferences(),
-            .portable = WindowsDesktopService::detectPortable(qEnvironmentVariable("VELMINA_PORTABLE"),
-                                                              QFileInfo(program).absolutePath()),
-            .programPath = program,
-            // The host's answer (or its lack of the method) does not matter.
-            .clearNotifications = [&p] { p.videoChannel->invokeMethod("clearToasts"); },
-            .clearImageCache = [] { QPixmapCache::clear(); },
-            .exitProcess = [] { std::_Exit(0); },
-        });
-        auto init = p.desktop->initialize(args);
-        co_await std::move(init);
+    hooks.initializeDesktopService = [&p, window](const QStringList &args) {
+        return initializeDesktop(p, window, args);
     };
-    hooks.loadPerformanceSettings = [&p]() -> QCoro::Task<> {
-        if (p.performance) {
-            auto load = p.performance->load();
-            co_await std::move(load);
-        }
-    };
+    hooks.loadPerformanceSettings = [&p] { return loadPerformance(p); };
     hooks.installVault = [&p, paths] {
         p.dataProtection = createDataProtection(paths);
         p.vault = std::make_unique<WindowsVault>(paths.dataDir(), *p.dataProtection, p.clock);
@@ -174,16 +203,8 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         p.notifications = std::make_unique<NotificationService>(NotificationService::Deps{
             .center = *p.notificationCenter,
             .preferences = &preferences,
-            .readAccessToken = [&p]() -> QCoro::Task<std::optional<QString>> {
-                TokenStorage tokens(*p.tokens);
-                auto read = tokens.readToken();
-                co_return co_await std::move(read);
-            },
-            .writeSecret = [&p](QString key, QString value) -> QCoro::Task<> {
-                TokenStorage tokens(*p.tokens);
-                auto write = tokens.writeValue(key, value);
-                co_await std::move(write);
-            },
+            .readAccessToken = [&p] { return readAccessToken(*p.tokens); },
+            .writeSecret = [&p](QString key, QString value) { return writeSecret(*p.tokens, key, value); },
             .apiOrigin = [&p] { return p.endpoints->currentApiOrigin(); },
             .send = [&p](HttpRequest request) { return p.transport->send(std::move(request)); },
             .showWindow = [&p] {
@@ -207,11 +228,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
     };
     hooks.createInterface = [&p](AppState &state) -> QWidget * {
         // The notifications are prepared after the first frame, at most 8 s.
-        spawnDetached([](Clock &clock, NotificationService &service) -> QCoro::Task<> {
-            auto init = service.initialize();
-            auto bounded = waitAtMost(clock, std::chrono::seconds(8), std::move(init));
-            co_await std::move(bounded);
-        }(p.clock, *p.notifications));
+        spawnDetached(initializeNotifications(p.clock, *p.notifications));
         auto *app = new VelminaApp(state);
         auto *root = new DesktopShortcuts(
             DesktopShortcuts::Deps{

@@ -36,16 +36,16 @@ QString performanceModeText(VelminaPerformanceMode mode);
 // Measured properties of the device. The manufacturer and model come first so
 // the session's device name can be given them alone.
 struct DevicePerformanceInfo {
-    QString manufacturer;
-    QString model;
+    QString manufacturer = {};
+    QString model = {};
     qint64 sdkInt = 0;
-    QString androidRelease;
+    QString androidRelease = {};
     qint64 memoryClassMb = 0;
     qint64 largeMemoryClassMb = 0;
     qint64 totalMemoryMb = 0;
     qint64 cpuCores = 0;
     qint64 cpuMaxFrequencyMhz = 0;
-    std::optional<bool> is64Bit;
+    std::optional<bool> is64Bit = std::nullopt;
     qint64 screenWidthPx = 0;
     qint64 screenHeightPx = 0;
     bool lowRamDevice = false;
