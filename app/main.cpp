@@ -5,6 +5,8 @@
 #include "config/performance_settings.h"
 #include "config/preferences.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_window.h"
+#include "platform/notification_center.h"
 #include "platform/data_protection.h"
 #include "platform/windows_shell.h"
 #include "api/http_transport.h"
@@ -14,7 +16,23 @@
 #include "storage/windows_vault.h"
 #include "startup/velmina_app.h"
 #include "theme/glass_look_settings.h"
+#include "services/desktop_commands.h"
+#include "services/notification_service.h"
+#include "services/windows_desktop_service.h"
+#include "ui/layout/navigator.h"
+#include "ui/shell/battery_saver_notice.h"
+#include "ui/shell/desktop_shortcuts.h"
+#include "ui/shell/qt_desktop.h"
+#include "ui/widgets/secondary_click.h"
 #include "utils/async.h"
+
+#include "channel/method_channel.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPixmapCache>
+#include <QtGui/QScreen>
+#include <cstdlib>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -44,6 +62,18 @@ struct AppProcess {
     std::unique_ptr<PerformanceSettings> performance;
     // The glass look, read once the first frame is on screen.
     std::unique_ptr<GlassLookSettings> glassLook;
+    // The desktop: the window, tray and taskbar, the keys, the right click
+    // and the notifications.
+    std::unique_ptr<SecondaryClickBridge> secondaryClick;
+    std::unique_ptr<QtDesktopWindow> desktopWindow;
+    std::unique_ptr<QtTrayIcon> tray;
+    std::unique_ptr<AutostartEntry> autostart;
+    std::unique_ptr<DisplayList> displays;
+    std::unique_ptr<channel::MethodChannel> videoChannel;
+    std::unique_ptr<WindowsDesktopService> desktop;
+    DesktopCommands commands;
+    std::unique_ptr<NotificationCenter> notificationCenter;
+    std::unique_ptr<NotificationService> notifications;
     channel::BinaryMessenger *messenger = nullptr;
 };
 
@@ -51,6 +81,64 @@ AppProcess &process()
 {
     static AppProcess *p = new AppProcess; // lives to the end of the process
     return *p;
+}
+
+QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, QStringList args)
+{
+    p.desktopWindow = std::make_unique<QtDesktopWindow>(window);
+    if (QtTrayIcon::available())
+        p.tray = std::make_unique<QtTrayIcon>();
+    p.autostart = createSystemAutostart();
+    p.displays = createSystemDisplayList();
+    p.videoChannel = std::make_unique<channel::MethodChannel>(*p.messenger, "velmina/video");
+    const QString program = QCoreApplication::applicationFilePath();
+    p.desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
+        .clock = p.clock,
+        .shell = *p.shell,
+        .window = *p.desktopWindow,
+        .tray = p.tray.get(),
+        .autostart = p.autostart.get(),
+        .displays = p.displays.get(),
+        .preferences = &p.startup->preferences(),
+        .portable = WindowsDesktopService::detectPortable(qEnvironmentVariable("VELMINA_PORTABLE"),
+                                                          QFileInfo(program).absolutePath()),
+        .programPath = program,
+        // The host's answer (or its lack of the method) does not matter.
+        .clearNotifications = [] { process().videoChannel->invokeMethod("clearToasts"); },
+        .clearImageCache = [] { QPixmapCache::clear(); },
+        .exitProcess = [] { std::_Exit(0); },
+    });
+    auto init = p.desktop->initialize(args);
+    co_await std::move(init);
+}
+
+QCoro::Task<> loadPerformance(AppProcess &p)
+{
+    if (p.performance) {
+        auto load = p.performance->load();
+        co_await std::move(load);
+    }
+}
+
+QCoro::Task<std::optional<QString>> readAccessToken(TokenStorageContext &context)
+{
+    TokenStorage tokens(context);
+    auto read = tokens.readToken();
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<> writeSecret(TokenStorageContext &context, QString key, QString value)
+{
+    TokenStorage tokens(context);
+    auto write = tokens.writeValue(key, value);
+    co_await std::move(write);
+}
+
+QCoro::Task<> initializeNotifications(Clock &clock, NotificationService &service)
+{
+    auto init = service.initialize();
+    auto bounded = waitAtMost(clock, std::chrono::seconds(8), std::move(init));
+    co_await std::move(bounded);
 }
 
 void placeInWindow(QWidget *window, QWidget *root)
@@ -89,6 +177,14 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
     p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();
     StartupHooks hooks;
+    hooks.installSecondaryClickBridge = [&p] {
+        p.secondaryClick = std::make_unique<SecondaryClickBridge>(p.clock);
+        p.secondaryClick->install();
+    };
+    hooks.initializeDesktopService = [&p, window](const QStringList &args) {
+        return initializeDesktop(p, window, args);
+    };
+    hooks.loadPerformanceSettings = [&p] { return loadPerformance(p); };
     hooks.installVault = [&p, paths] {
         p.dataProtection = createDataProtection(paths);
         p.vault = std::make_unique<WindowsVault>(paths.dataDir(), *p.dataProtection, p.clock);
@@ -102,7 +198,31 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         p.endpoints->load();
         p.tokens->setApiOriginSource([endpoints = p.endpoints.get()] { return endpoints->currentApiOrigin(); });
         p.connectivity = std::make_unique<SystemConnectivity>();
-        p.performance = std::make_unique<PerformanceSettings>();
+        p.performance = std::make_unique<PerformanceSettings>(PerformanceSettings::Deps{
+            .preferences = &preferences,
+            .shell = p.shell.get(),
+            .connectivity = p.connectivity.get(),
+            .package = {QStringLiteral(VELMINA_VERSION), QStringLiteral("0")},
+            .displayRefreshRate = [] {
+                const QScreen *screen = QGuiApplication::primaryScreen();
+                return screen ? screen->refreshRate() : 60.0;
+            },
+            .applyImageCache = {},
+        });
+        p.notificationCenter = createSystemNotificationCenter();
+        p.notifications = std::make_unique<NotificationService>(NotificationService::Deps{
+            .center = *p.notificationCenter,
+            .preferences = &preferences,
+            .readAccessToken = [&p] { return readAccessToken(*p.tokens); },
+            .writeSecret = [&p](QString key, QString value) { return writeSecret(*p.tokens, key, value); },
+            .apiOrigin = [&p] { return p.endpoints->currentApiOrigin(); },
+            .send = [&p](HttpRequest request) { return p.transport->send(std::move(request)); },
+            .showWindow = [&p] {
+                if (p.desktop)
+                    spawnDetached(p.desktop->showWindow());
+            },
+            .activeAccountId = [] { return QString(); },
+        });
         return std::make_unique<AppState>(AppStateDeps{.clock = p.clock,
                                                        .transport = *p.transport,
                                                        .endpoints = *p.endpoints,
@@ -116,21 +236,40 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
                                                        .messenger = p.messenger,
                                                        .trace = {}});
     };
-    hooks.createInterface = [](AppState &state) -> QWidget * { return new VelminaApp(state); };
+    hooks.createInterface = [&p](AppState &state) -> QWidget * {
+        // The notifications are prepared after the first frame, at most 8 s.
+        spawnDetached(initializeNotifications(p.clock, *p.notifications));
+        auto *app = new VelminaApp(state);
+        auto *root = new DesktopShortcuts(
+            DesktopShortcuts::Deps{
+                .desktop = p.desktop.get(),
+                .commands = p.commands,
+                .rootNavigator = [app] { return app->findChild<Navigator *>(); },
+                .enabled = [&state] { return state.sessionToken().has_value(); },
+                .revealChatList = {},
+            },
+            app);
+        new BatterySaverNoticeOverlay(*p.performance, root);
+        return root;
+    };
     hooks.loadGlassLook = [&p] { return loadGlassLook(p); };
     p.startup = std::make_unique<Startup>(paths, p.clock, arguments, std::move(hooks));
     QObject::connect(p.startup.get(), &Startup::rootWidgetReady, [window](QWidget *root) {
         placeInWindow(window, root);
     });
     QObject::connect(p.startup.get(), &Startup::rebuildRequested, [] {
-        if (auto *app = qobject_cast<VelminaApp *>(process().startup->rootWidget()))
+        QWidget *root = process().startup->rootWidget();
+        auto *app = qobject_cast<VelminaApp *>(root);
+        if (!app && root)
+            app = root->findChild<VelminaApp *>();
+        if (app)
             app->rebuild();
     });
     // The installer's quit message and SIGTERM arrive as "quitRequested". The
     // desktop service will save the window state first; until it exists the
     // request must still end the process, never be swallowed.
     QObject::connect(p.shell.get(), &WindowsShell::events, [](const QString &name) {
-        if (name == QLatin1String("quitRequested"))
+        if (name == QLatin1String("quitRequested") && !process().desktop)
             QCoreApplication::quit();
     });
     p.startup->prepareProcess();

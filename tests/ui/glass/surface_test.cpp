@@ -375,10 +375,11 @@ TEST(MotionLoopTest, RestsAtZeroWhenMotionIsNotWantedAndResumes)
     clock.advance(400ms);
     EXPECT_NEAR(loop.value(), 0.4, 0.02);
 
-    performance.setBatterySaverActive(true);
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false); // low and not charging
     EXPECT_FALSE(loop.isRunning());
     EXPECT_EQ(loop.value(), 0.0);
-    performance.setBatterySaverActive(false);
+    performance.applyBatteryStatus(15, true); // charging
     EXPECT_TRUE(loop.isRunning());
 
     performance.setMode(M::maximumOptimization);

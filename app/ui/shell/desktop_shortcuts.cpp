@@ -1,0 +1,234 @@
+#include "ui/shell/desktop_shortcuts.h"
+
+#include "platform/physical_key.h"
+#include "services/desktop_commands.h"
+#include "services/windows_desktop_service.h"
+#include "ui/layout/navigator.h"
+#include "ui/widgets/refreshable_list.h"
+#include "utils/async.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+bool isTextField(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
+}
+
+ShortcutKey shortcutKeyOf(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    return ShortcutKey{.physical = physicalKeyOf(event),
+                       .key = event.key(),
+                       .ctrl = mods.testFlag(Qt::ControlModifier),
+                       .alt = mods.testFlag(Qt::AltModifier),
+                       .shift = mods.testFlag(Qt::ShiftModifier)};
+}
+
+Navigator *enclosingNavigator(QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    return nullptr;
+}
+
+} // namespace
+
+DesktopShortcuts::DesktopShortcuts(Deps deps, QWidget *child, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+    setFocusPolicy(Qt::NoFocus);
+    // The early handler and the mouse's back button see events before the
+    // views do.
+    qApp->installEventFilter(this);
+}
+
+DesktopShortcuts::~DesktopShortcuts()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool DesktopShortcuts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (widget != this && !isAncestorOf(widget))
+        return false;
+    if (event->type() == QEvent::InputMethod) {
+        const bool composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        m_composing = composing ? widget : nullptr;
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress)
+        return onEarlyKey(*static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->buttons().testFlag(Qt::BackButton) && mouse->button() == Qt::BackButton && isEnabled())
+            spawnDetached(goBack());
+    }
+    return false;
+}
+
+bool DesktopShortcuts::onEarlyKey(const QKeyEvent &event)
+{
+    if (event.key() != Qt::Key_Escape || !isEnabled())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isTextField(focus))
+        return false;
+    // An input method that is composing gets Escape itself.
+    if (m_composing == focus)
+        return false;
+    spawnDetached(goBack());
+    return true;
+}
+
+void DesktopShortcuts::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool DesktopShortcuts::handleKey(const QKeyEvent &event)
+{
+    const ShortcutAction action = shortcutFor(shortcutKeyOf(event), isEnabled());
+    WindowsDesktopService *desktop = m_deps.desktop;
+    switch (action.kind) {
+    case ShortcutActionKind::none: return false;
+    case ShortcutActionKind::toggleFullScreen: toggleFullScreen(); return true;
+    case ShortcutActionKind::quit:
+        if (desktop)
+            spawnDetached(desktop->quit());
+        return true;
+    case ShortcutActionKind::close:
+        if (desktop)
+            desktop->requestClose();
+        return true;
+    case ShortcutActionKind::refreshLists: return refreshVisibleLists();
+    case ShortcutActionKind::goBack: spawnDetached(goBack()); return true;
+    case ShortcutActionKind::command: return m_deps.commands.dispatch(action.command);
+    case ShortcutActionKind::search:
+        return m_deps.commands.dispatch(DesktopCommand::chatSearch)
+            || m_deps.commands.dispatch(DesktopCommand::globalSearch);
+    case ShortcutActionKind::zoomIn: zoomBy(0.1); return true;
+    case ShortcutActionKind::zoomOut: zoomBy(-0.1); return true;
+    case ShortcutActionKind::zoomReset: zoomBy(0); return true;
+    case ShortcutActionKind::selectTab: {
+        if (!m_deps.commands.tabSelector)
+            return false;
+        if (Navigator *root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr)
+            root->popToFirst();
+        m_deps.commands.tabSelector(action.tab);
+        return true;
+    }
+    }
+    return false;
+}
+
+void DesktopShortcuts::wheelEvent(QWheelEvent *event)
+{
+    // Reached only when no view nearer to the pointer took the wheel.
+    const int dy = event->angleDelta().y();
+    if (event->modifiers().testFlag(Qt::ControlModifier) && dy != 0 && isEnabled()) {
+        zoomBy(dy > 0 ? 0.1 : -0.1);
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+void DesktopShortcuts::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        syncBrightness();
+    QWidget::changeEvent(event);
+}
+
+void DesktopShortcuts::syncBrightness()
+{
+    if (m_deps.desktop)
+        m_deps.desktop->syncWindowBrightness(palette().color(QPalette::Window).lightness() < 128);
+}
+
+void DesktopShortcuts::zoomBy(double step)
+{
+    if (m_deps.desktop)
+        m_deps.desktop->setZoom(steppedZoom(m_deps.desktop->zoom(), step));
+}
+
+void DesktopShortcuts::toggleFullScreen()
+{
+    if (m_deps.desktop)
+        m_deps.desktop->setFullScreen(!m_deps.desktop->isFullScreen());
+}
+
+bool DesktopShortcuts::refreshVisibleLists()
+{
+    bool found = false;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        auto *list = dynamic_cast<RefreshableList *>(widget);
+        if (!list || !widget->isVisible())
+            continue;
+        found = true;
+        if (!list->isRefreshing())
+            list->startRefresh();
+    }
+    return found;
+}
+
+QCoro::Task<> DesktopShortcuts::goBack()
+{
+    if (m_deps.desktop && m_deps.desktop->isFullScreen()) {
+        m_deps.desktop->setFullScreen(false);
+        co_return;
+    }
+    QPointer<DesktopShortcuts> self(this);
+    Navigator *root = m_deps.rootNavigator ? m_deps.rootNavigator() : nullptr;
+    QPointer<Navigator> rootGuard(root);
+    bool askedRoot = false;
+    QPointer<Navigator> current = enclosingNavigator(QApplication::focusWidget());
+    while (current) {
+        askedRoot = askedRoot || current == root;
+        auto pop = current->maybePop();
+        const bool popped = co_await std::move(pop);
+        if (popped || !self)
+            co_return;
+        if (!current)
+            co_return; // it left the view tree meanwhile
+        current = enclosingNavigator(current);
+    }
+    if (!askedRoot && rootGuard) {
+        auto pop = rootGuard->maybePop();
+        if (co_await std::move(pop))
+            co_return;
+    }
+    if (self && m_deps.revealChatList)
+        m_deps.revealChatList();
+}
+
+} // namespace velmina
