@@ -87,3 +87,47 @@ TEST(FakeClock, SleepAndWaitAtMost)
     clock.advance(1s);
     EXPECT_EQ(failed, WaitOutcome::Failed);
 }
+
+namespace {
+
+// Counts the frames alive through a local of each.
+struct FrameGuard {
+    explicit FrameGuard(int &live)
+        : live(live)
+    {
+        ++live;
+    }
+    ~FrameGuard() { --live; }
+    int &live;
+};
+
+QCoro::Task<> sleepLong(Clock &clock, int &live)
+{
+    FrameGuard guard(live);
+    co_await clock.sleep(std::chrono::hours(1));
+}
+
+QCoro::Task<> waitLong(Clock &clock, int &live)
+{
+    FrameGuard guard(live);
+    QCoro::Task<WaitResult> limited = waitAtMost(clock, std::chrono::hours(2), sleepLong(clock, live));
+    co_await limited;
+}
+
+} // namespace
+
+TEST(FakeClock, AClockThatGoesAwayEndsTheCoroutinesWaitingOnIt)
+{
+    int live = 0;
+    Timer outliving;
+    {
+        FakeClock clock;
+        spawnDetached(sleepLong(clock, live));
+        spawnDetached(waitLong(clock, live));
+        outliving = clock.repeating(1s, [] {});
+        clock.advance(10min);
+        EXPECT_EQ(live, 3);
+    }
+    EXPECT_EQ(live, 0);
+    outliving.reset(); // a handle that outlives its clock is harmless
+}
