@@ -10,19 +10,9 @@ namespace velmina::testing {
 // A clock that moves only when told. advance() fires due timers in deadline
 // order (ties in the order they were set), moving "now" to each deadline
 // before its callback runs, so code sees the time it expects.
-//
-// A clock that goes away ends what still waits on it: the single-shot timers
-// pending then fire once, in order, so a coroutine suspended on one (a sleep,
-// a time limit) runs to its end and frees its frame instead of leaking it.
-// Waiting code re-checks what it touches after every wait, so it returns.
-// Timers set while the clock goes are dropped; a timer handle that outlives
-// the clock stays harmless.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::int64_t startMicros = 1'767'225'600'000'000); // 2026-01-01T00:00:00Z
-    ~FakeClock() override;
-    FakeClock(const FakeClock &) = delete;
-    FakeClock &operator=(const FakeClock &) = delete;
 
     std::int64_t nowMicros() const override { return m_wallStart + m_elapsed.count(); }
     Duration monotonic() const override { return m_elapsed; }
@@ -46,7 +36,6 @@ private:
     Duration m_elapsed{0};
     std::uint64_t m_sequence = 0;
     std::map<Key, std::shared_ptr<Entry>> m_entries;
-    bool m_disposing = false;
 };
 
 } // namespace velmina::testing
