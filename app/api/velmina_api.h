@@ -87,9 +87,9 @@ bool isAuthPath(const QString &path);
 bool isAccountSecurityPath(const QString &path);
 // Time-outs, connection errors and statuses 408, 429 and 500+.
 bool isRetryableRequestError(const HttpError &error);
-// Whether a path holds a "." or ".." segment (also percent-encoded); such
-// requests are refused.
-bool hasDotSegment(const QString &path);
+// Whether a path holds a "." or ".." segment (also percent-encoded) or an
+// empty one after the leading "/"; such requests are refused.
+bool hasUnsafeSegment(const QString &path);
 // Multipart bodies never; bodies with progress only when marked replayable.
 bool canReplayRequest(const ApiRequest &request);
 

@@ -137,12 +137,13 @@ bool isRetryableRequestError(const HttpError &error)
     return false;
 }
 
-bool hasDotSegment(const QString &path)
+bool hasUnsafeSegment(const QString &path)
 {
     const QString withoutQuery = path.section(QLatin1Char('?'), 0, 0);
-    for (QString segment : withoutQuery.split(QLatin1Char('/'))) {
-        segment = segment.toLower().replace(QLatin1String("%2e"), QLatin1String("."));
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+    const QStringList segments = withoutQuery.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QString segment = segments[i].toLower().replace(QLatin1String("%2e"), QLatin1String("."));
+        if (segment == QLatin1String(".") || segment == QLatin1String("..") || (i > 0 && segment.isEmpty()))
             return true;
     }
     return false;
@@ -229,9 +230,10 @@ QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
     QPointer<VelminaApi> self(this);
     if (request.baseUrl.isEmpty())
         request.baseUrl = m_baseUrl;
-    // Servers fold "." and ".." segments (also percent-encoded) away, which
-    // would send the request to another route.
-    if (!request.path.startsWith(QLatin1Char('/')) || hasDotSegment(request.path))
+    // Servers fold "." and ".." segments (also percent-encoded) away, and an
+    // empty segment (an empty id) names the collection instead of one of its
+    // items: either would send the request to another route.
+    if (!request.path.startsWith(QLatin1Char('/')) || hasUnsafeSegment(request.path))
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("Malformed request path"), std::nullopt};
 
     if (auto rejection = co_await onRequest(request))

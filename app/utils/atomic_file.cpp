@@ -10,14 +10,14 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace velmina {
 
-namespace {
-
-bool syncToDisk(QFile &file)
+bool FileLayer::syncFile(QFile &file)
 {
     if (!file.flush())
         return false;
@@ -28,15 +28,48 @@ bool syncToDisk(QFile &file)
 #endif
 }
 
-} // namespace
+bool FileLayer::rename(const QString &from, const QString &to)
+{
+    // QFile::rename refuses an existing target; the system calls replace it
+    // in one step.
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
 
-std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes)
+bool FileLayer::syncFolder(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    // MOVEFILE_WRITE_THROUGH has already put the rename on the disk.
+    Q_UNUSED(folder);
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync a folder says EINVAL: there is nothing more to do.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+#endif
+}
+
+FileLayer &FileLayer::system()
+{
+    static FileLayer layer;
+    return layer;
+}
+
+std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes, FileLayer &layer)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+    if (file.write(bytes) != bytes.size() || !layer.syncFile(file)) {
         const QString error = file.errorString();
         file.close();
         QFile::remove(path);
@@ -45,28 +78,23 @@ std::optional<QString> writeFileSynced(const QString &path, const QByteArray &by
     return std::nullopt;
 }
 
-std::optional<QString> replaceFile(const QString &from, const QString &to)
+std::optional<QString> replaceFile(const QString &from, const QString &to, FileLayer &layer)
 {
-    // QFile::rename refuses an existing target; the system calls replace it
-    // in one step.
-#ifdef Q_OS_WIN
-    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
-                                   reinterpret_cast<const wchar_t *>(to.utf16()),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-#else
-    const bool moved = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-    if (!moved)
+    if (!layer.rename(from, to))
         return QStringLiteral("cannot replace %1").arg(to);
+    // Until the folder is on the disk, a power cut can bring the old name back.
+    if (!layer.syncFolder(QFileInfo(to).absolutePath()))
+        return QStringLiteral("cannot sync the folder of %1").arg(to);
     return std::nullopt;
 }
 
-std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix)
+std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes, const QString &sideSuffix,
+                                       FileLayer &layer)
 {
     const QString side = path + sideSuffix;
-    if (auto error = writeFileSynced(side, bytes))
+    if (auto error = writeFileSynced(side, bytes, layer))
         return error;
-    if (auto error = replaceFile(side, path)) {
+    if (auto error = replaceFile(side, path, layer)) {
         QFile::remove(side);
         return error;
     }

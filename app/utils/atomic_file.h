@@ -4,20 +4,41 @@
 #include <QtCore/QString>
 #include <optional>
 
+class QFile;
+
 namespace velmina {
+
+// The system calls behind the crash-safe writes, one virtual each so that a
+// test can record their order or make one fail.
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    // Flushes an open file's bytes to the disk.
+    virtual bool syncFile(QFile &file);
+    // Moves `from` over `to` in one step, replacing `to`.
+    virtual bool rename(const QString &from, const QString &to);
+    // Flushes a folder's entries (the name a rename changed) to the disk.
+    virtual bool syncFolder(const QString &folder);
+
+    static FileLayer &system();
+};
 
 // Writes `bytes` to `path` so that a crash at any instant leaves either the
 // old file or the new one: the bytes go to `path + sideSuffix`, are flushed
-// to disk, then renamed over `path`. Returns an error text on failure (the
-// old file is untouched then).
+// to disk, renamed over `path`, and the folder is flushed so that the rename
+// itself survives a power cut. Returns an error text on failure (the old
+// file is untouched when the failure came before the rename).
 std::optional<QString> writeFileAtomic(const QString &path, const QByteArray &bytes,
-                                       const QString &sideSuffix = QStringLiteral(".tmp"));
+                                       const QString &sideSuffix = QStringLiteral(".tmp"),
+                                       FileLayer &layer = FileLayer::system());
 
 // The two halves of writeFileAtomic, for callers that retry the second one:
 // writes `bytes` to `path` (replacing its content) and flushes them to disk;
-// then moves `from` over `to` in one step, replacing `to`.
-std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes);
-std::optional<QString> replaceFile(const QString &from, const QString &to);
+// then moves `from` over `to` in one step, replacing `to`, and flushes the
+// folder of `to`.
+std::optional<QString> writeFileSynced(const QString &path, const QByteArray &bytes,
+                                       FileLayer &layer = FileLayer::system());
+std::optional<QString> replaceFile(const QString &from, const QString &to, FileLayer &layer = FileLayer::system());
 
 // Reads a whole file; absent when it does not exist or cannot be read.
 std::optional<QByteArray> readWholeFile(const QString &path);

@@ -1,4 +1,5 @@
 #include "utils/json.h"
+#include "utils/json_depth.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
@@ -10,6 +11,8 @@ namespace velmina {
 
 std::optional<Json> parseJson(std::string_view text)
 {
+    if (!jsonDepthWithin(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;

@@ -14,12 +14,57 @@ namespace {
 
 const QString kMasked = QStringLiteral("[скрыто]");
 
+// A token by its shape, a bearer credential, or the start of a secret pair:
+// a key naming a secret, its closing quote (escaped once or more when the
+// text is JSON inside a string, as Qt's debug stream writes it; "%22" when
+// URL-encoded), and a separator (":", "=", their URL-encoded forms, or the
+// comma between the quoted halves of a header pair). The value itself is measured by
+// secretValueEnd, since a quoted one runs to its own closing quote.
 const QRegularExpression &secretPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(eyJ[\w-]+\.[\w-]+\.[\w-]+|Bearer\s+\S+|(?:token|password|secret|code)["']?\s*[:=]\s*["']?[^\s,"'}]+)"),
+        QStringLiteral(R"(eyJ[\w-]+\.[\w-]+\.[\w-]+|Bearer\s+\S+|)"
+                       R"((?<key>(?:token|password|passwd|secret|code|otp|recovery[-_ ]?key|trusted[-_ ]?device|phone[-_ ]?device))"
+                       R"((?:(?:\\*["']|%22)?\s*(?:[:=]|%3[ad])|\\*["']\s*,)\s*))"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+// Where the secret value starting at `from` ends. A quoted value ends before
+// its closing quote, found with the same escaping as the opening one (a
+// quote escaped one level deeper belongs to the value); an unquoted one ends
+// at a space, a comma, a quote or a closing bracket (a query's later pairs go
+// with it: masking too much is the safe side).
+qsizetype secretValueEnd(const QString &text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    while (i < size && text[i] == QLatin1Char('\\'))
+        ++i;
+    const qsizetype openingSlashes = i - from;
+    if (i < size && (text[i] == QLatin1Char('"') || text[i] == QLatin1Char('\''))) {
+        const QChar quote = text[i];
+        const qsizetype period = 2 * (openingSlashes + 1);
+        for (qsizetype j = i + 1; j < size; ++j) {
+            if (text[j] != quote)
+                continue;
+            qsizetype slashes = 0;
+            while (j - slashes - 1 > i && text[j - slashes - 1] == QLatin1Char('\\'))
+                ++slashes;
+            if (slashes % period == openingSlashes)
+                return j - slashes;
+        }
+        return size;
+    }
+    i = from;
+    while (i < size) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\'')
+            || c == QLatin1Char('\\') || c == QLatin1Char('}') || c == QLatin1Char(']') || c == QLatin1Char(')'))
+            break;
+        ++i;
+    }
+    return i;
 }
 
 QString timeStamp(const Clock &clock)
@@ -76,8 +121,21 @@ bool LogFile::open()
 
 QString LogFile::mask(const QString &text)
 {
-    QString result = text;
-    result.replace(secretPattern(), kMasked);
+    QString result;
+    qsizetype pos = 0;
+    for (;;) {
+        const QRegularExpressionMatch match = secretPattern().match(text, pos);
+        if (!match.hasMatch())
+            break;
+        result += QStringView(text).mid(pos, match.capturedStart() - pos);
+        result += kMasked;
+        pos = match.capturedEnd();
+        if (match.capturedLength(u"key") > 0)
+            pos = secretValueEnd(text, pos);
+    }
+    if (pos == 0)
+        return text;
+    result += QStringView(text).mid(pos);
     return result;
 }
 

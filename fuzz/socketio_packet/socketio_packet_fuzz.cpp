@@ -1,6 +1,7 @@
 // Feeds arbitrary frames to the Engine.IO and Socket.IO decoders the client
 // runs on every frame from the server. Whatever decodes must encode to a
-// frame that decodes to the very same packet.
+// frame that decodes to the very same packet, and nothing nested deeper than
+// the limit gets through (its copy, comparison and text would recurse).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "api/socketio/engineio_packet.h"
 #include "api/socketio/socketio_packet.h"
+#include "utils/json_depth.h"
 
 using namespace velmina::socketio;
 
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(again.has_value());
         check(*again == *packet);
         check(!packet->id || (*packet->id >= 0 && *packet->id <= 999'999'999'999'999));
+        check(!packet->data || velmina::jsonDepthWithin(packet->data->dump(-1, ' ', false, Json::error_handler_t::replace)));
         if (packet->type == PacketType::Event)
             check(packet->data && packet->data->is_array() && !packet->data->empty());
     }

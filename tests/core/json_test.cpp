@@ -1,4 +1,5 @@
 #include "utils/json.h"
+#include "utils/json_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,30 @@ using namespace velmina;
 namespace {
 
 Json j(const char *text) { return Json::parse(text); }
+
+std::string lists(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(ParseJson, RefusesNestingDeeperThanTheLimitBeforeParsing)
+{
+    std::string objects = "1";
+    for (int i = 0; i < kMaxJsonDepth + 1; ++i)
+        objects = R"({"a":)" + objects + "}";
+    const struct {
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {lists(kMaxJsonDepth), true},
+        {lists(kMaxJsonDepth + 1), false},
+        {objects, false},
+        {lists(80000), false},
+        // Brackets inside strings, escaped quotes included, are text.
+        {"[\"" + std::string(1000, '[') + "\"]", true},
+        {"[\"\\\"" + std::string(1000, '{') + "\"]", true},
+        {"[\"\\\\\"," + lists(kMaxJsonDepth) + "]", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parseJson(c.text).has_value(), c.parses) << c.text.substr(0, 40);
+}
 
 TEST(JsonReaders, IdToStringTable)
 {

@@ -32,6 +32,21 @@ TEST(LogMasking, Table)
         {"jwt eyJhbGciOi.eyJzdWIi.sig-nat_ure tail", "jwt [скрыто] tail"},
         {"code 42 with no separator", "code 42 with no separator"},
         {"AppState: nothing secret", "AppState: nothing secret"},
+        // JSON inside a quoted string, as Qt's debug stream writes it.
+        {R"("{\"refreshToken\":\"x\"}")", R"("{\"refresh[скрыто]\"}")"},
+        {R"({\"data\":{\"password\":\"p \\\"q\\\" r\"},\"n\":1})", R"({\"data\":{\"[скрыто]\"},\"n\":1})"},
+        // A quoted value is masked up to its own closing quote.
+        {R"({"password":"correct horse, battery","x":1})", R"({"[скрыто]","x":1})"},
+        {R"({"secret":"a\"b c"})", R"({"[скрыто]"})"},
+        // URL-encoded pairs.
+        {"GET /a?token%3Dabc123%26x%3D1 done", "GET /a?[скрыто] done"},
+        {"q=%7B%22refreshToken%22%3A%22abc%22%7D", "q=%7B%22refresh[скрыто]"},
+        // Secrets whose keys name no token, password, secret or code.
+        {"X-Refresh-Recovery-Key: rk-1", "X-Refresh-[скрыто]"},
+        {R"(std::pair("X-Velmina-Trusted-Device","dev-1"))", R"(std::pair("X-Velmina-[скрыто]"))"},
+        {"X-Phone-Device: s3cr3t", "X-[скрыто]"},
+        {R"({"recoveryKey":"rk","otp":"123456"})", R"({"[скрыто]","[скрыто]"})"},
+        {R"({"oneTimeCode": 123456})", R"({"oneTime[скрыто]})"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LogFile::mask(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;

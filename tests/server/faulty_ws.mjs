@@ -11,7 +11,8 @@
 //   {"event":"closed","n"}            {"event":"refused","n"}
 // stdin: one JSON command per line:
 //   {"cmd":"mode","mode":"normal"|"silent"|"refuse"|"hang",
-//    "pingInterval"?, "pingTimeout"?, "maxPayload"?}   for later connections
+//    "pingInterval"?, "pingTimeout"?, "maxPayload"?,
+//    "beforeConnect"?: [frames sent ahead of the CONNECT answer]}   for later connections
 //   {"cmd":"send","frame":"<text>"}     a raw text frame on the newest connection
 //   {"cmd":"send","frames":[...]}       several, written in one go
 //   {"cmd":"sendBinary","base64":"..."} a binary frame on the newest connection
@@ -39,7 +40,7 @@ const tls = ensureCertificates(args[dirIndex + 1]);
 
 const out = (object) => process.stdout.write(`${JSON.stringify(object)}\n`);
 
-let settings = { mode: 'normal', pingInterval: 25000, pingTimeout: 20000, maxPayload: 1000000 };
+let settings = { mode: 'normal', pingInterval: 25000, pingTimeout: 20000, maxPayload: 1000000, beforeConnect: [] };
 let count = 0;
 let newest = null;
 
@@ -66,7 +67,10 @@ server.on('upgrade', (req, socket, head) => {
     ws.on('message', (data, isBinary) => {
       const text = isBinary ? `<binary ${data.length}>` : data.toString('utf8');
       out({ event: 'frame', n, text });
-      if (!isBinary && text.startsWith('40') && mine.mode !== 'hang') ws.send(`40{"sid":"ns${n}"}`);
+      if (!isBinary && text.startsWith('40') && mine.mode !== 'hang') {
+        for (const frame of mine.beforeConnect) ws.send(String(frame));
+        ws.send(`40{"sid":"ns${n}"}`);
+      }
     });
     if (mine.mode === 'hang') return;
     ws.send(`0${JSON.stringify({ sid: `s${n}`, upgrades: [], pingInterval: mine.pingInterval, pingTimeout: mine.pingTimeout, maxPayload: mine.maxPayload })}`);
@@ -90,6 +94,7 @@ commands.on('line', (line) => {
         pingInterval: command.pingInterval ?? 25000,
         pingTimeout: command.pingTimeout ?? 20000,
         maxPayload: command.maxPayload ?? 1000000,
+        beforeConnect: command.beforeConnect ?? [],
       };
       break;
     case 'send':

@@ -1,5 +1,7 @@
 #include "api/socketio/engineio_packet.h"
 
+#include "utils/json_depth.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +77,10 @@ std::string encodeEnginePacket(EngineType type, std::string_view data)
 
 std::optional<EngineHandshake> parseHandshake(std::string_view data, std::string *error)
 {
+    if (!velmina::jsonDepthWithin(data)) {
+        fail(error, "open packet nested too deep");
+        return std::nullopt;
+    }
     const Json json = Json::parse(data.begin(), data.end(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
         fail(error, "open packet is not a JSON object");

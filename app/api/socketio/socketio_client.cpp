@@ -29,6 +29,10 @@ Duration msDuration(double ms) { return std::chrono::milliseconds(static_cast<st
 
 Json errorObject(const QString &message) { return Json{{"message", message.toStdString()}}; }
 
+// Events a server may send before its CONNECT answer that we keep; a server
+// that sends more is not one we can follow anyway.
+constexpr std::size_t kMaxEarlyEvents = 256;
+
 } // namespace
 
 ClientOptions ClientOptions::fromMap(const QString &origin, const Json &options, const QSslConfiguration &ssl)
@@ -114,9 +118,12 @@ void SocketIoClient::open()
         return;
     }
     ++m_generation;
+    ++m_link;
     m_state = State::Opening;
     m_handshakeDone = false;
     m_sid.clear();
+    m_transportError.clear();
+    m_early.clear();
 
     auto *ws = new QWebSocket();
     ws->setSslConfiguration(m_options.ssl);
@@ -125,8 +132,12 @@ void SocketIoClient::open()
     QObject::connect(ws, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
         qCInfo(lcSocketIo) << "binary frame of" << bytes.size() << "bytes dropped";
     });
-    QObject::connect(ws, &QWebSocket::disconnected, this, [this] { drop(QStringLiteral("transport close"), true); });
+    QObject::connect(ws, &QWebSocket::disconnected, this, &SocketIoClient::onTransportClosed);
     QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SocketIoClient::onTransportError);
+    QObject::connect(ws, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        if (!errors.isEmpty())
+            m_transportError = QStringLiteral("TLS: ") + errors.front().errorString();
+    });
 
     m_connectTimer = m_clock.singleShot(m_options.timeout, [this] { onConnectTimeout(); });
     ws->open(QUrl(url));
@@ -155,8 +166,13 @@ void SocketIoClient::disconnect()
 
 SocketIoClient::ListenerId SocketIoClient::on(const QString &event, Listener listener)
 {
+    return onWithReply(event, [listener = std::move(listener)](const Json &args, const Reply &) { listener(args); });
+}
+
+SocketIoClient::ListenerId SocketIoClient::onWithReply(const QString &event, ReplyListener listener)
+{
     const ListenerId id = m_nextListenerId++;
-    m_listeners.push_back({id, event, std::make_shared<Listener>(std::move(listener))});
+    m_listeners.push_back({id, event, std::make_shared<ReplyListener>(std::move(listener))});
     return id;
 }
 
@@ -266,24 +282,9 @@ void SocketIoClient::onSocketPacket(Packet packet)
         return;
     }
     switch (packet.type) {
-    case PacketType::Connect: {
-        if (m_state != State::Opening)
-            return;
-        m_connectTimer.reset();
-        m_state = State::Connected;
-        if (packet.data) {
-            if (const auto sid = packet.data->find("sid"); sid != packet.data->end() && sid->is_string())
-                m_sid = QString::fromStdString(sid->get<std::string>());
-        }
-        const int attempts = m_attempts;
-        m_attempts = 0;
-        flushBuffer();
-        if (attempts > 0 && !dispatch(QStringLiteral("reconnect"), Json::array({attempts})))
-            return;
-        if (m_state == State::Connected)
-            dispatch(QStringLiteral("connect"));
+    case PacketType::Connect:
+        onConnected(packet);
         return;
-    }
     case PacketType::ConnectError: {
         // The server refused us: retrying with the same credentials cannot help.
         const Json error = packet.data.value_or(Json());
@@ -297,17 +298,19 @@ void SocketIoClient::onSocketPacket(Packet packet)
     case PacketType::Disconnect:
         drop(QStringLiteral("io server disconnect"), false);
         return;
-    case PacketType::Event: {
-        if (m_state != State::Connected)
-            return;
-        const auto name = eventName(packet);
-        if (!name) {
-            qCInfo(lcSocketIo) << "event with a numeric name dropped";
+    case PacketType::Event:
+        if (m_state == State::Opening) {
+            // Sent from the server's connect handler ahead of its answer.
+            if (m_early.size() >= kMaxEarlyEvents) {
+                qCWarning(lcSocketIo) << "event before the connect answer dropped: too many";
+                return;
+            }
+            m_early.push_back(std::move(packet));
             return;
         }
-        dispatch(QString::fromStdString(*name), packetArguments(packet));
+        if (m_state == State::Connected)
+            deliverEvent(packet);
         return;
-    }
     case PacketType::Ack: {
         if (!packet.id)
             return;
@@ -325,9 +328,81 @@ void SocketIoClient::onSocketPacket(Packet packet)
     }
 }
 
+void SocketIoClient::onConnected(const Packet &packet)
+{
+    if (m_state != State::Opening)
+        return;
+    m_connectTimer.reset();
+    m_state = State::Connected;
+    if (packet.data) {
+        if (const auto sid = packet.data->find("sid"); sid != packet.data->end() && sid->is_string())
+            m_sid = QString::fromStdString(sid->get<std::string>());
+    }
+    const int attempts = m_attempts;
+    m_attempts = 0;
+    std::vector<Packet> early;
+    early.swap(m_early);
+    const std::uint64_t generation = m_generation;
+    flushBuffer();
+    if (attempts > 0 && !dispatch(QStringLiteral("reconnect"), Json::array({attempts})))
+        return;
+    if (generation != m_generation || m_state != State::Connected)
+        return;
+    if (!dispatch(QStringLiteral("connect")))
+        return;
+    for (const Packet &event : early) {
+        if (generation != m_generation || m_state != State::Connected || !deliverEvent(event))
+            return;
+    }
+}
+
+bool SocketIoClient::deliverEvent(const Packet &packet)
+{
+    const auto name = eventName(packet);
+    if (!name) {
+        qCInfo(lcSocketIo) << "event with a numeric name dropped";
+        return true;
+    }
+    Reply reply;
+    if (packet.id) {
+        auto answered = std::make_shared<bool>(false);
+        reply = [self = QPointer<SocketIoClient>(this), link = m_link, id = *packet.id, answered](const Json &values) {
+            if (*answered || !self || self->m_link != link || self->m_state != State::Connected)
+                return;
+            *answered = true;
+            Packet ack;
+            ack.type = PacketType::Ack;
+            ack.id = id;
+            ack.data = values.is_array() ? values : Json::array({values});
+            self->sendPacket(ack);
+        };
+    }
+    return dispatch(QString::fromStdString(*name), packetArguments(packet), reply);
+}
+
+void SocketIoClient::onTransportClosed()
+{
+    if (m_state != State::Opening) {
+        drop(QStringLiteral("transport close"), true);
+        return;
+    }
+    // A failed attempt reports its error right after the close: wait one
+    // turn so that the real cause (refused, TLS) is what listeners hear.
+    QMetaObject::invokeMethod(
+        this, [this, link = m_link] {
+            if (link != m_link || m_state != State::Opening)
+                return;
+            drop(QStringLiteral("transport close"), true,
+                 m_transportError.isEmpty() ? Json() : errorObject(QStringLiteral("websocket error: ") + m_transportError));
+        },
+        Qt::QueuedConnection);
+}
+
 void SocketIoClient::onTransportError(QAbstractSocket::SocketError error)
 {
-    const QString text = m_transport ? m_transport->errorString() : QString();
+    const QString text = !m_transportError.isEmpty() ? m_transportError
+                         : m_transport                ? m_transport->errorString()
+                                                      : QString();
     // The peer closing the connection is a close, not a failure of ours.
     const QString reason = error == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("transport close")
                                                                           : QStringLiteral("transport error");
@@ -403,6 +478,7 @@ void SocketIoClient::closeTransport(bool graceful)
     m_connectTimer.reset();
     m_pingTimer.reset();
     m_handshakeDone = false;
+    m_early.clear();
     QWebSocket *ws = m_transport.data();
     m_transport.clear();
     if (!ws)
@@ -457,9 +533,9 @@ void SocketIoClient::flushBuffer()
     }
 }
 
-bool SocketIoClient::dispatch(const QString &event, const Json &args)
+bool SocketIoClient::dispatch(const QString &event, const Json &args, const Reply &reply)
 {
-    std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> targets;
+    std::vector<std::pair<ListenerId, std::shared_ptr<ReplyListener>>> targets;
     for (const Entry &entry : m_listeners)
         if (entry.event == event)
             targets.emplace_back(entry.id, entry.listener);
@@ -470,7 +546,7 @@ bool SocketIoClient::dispatch(const QString &event, const Json &args)
         const bool stillBound = std::any_of(m_listeners.begin(), m_listeners.end(),
                                             [id = id](const Entry &e) { return e.id == id; });
         if (stillBound)
-            (*listener)(args);
+            (*listener)(args, reply);
     }
     return !alive.expired();
 }

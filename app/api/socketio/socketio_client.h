@@ -5,6 +5,13 @@
 // connection, sends the auth payload with CONNECT, answers the server's pings,
 // delivers events and acknowledgements, and reconnects with back-off.
 //
+// Events a server sends before its CONNECT answer (the protocol allows it;
+// some servers greet from their connect handler) are kept and delivered
+// right after "connect". An event that asks for an acknowledgement reaches
+// listeners bound with onWithReply, which may answer it once.
+// Binary events and acknowledgements are not spoken: they are refused with a
+// log line and the link stays.
+//
 // Events for listeners are the server's events plus the client's own:
 //   "connect"            []            the namespace is connected
 //   "disconnect"         [reason]      a connected link ended: "io server disconnect",
@@ -13,7 +20,8 @@
 //   "connect_error"      [error]       the first attempt failed, or the server refused
 //                                      the CONNECT (error = the server's payload,
 //                                      else {"message": reason})
-//   "reconnect_error"    [error]       a reconnection attempt failed
+//   "reconnect_error"    [error]       a reconnection attempt failed (the transport's
+//                                      own cause when it gave one: refused, TLS …)
 //   "connect_timeout"    [ms]          an attempt took longer than the time-out
 //   "reconnect_attempt"  [n]           attempt n starts
 //   "reconnect"          [n]           attempt n connected
@@ -79,6 +87,11 @@ class SocketIoClient final : public QObject {
     Q_OBJECT
 public:
     using Listener = std::function<void(const Json &args)>;
+    // Answers an event that asked for an acknowledgement with a list of
+    // values; only the first answer on the same link is sent.
+    using Reply = std::function<void(const Json &values)>;
+    // `reply` is empty when the event asked for no acknowledgement.
+    using ReplyListener = std::function<void(const Json &args, const Reply &reply)>;
     using AckCallback = std::function<void(const Json &args)>;
     using ListenerId = std::uint64_t;
 
@@ -97,6 +110,7 @@ public:
     QString id() const { return m_sid; }
 
     ListenerId on(const QString &event, Listener listener);
+    ListenerId onWithReply(const QString &event, ReplyListener listener);
     void off(ListenerId id);
     void offAll();
 
@@ -113,6 +127,10 @@ private:
     void onFrame(const QString &text);
     void onEnginePacket(const std::string &frame);
     void onSocketPacket(Packet packet);
+    void onConnected(const Packet &packet);
+    // Delivers a server event; false when a listener destroyed the client.
+    bool deliverEvent(const Packet &packet);
+    void onTransportClosed();
     void onTransportError(QAbstractSocket::SocketError error);
     void onConnectTimeout();
     // The link or the attempt ended for `reason`; reconnects unless told not to.
@@ -124,7 +142,7 @@ private:
     void sendFrame(const std::string &frame);
     void flushBuffer();
     // Calls the event's listeners; false when a listener destroyed the client.
-    bool dispatch(const QString &event, const Json &args = Json::array());
+    bool dispatch(const QString &event, const Json &args = Json::array(), const Reply &reply = {});
 
     ClientOptions m_options;
     Clock &m_clock;
@@ -140,6 +158,12 @@ private:
     // Raised by every change of course (open, disconnect, refusal, drop), so a
     // step that called out to listeners can tell whether it still decides.
     std::uint64_t m_generation = 0;
+    // Raised by every open: a reply belongs to the link its event came on.
+    std::uint64_t m_link = 0;
+    // The transport's own account of why the attempt failed, when it gave one.
+    QString m_transportError;
+    // Events that came before the CONNECT answer, delivered after "connect".
+    std::vector<Packet> m_early;
 
     Timer m_connectTimer;
     Timer m_pingTimer;
@@ -148,7 +172,7 @@ private:
     struct Entry {
         ListenerId id;
         QString event;
-        std::shared_ptr<Listener> listener;
+        std::shared_ptr<ReplyListener> listener;
     };
     std::vector<Entry> m_listeners;
     ListenerId m_nextListenerId = 1;

@@ -1,5 +1,7 @@
 #include "api/socketio/socketio_packet.h"
 
+#include "utils/json_depth.h"
+
 #include <array>
 
 namespace velmina::socketio {
@@ -95,6 +97,8 @@ std::optional<Packet> decodePacket(std::string_view text, std::string *error)
 
     if (i < text.size()) {
         const std::string_view body = text.substr(i);
+        if (!velmina::jsonDepthWithin(body))
+            return refuse(error, "payload nested too deep");
         Json payload = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
         if (payload.is_discarded())
             return refuse(error, "payload is not JSON");

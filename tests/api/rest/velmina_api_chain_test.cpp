@@ -512,14 +512,16 @@ TEST_F(ApiChainTest, OutsideValuesStayOneSegmentAndQueriesArriveIntact)
     EXPECT_EQ(readText(lastRequest(serverRequests(QStringLiteral("DELETE /api/users/sessions/:id"))), {"path"}),
               QStringLiteral("/api/users/sessions/..%2F..%2Fauth%2Fme%3Fx%3D1%23y"));
 
-    // A dot segment would be folded away by the server: it is never sent.
+    // A dot segment would be folded away by the server, an empty one names
+    // the collection ("/users/sessions/"): neither is sent.
     resetServer();
-    for (const char *dots : {"..", "."})
+    for (const char *dots : {"..", ".", ""})
         EXPECT_FALSE(run(api->revokeSession(QString::fromLatin1(dots))).success()) << dots;
-    for (const char *dots : {"..", ".", "%2e%2E", ".%2E"}) {
+    for (const char *path : {"/users/sessions/..", "/users/sessions/.", "/users/sessions/%2e%2E", "/users/sessions/.%2E",
+                             "/users/sessions/", "/users/sessions/?x=1", "/users//sessions"}) {
         ApiRequest raw;
-        raw.path = QStringLiteral("/users/sessions/") + QString::fromLatin1(dots);
-        EXPECT_EQ(run(api->fetch(std::move(raw))).error().kind, HttpErrorKind::Other) << dots;
+        raw.path = QString::fromLatin1(path);
+        EXPECT_EQ(run(api->fetch(std::move(raw))).error().kind, HttpErrorKind::Other) << path;
     }
     EXPECT_EQ(requestCount(QStringLiteral("/api/users")), 0);
     EXPECT_EQ(requestCount(QStringLiteral("DELETE /api/users/sessions/:id")), 0);

@@ -3,6 +3,7 @@
 
 #include "api/socketio/engineio_packet.h"
 #include "api/socketio/socketio_packet.h"
+#include "utils/json_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,18 @@ TEST(SocketPacket, RefusesWhatTheProtocolDoesNotAllow)
         EXPECT_FALSE(decodePacket(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
+}
+
+TEST(SocketPacket, RefusesPayloadsNestedDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    std::string error;
+    EXPECT_FALSE(decodePacket(R"(2["e",)" + nested(10000) + "]", &error));
+    EXPECT_EQ(error, "payload nested too deep");
+    EXPECT_FALSE(decodePacket("3" + nested(velmina::kMaxJsonDepth + 1)));
+    EXPECT_TRUE(decodePacket(R"(2["e",)" + nested(velmina::kMaxJsonDepth - 1) + "]"));
+    EXPECT_FALSE(parseHandshake(R"({"sid":"s","pingInterval":1,"pingTimeout":1,"x":)" + nested(10000) + "}", &error));
+    EXPECT_EQ(error, "open packet nested too deep");
 }
 
 TEST(SocketPacket, EncodesEmitsAndCarriesTextUnchanged)

@@ -7,7 +7,9 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "utils/json_depth.h"
 
+#include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -71,7 +73,8 @@ protected:
         control.post(QStringLiteral("/__test/reset"));
     }
 
-    std::unique_ptr<SocketIoClient> makeClient(const QString &origin, Json auth, double random = 0.5)
+    std::unique_ptr<SocketIoClient> makeClient(const QString &origin, Json auth, double random = 0.5,
+                                               std::optional<QSslConfiguration> ssl = std::nullopt)
     {
         ClientOptions options;
         options.origin = origin;
@@ -80,7 +83,7 @@ protected:
         options.reconnectionDelayMax = 5000ms;
         options.randomizationFactor = 0.35;
         options.timeout = 12000ms;
-        options.ssl = TestServer::instance().sslConfiguration();
+        options.ssl = ssl.value_or(TestServer::instance().sslConfiguration());
         auto client = std::make_unique<SocketIoClient>(options, clock, [random] { return random; });
         recorder.attach(*client, kLifecycle);
         return client;
@@ -406,6 +409,124 @@ TEST_F(FaultyPeerTest, EmitLargerThanTheServersLimitIsNotSent)
     for (const std::string &frame : peer.framesOf(1))
         EXPECT_EQ(frame.find("big"), std::string::npos) << frame;
     EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(FaultyPeerTest, FrameNestedTooDeepIsRefusedWithoutRecursing)
+{
+    auto client = peerClient();
+    recorder.attach(*client, {"deep"});
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+    // Eighty thousand levels in 160 KB: copied or written recursively, they
+    // overflow the stack.
+    const std::string deep = R"(42["deep",)" + std::string(80000, '[') + std::string(80000, ']') + "]";
+    peer.send(QString::fromStdString(deep));
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnect")));
+    EXPECT_EQ(last("disconnect"), Json::array({"parse error"}));
+    EXPECT_EQ(count("deep"), 0);
+
+    // At the limit (the event's own list is the first level) it is an event.
+    client->disconnect();
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect"), 2));
+    const int inner = kMaxJsonDepth - 1;
+    peer.send(QString::fromStdString(R"(42["deep",)" + std::string(inner, '[') + std::string(inner, ']') + "]"));
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("deep")));
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(FaultyPeerTest, EventsSentBeforeTheConnectAnswerArriveRightAfterConnect)
+{
+    peer.command({{"cmd", "mode"}, {"mode", "normal"}, {"beforeConnect", {R"(42["hello",1])", R"(42["hello",2])"}}});
+    auto client = peerClient();
+    recorder.attach(*client, {"hello"});
+    const auto sequence = [&] {
+        std::vector<std::string> names;
+        for (const auto &[name, args] : recorder.events)
+            if (name == QLatin1String("hello"))
+                names.push_back("hello " + args.dump());
+            else if (name == QLatin1String("connect") || name == QLatin1String("reconnect"))
+                names.push_back(name.toStdString());
+        return names;
+    };
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("hello"), 2));
+    EXPECT_EQ(sequence(), (std::vector<std::string>{"connect", "hello [1]", "hello [2]"}));
+
+    // Every reconnection greets again.
+    peer.command({{"cmd", "kill"}});
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnect")));
+    clock.advance(750ms);
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("hello"), 4));
+    EXPECT_EQ(sequence(), (std::vector<std::string>{"connect", "hello [1]", "hello [2]", "reconnect", "connect",
+                                                    "hello [1]", "hello [2]"}));
+}
+
+TEST_F(FaultyPeerTest, ListenersAnswerEventsThatAskForAnAcknowledgement)
+{
+    auto client = peerClient();
+    SocketIoClient::Reply kept;
+    std::optional<bool> noticeHadReply;
+    client->onWithReply(QStringLiteral("question"), [&](const Json &args, const SocketIoClient::Reply &reply) {
+        ASSERT_TRUE(reply);
+        reply(Json::array({"answer", args.at(0)}));
+        reply(Json::array({"again"})); // only the first answer goes out
+    });
+    client->onWithReply(QStringLiteral("later"), [&](const Json &, const SocketIoClient::Reply &reply) { kept = reply; });
+    client->onWithReply(QStringLiteral("notice"),
+                        [&](const Json &, const SocketIoClient::Reply &reply) { noticeHadReply = bool(reply); });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    peer.send(QStringLiteral(R"(427["question",5])"));
+    peer.send(QStringLiteral(R"(428["later"])"));
+    peer.send(QStringLiteral(R"(42["notice"])"));
+    ASSERT_TRUE(peer.waitFor([](const Json &e) { return e.value("text", "") == R"(437["answer",5])"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return noticeHadReply.has_value() && kept; }));
+    EXPECT_FALSE(*noticeHadReply);
+
+    // An answer belongs to the link its question came on.
+    peer.command({{"cmd", "kill"}});
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnect")));
+    clock.advance(750ms);
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("reconnect")));
+    kept(Json::array({"stale"}));
+    client->emit(QStringLiteral("marker"));
+    ASSERT_TRUE(peer.waitFor([](const Json &e) { return e.value("text", "") == R"(42["marker"])"; }));
+    int answers = 0;
+    for (int connection : {1, 2})
+        for (const std::string &frame : peer.framesOf(connection))
+            answers += frame.rfind("43", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(FaultyPeerTest, FailedAttemptsReportTheTransportsOwnCause)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString closedOrigin = QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const struct {
+        QString origin;
+        std::optional<QSslConfiguration> ssl; // absent: trusts the test CA
+        const char *cause;
+    } cases[] = {
+        {closedOrigin, std::nullopt, "refused"},
+        {peer.origin(), QSslConfiguration::defaultConfiguration(), "TLS"},
+    };
+    for (const auto &c : cases) {
+        recorder.events.clear();
+        auto client = makeClient(c.origin, {{"token", "t"}}, 0.5, c.ssl);
+        client->connect();
+        ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect_error"))) << c.cause;
+        clock.advance(750ms);
+        ASSERT_TRUE(recorder.waitFor(QStringLiteral("reconnect_error"))) << c.cause;
+        for (const char *event : {"connect_error", "reconnect_error"}) {
+            const QString message = readText(last(event).at(0), {"message"});
+            EXPECT_TRUE(message.contains(QLatin1String(c.cause), Qt::CaseInsensitive)) << event << ": " << message.toStdString();
+        }
+        client->disconnect();
+    }
 }
 
 } // namespace

@@ -192,8 +192,12 @@ TEST_F(AppStateSession, ARefreshQueuedBeforeAnAccountSwitchStoresNothingOfTheOld
     runTask(state->activateAccount(User::make({.id = QStringLiteral("u2")}), tokenFor("u2"), QStringLiteral("r2")));
     runTask(state->persistActiveTokens());
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), tokenFor("u2"));
-    for (const auto &entry : stored()["accounts"])
-        EXPECT_NE(entry["token"], refreshed.toStdString());
+    // The old account's own entry keeps its refreshed token (it was current
+    // when the refresh came); no other entry may carry it.
+    const Json record = stored();
+    for (const auto &entry : record["accounts"])
+        if (entry["user"]["_id"] != "u1")
+            EXPECT_NE(entry["token"], refreshed.toStdString());
 }
 
 TEST_F(AppStateSession, ARefreshedTokenOfAnotherUserIsIgnored)
