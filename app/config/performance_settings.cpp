@@ -554,22 +554,34 @@ bool PerformanceSettings::stickerAnimationPaused(bool followsAutoplay) const
 std::optional<VelminaPerformanceMode>
 PerformanceSettings::liquidGlassPerformanceMode(LiquidGlassPreference preference, bool newRenderer) const
 {
-    if (preference == LiquidGlassPreference::off || m_batterySaverActive)
+    return resolveGlassMode(GlassModeInputs{
+        .preference = preference,
+        .batterySaverActive = m_batterySaverActive,
+        .device = m_deviceInfo,
+        .chosenMode = m_manualMode ? std::optional(m_mode) : std::nullopt,
+        .effectiveMode = effectiveMode(),
+        .pressure = m_runtimePressure,
+        .rendererSupportsBackdropShaders = newRenderer,
+    });
+}
+
+std::optional<VelminaPerformanceMode> resolveGlassMode(const GlassModeInputs &in)
+{
+    if (in.preference == LiquidGlassPreference::off || in.batterySaverActive)
         return std::nullopt;
-    if (preference == LiquidGlassPreference::automatic) {
-        const bool measured = m_deviceInfo
-            && (m_deviceInfo->sdkInt > 0 || m_deviceInfo->totalMemoryMb > 0 || m_deviceInfo->memoryClassMb > 0);
-        if (!newRenderer || !measured || isLowEndDevice())
+    const bool weak = in.device && in.device->isLowEnd();
+    if (in.preference == LiquidGlassPreference::automatic) {
+        const bool measured = in.device
+            && (in.device->sdkInt > 0 || in.device->totalMemoryMb > 0 || in.device->memoryClassMb > 0);
+        if (!in.rendererSupportsBackdropShaders || !measured || weak)
             return std::nullopt;
     }
-    if (isLowEndDevice())
+    if (weak || in.chosenMode == VelminaPerformanceMode::maximumOptimization)
         return VelminaPerformanceMode::maximumOptimization;
-    if (m_manualMode && m_mode == VelminaPerformanceMode::maximumOptimization)
-        return VelminaPerformanceMode::maximumOptimization;
-    if (m_runtimePressure == RuntimePerformancePressure::critical)
+    if (in.pressure == RuntimePerformancePressure::critical
+        || in.effectiveMode != VelminaPerformanceMode::maximumBeauty)
         return VelminaPerformanceMode::balanced;
-    return m_mode == VelminaPerformanceMode::maximumBeauty ? VelminaPerformanceMode::maximumBeauty
-                                                           : VelminaPerformanceMode::balanced;
+    return VelminaPerformanceMode::maximumBeauty;
 }
 
 QString PerformanceSettings::batteryNoticeText() const

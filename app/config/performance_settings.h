@@ -90,13 +90,28 @@ struct ImageCacheLimits {
     int entries = 0;
 };
 
-// The user's liquid-glass preference.
+// Whether the liquid-glass material is used at all (the user's choice).
 enum class LiquidGlassPreference { automatic, on, off };
 
 struct PackageInfo {
     QString version;
     QString buildNumber;
 };
+
+// What decides the glass mode of the whole tree.
+struct GlassModeInputs {
+    LiquidGlassPreference preference = LiquidGlassPreference::automatic;
+    bool batterySaverActive = false;
+    std::optional<DevicePerformanceInfo> device;
+    // The mode the user picked by hand, absent while it is automatic.
+    std::optional<VelminaPerformanceMode> chosenMode;
+    VelminaPerformanceMode effectiveMode = VelminaPerformanceMode::balanced;
+    RuntimePerformancePressure pressure = RuntimePerformancePressure::normal;
+    bool rendererSupportsBackdropShaders = true;
+};
+
+// The glass mode, absent when glass is off.
+std::optional<VelminaPerformanceMode> resolveGlassMode(const GlassModeInputs &in);
 
 class PerformanceSettings : public QObject {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #pragma once
 
+// LiquidGlassPreference lives with the performance settings, which derive
+// the glass mode from it.
+#include "config/performance_settings.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <optional>
@@ -7,9 +11,6 @@
 namespace velmina {
 
 class Preferences;
-
-// Whether the liquid-glass material is used at all.
-enum class LiquidGlassPreference { automatic, on, off };
 
 QString liquidGlassPreferenceName(LiquidGlassPreference value);
 // "LiquidGlassPreference." and the name.

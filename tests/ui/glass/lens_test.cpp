@@ -270,20 +270,20 @@ TEST(GlassShare, RegionsAreRecordedOnlyWhileAnIdIsHeld)
 TEST(GlassMode, ResolvesFromThePreferenceTheDeviceAndThePerformanceSettings)
 {
     using M = VelminaPerformanceMode;
-    const DevicePerformanceInfo strong{33, 8LL << 30, 512, 1};
-    const DevicePerformanceInfo weak{28, 2LL << 30, 128, 6};
+    const DevicePerformanceInfo strong{.sdkInt = 33, .memoryClassMb = 512, .totalMemoryMb = 8192};
+    const DevicePerformanceInfo weak{.sdkInt = 28, .memoryClassMb = 128, .totalMemoryMb = 2048};
     struct Case {
         LiquidGlassPreference pref;
         bool saver;
         std::optional<DevicePerformanceInfo> device;
         std::optional<M> chosen;
         M effective;
-        RuntimePressure pressure;
+        RuntimePerformancePressure pressure;
         bool renderer;
         std::optional<M> expected;
     };
     const auto A = LiquidGlassPreference::automatic, On = LiquidGlassPreference::on, Off = LiquidGlassPreference::off;
-    const auto N = RuntimePressure::normal, C = RuntimePressure::critical;
+    const auto N = RuntimePerformancePressure::normal, C = RuntimePerformancePressure::critical;
     const Case cases[] = {
         {Off, false, strong, {}, M::maximumBeauty, N, true, std::nullopt},
         {On, true, strong, {}, M::maximumBeauty, N, true, std::nullopt},
