@@ -90,7 +90,6 @@ class ActionSheetRow : public QAbstractButton {
 public:
     explicit ActionSheetRow(const VelminaActionSheetItem &item)
     {
-        const VelminaColors &colors = VelminaColors::of(this);
         setText(item.label);
         setAccessibleName(item.subtitle.isEmpty() ? item.label : item.label + QStringLiteral(". ") + item.subtitle);
         setFocusPolicy(Qt::StrongFocus);
@@ -110,19 +109,24 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        TextStyle labelStyle = themeOf(this).textTheme.bodyLarge.withSize(16).withWeight(500);
-        labelStyle.lineHeight = 1.3;
-        labelStyle.color = item.destructive ? colors.danger() : colors.textMain;
+        const bool destructive = item.destructive;
         auto *label = plainLabel(item.label, this);
         label->setWordWrap(true);
-        applyTextStyle(label, labelStyle);
+        applyTextStyle(label, [destructive](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyLarge.withSize(16).withWeight(500);
+            style.lineHeight = 1.3;
+            style.color = destructive ? VelminaColors::of(w).danger() : VelminaColors::of(w).textMain;
+            return style;
+        });
         texts->addWidget(label);
         if (!item.subtitle.isEmpty()) {
-            TextStyle subStyle = themeOf(this).textTheme.bodySmall.withSize(13).withColor(colors.textSec);
-            subStyle.lineHeight = 1.35;
             auto *sub = plainLabel(item.subtitle, this);
             sub->setWordWrap(true);
-            applyTextStyle(sub, subStyle);
+            applyTextStyle(sub, [](const QWidget *w) {
+                TextStyle style = themeOf(w).textTheme.bodySmall.withSize(13).withColor(VelminaColors::of(w).textSec);
+                style.lineHeight = 1.35;
+                return style;
+            });
             texts->addWidget(sub);
         }
         row->addLayout(texts, 1);

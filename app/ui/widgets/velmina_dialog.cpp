@@ -85,14 +85,16 @@ VelminaDialogTextField::VelminaDialogTextField(Params params, QWidget *parent)
     setLineWrapMode(m_params.maxLines == 1 ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(m_params.maxLines == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    const VelminaColors &colors = VelminaColors::of(this);
-    setFont(themeOf(this).textTheme.bodyLarge.font(textScalerOf(this).factor()));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, colors.input());
-    palette.setColor(QPalette::Text, colors.textMain);
-    palette.setColor(QPalette::PlaceholderText, colors.textSec);
-    palette.setColor(QPalette::Highlight, colors.accent);
-    setPalette(palette);
+    whenThemed(this, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setFont(themeOf(w).textTheme.bodyLarge.font(textScalerOf(w).factor()));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, colors.input());
+        palette.setColor(QPalette::Text, colors.textMain);
+        palette.setColor(QPalette::PlaceholderText, colors.textSec);
+        palette.setColor(QPalette::Highlight, colors.accent);
+        w->setPalette(palette);
+    });
     setFrameShape(QFrame::NoFrame);
     setStyleSheet(QStringLiteral("QPlainTextEdit { border-radius: 12px; padding: 6px 8px; }"));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -169,8 +171,6 @@ VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
     : QWidget(parent)
     , m_params(std::move(params))
 {
-    const VelminaColors &colors = VelminaColors::of(this);
-    const VelminaTheme &theme = themeOf(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -178,18 +178,24 @@ VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
     auto *title = plainLabel(m_params.title, this);
     title->setObjectName(QStringLiteral("velmina-dialog-title"));
     title->setWordWrap(true);
-    title->setContentsMargins(22, 22, 22, 8);
-    applyTextStyle(title, theme.components.dialog.title.withColor(colors.textMain));
-    column->addWidget(title);
+    applyTextStyle(title, [](const QWidget *w) {
+        return themeOf(w).components.dialog.title.withColor(VelminaColors::of(w).textMain);
+    });
+    auto *titleBox = new QVBoxLayout;
+    titleBox->setContentsMargins(22, 22, 22, 8);
+    titleBox->addWidget(title);
+    column->addLayout(titleBox);
 
     m_content = m_params.content;
     if (!m_content && !m_params.message.isEmpty()) {
         auto *message = plainLabel(m_params.message);
         message->setWordWrap(true);
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        TextStyle style = theme.textTheme.bodyMedium.withColor(colors.textMain);
-        style.lineHeight = 1.4;
-        applyTextStyle(message, style);
+        applyTextStyle(message, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withColor(VelminaColors::of(w).textMain);
+            style.lineHeight = 1.4;
+            return style;
+        });
         m_content = message;
     }
     if (m_content) {

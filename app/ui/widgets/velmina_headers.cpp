@@ -99,11 +99,11 @@ void VelminaSheetHeader::applyTheme()
     title.weight = 700;
     title.lineHeight = 1.2;
     title.color = colors.textMain;
-    applyTextStyle(m_title, title);
+    setTextStyle(m_title, title);
     if (m_subtitle) {
         TextStyle sub = themeOf(this).textTheme.bodySmall.withSize(13).withColor(colors.textSec);
         sub.lineHeight = 1.35;
-        applyTextStyle(m_subtitle, sub);
+        setTextStyle(m_subtitle, sub);
     }
     m_close->setIcon(QIcon(VelminaIcons::pixmap(VelminaIcons::close(), 21, colors.textSec, devicePixelRatioF())));
     if (m_params.icon)
@@ -197,7 +197,7 @@ void VelminaTabHeader::applyTheme()
     title.weight = 700;
     title.lineHeight = 1.2;
     title.color = colors.textMain;
-    applyTextStyle(m_title, title);
+    setTextStyle(m_title, title);
 }
 
 void VelminaTabHeader::resizeEvent(QResizeEvent *event)

@@ -115,20 +115,24 @@ void VelminaSpinner::hideEvent(QHideEvent *event)
 
 namespace {
 
-QLabel *iconLabel(const VelminaIcon &icon, double size, const QColor &color)
+// The placeholder icon in textSec.
+QLabel *iconLabel(const VelminaIcon &icon, double size)
 {
     auto *label = new QLabel;
-    label->setPixmap(VelminaIcons::pixmap(icon, int(std::lround(size)), color, label->devicePixelRatioF()));
     label->setAlignment(Qt::AlignCenter);
+    whenThemed(label, [icon, size](QWidget *w) {
+        static_cast<QLabel *>(w)->setPixmap(
+            VelminaIcons::pixmap(icon, int(std::lround(size)), VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+    });
     return label;
 }
 
-QLabel *centredText(const QString &text, const TextStyle &style)
+QLabel *centredText(const QString &text, std::function<TextStyle(const QWidget *)> style)
 {
     auto *label = plainLabel(text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    applyTextStyle(label, style);
+    applyTextStyle(label, std::move(style));
     return label;
 }
 
@@ -150,10 +154,14 @@ QWidget *statusColumn(QWidget *context, QWidget *leading, const QString &title, 
     column->setSpacing(0);
     column->addWidget(leading, 0, Qt::AlignHCenter);
     column->addSpacing(18);
-    column->addWidget(centredText(title, displayTitleStyle(context, VelminaColors::of(context).textMain)));
+    column->addWidget(centredText(title, [](const QWidget *w) {
+        return displayTitleStyle(w, VelminaColors::of(w).textMain);
+    }));
     if (!message.isEmpty()) {
         column->addSpacing(10);
-        column->addWidget(centredText(message, messageStyle(context, messageSize, messageWeight, lineHeight)));
+        column->addWidget(centredText(message, [=](const QWidget *w) {
+            return messageStyle(w, messageSize, messageWeight, lineHeight);
+        }));
     }
     if (action) {
         column->addSpacing(actionGap);
@@ -169,13 +177,12 @@ VelminaLoadState::VelminaLoadState(const QString &title, const QString &message,
                                    std::function<void()> onRetry, QWidget *parent)
     : VelminaStatusLayout(new QWidget, 440, {24, 24, 24, 24}, parent)
 {
-    const VelminaColors &colors = VelminaColors::of(this);
     QWidget *leading = nullptr;
     if (loading) {
         leading = new VelminaSpinner(32, 2.5);
         m_spinner = leading;
     } else {
-        leading = iconLabel(hugeIcon(0xF2B7), 36, colors.textSec);
+        leading = iconLabel(hugeIcon(0xF2B7), 36);
     }
     if (onRetry)
         m_retry = new VelminaFilledButton(l10n::tr(QStringLiteral("Повторить")), std::move(onRetry), hugeIcon(0xF130));
@@ -191,7 +198,7 @@ QWidget *makeListStateBlock(const VelminaIcon &icon, const QString &title, const
     auto *holder = new QWidget;
     auto *box = new QVBoxLayout(holder);
     box->setContentsMargins(padding);
-    auto *leading = iconLabel(icon, 36, VelminaColors::of(holder).textSec);
+    auto *leading = iconLabel(icon, 36);
     QWidget *block = statusColumn(holder, leading, title, message, 13, 400, 1.5, action, 22);
     block->setMaximumWidth(440);
     box->addWidget(block, 0, Qt::AlignHCenter);
@@ -210,7 +217,7 @@ VelminaEmptyState::VelminaEmptyState(const VelminaIcon &icon, const QString &tit
 {
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(32, 24, 32, 24);
-    auto *leading = iconLabel(icon, iconSize, VelminaColors::of(this).textSec);
+    auto *leading = iconLabel(icon, iconSize);
     leading->setContentsMargins(16, 16, 16, 16);
     box->addWidget(statusColumn(this, leading, title, message, 14, 500, 1.5, action, 18));
 }

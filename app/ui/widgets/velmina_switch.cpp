@@ -169,15 +169,18 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    const VelminaColors &colors = VelminaColors::of(this);
     auto *titleLabel = plainLabel(title, this);
     titleLabel->setWordWrap(true);
-    applyTextStyle(titleLabel, themeOf(this).textTheme.bodyLarge.withColor(colors.textMain));
+    applyTextStyle(titleLabel, [](const QWidget *w) {
+        return themeOf(w).textTheme.bodyLarge.withColor(VelminaColors::of(w).textMain);
+    });
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
         auto *sub = plainLabel(subtitle, this);
         sub->setWordWrap(true);
-        applyTextStyle(sub, themeOf(this).textTheme.bodyMedium.withColor(colors.textSec));
+        applyTextStyle(sub, [](const QWidget *w) {
+            return themeOf(w).textTheme.bodyMedium.withColor(VelminaColors::of(w).textSec);
+        });
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);

@@ -5,14 +5,25 @@
 
 #include <QtGui/QColor>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class QWidget;
 
 namespace velmina {
 
-// Sets the label's font (at the window's text scale) and text colour.
-void applyTextStyle(QLabel *label, const TextStyle &style);
+// Runs `apply` now and again whenever the widget may see another theme
+// (it is polished, moved to another parent or its palette changes), so a
+// view built before it joins the window still takes the window's colours.
+void whenThemed(QWidget *widget, std::function<void(QWidget *)> apply);
+
+// Sets the label's font (at the window's text scale) and text colour once.
+void setTextStyle(QLabel *label, const TextStyle &style);
+
+// Sets the label's font (at the window's text scale) and text colour, from
+// the style the function gives for the label's place; kept up to date.
+void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> style);
 
 // A plain-text label; outside text is never read as markup.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
