@@ -90,13 +90,15 @@ VelminaDialogTextField::VelminaDialogTextField(Params params, QWidget *parent)
         w->setFont(themeOf(w).textTheme.bodyLarge.font(textScalerOf(w).factor()));
         QPalette palette = w->palette();
         palette.setColor(QPalette::Base, colors.input());
+        palette.setColor(QPalette::Window, colors.input());
         palette.setColor(QPalette::Text, colors.textMain);
         palette.setColor(QPalette::PlaceholderText, colors.textSec);
         palette.setColor(QPalette::Highlight, colors.accent);
         w->setPalette(palette);
     });
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { border-radius: 12px; padding: 6px 8px; }"));
+    setViewportMargins(8, 6, 8, 6);
+    setAutoFillBackground(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         enforceLimit();
         updateGeometry();
