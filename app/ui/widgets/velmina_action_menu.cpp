@@ -246,6 +246,8 @@ QCoro::Task<std::optional<QVariant>> showGlassMenu(OverlayHost *host, QWidget *p
 GlassMenuPane::GlassMenuPane(QList<GlassMenuEntry> entries, MenuWidthLimits limits, std::optional<QColor> tint,
                              double radius, std::optional<QVariant> highlighted, QWidget *parent)
     : QWidget(parent)
+    , m_radius(radius)
+    , m_tint(tint.value_or(QColor()))
     , m_limits(limits)
 {
     setAccessibleName(QStringLiteral("menu"));
@@ -295,10 +297,38 @@ QSize GlassMenuPane::sizeHint() const
     return {int(glassMenuWidth(natural, m_limits)), std::min(height, maxHeight())};
 }
 
+void GlassMenuPane::paintEvent(QPaintEvent *)
+{
+    // A floating menu over busy content must stand out even where the glass
+    // has nothing to read behind it: a near-opaque body and a hairline edge.
+    const VelminaColors &colors = VelminaColors::of(this);
+    QColor body = m_tint.isValid() ? m_tint : colors.raised();
+    body.setAlphaF(0.94);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colors.border, 1));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+}
+
 void GlassMenuPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
+}
+
+void GlassMenuPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without anything behind it to blur, the glass would show the page
+    // sharp through the menu; the painted body is drawn instead.
+    m_surface->setAttribute(Qt::WA_NoSystemBackground, !m_surface->backdropActive());
+    m_surface->setOptions([&] {
+        GlassSurfaceOptions options = m_surface->options();
+        if (!m_surface->backdropActive())
+            options.color = QColor(Qt::transparent);
+        return options;
+    }());
 }
 
 void GlassMenuPane::keyPressEvent(QKeyEvent *event)
