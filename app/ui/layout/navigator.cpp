@@ -22,6 +22,16 @@ Navigator::~Navigator()
         route.result->complete(std::nullopt);
 }
 
+void Navigator::setTranslucentPage(QWidget *page, bool translucent)
+{
+    page->setProperty("velminaTranslucentPage", translucent);
+}
+
+bool Navigator::isTranslucentPage(const QWidget *page)
+{
+    return page && page->property("velminaTranslucentPage").toBool();
+}
+
 Navigator *Navigator::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
@@ -166,7 +176,8 @@ void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std:
                 page->deleteLater();
             }
         }
-        if (out && out != top())
+        // A translucent page on top leaves the page below drawn under it.
+        if (out && out != top() && !isTranslucentPage(top()))
             out->hide();
         if (in) {
             in->move(0, 0);
@@ -188,7 +199,8 @@ void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std:
         // t runs from the old stack (0) to the new (1).
         const double shown = forward ? t : 1.0 - t; // how far the upper page is in
         above->move(static_cast<int>(std::lround((1.0 - shown) * w)), 0);
-        below->move(static_cast<int>(std::lround(-0.25 * w * shown)), 0);
+        if (!isTranslucentPage(above))
+            below->move(static_cast<int>(std::lround(-0.25 * w * shown)), 0);
     };
     place(0.0);
     auto *animation = new QVariantAnimation(this);

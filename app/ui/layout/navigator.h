@@ -45,6 +45,11 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     ~Navigator() override;
 
+    // A translucent page leaves the page below it drawn (it paints its own
+    // barrier); set before pushing it.
+    static void setTranslucentPage(QWidget *page, bool translucent = true);
+    static bool isTranslucentPage(const QWidget *page);
+
     // The nearest navigator above the widget.
     static Navigator *of(const QWidget *widget);
 

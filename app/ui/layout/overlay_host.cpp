@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/adaptive_modal_frame.h"
+#include "ui/widgets/menu_layout.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
@@ -19,7 +20,6 @@ namespace velmina {
 
 namespace {
 
-constexpr int kMenuMargin = 8;
 constexpr int kDialogMargin = 24;
 constexpr int kHandleArea = 22;
 
@@ -168,16 +168,16 @@ void OverlayLayer::layoutPanel()
         break;
     }
     case Kind::menu: {
-        const QSize hint = m_content->sizeHint();
-        const QRect room = area.adjusted(kMenuMargin, kMenuMargin, -kMenuMargin, -kMenuMargin);
-        const int w = std::min(hint.width(), room.width());
-        const int h = std::min(hint.height(), room.height());
+        // The menu starts at the anchor's bottom edge; one that does not fit
+        // below moves up, and one anchored in the right half lines up with
+        // the anchor's right edge.
         const QRect &anchor = m_settings.anchor;
-        int x = std::clamp(anchor.left(), room.left(), std::max(room.left(), room.right() + 1 - w));
-        int y = anchor.bottom() + 1;
-        if (y + h > room.bottom() + 1)
-            y = anchor.top() - h >= room.top() ? anchor.top() - h : room.bottom() + 1 - h;
-        m_content->setGeometry(x, std::max(room.top(), y), w, h);
+        const MenuLayout placement{QRectF(anchor.left(), anchor.bottom() + 1, anchor.width(), 0), {}, 0};
+        const QSizeF room = placement.maxMenuSize(area.size());
+        const QSize hint = m_content->sizeHint();
+        const QSizeF menu(std::min<double>(hint.width(), room.width()), std::min<double>(hint.height(), room.height()));
+        const QPointF at = placement.position(area.size(), menu);
+        m_content->setGeometry(QRectF(at, menu).toRect());
         break;
     }
     }

@@ -291,7 +291,7 @@ TEST_F(Frame, SheetsAnimateOverTheirDurationsUnlessMotionIsReduced)
     EXPECT_FALSE(runTask(std::move(animated), 2000).has_value());
 }
 
-TEST_F(Frame, MenusOpenBelowTheirAnchorAndFlipNearTheBottom)
+TEST_F(Frame, MenusOpenBelowTheirAnchorAndMoveUpNearTheBottom)
 {
     auto *menu = new Panel({200, 150});
     auto below = overlays->showMenu(menu, QRect(100, 100, 80, 30));
@@ -301,7 +301,9 @@ TEST_F(Frame, MenusOpenBelowTheirAnchorAndFlipNearTheBottom)
 
     auto *low = new Panel({200, 150});
     auto above = overlays->showMenu(low, QRect(1100, 740, 80, 30));
-    EXPECT_EQ(low->geometry(), QRect(1200 - 8 - 200, 740 - 150, 200, 150));
+    // Right half: the right edges line up; no room below: it moves up
+    // rather than opening above the anchor.
+    EXPECT_EQ(low->geometry(), QRect(1180 - 200, 800 - 8 - 150, 200, 150));
     overlays->topLayer()->close();
     runTask(std::move(above), 2000);
 }

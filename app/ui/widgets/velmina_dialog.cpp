@@ -1,0 +1,285 @@
+#include "ui/widgets/velmina_dialog.h"
+
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QTextBlock>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+// ---- action ------------------------------------------------------------------
+
+VelminaDialogAction::VelminaDialogAction(Params params, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_params(std::move(params))
+{
+    setText(m_params.label);
+    setAccessibleName(m_params.label);
+    setEnabled(static_cast<bool>(m_params.onPressed));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_params.onPressed)
+            m_params.onPressed();
+    });
+}
+
+QColor VelminaDialogAction::foreground() const
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    if (!isEnabled())
+        return colors.textSec;
+    return m_params.destructive ? colors.danger() : colors.accent;
+}
+
+QFont VelminaDialogAction::labelFont() const
+{
+    return themeOf(this).textTheme.labelLarge.withWeight(labelWeight()).font(textScalerOf(this).factor());
+}
+
+QSize VelminaDialogAction::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont());
+    return {std::max(64, metrics.horizontalAdvance(text()) + 24), std::max(44, metrics.height() + 16)};
+}
+
+void VelminaDialogAction::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor overlay = foreground();
+    if (isDown() || hasFocus() || underMouse()) {
+        overlay.setAlphaF(isDown() ? 0.12 : 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(overlay);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+    p.setFont(labelFont());
+    p.setPen(foreground());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- text field --------------------------------------------------------------
+
+VelminaDialogTextField::VelminaDialogTextField(Params params, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_params(std::move(params))
+{
+    m_params.maxLines = std::max(1, m_params.maxLines);
+    m_params.minLines = std::clamp(m_params.minLines, 1, m_params.maxLines);
+    setPlaceholderText(m_params.hintText);
+    setTabChangesFocus(true);
+    setLineWrapMode(m_params.maxLines == 1 ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(m_params.maxLines == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    whenThemed(this, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setFont(themeOf(w).textTheme.bodyLarge.font(textScalerOf(w).factor()));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, colors.input());
+        palette.setColor(QPalette::Window, colors.input());
+        palette.setColor(QPalette::Text, colors.textMain);
+        palette.setColor(QPalette::PlaceholderText, colors.textSec);
+        palette.setColor(QPalette::Highlight, colors.accent);
+        w->setPalette(palette);
+    });
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(8, 6, 8, 6);
+    setAutoFillBackground(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        enforceLimit();
+        updateGeometry();
+    });
+}
+
+int VelminaDialogTextField::lineCount() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::clamp(lines, m_params.minLines, m_params.maxLines);
+}
+
+QSize VelminaDialogTextField::sizeHint() const
+{
+    const int line = fontMetrics().lineSpacing();
+    return {240, lineCount() * line + 2 * 6 + 2 * int(document()->documentMargin()) + 4};
+}
+
+void VelminaDialogTextField::enforceLimit()
+{
+    // Typing, pasting and programmatic changes all stop at the limit.
+    if (m_enforcing || !m_params.maxLength)
+        return;
+    const QString current = toPlainText();
+    if (current.size() <= *m_params.maxLength)
+        return;
+    m_enforcing = true;
+    QTextCursor cursor = textCursor();
+    const int position = std::min(cursor.position(), *m_params.maxLength);
+    setPlainText(current.left(*m_params.maxLength));
+    cursor = textCursor();
+    cursor.setPosition(position);
+    setTextCursor(cursor);
+    m_enforcing = false;
+}
+
+void VelminaDialogTextField::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_params.maxLines == 1) {
+        Q_EMIT submitted();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void VelminaDialogTextField::insertFromMimeData(const QMimeData *source)
+{
+    if (m_params.maxLines == 1 && source->hasText()) {
+        // One line: a pasted line break becomes a space.
+        QString text = source->text();
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        insertPlainText(text);
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void VelminaDialogTextField::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    if (m_params.autofocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+// ---- dialog ------------------------------------------------------------------
+
+VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
+    : QWidget(parent)
+    , m_params(std::move(params))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *title = plainLabel(m_params.title, this);
+    title->setObjectName(QStringLiteral("velmina-dialog-title"));
+    title->setWordWrap(true);
+    applyTextStyle(title, [](const QWidget *w) {
+        return themeOf(w).components.dialog.title.withColor(VelminaColors::of(w).textMain);
+    });
+    auto *titleBox = new QVBoxLayout;
+    titleBox->setContentsMargins(22, 22, 22, 8);
+    titleBox->addWidget(title);
+    column->addLayout(titleBox);
+
+    m_content = m_params.content;
+    if (!m_content && !m_params.message.isEmpty()) {
+        auto *message = plainLabel(m_params.message);
+        message->setWordWrap(true);
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        applyTextStyle(message, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withColor(VelminaColors::of(w).textMain);
+            style.lineHeight = 1.4;
+            return style;
+        });
+        m_content = message;
+    }
+    if (m_content) {
+        // The body scrolls so that a long text never pushes the actions out.
+        auto *holder = new QWidget;
+        auto *pad = new QVBoxLayout(holder);
+        pad->setContentsMargins(22, 8, 22, 18);
+        pad->addWidget(m_content);
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(holder);
+        scroll->viewport()->setAutoFillBackground(false);
+        holder->setAutoFillBackground(false);
+        scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        column->addWidget(scroll, 1);
+    }
+
+    const QMargins actionsPadding = m_params.actionsPadding.value_or(QMargins(16, 0, 16, 12));
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(actionsPadding);
+    row->setSpacing(4);
+    if (!m_params.fullWidthActions)
+        row->addStretch(1);
+    for (QWidget *action : m_params.actions)
+        row->addWidget(action, m_params.fullWidthActions ? 1 : 0);
+    column->addLayout(row);
+    setMaximumWidth(int(m_params.maxWidth));
+}
+
+QColor VelminaAlertDialog::backgroundColor() const
+{
+    return m_params.backgroundColor.value_or(VelminaColors::of(this).raised());
+}
+
+QMargins VelminaAlertDialog::insetPadding() const
+{
+    return m_params.insetPadding.value_or(QMargins(20, 24, 20, 24));
+}
+
+QSize VelminaAlertDialog::sizeHint() const
+{
+    // At most maxWidth and as wide as the window allows past the insets.
+    const QWidget *host = parentWidget();
+    const QMargins inset = insetPadding();
+    int room = int(m_params.maxWidth);
+    if (host)
+        room = std::min(room, host->width() - inset.left() - inset.right());
+    room = std::max(room, 200);
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : layout()->sizeHint().height();
+    return {room, h};
+}
+
+void VelminaAlertDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(backgroundColor());
+    const double radius = m_params.radius.value_or(themeOf(this).components.dialog.radius);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+void closeEnclosingLayer(const QWidget *widget, std::optional<QVariant> value)
+{
+    if (OverlayLayer *layer = OverlayLayer::enclosing(widget))
+        layer->close(std::move(value));
+}
+
+QCoro::Task<std::optional<QVariant>> showVelminaDialog(const QWidget *context, VelminaAlertDialog *dialog,
+                                                       bool barrierDismissible)
+{
+    OverlayHost *host = OverlayHost::of(context);
+    if (!host) {
+        delete dialog;
+        co_return std::nullopt;
+    }
+    DialogOptions options;
+    options.barrierDismissible = barrierDismissible;
+    auto shown = host->showDialog(dialog, options);
+    co_return co_await std::move(shown);
+}
+
+} // namespace velmina

@@ -1,0 +1,280 @@
+#include "ui/widgets/velmina_headers.h"
+
+#include "l10n/tr.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "ui/glass/glass_app_bar.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/widget_style.h"
+#include "ui/winter/winter_header_garland.h"
+#include "utils/async.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+double scaledAppBarHeightFor(double scaled22)
+{
+    return 56 + 1.2 * std::clamp(scaled22 - 22, 0.0, 48.0);
+}
+
+double scaledAppBarHeight(const QWidget *context)
+{
+    return scaledAppBarHeightFor(textScalerOf(context).scale(22));
+}
+
+bool sheetHeaderShowsIcon(double scaled22, double windowWidth)
+{
+    return scaled22 <= 28 || windowWidth >= 400;
+}
+
+// ---- sheet header ------------------------------------------------------------
+
+namespace {
+
+constexpr int kHandleSpace = 10 + 4;
+
+QCoro::Task<> popIfAllowed(QPointer<Navigator> navigator)
+{
+    auto popping = navigator->maybePop();
+    co_await popping;
+}
+
+} // namespace
+
+VelminaSheetHeader::VelminaSheetHeader(Params params, QWidget *parent)
+    : QWidget(parent)
+    , m_params(std::move(params))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, m_params.showHandle ? kHandleSpace : 0, 0, 1);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(int(m_params.leadingPadding), 12, 8, 12);
+    row->setSpacing(0);
+    m_icon = new QLabel(this);
+    m_icon->setContentsMargins(0, 10, 12, 0);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 7, 0, 0);
+    texts->setSpacing(5);
+    m_title = plainLabel(m_params.title, this);
+    m_title->setWordWrap(true);
+    texts->addWidget(m_title);
+    if (!m_params.subtitle.isEmpty()) {
+        m_subtitle = plainLabel(m_params.subtitle, this);
+        m_subtitle->setWordWrap(true);
+        texts->addWidget(m_subtitle);
+    }
+    row->addLayout(texts, 1);
+    m_close = makeIconButton(VelminaIcons::close(), 21, VelminaColors::of(this).textSec, l10n::tr("Закрыть"), 44, this);
+    m_close->setObjectName(QStringLiteral("velmina-sheet-header-close"));
+    connect(m_close, &QToolButton::clicked, this, [this] { close(); });
+    row->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(row);
+    applyTheme();
+}
+
+bool VelminaSheetHeader::iconShown() const
+{
+    return m_params.icon && sheetHeaderShowsIcon(textScalerOf(this).scale(22), window()->width());
+}
+
+void VelminaSheetHeader::applyTheme()
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    TextStyle title;
+    title.families = familiesWithEmoji(displayFontFamilyOf(this));
+    title.size = 22;
+    title.weight = 700;
+    title.lineHeight = 1.2;
+    title.color = colors.textMain;
+    setTextStyle(m_title, title);
+    if (m_subtitle) {
+        TextStyle sub = themeOf(this).textTheme.bodySmall.withSize(13).withColor(colors.textSec);
+        sub.lineHeight = 1.35;
+        setTextStyle(m_subtitle, sub);
+    }
+    m_close->setIcon(QIcon(VelminaIcons::pixmap(VelminaIcons::close(), 21, colors.textSec, devicePixelRatioF())));
+    if (m_params.icon)
+        m_icon->setPixmap(VelminaIcons::pixmap(*m_params.icon, 22, colors.textMain, devicePixelRatioF()));
+    m_icon->setVisible(iconShown());
+}
+
+void VelminaSheetHeader::close()
+{
+    if (m_params.onClose) {
+        m_params.onClose();
+        return;
+    }
+    // The sheet or dialog that holds the header, else the page.
+    if (OverlayLayer *layer = OverlayLayer::enclosing(this)) {
+        if (layer->barrierDismissible())
+            layer->close();
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        spawnDetached(popIfAllowed(navigator));
+}
+
+void VelminaSheetHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor border = VelminaColors::of(this).border;
+    if (m_params.showHandle) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(border);
+        p.drawRoundedRect(QRectF((width() - 36) / 2.0, 10, 36, 4), 2, 2);
+    }
+    p.fillRect(QRectF(0, height() - 1, width(), 1), border);
+}
+
+void VelminaSheetHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_icon->setVisible(iconShown());
+}
+
+bool VelminaSheetHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish
+        || event->type() == QEvent::ParentChange)
+        applyTheme();
+    return QWidget::event(event);
+}
+
+// ---- tab header --------------------------------------------------------------
+
+VelminaTabHeader::VelminaTabHeader(const QString &title, double height, QList<QWidget *> actions, double topPadding,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_height(height)
+    , m_topPadding(topPadding)
+    , m_actions(std::move(actions))
+{
+    GlassSurfaceOptions options;
+    options.borderRadius = CornerRadii::all(0);
+    m_surface = new VelminaGlassSurface(options, this);
+    auto *row = new QHBoxLayout(m_surface);
+    row->setContentsMargins(20, int(topPadding), 20, 0);
+    row->setSpacing(0);
+    m_title = plainLabel(title, m_surface);
+    m_title->setWordWrap(false);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_title, 1);
+    for (QWidget *action : m_actions)
+        row->addWidget(action);
+    m_garland = new WinterHeaderGarland(20, false, false, this);
+    setFixedHeight(int(std::lround(height + topPadding)));
+    applyTheme();
+}
+
+QSize VelminaTabHeader::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), int(std::lround(m_height + m_topPadding))};
+}
+
+void VelminaTabHeader::applyTheme()
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    GlassSurfaceOptions options = m_surface->options();
+    options.color = colors.bgBody;
+    m_surface->setOptions(options);
+    TextStyle title;
+    title.families = familiesWithEmoji(displayFontFamilyOf(this));
+    title.size = 22;
+    title.weight = 700;
+    title.lineHeight = 1.2;
+    title.color = colors.textMain;
+    setTextStyle(m_title, title);
+}
+
+void VelminaTabHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_surface->setGeometry(rect());
+    // Elide by hand: the title stays on one line.
+    const QString full = m_title->property("fullText").toString().isEmpty() ? m_title->text()
+                                                                          : m_title->property("fullText").toString();
+    m_title->setProperty("fullText", full);
+    m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_title->width())));
+    if (m_garland->isActive())
+        m_garland->setGeometry(0, height() + 16 - int(m_garland->garlandHeight()), width(),
+                               int(m_garland->garlandHeight()));
+    m_garland->raise();
+}
+
+bool VelminaTabHeader::event(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish
+        || event->type() == QEvent::ParentChange)
+        applyTheme();
+    return QWidget::event(event);
+}
+
+// ---- secondary app bar, scaffold, content frame --------------------------------
+
+GlassAppBar *makeSecondaryScreenAppBar(const QString &title, QList<QWidget *> actions, QWidget *leading,
+                                       QWidget *parent)
+{
+    GlassAppBar *bar = GlassAppBar::withTitle(title, std::move(actions), leading, false, parent);
+    bar->setFixedHeight(int(std::lround(scaledAppBarHeight(parent ? parent : bar))));
+    GlassSurfaceOptions options = bar->surface()->options();
+    options.color = VelminaColors::of(parent ? parent : bar).sidebar();
+    bar->surface()->setOptions(options);
+    return bar;
+}
+
+VelminaPageScaffold::VelminaPageScaffold(QWidget *appBar, QWidget *body, QWidget *bottomBar,
+                                         std::optional<QColor> backgroundColor, QWidget *parent)
+    : QWidget(parent)
+    , m_background(std::move(backgroundColor))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (appBar)
+        column->addWidget(appBar);
+    column->addWidget(body, 1);
+    if (bottomBar)
+        column->addWidget(bottomBar);
+}
+
+void VelminaPageScaffold::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_background.value_or(VelminaColors::of(this).bgBody));
+}
+
+VelminaContentFrame::VelminaContentFrame(QWidget *child, double maxWidth, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_maxWidth(maxWidth)
+{
+    child->setParent(this);
+}
+
+QSize VelminaContentFrame::sizeHint() const
+{
+    return m_child->sizeHint();
+}
+
+void VelminaContentFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int w = int(std::min<double>(width(), m_maxWidth));
+    m_child->setGeometry((width() - w) / 2, 0, w, height());
+}
+
+} // namespace velmina

@@ -1,0 +1,88 @@
+#include "ui/widgets/widget_style.h"
+
+#include "theme/media_settings.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+
+namespace velmina {
+
+namespace {
+
+class ThemeFollower : public QObject {
+public:
+    ThemeFollower(QWidget *widget, std::function<void(QWidget *)> apply)
+        : QObject(widget)
+        , m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+        run(widget);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::Polish || t == QEvent::ParentChange || t == QEvent::PaletteChange)
+            run(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void run(QWidget *widget)
+    {
+        // Applying may change the palette, which must not loop.
+        if (m_running)
+            return;
+        m_running = true;
+        m_apply(widget);
+        m_running = false;
+    }
+    std::function<void(QWidget *)> m_apply;
+    bool m_running = false;
+};
+
+} // namespace
+
+void whenThemed(QWidget *widget, std::function<void(QWidget *)> apply)
+{
+    new ThemeFollower(widget, std::move(apply));
+}
+
+void setTextStyle(QLabel *label, const TextStyle &style)
+{
+    label->setFont(style.font(textScalerOf(label).factor()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    palette.setColor(QPalette::Text, style.color);
+    label->setPalette(palette);
+}
+
+void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> style)
+{
+    whenThemed(label, [style = std::move(style)](QWidget *w) { setTextStyle(static_cast<QLabel *>(w), style(w)); });
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
+                            int minSide, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(VelminaIcons::pixmap(icon, iconSize, color, button->devicePixelRatioF())));
+    button->setIconSize({iconSize, iconSize});
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setMinimumSize(minSide, minSide);
+    return button;
+}
+
+} // namespace velmina

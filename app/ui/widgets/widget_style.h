@@ -1,0 +1,35 @@
+#pragma once
+
+#include "theme/text_style.h"
+#include "ui/icons/velmina_icons.h"
+
+#include <QtGui/QColor>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace velmina {
+
+// Runs `apply` now and again whenever the widget may see another theme
+// (it is polished, moved to another parent or its palette changes), so a
+// view built before it joins the window still takes the window's colours.
+void whenThemed(QWidget *widget, std::function<void(QWidget *)> apply);
+
+// Sets the label's font (at the window's text scale) and text colour once.
+void setTextStyle(QLabel *label, const TextStyle &style);
+
+// Sets the label's font (at the window's text scale) and text colour, from
+// the style the function gives for the label's place; kept up to date.
+void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> style);
+
+// A plain-text label; outside text is never read as markup.
+QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+
+// A flat icon button of at least `minSide` on each side.
+QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
+                            int minSide = 44, QWidget *parent = nullptr);
+
+} // namespace velmina

@@ -1,0 +1,443 @@
+#include "models/chat.h"
+#include "models/user.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "theme/velmina_colors.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/screens/administrative_ban_notice.h"
+#include "ui/widgets/layout_utils.h"
+#include "ui/widgets/menu_layout.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/widgets/velmina_switch.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using namespace std::chrono_literals;
+using velmina::testing::FakeClock;
+using velmina::testing::runTask;
+
+namespace {
+
+// ---- pure placement ----------------------------------------------------------
+
+TEST(MenuPlacement, PlacesByHalfAndMovesUpNearTheBottom)
+{
+    struct Case {
+        const char *name;
+        QRectF anchor;
+        QSizeF window, menu;
+        QMarginsF padding;
+        double keyboard;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {"left half: at the pointer", {100, 100, 0, 0}, {1200, 800}, {224, 200}, {}, 0, {100, 100}},
+        {"right half: right edge on the pointer", {1000, 100, 0, 0}, {1200, 800}, {224, 200}, {}, 0, {776, 100}},
+        {"right half near the edge stays 8 inside", {1190, 100, 0, 0}, {1200, 800}, {224, 200}, {}, 0, {966, 100}},
+        {"near the bottom: moves up, never flips", {100, 750, 0, 0}, {1200, 800}, {224, 200}, {}, 0, {100, 592}},
+        {"keyboard inset counts at the bottom", {100, 500, 0, 0}, {1200, 800}, {224, 200}, {}, 300, {100, 292}},
+        {"padding keeps it clear", {2, 2, 0, 0}, {1200, 800}, {224, 200}, {10, 20, 0, 0}, 0, {18, 28}},
+        {"taller than the room: the top bound wins", {100, 300, 0, 0}, {400, 100}, {224, 200}, {}, 0, {100, 8}},
+    };
+    for (const Case &c : cases) {
+        const MenuLayout layout{c.anchor, c.padding, c.keyboard};
+        EXPECT_EQ(layout.position(c.window, c.menu), c.expected) << c.name;
+    }
+    EXPECT_TRUE((MenuLayout{{1000, 100, 0, 0}, {}, 0}.alignsRight({1200, 800})));
+    EXPECT_FALSE((MenuLayout{{100, 100, 0, 0}, {}, 0}.alignsRight({1200, 800})));
+}
+
+TEST(MenuPlacement, WidthStepsAndHeightLimit)
+{
+    EXPECT_EQ(glassMenuWidth(150, kMenuAtPointerWidth), 220); // 168, then the minimum
+    EXPECT_EQ(glassMenuWidth(230, kMenuAtPointerWidth), 280); // the next step of 56
+    EXPECT_EQ(glassMenuWidth(290, kMenuAtPointerWidth), 300); // the maximum caps the step
+    EXPECT_EQ(glassMenuWidth(10, MenuWidthLimits{}), 112);
+    EXPECT_EQ(glassMenuWidth(170, kMenuBelowAnchorWidth), 224);
+    EXPECT_EQ(glassMenuMaxHeight(400, 0, 0), 376); // twelve entries on a 400-high window scroll
+    EXPECT_EQ(glassMenuMaxHeight(60, 0, 0), 48);   // the floor
+    EXPECT_EQ(glassMenuMaxHeight(1200, 0, 0), 560);
+}
+
+TEST(MousePress, CountsForTwoSeconds)
+{
+    FakeClock clock;
+    QWidget root;
+    auto *recorder = new MousePressRecorder(&root, clock);
+    auto *child = new QWidget(&root);
+    EXPECT_EQ(recentMousePressPosition(child), std::nullopt);
+    root.resize(300, 200);
+    root.show();
+    QTest::mousePress(child, Qt::RightButton, {}, QPoint(5, 6));
+    QTest::mouseRelease(child, Qt::RightButton, {}, QPoint(5, 6));
+    ASSERT_TRUE(recentMousePressPosition(child).has_value());
+    EXPECT_EQ(recentMousePressPosition(child)->toPoint(), child->mapToGlobal(QPoint(5, 6)));
+    clock.advance(2s);
+    EXPECT_TRUE(recentMousePressPosition(child).has_value()); // exactly 2 s still counts
+    clock.advance(1ms);
+    EXPECT_EQ(recentMousePressPosition(child), std::nullopt);
+    recorder->record(QPointF(1, 2));
+    EXPECT_EQ(recentMousePressPosition(child), std::optional<QPointF>(QPointF(1, 2)));
+}
+
+TEST(FrameMetrics, AppBarHeightSheetIconAndStatusHeight)
+{
+    EXPECT_DOUBLE_EQ(scaledAppBarHeightFor(22), 56);
+    EXPECT_NEAR(scaledAppBarHeightFor(40), 77.6, 1e-9);
+    EXPECT_NEAR(scaledAppBarHeightFor(200), 113.6, 1e-9);
+    EXPECT_DOUBLE_EQ(scaledAppBarHeightFor(15), 56);
+
+    EXPECT_TRUE(sheetHeaderShowsIcon(22, 380));
+    EXPECT_TRUE(sheetHeaderShowsIcon(28, 380));
+    EXPECT_FALSE(sheetHeaderShowsIcon(28.5, 380));
+    EXPECT_TRUE(sheetHeaderShowsIcon(60, 400));
+
+    EXPECT_EQ(statusContentMinHeight(300, 48), 252);
+    EXPECT_EQ(statusContentMinHeight(40, 48), 0);
+}
+
+TEST(WheelToHorizontal, ScrollsUnlessShiftOrAtThatEnd)
+{
+    struct Case {
+        const char *name;
+        int dx, dy;
+        bool shift;
+        int value;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"down moves forward", 0, -120, false, 50, 110},
+        {"up moves back", 0, 120, false, 50, 0},
+        {"at the end: free for the outer area", 0, -120, false, 200, std::nullopt},
+        {"at the start going up: free", 0, 120, false, 0, std::nullopt},
+        {"shift held", 0, -120, true, 50, std::nullopt},
+        {"a sideways turn is not ours", 30, -120, false, 50, std::nullopt},
+        {"clamped to the end", 0, -240, false, 150, 200},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wheelToHorizontalOffset(c.dx, c.dy, c.shift, c.value, 0, 200, 60), c.expected) << c.name;
+    EXPECT_EQ(wheelToHorizontalOffset(0, -120, false, 0, 0, 0, 60), std::nullopt); // nothing to scroll
+}
+
+// ---- ban notice ----------------------------------------------------------------
+
+TEST(BanNotice, KindsTextsAndReason)
+{
+    const QString me = QStringLiteral("u1");
+    auto person = User::make({.id = QStringLiteral("u2"), .bannedReason = QStringLiteral("  спам ")});
+    auto bot = User::make({.id = QStringLiteral("b1"), .isBot = true});
+    auto self = User::make({.id = me});
+
+    const auto channel = administrativeBanNoticeForChat(Chat{.type = QStringLiteral("CHANNEL")}, me);
+    EXPECT_EQ(channel.kind(), "channel");
+    EXPECT_EQ(channel.title(), QStringLiteral("Канал заблокирован"));
+    EXPECT_EQ(administrativeBanNoticeForChat(Chat{.type = QStringLiteral("Group")}, me).title(),
+              QStringLiteral("Группа заблокирована"));
+
+    const auto withBot = administrativeBanNoticeForChat(Chat{.participants = {self, bot}}, me);
+    EXPECT_EQ(withBot.kind(), "bot");
+    EXPECT_EQ(withBot.title(), QStringLiteral("Бот заблокирован"));
+
+    // The chat gives no reason: the peer's own, trimmed.
+    const auto withPerson = administrativeBanNoticeForChat(Chat{.participants = {self, person}}, me);
+    EXPECT_EQ(withPerson.title(), QStringLiteral("Пользователь заблокирован"));
+    EXPECT_EQ(withPerson.reason(), QStringLiteral("спам"));
+    EXPECT_EQ(withPerson.body(), withPerson.message() + QStringLiteral("\n\nПричина: спам"));
+
+    const auto chatReason = administrativeBanNoticeForChat(
+        Chat{.bannedReason = QStringLiteral(" <b>правила</b> "), .participants = {self, person}}, me);
+    EXPECT_EQ(chatReason.reason(), QStringLiteral("<b>правила</b>"));
+
+    const auto plain = administrativeBanNoticeForKind(QStringLiteral("group"), QStringLiteral("   "));
+    EXPECT_EQ(plain.body(), plain.message()); // no reason: only the message
+}
+
+// ---- widgets in a window ---------------------------------------------------------
+
+class Widgets : public ::testing::Test {
+protected:
+    void build(int width, int height, const QString &themeKey = QStringLiteral("light"))
+    {
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        theme = new ThemeController(&root);
+        theme->setThemeKey(themeKey);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        layout->addWidget(navigator);
+        overlays = new OverlayHost(&root, clock);
+        recorder = new MousePressRecorder(&root, clock);
+        page = new QWidget;
+        pushed.emplace(navigator->push(page));
+        root.resize(width, height);
+        root.show();
+        QCoreApplication::processEvents();
+    }
+    void SetUp() override { build(1200, 800); }
+
+    void clickAt(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QWidget *target = root.childAt(pos);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, button, {}, target->mapFrom(&root, pos));
+    }
+
+    QList<VelminaActionSheetItem> items(int count)
+    {
+        QList<VelminaActionSheetItem> list;
+        for (int i = 0; i < count; ++i)
+            list.append({QStringLiteral("v%1").arg(i), QStringLiteral("Действие %1").arg(i), {},
+                         VelminaIcons::close(), VelminaColors::of(&root).accent, false});
+        return list;
+    }
+
+    FakeClock clock;
+    QWidget root;
+    MediaSettings *media = nullptr;
+    ThemeController *theme = nullptr;
+    Navigator *navigator = nullptr;
+    OverlayHost *overlays = nullptr;
+    MousePressRecorder *recorder = nullptr;
+    QWidget *page = nullptr;
+    std::optional<QCoro::Task<std::optional<QVariant>>> pushed;
+};
+
+TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
+{
+    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(900, 300));
+    auto menu = showActionMenuAtPointer(page, items(3), QStringLiteral("Чат"));
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->kind(), OverlayLayer::Kind::menu);
+    // Right half: the menu's right edge is at the pointer, its top there too.
+    EXPECT_EQ(layer->panelRect().right() + 1, 900);
+    EXPECT_EQ(layer->panelRect().top(), 300);
+    EXPECT_GE(layer->panelRect().width(), 220);
+    EXPECT_LE(layer->panelRect().width(), 300);
+    auto *pane = qobject_cast<GlassMenuPane *>(layer->content());
+    ASSERT_NE(pane, nullptr);
+    pane->rows().at(1)->click();
+    EXPECT_EQ(runTask(std::move(menu), 2000), std::optional<QString>(QStringLiteral("v1")));
+
+    clock.advance(3s); // the click is too old now
+    auto sheet = showActionMenuAtPointer(page, items(2), QStringLiteral("Чат"));
+    layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->kind(), OverlayLayer::Kind::sheet);
+    QTest::keyClick(layer, Qt::Key_Escape);
+    EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
+}
+
+TEST_F(Widgets, MenuBelowAnAnchorAndTwelveEntriesOnALowWindow)
+{
+    auto *button = new QWidget(page);
+    button->setGeometry(40, 60, 100, 30);
+    button->show();
+    auto below = showActionMenuBelow(button, items(2));
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->panelRect().topLeft(), QPoint(40, 90));
+    clickAt(QPoint(1100, 700)); // the barrier dismisses
+    EXPECT_EQ(runTask(std::move(below), 2000), std::nullopt);
+
+    EXPECT_EQ(runTask(showActionMenuBelow(button, {}), 2000), std::nullopt); // nothing to offer
+    EXPECT_EQ(overlays->topLayer(), nullptr);
+
+    root.resize(1200, 400);
+    QCoreApplication::processEvents();
+    recorder->record(page->mapToGlobal(QPoint(100, 50)));
+    auto many = showActionMenuAtPointer(page, items(12), QString());
+    layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->panelRect().height(), 400 - 24);
+    EXPECT_GE(layer->panelRect().top(), 8);
+    EXPECT_LE(layer->panelRect().bottom() + 1, 400 - 8);
+    layer->close();
+    runTask(std::move(many), 2000);
+}
+
+TEST_F(Widgets, PopupButtonOpensOnceHighlightsItsValueAndIsQuietOnCancel)
+{
+    int built = 0;
+    QList<QVariant> chosen;
+    auto *button = new VelminaPopupMenuButton(
+        [&] {
+            ++built;
+            return QList<GlassMenuEntry>{{QVariant(1), QStringLiteral("Один")}, {QVariant(2), QStringLiteral("Два")}};
+        },
+        [&](const QVariant &v) { chosen << v; }, QVariant(2), page);
+    button->setGeometry(20, 20, 40, 40);
+    button->show();
+    button->click();
+    button->click(); // while the menu shows: ignored
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(overlays->layers().size(), 1);
+    auto *pane = qobject_cast<GlassMenuPane *>(overlays->topLayer()->content());
+    ASSERT_NE(pane, nullptr);
+    pane->resize(pane->sizeHint());
+    const QImage shot = pane->grab().toImage();
+    const QColor subtle = VelminaColors::of(pane).subtle();
+    const QColor second = shot.pixelColor(pane->rows().at(1)->geometry().center().x(),
+                                          pane->rows().at(1)->mapTo(pane, QPoint(0, 4)).y());
+    EXPECT_NE(second, shot.pixelColor(pane->rows().at(0)->mapTo(pane, QPoint(4, 4)))) << subtle.name().toStdString();
+
+    overlays->topLayer()->close(); // cancel
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(button->isMenuOpen());
+
+    button->click();
+    EXPECT_EQ(built, 2);
+    qobject_cast<GlassMenuPane *>(overlays->topLayer()->content())->rows().at(0)->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, QList<QVariant>{QVariant(1)});
+}
+
+TEST_F(Widgets, DialogColoursActionsAndCappedField)
+{
+    VelminaDialogAction::Params danger;
+    danger.label = QStringLiteral("Удалить");
+    danger.destructive = true;
+    danger.emphasized = true;
+    auto *disabled = new VelminaDialogAction(danger);
+    danger.onPressed = [] {};
+    auto *enabled = new VelminaDialogAction(danger);
+    auto *field = new VelminaDialogTextField({.hintText = QStringLiteral("Название"), .maxLength = 200});
+    VelminaAlertDialog::Params params;
+    params.title = QStringLiteral("Переименовать");
+    params.content = field;
+    params.actions = {disabled, enabled};
+    auto *dialog = new VelminaAlertDialog(params);
+    auto shown = showVelminaDialog(page, dialog);
+    const VelminaColors &colors = VelminaColors::of(dialog);
+    EXPECT_EQ(dialog->backgroundColor(), colors.raised());
+    EXPECT_EQ(dialog->backgroundColor().rgba(), 0xFFFFFFFFu); // the light palette's raised colour
+    EXPECT_EQ(enabled->foreground(), colors.danger());
+    EXPECT_EQ(enabled->labelWeight(), 700);
+    EXPECT_FALSE(disabled->isEnabled());
+    EXPECT_EQ(disabled->foreground(), colors.textSec);
+    EXPECT_GE(enabled->sizeHint().height(), 44);
+
+    field->setFocus();
+    QTest::keyClicks(field, QString(205, QLatin1Char('a')));
+    EXPECT_EQ(field->text().size(), 200);
+    field->selectAll();
+    field->insertPlainText(QString(250, QLatin1Char('b'))); // a paste stops at the limit too
+    EXPECT_EQ(field->text().size(), 200);
+    EXPECT_TRUE(dialog->findChildren<QLabel *>(QRegularExpression(QStringLiteral("counter"))).isEmpty());
+    QTest::keyClick(field, Qt::Key_Return); // one line: no line break
+    EXPECT_FALSE(field->text().contains(QLatin1Char('\n')));
+
+    closeEnclosingLayer(field, QStringLiteral("ok"));
+    EXPECT_EQ(runTask(std::move(shown), 2000), std::optional<QVariant>(QStringLiteral("ok")));
+}
+
+TEST_F(Widgets, BanDialogClosesOnlyWithItsButton)
+{
+    auto shown = showAdministrativeBanDialog(
+        page, administrativeBanNoticeForKind(QStringLiteral("bot"), QStringLiteral("мошенничество")));
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    const QStringList texts = [&] {
+        QStringList list;
+        for (QLabel *label : layer->findChildren<QLabel *>())
+            list << label->text();
+        return list;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Бот заблокирован")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Этот бот заблокирован администрацией Doviziva и недоступен.\n\n"
+                                              "Причина: мошенничество")));
+    clickAt(QPoint(5, 5));
+    QTest::keyClick(layer, Qt::Key_Escape);
+    EXPECT_EQ(overlays->topLayer(), layer);
+    auto *close = layer->findChild<QAbstractButton *>(QStringLiteral("velmina-ban-close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_GE(close->height(), 48);
+    close->click();
+    runTask(std::move(shown), 2000);
+    EXPECT_EQ(overlays->topLayer(), nullptr);
+}
+
+TEST_F(Widgets, SwitchTogglesByClickKeysAndItsWholeArea)
+{
+    bool value = false;
+    int calls = 0;
+    auto *control = new VelminaSwitch(value, [&](bool v) {
+        ++calls;
+        value = v;
+    }, QStringLiteral("Звук"), page);
+    control->move(10, 10);
+    control->show();
+    // 2 px outside the track, inside the 48 × 44 area.
+    const QRectF track = control->trackRect();
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(int(track.left()) - 2, int(track.center().y())));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(value);
+    EXPECT_FALSE(control->value()); // the owner decides
+    control->setValue(value);
+    EXPECT_EQ(control->thumbPosition(), 1); // reduced motion: no animation
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Space);
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(calls, 3);
+
+    auto *inert = new VelminaSwitch(true, {}, QStringLiteral("Звук"), page);
+    inert->show();
+    QTest::mouseClick(inert, Qt::LeftButton, {}, inert->rect().center());
+    QTest::keyClick(inert, Qt::Key_Space);
+    EXPECT_EQ(inert->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(inert->cursor().shape(), Qt::ArrowCursor);
+
+    int rowCalls = 0;
+    auto *row = new VelminaSwitchListTile(QStringLiteral("Уведомления"), false, [&](bool) { ++rowCalls; }, {}, nullptr,
+                                          page);
+    row->setGeometry(0, 100, 400, 56);
+    row->show();
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, 28)); // on the title
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->control()->geometry().center()); // on the switch
+    EXPECT_EQ(rowCalls, 2);
+}
+
+TEST_F(Widgets, ContentFrameAndStatusLayout)
+{
+    auto *child = new QWidget;
+    auto *frame = new VelminaContentFrame(child, 720, page);
+    frame->setGeometry(0, 0, 1400, 500);
+    frame->show();
+    EXPECT_EQ(child->geometry(), QRect(340, 0, 720, 500));
+    frame->resize(600, 500);
+    EXPECT_EQ(child->width(), 600);
+
+    auto *block = new QLabel(QStringLiteral("Пусто"));
+    auto *status = new VelminaStatusLayout(block, 420, {24, 24, 24, 24}, page);
+    status->setGeometry(0, 0, 500, 300);
+    status->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->contentMinHeight(), status->viewport()->height() - 48);
+    EXPECT_EQ(block->width(), 420);
+    status->resize(500, 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->contentMinHeight(), 0);
+
+    auto *load = new VelminaLoadState(QStringLiteral("Не удалось загрузить"), {}, true, [] {}, page);
+    EXPECT_TRUE(load->showsSpinner());
+    EXPECT_NE(load->retryButton(), nullptr);
+    auto *error = new VelminaLoadState(QStringLiteral("Ошибка"), {}, false, {}, page);
+    EXPECT_FALSE(error->showsSpinner());
+    EXPECT_EQ(error->retryButton(), nullptr);
+}
+
+} // namespace
