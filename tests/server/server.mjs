@@ -22,14 +22,18 @@ import { Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
 import chatRoutes from './routes/chats.mjs';
+import contactRoutes from './routes/contacts.mjs';
 import authRoutes from './routes/auth.mjs';
 import endpointRoutes from './routes/endpoints.mjs';
 import healthRoutes from './routes/health.mjs';
 import phoneRoutes from './routes/phone.mjs';
+import signInRoutes from './routes/signin.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 
 // Each module registers its routes: function (app, deps).
-const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, chatRoutes, phoneRoutes, testControlRoutes];
+const ROUTE_MODULES = [
+  healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, phoneRoutes, testControlRoutes,
+];
 
 const log = (line) => process.stderr.write(`${line}\n`);
 
