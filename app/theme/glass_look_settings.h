@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/performance_settings.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <optional>
@@ -8,8 +10,8 @@ namespace velmina {
 
 class Preferences;
 
-// Whether the liquid-glass material is used at all.
-enum class LiquidGlassPreference { automatic, on, off };
+// LiquidGlassPreference (whether the material is used at all) is declared
+// with the performance settings, which decide by it as well.
 
 QString liquidGlassPreferenceName(LiquidGlassPreference value);
 // "LiquidGlassPreference." and the name.

@@ -8,7 +8,7 @@
 namespace velmina {
 
 // What a device reports of its strength; a field of 0 is unknown.
-struct DevicePerformanceInfo {
+struct GlassDeviceInfo {
     int sdkLevel = 0;
     qint64 totalMemoryBytes = 0;
     int memoryClass = 0;
@@ -20,7 +20,7 @@ enum class RuntimePressure { normal, elevated, critical };
 struct GlassModeInputs {
     LiquidGlassPreference preference = LiquidGlassPreference::automatic;
     bool batterySaverActive = false;
-    std::optional<DevicePerformanceInfo> device;
+    std::optional<GlassDeviceInfo> device;
     // The mode the user picked by hand, absent while it is automatic.
     std::optional<VelminaPerformanceMode> chosenMode;
     VelminaPerformanceMode effectiveMode = VelminaPerformanceMode::balanced;

@@ -226,7 +226,11 @@ TEST_F(ApiAuthTest, SecurityStatusAndRestrictionStatus)
     addFault(Json{{"route", "GET /api/users/security-status"}, {"status", 204}, {"body", nullptr}});
     EXPECT_EQ(run(api->getSecurityStatus()).error(), QStringLiteral("Не удалось проверить безопасность аккаунта"));
 
-    EXPECT_EQ(run(api->getRestrictionStatus()).json(), (Json{{"success", true}, {"restricted", false}}));
+    // The server's answer passes unchanged, its clock reading included.
+    Json unrestricted = run(api->getRestrictionStatus()).json();
+    ASSERT_TRUE(unrestricted.contains("serverTime") && unrestricted["serverTime"].is_string());
+    unrestricted.erase("serverTime");
+    EXPECT_EQ(unrestricted, (Json{{"success", true}, {"restricted", false}, {"behaviorWarning", false}}));
     addFault(Json{{"route", "GET /api/security/status"}, {"status", 200}, {"body", "text"}});
     EXPECT_EQ(run(api->getRestrictionStatus()).json(), (Json{{"success", true}, {"restricted", false}}));
     addFault(Json{{"route", "GET /api/security/status"}, {"status", 400}, {"body", nullptr}});

@@ -270,12 +270,12 @@ TEST(GlassShare, RegionsAreRecordedOnlyWhileAnIdIsHeld)
 TEST(GlassMode, ResolvesFromThePreferenceTheDeviceAndThePerformanceSettings)
 {
     using M = VelminaPerformanceMode;
-    const DevicePerformanceInfo strong{33, 8LL << 30, 512, 1};
-    const DevicePerformanceInfo weak{28, 2LL << 30, 128, 6};
+    const GlassDeviceInfo strong{33, 8LL << 30, 512, 1};
+    const GlassDeviceInfo weak{28, 2LL << 30, 128, 6};
     struct Case {
         LiquidGlassPreference pref;
         bool saver;
-        std::optional<DevicePerformanceInfo> device;
+        std::optional<GlassDeviceInfo> device;
         std::optional<M> chosen;
         M effective;
         RuntimePressure pressure;
