@@ -182,6 +182,18 @@ TEST_F(ApiAuthTest, LogoutEndsTheServerSessionAndAlwaysDropsTheTokens)
     fake.advance(VelminaApi::kReceiveTimeout);
     run(std::move(logout));
     EXPECT_EQ(api->accessToken(), std::nullopt);
+
+    // A sign-out answer that comes after another account was taken up leaves
+    // that account's tokens in place.
+    signInAs(QString::fromLatin1(kAnna));
+    addFault(Json{{"route", "POST /api/auth/logout"}, {"stallMs", -1}});
+    auto late = api->logout();
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/logout")) == 3; }));
+    api->setTokens(QStringLiteral("next-access"), QStringLiteral("next-refresh"));
+    fake.advance(VelminaApi::kReceiveTimeout);
+    run(std::move(late));
+    EXPECT_EQ(api->accessToken(), std::optional<QString>(QStringLiteral("next-access")));
+    EXPECT_EQ(api->refreshToken(), std::optional<QString>(QStringLiteral("next-refresh")));
 }
 
 TEST_F(ApiAuthTest, GetMeShapes)
