@@ -13,7 +13,8 @@
 // velmina_api_helpers.cpp (request helpers and error texts),
 // velmina_api_auth.cpp (sign-in and account calls), velmina_api_messages.cpp
 // (message send and history), velmina_api_chats.cpp (chat and message
-// feature calls, over the reply shapes of api/feature_replies.h).
+// feature calls, over the reply shapes of api/feature_replies.h),
+// velmina_api_contacts.cpp (contacts, stories, support, assistant).
 
 #include "api/http_transport.h"
 #include "api/result_map.h"
@@ -296,6 +297,37 @@ public:
                                                   std::optional<QDateTime> scheduledAt = std::nullopt);
     QCoro::Task<ResultMap> deleteScheduledMessage(QString scheduledId);
     QCoro::Task<ResultMap> sendScheduledNow(QString scheduledId);
+
+    // ---- contacts, users, stories, support and the assistant
+    // (velmina_api_contacts.cpp)
+    // The support account's user id.
+    static inline const QString kSupportUserId = QStringLiteral("777");
+    QCoro::Task<ResultMap> getContacts();
+    QCoro::Task<ResultMap> addContact(QString userId);
+    QCoro::Task<ResultMap> removeContact(QString userId);
+    QCoro::Task<ResultMap> getBlockedUsers();
+    QCoro::Task<ResultMap> blockUser(QString userId);
+    QCoro::Task<ResultMap> unblockUser(QString userId);
+    // `now` gives the offset from UTC sent to the server.
+    QCoro::Task<ResultMap> getTodayBirthdays(QDateTime now);
+    QCoro::Task<ResultMap> getStoriesFeed();
+    QCoro::Task<ResultMap> deleteStory(QString storyId);
+    QCoro::Task<ResultMap> openSupportChat();
+    struct SupportTicket {
+        QString accountHint;
+        QString clientId;
+        QString contactEmail;
+        QString message;
+        qint64 startedAt = 0; // when the form was opened
+        QString subject;
+    };
+    // The service's reply unchanged ("ticket", "accessToken").
+    QCoro::Task<ResultMap> createSupportTicket(SupportTicket ticket);
+    // The reply unchanged; a failure is a map with "error" alone.
+    QCoro::Task<Json> getSupportTicket(QString ticketId, QString supportToken);
+    QCoro::Task<Json> postSupportTicketMessage(QString ticketId, QString supportToken, QString message);
+    QCoro::Task<ResultMap> runAiComposer(QString action, QString chatId, QString text);
+    QCoro::Task<ResultMap> regenerateAiMessage(QString messageId);
 
 private:
     // The three steps of the chain.

@@ -160,11 +160,13 @@ QCoro::Task<ResultMap> VelminaApi::registerAccount(QString email, QString passwo
 QCoro::Task<> VelminaApi::logout()
 {
     QPointer<VelminaApi> self(this);
+    const quint64 session = m_authSession;
     Json body = Json::object();
     if (m_refreshToken)
         body["refreshToken"] = toStd(*m_refreshToken);
     (void)co_await postJson(QStringLiteral("/auth/logout"), std::move(body)); // every failure is ignored
-    if (self)
+    // A late answer must not drop the tokens of an account taken up since.
+    if (self && m_authSession == session)
         setTokens(std::nullopt, std::nullopt);
 }
 

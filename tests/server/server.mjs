@@ -23,16 +23,21 @@ import { Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
 import chatRoutes from './routes/chats.mjs';
+import contactRoutes from './routes/contacts.mjs';
 import authRoutes from './routes/auth.mjs';
 import endpointRoutes from './routes/endpoints.mjs';
 import healthRoutes from './routes/health.mjs';
 import messageRoutes from './routes/messages.mjs';
 import phoneRoutes from './routes/phone.mjs';
+import signInRoutes from './routes/signin.mjs';
 import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 
 // Each module registers its routes: function (app, deps).
-const ROUTE_MODULES = [healthRoutes, endpointRoutes, authRoutes, accountRoutes, chatRoutes, messageRoutes, phoneRoutes, siteRoutes, testControlRoutes];
+const ROUTE_MODULES = [
+  healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
+  siteRoutes, testControlRoutes,
+];
 
 const log = (line) => process.stderr.write(`${line}\n`);
 

@@ -182,6 +182,18 @@ TEST_F(ApiAuthTest, LogoutEndsTheServerSessionAndAlwaysDropsTheTokens)
     fake.advance(VelminaApi::kReceiveTimeout);
     run(std::move(logout));
     EXPECT_EQ(api->accessToken(), std::nullopt);
+
+    // A sign-out answer that comes after another account was taken up leaves
+    // that account's tokens in place.
+    signInAs(QString::fromLatin1(kAnna));
+    addFault(Json{{"route", "POST /api/auth/logout"}, {"stallMs", -1}});
+    auto late = api->logout();
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("POST /api/auth/logout")) == 3; }));
+    api->setTokens(QStringLiteral("next-access"), QStringLiteral("next-refresh"));
+    fake.advance(VelminaApi::kReceiveTimeout);
+    run(std::move(late));
+    EXPECT_EQ(api->accessToken(), std::optional<QString>(QStringLiteral("next-access")));
+    EXPECT_EQ(api->refreshToken(), std::optional<QString>(QStringLiteral("next-refresh")));
 }
 
 TEST_F(ApiAuthTest, GetMeShapes)
@@ -226,7 +238,11 @@ TEST_F(ApiAuthTest, SecurityStatusAndRestrictionStatus)
     addFault(Json{{"route", "GET /api/users/security-status"}, {"status", 204}, {"body", nullptr}});
     EXPECT_EQ(run(api->getSecurityStatus()).error(), QStringLiteral("Не удалось проверить безопасность аккаунта"));
 
-    EXPECT_EQ(run(api->getRestrictionStatus()).json(), (Json{{"success", true}, {"restricted", false}}));
+    // The server's answer passes unchanged, its clock reading included.
+    Json unrestricted = run(api->getRestrictionStatus()).json();
+    ASSERT_TRUE(unrestricted.contains("serverTime") && unrestricted["serverTime"].is_string());
+    unrestricted.erase("serverTime");
+    EXPECT_EQ(unrestricted, (Json{{"success", true}, {"restricted", false}, {"behaviorWarning", false}}));
     addFault(Json{{"route", "GET /api/security/status"}, {"status", 200}, {"body", "text"}});
     EXPECT_EQ(run(api->getRestrictionStatus()).json(), (Json{{"success", true}, {"restricted", false}}));
     addFault(Json{{"route", "GET /api/security/status"}, {"status", 400}, {"body", nullptr}});

@@ -88,6 +88,18 @@ export class Store {
     this.sessions = new Map();
     this.codes = new Map();
     this.phoneFlows = new Map();
+    this.qrCodes = new Map();
+    // Account restrictions by user id, and how far the server's clock runs
+    // ahead of the real one (tests move it to check countdowns).
+    this.restrictions = new Map();
+    this.clockOffsetMs = 0;
+    this.contacts = new Map([
+      [SAMPLE_IDS.anna, [SAMPLE_IDS.boris, SAMPLE_IDS.dmitry]],
+      [SAMPLE_IDS.boris, [SAMPLE_IDS.anna]],
+    ]);
+    this.blocked = new Map();
+    this.birthdaysToday = new Set();
+    this.supportTickets = new Map();
 
     if (this.withHistory) {
       for (const [chatId, senderId, text, minutesAgo] of SAMPLE_HISTORY) {
@@ -192,6 +204,96 @@ export class Store {
     return user;
   }
 
+  setPassword(userId, password) {
+    this.passwords.set(userId, digest(password));
+  }
+
+  // Test switches on an account: "twoFactorEnabled", "emailVerified",
+  // "loginChallenge" (sign-ins answer with a challenge), "verifyWithoutSignIn"
+  // (a confirmed code signs nobody in), "birthdayToday".
+  setAccountFlags(userId, flags) {
+    const user = this.user(userId);
+    if (!user) throw new Error('no such user');
+    for (const key of ['twoFactorEnabled', 'emailVerified', 'loginChallenge', 'verifyWithoutSignIn']) {
+      if (typeof flags[key] === 'boolean') user[key] = flags[key];
+    }
+    if (typeof flags.birthdayToday === 'boolean') {
+      if (flags.birthdayToday) this.birthdaysToday.add(userId);
+      else this.birthdaysToday.delete(userId);
+    }
+    return user;
+  }
+
+  // ---- the server's clock and restrictions --------------------------------
+
+  serverNow() {
+    return this.now() + this.clockOffsetMs;
+  }
+
+  // The restriction in force (by the server's clock), or null.
+  restrictionOf(userId) {
+    const restriction = this.restrictions.get(userId);
+    if (!restriction) return null;
+    if (Date.parse(restriction.expiresAt) <= this.serverNow()) return null;
+    return restriction;
+  }
+
+  // ---- QR codes ------------------------------------------------------------
+
+  addQrCode(ttlSec) {
+    const id = this.newId();
+    const expiresAt = this.now() + ttlSec * 1000;
+    const now = () => this.now();
+    const code = {
+      id,
+      challenge: randomBytes(12).toString('hex'),
+      signature: randomBytes(16).toString('base64url'),
+      cookie: randomBytes(16).toString('base64url'),
+      userId: null,
+      get status() {
+        return this.state === 'pending' && now() >= expiresAt ? 'expired' : this.state;
+      },
+      set status(value) {
+        this.state = value;
+      },
+      state: 'pending',
+      ttl: () => Math.max(0, Math.ceil((expiresAt - now()) / 1000)),
+    };
+    this.qrCodes.set(id, code);
+    return code;
+  }
+
+  qrCode(id) {
+    return this.qrCodes.get(id) ?? null;
+  }
+
+  // ---- contacts, blocks and birthdays ---------------------------------------
+
+  contactsOf(userId) {
+    return (this.contacts.get(userId) ?? []).map((id) => this.user(id)).filter(Boolean);
+  }
+
+  addContact(userId, contactId) {
+    const list = this.contacts.get(userId) ?? [];
+    if (!list.includes(contactId)) list.push(contactId);
+    this.contacts.set(userId, list);
+  }
+
+  removeContact(userId, contactId) {
+    this.contacts.set(userId, (this.contacts.get(userId) ?? []).filter((id) => id !== contactId));
+  }
+
+  blockedOf(userId) {
+    return [...(this.blocked.get(userId) ?? [])].map((id) => this.user(id)).filter(Boolean);
+  }
+
+  setBlocked(userId, otherId, blocked) {
+    const set = this.blocked.get(userId) ?? new Set();
+    if (blocked) set.add(otherId);
+    else set.delete(otherId);
+    this.blocked.set(userId, set);
+  }
+
   // ---- sessions (one per sign-in; tokens carry its id as "sid") ------------
 
   addSession(userId, { deviceName = '', clientName = '', deviceType = '' } = {}) {
@@ -203,6 +305,10 @@ export class Store {
 
   session(id) {
     return this.sessions.get(id) ?? null;
+  }
+
+  revokeSessionsOf(userId) {
+    for (const session of this.sessions.values()) if (session.userId === userId) session.revoked = true;
   }
 
   sessionsOf(userId) {

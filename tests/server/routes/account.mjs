@@ -10,7 +10,19 @@ const isEmail = (v) => /^[^@\s]+@[^@\s]+$/.test(v);
 export default function accountRoutes(app, { store }) {
   const auth = { auth: true };
 
-  app.get('/api/security/status', () => ({ success: true, restricted: false }), auth);
+  // The restriction by the server's clock, which may run apart from the
+  // client's; "serverTime" lets the client count down on it.
+  app.get('/api/security/status', ({ user }) => {
+    const restriction = store.restrictionOf(user.id);
+    return {
+      success: true,
+      restricted: Boolean(restriction),
+      ...(restriction ? { restriction } : {}),
+      serverTime: new Date(store.serverNow()).toISOString(),
+      behaviorWarning: Boolean(user.behaviorWarning),
+      ...(typeof user.securityRating === 'number' ? { securityRating: user.securityRating } : {}),
+    };
+  }, auth);
 
   app.get('/api/users/security-status', ({ user }) => ({
     success: true,

@@ -34,6 +34,7 @@ export default function authRoutes(app, { store, tokens }) {
       store.issueCode(user.id, 'emailVerification');
       return { success: false, requireVerification: true, email: user.email };
     }
+    if (user.loginChallenge) return { success: false, requireLoginChallenge: true, challengeId: store.newId(), userId: user.id };
     if (user.twoFactorEnabled) {
       store.issueCode(user.id, 'login2fa');
       return { success: false, require2FA: true, userId: user.id };

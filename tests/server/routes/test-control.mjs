@@ -75,6 +75,48 @@ export default function testControlRoutes(app, deps) {
     return { ok: true, token: tokens.access(id, ttl), refreshToken: tokens.refresh(id) };
   });
 
+  // Account switches for the sign-in roads (see Store.setAccountFlags).
+  app.post('/__test/account', ({ body }) => {
+    const id = userId(object(body));
+    checked(() => store.setAccountFlags(id, body));
+    return { ok: true };
+  });
+
+  // Another device confirms a QR code for an account (or denies it).
+  app.post('/__test/qr/confirm', ({ body }) => {
+    const code = store.qrCode(text(object(body).tokenId));
+    if (!code) throw failure(400, 'no such QR code');
+    if (body.deny === true) {
+      code.status = 'denied';
+    } else {
+      code.userId = userId(body);
+      code.status = 'confirmed';
+    }
+    return { ok: true };
+  });
+
+  // Restricts an account until "expiresAt" (by the server's clock), or
+  // lifts it with {"userId", "clear": true}; the other keys go out as sent.
+  app.post('/__test/restrict', ({ body }) => {
+    const id = userId(object(body));
+    if (body.clear === true) {
+      store.restrictions.delete(id);
+      return { ok: true };
+    }
+    if (typeof body.expiresAt !== 'string' || Number.isNaN(Date.parse(body.expiresAt))) throw failure(400, 'expiresAt expected');
+    const { userId: _ignored, clear: _clear, ...restriction } = body;
+    store.restrictions.set(id, { level: 12, restrictionType: 'temporary', source: 'security', supportAllowed: true, ...restriction });
+    return { ok: true };
+  });
+
+  // Moves the server's clock against the real one.
+  app.post('/__test/clock', ({ body }) => {
+    const { offsetMs } = object(body);
+    if (!Number.isInteger(offsetMs)) throw failure(400, 'offsetMs must be an integer');
+    store.clockOffsetMs = offsetMs;
+    return { ok: true, serverTime: new Date(store.serverNow()).toISOString() };
+  });
+
   app.post('/__test/socket/kick', async ({ body }) => {
     const room = userRoom(userId(object(body)));
     const sockets = (await deps.io.in(room).fetchSockets()).length;
