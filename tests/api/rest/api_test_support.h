@@ -20,6 +20,8 @@
 namespace velmina::testing {
 
 inline constexpr char kAnna[] = "6650a1f0c0ffee0000000001";
+// The seeded private chat of Anna and Boris.
+inline constexpr char kChatAnnaBoris[] = "6650a1f0c0ffee00000000c1";
 inline constexpr char kBoris[] = "6650a1f0c0ffee0000000002";
 inline constexpr char kPassword[] = "velmina-test";
 
@@ -111,6 +113,16 @@ protected:
     std::vector<Json> restricted;
     std::vector<Json> banned;
     std::vector<std::pair<QString, QString>> refreshed;
+};
+
+// A client signed in as Anna, the sample account the feature calls act as.
+class SignedInApiTest : public ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        signInAs(QString::fromLatin1(kAnna));
+    }
 };
 
 } // namespace velmina::testing

@@ -9,17 +9,9 @@ using namespace velmina::testing;
 
 namespace {
 
-constexpr char kChatAnnaBoris[] = "6650a1f0c0ffee00000000c1";
 constexpr char kEmma[] = "6650a1f0c0ffee0000000004";
 
-class ApiChatListTest : public ApiTest {
-protected:
-    void SetUp() override
-    {
-        ApiTest::SetUp();
-        signInAs(QString::fromLatin1(kAnna));
-    }
-};
+using ApiChatListTest = SignedInApiTest;
 
 QStringList chatIds(const Json &chats)
 {

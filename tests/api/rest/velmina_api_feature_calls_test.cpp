@@ -14,19 +14,13 @@ using namespace velmina::testing;
 
 namespace {
 
-constexpr char kChatAnnaBoris[] = "6650a1f0c0ffee00000000c1";
 constexpr char kChatTeam[] = "6650a1f0c0ffee00000000c3";
 constexpr char kDefaultError[] = "Не удалось выполнить запрос. Попробуйте ещё раз.";
 
 using Call = std::function<QCoro::Task<ResultMap>(VelminaApi &)>;
 
-class ApiFeatureCallsTest : public ApiTest {
+class ApiFeatureCallsTest : public SignedInApiTest {
 protected:
-    void SetUp() override
-    {
-        ApiTest::SetUp();
-        signInAs(QString::fromLatin1(kAnna));
-    }
 
     Json lastRequest(const QString &route)
     {

@@ -14,15 +14,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr char kChatAnnaBoris[] = "6650a1f0c0ffee00000000c1";
 
-class ApiMessagesTest : public ApiTest {
+class ApiMessagesTest : public SignedInApiTest {
 protected:
-    void SetUp() override
-    {
-        ApiTest::SetUp();
-        signInAs(QString::fromLatin1(kAnna));
-    }
 
     Json lastBody(const QString &route)
     {
