@@ -34,16 +34,8 @@ QPainterPath shapePath(const QRectF &box, GlassShape shape, const CornerRadii &r
         return path;
     }
     // Each corner its own radius, fitted so neighbours never overlap.
-    double fit = 1.0;
-    auto limit = [&](double a, double b, double side) {
-        if (a + b > side && a + b > 0)
-            fit = std::min(fit, side / (a + b));
-    };
-    limit(r.topLeft, r.topRight, box.width());
-    limit(r.bottomLeft, r.bottomRight, box.width());
-    limit(r.topLeft, r.bottomLeft, box.height());
-    limit(r.topRight, r.bottomRight, box.height());
-    const double tl = r.topLeft * fit, tr = r.topRight * fit, br = r.bottomRight * fit, bl = r.bottomLeft * fit;
+    const CornerRadii fitted = r.fittedTo(box.size());
+    const double tl = fitted.topLeft, tr = fitted.topRight, br = fitted.bottomRight, bl = fitted.bottomLeft;
     path.moveTo(box.left() + tl, box.top());
     path.lineTo(box.right() - tr, box.top());
     path.arcTo(QRectF(box.right() - 2 * tr, box.top(), 2 * tr, 2 * tr), 90, -90);

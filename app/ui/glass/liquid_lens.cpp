@@ -5,6 +5,20 @@
 
 namespace velmina {
 
+CornerRadii CornerRadii::fittedTo(const QSizeF &size) const
+{
+    double fit = 1.0;
+    auto limit = [&](double a, double b, double side) {
+        if (a + b > side && a + b > 0)
+            fit = std::min(fit, side / (a + b));
+    };
+    limit(topLeft, topRight, size.width());
+    limit(bottomLeft, bottomRight, size.width());
+    limit(topLeft, bottomLeft, size.height());
+    limit(topRight, bottomRight, size.height());
+    return {topLeft * fit, topRight * fit, bottomRight * fit, bottomLeft * fit};
+}
+
 namespace {
 
 struct V2 {
@@ -267,23 +281,13 @@ LensUniforms VelminaLiquidLensStyle::applyTo(const QRectF &rect, QPointF alignme
     const double bevel =
         std::min(maximumBeauty ? 10 + 5 * s : 6 + 2 * s, 0.24 * std::min(logical.width(), logical.height()));
 
-    // Radii that would overlap on a side shrink together.
-    CornerRadii r = borderRadius;
-    double fit = 1.0;
-    auto limit = [&](double a, double b, double side) {
-        if (a + b > side && a + b > 0)
-            fit = std::min(fit, side / (a + b));
-    };
-    limit(r.topLeft, r.topRight, logical.width());
-    limit(r.bottomLeft, r.bottomRight, logical.width());
-    limit(r.topLeft, r.bottomLeft, logical.height());
-    limit(r.topRight, r.bottomRight, logical.height());
+    const CornerRadii r = borderRadius.fittedTo(logical);
 
     LensUniforms u;
     u.origin = rect.topLeft();
     u.extent = rect.size();
-    u.radii = {float(r.topLeft * fit * scale), float(r.topRight * fit * scale), float(r.bottomRight * fit * scale),
-               float(r.bottomLeft * fit * scale)};
+    u.radii = {float(r.topLeft * scale), float(r.topRight * scale), float(r.bottomRight * scale),
+               float(r.bottomLeft * scale)};
     u.optics = {float(bevel * scale), float((maximumBeauty ? 15 : 9) * (1 + 0.5 * s) * scale), float(s), 1.0f};
     u.material = {dark ? 1.0f : 0.0f, maximumBeauty ? 1.0f : 0.0f, shape == GlassShape::circle ? 1.0f : 0.0f};
     u.tint = {0, 0, 0, 0};

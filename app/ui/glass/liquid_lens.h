@@ -18,6 +18,8 @@ struct CornerRadii {
     double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
     static CornerRadii all(double r) { return {r, r, r, r}; }
     bool operator==(const CornerRadii &) const = default;
+    // The radii shrunk together so that neighbours on a side never overlap.
+    CornerRadii fittedTo(const QSizeF &size) const;
 };
 
 // 0 for a box of 44 logical pixels or less on its shorter side, 1 from 160.
