@@ -108,6 +108,7 @@ void IndexedMessageStore::setLength(qsizetype length)
         return;
     m_list.resize(static_cast<std::size_t>(length));
     m_stale = true;
+    noteAllChanged();
 }
 
 const MessagePtr &IndexedMessageStore::operator[](qsizetype index) const
@@ -121,6 +122,8 @@ void IndexedMessageStore::set(qsizetype index, MessagePtr message)
     checkPosition(index, length());
     checkMessage(message);
     const MessagePtr old = std::exchange(m_list[static_cast<std::size_t>(index)], message);
+    noteChanged(*old);
+    noteChanged(*message);
     if (!m_stale && !replaceInIndexes(index, *old, *message))
         m_stale = true;
 }
@@ -128,6 +131,7 @@ void IndexedMessageStore::set(qsizetype index, MessagePtr message)
 void IndexedMessageStore::add(MessagePtr message)
 {
     checkMessage(message);
+    noteChanged(*message);
     m_list.push_back(std::move(message));
     if (!m_stale)
         indexOne(length() - 1);
@@ -147,6 +151,7 @@ void IndexedMessageStore::insert(qsizetype index, MessagePtr message)
     }
     checkPosition(index, length());
     checkMessage(message);
+    noteChanged(*message);
     m_list.insert(m_list.begin() + index, std::move(message));
     m_stale = true;
 }
@@ -157,24 +162,30 @@ MessagePtr IndexedMessageStore::removeAt(qsizetype index)
     MessagePtr removed = std::move(m_list[static_cast<std::size_t>(index)]);
     m_list.erase(m_list.begin() + index);
     m_stale = true;
+    noteChanged(*removed);
     return removed;
 }
 
 void IndexedMessageStore::removeWhere(const std::function<bool(const MessagePtr &)> &test)
 {
-    if (std::erase_if(m_list, test) > 0)
+    if (std::erase_if(m_list, test) > 0) {
         m_stale = true;
+        noteAllChanged();
+    }
 }
 
 void IndexedMessageStore::sort(const std::function<bool(const MessagePtr &, const MessagePtr &)> &less)
 {
     std::stable_sort(m_list.begin(), m_list.end(), less);
     m_stale = true;
+    noteAllChanged();
 }
 
 void IndexedMessageStore::clear()
 {
     m_list.clear();
+    noteAllChanged();
+    m_chatChangedAt.clear();
     resetIndexes();
     m_idIndex.release();
     m_identityIndex.release();
@@ -188,6 +199,8 @@ void IndexedMessageStore::replaceAll(std::vector<MessagePtr> messages)
     std::for_each(messages.begin(), messages.end(), checkMessage);
     m_list = std::move(messages);
     m_stale = true;
+    noteAllChanged();
+    m_chatChangedAt.clear();
 }
 
 void IndexedMessageStore::resetIndexes() const

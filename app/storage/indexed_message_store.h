@@ -25,6 +25,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -142,6 +143,11 @@ public:
     void ensureIndex() const;
     bool indexStale() const { return m_stale; }
 
+    // Grows whenever a message of the chat may have changed (any change that
+    // is not one message's counts for every chat), so that work derived from
+    // a chat's messages can tell it is still current without comparing them.
+    quint64 chatStamp(const QString &chatId) const { return std::max(m_wholeChangedAt, m_chatChangedAt.value(chatId)); }
+
     // The chat's messages in list order; empty when it has none.
     MessageView messagesOf(const QString &chatId) const;
     // The chat's messages whose id begins with "temp_": in list order, except
@@ -186,8 +192,13 @@ private:
     ChatIndex &chatIndexFor(const QString &chatId) const;
     ChatIndex *findChat(const QString &chatId) const;
     void resetIndexes() const;
+    void noteChanged(const Message &message) { m_chatChangedAt.insert(message.chatId, ++m_changes); }
+    void noteAllChanged() { m_wholeChangedAt = ++m_changes; }
 
     std::vector<MessagePtr> m_list;
+    quint64 m_changes = 0;
+    quint64 m_wholeChangedAt = 0;
+    QHash<QString, quint64> m_chatChangedAt;
 
     // The indexes are a cache of the list: lookups rebuild them.
     mutable bool m_stale = false;

@@ -3,6 +3,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
+#include <QtCore/QHashFunctions>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -194,6 +196,65 @@ QStringList readTextList(const Json &object, Keys keys)
                 result.append(textForm(element));
     }
     return result;
+}
+
+namespace {
+
+// Kind tags between parts, so that ["ab"] and ["a","b"] differ; texts go
+// through Qt's block hash, which is far quicker than a byte-wise loop on the
+// long lists this is used for.
+struct Digest {
+    quint64 hash = 0xcbf29ce484222325ULL;
+    void mix(quint64 v) { hash = (std::rotl(hash, 29) ^ v) * 0x9e3779b97f4a7c15ULL; }
+    void text(const std::string &s)
+    {
+        mix(s.size());
+        mix(qHashBits(s.data(), s.size(), 0x5bd1e995));
+    }
+    void feed(const Json &json)
+    {
+        mix(static_cast<quint64>(json.type()));
+        switch (json.type()) {
+        case Json::value_t::object:
+            mix(json.size());
+            for (auto it = json.begin(); it != json.end(); ++it) {
+                text(it.key());
+                feed(*it);
+            }
+            break;
+        case Json::value_t::array:
+            mix(json.size());
+            for (const Json &item : json)
+                feed(item);
+            break;
+        case Json::value_t::string:
+            text(json.get_ref<const std::string &>());
+            break;
+        case Json::value_t::boolean:
+            mix(json.get<bool>() ? 1 : 0);
+            break;
+        case Json::value_t::number_integer:
+            mix(static_cast<quint64>(json.get<std::int64_t>()));
+            break;
+        case Json::value_t::number_unsigned:
+            mix(json.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float:
+            mix(std::bit_cast<quint64>(json.get<double>()));
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+} // namespace
+
+quint64 jsonDigest(const Json &value)
+{
+    Digest digest;
+    digest.feed(value);
+    return digest.hash;
 }
 
 QString idToString(const Json *value)

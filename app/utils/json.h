@@ -27,6 +27,12 @@ std::optional<Json> parseJson(const QByteArray &bytes);
 // Compact JSON text, invalid UTF-8 replaced rather than thrown.
 std::string dumpJson(const Json &value);
 
+// A 64-bit fingerprint of a value (kinds, keys in order, values), for
+// telling cheaply that a record sent again is the one already read. Not a
+// defence against crafted collisions: use it only where a collision costs
+// a stale view until the next change, never where it decides access.
+quint64 jsonDigest(const Json &value);
+
 // The first of `keys` whose value is present and not null, or nullptr.
 const Json *field(const Json &object, Keys keys);
 inline const Json *field(const Json &object, std::string_view key) { return field(object, {key}); }

@@ -222,6 +222,23 @@ private:
     QSet<QString> m_archived;
     QSet<QString> m_markedUnread;
 
+    // What the last list load showed for each listed chat. A reconnect on a
+    // large account sends the same thousands of chats again; a chat whose
+    // map, messages and hidden state are as they were keeps its object
+    // without being read and merged again.
+    struct LoadedChat {
+        quint64 digest = 0;
+        ChatPtr shown;
+        quint64 storeStamp = 0;
+        quint64 mergeInputs = 0;
+        bool open = false;
+    };
+    QHash<QString, LoadedChat> m_loadedChats;
+    // Grows when a hidden, deleting, cleared or pinned record changes: any of
+    // them can change what a merge makes of the same map.
+    quint64 m_mergeInputs = 0;
+    ChatPtr reusableLoadedChat(const QString &id, quint64 digest, const ChatPtr &listed) const;
+
     // the ordered view
     std::vector<ChatPtr> m_sortedKey;
     ChatList m_sorted;

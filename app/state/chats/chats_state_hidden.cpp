@@ -56,6 +56,7 @@ void ChatsState::hideMessageIds(const QString &chatId, const QStringList &ids)
         if (!id.isEmpty() && !set.ids.contains(id)) {
             set.ids.insert(id);
             set.order.push_back(id);
+            ++m_mergeInputs;
         }
 }
 
@@ -121,6 +122,7 @@ void ChatsState::restoreHiddenMessages()
     if (!decoded || !decoded->is_object())
         return;
     m_hidden.clear();
+    ++m_mergeInputs;
     for (const auto &[chatId, ids] : decoded->items()) {
         if (!ids.is_array())
             continue;
@@ -140,6 +142,7 @@ void ChatsState::restoreClearedHistory()
     if (!decoded || !decoded->is_object())
         return;
     m_clearedAt.clear();
+    ++m_mergeInputs;
     for (const auto &[chatId, value] : decoded->items())
         if (const std::optional<DateTimeUs> at = parseIsoDateTime(textForm(value)))
             m_clearedAt.insert(QString::fromStdString(chatId), *at);

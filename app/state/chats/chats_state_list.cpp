@@ -90,6 +90,19 @@ QCoro::Task<bool> ChatsState::loadChats()
     co_return true;
 }
 
+ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest, const ChatPtr &listed) const
+{
+    if (id.isEmpty() || !listed)
+        return nullptr;
+    const auto it = m_loadedChats.constFind(id);
+    if (it == m_loadedChats.constEnd())
+        return nullptr;
+    const LoadedChat &loaded = *it;
+    const bool same = loaded.shown == listed && loaded.digest == digest && loaded.mergeInputs == m_mergeInputs &&
+                      loaded.storeStamp == store().chatStamp(id) && loaded.open == state().isChatOpen(id);
+    return same ? listed : nullptr;
+}
+
 ChatPtr ChatsState::parseChat(const Json &map) const
 {
     if (!map.is_object())
@@ -104,8 +117,11 @@ ChatPtr ChatsState::parseChat(const Json &map) const
 void ChatsState::applyLoadedChats(const Json &list)
 {
     const QString userId = state().currentUserId();
+    std::vector<std::pair<QString, quint64>> keys; // id and digest of each map, in list order
+    keys.reserve(list.size());
     for (const Json &map : list) {
         const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
+        keys.emplace_back(id, id.isEmpty() ? 0 : jsonDigest(map));
         if (!id.isEmpty())
             applyHistoryClearedAt(id, map);
     }
@@ -140,10 +156,26 @@ void ChatsState::applyLoadedChats(const Json &list)
         return chat;
     };
 
+    QHash<QString, qsizetype> known;
+    known.reserve(static_cast<qsizetype>(m_chats.size()));
+    for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
+        known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
+    const auto listedChat = [&](const QString &id) {
+        const auto at = known.constFind(id);
+        return at == known.constEnd() ? ChatPtr() : m_chats[static_cast<std::size_t>(*at)];
+    };
+
     std::vector<ChatPtr> fresh;
+    std::vector<bool> reused;
     fresh.reserve(list.size() + m_locallyCreated.size() + 1);
-    for (const Json &map : list) {
-        ChatPtr chat = parseChat(map);
+    reused.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (ChatPtr same = reusableLoadedChat(keys[i].first, keys[i].second, listedChat(keys[i].first))) {
+            fresh.push_back(std::move(same));
+            reused.push_back(true);
+            continue;
+        }
+        ChatPtr chat = parseChat(list[i]);
         if (!chat)
             continue;
         chat = zeroUnreadWhenCleared(withVisibleLastMessage(chat));
@@ -151,13 +183,13 @@ void ChatsState::applyLoadedChats(const Json &list)
         if (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId))
             continue;
         fresh.push_back(std::move(chat));
+        reused.push_back(false);
     }
 
-    QHash<QString, qsizetype> known;
-    known.reserve(static_cast<qsizetype>(m_chats.size()));
-    for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
-        known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
-    for (ChatPtr &chat : fresh) {
+    for (std::size_t i = 0; i < reused.size(); ++i) {
+        if (reused[i])
+            continue;
+        ChatPtr &chat = fresh[i];
         const auto at = known.constFind(chat->id);
         if (at == known.constEnd())
             continue;
@@ -221,6 +253,21 @@ void ChatsState::applyLoadedChats(const Json &list)
             m_chatBlocked.insert(chat->id, chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
     ensureLocalNotesChat();
     applyContactInfo();
+
+    QHash<QString, quint64> digests;
+    digests.reserve(static_cast<qsizetype>(keys.size()));
+    for (const auto &[id, digest] : keys)
+        if (!id.isEmpty())
+            digests.insert(id, digest);
+    m_loadedChats.clear();
+    m_loadedChats.reserve(digests.size());
+    for (const ChatPtr &chat : m_chats)
+        if (const auto digest = digests.constFind(chat->id); digest != digests.constEnd())
+            m_loadedChats.insert(chat->id, LoadedChat{.digest = *digest,
+                                                      .shown = chat,
+                                                      .storeStamp = store().chatStamp(chat->id),
+                                                      .mergeInputs = m_mergeInputs,
+                                                      .open = state().isChatOpen(chat->id)});
 
     m_retryAttempt = 0;
     m_retryTimer.reset();
@@ -520,6 +567,7 @@ void ChatsState::clearAccount(bool deleteCache)
     m_lastLoadAt.reset();
     m_recentlyRemoved.clear();
     m_locallyCreated.clear();
+    m_loadedChats.clear();
     m_chatBlocked.clear();
     m_archived.clear();
     m_markedUnread.clear();

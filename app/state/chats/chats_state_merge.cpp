@@ -180,14 +180,23 @@ void ChatsState::cachePinnedPayload(const QString &chatId, const Json &entry)
     const Json *payload = pinPayload(entry);
     if (!payloadHasContent(payload))
         return;
-    m_pinnedPayloads.insert(pinKey(chatId, messageId), *payload);
+    const QString key = pinKey(chatId, messageId);
+    if (const auto known = m_pinnedPayloads.constFind(key); known != m_pinnedPayloads.constEnd() && *known == *payload)
+        return;
+    m_pinnedPayloads.insert(key, *payload);
+    ++m_mergeInputs;
 }
 
 void ChatsState::clearPinnedPayloads(const QString &chatId)
 {
     const QString prefix = chatId + u':';
     for (auto it = m_pinnedPayloads.begin(); it != m_pinnedPayloads.end();)
-        it = it.key().startsWith(prefix) ? m_pinnedPayloads.erase(it) : std::next(it);
+        if (it.key().startsWith(prefix)) {
+            it = m_pinnedPayloads.erase(it);
+            ++m_mergeInputs;
+        } else {
+            ++it;
+        }
 }
 
 Json ChatsState::hydratePinnedMessages(const QString &chatId, const Json &entries, const Json &previousEntries)
@@ -377,6 +386,7 @@ void ChatsState::onChatCleared(const QString &chatId, const std::optional<QStrin
     const auto stored = m_clearedAt.constFind(chatId);
     if (stored == m_clearedAt.constEnd() || stored->micros < at.micros) {
         m_clearedAt.insert(chatId, at);
+        ++m_mergeInputs;
         saveClearedHistory();
     }
     m_historyLoaded.insert(chatId);

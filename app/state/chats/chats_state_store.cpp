@@ -400,10 +400,13 @@ bool ChatsState::isEmptyChannelText(const Message &message) const
 
 void ChatsState::setDeleting(const QString &messageId, bool deleting)
 {
+    const bool changed = deleting ? !m_deletingMessageIds.contains(messageId) : m_deletingMessageIds.contains(messageId);
     if (deleting)
         m_deletingMessageIds.insert(messageId);
     else
         m_deletingMessageIds.remove(messageId);
+    if (changed)
+        ++m_mergeInputs;
 }
 
 } // namespace velmina

@@ -6,6 +6,8 @@
 
 #include "config/preferences.h"
 
+#include <functional>
+
 namespace velmina::testing {
 namespace {
 
@@ -190,6 +192,56 @@ TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)
     ASSERT_TRUE(chat->lastMessage);
     EXPECT_TRUE(chat->lastMessage->isRead);
     EXPECT_EQ(chat->lastMessage->readBy->size(), 1u);
+}
+
+TEST_F(ChatsTest, AChatSentAgainUnchangedKeepsItsObjectUntilSomethingItShowsChanges)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &chatId, Json &chat)> between; // nothing: sent again as it was
+        std::function<void(const Chat &)> check;
+    };
+    const Case cases[] = {
+        {"unchanged", nullptr, nullptr},
+        {"the server's count moves", [](const QString &, Json &chat) { chat["unreadCount"] = 2; },
+         [](const Chat &chat) { EXPECT_EQ(chat.unreadCount, 2); }},
+        {"the last message is hidden", [this](const QString &chatId, Json &) { chats().hideMessageIds(chatId, {chatId + QStringLiteral("-m")}); },
+         [](const Chat &chat) { EXPECT_FALSE(chat.lastMessage); }},
+        {"its deletion is under way", [this](const QString &chatId, Json &) { chats().setDeleting(chatId + QStringLiteral("-m"), true); },
+         [](const Chat &chat) { EXPECT_FALSE(chat.lastMessage); }},
+        {"the store saw it read",
+         [this](const QString &, Json &chat) {
+             Json read = chat["lastMessage"];
+             read["readBy"] = Json::array({kAnna.toStdString()});
+             chats().storeMessage(message(read), {.countUnread = false});
+         },
+         [](const Chat &chat) {
+             ASSERT_TRUE(chat.lastMessage);
+             EXPECT_TRUE(chat.lastMessage->isRead);
+         }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString chatId = QStringLiteral("c-again-") + QString::number(n++);
+        Json chat = privateChat(chatId);
+        chat["lastMessage"] = messageMap(chatId + QStringLiteral("-m"), chatId, kBoris, 10);
+        chat["unreadCount"] = 1;
+        load(Json::array({chat}));
+        const ChatPtr first = chats().chatById(chatId);
+        ASSERT_TRUE(first) << c.name;
+        if (c.between)
+            c.between(chatId, chat);
+        load(Json::array({chat}));
+        const ChatPtr second = chats().chatById(chatId);
+        ASSERT_TRUE(second) << c.name;
+        if (!c.check) {
+            EXPECT_EQ(second, first) << c.name;
+            continue;
+        }
+        EXPECT_NE(second, first) << c.name;
+        SCOPED_TRACE(c.name);
+        c.check(*second);
+    }
 }
 
 } // namespace

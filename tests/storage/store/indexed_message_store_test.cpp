@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -178,6 +179,37 @@ TEST(MessageStore, LowestIndexByIdentityStaysInTheChat)
     EXPECT_EQ(store.lowestIndexOf(q("c3"), {q("x")}), -1);
     EXPECT_EQ(store.lowestIndexOf(q("c1"), {q("nothing"), q("m2"), q("x")}), 1);
     EXPECT_EQ(store.lowestIndexOf(q("c1"), {}), -1);
+}
+
+TEST(MessageStore, AChatsStampMovesWithEveryChangeThatMayTouchItsMessages)
+{
+    struct Case {
+        const char *name;
+        std::function<void(IndexedMessageStore &)> change;
+        bool c1Moves;
+        bool c2Moves;
+    };
+    const Case cases[] = {
+        {"add to c1", [](IndexedMessageStore &s) { s.add(msg(q("n"), q("c1"))); }, true, false},
+        {"replace a c1 message by a c2 one", [](IndexedMessageStore &s) { s.set(0, msg(q("a"), q("c2"))); }, true, true},
+        {"insert into c2", [](IndexedMessageStore &s) { s.insert(0, msg(q("n"), q("c2"))); }, false, true},
+        {"remove c2's message", [](IndexedMessageStore &s) { s.removeAt(2); }, false, true},
+        {"remove where", [](IndexedMessageStore &s) { s.removeWhere([](const MessagePtr &) { return false; }); }, false, false},
+        {"remove where, one gone", [](IndexedMessageStore &s) { s.removeWhere([](const MessagePtr &m) { return m->id == u"b"; }); }, true, true},
+        {"sort", [](IndexedMessageStore &s) { s.sort([](const MessagePtr &, const MessagePtr &) { return false; }); }, true, true},
+        {"shorten", [](IndexedMessageStore &s) { s.setLength(1); }, true, true},
+        {"replace all", [](IndexedMessageStore &s) { s.replaceAll({}); }, true, true},
+        {"clear", [](IndexedMessageStore &s) { s.clear(); }, true, true},
+    };
+    for (const Case &c : cases) {
+        IndexedMessageStore store;
+        store.addAll({msg(q("a"), q("c1")), msg(q("b"), q("c1")), msg(q("c"), q("c2"))});
+        const quint64 c1 = store.chatStamp(q("c1"));
+        const quint64 c2 = store.chatStamp(q("c2"));
+        c.change(store);
+        EXPECT_EQ(store.chatStamp(q("c1")) != c1, c.c1Moves) << c.name;
+        EXPECT_EQ(store.chatStamp(q("c2")) != c2, c.c2Moves) << c.name;
+    }
 }
 
 TEST(MessageStore, AViewReadAfterAppendsShowsWhatItShowed)
