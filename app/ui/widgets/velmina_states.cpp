@@ -34,9 +34,9 @@ VelminaStatusLayout::VelminaStatusLayout(QWidget *child, double maxWidth, QMargi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     child->setParent(m_content);
     setWidget(m_content);
+    m_content->setAutoFillBackground(false); // after setWidget, which turns it on
 }
 
 int VelminaStatusLayout::contentMinHeight() const

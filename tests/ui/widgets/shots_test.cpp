@@ -69,7 +69,8 @@ TEST(WidgetShots, ViewsAndOverlays)
                                                       QStringLiteral("Звук и вибрация")),
                             3, 0, 1, 3);
             auto *states = new QWidget;
-            auto *row = new QHBoxLayout(states);
+            // Side by side only where each state gets room for its title.
+            auto *row = new QBoxLayout(width > 600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, states);
             row->addWidget(new VelminaLoadState(QStringLiteral("Загружаем"), QStringLiteral("Секунду"), true));
             row->addWidget(new VelminaLoadState(QStringLiteral("Не удалось загрузить"),
                                                 QStringLiteral("Проверьте соединение"), false, [] {}));

@@ -239,6 +239,38 @@ TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
     EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
 }
 
+// The menu's body must hide what lies behind it: busy page content (here a
+// loud fill) may only tint the entries' background, in either theme.
+TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
+{
+    page->setAutoFillBackground(true);
+    QPalette loud = page->palette();
+    loud.setColor(QPalette::Window, QColor(255, 0, 255));
+    page->setPalette(loud);
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(key.toStdString());
+        theme->setThemeKey(key);
+        recorder->record(page->mapToGlobal(QPoint(300, 200)));
+        auto menu = showActionMenuAtPointer(page, items(3), QString());
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        layer->finishAnimation();
+        QCoreApplication::processEvents();
+        const QImage shot = root.grab().toImage();
+        const QRect panel = layer->panelRect();
+        // Right of the first entry's label, away from its text and the edge.
+        const QColor seen = shot.pixelColor(panel.right() - 16, panel.top() + 24);
+        const QColor body = VelminaColors::of(page).raised();
+        EXPECT_LE(std::abs(seen.red() - body.red()), 18) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.green() - body.green()), 18) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.blue() - body.blue()), 18) << seen.name().toStdString();
+        layer->close();
+        EXPECT_EQ(runTask(std::move(menu), 2000), std::nullopt);
+        overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(Widgets, MenuBelowAnAnchorAndTwelveEntriesOnALowWindow)
 {
     auto *button = new QWidget(page);
