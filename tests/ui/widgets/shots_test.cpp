@@ -85,7 +85,7 @@ TEST(WidgetShots, ViewsAndOverlays)
             grid->setRowStretch(4, 1);
             auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("Настройки")), body);
             auto pushed = navigator->push(page);
-            root.resize(width, 800);
+            root.resize(width, width > 600 ? 800 : 960); // narrow: the states stack
             root.show();
             QCoreApplication::processEvents();
             saveScreenshot(&root, QStringLiteral("widgets_views_") + suffix);
