@@ -81,8 +81,10 @@ TEST(WidgetShots, ViewsAndOverlays)
                                                      QStringLiteral("Пригласите друзей"),
                                                      new VelminaFilledButton(QStringLiteral("Пригласить"))));
             }
-            grid->addWidget(states, 4, 0, 1, 3);
-            grid->setRowStretch(4, 1);
+            grid->addWidget(new CompactActivityNotice(QStringLiteral("Синхронизация…")), 4, 0, 1, 3,
+                            Qt::AlignHCenter);
+            grid->addWidget(states, 5, 0, 1, 3);
+            grid->setRowStretch(5, 1);
             auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("Настройки")), body);
             auto pushed = navigator->push(page);
             root.resize(width, width > 600 ? 800 : 960); // narrow: the states stack
