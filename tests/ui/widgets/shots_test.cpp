@@ -7,6 +7,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/administrative_ban_notice.h"
+#include "ui/glass/glass_backdrop.h"
+#include "ui/glass/glass_scope.h"
 #include "ui/widgets/menu_layout.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -91,6 +93,12 @@ TEST(WidgetShots, ViewsAndOverlays)
             root.show();
             QCoreApplication::processEvents();
             saveScreenshot(&root, QStringLiteral("widgets_views_") + suffix);
+
+            // The overlays over glass that reads the page, as in the app.
+            auto *glass = new VelminaGlassScope(&root, &clock);
+            glass->set(VelminaPerformanceMode::maximumBeauty, std::nullopt);
+            new GlassBackdrop(&root);
+            GlassBackdrop::addSource(page);
 
             // The glass menu at a right click, then the sheet.
             recorder->record(page->mapToGlobal(QPoint(width * 3 / 4, 200)));

@@ -5,6 +5,9 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "ui/glass/glass_backdrop.h"
+#include "ui/glass/glass_scope.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/administrative_ban_notice.h"
@@ -381,15 +384,16 @@ TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
 }
 
 // The menu's body must hide what lies behind it: busy page content (here a
-// loud fill) may only tint the entries' background, in either theme.
+// loud fill) may only tint the entries' background, in either theme, with
+// or without glass reading the page behind the menu.
 TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
 {
     page->setAutoFillBackground(true);
     QPalette loud = page->palette();
     loud.setColor(QPalette::Window, QColor(255, 0, 255));
     page->setPalette(loud);
-    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")}) {
-        SCOPED_TRACE(key.toStdString());
+    auto check = [&](const QString &key, bool glass) {
+        SCOPED_TRACE(key.toStdString() + (glass ? " glass" : " plain"));
         theme->setThemeKey(key);
         recorder->record(page->mapToGlobal(QPoint(300, 200)));
         auto menu = showActionMenuAtPointer(page, items(3), QString());
@@ -397,6 +401,11 @@ TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
         ASSERT_NE(layer, nullptr);
         layer->finishAnimation();
         QCoreApplication::processEvents();
+        auto *surface = layer->content()->findChild<VelminaGlassSurface *>();
+        ASSERT_NE(surface, nullptr);
+        // With glass the surface reads the loud page through the backdrop.
+        GlassBackdrop *backdrop = GlassBackdrop::find(surface);
+        EXPECT_EQ(backdrop && backdrop->hasSources() && surface->backdropActive(), glass);
         const QImage shot = root.grab().toImage();
         const QRect panel = layer->panelRect();
         // Right of the first entry's label, away from its text and the edge.
@@ -409,7 +418,16 @@ TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
         EXPECT_EQ(runTask(std::move(menu), 2000), std::nullopt);
         overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
         QCoreApplication::processEvents();
-    }
+    };
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+        check(key, false);
+
+    auto *scope = new VelminaGlassScope(&root, &clock);
+    scope->set(VelminaPerformanceMode::maximumBeauty, std::nullopt);
+    new GlassBackdrop(&root);
+    GlassBackdrop::addSource(page);
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+        check(key, true);
 }
 
 TEST_F(Widgets, MenuBelowAnAnchorAndTwelveEntriesOnALowWindow)
