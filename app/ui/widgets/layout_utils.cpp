@@ -289,8 +289,9 @@ void VelminaAnimatedSize::follow()
 void VelminaAnimatedSize::placeChild()
 {
     // The child keeps its own size while the box grows or shrinks around
-    // it; what lies outside the box is clipped.
-    const QSize size(width(), std::max(m_target.height(), 0));
+    // it (what lies outside the box is clipped); a box stretched wider by
+    // its layout gives the child the whole width.
+    const QSize size(std::max(width(), m_target.width()), std::max(m_target.height(), 0));
     m_child->setGeometry(QStyle::alignedRect(layoutDirection(), m_options.alignment, size, rect()));
 }
 
