@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "ui/glass/glass_scope.h"
+#include "ui/widgets/layout_utils.h"
+#include "ui/widgets/menu_layout.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -17,6 +19,10 @@ VelminaApp::VelminaApp(AppState &state, QWidget *parent)
     // The glass of every screen; its light runs on the state's clock. The
     // look and the mode are bound once the appearance settings are loaded.
     new VelminaGlassScope(this, &state.clock());
+    // Menus open where the user last pressed the mouse in this window.
+    new MousePressRecorder(this, state.clock());
+    new DesktopScrollBehavior(this);
+    new VelminaSystemChrome(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();

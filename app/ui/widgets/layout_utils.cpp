@@ -1,9 +1,17 @@
 #include "ui/widgets/layout_utils.h"
 
+#include "theme/velmina_colors.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
 namespace velmina {
@@ -29,19 +37,16 @@ WheelToHorizontal::WheelToHorizontal(QAbstractScrollArea *area)
     area->viewport()->installEventFilter(this);
 }
 
-bool WheelToHorizontal::eventFilter(QObject *watched, QEvent *event)
+bool applyWheelToHorizontal(QAbstractScrollArea *area, QWheelEvent *wheel)
 {
-    if (event->type() != QEvent::Wheel || !m_area)
-        return false;
-    auto *wheel = static_cast<QWheelEvent *>(event);
-    QScrollBar *bar = m_area->horizontalScrollBar();
+    QScrollBar *bar = area->horizontalScrollBar();
+    const bool shift = wheel->modifiers().testFlag(Qt::ShiftModifier);
     const std::optional<int> offset =
-        wheelToHorizontalOffset(wheel->angleDelta().x(), wheel->angleDelta().y(),
-                                wheel->modifiers().testFlag(Qt::ShiftModifier), bar->value(), bar->minimum(),
-                                bar->maximum(), bar->singleStep() * 3);
+        wheelToHorizontalOffset(wheel->angleDelta().x(), wheel->angleDelta().y(), shift, bar->value(),
+                                bar->minimum(), bar->maximum(), bar->singleStep() * 3);
     if (!offset) {
         // Not ours: a vertical turn at the end goes to the outer area.
-        if (wheel->angleDelta().x() == 0 && !wheel->modifiers().testFlag(Qt::ShiftModifier)) {
+        if (wheel->angleDelta().x() == 0 && !shift) {
             wheel->ignore();
             return true;
         }
@@ -49,8 +54,22 @@ bool WheelToHorizontal::eventFilter(QObject *watched, QEvent *event)
     }
     bar->setValue(*offset);
     wheel->accept();
-    Q_UNUSED(watched);
     return true;
+}
+
+bool isHorizontalScrollArea(const QAbstractScrollArea *area)
+{
+    if (auto *list = qobject_cast<const QListView *>(area))
+        return list->flow() == QListView::LeftToRight && !list->isWrapping();
+    return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+        && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+bool WheelToHorizontal::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !m_area)
+        return false;
+    return applyWheelToHorizontal(m_area, static_cast<QWheelEvent *>(event));
 }
 
 LayoutHeightReporter::LayoutHeightReporter(QWidget *watched, std::function<void(double)> onHeight)
@@ -86,6 +105,213 @@ void LayoutHeightReporter::report()
     m_reported = m_measured;
     if (m_onHeight)
         m_onHeight(*m_reported);
+}
+
+// ---- desktop scrolling -------------------------------------------------------
+
+DesktopScrollBehavior::DesktopScrollBehavior(QWidget *root)
+    : QObject(root)
+    , m_root(root)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+DesktopScrollBehavior::~DesktopScrollBehavior()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool DesktopScrollBehavior::eventFilter(QObject *watched, QEvent *event)
+{
+    // The wheel reaches a scroll area through its viewport first; a turn
+    // handed on to the widgets around it is not a list's any more.
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return false;
+    auto *viewport = static_cast<QWidget *>(watched);
+    auto *area = qobject_cast<QAbstractScrollArea *>(viewport->parentWidget());
+    if (!area || area->viewport() != viewport || viewport->window() != m_root->window()
+        || !isHorizontalScrollArea(area))
+        return false;
+    return applyWheelToHorizontal(area, static_cast<QWheelEvent *>(event));
+}
+
+// ---- system chrome ---------------------------------------------------------
+
+VelminaSystemChrome::VelminaSystemChrome(QWidget *root)
+    : QObject(root)
+    , m_root(root)
+{
+}
+
+SystemBarStyle VelminaSystemChrome::style() const
+{
+    const VelminaColors &colors = VelminaColors::of(m_root);
+    return overlayStyleFor(colors.sidebar(), colors.bgBody);
+}
+
+// ---- stable layout builder -------------------------------------------------
+
+StableLayoutBuilder::StableLayoutBuilder(Builder builder, QWidget *parent)
+    : QWidget(parent)
+    , m_builder(std::move(builder))
+{
+    // Without a child it takes all the room it is given.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void StableLayoutBuilder::markNeedsBuild()
+{
+    if (m_inLayout && !m_followUpPending) {
+        // Asked during its own layout: the layout running now has already
+        // built, so one more runs once this turn of the event loop is done.
+        m_followUpPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_followUpPending = false;
+            performLayout();
+        });
+    }
+    m_needsBuild = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+bool StableLayoutBuilder::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_needsBuild && !m_inLayout)
+        performLayout();
+    return QWidget::event(event);
+}
+
+void StableLayoutBuilder::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    performLayout();
+}
+
+void StableLayoutBuilder::performLayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const auto done = qScopeGuard([this] { m_inLayout = false; }); // also when the builder throws
+    if ((m_needsBuild || m_builtFor != size()) && m_builder) {
+        m_needsBuild = false;
+        m_builtFor = size();
+        QWidget *next = m_builder(this, size());
+        if (next != m_child) {
+            delete m_child;
+            m_child = next;
+            if (next) {
+                next->setParent(this);
+                next->show();
+            }
+        }
+    }
+    if (m_child)
+        m_child->setGeometry(rect());
+}
+
+// ---- animated size -----------------------------------------------------------
+
+VelminaAnimatedSize::VelminaAnimatedSize(QWidget *child, AnimatedSizeOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_options(std::move(options))
+{
+    child->setParent(this);
+    m_current = m_target = child->sizeHint();
+    placeChild();
+}
+
+QWidget *VelminaAnimatedSize::wrap(QWidget *child, AnimatedSizeOptions options)
+{
+    if (options.duration <= std::chrono::milliseconds::zero())
+        return child;
+    return new VelminaAnimatedSize(child, std::move(options));
+}
+
+bool VelminaAnimatedSize::animating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void VelminaAnimatedSize::finishAnimation()
+{
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+    }
+    m_current = m_target;
+    updateGeometry();
+    placeChild();
+}
+
+bool VelminaAnimatedSize::event(QEvent *event)
+{
+    // A child whose preferred size changed asks its parent for a layout.
+    if (event->type() == QEvent::LayoutRequest)
+        follow();
+    return QWidget::event(event);
+}
+
+void VelminaAnimatedSize::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChild();
+}
+
+void VelminaAnimatedSize::follow()
+{
+    const QSize target = m_child->sizeHint();
+    if (target == m_target)
+        return;
+    m_target = target;
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(m_current);
+    animation->setEndValue(target);
+    animation->setDuration(int(m_options.duration.count()));
+    animation->setEasingCurve(m_options.curve);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_current = value.toSize();
+        updateGeometry();
+        placeChild();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { finishAnimation(); });
+    m_animation = animation;
+    animation->start();
+}
+
+void VelminaAnimatedSize::placeChild()
+{
+    // The child keeps its own size while the box grows or shrinks around
+    // it (what lies outside the box is clipped); a box stretched wider by
+    // its layout gives the child the whole width.
+    const QSize size(std::max(width(), m_target.width()), std::max(m_target.height(), 0));
+    m_child->setGeometry(QStyle::alignedRect(layoutDirection(), m_options.alignment, size, rect()));
+}
+
+// ---- empty chat greeting -------------------------------------------------------
+
+EmptyChatGreetingViewport::EmptyChatGreetingViewport(QWidget *column, int topInset, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true); // the box is at least as tall as the viewport
+    viewport()->setAutoFillBackground(false);
+    auto *box = new QWidget;
+    auto *centred = new QVBoxLayout(box);
+    centred->setContentsMargins(12, topInset, 12, 0);
+    centred->addStretch(1);
+    centred->addWidget(column);
+    centred->addStretch(1);
+    setWidget(box);
+    box->setAutoFillBackground(false); // after setWidget, which turns it on
 }
 
 } // namespace velmina

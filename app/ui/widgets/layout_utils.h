@@ -1,13 +1,20 @@
 #pragma once
 
+#include "theme/velmina_theme.h"
+
+#include <QtCore/QEasingCurve>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QAbstractScrollArea;
-class QWidget;
+class QVariantAnimation;
+class QWheelEvent;
 
 namespace velmina {
 
@@ -17,6 +24,14 @@ namespace velmina {
 // Wheel deltas are positive away from the user (up); down moves forward.
 std::optional<int> wheelToHorizontalOffset(int deltaX, int deltaY, bool shift, int value, int minimum, int maximum,
                                            int step);
+
+// Applies a wheel event to a horizontal list: true when the event was used
+// or must go on to the area around the list (it is then ignored).
+bool applyWheelToHorizontal(QAbstractScrollArea *area, QWheelEvent *wheel);
+
+// Whether the area scrolls sideways only: a single-row list flowing left to
+// right, or an area whose vertical scroll bar is switched off.
+bool isHorizontalScrollArea(const QAbstractScrollArea *area);
 
 // Lets the vertical wheel scroll a horizontal list. At either end the
 // event is ignored, so the area around the list scrolls instead.
@@ -51,6 +66,111 @@ private:
     std::optional<double> m_reported;
     std::optional<double> m_measured;
     bool m_pending = false;
+};
+
+// The application's scroll behaviour on the desktop: a plain mouse wheel
+// scrolls every horizontal list of the root's window (see WheelToHorizontal).
+// Attached to the root widget.
+class DesktopScrollBehavior : public QObject {
+    Q_OBJECT
+public:
+    explicit DesktopScrollBehavior(QWidget *root);
+    ~DesktopScrollBehavior() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_root;
+};
+
+// The system bars' style of the app: the status bar follows the sidebar and
+// the navigation bar the page background. A desktop window has no system
+// bars, so the style is only worked out, never applied. Attached to the root.
+class VelminaSystemChrome : public QObject {
+    Q_OBJECT
+public:
+    explicit VelminaSystemChrome(QWidget *root);
+    SystemBarStyle style() const;
+
+private:
+    QWidget *m_root;
+};
+
+// Builds its one child from its size, again when the size changes or a
+// rebuild is asked for. A rebuild asked for while it lays out (a child
+// reacting to its new size) is honoured by one more layout afterwards
+// instead of being lost. It asks for no size of its own.
+class StableLayoutBuilder : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(StableLayoutBuilder *self, QSize constraints)>;
+    explicit StableLayoutBuilder(Builder builder, QWidget *parent = nullptr);
+
+    void markNeedsBuild();
+    QWidget *child() const { return m_child; }
+    bool inLayout() const { return m_inLayout; }
+    bool followUpPending() const { return m_followUpPending; }
+
+    QSize sizeHint() const override { return {0, 0}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void performLayout();
+
+    Builder m_builder;
+    QPointer<QWidget> m_child;
+    std::optional<QSize> m_builtFor;
+    bool m_needsBuild = true;
+    bool m_inLayout = false;
+    bool m_followUpPending = false;
+};
+
+// A box that follows its child's preferred size, animating each change.
+struct AnimatedSizeOptions {
+    std::chrono::milliseconds duration{250};
+    QEasingCurve curve = QEasingCurve::OutCubic;
+    Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop;
+};
+
+class VelminaAnimatedSize : public QWidget {
+    Q_OBJECT
+public:
+    VelminaAnimatedSize(QWidget *child, AnimatedSizeOptions options, QWidget *parent = nullptr);
+    // The child itself when the duration is zero (nothing ever animates),
+    // else the child in an animated box.
+    static QWidget *wrap(QWidget *child, AnimatedSizeOptions options);
+
+    QSize sizeHint() const override { return m_current; }
+    QSize minimumSizeHint() const override { return m_current; }
+    bool animating() const;
+    void finishAnimation();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void follow();
+    void placeChild();
+
+    QWidget *m_child;
+    AnimatedSizeOptions m_options;
+    QSize m_current;
+    QSize m_target;
+    QPointer<QVariantAnimation> m_animation;
+};
+
+// The empty chat's greeting: inset 12 px at the sides and by the top inset,
+// centred in the available height, scrolling when taller than it.
+class EmptyChatGreetingViewport : public QScrollArea {
+    Q_OBJECT
+public:
+    EmptyChatGreetingViewport(QWidget *column, int topInset, QWidget *parent = nullptr);
 };
 
 } // namespace velmina

@@ -233,6 +233,38 @@ std::optional<QRect> bottomEdgeIn(const QWidget *anchor, const QWidget *root)
     return QRect(left.x(), left.y() - 1, anchor->width(), 1);
 }
 
+constexpr double kGlassMenuBodyAlpha = 0.94;
+
+// The menu's body, painted over the glass: a floating menu over busy
+// content must read cleanly whatever the glass picked up behind it, so the
+// body is near-opaque and keeps a hairline edge; the glass only tints it.
+class GlassMenuBody : public QWidget {
+public:
+    GlassMenuBody(std::optional<QColor> tint, double radius, QWidget *parent)
+        : QWidget(parent)
+        , m_tint(tint.value_or(QColor()))
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QColor body = m_tint.isValid() ? m_tint : colors.raised();
+        body.setAlphaF(kGlassMenuBodyAlpha);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colors.border, 1));
+        p.setBrush(body);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    }
+
+private:
+    QColor m_tint;
+    double m_radius;
+};
+
 QCoro::Task<std::optional<QVariant>> showGlassMenu(OverlayHost *host, QWidget *pane, QRect anchor)
 {
     auto shown = host->showMenu(pane, anchor);
@@ -246,8 +278,6 @@ QCoro::Task<std::optional<QVariant>> showGlassMenu(OverlayHost *host, QWidget *p
 GlassMenuPane::GlassMenuPane(QList<GlassMenuEntry> entries, MenuWidthLimits limits, std::optional<QColor> tint,
                              double radius, std::optional<QVariant> highlighted, QWidget *parent)
     : QWidget(parent)
-    , m_radius(radius)
-    , m_tint(tint.value_or(QColor()))
     , m_limits(limits)
 {
     setAccessibleName(QStringLiteral("menu"));
@@ -256,13 +286,12 @@ GlassMenuPane::GlassMenuPane(QList<GlassMenuEntry> entries, MenuWidthLimits limi
     options.color = tint.value_or(VelminaColors::of(this).raised());
     options.thickMaterial = true;
     m_surface = new VelminaGlassSurface(options, this);
-    auto *scroll = new QScrollArea(m_surface);
+    auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
-    m_column->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -273,9 +302,16 @@ GlassMenuPane::GlassMenuPane(QList<GlassMenuEntry> entries, MenuWidthLimits limi
         m_rows.append(row);
     }
     scroll->setWidget(m_column);
+    // Set after setWidget, which turns the fill on: a filled column would
+    // cover the body with the page's colour.
+    m_column->setAutoFillBackground(false);
+    auto *body = new GlassMenuBody(tint, radius, m_surface);
+    auto *inBody = new QVBoxLayout(body);
+    inBody->setContentsMargins(0, 0, 0, 0);
+    inBody->addWidget(scroll);
     auto *box = new QVBoxLayout(m_surface);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(scroll);
+    box->addWidget(body);
     if (!m_rows.isEmpty())
         setFocusProxy(m_rows.first());
 }
@@ -297,20 +333,6 @@ QSize GlassMenuPane::sizeHint() const
     return {int(glassMenuWidth(natural, m_limits)), std::min(height, maxHeight())};
 }
 
-void GlassMenuPane::paintEvent(QPaintEvent *)
-{
-    // A floating menu over busy content must stand out even where the glass
-    // has nothing to read behind it: a near-opaque body and a hairline edge.
-    const VelminaColors &colors = VelminaColors::of(this);
-    QColor body = m_tint.isValid() ? m_tint : colors.raised();
-    body.setAlphaF(0.94);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.border, 1));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-}
-
 void GlassMenuPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -320,8 +342,8 @@ void GlassMenuPane::resizeEvent(QResizeEvent *event)
 void GlassMenuPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Without anything behind it to blur, the glass would show the page
-    // sharp through the menu; the painted body is drawn instead.
+    // Without anything behind it to blur, the glass would only add its own
+    // fill under the body; the body alone is drawn then.
     m_surface->setAttribute(Qt::WA_NoSystemBackground, !m_surface->backdropActive());
     m_surface->setOptions([&] {
         GlassSurfaceOptions options = m_surface->options();
@@ -372,8 +394,8 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // after setWidget, which turns it on
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     column->addWidget(scroll, 1);
     column->addWidget(new Divider(0, 1.0));

@@ -55,13 +55,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     VelminaGlassSurface *m_surface;
-    double m_radius;
-    QColor m_tint;
     QWidget *m_column;
     QList<QAbstractButton *> m_rows;
     MenuWidthLimits m_limits;

@@ -9,6 +9,7 @@
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -34,9 +35,9 @@ VelminaStatusLayout::VelminaStatusLayout(QWidget *child, double maxWidth, QMargi
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     child->setParent(m_content);
     setWidget(m_content);
+    m_content->setAutoFillBackground(false); // after setWidget, which turns it on
 }
 
 int VelminaStatusLayout::contentMinHeight() const
@@ -109,6 +110,82 @@ void VelminaSpinner::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (m_spin)
         m_spin->stop();
+}
+
+// ---- busy pill -----------------------------------------------------------------
+
+namespace {
+
+TextStyle messageStyle(const QWidget *context, double size, int weight, double lineHeight);
+
+// One line of text that ends in an ellipsis when it gets less than its
+// natural width.
+class ElidedLine : public QLabel {
+public:
+    explicit ElidedLine(const QString &text)
+        : m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(m_full) + m.left() + m.right() + 1, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+};
+
+} // namespace
+
+CompactActivityNotice::CompactActivityNotice(const QString &message, const QString &semanticLabel, QWidget *parent)
+    : QWidget(parent)
+{
+    setAccessibleName(semanticLabel.isEmpty() ? message : semanticLabel);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(9);
+    row->addWidget(new VelminaSpinner(16, 2), 0, Qt::AlignVCenter);
+    m_message = new ElidedLine(message);
+    applyTextStyle(m_message, [](const QWidget *w) { return messageStyle(w, 13, 400, 1.3); });
+    row->addWidget(m_message, 1, Qt::AlignVCenter);
+}
+
+QString CompactActivityNotice::shownText() const
+{
+    return m_message->text();
+}
+
+void CompactActivityNotice::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(VelminaColors::of(this).surface);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
 // ---- blocks ------------------------------------------------------------------

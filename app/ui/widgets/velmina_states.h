@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVariantAnimation;
 
 namespace velmina {
@@ -88,6 +89,23 @@ class VelminaEmptyState : public QWidget {
 public:
     VelminaEmptyState(const VelminaIcon &icon, const QString &title, const QString &message = {},
                       QWidget *action = nullptr, double iconSize = 48, QWidget *parent = nullptr);
+};
+
+// A busy pill: a small progress ring and one line of text (elided), as
+// narrow as its content. Assistive technology hears the label when given,
+// else the message.
+class CompactActivityNotice : public QWidget {
+    Q_OBJECT
+public:
+    explicit CompactActivityNotice(const QString &message, const QString &semanticLabel = {},
+                                   QWidget *parent = nullptr);
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_message;
 };
 
 // A filled, stadium-shaped button, at least 48 high, with an optional icon.

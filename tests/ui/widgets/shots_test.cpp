@@ -7,6 +7,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/administrative_ban_notice.h"
+#include "ui/glass/glass_backdrop.h"
+#include "ui/glass/glass_scope.h"
 #include "ui/widgets/menu_layout.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -69,7 +71,8 @@ TEST(WidgetShots, ViewsAndOverlays)
                                                       QStringLiteral("Звук и вибрация")),
                             3, 0, 1, 3);
             auto *states = new QWidget;
-            auto *row = new QHBoxLayout(states);
+            // Side by side only where each state gets room for its title.
+            auto *row = new QBoxLayout(width > 600 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, states);
             row->addWidget(new VelminaLoadState(QStringLiteral("Загружаем"), QStringLiteral("Секунду"), true));
             row->addWidget(new VelminaLoadState(QStringLiteral("Не удалось загрузить"),
                                                 QStringLiteral("Проверьте соединение"), false, [] {}));
@@ -80,14 +83,22 @@ TEST(WidgetShots, ViewsAndOverlays)
                                                      QStringLiteral("Пригласите друзей"),
                                                      new VelminaFilledButton(QStringLiteral("Пригласить"))));
             }
-            grid->addWidget(states, 4, 0, 1, 3);
-            grid->setRowStretch(4, 1);
+            grid->addWidget(new CompactActivityNotice(QStringLiteral("Синхронизация…")), 4, 0, 1, 3,
+                            Qt::AlignHCenter);
+            grid->addWidget(states, 5, 0, 1, 3);
+            grid->setRowStretch(5, 1);
             auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("Настройки")), body);
             auto pushed = navigator->push(page);
-            root.resize(width, 800);
+            root.resize(width, width > 600 ? 800 : 960); // narrow: the states stack
             root.show();
             QCoreApplication::processEvents();
             saveScreenshot(&root, QStringLiteral("widgets_views_") + suffix);
+
+            // The overlays over glass that reads the page, as in the app.
+            auto *glass = new VelminaGlassScope(&root, &clock);
+            glass->set(VelminaPerformanceMode::maximumBeauty, std::nullopt);
+            new GlassBackdrop(&root);
+            GlassBackdrop::addSource(page);
 
             // The glass menu at a right click, then the sheet.
             recorder->record(page->mapToGlobal(QPoint(width * 3 / 4, 200)));

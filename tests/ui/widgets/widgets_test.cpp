@@ -5,6 +5,9 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "ui/glass/glass_backdrop.h"
+#include "ui/glass/glass_scope.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/administrative_ban_notice.h"
@@ -17,7 +20,10 @@
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtTest/QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -129,6 +135,144 @@ TEST(WheelToHorizontal, ScrollsUnlessShiftOrAtThatEnd)
     EXPECT_EQ(wheelToHorizontalOffset(0, -120, false, 0, 0, 0, 60), std::nullopt); // nothing to scroll
 }
 
+// A horizontal list of 1000 px in a 200 px window, inside a page that
+// scrolls vertically.
+struct WheelFixture {
+    QScrollArea outer;
+    QScrollArea *list = new QScrollArea;
+    QWidget *page = new QWidget;
+    DesktopScrollBehavior *behavior = new DesktopScrollBehavior(&outer);
+
+    WheelFixture()
+    {
+        outer.resize(200, 200);
+        page->setFixedSize(180, 1000);
+        list->setParent(page);
+        list->setGeometry(0, 0, 180, 80);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *row = new QWidget;
+        row->setFixedSize(1000, 60);
+        list->setWidget(row);
+        outer.setWidget(page);
+        outer.show();
+        QCoreApplication::processEvents();
+    }
+    void turn(QAbstractScrollArea *area, QPoint delta, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent wheel(QPointF(10, 10), area->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), delta,
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        // As from the mouse: only such turns are handed on to outer widgets
+        // (sendEvent would mark it as the program's own).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(area->viewport(), &wheel);
+    }
+};
+
+TEST(DesktopScrollBehavior, WheelScrollsHorizontalListsThenThePageAroundThem)
+{
+    WheelFixture f;
+    QScrollBar *across = f.list->horizontalScrollBar();
+    QScrollBar *down = f.outer.verticalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    f.turn(f.list, QPoint(0, -120));
+    EXPECT_GT(across->value(), 0);
+    EXPECT_EQ(down->value(), 0);
+
+    across->setValue(across->maximum());
+    f.turn(f.list, QPoint(0, -120)); // at the right end the page scrolls instead
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_GT(down->value(), 0);
+
+    // A vertical area is not touched.
+    const int page = down->value();
+    f.turn(&f.outer, QPoint(0, -120));
+    EXPECT_GT(down->value(), page);
+    EXPECT_TRUE(isHorizontalScrollArea(f.list));
+    EXPECT_FALSE(isHorizontalScrollArea(&f.outer));
+}
+
+TEST(StableLayoutBuilder, BuildsForNewSizesAndHonoursARebuildAskedDuringLayout)
+{
+    int builds = 0;
+    bool askAgain = false;
+    std::vector<QSize> seen;
+    StableLayoutBuilder builder([&](StableLayoutBuilder *self, QSize constraints) -> QWidget * {
+        ++builds;
+        seen.push_back(constraints);
+        EXPECT_TRUE(self->inLayout());
+        if (askAgain) {
+            askAgain = false;
+            self->markNeedsBuild(); // a child reacting to its new size
+            EXPECT_TRUE(self->followUpPending());
+        }
+        return new QLabel(QStringLiteral("%1").arg(builds));
+    });
+    EXPECT_EQ(builder.sizeHint(), QSize(0, 0));
+    builder.resize(300, 200);
+    builder.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 1);
+    ASSERT_NE(builder.child(), nullptr);
+    EXPECT_EQ(builder.child()->geometry(), QRect(0, 0, 300, 200));
+
+    builder.resize(300, 200); // the same constraints: nothing to build
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 1);
+
+    askAgain = true;
+    builder.resize(400, 200);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(builder.inLayout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, 3); // the request was not lost, and honoured once
+    EXPECT_FALSE(builder.followUpPending());
+    EXPECT_EQ(seen.back(), QSize(400, 200));
+}
+
+TEST(VelminaAnimatedSize, ZeroDurationNeverAnimatesOtherwiseTheBoxFollowsTheChild)
+{
+    auto *still = new QLabel(QStringLiteral("a"));
+    QWidget *same = VelminaAnimatedSize::wrap(still, {.duration = std::chrono::milliseconds(0)});
+    EXPECT_EQ(same, still); // the child itself: no box that could animate
+    delete still;
+
+    QWidget window;
+    auto *child = new QLabel(QStringLiteral("short"));
+    QWidget *wrapped = VelminaAnimatedSize::wrap(child, {.duration = std::chrono::milliseconds(250)});
+    auto *box = qobject_cast<VelminaAnimatedSize *>(wrapped);
+    ASSERT_NE(box, nullptr);
+    box->setParent(&window);
+    window.show();
+    const QSize before = box->sizeHint();
+    child->setText(QStringLiteral("a much longer line\nover two lines"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->animating());
+    EXPECT_EQ(box->sizeHint(), before); // not there at once
+    box->finishAnimation();
+    EXPECT_FALSE(box->animating());
+    EXPECT_EQ(box->sizeHint(), child->sizeHint());
+}
+
+TEST(EmptyChatGreetingViewport, CentresAShortGreetingAndScrollsATallOne)
+{
+    auto *column = new QWidget;
+    column->setFixedHeight(100);
+    EmptyChatGreetingViewport viewport(column, 20);
+    viewport.resize(400, 500);
+    viewport.show();
+    QCoreApplication::processEvents();
+    const QRect placed(column->mapTo(viewport.viewport(), QPoint(0, 0)), column->size());
+    EXPECT_EQ(placed.left(), 12);
+    EXPECT_EQ(placed.width(), 400 - 24);
+    EXPECT_EQ(placed.top(), 20 + (500 - 20 - 100) / 2); // centred below the top inset
+    EXPECT_EQ(viewport.verticalScrollBar()->maximum(), 0);
+
+    column->setFixedHeight(900);
+    for (int i = 0; i < 3; ++i) // the column's layout, then the area's
+        QCoreApplication::processEvents();
+    EXPECT_EQ(viewport.verticalScrollBar()->maximum(), 20 + 900 - 500);
+}
+
 // ---- ban notice ----------------------------------------------------------------
 
 TEST(BanNotice, KindsTextsAndReason)
@@ -237,6 +381,53 @@ TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
     EXPECT_EQ(layer->kind(), OverlayLayer::Kind::sheet);
     QTest::keyClick(layer, Qt::Key_Escape);
     EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
+}
+
+// The menu's body must hide what lies behind it: busy page content (here a
+// loud fill) may only tint the entries' background, in either theme, with
+// or without glass reading the page behind the menu.
+TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
+{
+    page->setAutoFillBackground(true);
+    QPalette loud = page->palette();
+    loud.setColor(QPalette::Window, QColor(255, 0, 255));
+    page->setPalette(loud);
+    auto check = [&](const QString &key, bool glass) {
+        SCOPED_TRACE(key.toStdString() + (glass ? " glass" : " plain"));
+        theme->setThemeKey(key);
+        recorder->record(page->mapToGlobal(QPoint(300, 200)));
+        auto menu = showActionMenuAtPointer(page, items(3), QString());
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        layer->finishAnimation();
+        QCoreApplication::processEvents();
+        auto *surface = layer->content()->findChild<VelminaGlassSurface *>();
+        ASSERT_NE(surface, nullptr);
+        // With glass the surface reads the loud page through the backdrop.
+        GlassBackdrop *backdrop = GlassBackdrop::find(surface);
+        EXPECT_EQ(backdrop && backdrop->hasSources() && surface->backdropActive(), glass);
+        const QImage shot = root.grab().toImage();
+        const QRect panel = layer->panelRect();
+        // Right of the first entry's label, away from its text and the edge.
+        const QColor seen = shot.pixelColor(panel.right() - 16, panel.top() + 24);
+        const QColor body = VelminaColors::of(page).raised();
+        EXPECT_LE(std::abs(seen.red() - body.red()), 18) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.green() - body.green()), 18) << seen.name().toStdString();
+        EXPECT_LE(std::abs(seen.blue() - body.blue()), 18) << seen.name().toStdString();
+        layer->close();
+        EXPECT_EQ(runTask(std::move(menu), 2000), std::nullopt);
+        overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
+        QCoreApplication::processEvents();
+    };
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+        check(key, false);
+
+    auto *scope = new VelminaGlassScope(&root, &clock);
+    scope->set(VelminaPerformanceMode::maximumBeauty, std::nullopt);
+    new GlassBackdrop(&root);
+    GlassBackdrop::addSource(page);
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+        check(key, true);
 }
 
 TEST_F(Widgets, MenuBelowAnAnchorAndTwelveEntriesOnALowWindow)
@@ -438,6 +629,42 @@ TEST_F(Widgets, ContentFrameAndStatusLayout)
     auto *error = new VelminaLoadState(QStringLiteral("Ошибка"), {}, false, {}, page);
     EXPECT_FALSE(error->showsSpinner());
     EXPECT_EQ(error->retryButton(), nullptr);
+}
+
+TEST_F(Widgets, CompactActivityNoticeIsAsNarrowAsItsTextAndElides)
+{
+    auto *notice = new CompactActivityNotice(QStringLiteral("Синхронизация…"), QStringLiteral("Этап 2 из 3"), page);
+    EXPECT_EQ(notice->accessibleName(), QStringLiteral("Этап 2 из 3"));
+    EXPECT_EQ(CompactActivityNotice(QStringLiteral("Переключаем аккаунт…")).accessibleName(),
+              QStringLiteral("Переключаем аккаунт…"));
+    notice->show();
+    QCoreApplication::processEvents();
+    const QSize natural = notice->sizeHint();
+    notice->resize(natural);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice->shownText(), QStringLiteral("Синхронизация…"));
+    const QFontMetrics metrics(notice->findChild<QLabel *>()->font());
+    EXPECT_GE(natural.width(), 12 + 16 + 9 + metrics.horizontalAdvance(QStringLiteral("Синхронизация…")) + 12);
+    EXPECT_LE(natural.width(), 12 + 16 + 9 + metrics.horizontalAdvance(QStringLiteral("Синхронизация…")) + 12 + 2);
+    EXPECT_GE(natural.height(), 16 + 18);
+
+    notice->resize(90, natural.height()); // squeezed: one line ending in an ellipsis
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notice->shownText().endsWith(QChar(0x2026)));
+    EXPECT_NE(notice->shownText(), QStringLiteral("Синхронизация…"));
+}
+
+TEST_F(Widgets, SystemChromeFollowsTheSidebarAndThePageBackground)
+{
+    auto *chrome = new VelminaSystemChrome(&root);
+    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        const VelminaColors &colors = VelminaColors::of(&root);
+        const SystemBarStyle style = chrome->style();
+        EXPECT_EQ(style.navigationBarColor, colors.bgBody) << key.toStdString();
+        EXPECT_EQ(style.statusBarDarkBackground, key == QStringLiteral("dark")) << key.toStdString();
+        EXPECT_EQ(style.statusBarColor.alpha(), 0);
+    }
 }
 
 } // namespace
