@@ -192,12 +192,21 @@ TEST_F(AppStateSession, ARefreshQueuedBeforeAnAccountSwitchStoresNothingOfTheOld
     runTask(state->activateAccount(User::make({.id = QStringLiteral("u2")}), tokenFor("u2"), QStringLiteral("r2")));
     runTask(state->persistActiveTokens());
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), tokenFor("u2"));
-    // The old account's own entry keeps its refreshed token (it was current
-    // when the refresh came); no other entry may carry it.
+    // The refresh came while u1 was current, so u1's own entry carries the
+    // refreshed pair (switching back must not present the older token), and
+    // no other entry carries it.
     const Json record = stored();
-    for (const auto &entry : record["accounts"])
-        if (entry["user"]["_id"] != "u1")
+    bool sawOld = false;
+    for (const auto &entry : record["accounts"]) {
+        if (entry["user"]["_id"] == "u1") {
+            sawOld = true;
+            EXPECT_EQ(entry["token"], refreshed.toStdString());
+            EXPECT_EQ(entry["refreshToken"], "r1b");
+        } else {
             EXPECT_NE(entry["token"], refreshed.toStdString());
+        }
+    }
+    EXPECT_TRUE(sawOld);
 }
 
 TEST_F(AppStateSession, ARefreshedTokenOfAnotherUserIsIgnored)
