@@ -128,11 +128,18 @@ protected:
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
     }
 
+    // A fresh server and a fresh device: a sign-in stores its session, which
+    // the next state of the same test would otherwise restore.
     void makeOnServer()
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         transport.setSslConfiguration(TestServer::instance().sslConfiguration());
         control.post(QStringLiteral("/__test/reset"));
+        state.reset();
+        vault.values.clear();
+        if (preferences.isLoaded())
+            for (const QString &key : preferences.keys())
+                preferences.remove(key);
         make(TestServer::instance().origin());
     }
 
