@@ -52,6 +52,11 @@ public:
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
     static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
     static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
+    // A saved account entry with an unsigned token naming the user.
+    static void saveAccount(AppState &s, const QString &userId, const QString &token)
+    {
+        s.putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
+    }
 };
 
 namespace testing {
