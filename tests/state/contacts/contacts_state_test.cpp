@@ -95,6 +95,24 @@ TEST_F(ContactsTest, FailedLoadsRetryFourTimesThenStop)
     EXPECT_EQ(contacts().retryAttempt(), 0);
 }
 
+TEST_F(ContactsTest, TheContactNamesGoToTheVaultAndTheOldRecordGoes)
+{
+    vault.values.insert(QStringLiteral("contact_aliases_json"), QStringLiteral("{}"));
+    runTask(contacts().applyContactNames());
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("contact_aliases_json")));
+    const std::optional<Json> record = parseJson(vault.values.value(QStringLiteral("contact_aliases_v2_") + kAnna).toUtf8());
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["owner"], kAnna.toStdString());
+    EXPECT_EQ((*record)["aliases"][kBoris.toStdString()], (Json{{"name", "Boris Petrov"}}));
+    EXPECT_EQ((*record)["aliases"][kDmitry.toStdString()]["name"], "Дмитрий Орлов");
+
+    // No contacts and no phone-book names: the record goes.
+    ASSERT_EQ(runTask(contacts().removeContact(kBoris)), std::nullopt);
+    ASSERT_EQ(runTask(contacts().removeContact(kDmitry)), std::nullopt);
+    runTask(contacts().applyContactNames());
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("contact_aliases_v2_") + kAnna));
+}
+
 TEST_F(ContactsTest, AddAndRemoveContacts)
 {
     EXPECT_EQ(runTask(contacts().addContact(kEmma)), std::nullopt);
