@@ -73,6 +73,22 @@ TEST_F(RestrictionTest, RestrictionNeedsAnEndAndSupportAccessFollowsIt)
     EXPECT_FALSE(state->accountRestriction());
 }
 
+TEST_F(RestrictionTest, AnActiveBanOfTheSignedInUserRestrictsAtActivationAndASwitchClearsIt)
+{
+    const Tokens anna = tokensFor(kAnna);
+    const Json ban{{"active", true}, {"expiresAt", isoIn(1h).toStdString()}, {"reason", "спам"}};
+    runTask(state->activateAccount(User::make({.id = kAnna, .securityBan = ban}), anna.access, anna.refresh));
+    ASSERT_TRUE(state->accountRestriction());
+    EXPECT_EQ((*state->accountRestriction())["reason"], "спам");
+    EXPECT_TRUE(state->restrictionTimerRunning());
+
+    const Tokens boris = tokensFor(kBoris);
+    runTask(state->activateAccount(User::make({.id = kBoris, .securityBan = Json{{"active", false}}}), boris.access,
+                                   boris.refresh));
+    EXPECT_FALSE(state->accountRestriction()) << "nothing of Anna's restriction under Boris";
+    EXPECT_FALSE(state->restrictionTimerRunning());
+}
+
 TEST_F(RestrictionTest, BanOfTheOwnAccountBecomesARestriction)
 {
     signInConnected(kAnna);
