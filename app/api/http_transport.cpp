@@ -227,6 +227,10 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     }
     for (const auto &[name, value] : job.headers)
         request.setRawHeader(name, value);
+    // Cookies are the caller's to send: the transport keeps none, so nothing
+    // a server set during one account's session travels with another's.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     Watchdog watchdog(m_clock, job.timeouts);
     ReplyPtr reply = start(*m_manager, request, job);

@@ -19,6 +19,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -34,6 +35,8 @@ class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
+class ChatStates;
+class ContactsState;
 class ChatDrafts;
 class Connectivity;
 class ContactBookSync;
@@ -152,12 +155,15 @@ public:
     Clock &clock() const { return m_deps.clock; }
     // Null while the preferences are not available.
     Preferences *preferences() const { return m_deps.preferences; }
-    const std::vector<UserPtr> &contacts() const { return m_contacts; }
     const QHash<QString, QString> &contactAliases() const { return m_contactAliases; }
 
     // ---- the areas, each a class of its own (state/<area>/)
     ChatsState &chats() { return *m_chatsArea; }
     const ChatsState &chats() const { return *m_chatsArea; }
+    ContactsState &contacts() { return *m_contactsArea; }
+    const ContactsState &contacts() const { return *m_contactsArea; }
+    ChatStates &chatStates() { return *m_chatStatesArea; }
+    const ChatStates &chatStates() const { return *m_chatStatesArea; }
 
     // ---- socket lifecycle (app_state_socket.cpp)
     void ensureSocketSoon();
@@ -284,14 +290,75 @@ public:
     ChannelBroadcastService &channelBroadcasts() { return *m_channelBroadcasts; }
     GroupCallService &groupCalls() { return *m_groupCalls; }
     RegistrationIdentityService &registrationIdentity() { return *m_registrationIdentity; }
+    // The vault's view for this state's values (a new one for every use).
+    TokenStorage tokenStorage() const;
     // Phone lookups over this state's client; a new one for every use.
     std::unique_ptr<PhoneIdentityApi> makePhoneIdentityApi();
 
-    // ---- the neighbours' operations (app_state_neighbours.cpp); each does
-    // the least its own area needs from it until that area fills it in.
-    QCoro::Task<> activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken);
+    // ---- sign-in flows (app_state_sign_in.cpp). Absent: signed in (or
+    // done); "security:<challenge id>", "2fa:<user id>", "verify:<e-mail>";
+    // any other text is an error to show. `isCurrent` answers whether the
+    // screen still wants the result.
+    using IsCurrent = std::function<bool()>;
+    QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount, IsCurrent isCurrent);
+    QCoro::Task<std::optional<QString>> registerAccount(QString username, QString email, QString password,
+                                                        bool addingAccount, IsCurrent isCurrent);
+    QCoro::Task<std::optional<QString>> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
+                                                           IsCurrent isCurrent);
+    QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
+                                                        IsCurrent isCurrent);
+    QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
+    // Maps: "error" (absent when done) and "tokenId", "challenge",
+    // "signature", "expiresIn" / "status", "ttl".
+    QCoro::Task<Json> generateQrLogin();
+    QCoro::Task<Json> checkQrLoginStatus(QString tokenId);
+    QCoro::Task<Json> claimQrLogin(QString tokenId, QString challenge, QString signature);
+    const std::optional<Json> &loginChallenge() const { return m_loginChallenge; }
+
+    // ---- accounts: add, switch, remove, sign-out (app_state_accounts.cpp)
+    // Makes the account current and stores it; fails with a StateError
+    // whose message is the text to show. The signed-in session is started
+    // by the sign-in and switch operations (`activateAndStart`).
+    QCoro::Task<> activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken,
+                                  bool awaitPersistence = true);
+    QCoro::Task<> activateAndStart(UserPtr user, QString accessToken, std::optional<QString> refreshToken,
+                                   bool awaitPersistence = true);
+    QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json result, IsCurrent isCurrent,
+                                                             bool addingAccount = false);
+    QCoro::Task<std::optional<QString>> switchAccount(QString userId);
+    QCoro::Task<> updateSavedAccount();
+    QCoro::Task<> removeSavedAccount(QString userId);
+    QCoro::Task<> forgetAllAccounts();
+    std::vector<Json> savedAccountsForDisplay() const;
+    QCoro::Task<> logout();
+    bool switchingAccount() const { return m_switchingAccount; }
+
+    // ---- restriction, bans and forced sign-out (app_state_restriction.cpp)
     QCoro::Task<> forceSignOut(std::optional<QString> reason = std::nullopt);
     QCoro::Task<> onSessionEnded(const VelminaSocket *socket);
+    void applyAccountRestriction(const Json &payload);
+    void clearAccountRestriction();
+    // Never negative; zero without a restriction.
+    Duration restrictionRemaining() const;
+    // Microseconds since the epoch on the server's clock.
+    std::int64_t serverNowMicros() const;
+    void onRestrictionTick();
+    QCoro::Task<> loadSecurityStatus();
+    void applyEntityBan(const Json &payload);
+    void onEntityStatus(const Json &payload);
+    QString entityBanRecord(const Json &payload) const;
+    void onAccountRestored(const VelminaSocket *socket, const Json &payload);
+    void onBehaviorWarning();
+    void onSupportAccessChanged(const Json &payload);
+    void onDuoStatusChanged();
+    void onContactBookChanged();
+    bool accountWarningVisible() const { return m_accountWarningVisible; }
+    const Json &accountCenter() const { return m_accountCenter; }
+    qint64 duoStatusVersion() const { return m_duoStatusVersion; }
+    bool restrictionTimerRunning() const { return static_cast<bool>(m_restrictionTimer); }
+
+    // ---- the neighbours' operations (app_state_neighbours.cpp); each does
+    // the least its own area needs from it until that area fills it in.
     // A 401 from the REST client (app_state_unauthorized.cpp): one that ends
     // the session held now signs out as the socket's does; one that only
     // threatens it starts a background repair.
@@ -320,14 +387,14 @@ public:
     QCoro::Task<> finishCall(QString statusText, std::optional<QString> callSessionId);
     void notifyMessageRead(const QString &chatId, const QString &readerId, const std::optional<QString> &readThrough);
     QCoro::Task<> broadcastForChat(QString chatId);
+    // The contacts area's loads, as the session start calls them.
     QCoro::Task<> refreshContacts(bool force);
-    QCoro::Task<> reloadContacts() { co_return; }
-    QCoro::Task<> loadBirthdays() { co_return; }
-    QCoro::Task<> loadBlockedUsers() { co_return; }
+    QCoro::Task<> reloadContacts();
+    QCoro::Task<> loadBirthdays();
+    QCoro::Task<> loadBlockedUsers();
     QCoro::Task<> loadStories() { co_return; }
     QCoro::Task<> loadStoriesFeed() { co_return; }
     QCoro::Task<> loadChatFolders() { co_return; }
-    QCoro::Task<> loadSecurityStatus() { co_return; }
     // Appearance: the settings map, its local copy and the stored user.
     void setAppearanceSettings(const Json &settings);
     struct ServerSettingsFlags {
@@ -385,12 +452,11 @@ private:
     void onSocketEvent(const QString &event, const Json &payload);
 
     // stored sessions internals
-    TokenStorage tokenStorage() const;
     QCoro::Task<bool> runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation);
     QCoro::Task<bool> runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation);
     QCoro::Task<> deleteStoredSession();
     void putSavedAccount(const QString &userId, SavedAccountSession account);
-    void removeSavedAccount(const QString &userId);
+    void eraseSavedAccount(const QString &userId);
     void setMediaScope();
 
     // restore internals
@@ -405,6 +471,12 @@ private:
     // signed-in session internals
     QCoro::Task<> runSignedInSession(qint64 generation);
     QCoro::Task<bool> applySignedInUser();
+
+    // sign-in internals
+    std::optional<QString> limitText(const QString &userId, bool addingAccount) const;
+
+    // restriction internals
+    void noteServerTime(const Json &payload);
 
     // repair internals
     QCoro::Task<> repairSession(qint64 generation, bool showPanel);
@@ -459,8 +531,6 @@ private:
     std::vector<std::pair<QString, SavedAccountSession>> m_savedAccounts;
     bool m_savedAccountsLoaded = false;
     qint64 m_savedAccountsRevision = 0;
-    std::vector<UserPtr> m_contacts;
-    std::optional<qint64> m_contactsLoadedGeneration;
     Json m_emailVerification = Json::object();
     Json m_appearanceSettings = Json::object();
     qint64 m_activityVersion = 0;
@@ -473,7 +543,6 @@ private:
     std::optional<SharedTask<bool>> m_initializeFuture;
     bool m_socketConnected = false;
     bool m_online = true;
-    std::vector<UserPtr> m_blockedUsers;
     Timer m_notifyTimer;
     bool m_initialChatSync = false;
     std::optional<QMetaObject::Connection> m_connectivitySubscription;
@@ -485,9 +554,15 @@ private:
     QString m_appFontFamily = QStringLiteral("velmina_default");
     QString m_messageBubbleStyle = QStringLiteral("rounded");
     bool m_themeChosenLocally = false;
-    Timer m_contactsRetryTimer;
-    int m_contactsRetryAttempt = 0;
     Timer m_restrictionTimer;
+    std::optional<Json> m_loginChallenge;
+    std::optional<QString> m_qrClaimCookie;
+    std::int64_t m_serverClockOffsetMicros = 0;
+    bool m_accountWarningVisible = false;
+    std::optional<qint64> m_securityStatusLoadGeneration;
+    Json m_accountCenter = Json::object();
+    QSet<QString> m_bannedEntityIds;
+    qint64 m_duoStatusVersion = 0;
     MediaSessionScope m_mediaScope;
 
     // ---- fields of the chats and messages area read here
@@ -526,6 +601,8 @@ private:
     // ---- the areas; declared last, so they go first and still see the
     // services above while they go
     std::unique_ptr<ChatsState> m_chatsArea;
+    std::unique_ptr<ContactsState> m_contactsArea;
+    std::unique_ptr<ChatStates> m_chatStatesArea;
 };
 
 } // namespace velmina

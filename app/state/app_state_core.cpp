@@ -4,7 +4,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -56,19 +58,13 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_outboxStore = std::make_unique<MessageOutboxStore>(m_deps.paths);
     trace("outbox store");
     m_chatsArea = std::make_unique<ChatsState>(*this);
+    m_contactsArea = std::make_unique<ContactsState>(*this);
+    m_chatStatesArea = std::make_unique<ChatStates>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
-    callbacks.onAccountRestricted = [this](const Json &body) {
-        // Filled in by the account restriction area.
-        if (body.is_object()) {
-            m_accountRestriction = body;
-            notifyListeners();
-        }
-    };
-    callbacks.onEntityBanned = [](const Json &) {
-        // Filled in by the account restriction area.
-    };
+    callbacks.onAccountRestricted = [this](const Json &body) { applyAccountRestriction(body); };
+    callbacks.onEntityBanned = [this](const Json &body) { applyEntityBan(body); };
     callbacks.onTokensRefreshed = [this](QString access, QString refresh) {
         return handleTokensRefreshed(std::move(access), std::move(refresh));
     };
@@ -244,10 +240,10 @@ void AppState::onPhoneContactBookChanged(const QHash<QString, QString> &matches)
     if (matches == m_contactAliases)
         return;
     m_contactAliases = matches;
-    // Re-applying the names to chats and contacts is filled in by the
-    // contacts area.
-    if (!m_disposed)
-        notifyListeners();
+    if (m_disposed)
+        return;
+    spawnDetached(m_contactsArea->applyContactNames());
+    notifyListeners();
 }
 
 std::unique_ptr<PhoneIdentityApi> AppState::makePhoneIdentityApi()
@@ -282,7 +278,7 @@ void AppState::dispose()
         return;
     m_notifyTimer.reset();
     m_officialStoryTimer.reset();
-    m_contactsRetryTimer.reset();
+    m_contactsArea->dispose();
     trace("notify timer");
     m_disposed = true;
     trace("disposed");

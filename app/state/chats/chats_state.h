@@ -96,8 +96,10 @@ public:
     // A listed chat replaced by `copy` that differs from it only in presence:
     // the sorted view keeps its order for it.
     void replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy);
-    bool isArchived(const QString &chatId) const { return m_archived.contains(chatId); }
-    bool isMarkedUnread(const QString &chatId) const { return m_markedUnread.contains(chatId); }
+    // The account's own chat states (archived, marked unread) as the chat
+    // states area holds them.
+    bool isArchived(const QString &chatId) const;
+    bool isMarkedUnread(const QString &chatId) const;
 
     // ---- predicates and texts (chats_state_predicates.cpp)
     bool isChatMember(const Chat *chat) const;
@@ -143,6 +145,10 @@ public:
     void scheduleMessageExpiry(const Message &message);
     void removeMessage(const QString &messageId);
     void dropChatHistory(const QString &chatId);
+    // A banned chat: its messages go, and the listed chat is marked banned
+    // with no unread count and no pins (reason and end kept when none given).
+    void markChatBanned(const QString &chatId, const std::optional<QString> &reason,
+                        const std::optional<DateTimeUs> &until);
     void replaceMessages(std::vector<MessagePtr> messages);
     void bumpMessagesVersion(const QSet<QString> &chatIds);
     void bumpMessagesVersion() { ++m_messagesVersion; }
@@ -219,8 +225,6 @@ private:
     std::vector<std::pair<QString, ChatPtr>> m_locallyCreated;
     QHash<QString, bool> m_chatBlocked;
     MessagePtr m_localNotesLastMessage;
-    QSet<QString> m_archived;
-    QSet<QString> m_markedUnread;
 
     // What the last list load showed for each listed chat. A reconnect on a
     // large account sends the same thousands of chats again; a chat whose

@@ -4,6 +4,9 @@
 
 #include "state/chats/chats_state.h"
 
+#include "state/chat_states/chat_states.h"
+#include "state/contacts/contacts_state.h"
+
 #include "api/velmina_api.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
@@ -130,24 +133,10 @@ void ChatsState::applyLoadedChats(const Json &list)
     if (!state().isSocketConnected())
         state().scheduleSocketReconnect(std::chrono::milliseconds(250));
 
-    // The archived and marked-unread sets come with the list; a list in which
-    // no chat says whether it is archived is an older server that keeps them.
-    const bool saysArchived = std::any_of(list.begin(), list.end(), [](const Json &map) {
-        return map.is_object() && map.contains("isArchived");
-    });
-    if (list.empty() || saysArchived) {
-        m_archived.clear();
-        m_markedUnread.clear();
-        for (const Json &map : list) {
-            if (!map.is_object())
-                continue;
-            const QString id = idToString(field(map, {"_id", "id"}));
-            if (readFlag(map, {"isArchived"}))
-                m_archived.insert(id);
-            if (readFlag(map, {"markedUnread"}))
-                m_markedUnread.insert(id);
-        }
-    }
+    // The archived and marked-unread sets and the timers come with the list.
+    const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional(userId);
+    state().chatStates().load(account);
+    state().chatStates().applyServerChats(account, list);
 
     const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
         if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
@@ -479,7 +468,7 @@ ChatPtr ChatsState::withVisibleLastMessage(const ChatPtr &chat) const
 
 void ChatsState::applyContactInfo(const std::optional<QSet<QString>> &changedIds)
 {
-    const std::vector<UserPtr> &contacts = state().contacts();
+    const std::vector<UserPtr> &contacts = state().contacts().list();
     const QHash<QString, QString> &aliases = state().contactAliases();
     if (contacts.empty() && aliases.isEmpty() && !changedIds)
         return;
@@ -569,8 +558,6 @@ void ChatsState::clearAccount(bool deleteCache)
     m_locallyCreated.clear();
     m_loadedChats.clear();
     m_chatBlocked.clear();
-    m_archived.clear();
-    m_markedUnread.clear();
     m_hidden.clear();
     m_clearedAt.clear();
     m_deletingMessageIds.clear();

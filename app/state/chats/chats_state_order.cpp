@@ -5,6 +5,8 @@
 
 #include "state/chats/chats_state.h"
 
+#include "state/chat_states/chat_states.h"
+
 #include <algorithm>
 
 namespace velmina {
@@ -92,8 +94,18 @@ ChatsState::ChatList ChatsState::sortedChats()
 int ChatsState::unreadChatsCount() const
 {
     return static_cast<int>(std::count_if(m_chats.begin(), m_chats.end(), [&](const ChatPtr &chat) {
-        return !m_archived.contains(chat->id) && (chat->unreadCount > 0 || m_markedUnread.contains(chat->id));
+        return !isArchived(chat->id) && (chat->unreadCount > 0 || isMarkedUnread(chat->id));
     }));
+}
+
+bool ChatsState::isArchived(const QString &chatId) const
+{
+    return state().chatStates().isArchived(chatId);
+}
+
+bool ChatsState::isMarkedUnread(const QString &chatId) const
+{
+    return state().chatStates().isMarkedUnread(chatId);
 }
 
 } // namespace velmina

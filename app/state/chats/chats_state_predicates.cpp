@@ -5,6 +5,8 @@
 
 #include "state/chats/chats_state.h"
 
+#include "state/contacts/contacts_state.h"
+
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "models/builtin_chat_identity.h"
@@ -311,7 +313,7 @@ std::optional<QString> ChatsState::chatAvatarUrl(const Chat *chat) const
 UserPtr ChatsState::contactUserById(const QString &id) const
 {
     const QString key = id.trimmed();
-    for (const UserPtr &contact : state().contacts())
+    for (const UserPtr &contact : state().contacts().list())
         if (contact && contact->id.trimmed() == key)
             return contact;
     return nullptr;
@@ -322,7 +324,7 @@ UserPtr ChatsState::userWithContactInfo(const UserPtr &user) const
     if (!user)
         return user;
     const QHash<QString, QString> &aliases = state().contactAliases();
-    const UserPtr contact = state().contacts().empty() ? nullptr : contactUserById(user->id);
+    const UserPtr contact = state().contacts().list().empty() ? nullptr : contactUserById(user->id);
     const auto alias = aliases.constFind(user->id);
     if (!contact && alias == aliases.constEnd() && !user->phoneContactAlias)
         return user;

@@ -351,6 +351,24 @@ void ChatsState::dropChatHistory(const QString &chatId)
     ++m_messagesVersion;
 }
 
+void ChatsState::markChatBanned(const QString &chatId, const std::optional<QString> &reason,
+                                const std::optional<DateTimeUs> &until)
+{
+    store().removeWhere([&](const MessagePtr &message) { return message->chatId == chatId; });
+    clearPinnedPayloads(chatId);
+    m_historyLoaded.remove(chatId);
+    const qsizetype at = indexOfChat(chatId);
+    if (at >= 0) {
+        const ChatPtr &chat = m_chats[static_cast<std::size_t>(at)];
+        replaceListedChat(at, chat->copyWith({.bannedReason = reason ? reason : chat->bannedReason,
+                                              .bannedUntil = until ? until : chat->bannedUntil,
+                                              .isBanned = true,
+                                              .pinnedMessages = Json::array(),
+                                              .unreadCount = 0}));
+    }
+    ++m_messagesVersion;
+}
+
 void ChatsState::replaceMessages(std::vector<MessagePtr> messages)
 {
     const bool empty = messages.empty();

@@ -5,7 +5,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 #include "storage/indexed_message_store.h"
 
 #include "l10n/tr.h"
@@ -18,101 +20,6 @@
 
 namespace velmina {
 
-namespace {
-
-// How long the end of a socket session waits for the socket of the new token.
-constexpr Duration kSocketAfterRefreshWait = std::chrono::seconds(4);
-
-} // namespace
-
-// Filled in by the accounts area: saving the account, the per-account
-// services and the start of the signed-in session.
-QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken)
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    if (m_forceSignOutFuture) {
-        const SharedTask<bool> running = *m_forceSignOutFuture;
-        co_await running.result();
-        if (alive.expired())
-            co_return;
-    }
-    if (!user)
-        throw std::runtime_error(l10n::tr("Не авторизовано").toStdString());
-    if (const auto error = currentAccountToken(accessToken, user->id))
-        throw std::runtime_error(error->toStdString());
-    ++m_sessionGeneration;
-    resetSessionHealth();
-    if (m_accessToken && (currentUserId() != user->id || *m_accessToken != accessToken)) {
-        m_pushedMessageSyncTimers.clear();
-        m_socketConnectFuture.reset();
-        m_socketReconnectRun.reset();
-        m_socketCreatedAt.reset();
-        m_uploadResumeTimer.reset();
-        m_socketReconnectTimer.reset();
-        m_socketReconnectDue.reset();
-        m_socketDownTimer.reset();
-        m_offlineTimer.reset();
-        m_activeChatRefreshTimer.reset();
-        closeSocket(detachSocket());
-        m_chatsArea->clearAccount(false);
-        m_messageStore->clear();
-        m_contacts.clear();
-        m_notices.clear();
-        m_openChatId.reset();
-    }
-    m_currentUser = std::move(user);
-    m_contactAliases.clear();
-    m_accessToken = accessToken;
-    m_refreshToken = refreshToken;
-    m_api->setTokens(accessToken, refreshToken);
-    putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, refreshToken});
-    setMediaScope();
-    m_sessionReady = true;
-    co_await restoreChatCaches();
-    if (alive.expired())
-        co_return;
-    notifyListeners();
-}
-
-// Filled in by the account restriction area: the log lines.
-QCoro::Task<> AppState::forceSignOut(std::optional<QString> reason)
-{
-    if (m_forceSignOutFuture) {
-        const SharedTask<bool> running = *m_forceSignOutFuture;
-        co_await running.result();
-        co_return;
-    }
-    const SharedTask<bool> run(completing(clearSessionLocally(std::move(reason))));
-    m_forceSignOutFuture = run;
-    co_await awaitFlight(&AppState::m_forceSignOutFuture, run);
-}
-
-QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
-    const bool refreshed = co_await m_api->refreshSession();
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
-        co_return;
-    if (!refreshed && !m_api->hasTerminalAuthFailure()) {
-        scheduleSocketReconnect(kSocketDownDelay);
-        co_return;
-    }
-    if (!refreshed || !m_accessToken || !m_currentUser) {
-        co_await forceSignOut(l10n::tr("Сеанс завершён. Войдите снова."));
-        co_return;
-    }
-    if (socket && m_socket.get() == socket) {
-        const std::shared_ptr<VelminaSocket> old = detachSocket();
-        co_await old->disconnect();
-        if (alive.expired())
-            co_return;
-    }
-    // The new socket's creation runs on; this caller waits its own limit.
-    QCoro::Task<WaitResult> creation = waitAtMost(m_deps.clock, kSocketAfterRefreshWait, ensureSocketConnected());
-    co_await std::move(creation);
-}
-
 // The chats area owns the list; the session code calls it through here.
 QCoro::Task<> AppState::refreshChats()
 {
@@ -122,10 +29,7 @@ QCoro::Task<> AppState::refreshChats()
 
 bool AppState::isBlocked(const QString &userId) const
 {
-    if (userId.isEmpty() || userId == currentUserId())
-        return false;
-    return std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
-                       [&](const UserPtr &user) { return user && user->id == userId; });
+    return m_contactsArea->isBlocked(userId);
 }
 
 // Filled in by the chats area.
@@ -168,10 +72,24 @@ QCoro::Task<> AppState::broadcastForChat(QString)
     co_return;
 }
 
-// Filled in by the contacts area.
-QCoro::Task<> AppState::refreshContacts(bool)
+QCoro::Task<> AppState::refreshContacts(bool force)
 {
-    co_return;
+    return m_contactsArea->refreshContacts(force);
+}
+
+QCoro::Task<> AppState::reloadContacts()
+{
+    return m_contactsArea->refreshContacts(false);
+}
+
+QCoro::Task<> AppState::loadBirthdays()
+{
+    return m_contactsArea->loadBirthdays();
+}
+
+QCoro::Task<> AppState::loadBlockedUsers()
+{
+    return m_contactsArea->loadBlockedUsers();
 }
 
 void AppState::scheduleChatSyncRetry()
@@ -249,11 +167,33 @@ QCoro::Task<> AppState::cacheCurrentUser()
     co_await std::move(both);
 }
 
-// The application events of a socket. Filled in by the areas that own them:
-// account restriction ("security:", "entity:", "contact_book_changed",
-// "duo_status:", "support:"), chat states, quiet hours, gifts, sending
-// ("captcha_"), calls ("call_"), channel broadcasts, group calls and chats
-// ("theme:", folders, polls, checklists, bot callbacks).
-void AppState::onSocketEvent(const QString &, const Json &) {}
+// The application events of a socket. The account-level ones and the chat
+// states are handled here; the rest are filled in by the areas that own
+// them: quiet hours, gifts, sending ("captcha_"), calls ("call_"), channel
+// broadcasts, group calls and chats ("theme:", folders, polls, checklists,
+// bot callbacks). Events reach this only while their socket is current.
+void AppState::onSocketEvent(const QString &event, const Json &payload)
+{
+    if (event == u"security:account_restricted")
+        applyAccountRestriction(payload);
+    else if (event == u"entity:banned")
+        applyEntityBan(payload);
+    else if (event == u"entity:status")
+        onEntityStatus(payload);
+    else if (event == u"security:account_restored")
+        onAccountRestored(m_socket.get(), payload);
+    else if (event == u"security:behavior_warning")
+        onBehaviorWarning();
+    else if (event == u"support:access_changed")
+        onSupportAccessChanged(payload);
+    else if (event == u"duo_status:changed")
+        onDuoStatusChanged();
+    else if (event == u"contact_book_changed")
+        onContactBookChanged();
+    else if (event == u"chat_personal_state")
+        m_chatStatesArea->onPersonal(payload);
+    else if (event == u"chat_auto_delete")
+        m_chatStatesArea->onAutoDelete(payload);
+}
 
 } // namespace velmina

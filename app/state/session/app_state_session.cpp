@@ -5,7 +5,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 
 #include "config/preferences.h"
 #include "storage/native_offline_bridge.h"
@@ -189,7 +191,7 @@ void AppState::putSavedAccount(const QString &userId, SavedAccountSession accoun
     m_savedAccounts.emplace_back(userId, std::move(account));
 }
 
-void AppState::removeSavedAccount(const QString &userId)
+void AppState::eraseSavedAccount(const QString &userId)
 {
     std::erase_if(m_savedAccounts, [&](const auto &item) { return item.first == userId; });
 }
@@ -371,6 +373,8 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     // The per-account services and the in-memory account state.
     m_accountRestriction.reset();
     m_restrictionTimer.reset();
+    m_accountWarningVisible = false;
+    m_chatStatesArea->load(std::nullopt);
     resetSessionHealth();
     abortCaptchaCheck();
 
@@ -379,7 +383,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
         ? std::nullopt
         : std::optional(QStringLiteral("cached_chats_v2_") + userId);
     if (!userId.isEmpty()) {
-        removeSavedAccount(userId);
+        eraseSavedAccount(userId);
         co_await persistSavedAccounts();
         if (alive.expired())
             co_return;
@@ -395,7 +399,8 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_contactBook->onAccountChanged();
     m_messageStore->clear();
     m_openChatId.reset();
-    m_contacts.clear();
+    m_contactsArea->clear();
+    m_bannedEntityIds.clear();
     m_emailVerification = Json::object();
     m_localNotesLastMessage.reset();
     m_pendingCallAccept.reset();

@@ -4,7 +4,9 @@
 
 #include "state/app_state.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
@@ -365,10 +367,9 @@ QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
 
 void AppState::ensureContactsForSession()
 {
-    if (m_disposed || !isSignedIn() || m_contactsLoadedGeneration == m_sessionGeneration)
+    if (m_disposed || !isSignedIn() || m_contactsArea->loadedGeneration() == m_sessionGeneration)
         return;
-    m_contactsRetryTimer.reset();
-    m_contactsRetryAttempt = 0;
+    m_contactsArea->resetRetries();
     spawnDetached(refreshContacts(true));
 }
 

@@ -349,8 +349,11 @@ export class Store {
 
   // A chat as its member sees it on the wire.
   chatView(chat, userId) {
-    const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, ...rest } = chat;
-    return { ...rest, _id: chat.id, pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null };
+    const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, archivedBy, markedUnreadBy, autoDeleteBy, ...rest } = chat;
+    return {
+      ...rest, _id: chat.id, pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
+      isArchived: archivedBy.has(userId), markedUnread: markedUnreadBy.has(userId), autoDelete: { seconds: autoDeleteBy.get(userId) ?? 0 },
+    };
   }
 
   // A new chat; a private chat between the same two people is found again
@@ -431,5 +434,9 @@ export class Store {
 // The per-member parts of a chat: who pinned it, muted it, deleted it for
 // themself, and when each cleared its history.
 function withChatState(chat) {
-  return { ...chat, hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null };
+  return {
+    ...chat, hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null,
+    // Each member's own state of the chat: archived, marked unread, auto-delete seconds.
+    archivedBy: new Set(), markedUnreadBy: new Set(), autoDeleteBy: new Map(),
+  };
 }

@@ -74,6 +74,42 @@ export default function chatRoutes(app, deps) {
     return { success: true };
   }, { auth: true });
 
+  // The member's own chat states; other devices of the member hear of them.
+  const personalState = (chat, user) => {
+    emitTo([user.id], 'chat_personal_state', {
+      chatId: chat.id, isArchived: chat.archivedBy.has(user.id), markedUnread: chat.markedUnreadBy.has(user.id),
+    });
+    return { success: true };
+  };
+  const flag = (value) => {
+    if (typeof value !== 'boolean') throw failure(400, 'Ожидалось да или нет');
+    return value;
+  };
+
+  app.post('/api/chats/:id/archive', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    if (flag(body?.archived)) chat.archivedBy.add(user.id);
+    else chat.archivedBy.delete(user.id);
+    return personalState(chat, user);
+  }, { auth: true });
+
+  app.post('/api/chats/:id/unread', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    if (flag(body?.unread)) chat.markedUnreadBy.add(user.id);
+    else chat.markedUnreadBy.delete(user.id);
+    return personalState(chat, user);
+  }, { auth: true });
+
+  app.put('/api/chats/:id/auto-delete', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    const seconds = body?.seconds;
+    if (![0, 3600, 86400, 604800, 2592000].includes(seconds)) throw failure(400, 'Недопустимый срок автоудаления');
+    if (seconds === 0) chat.autoDeleteBy.delete(user.id);
+    else chat.autoDeleteBy.set(user.id, seconds);
+    emitTo([user.id], 'chat_auto_delete', { chatId: chat.id, seconds });
+    return { success: true, seconds };
+  }, { auth: true });
+
   app.post('/api/chats/:id/clear', ({ params, user }) => {
     const chat = memberChat(params.id, user);
     const clearedAt = new Date(store.now()).toISOString();

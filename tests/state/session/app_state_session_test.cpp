@@ -216,7 +216,8 @@ TEST_F(AppStateSession, ARefreshedTokenOfAnotherUserIsIgnored)
     runTask(state->handleTokensRefreshed(tokenFor("u2"), QStringLiteral("r2")));
     EXPECT_EQ(state->sessionToken(), token);
     EXPECT_EQ(state->refreshToken(), QStringLiteral("r1"));
-    EXPECT_FALSE(vault.values.contains(QStringLiteral("velmina_jwt")));
+    // What the sign-in stored, and nothing of the other user.
+    EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), token);
 }
 
 TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)

@@ -52,6 +52,11 @@ public:
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
     static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
     static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
+    // A saved account entry with an unsigned token naming the user.
+    static void saveAccount(AppState &s, const QString &userId, const QString &token)
+    {
+        s.putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
+    }
 };
 
 namespace testing {
@@ -128,11 +133,18 @@ protected:
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
     }
 
+    // A fresh server and a fresh device: a sign-in stores its session, which
+    // the next state of the same test would otherwise restore.
     void makeOnServer()
     {
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         transport.setSslConfiguration(TestServer::instance().sslConfiguration());
         control.post(QStringLiteral("/__test/reset"));
+        state.reset();
+        vault.values.clear();
+        if (preferences.isLoaded())
+            for (const QString &key : preferences.keys())
+                preferences.remove(key);
         make(TestServer::instance().origin());
     }
 

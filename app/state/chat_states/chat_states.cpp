@@ -1,0 +1,317 @@
+#include "state/chat_states/chat_states.h"
+
+#include "config/preferences.h"
+#include "l10n/tr.h"
+#include "api/velmina_api.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <algorithm>
+#include <map>
+
+namespace velmina {
+
+namespace {
+
+QString chatIdOfPayload(const Json &payload)
+{
+    const Json *id = field(payload, "chatId");
+    return id ? textForm(*id) : QString();
+}
+
+QSet<QString> asSet(const QStringList &list)
+{
+    return QSet<QString>(list.begin(), list.end());
+}
+
+std::map<QString, int> asMap(const std::vector<std::pair<QString, int>> &timers)
+{
+    return std::map<QString, int>(timers.begin(), timers.end());
+}
+
+// The chat's own segment of a path: an outside id never reaches another
+// route ("a/../../users") or the query.
+QString chatPath(const QString &chatId, const char *action)
+{
+    return QStringLiteral("/chats/") + pathSegment(chatId) + QLatin1Char('/') + QLatin1String(action);
+}
+
+} // namespace
+
+QString describeChatStateError(const HttpError *error)
+{
+    if (error) {
+        const Json *body = error->body();
+        if (body && body->is_object()) {
+            const Json *text = field(*body, "error");
+            if (text && text->is_string())
+                return QString::fromStdString(text->get<std::string>());
+        }
+    }
+    return l10n::tr("Нет связи с сервером. Попробуйте ещё раз");
+}
+
+std::vector<std::pair<int, QString>> ChatStates::autoDeleteChoices()
+{
+    return {{0, l10n::tr("Выключено")},
+            {3600, l10n::tr("1 час")},
+            {86400, l10n::tr("1 день")},
+            {604800, l10n::tr("1 неделя")},
+            {2592000, l10n::tr("1 месяц")}};
+}
+
+int ChatStates::parseAutoDeleteSeconds(const Json &value)
+{
+    const Json *seconds = value.is_object() ? field(value, "seconds") : &value;
+    if (!seconds || !seconds->is_number_integer())
+        return 0;
+    const qint64 number = seconds->get<qint64>();
+    for (const int choice : {3600, 86400, 604800, 2592000})
+        if (number == choice)
+            return choice;
+    return 0;
+}
+
+QString ChatStates::storageKey(const QString &accountId)
+{
+    return QStringLiteral("chat_states_v1_") + QString::fromLatin1(QUrl::toPercentEncoding(accountId));
+}
+
+int ChatStates::autoDeleteSeconds(const QString &chatId) const
+{
+    for (const auto &[id, seconds] : m_timers)
+        if (id == chatId)
+            return seconds;
+    return 0;
+}
+
+void ChatStates::changed(bool save)
+{
+    ++m_revision;
+    state().notifyListeners();
+    if (!save || !m_accountId || m_accountId->isEmpty())
+        return;
+    Preferences *preferences = state().preferences();
+    if (!preferences)
+        return;
+    Json timers = Json::object();
+    for (const auto &[id, seconds] : m_timers)
+        timers[toStd(id)] = seconds;
+    Json stored = Json::object();
+    stored["archived"] = Json::array();
+    for (const QString &id : m_archived)
+        stored["archived"].push_back(toStd(id));
+    stored["unread"] = Json::array();
+    for (const QString &id : m_unread)
+        stored["unread"].push_back(toStd(id));
+    stored["timers"] = std::move(timers);
+    preferences->setString(storageKey(*m_accountId), QString::fromStdString(dumpJson(stored)));
+}
+
+void ChatStates::setMember(QStringList &set, const QString &chatId, bool member)
+{
+    if (member && !set.contains(chatId))
+        set.push_back(chatId);
+    else if (!member)
+        set.removeAll(chatId);
+}
+
+void ChatStates::setTimer(const QString &chatId, int seconds)
+{
+    for (auto &entry : m_timers) {
+        if (entry.first == chatId) {
+            if (seconds == 0)
+                std::erase_if(m_timers, [&](const auto &item) { return item.first == chatId; });
+            else
+                entry.second = seconds;
+            return;
+        }
+    }
+    if (seconds != 0)
+        m_timers.emplace_back(chatId, seconds);
+}
+
+void ChatStates::load(const std::optional<QString> &accountId)
+{
+    if (accountId == m_accountId)
+        return;
+    m_accountId = accountId;
+    m_serverStateSeen = false;
+    m_archived.clear();
+    m_unread.clear();
+    m_timers.clear();
+    changed(false);
+    if (!accountId || accountId->isEmpty() || !state().preferences())
+        return;
+    const std::optional<QString> text = state().preferences()->getString(storageKey(*accountId));
+    if (text && readStored(*text))
+        changed(false);
+}
+
+// Takes over what the stored text holds, in the order "archived", "unread",
+// "timers"; a part of the wrong shape ends the reading there.
+bool ChatStates::readStored(const QString &text)
+{
+    const std::optional<Json> parsed = parseJson(text.toUtf8());
+    if (!parsed || !parsed->is_object())
+        return false;
+    const auto texts = [&](const char *key, QStringList &into) {
+        const Json *list = field(*parsed, key);
+        if (!list)
+            return true;
+        if (!list->is_array())
+            return false;
+        QStringList read;
+        for (const Json &item : *list) {
+            if (!item.is_string())
+                return false;
+            read.push_back(QString::fromStdString(item.get<std::string>()));
+        }
+        into = read;
+        return true;
+    };
+    if (!texts("archived", m_archived) || !texts("unread", m_unread))
+        return false;
+    const Json *timers = field(*parsed, "timers");
+    if (timers && !timers->is_object())
+        return false;
+    if (timers)
+        for (const auto &[key, value] : timers->items())
+            if (value.is_number_integer())
+                m_timers.emplace_back(QString::fromStdString(key), static_cast<int>(value.get<qint64>()));
+    return true;
+}
+
+void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats)
+{
+    if (!accountId || accountId != m_accountId || !chats.is_array())
+        return;
+    QStringList archived;
+    QStringList unread;
+    std::vector<std::pair<QString, int>> timers;
+    bool carriesState = false;
+    for (const Json &chat : chats) {
+        if (!chat.is_object())
+            continue;
+        const Json *idValue = field(chat, {"_id", "id"});
+        const QString id = idValue ? textForm(*idValue) : QString();
+        if (id.isEmpty())
+            continue;
+        carriesState = carriesState || chat.contains("isArchived");
+        if (readFlag(chat, {"isArchived"}) && !archived.contains(id))
+            archived.push_back(id);
+        if (readFlag(chat, {"markedUnread"}) && !unread.contains(id))
+            unread.push_back(id);
+        const Json *autoDelete = field(chat, "autoDelete");
+        const int seconds = autoDelete ? parseAutoDeleteSeconds(*autoDelete) : 0;
+        if (seconds >= 1)
+            timers.emplace_back(id, seconds);
+    }
+    // A list whose chats never say whether they are archived carries no
+    // personal state; an empty one does (everything is cleared).
+    if (!chats.empty() && !carriesState)
+        return;
+    m_serverStateSeen = true;
+    if (asSet(archived) == asSet(m_archived) && asSet(unread) == asSet(m_unread) && asMap(timers) == asMap(m_timers))
+        return;
+    m_archived = std::move(archived);
+    m_unread = std::move(unread);
+    m_timers = std::move(timers);
+    changed();
+}
+
+QCoro::Task<std::optional<QString>> ChatStates::setArchived(QString chatId, bool archived)
+{
+    const bool before = isArchived(chatId);
+    return commit(chatPath(chatId, "archive"), Json{{"archived", archived}},
+                  [this, chatId, archived] { setMember(m_archived, chatId, archived); },
+                  [this, chatId, before] { setMember(m_archived, chatId, before); }, false);
+}
+
+QCoro::Task<std::optional<QString>> ChatStates::setUnread(QString chatId, bool unread)
+{
+    const bool before = isMarkedUnread(chatId);
+    return commit(chatPath(chatId, "unread"), Json{{"unread", unread}},
+                  [this, chatId, unread] { setMember(m_unread, chatId, unread); },
+                  [this, chatId, before] { setMember(m_unread, chatId, before); }, false);
+}
+
+QCoro::Task<std::optional<QString>> ChatStates::setAutoDelete(QString chatId, int seconds)
+{
+    const int before = autoDeleteSeconds(chatId);
+    return commit(chatPath(chatId, "auto-delete"), Json{{"seconds", seconds}},
+                  [this, chatId, seconds] { setTimer(chatId, seconds); },
+                  [this, chatId, before] { setTimer(chatId, before); }, true);
+}
+
+QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, std::function<void()> apply,
+                                                       std::function<void()> rollback, bool put)
+{
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    apply();
+    changed();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<HttpResult> call = put ? api().putJson(path, std::move(body)) : api().postJson(path, std::move(body));
+        const HttpResult result = co_await std::move(call);
+        if (alive.expired())
+            co_return std::nullopt;
+        if (result.isResponse()) {
+            const HttpResponse &response = result.response();
+            if (response.status > 0 && response.status < 300)
+                co_return std::nullopt;
+            const Json *text = response.body.is_object() ? field(response.body, "error") : nullptr;
+            failure = text && text->is_string() ? QString::fromStdString(text->get<std::string>())
+                                                : l10n::tr("Не удалось сохранить");
+        } else {
+            failure = describeChatStateError(&result.error());
+        }
+    } catch (...) {
+        if (alive.expired())
+            co_return std::nullopt;
+        failure = describeChatStateError(nullptr);
+    }
+    rollback();
+    changed();
+    co_return failure;
+}
+
+void ChatStates::clearMarkedUnread(const QString &chatId)
+{
+    if (!m_unread.contains(chatId))
+        return;
+    m_unread.removeAll(chatId);
+    changed();
+}
+
+void ChatStates::onPersonal(const Json &payload)
+{
+    if (!payload.is_object())
+        return;
+    const QString chatId = chatIdOfPayload(payload);
+    if (chatId.isEmpty())
+        return;
+    const QSet<QString> archivedBefore = asSet(m_archived);
+    const QSet<QString> unreadBefore = asSet(m_unread);
+    setMember(m_archived, chatId, readFlag(payload, {"isArchived"}));
+    setMember(m_unread, chatId, readFlag(payload, {"markedUnread"}));
+    if (asSet(m_archived) != archivedBefore || asSet(m_unread) != unreadBefore)
+        changed();
+}
+
+void ChatStates::onAutoDelete(const Json &payload)
+{
+    if (!payload.is_object())
+        return;
+    const QString chatId = chatIdOfPayload(payload);
+    if (chatId.isEmpty())
+        return;
+    const Json *value = field(payload, "seconds");
+    const int seconds = value ? parseAutoDeleteSeconds(*value) : 0;
+    if (seconds == autoDeleteSeconds(chatId))
+        return;
+    setTimer(chatId, seconds);
+    changed();
+}
+
+} // namespace velmina

@@ -1,0 +1,219 @@
+// Contacts, blocked users, birthdays and their greetings against the test
+// server.
+
+#include "../session/app_state_test_support.h"
+
+#include "l10n/tr.h"
+
+#include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
+
+namespace velmina {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+const QString kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
+
+class ContactsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+        runTask(contacts().refreshContacts(true)); // as the session's start does
+    }
+
+    ContactsState &contacts() { return state->contacts(); }
+
+    QStringList contactIds()
+    {
+        QStringList ids;
+        for (const UserPtr &user : contacts().list())
+            ids.push_back(user->id);
+        return ids;
+    }
+};
+
+TEST_F(ContactsTest, ReloadsShareOneRequestAndStayFreshFor30Seconds)
+{
+    EXPECT_EQ(contactIds(), (QStringList{kBoris, kDmitry}));
+    const int before = requestsTo(QStringLiteral("/api/contacts"));
+    bool first = false;
+    bool second = false;
+    spawnDetached(markDone(contacts().refreshContacts(true), first));
+    spawnDetached(markDone(contacts().refreshContacts(true), second));
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/contacts")), before + 1);
+
+    clock.advance(10s);
+    runTask(contacts().refreshContacts());
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/contacts")), before + 1);
+    runTask(contacts().refreshContacts(true));
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/contacts")), before + 2);
+}
+
+TEST_F(ContactsTest, UnchangedListKeepsItsRecordsAndNotifiesNobody)
+{
+    const UserPtr boris = contacts().contactById(kBoris);
+    const int before = notifications;
+    runTask(contacts().refreshContacts(true));
+    EXPECT_EQ(contacts().contactById(kBoris), boris);
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(ContactsTest, FailedLoadsRetryFourTimesThenStop)
+{
+    // A refusal the client itself does not retry: one request per load.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/contacts"}, {"status", 400}, {"times", -1}});
+    const int before = requestsTo(QStringLiteral("/api/contacts"));
+    const auto loads = [&] { return requestsTo(QStringLiteral("/api/contacts")) - before; };
+    runTask(contacts().refreshContacts(true));
+    ASSERT_EQ(loads(), 1);
+    int expected = 1;
+    for (const Duration delay : {2s, 5s, 15s, 30s}) {
+        ASSERT_TRUE(contacts().retryPending());
+        clock.advance(delay - 1ms);
+        EXPECT_EQ(loads(), expected);
+        clock.advance(1ms);
+        ++expected;
+        ASSERT_TRUE(processEventsUntil([&] {
+            return loads() == expected && (expected == 5 || contacts().retryPending());
+        }));
+    }
+    EXPECT_EQ(contacts().retryAttempt(), 4);
+    EXPECT_FALSE(contacts().retryPending()) << "no fifth retry";
+    clock.advance(120s);
+    EXPECT_EQ(loads(), 5);
+
+    // A successful load starts the count over.
+    control.post(QStringLiteral("/__test/reset"));
+    runTask(contacts().refreshContacts(true));
+    EXPECT_EQ(contacts().retryAttempt(), 0);
+}
+
+TEST_F(ContactsTest, TheContactNamesGoToTheVaultAndTheOldRecordGoes)
+{
+    vault.values.insert(QStringLiteral("contact_aliases_json"), QStringLiteral("{}"));
+    runTask(contacts().applyContactNames());
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("contact_aliases_json")));
+    const std::optional<Json> record = parseJson(vault.values.value(QStringLiteral("contact_aliases_v2_") + kAnna).toUtf8());
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["owner"], kAnna.toStdString());
+    EXPECT_EQ((*record)["aliases"][kBoris.toStdString()], (Json{{"name", "Boris Petrov"}}));
+    EXPECT_EQ((*record)["aliases"][kDmitry.toStdString()]["name"], "Дмитрий Орлов");
+
+    // No contacts and no phone-book names: the record goes.
+    ASSERT_EQ(runTask(contacts().removeContact(kBoris)), std::nullopt);
+    ASSERT_EQ(runTask(contacts().removeContact(kDmitry)), std::nullopt);
+    runTask(contacts().applyContactNames());
+    EXPECT_FALSE(vault.values.contains(QStringLiteral("contact_aliases_v2_") + kAnna));
+}
+
+TEST_F(ContactsTest, AddAndRemoveContacts)
+{
+    EXPECT_EQ(runTask(contacts().addContact(kEmma)), std::nullopt);
+    EXPECT_EQ(contactIds(), (QStringList{kBoris, kDmitry, kEmma}));
+    EXPECT_EQ(runTask(contacts().removeContact(kBoris)), std::nullopt);
+    EXPECT_EQ(contactIds(), (QStringList{kDmitry, kEmma}));
+    EXPECT_EQ(runTask(contacts().addContact(QStringLiteral("nobody"))), QStringLiteral("Пользователь не найден"));
+}
+
+TEST_F(ContactsTest, BlockingAndUnblocking)
+{
+    EXPECT_EQ(runTask(contacts().toggleBlockUser(kEmma)), std::nullopt);
+    ASSERT_TRUE(contacts().isBlocked(kEmma));
+    EXPECT_TRUE(state->isBlocked(kEmma));
+    EXPECT_EQ(contacts().blockedUsers().front()->username, QStringLiteral("Emma Clarke"));
+
+    // A server that still reports the user blocked refuses the unblock.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/users/block"}, {"status", 200}, {"body", {{"blocked", true}}}});
+    EXPECT_EQ(runTask(contacts().toggleBlockUser(kEmma)),
+              l10n::tr("Не удалось разблокировать пользователя"));
+    EXPECT_TRUE(contacts().isBlocked(kEmma));
+
+    EXPECT_EQ(runTask(contacts().toggleBlockUser(kEmma)), std::nullopt);
+    EXPECT_FALSE(contacts().isBlocked(kEmma));
+}
+
+TEST_F(ContactsTest, BlockAnswerAfterASwitchTouchesNothing)
+{
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/users/block"}, {"stallMs", 300}});
+    std::optional<std::optional<QString>> outcome;
+    auto keep = [](QCoro::Task<std::optional<QString>> task, std::optional<std::optional<QString>> &into) -> QCoro::Task<> {
+        into = co_await std::move(task);
+    };
+    spawnDetached(keep(contacts().blockUser(kEmma), outcome));
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, l10n::tr("Аккаунт изменился"));
+    EXPECT_TRUE(contacts().blockedUsers().empty());
+}
+
+TEST_F(ContactsTest, TodaysBirthdaysOfContacts)
+{
+    control.post(QStringLiteral("/__test/account"), Json{{"userId", kDmitry.toStdString()}, {"birthdayToday", true}});
+    runTask(contacts().loadBirthdays());
+    ASSERT_EQ(contacts().birthdays().size(), 1u);
+    EXPECT_EQ(contacts().birthdays()[0].userId, kDmitry);
+    EXPECT_EQ(contacts().birthdays()[0].name, QStringLiteral("Дмитрий Орлов"));
+    EXPECT_TRUE(contacts().birthdays()[0].chatId.has_value());
+
+    const BirthdayPerson person = ContactsState::birthdayFromMap(Json{{"_id", "u9"}, {"username", "  Ира "}, {"avatar", " "}});
+    EXPECT_EQ(person.userId, QStringLiteral("u9"));
+    EXPECT_EQ(person.name, QStringLiteral("Ира"));
+    EXPECT_FALSE(person.avatar);
+}
+
+TEST_F(ContactsTest, EachBirthdayGreetingIsSentOnceIntoThePersonsChat)
+{
+    ASSERT_EQ(runTask(contacts().addContact(kEmma)), std::nullopt); // no chat with Anna yet
+    for (const QString &id : {kBoris, kEmma})
+        control.post(QStringLiteral("/__test/account"), Json{{"userId", id.toStdString()}, {"birthdayToday", true}});
+    runTask(contacts().loadBirthdays());
+    ASSERT_EQ(contacts().birthdays().size(), 2u);
+    std::vector<BirthdayPerson> people = contacts().birthdays();
+    people.push_back(BirthdayPerson{QStringLiteral("ffffffffffffffffffffff09"), QStringLiteral("Никто")});
+
+    EXPECT_EQ(runTask(contacts().sendBirthdayGreetings(people, QStringLiteral("   "))),
+              (std::map<QString, QString>{{QStringLiteral("message"), l10n::tr("Введите текст поздравления")}}));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
+
+    const std::map<QString, QString> failed =
+        runTask(contacts().sendBirthdayGreetings(people, QStringLiteral("  С днём рождения! ")));
+    ASSERT_EQ(failed.size(), 1u) << "only the one who cannot get a chat";
+    EXPECT_EQ(failed.begin()->first, QStringLiteral("ffffffffffffffffffffff09"));
+    EXPECT_EQ(failed.begin()->second, QStringLiteral("Пользователь не найден"));
+
+    const Json sent = control.get(QStringLiteral("/__test/requests?route=") +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("POST /api/messages"))))["requests"];
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["body"]["content"], "С днём рождения!");
+    EXPECT_NE(sent[0]["body"]["chatId"], sent[1]["body"]["chatId"]);
+    // Emma's chat was made for the greeting and then used.
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats")), 2); // Emma's, and the refused one
+    EXPECT_EQ(contacts().directChatId(kEmma), QString::fromStdString(sent[1]["body"]["chatId"].get<std::string>()));
+}
+
+TEST_F(ContactsTest, AProfileIdGoesIntoThePathAsOneSegment)
+{
+    const auto profilePaths = [&] {
+        std::vector<std::string> paths;
+        const Json log = control.get(QStringLiteral("/__test/requests"));
+        for (const Json &request : log["requests"])
+            if (request["path"].get<std::string>().rfind("/api/users/profile/", 0) == 0)
+                paths.push_back(request["path"].get<std::string>());
+        return paths;
+    };
+    const Json answer = runTask(contacts().loadUserProfile(QStringLiteral(" a/../b c ")));
+    EXPECT_TRUE(answer["error"].is_string()) << "this server has no profiles";
+    EXPECT_FALSE(answer.contains("user"));
+    EXPECT_EQ(profilePaths(), std::vector<std::string>{"/api/users/profile/a%2F..%2Fb%20c"});
+}
+
+} // namespace
+} // namespace velmina

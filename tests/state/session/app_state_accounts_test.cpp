@@ -1,0 +1,402 @@
+// Sign-in roads, saved accounts and the sign-out against the test server.
+
+#include "app_state_test_support.h"
+
+#include "l10n/tr.h"
+
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/token_storage.h"
+#include "utils/windows_log.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+
+namespace velmina {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+const QString kPassword = QStringLiteral("velmina-test");
+const QString kDmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+const QString kEmma = QStringLiteral("6650a1f0c0ffee0000000004");
+
+QString mailOf(const QString &userId)
+{
+    if (userId == kAnna)
+        return QStringLiteral("anna@velmina.test");
+    if (userId == kBoris)
+        return QStringLiteral("boris@velmina.test");
+    if (userId == kDmitry)
+        return QStringLiteral("dmitry@velmina.test");
+    return QStringLiteral("emma@velmina.test");
+}
+
+class AccountsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+    }
+
+    std::optional<QString> login(const QString &userId, bool adding = false, const QString &password = kPassword)
+    {
+        return runTask(state->login(mailOf(userId), password, adding, [] { return true; }));
+    }
+
+    QString codeOf(const QString &userId, const char *purpose)
+    {
+        const Json answer = control.get(QStringLiteral("/__test/codes?userId=") + userId);
+        return QString::fromStdString(answer["codes"].value(purpose, std::string()));
+    }
+
+    void flags(const QString &userId, Json body)
+    {
+        body["userId"] = userId.toStdString();
+        control.post(QStringLiteral("/__test/account"), body);
+    }
+
+    // Runs the task with the fake clock following the real one: a signed-in
+    // session has a socket, whose closing waits a moment on that clock.
+    void settle(QCoro::Task<> task)
+    {
+        bool done = false;
+        spawnDetached(markDone(std::move(task), done));
+        QElapsedTimer real;
+        real.start();
+        qint64 followed = 0;
+        ASSERT_TRUE(processEventsUntil([&] {
+            const qint64 now = real.elapsed();
+            clock.advance(std::chrono::milliseconds(now - followed));
+            followed = now;
+            return done;
+        }));
+    }
+
+    std::optional<QString> settleText(QCoro::Task<std::optional<QString>> task)
+    {
+        std::optional<QString> result;
+        settle([](QCoro::Task<std::optional<QString>> task, std::optional<QString> &into) -> QCoro::Task<> {
+            into = co_await std::move(task);
+        }(std::move(task), result));
+        return result;
+    }
+
+    QStringList savedIds() const
+    {
+        QStringList ids;
+        for (const auto &[id, account] : state->savedAccounts())
+            ids.push_back(id);
+        return ids;
+    }
+
+    // Whether the text is anywhere this device keeps things: the vault, the
+    // preferences (in memory and on disk) and the log.
+    bool storedAnywhere(const QString &secret)
+    {
+        for (auto it = vault.values.cbegin(); it != vault.values.cend(); ++it)
+            if (it.value().contains(secret))
+                return true;
+        for (const QString &key : preferences.keys())
+            if (const std::optional<Json> value = preferences.value(key); value && QString::fromStdString(value->dump()).contains(secret))
+                return true;
+        for (const char *name : {"/preferences.json", "/logs/velmina.log"}) {
+            QFile file(dataDir.path() + QLatin1String(name));
+            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(secret))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AccountsTest, PasswordSignInActivatesAndStoresTheAccount)
+{
+    EXPECT_EQ(login(kAnna), std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    ASSERT_TRUE(state->sessionToken());
+    EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+    EXPECT_EQ(savedIds(), QStringList{kAnna});
+    EXPECT_TRUE(state->sessionReady());
+    EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), *state->sessionToken());
+    EXPECT_FALSE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
+}
+
+TEST_F(AccountsTest, SignInAnswersBecomeTheScreensTexts)
+{
+    struct Case {
+        const char *name;
+        Json flags;
+        QString password;
+        QString expected; // "{id}" stands for the user id
+    } cases[] = {
+        {"wrong password", Json::object(), QStringLiteral("nope-nope"), QStringLiteral("Неверный логин или пароль")},
+        {"two-factor", Json{{"twoFactorEnabled", true}}, kPassword, QStringLiteral("2fa:{id}")},
+        {"unconfirmed", Json{{"emailVerified", false}}, kPassword, QStringLiteral("verify:dmitry@velmina.test")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        flags(kDmitry, c.flags);
+        QString expected = c.expected;
+        expected.replace(QStringLiteral("{id}"), kDmitry);
+        EXPECT_EQ(login(kDmitry, false, c.password), expected);
+        EXPECT_FALSE(state->sessionToken());
+    }
+
+    control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+    flags(kDmitry, Json{{"loginChallenge", true}});
+    const std::optional<QString> challenged = login(kDmitry);
+    ASSERT_TRUE(challenged && challenged->startsWith(QStringLiteral("security:")));
+    ASSERT_TRUE(state->loginChallenge());
+    EXPECT_EQ(QStringLiteral("security:") + readText(*state->loginChallenge(), {"challengeId"}), *challenged);
+}
+
+TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
+{
+    std::optional<std::optional<QString>> first;
+    std::optional<std::optional<QString>> second;
+    auto keep = [](QCoro::Task<std::optional<QString>> task, std::optional<std::optional<QString>> &into) -> QCoro::Task<> {
+        into = co_await std::move(task);
+    };
+    spawnDetached(keep(state->login(mailOf(kAnna), kPassword, false, [] { return true; }), first));
+    spawnDetached(keep(state->login(mailOf(kBoris), kPassword, false, [] { return true; }), second));
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    EXPECT_EQ(*first, l10n::tr("Вход отменён"));
+    EXPECT_EQ(*second, std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kBoris);
+    EXPECT_EQ(savedIds(), QStringList{kBoris});
+
+    // A screen that went away gets the same answer and nothing applied.
+    EXPECT_EQ(runTask(state->login(mailOf(kAnna), kPassword, true, [] { return false; })),
+              l10n::tr("Вход отменён"));
+    EXPECT_EQ(state->currentUserId(), kBoris);
+}
+
+TEST_F(AccountsTest, TwoFactorCodeSignsIn)
+{
+    flags(kAnna, Json{{"twoFactorEnabled", true}});
+    ASSERT_EQ(login(kAnna), QStringLiteral("2fa:") + kAnna);
+    EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, QStringLiteral("000000x"), false, [] { return true; })),
+              QStringLiteral("Неверный код"));
+    ASSERT_EQ(login(kAnna), QStringLiteral("2fa:") + kAnna); // a fresh code
+    EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, codeOf(kAnna, "login2fa"), false, [] { return true; })),
+              std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+}
+
+TEST_F(AccountsTest, EmailCodeConfirmsAndSignsIn)
+{
+    flags(kEmma, Json{{"emailVerified", false}});
+    ASSERT_EQ(login(kEmma), QStringLiteral("verify:emma@velmina.test"));
+    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), QStringLiteral("999999x"), false, [] { return true; })),
+              QStringLiteral("Неверный или просроченный код"));
+    ASSERT_EQ(login(kEmma), QStringLiteral("verify:emma@velmina.test"));
+    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), false,
+                                             [] { return true; })),
+              std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kEmma);
+}
+
+TEST_F(AccountsTest, ConfirmedCodeWithoutTokenLeavesTheSessionAlone)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    const std::optional<QString> token = state->sessionToken();
+    flags(kEmma, Json{{"emailVerified", false}, {"verifyWithoutSignIn", true}});
+    ASSERT_EQ(login(kEmma, true), QStringLiteral("verify:emma@velmina.test"));
+    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), true,
+                                             [] { return true; })),
+              std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_EQ(state->sessionToken(), token);
+}
+
+TEST_F(AccountsTest, AccountLimitOfFive)
+{
+    // Four accounts this device keeps besides Anna's (their tokens need not
+    // be the server's: the limit is counted here).
+    for (int i = 1; i <= 4; ++i) {
+        const QString id = QStringLiteral("ffffffffffffffffffffff0%1").arg(i);
+        AppStateTestAccess::saveAccount(*state, id, tokenFor(id));
+    }
+    AppStateTestAccess::saveAccount(*state, kAnna, tokenFor(kAnna));
+    const QString limit = l10n::trFormat("Можно добавить не более {0} аккаунтов", {5});
+    EXPECT_EQ(login(kBoris, true), limit);
+    EXPECT_FALSE(state->sessionToken());
+
+    flags(kBoris, Json{{"twoFactorEnabled", true}});
+    EXPECT_EQ(login(kBoris, true), limit); // not "2fa:" when the account could not be kept
+
+    EXPECT_EQ(runTask(state->registerAccount(QStringLiteral("Новый"), QStringLiteral("new@velmina.test"), kPassword,
+                                             true, [] { return true; })),
+              limit);
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/auth/register")), 0);
+
+    // One of the five signs in again.
+    EXPECT_EQ(login(kAnna, true), std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_EQ(state->savedAccounts().size(), 5u);
+}
+
+TEST_F(AccountsTest, QrCodeClaimNeedsItsCookie)
+{
+    const Json code = runTask(state->generateQrLogin());
+    ASSERT_TRUE(code["error"].is_null()) << code.dump();
+    const QString tokenId = QString::fromStdString(code["tokenId"].get<std::string>());
+    EXPECT_EQ(code["expiresIn"], 60);
+    EXPECT_EQ(runTask(state->checkQrLoginStatus(tokenId))["status"], "pending");
+
+    control.post(QStringLiteral("/__test/qr/confirm"), Json{{"tokenId", tokenId.toStdString()}, {"userId", kBoris.toStdString()}});
+    EXPECT_EQ(runTask(state->checkQrLoginStatus(tokenId))["status"], "confirmed");
+
+    const Json claimed = runTask(state->claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
+                                                     QString::fromStdString(code["signature"].get<std::string>())));
+    EXPECT_TRUE(claimed["error"].is_null()) << claimed.dump();
+    EXPECT_EQ(state->currentUserId(), kBoris);
+
+    const Json requests = control.get(QStringLiteral("/__test/requests?route=/api/auth/qr/claim"))["requests"];
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string cookie = requests[0]["headers"].value("cookie", std::string());
+    EXPECT_TRUE(QString::fromStdString(cookie).startsWith(QStringLiteral("velmina_qr_claim="))) << cookie;
+    EXPECT_FALSE(QString::fromStdString(cookie).contains(u';')) << cookie;
+}
+
+TEST_F(AccountsTest, QrClaimWithoutTheCookieIsRefused)
+{
+    const Json code = runTask(state->generateQrLogin());
+    const QString tokenId = QString::fromStdString(code["tokenId"].get<std::string>());
+    control.post(QStringLiteral("/__test/qr/confirm"), Json{{"tokenId", tokenId.toStdString()}, {"userId", kBoris.toStdString()}});
+    // A second code replaces the first one's cookie on this device.
+    runTask(state->generateQrLogin());
+    const Json claimed = runTask(state->claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
+                                                     QString::fromStdString(code["signature"].get<std::string>())));
+    EXPECT_EQ(claimed["error"], "Вход с другого устройства");
+    EXPECT_FALSE(state->sessionToken());
+}
+
+TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
+    const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
+    flags(kAnna, Json{{"loginChallenge", true}});
+    const std::optional<QString> result = settleText(state->resetPassword(token, QStringLiteral("new-secret-1")));
+    ASSERT_TRUE(result && result->startsWith(QStringLiteral("security:"))) << result.value_or(QString()).toStdString();
+    EXPECT_FALSE(state->sessionToken());
+    EXPECT_TRUE(state->savedAccounts().empty());
+    EXPECT_EQ(settleText(state->resetPassword(token, QStringLiteral("new-secret-2"))),
+              QStringLiteral("Ссылка для сброса устарела"));
+}
+
+TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kBoris, true), std::nullopt);
+    EXPECT_EQ(savedIds(), (QStringList{kAnna, kBoris}));
+    const std::vector<Json> display = state->savedAccountsForDisplay();
+    ASSERT_EQ(display.size(), 2u);
+    EXPECT_EQ(display[0]["id"], kBoris.toStdString()); // the current one first although "Анна" sorts first
+    EXPECT_TRUE(display[0]["isCurrent"].get<bool>());
+
+    // A status load of Boris answers after the switch: nothing of it reaches Anna.
+    control.post(QStringLiteral("/__test/restrict"),
+                 Json{{"userId", kBoris.toStdString()}, {"expiresAt", "2099-01-01T00:00:00Z"}});
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/security/status"}, {"stallMs", 400}});
+    bool loaded = false;
+    spawnDetached(markDone(state->loadSecurityStatus(), loaded));
+    const qint64 generation = state->sessionGeneration();
+    EXPECT_EQ(runTask(state->switchAccount(kBoris)), std::nullopt); // the current one: nothing happens
+    EXPECT_EQ(state->sessionGeneration(), generation);
+    EXPECT_EQ(runTask(state->switchAccount(kAnna)), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_FALSE(state->accountRestriction());
+    EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+    EXPECT_TRUE(AppState::isTokenForUser(*state->sessionToken(), kAnna));
+
+    EXPECT_EQ(runTask(state->switchAccount(QStringLiteral("nobody"))),
+              l10n::tr("Аккаунт не найден на этом устройстве"));
+}
+
+TEST_F(AccountsTest, ReactivationKeepsOrDropsTheAccountState)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    const QString token = *state->sessionToken();
+    const auto keepOne = [&] {
+        state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("c1")}));
+    };
+    keepOne();
+    const qint64 generation = state->sessionGeneration();
+    runTask(state->activateAccount(state->currentUser(), token, state->refreshToken()));
+    EXPECT_TRUE(state->hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "the same session keeps its state";
+    EXPECT_GT(state->sessionGeneration(), generation);
+
+    const Tokens fresh = tokensFor(kAnna);
+    runTask(state->activateAccount(state->currentUser(), fresh.access, fresh.refresh));
+    EXPECT_FALSE(state->hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "a new token starts afresh";
+    EXPECT_EQ(state->sessionToken(), fresh.access);
+    EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), fresh.access);
+}
+
+TEST_F(AccountsTest, SignOutSwitchesToTheFirstRemainingThenEndsClean)
+{
+    WindowsLog::resetForTest();
+    WindowsLog::init(dataDir.path() + QStringLiteral("/logs"), clock);
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kBoris, true), std::nullopt);
+    ASSERT_EQ(login(kDmitry, true), std::nullopt);
+    ASSERT_EQ(runTask(state->switchAccount(kBoris)), std::nullopt);
+    QStringList secrets;
+    for (const auto &[id, account] : state->savedAccounts()) {
+        secrets.push_back(account.token);
+        if (account.refreshToken)
+            secrets.push_back(*account.refreshToken);
+    }
+
+    settle(state->logout());
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_EQ(savedIds(), (QStringList{kAnna, kDmitry}));
+    settle(state->logout());
+    EXPECT_EQ(state->currentUserId(), kDmitry);
+    settle(state->logout());
+
+    EXPECT_FALSE(state->sessionToken());
+    EXPECT_FALSE(state->currentUser());
+    EXPECT_FALSE(state->api().accessToken());
+    EXPECT_TRUE(state->savedAccounts().empty());
+    EXPECT_TRUE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
+    WindowsLog::waitIdle();
+    const QString log = QString::fromUtf8(readFile(dataDir.path() + QStringLiteral("/logs/velmina.log")));
+    EXPECT_EQ(log.count(QStringLiteral("session: sign-out by the person")), 3);
+    ASSERT_EQ(secrets.size(), 6);
+    for (const QString &secret : secrets)
+        EXPECT_FALSE(storedAnywhere(secret)) << secret.toStdString();
+    WindowsLog::resetForTest();
+}
+
+TEST_F(AccountsTest, SignOutWithoutAnswerEndsAfterEightSecondsAndKeepsTheNextAccount)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kBoris, true), std::nullopt);
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/auth/logout"}, {"stallMs", 1500}});
+    bool done = false;
+    spawnDetached(markDone(state->logout(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("/api/auth/logout")) == 1; }));
+    clock.advance(8s);
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    ASSERT_TRUE(state->sessionToken());
+    EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+}
+
+TEST_F(AccountsTest, RemovingTheOnlyAccountSignsOut)
+{
+    ASSERT_EQ(login(kAnna), std::nullopt);
+    settle(state->removeSavedAccount(kAnna));
+    EXPECT_FALSE(state->sessionToken());
+    EXPECT_TRUE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
+}
+
+} // namespace
+} // namespace velmina

@@ -1,0 +1,145 @@
+// Account restrictions on the server's clock, entity bans and the
+// account-level socket events, against the test server.
+
+#include "app_state_test_support.h"
+
+#include "l10n/tr.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+
+namespace velmina {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+class RestrictionTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        // The server's times are real ones; the local clock starts at the real now.
+        clock.setWallMicros(QDateTime::currentMSecsSinceEpoch() * 1000);
+    }
+
+    QString isoIn(Duration after) const
+    {
+        return formatIsoDateTime(DateTimeUs::fromMicros(
+            QDateTime::currentMSecsSinceEpoch() * 1000 + std::chrono::duration_cast<std::chrono::microseconds>(after).count()));
+    }
+};
+
+TEST_F(RestrictionTest, CountdownRunsOnTheServersClock)
+{
+    // The server's clock runs two minutes ahead of the real one.
+    control.post(QStringLiteral("/__test/clock"), Json{{"offsetMs", 120000}});
+    control.post(QStringLiteral("/__test/restrict"),
+                 Json{{"userId", kAnna.toStdString()}, {"expiresAt", isoIn(120s + 90s).toStdString()}});
+    signIn(kAnna, tokensFor(kAnna));
+    runTask(state->loadSecurityStatus()); // as the session's start does
+    ASSERT_TRUE(state->accountRestriction().has_value());
+    // 90 s by the server's clock; against the local one it would read 210 s.
+    const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(state->restrictionRemaining());
+    EXPECT_GE(remaining.count(), 85);
+    EXPECT_LE(remaining.count(), 90);
+
+    // Lifted on the server meanwhile: the reload at zero finds no restriction.
+    control.post(QStringLiteral("/__test/restrict"), Json{{"userId", kAnna.toStdString()}, {"clear", true}});
+    clock.advance(60s);
+    EXPECT_TRUE(state->accountRestriction());
+    EXPECT_TRUE(state->restrictionTimerRunning());
+    const int before = requestsTo(QStringLiteral("/api/security/status"));
+    clock.advance(remaining - 60s + 1s);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->accountRestriction(); }));
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/security/status")), before + 1);
+    EXPECT_FALSE(state->restrictionTimerRunning());
+}
+
+TEST_F(RestrictionTest, RestrictionNeedsAnEndAndSupportAccessFollowsIt)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    state->applyAccountRestriction(Json{{"restriction", {{"expiresAt", "not a time"}}}});
+    EXPECT_FALSE(state->accountRestriction());
+    state->applyAccountRestriction(Json{{"restriction", {{"expiresAt", isoIn(1h).toStdString()}}}});
+    ASSERT_TRUE(state->accountRestriction());
+    EXPECT_TRUE(state->restrictionTimerRunning());
+
+    // Support access follows the event only while restricted.
+    state->onSupportAccessChanged(Json{{"blocked", true}});
+    EXPECT_EQ((*state->accountRestriction())["supportAllowed"], false);
+    state->clearAccountRestriction();
+    state->onSupportAccessChanged(Json{{"blocked", false}});
+    EXPECT_FALSE(state->accountRestriction());
+}
+
+TEST_F(RestrictionTest, AnActiveBanOfTheSignedInUserRestrictsAtActivationAndASwitchClearsIt)
+{
+    const Tokens anna = tokensFor(kAnna);
+    const Json ban{{"active", true}, {"expiresAt", isoIn(1h).toStdString()}, {"reason", "спам"}};
+    runTask(state->activateAccount(User::make({.id = kAnna, .securityBan = ban}), anna.access, anna.refresh));
+    ASSERT_TRUE(state->accountRestriction());
+    EXPECT_EQ((*state->accountRestriction())["reason"], "спам");
+    EXPECT_TRUE(state->restrictionTimerRunning());
+
+    const Tokens boris = tokensFor(kBoris);
+    runTask(state->activateAccount(User::make({.id = kBoris, .securityBan = Json{{"active", false}}}), boris.access,
+                                   boris.refresh));
+    EXPECT_FALSE(state->accountRestriction()) << "nothing of Anna's restriction under Boris";
+    EXPECT_FALSE(state->restrictionTimerRunning());
+}
+
+TEST_F(RestrictionTest, BanOfTheOwnAccountBecomesARestriction)
+{
+    signInConnected(kAnna);
+    control.emitTo(kAnna, QStringLiteral("entity:banned"),
+                   Json::array({Json{{"entityId", kAnna.toStdString()}, {"entityType", "user"}, {"reason", "  "}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return state->accountRestriction().has_value(); }));
+    const Json restriction = *state->accountRestriction();
+    EXPECT_EQ(restriction["level"], 13);
+    EXPECT_EQ(restriction["expiresAt"], "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(restriction["restrictionType"], "administrative");
+    EXPECT_EQ(restriction["reason"], l10n::tr(QStringLiteral("Иное нарушение")).toStdString());
+    EXPECT_EQ(restriction["supportAllowed"], true);
+}
+
+TEST_F(RestrictionTest, ChannelBanIsAnnouncedOnceAndUserBanEmptiesTheirChats)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    const auto user = [](const QString &id) { return Json{{"_id", id.toStdString()}, {"username", "x"}}; };
+    state->chats().mergeChatMap(
+        Json{{"_id", "p1"}, {"type", "private"}, {"participants", {user(kAnna), user(kBoris)}}, {"unreadCount", 3}});
+    state->chats().mergeChatMap(Json{{"_id", "ch1"}, {"type", "channel"}, {"participants", {user(kAnna)}}});
+    state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("p1")}));
+    AppStateTestAccess::setOpenChat(*state, QStringLiteral("p1"));
+    std::vector<Json> announced;
+    QObject::connect(state.get(), &AppState::realtimeEvent, [&](const Json &event) { announced.push_back(event); });
+
+    state->applyEntityBan(Json{{"_id", kBoris.toStdString()}, {"reason", "spam"}});
+    EXPECT_TRUE(announced.empty()) << "a person's ban is no notice";
+    const ChatPtr banned = state->chats().chatById(QStringLiteral("p1"));
+    ASSERT_TRUE(banned);
+    EXPECT_TRUE(banned->isBanned);
+    EXPECT_EQ(banned->unreadCount, 0);
+    EXPECT_EQ(banned->bannedReason, QStringLiteral("spam"));
+    EXPECT_FALSE(state->hasMessage(QStringLiteral("p1"), QStringLiteral("m1")));
+    EXPECT_FALSE(state->isChatOpen(QStringLiteral("p1")));
+
+    const Json channelBan{{"chatId", "ch1"}, {"entityType", "user"}};
+    state->applyEntityBan(channelBan);
+    state->applyEntityBan(channelBan);
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0]["entityType"], "channel"); // the chat's own type wins
+    EXPECT_EQ(announced[0]["entityId"], "ch1");
+    EXPECT_TRUE(state->chats().chatById(QStringLiteral("ch1"))->isBanned);
+    EXPECT_FALSE(state->accountRestriction());
+
+    // Lifted and banned again: a new notice.
+    const Json channel{{"chatId", "ch1"}, {"entityType", "channel"}};
+    state->onEntityStatus(channel);
+    state->applyEntityBan(channel);
+    EXPECT_EQ(announced.size(), 2u);
+}
+
+} // namespace
+} // namespace velmina
