@@ -208,7 +208,11 @@ void AppState::acceptCallFromNotification(const QString &caller, const QString &
 
 QCoro::Task<std::optional<QString>> AppState::readPendingCallAccept()
 {
-    const QString key = QStringLiteral("pending_call_accept");
+    return takePendingSecret(QStringLiteral("pending_call_accept"));
+}
+
+QCoro::Task<std::optional<QString>> AppState::takePendingSecret(QString key)
+{
     TokenStorage storage = tokenStorage();
     const std::optional<QString> payload = co_await storage.readValue(key);
     if (!payload || payload->isEmpty())
@@ -254,6 +258,31 @@ QCoro::Task<> AppState::cacheCurrentUser()
 // "duo_status:", "support:"), chat states, quiet hours, gifts, sending
 // ("captcha_"), calls ("call_"), channel broadcasts, group calls and chats
 // ("theme:", folders, polls, checklists, bot callbacks).
-void AppState::onSocketEvent(const QString &, const Json &) {}
+// Filled in by the areas that own the other events.
+void AppState::onSocketEvent(const QString &event, const Json &payload)
+{
+    if (event != QLatin1String("entity:banned") || !payload.is_object())
+        return;
+    // The server may repeat a ban (several devices, a reconnect): one notice
+    // per entity record.
+    const QString type = readText(payload, {"entityType", "type"}).trimmed().toLower();
+    const QString id = readText(payload, {"entityId", "id", "_id", "chatId", "userId"}).trimmed();
+    const QString key = type + QLatin1Char(':') + id;
+    if (m_bannedEntitiesNoticed.contains(key))
+        return;
+    m_bannedEntitiesNoticed.insert(key);
+    Json notice{{"entityType", type.isEmpty() ? std::string("user") : type.toStdString()}};
+    if (const QString reason = readText(payload, {"reason"}).trimmed(); !reason.isEmpty())
+        notice["reason"] = reason.toStdString();
+    Q_EMIT entityBanNotice(notice);
+}
+
+void AppState::onNotificationCallAction(const QString &actionId)
+{
+    if (actionId == QLatin1String("end_call"))
+        spawnDetached(endCallFromScreen());
+    else if (actionId == QLatin1String("decline_call"))
+        spawnDetached(declineRingingCall());
+}
 
 } // namespace velmina

@@ -194,4 +194,18 @@ TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
     EXPECT_EQ(state->sessionToken(), std::nullopt);
 }
 
+TEST_F(AppStateCore, AnEntityBanIsNoticedOncePerEntity)
+{
+    std::vector<Json> notices;
+    QObject::connect(state.get(), &AppState::entityBanNotice, [&notices](const Json &event) { notices.push_back(event); });
+    const Json channel{{"entityType", "channel"}, {"entityId", "c1"}, {"reason", " spam "}};
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), Json{{"type", "bot"}, {"id", "b1"}});
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:status"), channel);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], (Json{{"entityType", "channel"}, {"reason", "spam"}}));
+    EXPECT_EQ(notices[1], (Json{{"entityType", "bot"}}));
+}
+
 } // namespace
