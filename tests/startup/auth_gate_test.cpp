@@ -1,5 +1,6 @@
 #include "startup/auth_gate.h"
 #include "startup/velmina_app.h"
+#include "ui/screens/app_update_panel.h"
 
 #include "config/preferences.h"
 #include "theme/theme_controller.h"
@@ -12,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -525,6 +527,54 @@ TEST_F(Gate, StartUpWindowScreenshots)
             settle();
             EXPECT_EQ(screen(), QStringLiteral("LoginScreen"));
             velmina::testing::saveScreenshot(app.get(), QStringLiteral("startup_login_%1_%2").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the update offer's panel ----------------------------------------------------------------
+
+TEST(UpdatePanel, ShowsTheServersTextsAsPlainTextAndTheVersions)
+{
+    FakeClock clock;
+    for (const char *theme : {"light", "dark"}) {
+        for (int width : {400, 1200}) {
+            QWidget root;
+            (new MediaSettings(&root))->setReducedMotion(true);
+            auto *controller = new ThemeController(&root);
+            controller->setThemeKey(QString::fromLatin1(theme));
+            controller->finishAnimation();
+            auto *layout = new QVBoxLayout(&root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            int updates = 0;
+            int closes = 0;
+            const AppUpdateInfo info{.currentVersion = QStringLiteral("1.3.3"),
+                                     .currentBuild = 110,
+                                     .latestVersion = QStringLiteral("1.4.0"),
+                                     .latestBuild = 120,
+                                     .title = QStringLiteral("<b>Доступно обновление</b>"),
+                                     .message = QStringLiteral("Скачайте и запустите новый установщик — переписка и "
+                                                               "настройки останутся."),
+                                     .updatePage = AppUpdateService::officialUpdatePage()};
+            auto *panel = new AppUpdatePanel(info, [&updates] { ++updates; }, [&closes] { ++closes; });
+            layout->addWidget(panel);
+            root.resize(width, width == 400 ? 720 : 800);
+            root.show();
+            settle();
+            auto *title = panel->findChild<QLabel *>(QStringLiteral("title"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->textFormat(), Qt::PlainText);
+            EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("versions"))->text(),
+                      QStringLiteral("1.3.3 (110)  →  1.4.0 (120)"));
+            EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("app-update-card")), nullptr);
+            panel->findChild<QAbstractButton *>(QStringLiteral("update"))->click();
+            panel->findChild<QAbstractButton *>(QStringLiteral("close"))->click();
+            EXPECT_EQ(updates, 1);
+            EXPECT_EQ(closes, 1);
+            velmina::testing::saveScreenshot(&root, QStringLiteral("update_offer_%1_%2").arg(width).arg(QLatin1String(theme)));
         }
     }
 }
