@@ -146,6 +146,17 @@ PlaceholderScreen *pushedPlaceholder(const QString &name, const QString &title, 
     return new PlaceholderScreen({.name = name, .title = title, .message = message, .withBack = true});
 }
 
+// A notification step nobody waits for: on a desktop without a notification
+// facility it fails, which is no failure of what asked for it.
+QCoro::Task<> notificationStep(QCoro::Task<> step, QString what)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception &error) {
+        WindowsLog::write(QStringLiteral("Notifications: %1 failed: %2").arg(what, QString::fromUtf8(error.what())));
+    }
+}
+
 QCoro::Task<bool> tapThrough(QPointer<AuthGate> gate, NotificationResponse response)
 {
     if (!gate)
@@ -206,10 +217,12 @@ void AuthGate::start()
         m_deps.desktop->setOnFirstHide([notifications = QPointer(m_deps.notifications)] {
             if (!notifications)
                 return;
-            spawnDetached(notifications->showMessage(
-                QStringLiteral("Значок рядом с часами. Оттуда окно можно открыть снова или выйти."),
-                kBackgroundNoticeId, false, QStringLiteral("Durizaro работает в фоне"),
-                MessageNotificationOptions{.allowReply = false}));
+            spawnDetached(notificationStep(
+                notifications->showMessage(
+                    QStringLiteral("Значок рядом с часами. Оттуда окно можно открыть снова или выйти."),
+                    kBackgroundNoticeId, false, QStringLiteral("Durizaro работает в фоне"),
+                    MessageNotificationOptions{.allowReply = false}),
+                QStringLiteral("the background notice")));
         });
     }
     if (m_deps.shell) {
@@ -369,6 +382,7 @@ void AuthGate::showScreen(QWidget *screen)
     // The screen's name: its own, or the shell's inside the main screen.
     m_screenName = screen->objectName() == QLatin1String("EmojiMotionSettings") ? QStringLiteral("MainShell")
                                                                                  : screen->objectName();
+    WindowsLog::write(QStringLiteral("Start-up gate: %1").arg(m_screenName));
     static_cast<QVBoxLayout *>(layout())->addWidget(screen);
     if (m_screen && isVisible())
         screen->show();
@@ -942,7 +956,8 @@ QCoro::Task<bool> AuthGate::replyFromNotification(NotificationResponse response)
         auto sending = m_deps.session.sendMessage(chatId, text, replyTo);
         const std::optional<QString> error = co_await std::move(sending);
         if (self && response.notificationId && m_deps.notifications)
-            spawnDetached(m_deps.notifications->cancel(*response.notificationId));
+            spawnDetached(notificationStep(m_deps.notifications->cancel(*response.notificationId),
+                                           QStringLiteral("cancelling the replied one")));
         if (!error)
             co_return true;
     }
@@ -981,7 +996,8 @@ QCoro::Task<bool> AuthGate::acceptCallFromNotification(QString payloadText)
         co_await std::move(accepting);
     }
     if (self && m_deps.notifications)
-        spawnDetached(m_deps.notifications->clearCallNotification());
+        spawnDetached(notificationStep(m_deps.notifications->clearCallNotification(),
+                                       QStringLiteral("clearing the call's")));
     co_return true;
 }
 
@@ -1002,8 +1018,10 @@ QCoro::Task<bool> AuthGate::declineCallFromNotification(QString payloadText)
         auto rejecting = m_deps.session.rejectIncomingCall(call, QStringLiteral("notification"));
         co_await std::move(rejecting);
     }
+    // A notification that cannot be cleared must not hand the declined call
+    // to the fall-back, which would decline it a second time.
     if (self && m_deps.notifications) {
-        auto clearing = m_deps.notifications->clearCallNotification();
+        auto clearing = notificationStep(m_deps.notifications->clearCallNotification(), QStringLiteral("clearing the call's"));
         co_await std::move(clearing);
     }
     co_return true;
@@ -1098,7 +1116,7 @@ QCoro::Task<> AuthGate::clearCallNotificationWhenIdle()
 {
     if (m_deps.session.callPhase() != CallPhase::Idle || !m_deps.notifications)
         co_return;
-    auto clearing = m_deps.notifications->clearCallNotification();
+    auto clearing = notificationStep(m_deps.notifications->clearCallNotification(), QStringLiteral("clearing the call's"));
     co_await std::move(clearing);
 }
 

@@ -1,5 +1,6 @@
 #include "startup/auth_gate.h"
 #include "startup/velmina_app.h"
+#include "services/notification_service.h"
 #include "ui/screens/app_update_panel.h"
 
 #include "config/preferences.h"
@@ -485,6 +486,45 @@ TEST_F(Gate, CallActionsAcceptOrDeclineOnce)
     session.calls.clear();
     EXPECT_TRUE(tap({.input = QStringLiteral("hi"), .payload = call}));
     EXPECT_TRUE(session.calls.empty()) << "a typed reply to a call is not sent";
+}
+
+// A notification facility that is not there (no notification server).
+class AbsentCenter final : public NotificationCenter {
+public:
+    QCoro::Task<bool> initialize(NotificationAppIdentity) override { co_return false; }
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return std::nullopt; }
+    QCoro::Task<> show(NotificationContent) override { throw NotificationUnavailable("absent"); co_return; }
+    QCoro::Task<> cancel(int) override { throw NotificationUnavailable("absent"); co_return; }
+    QCoro::Task<QList<int>> activeIds() override { throw NotificationUnavailable("absent"); co_return {}; }
+};
+
+TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
+{
+    AbsentCenter center;
+    int sent = 0;
+    NotificationService notifications({.center = center,
+                                       .readAccessToken = []() -> QCoro::Task<std::optional<QString>> {
+                                           co_return QStringLiteral("t");
+                                       },
+                                       .apiOrigin = [] { return QStringLiteral("https://127.0.0.1:9"); },
+                                       .send = [&sent](HttpRequest) -> QCoro::Task<HttpResult> {
+                                           ++sent;
+                                           co_return HttpResult(HttpResponse{.status = 200, .body = {}, .headers = {}});
+                                       }});
+    int callActions = 0;
+    QObject::connect(&notifications, &NotificationService::callActionEvents, [&callActions] { ++callActions; });
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    AppLockReadiness lock;
+    lock.set(true);
+    AuthGate gate({.session = session, .clock = clock, .appLockReady = lock, .rootNavigator = {},
+                   .notifications = &notifications});
+    runTask(notifications.handleResponse(
+        {.notificationId = 9998, .actionId = QStringLiteral("decline_call"),
+         .payload = QStringLiteral(R"({"kind":"call","from":"u2","chatId":"c1","callSessionId":"s1"})")}));
+    EXPECT_EQ(session.count("reject:u2:notification"), 1);
+    EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
+    EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
 }
 
 // ---- app links ---------------------------------------------------------------------
