@@ -233,8 +233,9 @@ void AppUpdateOverlay::offer(const AppUpdateInfo &info)
         [this] { close(); }, this);
     layout()->addWidget(m_panel);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // Its place among the root's layers is kept: above the pages, under the
+    // notices created after it.
     fitParent();
-    raise();
     m_panel->show();
 }
 
