@@ -1148,16 +1148,24 @@ QCoro::Task<> AuthGate::runBanNotice(Json event)
     if (kind != QLatin1String("channel") && kind != QLatin1String("group") && kind != QLatin1String("bot"))
         kind = QStringLiteral("user");
     AdministrativeBanNotice notice = administrativeBanNoticeForKind(kind, readText(event, {"reason"}).trimmed());
+    std::exception_ptr failure;
     if (navigator) {
-        auto showing = showAdministrativeBanDialog(navigator, std::move(notice));
-        co_await std::move(showing);
+        try {
+            auto showing = showAdministrativeBanDialog(navigator, std::move(notice));
+            co_await std::move(showing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!self)
         co_return;
     if (Navigator *again = self->rootNavigator())
         if (OverlayHost *after = OverlayHost::of(again))
             after->clearSnacks();
+    // Cleared also after a failure, or no later notice could show.
     self->m_banNoticeShowing = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void AuthGate::maybeShowPostSignInPrompts()
@@ -1196,6 +1204,7 @@ void AuthGate::maybeShowPostSignInPrompts()
 QCoro::Task<> AuthGate::runPrompts(QString accountId)
 {
     QPointer<AuthGate> self(this);
+    bool failed = false;
     try {
         auto changelog = maybeShowChangelog(accountId);
         co_await std::move(changelog);
@@ -1205,11 +1214,13 @@ QCoro::Task<> AuthGate::runPrompts(QString accountId)
         }
     } catch (const std::exception &error) {
         WindowsLog::write(QStringLiteral("Post-sign-in prompts failed: %1").arg(QString::fromUtf8(error.what())));
+        failed = true;
     }
     if (!self)
         co_return;
     const bool same = self->m_deps.session.currentUserId() == accountId;
-    self->m_promptsDone = same;
+    // A failed run is not done: the next pass tries again.
+    self->m_promptsDone = same && !failed;
     self->m_promptsRunning = false;
     if (!same)
         self->maybeShowPostSignInPrompts();
