@@ -77,7 +77,17 @@ public:
     void markBackground() override { calls.push_back("background"); }
     QCoro::Task<> onAppResumed(bool) override { co_return; }
     QCoro::Task<> onLifecycleResume() override { co_return; }
-    QCoro::Task<std::optional<QString>> takePendingSecret(QString) override { co_return std::nullopt; }
+    // The secure store's one-time values.
+    std::map<QString, QString> secrets;
+    QCoro::Task<std::optional<QString>> takePendingSecret(QString key) override
+    {
+        auto it = secrets.find(key);
+        if (it == secrets.end())
+            co_return std::nullopt;
+        const QString value = it->second;
+        secrets.erase(it);
+        co_return value;
+    }
     QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString) override { co_return std::nullopt; }
     QCoro::Task<> onYandexDiskConnected(QUrl) override { co_return; }
     QCoro::Task<std::optional<qint64>> accountSecuritySetupVersion() override { co_return setupVersion; }
@@ -525,6 +535,38 @@ TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
     EXPECT_EQ(session.count("reject:u2:notification"), 1);
     EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
     EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
+}
+
+TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
+{
+    AbsentCenter center;
+    NotificationService notifications({.center = center,
+                                       .writeSecret = [this](QString key, QString value) -> QCoro::Task<> {
+                                           session.secrets[key] = value;
+                                           co_return;
+                                       }});
+    session.state.completed = true;
+    session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
+                                                       .name = QStringLiteral("Семья")});
+    app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                        .clock = clock,
+                                                        .notifications = &notifications,
+                                                        .preferences = &preferences,
+                                                        .versionText = QStringLiteral("1.3.3-261-windows")});
+    app->media()->setReducedMotion(true);
+    app->resize(800, 600);
+    app->show();
+    settle();
+    runTask(notifications.handleResponse({.payload = QStringLiteral(R"({"kind":"message","chatId":"c1"})")}));
+    settle();
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_EQ(session.secrets.count(QStringLiteral("pending_notification_payload")), 1u);
+
+    quietPrompts();
+    session.signIn();
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("/chat/c1"));
+    EXPECT_TRUE(session.secrets.empty()) << "the pending payload is consumed";
 }
 
 // ---- app links ---------------------------------------------------------------------
