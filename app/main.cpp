@@ -14,13 +14,15 @@
 #include "state/app_state.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
+#include "startup/gate_session.h"
 #include "startup/velmina_app.h"
+#include "services/app_update_service.h"
+#include "utils/open_link.h"
 #include "theme/glass_look_settings.h"
 #include "services/desktop_commands.h"
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
 #include "ui/layout/navigator.h"
-#include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/desktop_shortcuts.h"
 #include "ui/shell/qt_desktop.h"
 #include "ui/widgets/secondary_click.h"
@@ -74,6 +76,11 @@ struct AppProcess {
     DesktopCommands commands;
     std::unique_ptr<NotificationCenter> notificationCenter;
     std::unique_ptr<NotificationService> notifications;
+    // What the start-up gate reads of the shared state, the update check and
+    // the system's link handler.
+    std::unique_ptr<AppStateGateSession> gateSession;
+    std::unique_ptr<AppUpdateService> updates;
+    DesktopUrlLauncher launcher;
     channel::BinaryMessenger *messenger = nullptr;
 };
 
@@ -239,17 +246,46 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
     hooks.createInterface = [&p](AppState &state) -> QWidget * {
         // The notifications are prepared after the first frame, at most 8 s.
         spawnDetached(initializeNotifications(p.clock, *p.notifications));
-        auto *app = new VelminaApp(state);
+        // A call ended or declined from a notification reaches the call.
+        QObject::connect(p.notifications.get(), &NotificationService::callActionEvents, &state,
+                         &AppState::onNotificationCallAction);
+        p.gateSession = std::make_unique<AppStateGateSession>(state);
+        const PackageInfo package{QStringLiteral(VELMINA_VERSION), QStringLiteral("0")};
+        p.updates = std::make_unique<AppUpdateService>(AppUpdateService::Deps{
+            .clock = p.clock,
+            .send = [&p](HttpRequest request) { return p.transport->send(std::move(request)); },
+            .apiOrigin = [&p] { return p.endpoints->currentApiOrigin(); },
+            .preferences = &p.startup->preferences(),
+            .package = package,
+        });
+        auto *app = new VelminaApp(VelminaApp::Deps{
+            .session = *p.gateSession,
+            .clock = p.clock,
+            .state = &state,
+            .performance = p.performance.get(),
+            .desktop = p.desktop.get(),
+            .notifications = p.notifications.get(),
+            .shell = p.shell.get(),
+            .preferences = &p.startup->preferences(),
+            .updates = p.updates.get(),
+            .launcher = &p.launcher,
+            .apiOrigin = [&p] { return p.endpoints->currentApiOrigin(); },
+            .versionText = package.version + QLatin1Char('-') + package.buildNumber + QStringLiteral("-windows"),
+            .systemTextScale = {},
+            .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
+            app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);
+        });
         auto *root = new DesktopShortcuts(
             DesktopShortcuts::Deps{
                 .desktop = p.desktop.get(),
                 .commands = p.commands,
-                .rootNavigator = [app] { return app->findChild<Navigator *>(); },
-                .enabled = [&state] { return state.sessionToken().has_value(); },
+                .rootNavigator = [app] { return app->navigator(); },
+                .enabled = [app] { return app->shortcutsEnabled(); },
                 .revealChatList = {},
             },
             app);
-        new BatterySaverNoticeOverlay(*p.performance, root);
         return root;
     };
     hooks.loadGlassLook = [&p] { return loadGlassLook(p); };

@@ -49,13 +49,13 @@ struct NotificationContent {
 
 // What the user did: a click (no action id), a button, text typed in a box.
 struct NotificationResponse {
-    std::optional<int> notificationId;
-    std::optional<QString> actionId;
+    std::optional<int> notificationId{};
+    std::optional<QString> actionId{};
     // The facility's own input text, where it has one.
-    std::optional<QString> input;
-    std::optional<QString> payload;
+    std::optional<QString> input{};
+    std::optional<QString> payload{};
     // Typed texts by input id ("reply" for the quick reply).
-    QHash<QString, QString> inputs;
+    QHash<QString, QString> inputs{};
 };
 
 struct NotificationAppIdentity {

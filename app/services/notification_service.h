@@ -36,8 +36,8 @@ struct MessageNotificationPresentation {
 
 struct MessageNotificationOptions {
     bool allowReply = true;
-    std::optional<QString> imagePath;
-    std::optional<QString> payload;
+    std::optional<QString> imagePath{};
+    std::optional<QString> payload{};
     bool showPreview = true;
 };
 

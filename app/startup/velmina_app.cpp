@@ -1,48 +1,126 @@
 #include "startup/velmina_app.h"
 
+#include "config/performance_settings.h"
+#include "l10n/app_lang.h"
 #include "l10n/tr.h"
+#include "services/windows_desktop_service.h"
 #include "state/app_state.h"
+#include "theme/theme_controller.h"
 #include "ui/glass/glass_scope.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/screens/app_update_panel.h"
+#include "ui/shell/battery_saver_notice.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/menu_layout.h"
+#include "utils/async.h"
 
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
 
-VelminaApp::VelminaApp(AppState &state, QWidget *parent)
+TextScaler rootTextScaler(double systemScale, double appFontScale, double zoom)
+{
+    // TextScaler::factor holds the product within 0.7..2.4.
+    return TextScaler{.systemScale = systemScale > 0 ? systemScale : 1.0, .appFontScale = appFontScale, .zoom = zoom};
+}
+
+VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("VelminaApp"));
-    // The glass of every screen; its light runs on the state's clock. The
-    // look and the mode are bound once the appearance settings are loaded.
-    new VelminaGlassScope(this, &state.clock());
+    setWindowTitle(QStringLiteral("Durizaro для Windows"));
+    m_media = new MediaSettings(this);
+    m_theme = new ThemeController(this);
+    // The glass of every screen; its light runs on the clock.
+    new VelminaGlassScope(this, &m_deps.clock);
     // Menus open where the user last pressed the mouse in this window.
-    new MousePressRecorder(this, state.clock());
+    new MousePressRecorder(this, m_deps.clock);
     new DesktopScrollBehavior(this);
     new VelminaSystemChrome(this);
+    m_overlays = new OverlayHost(this, m_deps.clock);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new Navigator(this);
+    layout->addWidget(m_navigator);
+
+    // No app lock is set up in this build: the interface may be used at once.
+    m_appLockReady.set(true);
+
+    m_gate = new AuthGate(AuthGate::Deps{.session = m_deps.session,
+                                         .clock = m_deps.clock,
+                                         .appLockReady = m_appLockReady,
+                                         .rootNavigator = [this] { return m_navigator; },
+                                         .preferences = m_deps.preferences,
+                                         .notifications = m_deps.notifications,
+                                         .desktop = m_deps.desktop,
+                                         .setUnreadCount = m_deps.desktop ? std::function<void(int)>([desktop = m_deps.desktop](int count) {
+                                             desktop->setUnreadCount(count);
+                                         })
+                                                                          : std::function<void(int)>(),
+                                         .shell = m_deps.shell,
+                                         .windowResumed = m_deps.windowResumed,
+                                         .versionText = m_deps.versionText,
+                                         .apiOrigin = m_deps.apiOrigin});
+    spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
+        auto pushing = navigator->push(gate, QStringLiteral("/"));
+        co_await std::move(pushing);
+    }(m_navigator, m_gate));
+
+    // The layers above every page, bottom first.
+    if (m_deps.updates && m_deps.launcher)
+        m_updateOverlay = new AppUpdateOverlay(*m_deps.updates, *m_deps.launcher, this);
+    if (m_deps.performance)
+        new BatterySaverNoticeOverlay(*m_deps.performance, this);
+
+    if (m_deps.state)
+        connect(m_deps.state, &AppState::changed, this, [this] {
+            applyAppearance();
+            applyTextScale();
+        });
+    if (m_deps.performance)
+        connect(m_deps.performance, &PerformanceSettings::changed, this, &VelminaApp::applyAppearance);
+    if (m_deps.desktop)
+        connect(m_deps.desktop, &WindowsDesktopService::zoomChanged, this, &VelminaApp::applyTextScale);
+    applyAppearance();
+    applyTextScale();
     rebuild();
+}
+
+VelminaApp::~VelminaApp() = default;
+
+void VelminaApp::applyAppearance()
+{
+    if (m_deps.state) {
+        const QString font = m_deps.state->appFontFamily().trimmed();
+        m_theme->setFontKey(font.isEmpty() ? std::nullopt : std::optional(font));
+    }
+    // Battery saving forces the dark theme whatever the user chose.
+    m_theme->setForceDark(m_deps.performance && m_deps.performance->batterySaverActive());
+}
+
+void VelminaApp::applyTextScale()
+{
+    const double system = m_deps.systemTextScale ? m_deps.systemTextScale() : 1.0;
+    const double font = m_deps.state ? m_deps.state->appFontScale() : 1.0;
+    const double zoom = m_deps.desktop ? m_deps.desktop->zoom() : 1.0;
+    const TextScaler scaler = rootTextScaler(system, font, zoom);
+    if (!(scaler == m_media->textScaler()))
+        m_media->setTextScaler(scaler);
 }
 
 void VelminaApp::rebuild()
 {
-    delete m_content;
-    m_content = new QWidget(this);
-    auto *layout = new QVBoxLayout(m_content);
-    auto *title = new QLabel(l10n::tr(QStringLiteral("Durizaro")), m_content);
-    title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(24);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addWidget(title);
-    static_cast<QVBoxLayout *>(this->layout())->addWidget(m_content);
+    setLocale(AppLang::code() == QLatin1String("en") ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                     : QLocale(QLocale::Russian, QLocale::Russia));
+    m_gate->rebuild();
+}
+
+bool VelminaApp::shortcutsEnabled() const
+{
+    return m_appLockReady.value() && m_deps.session.tuple().authenticated;
 }
 
 } // namespace velmina

@@ -1,23 +1,82 @@
 #pragma once
 
+#include "startup/auth_gate.h"
+#include "theme/media_settings.h"
+
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
 
 namespace velmina {
 
 class AppState;
+class AppUpdateOverlay;
+class AppUpdateService;
+class Navigator;
+class OverlayHost;
+class PerformanceSettings;
+class ThemeController;
+class UrlLauncher;
 
-// The root view. It rebuilds its content when asked (a change of language
-// retranslates every text that way).
+// The text scale of every page: the window's text scaling times the app's
+// font scale times the zoom, held within 0.7..2.4.
+TextScaler rootTextScaler(double systemScale, double appFontScale, double zoom);
+
+// The root view: the theme, the locale, the text scale, the root navigator
+// with the start-up gate as its first page, and the layers above every
+// page (the update offer, the battery-saving notice). Dialogs, sheets and
+// snack bars are layers of this widget; nothing opens a window of its own.
 class VelminaApp : public QWidget {
     Q_OBJECT
 public:
-    explicit VelminaApp(AppState &state, QWidget *parent = nullptr);
+    struct Deps {
+        GateSession &session;
+        Clock &clock;
+        // Appearance (font family and scale); absent in tests.
+        AppState *state = nullptr;
+        PerformanceSettings *performance = nullptr;
+        WindowsDesktopService *desktop = nullptr;
+        NotificationService *notifications = nullptr;
+        WindowsShell *shell = nullptr;
+        Preferences *preferences = nullptr;
+        AppUpdateService *updates = nullptr;
+        UrlLauncher *launcher = nullptr;
+        std::function<QString()> apiOrigin = {};
+        QString versionText = {};
+        // The window's text scaling (1 when the system does not say).
+        std::function<double()> systemTextScale = {};
+        std::function<bool()> windowResumed = {};
+    };
 
+    explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
+    ~VelminaApp() override;
+
+    // A change of language: the locale, and the gate's screen built again.
     void rebuild();
 
+    Navigator *navigator() const { return m_navigator; }
+    AuthGate *gate() const { return m_gate; }
+    OverlayHost *overlays() const { return m_overlays; }
+    ThemeController *theme() const { return m_theme; }
+    MediaSettings *media() const { return m_media; }
+    AppUpdateOverlay *updateOverlay() const { return m_updateOverlay; }
+    AppLockReadiness &appLockReady() { return m_appLockReady; }
+    // Keyboard shortcuts work only while this holds.
+    bool shortcutsEnabled() const;
+
 private:
-    AppState &m_state;
-    QWidget *m_content = nullptr;
+    void applyAppearance();
+    void applyTextScale();
+
+    Deps m_deps;
+    AppLockReadiness m_appLockReady;
+    MediaSettings *m_media = nullptr;
+    ThemeController *m_theme = nullptr;
+    OverlayHost *m_overlays = nullptr;
+    Navigator *m_navigator = nullptr;
+    AuthGate *m_gate = nullptr;
+    AppUpdateOverlay *m_updateOverlay = nullptr;
 };
 
 } // namespace velmina

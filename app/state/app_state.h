@@ -18,6 +18,7 @@
 #include "utils/shared_task.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -384,6 +385,18 @@ public:
     void acceptCallFromNotification(const QString &caller, const QString &chatId,
                                     const std::optional<QString> &callSessionId);
     QCoro::Task<std::optional<QString>> readPendingCallAccept();
+    // A one-time value of the secure store (the notification's pending keys):
+    // read, then deleted; none when absent or empty.
+    QCoro::Task<std::optional<QString>> takePendingSecret(QString key);
+    CallPhase callPhase() const { return m_callPhase; }
+    // The current call's session id; none without a call.
+    std::optional<QString> callSessionId() const { return std::nullopt; }
+    // Filled in by the calls area: ending the current call from the screen
+    // (declining it while it rings) and declining the ringing call.
+    QCoro::Task<> endCallFromScreen() { co_return; }
+    QCoro::Task<> declineRingingCall() { co_return; }
+    // A call action chosen in a notification ("end_call", "decline_call").
+    void onNotificationCallAction(const QString &actionId);
     QCoro::Task<> finishCall(QString statusText, std::optional<QString> callSessionId);
     void notifyMessageRead(const QString &chatId, const QString &readerId, const std::optional<QString> &readThrough);
     QCoro::Task<> broadcastForChat(QString chatId);

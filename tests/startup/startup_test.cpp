@@ -11,12 +11,7 @@
 #include "support/test_support.h"
 #include "utils/windows_log.h"
 
-#include "startup/velmina_app.h"
-#include "theme/attached.h"
-#include "ui/widgets/layout_utils.h"
-#include "ui/widgets/menu_layout.h"
 
-#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
@@ -185,38 +180,6 @@ TEST_F(StartupTest, RepairsThePreferencesAndAppliesTheStoredLanguage)
     const int before = rebuilds;
     clock.runDue();
     EXPECT_EQ(rebuilds, before + 1);
-}
-
-// The root view records the window's last mouse press for menus that open
-// at the pointer, on the state's clock.
-TEST_F(StartupTest, RootViewRecordsTheLastMousePressForTwoSeconds)
-{
-    AppState state(AppStateDeps{.clock = clock,
-                                .transport = transport,
-                                .endpoints = endpoints,
-                                .socketFactory = {},
-                                .vault = vault,
-                                .tokens = tokens,
-                                .paths = AppPaths::under(dataDir.path()),
-                                .preferences = nullptr,
-                                .trace = {}});
-    VelminaApp app(state);
-    app.resize(400, 300);
-    app.show();
-    auto *title = app.findChild<QLabel *>(QStringLiteral("title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(recentMousePressPosition(title), std::nullopt);
-    QTest::mousePress(title, Qt::RightButton, {}, QPoint(5, 6));
-    QTest::mouseRelease(title, Qt::RightButton, {}, QPoint(5, 6));
-    ASSERT_TRUE(recentMousePressPosition(title).has_value());
-    EXPECT_EQ(recentMousePressPosition(title)->toPoint(), title->mapToGlobal(QPoint(5, 6)));
-    clock.advance(std::chrono::milliseconds(2000));
-    EXPECT_TRUE(recentMousePressPosition(title).has_value());
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(recentMousePressPosition(title), std::nullopt);
-    // The desktop scroll behaviour and the system chrome serve the same root.
-    EXPECT_NE(nearestAttached<DesktopScrollBehavior>(title), nullptr);
-    EXPECT_NE(nearestAttached<VelminaSystemChrome>(title), nullptr);
 }
 
 } // namespace

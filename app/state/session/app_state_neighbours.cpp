@@ -126,7 +126,11 @@ void AppState::acceptCallFromNotification(const QString &caller, const QString &
 
 QCoro::Task<std::optional<QString>> AppState::readPendingCallAccept()
 {
-    const QString key = QStringLiteral("pending_call_accept");
+    return takePendingSecret(QStringLiteral("pending_call_accept"));
+}
+
+QCoro::Task<std::optional<QString>> AppState::takePendingSecret(QString key)
+{
     TokenStorage storage = tokenStorage();
     const std::optional<QString> payload = co_await storage.readValue(key);
     if (!payload || payload->isEmpty())
@@ -194,6 +198,14 @@ void AppState::onSocketEvent(const QString &event, const Json &payload)
         m_chatStatesArea->onPersonal(payload);
     else if (event == u"chat_auto_delete")
         m_chatStatesArea->onAutoDelete(payload);
+}
+
+void AppState::onNotificationCallAction(const QString &actionId)
+{
+    if (actionId == QLatin1String("end_call"))
+        spawnDetached(endCallFromScreen());
+    else if (actionId == QLatin1String("decline_call"))
+        spawnDetached(declineRingingCall());
 }
 
 } // namespace velmina

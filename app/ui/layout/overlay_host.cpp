@@ -482,6 +482,12 @@ void OverlayHost::hideSnack()
     showNextSnack();
 }
 
+void OverlayHost::clearSnacks()
+{
+    m_snackQueue.clear();
+    hideSnack();
+}
+
 void OverlayHost::showNextSnack()
 {
     if (m_snack || m_snackQueue.empty())

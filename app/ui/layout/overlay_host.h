@@ -154,6 +154,8 @@ public:
     // Hides the snack bar shown now and shows this one at once.
     void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
     void hideSnack();
+    // Drops the waiting snack bars and hides the one shown now.
+    void clearSnacks();
     SnackBar *currentSnack() const { return m_snack; }
 
 protected:

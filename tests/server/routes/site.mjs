@@ -3,6 +3,9 @@
 // stand-in for the open web that link previews fetch (tests give them an
 // address of a public host through their own name lookup).
 //
+// "/public/windows/release.json" is the release manifest the Windows app's
+// update offer reads; none is published until a test sets one.
+//
 // /__test/site replaces or adds a page until the next reset.
 
 import { failure } from '../lib/app.mjs';
@@ -18,6 +21,7 @@ const LEGAL = {
 };
 
 const PIECE = 64 * 1024;
+const RELEASE_MANIFEST = '/public/windows/release.json';
 
 export default function siteRoutes(app, deps) {
   deps.sitePages = new Map();
@@ -39,12 +43,17 @@ export default function siteRoutes(app, deps) {
 
   for (const path of Object.keys(LEGAL)) app.get(path, ({ res }) => serve(path, res));
   app.get('/site/:name', ({ path, res }) => serve(path, res));
+  // The Windows release manifest of the update offer: none published (404)
+  // until a test sets one through /__test/site.
+  app.get(RELEASE_MANIFEST, ({ res }) => serve(RELEASE_MANIFEST, res));
 
   // {"path", "status"?, "contentType"?, "text"? | "base64"?, "padTo"?,
   //  "chunked"?, "headers"?}: the page at that path until the next reset.
   app.post('/__test/site', ({ body }) => {
     const path = typeof body?.path === 'string' ? body.path : '';
-    if (!(path in LEGAL) && !/^\/site\/[^/]+$/.test(path)) throw failure(400, 'path must be a legal page or /site/<name>');
+    if (!(path in LEGAL) && path !== RELEASE_MANIFEST && !/^\/site\/[^/]+$/.test(path)) {
+      throw failure(400, `path must be a legal page, ${RELEASE_MANIFEST} or /site/<name>`);
+    }
     const padTo = body.padTo ?? 0;
     if (!Number.isInteger(padTo) || padTo < 0 || padTo > 8 * 1024 * 1024) throw failure(400, 'padTo must be an integer up to 8 MiB');
     deps.sitePages.set(path, {

@@ -180,8 +180,10 @@ TEST_F(ChatStatesTest, OtherDevicesEventsAreApplied)
     // Over the socket, as the server tells the account's other devices.
     signInConnected(kAnna);
     ASSERT_EQ(runTask(states().setAutoDelete(kChatAnnaDmitry, 86400)), std::nullopt);
-    control.emitTo(kAnna, QStringLiteral("chat_auto_delete"),
-                   Json::array({Json{{"chatId", kChatAnnaDmitry.toStdString()}, {"seconds", 3600}}}));
+    // Sent again until the server has the account's socket in its room (a
+    // busy machine may let the first emit arrive before the join).
+    const Json event = Json::array({Json{{"chatId", kChatAnnaDmitry.toStdString()}, {"seconds", 3600}}});
+    ASSERT_TRUE(processEventsUntil([&] { return control.emitTo(kAnna, QStringLiteral("chat_auto_delete"), event) >= 1; }));
     ASSERT_TRUE(processEventsUntil([&] { return states().autoDeleteSeconds(kChatAnnaDmitry) == 3600; }));
 }
 

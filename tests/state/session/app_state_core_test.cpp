@@ -194,4 +194,18 @@ TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
     EXPECT_EQ(state->sessionToken(), std::nullopt);
 }
 
+TEST_F(AppStateCore, ABanArrivingOnTheSocketIsPublishedOncePerChatBan)
+{
+    std::vector<Json> notices;
+    QObject::connect(state.get(), &AppState::realtimeEvent, [&notices](const Json &event) { notices.push_back(event); });
+    const Json channel{{"entityType", "channel"}, {"entityId", "c1"}, {"reason", "spam"}};
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);
+    // Another person's bot: its chats are marked, no notice.
+    AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), Json{{"entityType", "bot"}, {"id", "b1"}});
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0]["entityType"], "channel");
+    EXPECT_EQ(notices[0]["reason"], "spam");
+}
+
 } // namespace

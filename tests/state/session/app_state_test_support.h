@@ -50,6 +50,7 @@ public:
     // The signed-in start itself, so that a test can tell when it has ended.
     static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
+    static void socketEvent(AppState &s, const QString &event, const Json &payload) { s.onSocketEvent(event, payload); }
     static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
     static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
     // A saved account entry with an unsigned token naming the user.

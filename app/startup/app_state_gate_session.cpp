@@ -1,0 +1,163 @@
+#include "startup/gate_session.h"
+
+#include "api/velmina_api.h"
+#include "state/chats/chats_state.h"
+#include "storage/external_auth_pending_store.h"
+#include "utils/async.h"
+
+#include <stdexcept>
+
+namespace velmina {
+
+namespace {
+
+// A pending external sign-in is usable for 10 minutes from its start and
+// never when dated more than 30 s ahead.
+constexpr qint64 kExternalAuthLastsMs = 600'000;
+constexpr qint64 kExternalAuthAheadMs = 30'000;
+
+} // namespace
+
+AppStateGateSession::AppStateGateSession(AppState &state, QObject *parent)
+    : GateSession(parent)
+    , m_state(state)
+{
+    connect(&state, &AppState::changed, this, &GateSession::changed);
+    // Only administrative bans of chats are published there, once per ban.
+    connect(&state, &AppState::realtimeEvent, this, &GateSession::banNotice);
+}
+
+SessionTuple AppStateGateSession::tuple() const
+{
+    const UserPtr &user = m_state.currentUser();
+    return SessionTuple{
+        .accountId = user ? std::optional(user->id) : std::nullopt,
+        .authenticated = user && m_state.sessionToken().has_value(),
+        .completed = m_state.restoreCompleted(),
+        .failed = m_state.restoreFailed(),
+        .restricted = m_state.accountRestriction().has_value(),
+    };
+}
+
+bool AppStateGateSession::restoreAuthenticated() const { return m_state.sessionReady(); }
+bool AppStateGateSession::hasAccessToken() const { return m_state.sessionToken().has_value(); }
+QString AppStateGateSession::currentUserId() const { return m_state.currentUserId(); }
+int AppStateGateSession::unreadChatsCount() const { return m_state.chats().unreadChatsCount(); }
+CallPhase AppStateGateSession::callPhase() const { return m_state.callPhase(); }
+std::optional<QString> AppStateGateSession::callSessionId() const { return m_state.callSessionId(); }
+ChatPtr AppStateGateSession::chatById(const QString &chatId) const { return m_state.chats().chatById(chatId); }
+
+bool AppStateGateSession::isInChatList(const QString &chatId) const
+{
+    const auto sorted = m_state.chats().sortedChats();
+    for (const ChatPtr &chat : *sorted)
+        if (chat && chat->id == chatId)
+            return true;
+    return false;
+}
+
+// Filled in by the chat list area: one chat's record from the server.
+QCoro::Task<> AppStateGateSession::loadChatInfo(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> AppStateGateSession::initialize() { return m_state.initialize(); }
+void AppStateGateSession::markBackground() { spawnDetached(m_state.onAppLeftForeground()); }
+QCoro::Task<> AppStateGateSession::onAppResumed(bool brief) { return m_state.onAppResumed(brief); }
+QCoro::Task<> AppStateGateSession::onLifecycleResume() { return m_state.onLifecycleResume(); }
+
+QCoro::Task<std::optional<QString>> AppStateGateSession::takePendingSecret(QString key)
+{
+    return m_state.takePendingSecret(std::move(key));
+}
+
+QCoro::Task<std::optional<Json>> AppStateGateSession::externalAuthPendingRecord(QString provider)
+{
+    const QString userId = m_state.currentUserId();
+    auto reading = m_state.externalAuthPending().read(provider);
+    std::optional<Json> record = co_await std::move(reading);
+    if (!record || !record->is_object())
+        co_return std::nullopt;
+    if (readText(*record, {"owner"}) != userId)
+        co_return std::nullopt;
+    const std::optional<qint64> at = readInt(*record, {"at"});
+    const qint64 ageMs = at ? m_state.clock().nowMillis() - *at : 0;
+    if (!at || ageMs >= kExternalAuthLastsMs || ageMs < -kExternalAuthAheadMs)
+        co_return std::nullopt;
+    co_return record;
+}
+
+// Filled in by the cloud-disk area; until then no connection can finish.
+QCoro::Task<> AppStateGateSession::onYandexDiskConnected(QUrl)
+{
+    throw std::runtime_error("the cloud disk cannot be connected in this version");
+    co_return;
+}
+
+QCoro::Task<std::optional<qint64>> AppStateGateSession::accountSecuritySetupVersion()
+{
+    auto request = m_state.api().get(QStringLiteral("/account-security"));
+    const HttpResult result = co_await std::move(request);
+    if (!result.isResponse() || result.response().status != 200)
+        throw std::runtime_error("the account security status is not available");
+    co_return readInt(result.response().body, {"setupVersion"});
+}
+
+// Filled in by the sending area: the normal send road.
+QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString, QString, std::optional<QString>)
+{
+    co_return QStringLiteral("sending is not available");
+}
+
+// Filled in by the calls area: the ringing state from a notification's offer.
+void AppStateGateSession::onIncomingCallOffer(NotificationCall) {}
+void AppStateGateSession::requestPendingOffer() { m_state.requestPendingOffer(); }
+void AppStateGateSession::markCallConnected() {}
+
+QCoro::Task<std::optional<QString>> AppStateGateSession::acceptIncomingCall()
+{
+    co_return std::nullopt;
+}
+
+// Filled in by the calls area; until then the accept waits for the offer.
+QCoro::Task<> AppStateGateSession::acceptCallWithOffer(NotificationCall call)
+{
+    m_state.acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
+    co_return;
+}
+
+void AppStateGateSession::acceptCallFromNotification(NotificationCall call)
+{
+    m_state.acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
+}
+
+void AppStateGateSession::clearPendingCallAccept(std::optional<QString>, QString, QString) {}
+QCoro::Task<> AppStateGateSession::endCallFromScreen() { return m_state.endCallFromScreen(); }
+QCoro::Task<> AppStateGateSession::declineRingingCall() { return m_state.declineRingingCall(); }
+
+// Filled in by the calls area: "call_reject" over the socket, else over REST.
+QCoro::Task<> AppStateGateSession::rejectIncomingCall(NotificationCall call, QString reason)
+{
+    if (VelminaSocket *socket = m_state.socket(); socket && m_state.isSocketConnected()) {
+        Json body{{"chatId", call.chatId.toStdString()}, {"to", call.peer.toStdString()},
+                  {"reason", reason.toStdString()}};
+        if (call.callSessionId)
+            body["callSessionId"] = call.callSessionId->toStdString();
+        socket->emitWithoutAck(QStringLiteral("call_reject"), body);
+    }
+    co_return;
+}
+
+// Filled in by the group call and broadcast areas.
+QCoro::Task<std::optional<LiveSessionState>> AppStateGateSession::refreshGroupCall(QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<LiveSessionState>> AppStateGateSession::broadcastForChat(QString)
+{
+    co_return std::nullopt;
+}
+
+} // namespace velmina

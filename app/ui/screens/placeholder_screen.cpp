@@ -1,0 +1,106 @@
+#include "ui/screens/placeholder_screen.h"
+
+#include "l10n/tr.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+QLabel *centred(const QString &text, std::function<TextStyle(const QWidget *)> style)
+{
+    auto *label = plainLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    applyTextStyle(label, std::move(style));
+    return label;
+}
+
+// The page's own background, so that a pushed page covers the one below.
+class PageBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VelminaColors::of(this).bgBody);
+    }
+};
+
+} // namespace
+
+PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
+    : NavigatorPage(parent)
+    , m_name(options.name)
+{
+    setObjectName(options.name);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *background = new PageBackground(this);
+    outer->addWidget(background);
+    auto *fill = new QVBoxLayout(background);
+    fill->setContentsMargins(0, 0, 0, 0);
+
+    auto *block = new QWidget;
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (options.busy) {
+        column->addWidget(new VelminaSpinner(32, 2.5), 0, Qt::AlignHCenter);
+        column->addSpacing(20);
+    }
+    auto *brand = centred(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
+        TextStyle style = displayTitleStyle(w, VelminaColors::of(w).textMain).withSize(30);
+        return style;
+    });
+    brand->setObjectName(QStringLiteral("brand"));
+    column->addWidget(brand);
+    column->addSpacing(14);
+    auto *title = centred(options.title, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.titleMedium.withSize(17).withWeight(600);
+        style.color = VelminaColors::of(w).textMain;
+        return style;
+    });
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    if (!options.message.isEmpty()) {
+        column->addSpacing(8);
+        auto *message = centred(options.message, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
+            style.color = VelminaColors::of(w).textSec;
+            style.lineHeight = 1.45;
+            return style;
+        });
+        message->setObjectName(QStringLiteral("message"));
+        column->addWidget(message);
+    }
+    std::function<void()> action = std::move(options.onAction);
+    QString actionLabel = options.actionLabel;
+    if (!action && options.withBack) {
+        actionLabel = l10n::tr(QStringLiteral("Назад"));
+        action = [this] {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->pop();
+        };
+    }
+    if (action) {
+        column->addSpacing(24);
+        auto *button = new VelminaFilledButton(actionLabel, std::move(action));
+        button->setObjectName(QStringLiteral("action"));
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    fill->addWidget(new VelminaStatusLayout(block, 440, {24, 24, 24, 24}));
+}
+
+} // namespace velmina

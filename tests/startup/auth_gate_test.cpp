@@ -1,0 +1,688 @@
+#include "startup/auth_gate.h"
+#include "startup/velmina_app.h"
+#include "services/notification_service.h"
+#include "ui/screens/app_update_panel.h"
+
+#include "config/preferences.h"
+#include "theme/theme_controller.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "theme/attached.h"
+#include "ui/widgets/layout_utils.h"
+#include "ui/widgets/menu_layout.h"
+#include "support/fake_clock.h"
+#include "utils/async.h"
+#include "support/test_support.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using namespace std::chrono_literals;
+using velmina::testing::FakeClock;
+using velmina::testing::runTask;
+using velmina::testing::TempDir;
+
+namespace {
+
+// The session as a test arranges it; records what the gate asks of it.
+class FakeSession final : public GateSession {
+public:
+    SessionTuple state;
+    bool early = false;
+    int unread = 0;
+    CallPhase phase = CallPhase::Idle;
+    std::optional<QString> callSession;
+    std::map<QString, ChatPtr> chats;
+    std::optional<qint64> setupVersion = 0;
+    std::vector<std::string> calls;
+
+    void signIn(const QString &id = QStringLiteral("u1"))
+    {
+        state.accountId = id;
+        state.authenticated = true;
+        Q_EMIT changed();
+    }
+    void signOut()
+    {
+        state.accountId.reset();
+        state.authenticated = false;
+        Q_EMIT changed();
+    }
+    void set(SessionTuple tuple)
+    {
+        state = tuple;
+        Q_EMIT changed();
+    }
+
+    SessionTuple tuple() const override { return state; }
+    bool restoreAuthenticated() const override { return early; }
+    bool hasAccessToken() const override { return state.authenticated; }
+    QString currentUserId() const override { return state.accountId.value_or(QString()); }
+    int unreadChatsCount() const override { return unread; }
+    CallPhase callPhase() const override { return phase; }
+    std::optional<QString> callSessionId() const override { return callSession; }
+    ChatPtr chatById(const QString &id) const override
+    {
+        auto it = chats.find(id);
+        return it == chats.end() ? nullptr : it->second;
+    }
+    bool isInChatList(const QString &id) const override { return chats.count(id) > 0; }
+    QCoro::Task<> loadChatInfo(QString) override { co_return; }
+    QCoro::Task<> initialize() override
+    {
+        calls.push_back("initialize");
+        co_return;
+    }
+    void markBackground() override { calls.push_back("background"); }
+    QCoro::Task<> onAppResumed(bool) override { co_return; }
+    QCoro::Task<> onLifecycleResume() override { co_return; }
+    // The secure store's one-time values.
+    std::map<QString, QString> secrets;
+    QCoro::Task<std::optional<QString>> takePendingSecret(QString key) override
+    {
+        auto it = secrets.find(key);
+        if (it == secrets.end())
+            co_return std::nullopt;
+        const QString value = it->second;
+        secrets.erase(it);
+        co_return value;
+    }
+    QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString) override { co_return std::nullopt; }
+    QCoro::Task<> onYandexDiskConnected(QUrl) override { co_return; }
+    QCoro::Task<std::optional<qint64>> accountSecuritySetupVersion() override { co_return setupVersion; }
+    QCoro::Task<std::optional<QString>> sendMessage(QString, QString, std::optional<QString>) override
+    {
+        calls.push_back("send");
+        co_return std::nullopt;
+    }
+    void onIncomingCallOffer(NotificationCall) override { calls.push_back("offer"); }
+    void requestPendingOffer() override { calls.push_back("requestOffer"); }
+    void markCallConnected() override { calls.push_back("connected"); }
+    QCoro::Task<std::optional<QString>> acceptIncomingCall() override
+    {
+        calls.push_back("acceptRinging");
+        co_return std::nullopt;
+    }
+    QCoro::Task<> acceptCallWithOffer(NotificationCall call) override
+    {
+        calls.push_back("acceptWithOffer:" + call.peer.toStdString() + ":" + call.chatId.toStdString());
+        co_return;
+    }
+    void acceptCallFromNotification(NotificationCall) override { calls.push_back("acceptLater"); }
+    void clearPendingCallAccept(std::optional<QString>, QString, QString) override { calls.push_back("clearPending"); }
+    QCoro::Task<> endCallFromScreen() override
+    {
+        calls.push_back("end");
+        co_return;
+    }
+    QCoro::Task<> declineRingingCall() override
+    {
+        calls.push_back("declineRinging");
+        co_return;
+    }
+    QCoro::Task<> rejectIncomingCall(NotificationCall call, QString reason) override
+    {
+        calls.push_back("reject:" + call.peer.toStdString() + ":" + reason.toStdString());
+        co_return;
+    }
+    QCoro::Task<std::optional<LiveSessionState>> refreshGroupCall(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<LiveSessionState>> broadcastForChat(QString) override { co_return std::nullopt; }
+
+    int count(const std::string &call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class Gate : public ::testing::Test {
+protected:
+    void SetUp() override { preferences.load(); }
+
+    // The root view over the fake session, transitions immediate.
+    void makeApp(QSize size = {1200, 800})
+    {
+        app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                            .clock = clock,
+                                                            .preferences = &preferences,
+                                                            .versionText = QStringLiteral("1.3.3-261-windows"),
+                                                            .systemTextScale = [this] { return systemScale; },
+                                                            .windowResumed = [this] { return foreground; }});
+        app->media()->setReducedMotion(true);
+        app->resize(size);
+        app->show();
+        settle();
+    }
+
+    // The account has seen this version's news and set up its protection.
+    void quietPrompts(const QString &userId = QStringLiteral("u1"))
+    {
+        session.setupVersion = 1;
+        preferences.setString(AuthGate::changelogSeenKey(userId), QStringLiteral("1.3.3-261-windows"));
+    }
+
+    Navigator &nav() { return *app->navigator(); }
+    QString screen() { return app->gate()->currentScreenName(); }
+    void pushPage(const QString &route)
+    {
+        spawnDetached([](Navigator *n, QString r) -> QCoro::Task<> {
+            auto pushing = n->push(new NavigatorPage, r);
+            co_await std::move(pushing);
+        }(&nav(), route));
+        settle();
+    }
+    bool tap(NotificationResponse response) { return runTask(app->gate()->handleNotificationTap(std::move(response))); }
+
+    FakeClock clock;
+    TempDir dir;
+    Preferences preferences{dir.file(QStringLiteral("preferences.json"))};
+    FakeSession session;
+    double systemScale = 1.0;
+    bool foreground = true;
+    std::unique_ptr<VelminaApp> app;
+};
+
+// ---- the splash and the screen table ------------------------------------------------
+
+// The root view records the window's last mouse press for menus that open
+// at the pointer, on the injected clock.
+TEST_F(Gate, RootViewRecordsTheLastMousePressForTwoSeconds)
+{
+    makeApp({400, 300});
+    QWidget *target = app->navigator();
+    EXPECT_EQ(recentMousePressPosition(target), std::nullopt);
+    QTest::mousePress(target, Qt::RightButton, {}, QPoint(5, 6));
+    QTest::mouseRelease(target, Qt::RightButton, {}, QPoint(5, 6));
+    ASSERT_TRUE(recentMousePressPosition(target).has_value());
+    EXPECT_EQ(recentMousePressPosition(target)->toPoint(), target->mapToGlobal(QPoint(5, 6)));
+    clock.advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(recentMousePressPosition(target).has_value());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(recentMousePressPosition(target), std::nullopt);
+    // The desktop scroll behaviour and the system chrome serve the same root.
+    EXPECT_NE(nearestAttached<DesktopScrollBehavior>(target), nullptr);
+    EXPECT_NE(nearestAttached<VelminaSystemChrome>(target), nullptr);
+}
+
+TEST_F(Gate, SplashEndsWhenTheRestoreCompletes)
+{
+    makeApp();
+    EXPECT_EQ(screen(), QStringLiteral("SplashScreen"));
+    clock.advance(3s);
+    EXPECT_EQ(screen(), QStringLiteral("SplashScreen"));
+    session.state.completed = true;
+    clock.advance(40ms);
+    EXPECT_EQ(screen(), QStringLiteral("LoginScreen"));
+}
+
+TEST_F(Gate, SplashEndsAtAnEarlySignInWithTheRestorePanelUntilItCompletes)
+{
+    makeApp();
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true};
+    clock.advance(40ms);
+    EXPECT_EQ(screen(), QStringLiteral("SplashScreen")) << "the restore has not marked the session yet";
+    session.early = true;
+    clock.advance(40ms);
+    EXPECT_EQ(screen(), QStringLiteral("MainShell"));
+    EXPECT_NE(app->gate()->findChild<QWidget *>(QStringLiteral("SessionRepairPanel")), nullptr);
+    session.state.completed = true;
+    Q_EMIT session.changed();
+    settle();
+    EXPECT_EQ(app->gate()->findChild<QWidget *>(QStringLiteral("SessionRepairPanel")), nullptr);
+}
+
+TEST_F(Gate, SplashGivesWayAfterEightSecondsToTheBusyRestoreScreen)
+{
+    makeApp();
+    clock.advance(7960ms);
+    EXPECT_FALSE(app->gate()->isReady());
+    clock.advance(40ms);
+    EXPECT_TRUE(app->gate()->isReady());
+    EXPECT_EQ(screen(), QStringLiteral("SessionRestoreGate"));
+}
+
+TEST_F(Gate, ScreenTable)
+{
+    struct Row {
+        SessionTuple tuple;
+        const char *screen;
+    };
+    const QString u = QStringLiteral("u1");
+    const std::vector<Row> rows = {
+        {{.completed = false}, "SessionRestoreGate"},
+        {{.completed = true, .failed = true}, "SessionRestoreGate"},
+        {{.completed = true}, "LoginScreen"},
+        {{.completed = true, .restricted = true}, "LoginScreen"},
+        {{.accountId = u, .authenticated = true, .completed = true, .restricted = true}, "SecurityRestrictionScreen"},
+        {{.accountId = u, .authenticated = true, .completed = true, .failed = true}, "MainShell"},
+        {{.accountId = u, .authenticated = true, .completed = false}, "MainShell"},
+    };
+    session.state.completed = true;
+    makeApp();
+    for (const Row &row : rows) {
+        session.set(row.tuple);
+        settle();
+        EXPECT_EQ(screen(), QString::fromLatin1(row.screen));
+    }
+}
+
+TEST_F(Gate, TheRetryOfAFailedRestoreStartsItAgain)
+{
+    session.state = {.completed = true, .failed = true};
+    makeApp();
+    auto *retry = app->gate()->findChild<QAbstractButton *>(QStringLiteral("action"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    settle();
+    EXPECT_EQ(session.count("initialize"), 1);
+}
+
+// ---- back to the first route --------------------------------------------------------
+
+TEST_F(Gate, SignInSignOutAndANewRestrictionPopToTheFirstRoute)
+{
+    quietPrompts();
+    session.state.completed = true;
+    makeApp();
+    pushPage(QStringLiteral("/about"));
+    EXPECT_EQ(nav().depth(), 2) << "the first choice does not pop";
+
+    session.signIn();
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "sign-in";
+
+    pushPage(QStringLiteral("/x"));
+    session.state.restricted = true;
+    Q_EMIT session.changed();
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "a restriction starts";
+
+    pushPage(QStringLiteral("/y"));
+    session.state.restricted = false;
+    Q_EMIT session.changed();
+    settle();
+    EXPECT_EQ(nav().depth(), 2) << "the end of a restriction stays";
+
+    session.signOut();
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "sign-out";
+}
+
+TEST_F(Gate, ARestrictionAtTheFirstChoicePops)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = false, .restricted = true};
+    makeApp();
+    pushPage(QStringLiteral("/about"));
+    session.state.completed = true;
+    clock.advance(40ms);
+    settle();
+    EXPECT_EQ(screen(), QStringLiteral("SecurityRestrictionScreen"));
+    EXPECT_EQ(nav().depth(), 1);
+}
+
+// ---- the unread badge and the text scale ----------------------------------------------
+
+TEST_F(Gate, TheUnreadBadgeIsZeroWithoutAToken)
+{
+    AppLockReadiness lock;
+    std::vector<int> pushed;
+    session.unread = 5;
+    AuthGate gate({.session = session, .clock = clock, .appLockReady = lock, .rootNavigator = {},
+                   .setUnreadCount = [&pushed](int count) { pushed.push_back(count); }});
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back(), 0);
+    session.signIn();
+    EXPECT_EQ(pushed.back(), 5);
+    session.state.authenticated = false; // the token went, the user is still known
+    Q_EMIT session.changed();
+    EXPECT_EQ(pushed.back(), 0);
+}
+
+TEST_F(Gate, TextScaleIsHeldWithinItsBounds)
+{
+    EXPECT_DOUBLE_EQ(rootTextScaler(2.0, 1.2, 1.5).factor(), 2.4);
+    EXPECT_DOUBLE_EQ(rootTextScaler(0.8, 0.8, 1.0).factor(), 0.7);
+    EXPECT_DOUBLE_EQ(rootTextScaler(0.0, 1.1, 1.0).factor(), 1.1) << "an unspecified system scale counts as 1";
+    systemScale = 3.0;
+    makeApp();
+    EXPECT_DOUBLE_EQ(textScalerOf(app->gate()).factor(), 2.4);
+}
+
+// ---- ban notice --------------------------------------------------------------------
+
+TEST_F(Gate, ASecondBanNoticeWhileOneIsShownIsDropped)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    makeApp();
+    pushPage(QStringLiteral("/chat/c1"));
+    app->overlays()->showSnack(QStringLiteral("queued"));
+    Q_EMIT session.banNotice(Json{{"entityType", "Channel"}, {"reason", " spam "}});
+    Q_EMIT session.banNotice(Json{{"entityType", "user"}});
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "back to the home screen";
+    EXPECT_EQ(app->overlays()->currentSnack(), nullptr);
+    ASSERT_EQ(app->overlays()->layers().size(), 1);
+    OverlayLayer *dialog = app->overlays()->topLayer();
+    EXPECT_FALSE(dialog->barrierDismissible());
+    dialog->close();
+    settle();
+    Q_EMIT session.banNotice(Json{{"entityType", "bot"}});
+    settle();
+    ASSERT_NE(app->overlays()->topLayer(), nullptr) << "a notice after the first closed is shown";
+    EXPECT_NE(app->overlays()->topLayer(), dialog);
+}
+
+// ---- the prompts after sign-in ---------------------------------------------------------
+
+TEST_F(Gate, PromptsWaitForTheHomeScreenAndTheForegroundThenShowOncePerAccountAndVersion)
+{
+    session.state.completed = true;
+    makeApp();
+    foreground = false;
+    session.signIn();
+    settle();
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "the window is in the background";
+    pushPage(QStringLiteral("/settings"));
+    foreground = true;
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("/settings")) << "not on the home screen";
+    nav().pop();
+    settle();
+    session.callSession = QStringLiteral("call-1");
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "a call is current";
+    session.callSession.reset();
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("WhatsNewScreen"));
+    nav().pop();
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("AccountLoginSecurityScreen"));
+    nav().pop();
+    settle();
+
+    // Later builds of the main screen show nothing more for this account.
+    app->rebuild();
+    settle();
+    clock.advance(2s);
+    settle();
+    EXPECT_EQ(nav().depth(), 1);
+
+    // Another start: the version was seen; the login protection is set up.
+    app.reset();
+    session.setupVersion = 1;
+    makeApp();
+    clock.advance(40ms);
+    settle();
+    EXPECT_EQ(screen(), QStringLiteral("MainShell"));
+    EXPECT_EQ(nav().depth(), 1);
+
+    // Another account gets its own.
+    session.signIn(QStringLiteral("u2"));
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("WhatsNewScreen"));
+}
+
+// ---- notification taps and call actions --------------------------------------------------
+
+TEST_F(Gate, AMessageNotificationOpensItsChatOnceWithinTheRepeatWindow)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
+                                                       .name = QStringLiteral("Семья")});
+    makeApp();
+    const QString payload = QStringLiteral(R"({"kind":"message","chatId":"c1","messageId":"m9"})");
+    EXPECT_TRUE(tap({.payload = payload}));
+    settle();
+    ASSERT_EQ(nav().topRouteName(), QStringLiteral("/chat/c1"));
+    QWidget *first = nav().top();
+    EXPECT_EQ(first->property("messageId").toString(), QStringLiteral("m9"));
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Семья"));
+
+    EXPECT_TRUE(tap({.payload = payload}));
+    settle();
+    EXPECT_EQ(nav().top(), first) << "a repeat within 1.2 s opens nothing";
+    clock.advance(1200ms);
+    EXPECT_TRUE(tap({.payload = payload}));
+    settle();
+    EXPECT_NE(nav().top(), first);
+    EXPECT_EQ(nav().depth(), 2) << "only the first route stays below";
+
+    EXPECT_FALSE(tap({.payload = QString()}));
+    EXPECT_FALSE(tap({.payload = QStringLiteral("12")})) << "not an object";
+    EXPECT_FALSE(tap({.payload = QStringLiteral(R"({"kind":"Message","chatId":"c1"})")})) << "kinds compare exactly";
+}
+
+TEST_F(Gate, OnlyAMisdecodedChatTitleGivesWayToThePayloadsTitle)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    // "Привет" in UTF-8 read as Windows-1251.
+    const QString misdecoded = QString::fromUtf8("\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xD0\xA0\xD1\x91");
+    session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
+                                                       .name = QStringLiteral("Работа")});
+    session.chats[QStringLiteral("c2")] = Chat::make({.id = QStringLiteral("c2"), .type = QStringLiteral("group"),
+                                                       .name = misdecoded});
+    makeApp();
+    const auto openedTitle = [this](const char *payload) {
+        EXPECT_TRUE(tap({.payload = QString::fromUtf8(payload)}));
+        settle();
+        return nav().top()->findChild<QLabel *>(QStringLiteral("title"))->text();
+    };
+    EXPECT_EQ(openedTitle(R"({"kind":"message","chatId":"c1","title":"x"})"), QStringLiteral("Работа"));
+    EXPECT_EQ(openedTitle(R"({"kind":"message","chatId":"c2","title":"Привет"})"), QStringLiteral("Привет"));
+}
+
+TEST_F(Gate, AMessageNotificationWhileSignedOutIsNotTaken)
+{
+    session.state.completed = true;
+    makeApp();
+    EXPECT_FALSE(tap({.payload = QStringLiteral(R"({"kind":"message","chatId":"c1"})")}));
+    EXPECT_EQ(nav().depth(), 1);
+}
+
+TEST_F(Gate, CallActionsAcceptOrDeclineOnce)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    makeApp();
+    const QString call = QStringLiteral(R"({"kind":"call","from":"u2","chatId":"c1","offer":{"sdp":"x"}})");
+    EXPECT_TRUE(tap({.actionId = QStringLiteral("accept_call"), .payload = call}));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"acceptWithOffer:u2:c1"});
+
+    session.calls.clear();
+    session.phase = CallPhase::Ringing;
+    EXPECT_TRUE(tap({.actionId = QStringLiteral("accept_call"), .payload = call}));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"acceptRinging"});
+
+    session.calls.clear();
+    EXPECT_TRUE(tap({.actionId = QStringLiteral("decline_call"), .payload = call}));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"declineRinging"});
+
+    session.calls.clear();
+    session.phase = CallPhase::Idle;
+    EXPECT_TRUE(tap({.actionId = QStringLiteral("decline_call"), .payload = call}));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"reject:u2:notification"});
+
+    session.calls.clear();
+    EXPECT_TRUE(tap({.input = QStringLiteral("hi"), .payload = call}));
+    EXPECT_TRUE(session.calls.empty()) << "a typed reply to a call is not sent";
+}
+
+// A notification facility that is not there (no notification server).
+class AbsentCenter final : public NotificationCenter {
+public:
+    QCoro::Task<bool> initialize(NotificationAppIdentity) override { co_return false; }
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return std::nullopt; }
+    QCoro::Task<> show(NotificationContent) override { throw NotificationUnavailable("absent"); co_return; }
+    QCoro::Task<> cancel(int) override { throw NotificationUnavailable("absent"); co_return; }
+    QCoro::Task<QList<int>> activeIds() override { throw NotificationUnavailable("absent"); co_return {}; }
+};
+
+TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
+{
+    AbsentCenter center;
+    int sent = 0;
+    NotificationService notifications({.center = center,
+                                       .readAccessToken = []() -> QCoro::Task<std::optional<QString>> {
+                                           co_return QStringLiteral("t");
+                                       },
+                                       .apiOrigin = [] { return QStringLiteral("https://127.0.0.1:9"); },
+                                       .send = [&sent](HttpRequest) -> QCoro::Task<HttpResult> {
+                                           ++sent;
+                                           co_return HttpResult(HttpResponse{.status = 200, .body = {}, .headers = {}});
+                                       }});
+    int callActions = 0;
+    QObject::connect(&notifications, &NotificationService::callActionEvents, [&callActions] { ++callActions; });
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    AppLockReadiness lock;
+    lock.set(true);
+    AuthGate gate({.session = session, .clock = clock, .appLockReady = lock, .rootNavigator = {},
+                   .notifications = &notifications});
+    runTask(notifications.handleResponse(
+        {.notificationId = 9998, .actionId = QStringLiteral("decline_call"),
+         .payload = QStringLiteral(R"({"kind":"call","from":"u2","chatId":"c1","callSessionId":"s1"})")}));
+    EXPECT_EQ(session.count("reject:u2:notification"), 1);
+    EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
+    EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
+}
+
+TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
+{
+    AbsentCenter center;
+    NotificationService notifications({.center = center,
+                                       .writeSecret = [this](QString key, QString value) -> QCoro::Task<> {
+                                           session.secrets[key] = value;
+                                           co_return;
+                                       }});
+    session.state.completed = true;
+    session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
+                                                       .name = QStringLiteral("Семья")});
+    app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                        .clock = clock,
+                                                        .notifications = &notifications,
+                                                        .preferences = &preferences,
+                                                        .versionText = QStringLiteral("1.3.3-261-windows")});
+    app->media()->setReducedMotion(true);
+    app->resize(800, 600);
+    app->show();
+    settle();
+    runTask(notifications.handleResponse({.payload = QStringLiteral(R"({"kind":"message","chatId":"c1"})")}));
+    settle();
+    EXPECT_EQ(nav().depth(), 1);
+    EXPECT_EQ(session.secrets.count(QStringLiteral("pending_notification_payload")), 1u);
+
+    quietPrompts();
+    session.signIn();
+    settle();
+    EXPECT_EQ(nav().topRouteName(), QStringLiteral("/chat/c1"));
+    EXPECT_TRUE(session.secrets.empty()) << "the pending payload is consumed";
+}
+
+// ---- app links ---------------------------------------------------------------------
+
+TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
+{
+    session.state.completed = true;
+    makeApp();
+    app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://profile/anna")));
+    settle();
+    EXPECT_EQ(nav().depth(), 1);
+    app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
+    settle();
+    ASSERT_EQ(nav().topRouteName(), QStringLiteral("ResetPasswordScreen"));
+    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("abc"));
+    app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
+    settle();
+    EXPECT_EQ(nav().depth(), 2) << "the same token while its screen is open";
+    nav().pop();
+    settle();
+
+    quietPrompts();
+    session.signIn();
+    settle();
+    ASSERT_EQ(nav().topRouteName(), QStringLiteral("ProfileScreen"));
+    EXPECT_EQ(nav().top()->property("reference").toString(), QStringLiteral("anna"));
+}
+
+// ---- the start-up window ------------------------------------------------------------------
+
+TEST_F(Gate, StartUpWindowScreenshots)
+{
+    session.state.completed = true;
+    for (const char *theme : {"light", "dark"}) {
+        for (int width : {400, 1200}) {
+            app.reset();
+            makeApp(QSize(width, width == 400 ? 720 : 800));
+            app->theme()->setThemeKey(QString::fromLatin1(theme));
+            app->theme()->finishAnimation();
+            settle();
+            EXPECT_EQ(screen(), QStringLiteral("LoginScreen"));
+            velmina::testing::saveScreenshot(app.get(), QStringLiteral("startup_login_%1_%2").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the update offer's panel ----------------------------------------------------------------
+
+TEST(UpdatePanel, ShowsTheServersTextsAsPlainTextAndTheVersions)
+{
+    FakeClock clock;
+    for (const char *theme : {"light", "dark"}) {
+        for (int width : {400, 1200}) {
+            QWidget root;
+            (new MediaSettings(&root))->setReducedMotion(true);
+            auto *controller = new ThemeController(&root);
+            controller->setThemeKey(QString::fromLatin1(theme));
+            controller->finishAnimation();
+            auto *layout = new QVBoxLayout(&root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            int updates = 0;
+            int closes = 0;
+            const AppUpdateInfo info{.currentVersion = QStringLiteral("1.3.3"),
+                                     .currentBuild = 110,
+                                     .latestVersion = QStringLiteral("1.4.0"),
+                                     .latestBuild = 120,
+                                     .title = QStringLiteral("<b>Доступно обновление</b>"),
+                                     .message = QStringLiteral("Скачайте и запустите новый установщик — переписка и "
+                                                               "настройки останутся."),
+                                     .updatePage = AppUpdateService::officialUpdatePage()};
+            auto *panel = new AppUpdatePanel(info, [&updates] { ++updates; }, [&closes] { ++closes; });
+            layout->addWidget(panel);
+            root.resize(width, width == 400 ? 720 : 800);
+            root.show();
+            settle();
+            auto *title = panel->findChild<QLabel *>(QStringLiteral("title"));
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->textFormat(), Qt::PlainText);
+            EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("versions"))->text(),
+                      QStringLiteral("1.3.3 (110)  →  1.4.0 (120)"));
+            EXPECT_NE(panel->findChild<QWidget *>(QStringLiteral("app-update-card")), nullptr);
+            panel->findChild<QAbstractButton *>(QStringLiteral("update"))->click();
+            panel->findChild<QAbstractButton *>(QStringLiteral("close"))->click();
+            EXPECT_EQ(updates, 1);
+            EXPECT_EQ(closes, 1);
+            velmina::testing::saveScreenshot(&root, QStringLiteral("update_offer_%1_%2").arg(width).arg(QLatin1String(theme)));
+        }
+    }
+}
+
+} // namespace
