@@ -3,10 +3,10 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
-#include <QtCore/QHashFunctions>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace velmina {
@@ -200,16 +200,26 @@ QStringList readTextList(const Json &object, Keys keys)
 
 namespace {
 
-// Kind tags between parts, so that ["ab"] and ["a","b"] differ; texts go
-// through Qt's block hash, which is far quicker than a byte-wise loop on the
-// long lists this is used for.
+// Kind tags and lengths between parts, so that ["ab"] and ["a","b"] differ;
+// texts are taken eight bytes at a time (this runs over whole chat lists).
 struct Digest {
     quint64 hash = 0xcbf29ce484222325ULL;
     void mix(quint64 v) { hash = (std::rotl(hash, 29) ^ v) * 0x9e3779b97f4a7c15ULL; }
     void text(const std::string &s)
     {
         mix(s.size());
-        mix(qHashBits(s.data(), s.size(), 0x5bd1e995));
+        const char *p = s.data();
+        std::size_t n = s.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        if (n > 0) {
+            quint64 word = 0;
+            std::memcpy(&word, p, n);
+            mix(word);
+        }
     }
     void feed(const Json &json)
     {

@@ -233,6 +233,7 @@ private:
     struct LoadedChat {
         quint64 digest = 0;
         ChatPtr shown;
+        std::size_t index = 0; // in the list
         quint64 storeStamp = 0;
         quint64 mergeInputs = 0;
         bool open = false;
@@ -241,7 +242,7 @@ private:
     // Grows when a hidden, deleting, cleared or pinned record changes: any of
     // them can change what a merge makes of the same map.
     quint64 m_mergeInputs = 0;
-    ChatPtr reusableLoadedChat(const QString &id, quint64 digest, const ChatPtr &listed) const;
+    ChatPtr reusableLoadedChat(const QString &id, quint64 digest) const;
 
     // the ordered view
     std::vector<ChatPtr> m_sortedKey;

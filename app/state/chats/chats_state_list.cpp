@@ -93,17 +93,19 @@ QCoro::Task<bool> ChatsState::loadChats()
     co_return true;
 }
 
-ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest, const ChatPtr &listed) const
+ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest) const
 {
-    if (id.isEmpty() || !listed)
+    if (id.isEmpty())
         return nullptr;
     const auto it = m_loadedChats.constFind(id);
-    if (it == m_loadedChats.constEnd())
+    if (it == m_loadedChats.constEnd() || !it->shown)
         return nullptr;
     const LoadedChat &loaded = *it;
-    const bool same = loaded.shown == listed && loaded.digest == digest && loaded.mergeInputs == m_mergeInputs &&
+    // Still the listed object at its place: nothing replaced it since.
+    const bool listed = loaded.index < m_chats.size() && m_chats[loaded.index] == loaded.shown;
+    const bool same = listed && loaded.digest == digest && loaded.mergeInputs == m_mergeInputs &&
                       loaded.storeStamp == store().chatStamp(id) && loaded.open == state().isChatOpen(id);
-    return same ? listed : nullptr;
+    return same ? loaded.shown : nullptr;
 }
 
 ChatPtr ChatsState::parseChat(const Json &map) const
@@ -145,25 +147,18 @@ void ChatsState::applyLoadedChats(const Json &list)
         return chat;
     };
 
-    QHash<QString, qsizetype> known;
-    known.reserve(static_cast<qsizetype>(m_chats.size()));
-    for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
-        known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
-    const auto listedChat = [&](const QString &id) {
-        const auto at = known.constFind(id);
-        return at == known.constEnd() ? ChatPtr() : m_chats[static_cast<std::size_t>(*at)];
-    };
-
     std::vector<ChatPtr> fresh;
     std::vector<bool> reused;
     fresh.reserve(list.size() + m_locallyCreated.size() + 1);
     reused.reserve(list.size());
+    bool allReused = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (ChatPtr same = reusableLoadedChat(keys[i].first, keys[i].second, listedChat(keys[i].first))) {
+        if (ChatPtr same = reusableLoadedChat(keys[i].first, keys[i].second)) {
             fresh.push_back(std::move(same));
             reused.push_back(true);
             continue;
         }
+        allReused = false;
         ChatPtr chat = parseChat(list[i]);
         if (!chat)
             continue;
@@ -175,6 +170,13 @@ void ChatsState::applyLoadedChats(const Json &list)
         reused.push_back(false);
     }
 
+    // Only chats read afresh are merged with the listed ones.
+    QHash<QString, qsizetype> known;
+    if (!allReused) {
+        known.reserve(static_cast<qsizetype>(m_chats.size()));
+        for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
+            known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
+    }
     for (std::size_t i = 0; i < reused.size(); ++i) {
         if (reused[i])
             continue;
@@ -233,30 +235,39 @@ void ChatsState::applyLoadedChats(const Json &list)
         ++it;
     }
 
+    // Places still match `reused` unless a removed chat was taken out.
+    const std::size_t alignedCount = dropped.isEmpty() ? reused.size() : 0;
     m_chats = std::move(fresh);
     m_lastLoadAt = now;
     state().startHealthTimer();
 
-    for (const ChatPtr &chat : m_chats)
-        if (chat->type == u"private")
+    QHash<QString, LoadedChat> loaded; // what this load shows, for the next one
+    loaded.reserve(static_cast<qsizetype>(keys.size()));
+    for (const auto &[id, digest] : keys)
+        if (!id.isEmpty())
+            loaded.insert(id, LoadedChat{.digest = digest});
+    for (std::size_t i = 0; i < m_chats.size(); ++i) {
+        const ChatPtr &chat = m_chats[i];
+        // A chat kept as it was keeps its blocked flag too.
+        const bool same = i < alignedCount && reused[i];
+        if (chat->type == u"private" && !same)
             m_chatBlocked.insert(chat->id, chat->isBlocked || chat->blockedByMe || chat->blockedByPeer);
+    }
     ensureLocalNotesChat();
     applyContactInfo();
 
-    QHash<QString, quint64> digests;
-    digests.reserve(static_cast<qsizetype>(keys.size()));
-    for (const auto &[id, digest] : keys)
-        if (!id.isEmpty())
-            digests.insert(id, digest);
-    m_loadedChats.clear();
-    m_loadedChats.reserve(digests.size());
-    for (const ChatPtr &chat : m_chats)
-        if (const auto digest = digests.constFind(chat->id); digest != digests.constEnd())
-            m_loadedChats.insert(chat->id, LoadedChat{.digest = *digest,
-                                                      .shown = chat,
-                                                      .storeStamp = store().chatStamp(chat->id),
-                                                      .mergeInputs = m_mergeInputs,
-                                                      .open = state().isChatOpen(chat->id)});
+    for (std::size_t i = 0; i < m_chats.size(); ++i) {
+        const ChatPtr &chat = m_chats[i];
+        const auto entry = loaded.find(chat->id);
+        if (entry == loaded.end())
+            continue;
+        entry->shown = chat;
+        entry->index = i;
+        entry->storeStamp = store().chatStamp(chat->id);
+        entry->mergeInputs = m_mergeInputs;
+        entry->open = state().isChatOpen(chat->id);
+    }
+    m_loadedChats = std::move(loaded);
 
     m_retryAttempt = 0;
     m_retryTimer.reset();
