@@ -34,6 +34,8 @@ class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
+class MessagesState;
+class SendingState;
 class ChatDrafts;
 class Connectivity;
 class ContactBookSync;
@@ -158,6 +160,25 @@ public:
     // ---- the areas, each a class of its own (state/<area>/)
     ChatsState &chats() { return *m_chatsArea; }
     const ChatsState &chats() const { return *m_chatsArea; }
+    MessagesState &messages() { return *m_messagesArea; }
+    const MessagesState &messages() const { return *m_messagesArea; }
+    SendingState &sending() { return *m_sendingArea; }
+
+    // ---- what the areas share through the core
+    const AppPaths &paths() const { return m_deps.paths; }
+    PerformanceSettings *performanceSettings() const { return m_deps.performance; }
+    bool switchingAccount() const { return m_switchingAccount; }
+    // The open chat (trimmed, never empty); the messages area sets it.
+    const std::optional<QString> &openChatId() const { return m_openChatId; }
+    void setOpenChatId(std::optional<QString> chatId) { m_openChatId = std::move(chatId); }
+    // The last send or load error the chat screen shows.
+    const std::optional<QString> &sendError() const { return m_sendError; }
+    void setSendError(std::optional<QString> text) { m_sendError = std::move(text); }
+    void clearSendError()
+    {
+        m_sendError.reset();
+        notifyListeners();
+    }
 
     // ---- socket lifecycle (app_state_socket.cpp)
     void ensureSocketSoon();
@@ -301,16 +322,16 @@ public:
     bool isBlocked(const QString &userId) const;
     bool isCallActive() const { return false; }
     bool isChatOpen(const QString &chatId) const;
-    void flushPendingReadCursors() {}
-    void markReadIfOpen(const QString &) {}
+    void flushPendingReadCursors();
+    void markReadIfOpen(const QString &chatId);
     void joinChatRoom(VelminaSocket &socket, const QString &chatId);
-    QCoro::Task<> refreshOpenChat() { co_return; }
-    QCoro::Task<> flushOutbox() { co_return; }
+    QCoro::Task<> refreshOpenChat();
+    QCoro::Task<> flushOutbox();
     void resumePendingUploadsNow() {}
     void scheduleUploadResume(Duration) {}
     void scheduleChatSyncRetry();
     QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
-    void syncChatMessages(const QString &) {}
+    void syncChatMessages(const QString &chatId);
     void configureCallServices() {}
     QCoro::Task<bool> endLiveSession() { co_return true; }
     void requestPendingOffer();
@@ -344,8 +365,8 @@ public:
     QCoro::Task<> loadPalette() { co_return; }
     QCoro::Task<> loadAutoDownloadSettings() { co_return; }
     void insertLocalNotesChat();
-    QCoro::Task<std::vector<Json>> loadLocalNotes() { co_return std::vector<Json>{}; }
-    QCoro::Task<> restoreOutbox(qint64) { co_return; }
+    QCoro::Task<std::vector<Json>> loadLocalNotes();
+    QCoro::Task<> restoreOutbox(qint64 generation);
     QCoro::Task<> restoreChatCaches();
     void abortCaptchaCheck() {}
     void stopCallSound() {}
@@ -494,6 +515,7 @@ private:
     std::unique_ptr<MessageWarmCache> m_warmCache;
     std::unique_ptr<IndexedMessageStore> m_messageStore;
     std::optional<QString> m_openChatId;
+    std::optional<QString> m_sendError;
     Timer m_activeChatRefreshTimer;
 
     // ---- fields of the sending area read here
@@ -526,6 +548,8 @@ private:
     // ---- the areas; declared last, so they go first and still see the
     // services above while they go
     std::unique_ptr<ChatsState> m_chatsArea;
+    std::unique_ptr<MessagesState> m_messagesArea;
+    std::unique_ptr<SendingState> m_sendingArea;
 };
 
 } // namespace velmina

@@ -5,6 +5,8 @@
 #include "state/app_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -56,6 +58,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_outboxStore = std::make_unique<MessageOutboxStore>(m_deps.paths);
     trace("outbox store");
     m_chatsArea = std::make_unique<ChatsState>(*this);
+    m_messagesArea = std::make_unique<MessagesState>(*this);
+    m_sendingArea = std::make_unique<SendingState>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
@@ -309,6 +313,7 @@ void AppState::dispose()
     m_restrictionTimer.reset();
     m_restoreRetryTimer.reset();
     m_chatsArea->dispose();
+    m_messagesArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {
         m_chatDrafts->dispose();

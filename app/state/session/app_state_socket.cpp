@@ -4,6 +4,9 @@
 
 #include "state/app_state.h"
 
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
+
 #include "state/chats/chats_state.h"
 
 #include "l10n/tr.h"
@@ -227,8 +230,21 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    // The message, chat, presence, typing, story and action-error callbacks
-    // are filled in by the chats and sending areas.
+    cb.onMessage = [this](const MessagePtr &message) { m_chatsArea->applyIncomingMessage(message); };
+    cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
+    cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
+        m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
+    };
+    cb.onPinnedMessages = [this](const QString &chatId, const Json &entries) {
+        m_chatsArea->onPinnedMessagesUpdate(chatId, entries);
+    };
+    cb.onMessagesRead = [this](const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
+                               const std::optional<Json> &viewer, const std::optional<QString> &readThrough) {
+        m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
+    };
+    cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
+    // The chat, presence, typing and story callbacks are filled in by their
+    // areas.
     return cb;
 }
 
