@@ -48,8 +48,8 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
     try {
         QCoro::Task<std::vector<Json>> load = state().outboxStore().load(user->id);
         const std::vector<Json> records = co_await std::move(load);
-        if (!stillCurrent(stamp) || state().sessionGeneration() != generation)
-            co_return;
+        if (!stillCurrent(stamp) || state().sessionGeneration() != generation || records.empty())
+            co_return; // nothing waits: nothing changes, nobody is told
         IndexedMessageStore &store = state().messageStore();
         QSet<QString> touched;
         for (const Json &record : records) {
@@ -80,8 +80,6 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
             chats.refreshChatPreview(chatId);
         chats.bumpMessagesVersion(touched);
         state().notifyListeners();
-        if (records.empty())
-            co_return; // nothing waits for the socket
     } catch (...) {
         // An unreadable outbox stays as it is on disk; nothing is lost.
     }
