@@ -234,7 +234,9 @@ void AppState::deviceIdentity()
 void AppState::onPerformanceSettingsChanged()
 {
     deviceIdentity();
-    // The active chat's refresh interval is filled in by the chats area.
+    // A new mode takes effect for the open chat's room refresh at once.
+    if (m_openChatId && *m_openChatId != u"local_notes" && m_messagesArea->activeChatRefreshRunning())
+        m_messagesArea->scheduleActiveChatRefresh(*m_openChatId);
 }
 
 void AppState::onEndpointChanged()

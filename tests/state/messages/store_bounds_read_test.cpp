@@ -176,3 +176,34 @@ TEST_F(ReadTest, AnotherReadersReceiptMarksTheCoveredMessages)
 
 } // namespace
 } // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+class OpenChatTest : public ChatsTest {};
+
+TEST_F(OpenChatTest, TheNotesChatOpensWithoutARoomAndABlankIdIsNoChat)
+{
+    MessagesState &area = state->messages();
+    area.setActiveChat(ChatsState::kLocalNotesId);
+    EXPECT_EQ(state->openChatId(), ChatsState::kLocalNotesId);
+    EXPECT_FALSE(area.activeChatRefreshRunning());
+    EXPECT_FALSE(state->socketReconnectDueMicros().has_value());
+
+    // With the socket down a chat asks for a reconnect 250 ms out.
+    area.setActiveChat(QStringLiteral(" c-boris "));
+    EXPECT_EQ(state->openChatId(), kChatB);
+    EXPECT_TRUE(area.activeChatRefreshRunning());
+    ASSERT_TRUE(state->socketReconnectDueMicros().has_value());
+    EXPECT_EQ(*state->socketReconnectDueMicros(),
+              std::chrono::duration_cast<Duration>(clock.monotonic() + MessagesState::kJoinDelayWhenDown).count());
+
+    area.clearActiveChat(QStringLiteral("another"));
+    EXPECT_EQ(state->openChatId(), kChatB);
+    area.setActiveChat(QStringLiteral("  "));
+    EXPECT_EQ(state->openChatId(), std::nullopt);
+    EXPECT_FALSE(area.activeChatRefreshRunning());
+}
+
+} // namespace
+} // namespace velmina::testing
