@@ -85,7 +85,9 @@ QCoro::Task<ResultMap> VelminaApi::postMessage(QString chatId, QString content, 
                                      isRetryableRequestError(error));
     }
     const HttpResponse &response = result.response();
-    if (response.status == 200 && !response.body.is_null()) {
+    // A 200 is the server's acceptance, with or without the message: the
+    // send must not be offered again (the echo waits for the realtime copy).
+    if (response.status == 200) {
         if (response.body.is_object())
             co_return ResultMap(Json{{"success", true}, {"message", response.body}});
         co_return ResultMap::ok();

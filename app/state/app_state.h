@@ -38,6 +38,8 @@ class ChatDraftStore;
 class ChatsState;
 class ChatStates;
 class ContactsState;
+class MessagesState;
+class SendingState;
 class ChatDrafts;
 class Connectivity;
 class ContactBookSync;
@@ -165,6 +167,25 @@ public:
     const ContactsState &contacts() const { return *m_contactsArea; }
     ChatStates &chatStates() { return *m_chatStatesArea; }
     const ChatStates &chatStates() const { return *m_chatStatesArea; }
+    MessagesState &messages() { return *m_messagesArea; }
+    const MessagesState &messages() const { return *m_messagesArea; }
+    SendingState &sending() { return *m_sendingArea; }
+
+    // ---- what the areas share through the core
+    const AppPaths &paths() const { return m_deps.paths; }
+    PerformanceSettings *performanceSettings() const { return m_deps.performance; }
+    bool switchingAccount() const { return m_switchingAccount; }
+    // The open chat (trimmed, never empty); the messages area sets it.
+    const std::optional<QString> &openChatId() const { return m_openChatId; }
+    void setOpenChatId(std::optional<QString> chatId) { m_openChatId = std::move(chatId); }
+    // The last send or load error the chat screen shows.
+    const std::optional<QString> &sendError() const { return m_sendError; }
+    void setSendError(std::optional<QString> text) { m_sendError = std::move(text); }
+    void clearSendError()
+    {
+        m_sendError.reset();
+        notifyListeners();
+    }
 
     // ---- socket lifecycle (app_state_socket.cpp)
     void ensureSocketSoon();
@@ -332,7 +353,6 @@ public:
     QCoro::Task<> forgetAllAccounts();
     std::vector<Json> savedAccountsForDisplay() const;
     QCoro::Task<> logout();
-    bool switchingAccount() const { return m_switchingAccount; }
 
     // ---- restriction, bans and forced sign-out (app_state_restriction.cpp)
     QCoro::Task<> forceSignOut(std::optional<QString> reason = std::nullopt);
@@ -369,16 +389,16 @@ public:
     bool isBlocked(const QString &userId) const;
     bool isCallActive() const { return false; }
     bool isChatOpen(const QString &chatId) const;
-    void flushPendingReadCursors() {}
-    void markReadIfOpen(const QString &) {}
+    void flushPendingReadCursors();
+    void markReadIfOpen(const QString &chatId);
     void joinChatRoom(VelminaSocket &socket, const QString &chatId);
-    QCoro::Task<> refreshOpenChat() { co_return; }
-    QCoro::Task<> flushOutbox() { co_return; }
+    QCoro::Task<> refreshOpenChat();
+    QCoro::Task<> flushOutbox();
     void resumePendingUploadsNow() {}
     void scheduleUploadResume(Duration) {}
     void scheduleChatSyncRetry();
     QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
-    void syncChatMessages(const QString &) {}
+    void syncChatMessages(const QString &chatId);
     void configureCallServices() {}
     QCoro::Task<bool> endLiveSession() { co_return true; }
     void requestPendingOffer();
@@ -424,8 +444,8 @@ public:
     QCoro::Task<> loadPalette() { co_return; }
     QCoro::Task<> loadAutoDownloadSettings() { co_return; }
     void insertLocalNotesChat();
-    QCoro::Task<std::vector<Json>> loadLocalNotes() { co_return std::vector<Json>{}; }
-    QCoro::Task<> restoreOutbox(qint64) { co_return; }
+    QCoro::Task<std::vector<Json>> loadLocalNotes();
+    QCoro::Task<> restoreOutbox(qint64 generation);
     QCoro::Task<> restoreChatCaches();
     void abortCaptchaCheck() {}
     void stopCallSound() {}
@@ -539,6 +559,8 @@ private:
     std::optional<QString> m_refreshToken;
     bool m_switchingAccount = false;
     qint64 m_sessionGeneration = 0;
+    // The generation the current socket's guard accepts (see createSocket).
+    std::shared_ptr<qint64> m_socketGeneration;
     qint64 m_signInAttempt = 0;
     // In record order; the current session is among them once it is known.
     std::vector<std::pair<QString, SavedAccountSession>> m_savedAccounts;
@@ -582,6 +604,7 @@ private:
     std::unique_ptr<MessageWarmCache> m_warmCache;
     std::unique_ptr<IndexedMessageStore> m_messageStore;
     std::optional<QString> m_openChatId;
+    std::optional<QString> m_sendError;
     Timer m_activeChatRefreshTimer;
 
     // ---- fields of the sending area read here
@@ -616,6 +639,8 @@ private:
     std::unique_ptr<ChatsState> m_chatsArea;
     std::unique_ptr<ContactsState> m_contactsArea;
     std::unique_ptr<ChatStates> m_chatStatesArea;
+    std::unique_ptr<MessagesState> m_messagesArea;
+    std::unique_ptr<SendingState> m_sendingArea;
 };
 
 } // namespace velmina

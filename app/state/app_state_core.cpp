@@ -7,6 +7,8 @@
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -60,6 +62,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_chatsArea = std::make_unique<ChatsState>(*this);
     m_contactsArea = std::make_unique<ContactsState>(*this);
     m_chatStatesArea = std::make_unique<ChatStates>(*this);
+    m_messagesArea = std::make_unique<MessagesState>(*this);
+    m_sendingArea = std::make_unique<SendingState>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
@@ -226,7 +230,9 @@ void AppState::deviceIdentity()
 void AppState::onPerformanceSettingsChanged()
 {
     deviceIdentity();
-    // The active chat's refresh interval is filled in by the chats area.
+    // A new mode takes effect for the open chat's room refresh at once.
+    if (m_openChatId && *m_openChatId != u"local_notes" && m_messagesArea->activeChatRefreshRunning())
+        m_messagesArea->scheduleActiveChatRefresh(*m_openChatId);
 }
 
 void AppState::onEndpointChanged()
@@ -305,6 +311,7 @@ void AppState::dispose()
     m_restrictionTimer.reset();
     m_restoreRetryTimer.reset();
     m_chatsArea->dispose();
+    m_messagesArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {
         m_chatDrafts->dispose();

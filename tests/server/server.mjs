@@ -18,8 +18,9 @@ import { EndpointList } from './lib/endpoints.mjs';
 import { Faults } from './lib/faults.mjs';
 import { loadOrCreateSigningKey } from './lib/keys.mjs';
 import { SocketFaults } from './lib/socket-faults.mjs';
+import { Responder } from './lib/responder.mjs';
 import { attachSocketServer } from './lib/socket.mjs';
-import { Store } from './lib/store.mjs';
+import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
 import chatRoutes from './routes/chats.mjs';
@@ -155,11 +156,14 @@ listenOnLoopback(0, () => {
     tokens: deps.tokens,
     store: deps.store,
     socketFaults: deps.socketFaults,
+    deps,
     pingInterval: options.pingInterval,
     pingTimeout: options.pingTimeout,
     log,
   });
   for (const register of ROUTE_MODULES) register(app, deps);
+  // A seeded server's sample contact answers what people write to him.
+  if (options.seed) deps.responder = new Responder(deps, SAMPLE_IDS.boris);
 
   const line = JSON.stringify({
     port,

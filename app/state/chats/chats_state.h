@@ -69,6 +69,12 @@ public:
     void refreshChatPreview(const QString &chatId);
     MessagePtr latestVisibleMessage(const QString &chatId) const;
     void ensureLocalNotesChat();
+    // Single fields of a listed chat; nothing when the chat is not listed.
+    void setUnreadCount(const QString &chatId, qint64 count);
+    void setLastMessage(const QString &chatId, MessagePtr message);
+    void clearMarkedUnread(const QString &chatId);
+    // The chat leaves the list (deleted here or for everyone).
+    void removeChatFromList(const QString &chatId);
     void setLocalNotesLastMessage(MessagePtr message) { m_localNotesLastMessage = std::move(message); }
     ChatPtr withVisibleLastMessage(const ChatPtr &chat) const;
     // Contact names and aliases applied to the users of the list and the
@@ -143,6 +149,7 @@ public:
     static std::optional<Json> mergeReadPreviewUsers(const std::optional<Json> &a, const std::optional<Json> &b);
     bool countsAsUnread(const Message &message) const;
     void scheduleMessageExpiry(const Message &message);
+    void cancelMessageExpiry(const QString &messageId) { m_expiryTimers.erase(messageId); }
     void removeMessage(const QString &messageId);
     void dropChatHistory(const QString &chatId);
     // A banned chat: its messages go, and the listed chat is marked banned
@@ -156,8 +163,28 @@ public:
     void touchChatMessages(const QString &chatId);
     MessagePtr messageInChat(const QString &chatId, const QString &messageId) const;
     bool isEmptyChannelText(const Message &message) const;
-    // A message deleted for everyone: hidden for good, gone from the store.
+    bool hasMessagesOf(const QString &chatId) const;
+    // The store's history flag (set by every stored message and page merge);
+    // dropped when the chat leaves memory.
+    void setHistoryLoaded(const QString &chatId, bool loaded);
+    bool isDeleting(const QString &messageId) const { return m_deletingMessageIds.contains(messageId); }
+    // A chat whose history the server closed to this user (members only).
+    void forgetChatRevision(const QString &chatId) { m_chatRevisions.remove(chatId); }
+
+    // ---- incoming, edited and deleted messages (chats_state_incoming.cpp)
+    void applyIncomingMessage(const MessagePtr &message);
+    void onMessageUpdated(const MessagePtr &message);
+    // A deletion for everyone or for this user: every copy and identity of
+    // the message hidden for good, gone from the store, the preview and the
+    // pinned list, the unread count lowered once. An empty chat id: unknown.
     void onMessageDeleted(const QString &chatId, const QString &messageId);
+    // Masks what the chat's messages say about deleted ids; notifies nobody.
+    void applyDeletedMessages(const QString &chatId, const QSet<QString> &ids);
+    MessagePtr markMessageDeleted(const MessagePtr &message) const;
+    Json pinTargetOf(const QString &chatId, const QString &content, const Json &meta) const;
+    void onPinnedMessagesUpdate(const QString &chatId, const Json &entries);
+    // The answer of a history page or a block event.
+    void setChatBlocked(const QString &chatId, bool blockedByMe, bool blockedByPeer);
     qint64 messagesVersion() const { return m_messagesVersion; }
     qint64 messagesEpoch() const { return m_messagesEpoch; }
     qint64 chatMessagesVersion(const QString &chatId) const { return m_chatMessagesVersions.value(chatId, 0); }
@@ -193,6 +220,8 @@ public:
     void hideMessageIds(const QString &chatId, const QStringList &ids);
     QStringList hiddenIds(const QString &chatId) const;
     void saveHiddenMessages();
+    // A chat gone for good: its hidden set and cleared time go too.
+    void forgetHiddenAndCleared(const QString &chatId);
     void saveClearedHistory();
     void restoreHiddenMessages();
     void restoreClearedHistory();

@@ -148,4 +148,14 @@ void ChatsState::restoreClearedHistory()
             m_clearedAt.insert(QString::fromStdString(chatId), *at);
 }
 
+void ChatsState::forgetHiddenAndCleared(const QString &chatId)
+{
+    const bool hidden = m_hidden.remove(chatId) > 0;
+    const bool cleared = m_clearedAt.remove(chatId) > 0;
+    if (hidden)
+        saveHiddenMessages();
+    if (cleared)
+        saveClearedHistory();
+}
+
 } // namespace velmina

@@ -440,6 +440,28 @@ void ChatsState::refreshChatPreview(const QString &chatId)
     replaceListedChat(at, chat->copyWith({.lastMessage = latest, .updatedAt = latest->createdAt}));
 }
 
+void ChatsState::setUnreadCount(const QString &chatId, qint64 count)
+{
+    const qsizetype at = indexOfChat(chatId);
+    if (at >= 0 && m_chats[static_cast<std::size_t>(at)]->unreadCount != count)
+        replaceListedChat(at, m_chats[static_cast<std::size_t>(at)]->copyWith({.unreadCount = count}));
+}
+
+void ChatsState::setLastMessage(const QString &chatId, MessagePtr message)
+{
+    const qsizetype at = indexOfChat(chatId);
+    if (at >= 0 && message)
+        replaceListedChat(at, m_chats[static_cast<std::size_t>(at)]->copyWith({.lastMessage = std::move(message)}));
+}
+
+void ChatsState::removeChatFromList(const QString &chatId)
+{
+    std::erase_if(m_chats, [&](const ChatPtr &chat) { return chat->id == chatId; });
+    std::erase_if(m_locallyCreated, [&](const auto &entry) { return entry.first == chatId; });
+    m_historyLoaded.remove(chatId);
+    scheduleChatsCacheSave();
+}
+
 void ChatsState::ensureLocalNotesChat()
 {
     // Kept as the same object when it is already first and unchanged, so

@@ -108,4 +108,9 @@ bool ChatsState::isMarkedUnread(const QString &chatId) const
     return state().chatStates().isMarkedUnread(chatId);
 }
 
+void ChatsState::clearMarkedUnread(const QString &chatId)
+{
+    state().chatStates().clearMarkedUnread(chatId);
+}
+
 } // namespace velmina

@@ -5,6 +5,7 @@
 
 #include "state/chats/chats_state.h"
 
+#include "state/messages/messages_state.h"
 #include "storage/indexed_message_store.h"
 
 #include <algorithm>
@@ -286,6 +287,9 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
     bumpMessagesVersion(affected);
     scheduleChatsCacheSave();
     touchChatMessages(chatId);
+    for (const QString &id : affected)
+        state().messages().scheduleWarmCacheSave(id);
+    state().messages().scheduleStoreTrim();
     state().notifyListeners();
 }
 
@@ -317,25 +321,6 @@ void ChatsState::removeMessage(const QString &messageId)
     messages.removeAt(at);
     refreshChatPreview(chatId);
     ++m_messagesVersion;
-    state().notifyListeners();
-}
-
-void ChatsState::onMessageDeleted(const QString &chatId, const QString &messageId)
-{
-    // The least a deletion needs here: hidden for good (no later answer
-    // brings it back), gone from the store, the preview recomputed.
-    IndexedMessageStore &messages = store();
-    QStringList ids{messageId};
-    const qsizetype at = messages.indexOf(messageId);
-    if (at >= 0)
-        ids += identityStringsOf(*messages[at]);
-    hideMessageIds(chatId, ids);
-    messages.removeWhere([&](const MessagePtr &stored) { return stored->id == messageId; });
-    m_expiryTimers.erase(messageId);
-    refreshChatPreview(chatId);
-    bumpMessagesVersion({chatId});
-    saveHiddenMessages();
-    scheduleChatsCacheSave();
     state().notifyListeners();
 }
 
@@ -414,6 +399,30 @@ bool ChatsState::isEmptyChannelText(const Message &message) const
     return chat && chat->type == u"channel" && message.type == u"text" && blank(message.content) &&
            blank(message.fileUrl) && blank(message.forwardedContent) && !message.poll && !message.checklist &&
            !message.location && !message.replyMarkup;
+}
+
+bool ChatsState::hasMessagesOf(const QString &chatId) const
+{
+    const MessageView view = store().messagesOf(chatId);
+    return std::any_of(view.begin(), view.end(), [](const MessagePtr &m) { return m != nullptr; });
+}
+
+void ChatsState::setHistoryLoaded(const QString &chatId, bool loaded)
+{
+    if (loaded)
+        m_historyLoaded.insert(chatId);
+    else
+        m_historyLoaded.remove(chatId);
+}
+
+void ChatsState::setChatBlocked(const QString &chatId, bool blockedByMe, bool blockedByPeer)
+{
+    const bool blocked = blockedByMe || blockedByPeer;
+    m_chatBlocked.insert(chatId, blocked);
+    const qsizetype at = indexOfChat(chatId);
+    if (at >= 0)
+        replaceListedChat(at, m_chats[static_cast<std::size_t>(at)]->copyWith(
+                                  {.blockedByMe = blockedByMe, .blockedByPeer = blockedByPeer, .isBlocked = blocked}));
 }
 
 void ChatsState::setDeleting(const QString &messageId, bool deleting)

@@ -7,6 +7,8 @@
 
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
 #include "state/contacts/contacts_state.h"
 
 #include "l10n/tr.h"
@@ -111,6 +113,8 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         closeSocket(detachSocket());
         m_socketConnected = false;
         m_chatsArea->clearAccount(false);
+        m_messagesArea->clearAccount();
+        m_sendingArea->clearAccount();
         m_messageStore->clear();
         m_contactsArea->clear();
         m_bannedEntityIds.clear();
@@ -120,6 +124,11 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_lastError.reset();
         m_openChatId.reset();
         m_pendingCallAccept.reset();
+    } else if (m_socketGeneration) {
+        // The same account with the same token: its socket stays, and is
+        // made this generation's, or its guard would drop every event from
+        // now on while later callers keep joining it.
+        *m_socketGeneration = m_sessionGeneration;
     }
 
     m_currentUser = user;
@@ -140,10 +149,9 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     co_await std::move(caches);
     if (alive.expired() || m_disposed || m_sessionGeneration != generation)
         co_return;
-    QCoro::Task<> outbox = restoreOutbox(generation);
-    co_await std::move(outbox);
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
-        co_return;
+    // The account's unsent messages come back beside the rest of its start
+    // (the restore checks the generation itself).
+    spawnDetached(restoreOutbox(generation));
 
     m_sessionReady = true;
     notifyListeners();

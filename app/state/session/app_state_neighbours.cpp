@@ -8,6 +8,8 @@
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
 #include "storage/indexed_message_store.h"
 
 #include "l10n/tr.h"
@@ -32,10 +34,54 @@ bool AppState::isBlocked(const QString &userId) const
     return m_contactsArea->isBlocked(userId);
 }
 
-// Filled in by the chats area.
 bool AppState::isChatOpen(const QString &chatId) const
 {
-    return m_appVisible && m_openChatId == chatId;
+    return m_appVisible && !chatId.isEmpty() && m_openChatId == chatId;
+}
+
+// The messages and sending areas own these; the session code calls them
+// through here.
+void AppState::flushPendingReadCursors()
+{
+    m_messagesArea->flushPendingReadCursors();
+}
+
+void AppState::markReadIfOpen(const QString &chatId)
+{
+    m_messagesArea->markReadIfOpen(chatId);
+}
+
+QCoro::Task<> AppState::refreshOpenChat()
+{
+    QCoro::Task<> run = m_messagesArea->refreshOpenChat();
+    co_await std::move(run);
+}
+
+void AppState::syncChatMessages(const QString &chatId)
+{
+    spawnDetached(m_messagesArea->syncChatMessages(chatId));
+}
+
+QCoro::Task<> AppState::flushOutbox()
+{
+    QCoro::Task<> run = m_sendingArea->flushOutbox();
+    co_await std::move(run);
+}
+
+QCoro::Task<> AppState::restoreOutbox(qint64 generation)
+{
+    QCoro::Task<> run = m_sendingArea->restoreOutbox(generation);
+    co_await std::move(run);
+}
+
+QCoro::Task<std::vector<Json>> AppState::loadLocalNotes()
+{
+    QCoro::Task<std::vector<MessagePtr>> read = m_sendingArea->localNotesStorage();
+    const std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<Json> maps;
+    for (const MessagePtr &note : notes)
+        maps.push_back(note->toJson());
+    co_return maps;
 }
 
 void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
@@ -113,6 +159,7 @@ QCoro::Task<> AppState::restoreChatCaches()
     m_chatsArea->restoreHiddenMessages();
     m_chatsArea->restoreClearedHistory();
     m_chatsArea->restoreCachedChats();
+    m_messagesArea->restorePendingReadChats();
     co_return;
 }
 

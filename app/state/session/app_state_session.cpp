@@ -6,6 +6,9 @@
 #include "state/app_state.h"
 
 #include "state/chat_states/chat_states.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
+
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 
@@ -390,6 +393,8 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     }
 
     m_chatsArea->clearAccount(false); // the cached list goes with the deletes below
+    m_messagesArea->clearAccount();
+    m_sendingArea->clearAccount();
     m_accessToken.reset();
     m_refreshToken.reset();
     m_currentUser.reset();

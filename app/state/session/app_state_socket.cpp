@@ -5,6 +5,9 @@
 #include "state/app_state.h"
 
 #include "state/chat_states/chat_states.h"
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
+
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 
@@ -198,8 +201,12 @@ QCoro::Task<> AppState::createSocket()
     const QString token = *m_accessToken;
 
     auto self = std::make_shared<const VelminaSocket *>(nullptr);
-    auto isCurrent = [this, alive, generation, token, userId] {
-        return !alive.expired() && !m_disposed && m_sessionGeneration == generation && m_accessToken == token
+    // Shared with the state, which moves it on when the same account with
+    // the same token is activated again.
+    auto socketGeneration = std::make_shared<qint64>(generation);
+    m_socketGeneration = socketGeneration;
+    auto isCurrent = [this, alive, socketGeneration, token, userId] {
+        return !alive.expired() && !m_disposed && m_sessionGeneration == *socketGeneration && m_accessToken == token
             && currentUserId() == userId;
     };
     auto socket = std::make_shared<VelminaSocket>(m_deps.clock, m_deps.endpoints, m_deps.socketFactory, token, userId,
@@ -229,8 +236,21 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    // The message, chat, presence, typing, story and action-error callbacks
-    // are filled in by the chats and sending areas.
+    cb.onMessage = [this](const MessagePtr &message) { m_chatsArea->applyIncomingMessage(message); };
+    cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
+    cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
+        m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
+    };
+    cb.onPinnedMessages = [this](const QString &chatId, const Json &entries) {
+        m_chatsArea->onPinnedMessagesUpdate(chatId, entries);
+    };
+    cb.onMessagesRead = [this](const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
+                               const std::optional<Json> &viewer, const std::optional<QString> &readThrough) {
+        m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
+    };
+    cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
+    // The chat, presence, typing and story callbacks are filled in by their
+    // areas.
     return cb;
 }
 

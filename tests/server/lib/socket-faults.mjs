@@ -17,24 +17,30 @@ export class SocketFaults {
     this.log = [];
   }
 
-  // wanted: {event, ack?: [...], hold?: bool, times?}; throws when malformed.
-  // Without "ack" the event is never acknowledged.
+  // wanted: {event, ack?: [...], hold?: bool, dropAck?: bool, times?}; throws
+  // when malformed. Without "ack" the event is never acknowledged; with
+  // "dropAck" it is handled as usual but its acknowledgement is lost.
   add(wanted) {
     if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
-    const { event, ack, hold = false, times = 1 } = wanted;
+    const { event, ack, hold = false, dropAck = false, times = 1 } = wanted;
     if (typeof event !== 'string' || !event) throw new Error('event expected');
     if (ack !== undefined && !Array.isArray(ack)) throw new Error('ack must be a list');
     if (typeof hold !== 'boolean') throw new Error('hold must be true or false');
+    if (typeof dropAck !== 'boolean') throw new Error('dropAck must be true or false');
+    if (dropAck && (ack !== undefined || hold)) throw new Error('dropAck goes without ack and hold');
     if (!(times === FOREVER || (Number.isInteger(times) && times >= 1))) throw new Error('times must be an integer >= 1');
-    this.pending.push({ event, ack, hold, times });
+    this.pending.push({ event, ack, hold, dropAck, times });
   }
 
-  // Applies a fault to one emitted event; true when a fault took it.
+  // Applies a fault to one emitted event: true when a fault took it,
+  // "drop-ack" when the event is to be handled without its acknowledgement,
+  // false when no fault applies.
   take(event, ack) {
     const index = this.pending.findIndex((f) => f.event === event);
     if (index < 0) return false;
     const fault = this.pending[index];
     if (fault.times !== FOREVER && --fault.times === 0) this.pending.splice(index, 1);
+    if (fault.dropAck) return 'drop-ack';
     if (fault.ack === undefined) return true;
     if (fault.hold) this.held.push({ event, answer: () => ack(...fault.ack) });
     else ack(...fault.ack);

@@ -9,7 +9,15 @@
 
 import { Server } from 'socket.io';
 
-export const userRoom = (userId) => `user:${userId}`;
+import { checkedSend, markRead, memberChat, postMessage } from './posting.mjs';
+import { chatRoom, userRoom } from './socket-rooms.mjs';
+
+export { userRoom };
+
+// A REST-style failure as the socket acknowledges it.
+function ackError(err) {
+  return { error: err?.body?.error ?? err?.message ?? 'Error', code: err?.body?.code };
+}
 
 // Splits Socket.IO arguments into (args, ack); ack is a no-op when none.
 function splitAck(args) {
@@ -23,9 +31,33 @@ const socketEvents = {
   // Acknowledges with several values: the elements of a list argument, else
   // the arguments themselves.
   echo_multi: (_ctx, args, ack) => ack(...(args.length === 1 && Array.isArray(args[0]) ? args[0] : args)),
+  // The realtime send: the same checks and the same de-duplication by the
+  // client's id as the REST send.
+  send_message: ({ deps, userId, store }, [body], ack) => {
+    try {
+      const user = store.user(userId);
+      const chat = checkedSend(store, body, user);
+      ack({ status: 'ok', data: store.messageView(postMessage(deps, chat, user, body)) });
+    } catch (err) {
+      ack(ackError(err));
+    }
+  },
+  mark_read: ({ deps, userId, store }, [body], ack) => {
+    try {
+      const chat = memberChat(store, body?.chatId, store.user(userId));
+      markRead(deps, chat, userId, body?.lastMessageId);
+      ack({ ok: true });
+    } catch (err) {
+      ack(ackError(err));
+    }
+  },
+  join_chat: ({ socket, userId, store }, [body]) => {
+    const chat = store.chat(body?.chatId);
+    if (chat && chat.participants.includes(userId)) socket.join(chatRoom(chat.id));
+  },
 };
 
-export function attachSocketServer(httpsServer, { tokens, store, socketFaults, pingInterval, pingTimeout, log }) {
+export function attachSocketServer(httpsServer, { deps, tokens, store, socketFaults, pingInterval, pingTimeout, log }) {
   const io = new Server(httpsServer, {
     path: '/socket.io/',
     transports: ['websocket', 'polling'],
@@ -49,11 +81,13 @@ export function attachSocketServer(httpsServer, { tokens, store, socketFaults, p
     socket.onAny((event, ...raw) => {
       const [args, ack] = splitAck(raw);
       socketFaults.record({ userId, event, args, withAck: raw.length !== args.length, at: Date.now() });
-      if (socketFaults.take(event, ack)) return;
+      const taken = socketFaults.take(event, ack);
+      if (taken === true) return;
       const handler = Object.hasOwn(socketEvents, event) ? socketEvents[event] : null;
       if (!handler) return;
       try {
-        handler({ io, socket, userId, store }, args, ack);
+        // A dropped acknowledgement: the event is handled, its answer lost.
+        handler({ io, socket, userId, store, deps }, args, taken === 'drop-ack' ? () => {} : ack);
       } catch (err) {
         log(`test server: socket event ${event}: ${err?.stack ?? err}`);
       }

@@ -2,6 +2,7 @@
 // pinning, muting, clearing, the chat theme, and a chat's history pages.
 
 import { failure, reply } from '../lib/app.mjs';
+import { markRead } from '../lib/posting.mjs';
 import { userRoom } from '../lib/socket.mjs';
 
 export const HISTORY_PAGE = 50;
@@ -129,6 +130,13 @@ export default function chatRoutes(app, deps) {
     const proposal = { id: store.newId(), chatId: chat.id, themeId: body.themeId, payload: body.payload ?? null, proposedBy: user.id, createdAt: new Date(store.now()).toISOString() };
     store.themeProposals.push(proposal);
     return { success: true, proposal };
+  }, { auth: true });
+
+  // The REST road of a read: the same as the socket's "mark_read".
+  app.post('/api/chats/:id/read', ({ params, body, user }) => {
+    const chat = memberChat(params.id, user);
+    markRead(deps, chat, user.id, body?.lastMessageId);
+    return { success: true };
   }, { auth: true });
 
   // One page, oldest first: around a message (half before, half from it),

@@ -3,26 +3,14 @@
 // thread comments, scheduled messages and the removal of unused uploads.
 
 import { failure } from '../lib/app.mjs';
-import { userRoom } from '../lib/socket.mjs';
-
-// Keys of a sent message the server keeps as they came.
-const KEPT_KEYS = ['replyToId', 'fileUrl', 'fileName', 'type', 'duration', 'waveform', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'forwardedSourceMessageId', 'systemMeta', 'viewDuration', 'selfDestructDuration', 'threadRoot'];
-// Any of these makes a message without text worth sending.
-const PAYLOAD_KEYS = ['fileUrl', 'poll', 'checklist', 'location', 'forwardedFrom', 'forwardedContent', 'systemMeta'];
+import { checkedSend, emitTo as emitToMembers, memberChat as memberOf, postMessage } from '../lib/posting.mjs';
 
 export default function messageRoutes(app, deps) {
   const { store } = deps;
-  const emitTo = (userIds, event, payload) => {
-    for (const id of userIds) deps.io?.to(userRoom(id)).emit(event, payload);
-  };
+  const emitTo = (userIds, event, payload) => emitToMembers(deps, userIds, event, payload);
   const now = () => new Date(store.now()).toISOString();
 
-  const memberChat = (id, user) => {
-    const chat = typeof id === 'string' ? store.chat(id) : null;
-    if (!chat) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
-    if (!chat.participants.includes(user.id)) throw failure(403, 'Нет доступа к чату', { code: 'CHAT_FORBIDDEN' });
-    return chat;
-  };
+  const memberChat = (id, user) => memberOf(store, id, user);
   // A message of a chat the user is a member of, else 404.
   const readableMessage = (id, user) => {
     const message = store.message(id);
@@ -37,17 +25,7 @@ export default function messageRoutes(app, deps) {
     if (found.message.sender !== user.id) throw failure(403, 'Можно изменить только своё сообщение', { code: 'NOT_MESSAGE_OWNER' });
     return found;
   };
-  const post = (chat, user, body) => {
-    const clientMessageId = typeof body.clientMessageId === 'string' ? body.clientMessageId : null;
-    const existing = store.messageByClientId(chat.id, user.id, clientMessageId);
-    if (existing) return existing; // a repeated send: the same message again
-    const fields = {};
-    for (const key of KEPT_KEYS) if (body[key] !== undefined) fields[key] = body[key];
-    if (clientMessageId) Object.assign(fields, { clientMessageId, tempId: clientMessageId });
-    const message = store.addMessage({ chatId: chat.id, senderId: user.id, content: body.content, fields });
-    emitTo(chat.participants, 'receive_message', store.messageView(message));
-    return message;
-  };
+  const post = (chat, user, body) => postMessage(deps, chat, user, body);
 
   // ---- scheduled messages (before the "/api/messages/:id" routes) ----------
 
@@ -111,12 +89,7 @@ export default function messageRoutes(app, deps) {
   // ---- messages --------------------------------------------------------------
 
   app.post('/api/messages', ({ body, user }) => {
-    if (!body || typeof body !== 'object' || typeof body.chatId !== 'string') throw failure(400, 'Не указан чат');
-    const chat = memberChat(body.chatId, user);
-    if (typeof body.content !== 'string') throw failure(400, 'Неверный текст сообщения');
-    if (!body.content.trim() && !PAYLOAD_KEYS.some((k) => body[k] !== undefined && body[k] !== null)) {
-      throw failure(400, 'Пустое сообщение', { code: 'EMPTY_MESSAGE' });
-    }
+    const chat = checkedSend(store, body, user);
     return store.messageView(post(chat, user, body));
   }, { auth: true });
 

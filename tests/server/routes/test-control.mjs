@@ -117,6 +117,20 @@ export default function testControlRoutes(app, deps) {
     return { ok: true, serverTime: new Date(store.serverNow()).toISOString() };
   });
 
+  // Messages straight into a chat's history, oldest first, a second apart
+  // and ending now: {"chatId", "senderId", "count", "content"?}.
+  app.post('/__test/messages', ({ body }) => {
+    const { chatId, senderId, count, content = 'сообщение' } = object(body);
+    if (!store.chat(text(chatId))) throw failure(404, 'no such chat');
+    if (!Number.isInteger(count) || count < 0 || count > 10000) throw failure(400, 'count must be 0..10000');
+    const ids = [];
+    for (let i = 0; i < count; i++) {
+      const createdAt = new Date(store.now() - (count - i) * 1000).toISOString();
+      ids.push(store.addMessage({ chatId, senderId: text(senderId), text: `${content} ${i + 1}`, createdAt }).id);
+    }
+    return { ok: true, ids };
+  });
+
   app.post('/__test/socket/kick', async ({ body }) => {
     const room = userRoom(userId(object(body)));
     const sockets = (await deps.io.in(room).fetchSockets()).length;

@@ -1,0 +1,141 @@
+#pragma once
+
+// The messages area of the shared state: what the user sees of one chat's
+// history and how it stays current and bounded.
+//
+// Split by concern: messages_state_history.cpp (history pages, their merge
+// with the store, paging and the status line), messages_state_cache.cpp
+// (the warm cache of recent chats and the store's bounds),
+// messages_state_open.cpp (the open chat and its socket room) and
+// messages_state_read.cpp (reads sent to the server, receipts of others).
+
+#include "models/message.h"
+#include "state/state_area.h"
+#include "utils/clock.h"
+#include "utils/shared_task.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace velmina {
+
+class MessagesState final : public StateArea {
+public:
+    static constexpr int kPageSize = 50;
+    static constexpr Duration kFreshFor = std::chrono::seconds(20);
+    static constexpr Duration kWarmShowLimit = std::chrono::seconds(2);
+    static constexpr Duration kWarmSaveDelay = std::chrono::milliseconds(500);
+    static constexpr Duration kTrimDelay = std::chrono::milliseconds(250);
+    static constexpr int kWarmCacheMessages = 100;
+    static constexpr int kMaxChatsInMemory = 6;
+    static constexpr int kMaxMessagesInMemory = 6000;
+    static constexpr Duration kReadRepeatFirst = std::chrono::milliseconds(450);
+    static constexpr Duration kReadRepeatSecond = std::chrono::milliseconds(1400);
+    static constexpr Duration kJoinDelayWhenDown = std::chrono::milliseconds(250);
+    static inline const QString kPendingReadsKey = QStringLiteral("pending_read_chats_v2");
+    static inline const QString kOlderPendingReadsKey = QStringLiteral("pending_read_chats");
+
+    explicit MessagesState(AppState &state);
+    ~MessagesState() override;
+
+    // ---- history (messages_state_history.cpp)
+    struct Page {
+        std::vector<MessagePtr> messages; // filtered and normalised, server order
+        int rawCount = 0;                 // entries of the answer before filtering
+        std::optional<QString> oldestId;
+    };
+    // A pending step of the chat screen that must end before cached
+    // messages are shown.
+    using Pending = std::optional<SharedTask<bool>>;
+    QCoro::Task<std::optional<Page>> loadMessagesPage(QString chatId, std::optional<QString> aroundId,
+                                                      std::optional<QString> beforeId);
+    // The page merged with the store; the answer's raw count, none on failure.
+    QCoro::Task<std::optional<int>> mergeRemoteHistoryPage(QString chatId, std::optional<QString> aroundId,
+                                                           std::optional<QString> beforeId);
+    QCoro::Task<std::optional<int>> loadMessagesAround(QString chatId, std::optional<QString> aroundId = std::nullopt,
+                                                       std::optional<QString> beforeId = std::nullopt);
+    QCoro::Task<> loadChatHistory(QString chatId, bool force = false, Pending showHistoryAfter = std::nullopt);
+    QCoro::Task<> loadOlderMessages(QString chatId);
+    QCoro::Task<> syncChatMessages(QString chatId, std::optional<QString> aroundId = std::nullopt);
+    QCoro::Task<> refreshOpenChat();
+    bool isHistoryFetching(const QString &chatId) const { return m_historyLoading.contains(chatId); }
+    bool hasLoadedHistory(const QString &chatId) const;
+    std::optional<QString> historyStatusOf(const QString &chatId) const;
+    bool hasMoreHistory(const QString &chatId) const { return m_hasMoreHistory.value(chatId, true); }
+    bool isLoadingOlderMessages(const QString &chatId) const { return m_loadingOlder.contains(chatId); }
+    std::optional<QString> connectionStatusLine(const QString &chatId) const;
+    std::optional<QString> historyCursor(const QString &chatId) const;
+
+    // ---- warm cache and store bounds (messages_state_cache.cpp)
+    std::optional<QString> accountCacheScope() const;
+    void scheduleWarmCacheSave(const QString &chatId);
+    void scheduleStoreTrim();
+    void trimMessageStore();
+    QCoro::Task<> showWarmCachedMessages(QString chatId, Pending showHistoryAfter);
+    bool warmSavePending(const QString &chatId) const { return m_warmCacheTimers.contains(chatId); }
+
+    // ---- the open chat (messages_state_open.cpp)
+    void setActiveChat(const std::optional<QString> &chatId);
+    void clearActiveChat(const QString &chatId);
+    void scheduleActiveChatRefresh(const QString &chatId);
+    QCoro::Task<> removeChatLocally(QString chatId);
+    bool activeChatRefreshRunning() const { return static_cast<bool>(m_activeChatRefreshTimer); }
+
+    // ---- read state (messages_state_read.cpp)
+    void markReadIfOpen(const QString &chatId);
+    void markChatRead(const QString &chatId);
+    void readChatToLatest(const QString &chatId);
+    std::optional<QString> latestServerMessageId(const QString &chatId) const;
+    void queuePendingRead(const QString &chatId, const QString &cursor);
+    void confirmReadCursor(const QString &chatId, const QString &cursor);
+    void dropPendingRead(const QString &chatId);
+    void emitReadMark(const QString &chatId, const QString &cursor);
+    QCoro::Task<> sendReadCursor(QString chatId, QString cursor);
+    void flushPendingReadCursors();
+    void restorePendingReadChats();
+    void savePendingReadChats();
+    void applyMessagesReadUpdate(const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
+                                 const std::optional<Json> &viewer, const std::optional<QString> &readThrough);
+    bool canShowChatMessages(const QString &chatId) const;
+    const QHash<QString, QString> &pendingReads() const { return m_pendingReadCursors; }
+    std::optional<QString> readCursor(const QString &chatId) const;
+
+    // Everything of the signed-in account, on a switch or a sign-out.
+    void clearAccount();
+    void dispose();
+
+private:
+    bool chatNeedsRefresh(const QString &chatId) const;
+    bool historyReadable(const QString &chatId) const;
+    bool isPendingUploadMessage(const Message &message) const;
+    void forgetChat(const QString &chatId);
+    QCoro::Task<> runChatHistory(QString chatId, Pending showHistoryAfter, StateArea::SessionStamp stamp);
+
+    // history
+    QSet<QString> m_historyLoading;
+    QHash<QString, QString> m_historyErrors;
+    QSet<QString> m_loadingOlder;
+    QHash<QString, bool> m_hasMoreHistory;
+    QHash<QString, QString> m_historyCursor;
+    QHash<QString, std::int64_t> m_historySyncedAt;
+
+    // warm cache and trim
+    std::map<QString, Timer> m_warmCacheTimers;
+    Timer m_storeTrimTimer;
+
+    // open chat
+    Timer m_activeChatRefreshTimer;
+
+    // read state: the account the pending reads belong to, the reads the
+    // server has not confirmed, and the newest cursor sent in this run
+    QString m_pendingReadsAccount;
+    QHash<QString, QString> m_pendingReadCursors; // "" when none is known
+    QHash<QString, QString> m_readCursors;
+    std::map<qint64, Timer> m_readRepeats;
+    qint64 m_readRepeatSeq = 0;
+};
+
+} // namespace velmina

@@ -1,0 +1,113 @@
+#pragma once
+
+// The sending area of the shared state: every non-media message leaves the
+// client here, and a message typed is never lost and never sent twice. A
+// send shows its local echo and writes its outbox record before anything
+// goes on the wire; the socket carries it when it was opened for this user
+// and token, else REST with the same client message id; a passing failure
+// keeps echo and record for the next flush.
+//
+// Split by concern: sending_state_send.cpp (the send path),
+// sending_state_outbox.cpp (restore, flush and undo-send),
+// sending_state_notes.cpp (the notes chat that never leaves the device),
+// send_errors.cpp (the shared error texts).
+
+#include "models/message.h"
+#include "state/state_area.h"
+#include "utils/local_id_source.h"
+#include "utils/shared_task.h"
+
+#include <QtCore/QSet>
+#include <optional>
+#include <vector>
+
+namespace velmina {
+
+struct UndoSendItem;
+
+class SendingState final : public StateArea {
+public:
+    static constexpr Duration kReconnectAfterFailure = std::chrono::milliseconds(500);
+
+    explicit SendingState(AppState &state);
+    ~SendingState() override;
+
+    // ---- the send path (sending_state_send.cpp)
+    struct SendOptions {
+        std::optional<QString> replyToId{};
+        std::optional<QString> fileUrl{};
+        std::optional<QString> fileName{};
+        std::optional<QString> type{};
+        std::optional<QString> duration{};
+        std::optional<std::vector<double>> waveform{};
+        std::optional<Json> poll{};
+        std::optional<Json> checklist{};
+        std::optional<Json> location{};
+        std::optional<QString> forwardedFrom{};
+        std::optional<QString> forwardedContent{};
+        std::optional<Json> systemMeta{};
+        std::optional<qint64> viewDuration{};
+        std::optional<qint64> selfDestructDuration{};
+        // A send of the outbox: this id, no new echo.
+        std::optional<QString> existingTempId{};
+    };
+    // None: sent, kept in the outbox for later, or handled locally; else the
+    // text to show (the composer then gets the text back).
+    QCoro::Task<std::optional<QString>> sendMessage(QString chatId, QString content, SendOptions options);
+    QCoro::Task<std::optional<QString>> sendTextMessage(QString chatId, QString text,
+                                                        std::optional<QString> replyToId = std::nullopt,
+                                                        std::optional<qint64> selfDestructDuration = std::nullopt,
+                                                        std::optional<Json> systemMeta = std::nullopt);
+    // The socket's "action_error": its text becomes a notice.
+    void onSocketActionError(const Json &message);
+    bool isSending(const QString &tempId) const { return m_sendsInFlight.contains(tempId); }
+
+    // ---- outbox (sending_state_outbox.cpp)
+    QCoro::Task<> restoreOutbox(qint64 generation);
+    QCoro::Task<> flushOutbox();
+    // The undo-send queue's sender: "undo:other-account" keeps an item of
+    // another account queued.
+    QCoro::Task<std::optional<QString>> sendUndoItem(UndoSendItem item);
+    const std::vector<Json> &outboxQueue() const { return m_outboxQueue; }
+    bool outboxFlushing() const { return m_outboxFlushing; }
+
+    // ---- the notes chat (sending_state_notes.cpp)
+    QCoro::Task<> sendToLocalNotes(QString content, SendOptions options);
+    QCoro::Task<> appendLocalNote(MessagePtr message);
+    // The account's notes (default: the signed-in user's); empty when they
+    // cannot be read. Writers use readLocalNotes, which tells a failed read
+    // from an account without notes.
+    QCoro::Task<std::vector<MessagePtr>> localNotesStorage(std::optional<QString> accountId = std::nullopt);
+    QCoro::Task<std::optional<std::vector<MessagePtr>>> readLocalNotes(QString accountId);
+    QCoro::Task<> writeLocalNotes(std::vector<MessagePtr> notes, QString accountId);
+    QString localNotesAccountDir(const QString &accountId) const;
+    QString localNotesMediaDir(const QString &accountId) const;
+    // The notes into the store and the notes chat's entry; their count, or
+    // none when the account changed meanwhile.
+    QCoro::Task<std::optional<int>> reloadLocalNotes();
+
+    // The durable copy of a media send under way; media sends are not
+    // built yet, so there is none.
+    std::optional<QString> pendingUploadFileOf(const QString &) const { return std::nullopt; }
+
+    void clearAccount();
+
+private:
+    friend class SendingStateTestAccess;
+    void removeLocalEcho(const QString &chatId, const QString &tempId);
+    void forgetOutboxRecord(const QString &tempId);
+    Json outboxRecord(const Json &payload, const QString &accountId, const QString &tempId) const;
+    QCoro::Task<std::optional<QString>> runSend(QString chatId, QString content, SendOptions options, Json payload,
+                                                QString tempId, SessionStamp stamp, QString token);
+    QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
+    QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
+    void showNotes(const std::vector<MessagePtr> &notes);
+
+    LocalIdSource m_ids;
+    QSet<QString> m_sendsInFlight;
+    std::vector<Json> m_outboxQueue;
+    bool m_outboxFlushing = false;
+    std::optional<SharedTask<bool>> m_localNotesWrite;
+};
+
+} // namespace velmina

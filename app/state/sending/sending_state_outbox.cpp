@@ -1,0 +1,166 @@
+// Sends that a passing failure kept in the outbox come back after a restart
+// or an account switch (their echoes rebuilt, never twice) and go out again,
+// one after another, once the socket connects; undo-send items go out when
+// their window has passed.
+
+#include "state/sending/sending_state.h"
+
+#include "offline/chat_drafts.h"
+#include "offline/undo_send_queue.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/message_outbox_store.h"
+
+namespace velmina {
+
+namespace {
+
+std::optional<QString> textOf(const Json &record, const char *key)
+{
+    const Json *value = field(record, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return textForm(*value);
+}
+
+std::optional<Json> mapOf(const Json &record, const char *key)
+{
+    const Json *value = field(record, key);
+    return value && value->is_object() ? std::optional(*value) : std::nullopt;
+}
+
+std::optional<qint64> intOf(const Json &record, const char *key)
+{
+    const Json *value = field(record, key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return static_cast<qint64>(value->get<double>());
+}
+
+} // namespace
+
+QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
+{
+    const UserPtr user = state().currentUser();
+    if (!user || user->id.isEmpty())
+        co_return;
+    const SessionStamp stamp = this->stamp();
+    try {
+        QCoro::Task<std::vector<Json>> load = state().outboxStore().load(user->id);
+        const std::vector<Json> records = co_await std::move(load);
+        if (!stillCurrent(stamp) || state().sessionGeneration() != generation || records.empty())
+            co_return; // nothing waits: nothing changes, nobody is told
+        IndexedMessageStore &store = state().messageStore();
+        QSet<QString> touched;
+        for (const Json &record : records) {
+            const QString tempId = readText(record, {"tempId"});
+            const bool queued = std::any_of(m_outboxQueue.begin(), m_outboxQueue.end(), [&](const Json &r) {
+                return readText(r, {"tempId"}) == tempId;
+            });
+            if (queued)
+                continue;
+            m_outboxQueue.push_back(record);
+            const QString chatId = readText(record, {"chatId"});
+            if (store.indexOf(tempId) >= 0 || store.lowestIndexOf(chatId, {tempId}) >= 0)
+                continue;
+            Json echo = record;
+            echo["_id"] = tempId.toStdString();
+            echo["sender"] = user->toJson();
+            if (readText(record, {"createdAt"}).isEmpty())
+                echo["createdAt"] = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros())).toStdString();
+            echo["isRead"] = false;
+            if (const MessagePtr message = Message::fromJson(echo, clock())) {
+                store.add(message);
+                touched.insert(chatId);
+            }
+        }
+        store.sort([](const MessagePtr &a, const MessagePtr &b) { return a->createdAt < b->createdAt; });
+        ChatsState &chats = state().chats();
+        for (const QString &chatId : touched)
+            chats.refreshChatPreview(chatId);
+        chats.bumpMessagesVersion(touched);
+        state().notifyListeners();
+    } catch (...) {
+        // An unreadable outbox stays as it is on disk; nothing is lost.
+    }
+    state().ensureSocketSoon();
+}
+
+QCoro::Task<> SendingState::flushOutbox()
+{
+    VelminaSocket *socket = state().socket();
+    const QString userId = state().currentUserId();
+    if (m_outboxFlushing || m_outboxQueue.empty() || !socket || !socket->isConnected() || userId.isEmpty())
+        co_return;
+    const SessionStamp stamp = this->stamp();
+    std::vector<Json> snapshot;
+    for (const Json &record : m_outboxQueue)
+        if (readText(record, {"accountId"}) == userId && !m_sendsInFlight.contains(readText(record, {"tempId"})))
+            snapshot.push_back(record);
+    m_outboxFlushing = true;
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    std::exception_ptr error;
+    try {
+        for (const Json &record : snapshot) {
+            if (!stillCurrent(stamp))
+                break;
+            SendOptions options;
+            options.existingTempId = readText(record, {"tempId"});
+            options.replyToId = textOf(record, "replyToId");
+            options.fileUrl = textOf(record, "fileUrl");
+            options.fileName = textOf(record, "fileName");
+            options.type = textOf(record, "type");
+            options.duration = textOf(record, "duration");
+            options.forwardedFrom = textOf(record, "forwardedFrom");
+            options.forwardedContent = textOf(record, "forwardedContent");
+            if (const Json *waveform = field(record, "waveform"); waveform && waveform->is_array()) {
+                std::vector<double> levels;
+                for (const Json &level : *waveform)
+                    if (level.is_number())
+                        levels.push_back(level.get<double>());
+                options.waveform = std::move(levels);
+            }
+            options.poll = mapOf(record, "poll");
+            options.checklist = mapOf(record, "checklist");
+            options.location = mapOf(record, "location");
+            options.systemMeta = mapOf(record, "systemMeta");
+            options.viewDuration = intOf(record, "viewDuration");
+            options.selfDestructDuration = intOf(record, "selfDestructDuration");
+            QCoro::Task<std::optional<QString>> send =
+                sendMessage(readText(record, {"chatId"}), readText(record, {"content"}), std::move(options));
+            (void)co_await std::move(send);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.expired())
+        m_outboxFlushing = false;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<std::optional<QString>> SendingState::sendUndoItem(UndoSendItem item)
+{
+    if (item.accountId != state().currentUserId())
+        co_return QStringLiteral("undo:other-account");
+    for (qsizetype i = 0; i < item.parts.size(); ++i) {
+        QCoro::Task<std::optional<QString>> send =
+            sendTextMessage(item.chatId, item.parts[i], i == 0 ? item.replyId() : std::nullopt, item.selfDestruct);
+        const std::optional<QString> failure = co_await std::move(send);
+        if (!failure)
+            continue;
+        // The open chat's composer takes the text back itself; another
+        // chat keeps it as its draft unless it has one.
+        const std::optional<QString> open = state().openChatId();
+        if (!open || *open != item.chatId) {
+            ChatDrafts &drafts = state().chatDrafts();
+            const std::optional<QString> draft = drafts.draft(item.accountId, item.chatId);
+            if (!draft || draft->trimmed().isEmpty())
+                drafts.setDraft(item.accountId, item.chatId, item.parts.mid(i).join(QLatin1Char('\n')));
+        }
+        co_return failure;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace velmina

@@ -1,0 +1,128 @@
+// Unsent messages after a kill: their echoes come back once (never beside
+// the server's copy) and go out on the next connect. The notes chat: notes
+// written one after another, and a notes file that cannot be read is never
+// overwritten.
+
+#include "sending_test_support.h"
+
+#include "offline/undo_send_queue.h"
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace velmina::testing {
+namespace {
+
+Json record(const QString &tempId, const char *content, qint64 seconds)
+{
+    return Json{{"chatId", kServerChat.toStdString()}, {"content", content},
+                {"tempId", tempId.toStdString()},     {"accountId", kAnna.toStdString()},
+                {"createdAt", at(seconds)}};
+}
+
+TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
+{
+    // What a process killed after two sends left on disk, newest first.
+    signIn(kAnna, tokensFor(kAnna));
+    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_2"), "второе", 20)));
+    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_1"), "первое", 10)));
+    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_3"), "пришло", 30)));
+
+    // The next run: the server's copy of one of them is already here.
+    make(TestServer::instance().origin());
+    signIn(kAnna, tokensFor(kAnna));
+    Json arrived = messageMap(QStringLiteral("eeeeeeeeeeeeeeeeeeeeee03"), kServerChat, kAnna, 30, "пришло");
+    arrived["clientMessageId"] = "temp_3";
+    chats().storeMessage(message(arrived));
+    runTask(sending().restoreOutbox(state->sessionGeneration()));
+    runTask(sending().restoreOutbox(state->sessionGeneration())); // a second restore adds nothing
+
+    EXPECT_EQ(storedIds(), (QStringList{QStringLiteral("temp_1"), QStringLiteral("temp_2"),
+                                       QStringLiteral("eeeeeeeeeeeeeeeeeeeeee03")}));
+    EXPECT_EQ(sending().outboxQueue().size(), 3u);
+
+    spawnDetached(state->ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return sending().outboxQueue().empty() && !sending().outboxFlushing(); }));
+    EXPECT_EQ(serverMessages().size(), 3u);
+    EXPECT_TRUE(outbox().empty());
+    for (const QString &id : storedIds())
+        EXPECT_FALSE(id.startsWith(QStringLiteral("temp_"))) << id.toStdString();
+}
+
+TEST_F(SendingTest, AnUndoItemOfAnotherAccountIsKeptForIt)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    UndoSendItem item{.id = QStringLiteral("u1"), .accountId = kBoris, .chatId = kServerChat,
+                      .text = QStringLiteral("x"), .parts = {QStringLiteral("x")}};
+    EXPECT_EQ(runTask(sending().sendUndoItem(item)), QStringLiteral("undo:other-account"));
+}
+
+class NotesTest : public SendingTest {
+protected:
+    void SetUp() override
+    {
+        SendingTest::SetUp();
+        signIn(kAnna, tokensFor(kAnna));
+    }
+    QString notesFile() { return sending().localNotesAccountDir(kAnna) + QStringLiteral("/messages.json"); }
+    Json fileContent()
+    {
+        QFile file(notesFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return parseJson(file.readAll()).value_or(Json());
+    }
+};
+
+TEST_F(NotesTest, NotesSentInQuickSuccessionAreAllKeptInOrder)
+{
+    auto first = start(QStringLiteral("раз"), ChatsState::kLocalNotesId);
+    auto second = start(QStringLiteral("два"), ChatsState::kLocalNotesId);
+    finish(first);
+    finish(second);
+    const Json notes = fileContent();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(readText(notes[0], {"content"}), QStringLiteral("раз"));
+    EXPECT_EQ(readText(notes[1], {"content"}), QStringLiteral("два"));
+    EXPECT_EQ(storedIds(ChatsState::kLocalNotesId).size(), 2);
+    EXPECT_EQ(chats().chats().front()->lastMessage->content, QStringLiteral("два"));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
+}
+
+TEST_F(NotesTest, AnUnreadableNotesFileIsNeitherReadAsEmptyNorOverwritten)
+{
+    ASSERT_TRUE(QDir().mkpath(sending().localNotesAccountDir(kAnna)));
+    QFile file(notesFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"_id\": \"note_1\", broken");
+    file.close();
+
+    EXPECT_EQ(runTask(sending().readLocalNotes(kAnna)), std::nullopt);
+    EXPECT_TRUE(runTask(sending().localNotesStorage()).empty()); // readers see nothing
+    EXPECT_ANY_THROW(runTask(sending().sendMessage(ChatsState::kLocalNotesId, QStringLiteral("новая"), {})));
+    QFile again(notesFile());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("[{\"_id\": \"note_1\", broken"));
+}
+
+TEST_F(NotesTest, TheOlderSharedFileGivesEachAccountOnlyItsOwnNotesOnce)
+{
+    const Json older = Json::array({
+        messageMap(QStringLiteral("note_1"), ChatsState::kLocalNotesId, kAnna, 1, "моя"),
+        messageMap(QStringLiteral("note_2"), ChatsState::kLocalNotesId, kBoris, 2, "чужая"),
+    });
+    QFile file(AppPaths::under(dataDir.path()).documentsDir() + QStringLiteral("/local_notes.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(older.dump()));
+    file.close();
+
+    const std::vector<MessagePtr> notes = runTask(sending().localNotesStorage());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->content, QStringLiteral("моя"));
+    EXPECT_EQ(fileContent().size(), 1u);
+}
+
+} // namespace
+} // namespace velmina::testing
