@@ -8,6 +8,7 @@
 #include <QtNetwork/QTcpServer>
 
 #include "offline/chat_drafts.h"
+#include "state/chat_states/chat_states.h"
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -30,6 +31,20 @@ TEST_F(AppStateSocket, TwoEnsureCallsMakeOneSocket)
     spawnDetached(state->ensureSocketConnected());
     EXPECT_EQ(socketsMade, 1);
     EXPECT_TRUE(state->socket()->isConnected());
+}
+
+TEST_F(AppStateSocket, TheSameAccountActivatedAgainKeepsHearingItsSocket)
+{
+    signInConnected();
+    const VelminaSocket *socket = state->socket();
+    const Tokens same{*state->sessionToken(), state->refreshToken().value_or(QString())};
+    signIn(kAnna, same); // a new generation for the same account and token
+    EXPECT_EQ(state->socket(), socket) << "the same session keeps its socket";
+    EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("chat_personal_state"),
+                             Json::array({Json{{"chatId", "c-kept"}, {"isArchived", true}}})),
+              1);
+    EXPECT_TRUE(processEventsUntil([&] { return state->chatStates().isArchived(QStringLiteral("c-kept")); }))
+        << "the socket's guard still drops the account's events";
 }
 
 TEST_F(AppStateSocket, DisposalClosesTheSocket)
