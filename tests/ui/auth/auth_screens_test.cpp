@@ -621,8 +621,13 @@ TEST_F(SignIn, TheServersCodeSignsInAndPopsToTheFirstPage)
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_NE(code, first) << "the resend mailed a new code";
     // Back to the first page (the gate's prompts after a sign-in may follow).
-    for (int i = 1; i < nav().depth(); ++i)
-        EXPECT_EQ(qobject_cast<VerifyEmailScreen *>(nav().pageAt(i)), nullptr);
+    auto verificationShown = [&] {
+        for (int i = 1; i < nav().depth(); ++i)
+            if (qobject_cast<VerifyEmailScreen *>(nav().pageAt(i)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return !verificationShown(); }));
 }
 
 TEST_F(SignIn, InAddAccountModeTheCodeReturnsToTheAccountsPage)
