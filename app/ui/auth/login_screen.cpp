@@ -18,6 +18,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -51,6 +52,28 @@ protected:
         return false;
     }
 };
+
+// A full-width flat button with its icon and text centred.
+QPushButton *makeWideLink(const QString &text, double size, int weight, bool accent)
+{
+    auto *button = new QPushButton(text);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setIconSize({18, 18});
+    whenThemed(button, [size, weight, accent](QWidget *w) {
+        QFont font = themeOf(w).bodyFont(textScale(w));
+        font.setPixelSize(qRound(size * textScale(w)));
+        font.setWeight(QFont::Weight(weight));
+        w->setFont(font);
+        QPalette palette = w->palette();
+        const VelminaColors &colors = VelminaColors::of(w);
+        palette.setColor(QPalette::ButtonText, accent ? colors.accent : colors.textSec);
+        palette.setColor(QPalette::Button, Qt::transparent);
+        w->setPalette(palette);
+    });
+    return button;
+}
 
 } // namespace
 
@@ -188,33 +211,29 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
     m_form->addSpacing(16);
 
     // The outside providers show nothing yet.
-    auto *qr = makeTextLink(l10n::tr(QStringLiteral("Войти по QR-коду")), 14, 600);
+    auto *qr = makeWideLink(l10n::tr(QStringLiteral("Войти по QR-коду")), 14, 600, true);
     qr->installEventFilter(new StadiumOutline(qr));
     qr->setObjectName(QStringLiteral("QrLoginButton"));
-    qr->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     qr->setMinimumHeight(44);
-    qr->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     whenThemed(qr, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(
+        static_cast<QPushButton *>(w)->setIcon(
             QIcon(VelminaIcons::pixmap(iconly(0xE94A), 18, VelminaColors::of(w).accent, w->devicePixelRatioF())));
     });
-    connect(qr, &QToolButton::clicked, this, [this] {
+    connect(qr, &QPushButton::clicked, this, [this] {
         push(makeLaterSignInPage(QStringLiteral("QrScanScreen"), l10n::tr(QStringLiteral("Вход по QR-коду"))),
              QStringLiteral("QrScanScreen"));
     });
     m_form->addWidget(qr);
     m_form->addSpacing(6);
 
-    auto *support = makeTextLink(l10n::tr(QStringLiteral("Поддержка")), 14, 500, false);
+    auto *support = makeWideLink(l10n::tr(QStringLiteral("Поддержка")), 14, 500, false);
     support->setObjectName(QStringLiteral("login-support-button"));
-    support->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     support->setMinimumHeight(42);
-    support->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     whenThemed(support, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(
+        static_cast<QPushButton *>(w)->setIcon(
             QIcon(VelminaIcons::pixmap(hugeIcon(0xF504), 19, VelminaColors::of(w).textSec, w->devicePixelRatioF())));
     });
-    connect(support, &QToolButton::clicked, this, [this] {
+    connect(support, &QPushButton::clicked, this, [this] {
         push(makeLaterSignInPage(QStringLiteral("LoginSupportScreen"), l10n::tr(QStringLiteral("Поддержка"))),
              QStringLiteral("LoginSupportScreen"));
     });

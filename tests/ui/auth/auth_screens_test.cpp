@@ -250,6 +250,7 @@ TEST_F(Splash, TheRestorePageBusyAndFailed)
         root.resize(500, 800);
         page->resize(500, 800);
         root.show();
+        page->show();
         settle();
         EXPECT_EQ(page->retryButton() == nullptr, busy);
         if (!busy) {
@@ -522,6 +523,8 @@ TEST_F(SignIn, RegistrationCapsItsInputAndRefusesATrailingBlankInTheConfirmation
     EXPECT_EQ(screen->nameField()->error(), QStringLiteral("Минимум 2 символа")) << "checks as the user types";
     type(screen->emailField(), QStringLiteral("new@velmina"));
     type(screen->passwordField(), QStringLiteral("short"));
+    settle();
+    EXPECT_EQ(screen->passwordField()->error(), QStringLiteral("Минимум 8 символов"));
     saveScreenshot(app.get(), QStringLiteral("auth_register_errors"));
 
     type(screen->nameField(), QString(40, QLatin1Char('n')));
