@@ -15,6 +15,7 @@
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
 #include "startup/gate_session.h"
+#include "ui/auth/sign_in_session.h"
 #include "startup/velmina_app.h"
 #include "services/app_update_service.h"
 #include "utils/open_link.h"
@@ -79,6 +80,7 @@ struct AppProcess {
     // What the start-up gate reads of the shared state, the update check and
     // the system's link handler.
     std::unique_ptr<AppStateGateSession> gateSession;
+    std::unique_ptr<AppStateSignInSession> signInSession;
     std::unique_ptr<AppUpdateService> updates;
     DesktopUrlLauncher launcher;
     channel::BinaryMessenger *messenger = nullptr;
@@ -250,6 +252,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         QObject::connect(p.notifications.get(), &NotificationService::callActionEvents, &state,
                          &AppState::onNotificationCallAction);
         p.gateSession = std::make_unique<AppStateGateSession>(state);
+        p.signInSession = std::make_unique<AppStateSignInSession>(state);
         const PackageInfo package{QStringLiteral(VELMINA_VERSION), QStringLiteral("0")};
         p.updates = std::make_unique<AppUpdateService>(AppUpdateService::Deps{
             .clock = p.clock,
@@ -260,6 +263,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         });
         auto *app = new VelminaApp(VelminaApp::Deps{
             .session = *p.gateSession,
+            .signIn = *p.signInSession,
             .clock = p.clock,
             .state = &state,
             .performance = p.performance.get(),

@@ -9,7 +9,10 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/administrative_ban_notice.h"
+#include "ui/auth/login_screen.h"
 #include "ui/screens/placeholder_screen.h"
+#include "ui/screens/session_restore_gate.h"
+#include "ui/screens/splash_screen.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -238,9 +241,7 @@ void AuthGate::start()
     }
     syncWindowsUnread();
     m_bootstrapStart = m_deps.clock.nowMicros();
-    showScreen(new PlaceholderScreen({.name = QStringLiteral("SplashScreen"),
-                                      .title = l10n::tr(QStringLiteral("Запуск")),
-                                      .busy = true}));
+    showScreen(new SplashScreen(m_deps.clock));
     bootstrapTick();
     if (m_deps.notifications) {
         QPointer<AuthGate> self(this);
@@ -315,19 +316,14 @@ void AuthGate::onSessionChanged()
 QWidget *AuthGate::buildScreen(const SessionTuple &tuple)
 {
     if (!tuple.completed && !tuple.authenticated)
-        return new PlaceholderScreen({.name = QStringLiteral("SessionRestoreGate"),
-                                      .title = l10n::tr(QStringLiteral("Восстанавливаем сессию")),
-                                      .busy = true});
+        return new SessionRestoreGate(true);
     if (tuple.failed && !tuple.authenticated) {
         QPointer<AuthGate> self(this);
-        return new PlaceholderScreen({.name = QStringLiteral("SessionRestoreGate"),
-                                      .title = l10n::tr(QStringLiteral("Не удалось восстановить сессию")),
-                                      .message = l10n::tr(QStringLiteral("Проверьте подключение к интернету.")),
-                                      .actionLabel = l10n::tr(QStringLiteral("Повторить")),
-                                      .onAction = [self] {
-                                          if (self)
-                                              spawnDetached(self->m_deps.session.initialize());
-                                      }});
+        // The state runs one restore however often this is pressed.
+        return new SessionRestoreGate(false, [self] {
+            if (self)
+                spawnDetached(self->m_deps.session.initialize());
+        });
     }
     // Past the restore rows: a change of sign-in, or a restriction that
     // starts, takes the navigator back to its first route.
@@ -339,9 +335,7 @@ QWidget *AuthGate::buildScreen(const SessionTuple &tuple)
     m_lastRestricted = tuple.restricted;
 
     if (!tuple.authenticated)
-        return new PlaceholderScreen({.name = QStringLiteral("LoginScreen"),
-                                      .title = l10n::tr(QStringLiteral("Вход в аккаунт")),
-                                      .message = l10n::tr(QStringLiteral("Вход по номеру телефона или почте появится здесь."))});
+        return new LoginScreen(m_deps.signIn, false);
     if (tuple.restricted)
         return new PlaceholderScreen({.name = QStringLiteral("SecurityRestrictionScreen"),
                                       .title = l10n::tr(QStringLiteral("Аккаунт временно ограничен"))});

@@ -26,6 +26,7 @@ namespace velmina {
 class Navigator;
 class NotificationService;
 class Preferences;
+class SignInSession;
 class WindowsDesktopService;
 class WindowsShell;
 
@@ -62,6 +63,8 @@ public:
 
     struct Deps {
         GateSession &session;
+        // What the sign-in screens ask of the state.
+        SignInSession &signIn;
         Clock &clock;
         AppLockReadiness &appLockReady;
         // The root navigator; null while it does not exist.

@@ -50,6 +50,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_appLockReady.set(true);
 
     m_gate = new AuthGate(AuthGate::Deps{.session = m_deps.session,
+                                         .signIn = m_deps.signIn,
                                          .clock = m_deps.clock,
                                          .appLockReady = m_appLockReady,
                                          .rootNavigator = [this] { return m_navigator; },

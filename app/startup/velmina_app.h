@@ -32,6 +32,7 @@ class VelminaApp : public QWidget {
 public:
     struct Deps {
         GateSession &session;
+        SignInSession &signIn;
         Clock &clock;
         // Appearance (font family and scale); absent in tests.
         AppState *state = nullptr;

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "utils/async.h"
 #include "support/test_support.h"
+#include "ui/auth/sign_in_session.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -136,6 +137,34 @@ public:
     int count(const std::string &call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
 };
 
+// The sign-in screens' view of the state: nobody signs in through them here.
+class NoSignIn final : public SignInSession {
+public:
+    explicit NoSignIn(Clock &clock)
+        : m_clock(clock)
+    {
+    }
+    QCoro::Task<std::optional<QString>> login(QString, QString, bool, IsCurrent) override { co_return QString(); }
+    QCoro::Task<std::optional<QString>> registerAccount(QString, QString, QString, bool, IsCurrent) override
+    {
+        co_return QString();
+    }
+    QCoro::Task<std::optional<QString>> verifyEmailCode(QString, QString, bool, IsCurrent) override
+    {
+        co_return QString();
+    }
+    QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json, IsCurrent, bool) override { co_return QString(); }
+    std::optional<Json> pendingLoginChallenge() const override { return std::nullopt; }
+    std::optional<QString> sessionToken() const override { return std::nullopt; }
+    QCoro::Task<ResendAnswer> resendCode(QString) override { co_return ResendAnswer{}; }
+    QString describeError(std::exception_ptr, const QString &) const override { return {}; }
+    Preferences *preferences() const override { return nullptr; }
+    Clock &clock() const override { return m_clock; }
+
+private:
+    Clock &m_clock;
+};
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -150,6 +179,7 @@ protected:
     void makeApp(QSize size = {1200, 800})
     {
         app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                        .signIn = signIn,
                                                             .clock = clock,
                                                             .preferences = &preferences,
                                                             .versionText = QStringLiteral("1.3.3-261-windows"),
@@ -184,6 +214,7 @@ protected:
     TempDir dir;
     Preferences preferences{dir.file(QStringLiteral("preferences.json"))};
     FakeSession session;
+    NoSignIn signIn{clock};
     double systemScale = 1.0;
     bool foreground = true;
     std::unique_ptr<VelminaApp> app;
@@ -277,7 +308,7 @@ TEST_F(Gate, TheRetryOfAFailedRestoreStartsItAgain)
 {
     session.state = {.completed = true, .failed = true};
     makeApp();
-    auto *retry = app->gate()->findChild<QAbstractButton *>(QStringLiteral("action"));
+    auto *retry = app->gate()->findChild<QAbstractButton *>(QStringLiteral("SessionRestoreRetry"));
     ASSERT_NE(retry, nullptr);
     retry->click();
     settle();
@@ -334,7 +365,7 @@ TEST_F(Gate, TheUnreadBadgeIsZeroWithoutAToken)
     AppLockReadiness lock;
     std::vector<int> pushed;
     session.unread = 5;
-    AuthGate gate({.session = session, .clock = clock, .appLockReady = lock, .rootNavigator = {},
+    AuthGate gate({.session = session, .signIn = signIn, .clock = clock, .appLockReady = lock, .rootNavigator = {},
                    .setUnreadCount = [&pushed](int count) { pushed.push_back(count); }});
     ASSERT_FALSE(pushed.empty());
     EXPECT_EQ(pushed.back(), 0);
@@ -551,7 +582,7 @@ TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
     quietPrompts();
     AppLockReadiness lock;
     lock.set(true);
-    AuthGate gate({.session = session, .clock = clock, .appLockReady = lock, .rootNavigator = {},
+    AuthGate gate({.session = session, .signIn = signIn, .clock = clock, .appLockReady = lock, .rootNavigator = {},
                    .notifications = &notifications});
     runTask(notifications.handleResponse(
         {.notificationId = 9998, .actionId = QStringLiteral("decline_call"),
@@ -573,6 +604,7 @@ TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
     session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
                                                        .name = QStringLiteral("Семья")});
     app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                        .signIn = signIn,
                                                         .clock = clock,
                                                         .notifications = &notifications,
                                                         .preferences = &preferences,

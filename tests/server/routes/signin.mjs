@@ -41,6 +41,14 @@ export default function signInRoutes(app, { store, tokens }) {
     return signIn(user, headers);
   });
 
+  // Mails the address's confirmation code again (a new one replaces the old).
+  app.post('/api/auth/resend-code', ({ body }) => {
+    const user = store.findUserByLogin(text(body?.email));
+    if (!user || user.emailVerified) throw failure(400, 'Не удалось отправить код', { code: 'RESEND_REFUSED' });
+    store.issueCode(user.id, 'emailVerification');
+    return { success: true };
+  });
+
   app.post('/api/auth/forgot-password', ({ body }) => {
     const user = store.findUserByLogin(text(body?.email));
     if (user) store.issueCode(user.id, 'passwordReset');

@@ -1,0 +1,99 @@
+#include "ui/auth/auth_form.h"
+
+#include "l10n/tr.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "ui/layout/navigator.h"
+#include "ui/screens/placeholder_screen.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtWidgets/QLineEdit>
+
+namespace velmina {
+
+AuthTextField *makeAuthField(const QString &hint, const QString &label, const VelminaIcon &icon)
+{
+    return new AuthTextField([hint, label, icon](const QWidget *w) {
+        return authInputDecoration(w, VelminaColors::of(w), hint, label, icon);
+    });
+}
+
+QToolButton *addPasswordToggle(AuthTextField *field)
+{
+    auto *toggle = new QToolButton;
+    toggle->setAutoRaise(true);
+    toggle->setFocusPolicy(Qt::NoFocus);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setObjectName(QStringLiteral("PasswordToggle"));
+    toggle->setIconSize({20, 20});
+    toggle->setFixedSize(40, 40);
+    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    auto sync = [field, toggle] {
+        const bool hidden = field->edit()->echoMode() == QLineEdit::Password;
+        toggle->setToolTip(hidden ? l10n::tr(QStringLiteral("Показать пароль"))
+                                  : l10n::tr(QStringLiteral("Скрыть пароль")));
+        toggle->setIcon(QIcon(VelminaIcons::pixmap(hidden ? iconly(0xE932) : iconly(0xE950), 20,
+                                                   VelminaColors::of(field).textSec, field->devicePixelRatioF())));
+    };
+    field->setObscured(true);
+    QObject::connect(toggle, &QToolButton::clicked, field, [field, sync] {
+        field->setObscured(field->edit()->echoMode() != QLineEdit::Password);
+        sync();
+    });
+    field->setSuffix(toggle);
+    whenThemed(toggle, [sync](QWidget *) { sync(); });
+    return toggle;
+}
+
+QToolButton *makeTextLink(const QString &text, double size, int weight, bool accent)
+{
+    auto *link = new QToolButton;
+    link->setText(text);
+    link->setAutoRaise(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    whenThemed(link, [size, weight, accent](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        const MediaSettings *media = MediaSettings::nearest(w);
+        QFont font = themeOf(w).bodyFont(media ? media->textScaler().factor() : 1.0);
+        font.setPixelSize(qRound(size * (media ? media->textScaler().factor() : 1.0)));
+        font.setWeight(QFont::Weight(weight));
+        w->setFont(font);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::ButtonText, accent ? colors.accent : colors.textSec);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, colors.mutedText());
+        w->setPalette(palette);
+    });
+    return link;
+}
+
+bool isShownAndCurrent(const QPointer<QWidget> &screen)
+{
+    // A screen taken out of the tree (the gate replaced it) is gone.
+    if (!screen || (!screen->parentWidget() && !screen->isVisible()))
+        return false;
+    Navigator *navigator = Navigator::of(screen);
+    if (!navigator)
+        return true;
+    QWidget *page = navigator->routePageOf(screen);
+    return !page || navigator->top() == page;
+}
+
+QWidget *makeLaterSignInPage(const QString &name, const QString &title)
+{
+    return new PlaceholderScreen({.name = name, .title = title, .withBack = true});
+}
+
+QToolButton *makeBackLink()
+{
+    auto *back = makeTextLink(l10n::tr(QStringLiteral("Назад")), 14, 500);
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setObjectName(QStringLiteral("AuthBackButton"));
+    whenThemed(back, [](QWidget *w) {
+        static_cast<QToolButton *>(w)->setIcon(
+            QIcon(VelminaIcons::pixmap(iconly(0xE908), 18, VelminaColors::of(w).accent, w->devicePixelRatioF())));
+    });
+    return back;
+}
+
+} // namespace velmina

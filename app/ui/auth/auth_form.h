@@ -1,0 +1,38 @@
+#pragma once
+
+// Pieces the sign-in forms share: their fields, the show/hide password
+// button, text links, the still-current check of a screen, and the pages of
+// other ways in that are pushed from the forms.
+
+#include "ui/auth/auth_input.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QToolButton>
+#include <functional>
+
+class QLabel;
+
+namespace velmina {
+
+// A field with `authInputDecoration`; hint and label come translated.
+AuthTextField *makeAuthField(const QString &hint, const QString &label, const VelminaIcon &icon);
+
+// The trailing button that shows or hides a password field's text; it
+// stays out of the keyboard's focus order.
+QToolButton *addPasswordToggle(AuthTextField *field);
+
+// A flat text button in the accent colour (or the given colour role).
+QToolButton *makeTextLink(const QString &text, double size, int weight, bool accent = true);
+
+// Whether the screen is still shown and its page is the top one of its
+// navigator (true when it has none).
+bool isShownAndCurrent(const QPointer<QWidget> &screen);
+
+// A named page of a way in that comes later; it is pushed where the forms
+// push it and yields nothing.
+QWidget *makeLaterSignInPage(const QString &name, const QString &title);
+
+// The "Назад" button of the add-account mode.
+QToolButton *makeBackLink();
+
+} // namespace velmina

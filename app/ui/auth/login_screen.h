@@ -1,0 +1,71 @@
+#pragma once
+
+// Sign-in with e-mail and password: the signed-out home page, and the page
+// that adds a further account beside the signed-in ones.
+
+#include "ui/auth/auth_scaffold.h"
+#include "utils/json.h"
+
+#include <QtCore/QPointer>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AuthTextField;
+class SignInSession;
+
+class LoginScreen : public AuthScaffold {
+    Q_OBJECT
+public:
+    static inline const QString kRememberKey = QStringLiteral("remember_me");
+    static inline const QString kSavedEmailKey = QStringLiteral("saved_email");
+
+    explicit LoginScreen(SignInSession &session, bool addingAccount = false, QWidget *parent = nullptr);
+
+    bool addingAccount() const { return m_addingAccount; }
+    bool loading() const { return m_loading; }
+    std::optional<QString> errorText() const { return m_error; }
+    AuthTextField *emailField() const { return m_email; }
+    AuthTextField *passwordField() const { return m_password; }
+    AuthPrimaryButton *loginButton() const { return m_button; }
+    QCheckBox *rememberBox() const { return m_remember; }
+
+    // The sign-in action of the button and of the password's submit key.
+    QCoro::Task<> login();
+
+private:
+    static QCoro::Task<> run(QPointer<LoginScreen> self);
+    static QCoro::Task<> restoreRememberedEmail(QPointer<LoginScreen> self);
+    void storeRememberedEmail(const QString &email);
+    void setLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void push(QWidget *page, const QString &name);
+    void popWithTrue();
+
+    SignInSession &m_session;
+    bool m_addingAccount;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    QVBoxLayout *m_form = nullptr;
+    QWidget *m_banner = nullptr;
+    AuthTextField *m_email = nullptr;
+    AuthTextField *m_password = nullptr;
+    QCheckBox *m_remember = nullptr;
+    AuthPrimaryButton *m_button = nullptr;
+};
+
+// Pushes the page on the navigator that holds `from` and waits for its result.
+QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, QString name);
+
+// Waits for a task whose value nobody needs (a detached push or replace).
+QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task);
+
+// A session map that a challenge page yielded, else none.
+std::optional<Json> sessionMapOf(const std::optional<QVariant> &result);
+
+} // namespace velmina

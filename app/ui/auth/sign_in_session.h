@@ -1,0 +1,82 @@
+#pragma once
+
+// What the signed-out screens ask of the shared state. The app hands in
+// `AppStateSignInSession` (over `AppState`); the gate's own tests hand in a
+// stand-in. The screens never keep tokens: a completed sign-in is a session
+// the state activates.
+
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include <QtCore/QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+class AppState;
+class Preferences;
+
+class SignInSession {
+public:
+    virtual ~SignInSession() = default;
+
+    // Absent: signed in; else "security:…", "2fa:…", "verify:…" or an error
+    // text. `isCurrent` says whether the screen still wants the answer.
+    using IsCurrent = std::function<bool()>;
+    virtual QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount,
+                                                      IsCurrent isCurrent) = 0;
+    virtual QCoro::Task<std::optional<QString>> registerAccount(QString name, QString email, QString password,
+                                                                bool addingAccount, IsCurrent isCurrent) = 0;
+    virtual QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
+                                                                IsCurrent isCurrent) = 0;
+    virtual QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
+                                                                     bool addingAccount) = 0;
+    // The server's answer kept with the last "security:" result.
+    virtual std::optional<Json> pendingLoginChallenge() const = 0;
+    virtual std::optional<QString> sessionToken() const = 0;
+
+    struct ResendAnswer {
+        bool sent = false;
+        QString message; // the server's "error", or a description of the failure
+    };
+    // Asks the server to mail the e-mail code again.
+    virtual QCoro::Task<ResendAnswer> resendCode(QString email) = 0;
+    // The user-facing text for an error a sign-in call threw.
+    virtual QString describeError(std::exception_ptr error, const QString &fallback = QString()) const = 0;
+
+    // Null when there are no preferences.
+    virtual Preferences *preferences() const = 0;
+    virtual Clock &clock() const = 0;
+};
+
+class AppStateSignInSession final : public SignInSession {
+public:
+    explicit AppStateSignInSession(AppState &state)
+        : m_state(state)
+    {
+    }
+
+    QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount,
+                                              IsCurrent isCurrent) override;
+    QCoro::Task<std::optional<QString>> registerAccount(QString name, QString email, QString password,
+                                                        bool addingAccount, IsCurrent isCurrent) override;
+    QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
+                                                        IsCurrent isCurrent) override;
+    QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
+                                                             bool addingAccount) override;
+    std::optional<Json> pendingLoginChallenge() const override;
+    std::optional<QString> sessionToken() const override;
+    QCoro::Task<ResendAnswer> resendCode(QString email) override;
+    QString describeError(std::exception_ptr error, const QString &fallback) const override;
+    Preferences *preferences() const override;
+    Clock &clock() const override;
+
+private:
+    AppState &m_state;
+};
+
+} // namespace velmina
