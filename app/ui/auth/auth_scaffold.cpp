@@ -550,4 +550,16 @@ QWidget *makeAuthErrorBanner(const QString &text, QWidget *parent)
     return banner;
 }
 
+void showAuthError(QWidget *holder, const std::optional<QString> &error)
+{
+    QLayout *layout = holder->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (error)
+        layout->addWidget(makeAuthErrorBanner(*error));
+    holder->setVisible(error.has_value());
+}
+
 } // namespace velmina

@@ -9,6 +9,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 #include <functional>
+#include <optional>
 
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -126,5 +127,8 @@ private:
 
 // The error banner of the sign-in forms: danger text on a danger tint.
 QWidget *makeAuthErrorBanner(const QString &text, QWidget *parent = nullptr);
+// Puts the banner for `error` into `holder` (whose layout holds at most the
+// one banner), or hides the holder when there is no error.
+void showAuthError(QWidget *holder, const std::optional<QString> &error);
 
 } // namespace velmina

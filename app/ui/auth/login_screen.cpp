@@ -330,14 +330,7 @@ void LoginScreen::setLoading(bool loading)
 void LoginScreen::setError(std::optional<QString> error)
 {
     m_error = std::move(error);
-    QLayout *layout = m_banner->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (m_error)
-        layout->addWidget(makeAuthErrorBanner(*m_error));
-    m_banner->setVisible(m_error.has_value());
+    showAuthError(m_banner, m_error);
 }
 
 void LoginScreen::popWithTrue()
