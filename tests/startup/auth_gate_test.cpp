@@ -174,6 +174,13 @@ void settle()
 class Gate : public ::testing::Test {
 protected:
     void SetUp() override { preferences.load(); }
+    // Pages the gate let go of are deleted later; they hold timers on this
+    // test's clock, so they go before it does.
+    void TearDown() override
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // The root view over the fake session, transitions immediate.
     void makeApp(QSize size = {1200, 800})
