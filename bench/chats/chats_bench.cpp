@@ -4,74 +4,23 @@
 // 10,000 messages stored one by one (a busy account's socket traffic, or a
 // resend of a long outbox) under 30 ms.
 
-#include "api/http_transport.h"
-#include "config/endpoint_manager.h"
-#include "config/preferences.h"
-#include "offline/drafts/drafts_fakes.h"
-#include "state/app_state.h"
-#include "state/chats/chats_state.h"
+#include "support/signed_in_account.h"
+
 #include "storage/indexed_message_store.h"
-#include "storage/token_storage.h"
-#include "support/fake_clock.h"
-#include "utils/async.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-namespace velmina {
-
-class ChatsStateTestAccess {
-public:
-    static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
-};
-
-} // namespace velmina
 
 using namespace velmina;
 
 namespace {
 
-const QString kMe = QStringLiteral("6650a1f0c0ffee0000000001");
+using bench::kMe;
+using Account = bench::SignedInAccount;
 
 std::string isoAt(qint64 seconds)
 {
     return formatIsoDateTime(DateTimeUs::fromMicros(1'767'000'000'000'000 + seconds * 1'000'000)).toStdString();
 }
-
-QString tokenFor(const QString &userId)
-{
-    const QByteArray payload = QByteArray::fromStdString(Json{{"id", userId.toStdString()}}.dump());
-    return QStringLiteral("h.") +
-           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-           QStringLiteral(".s");
-}
-
-// A signed-in state over an origin nobody answers; nothing here goes out.
-struct Account {
-    testing::FakeClock clock;
-    QTemporaryDir dir;
-    testing::MemoryVault vault;
-    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens{vault, &preferences, clock, QString()};
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
-    std::unique_ptr<AppState> state;
-
-    Account()
-    {
-        preferences.load();
-        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
-                                                        .transport = transport,
-                                                        .endpoints = endpoints,
-                                                        .socketFactory = {},
-                                                        .vault = vault,
-                                                        .tokens = tokens,
-                                                        .paths = AppPaths::under(dir.path()),
-                                                        .preferences = &preferences});
-        spawnDetached(state->activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
-    }
-};
 
 Json chatMap(int i)
 {
@@ -158,12 +107,3 @@ void BM_StoreMessages(benchmark::State &run)
 BENCHMARK(BM_StoreMessages)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,86 +6,26 @@
 // messages (a reconnect after a busy hour, a bot's flood) through the
 // socket's handler must stay under 50 ms.
 
-#include "api/http_transport.h"
-#include "config/endpoint_manager.h"
-#include "config/preferences.h"
-#include "offline/drafts/drafts_fakes.h"
-#include "state/app_state.h"
-#include "state/chats/chats_state.h"
+#include "support/signed_in_account.h"
+
 #include "storage/indexed_message_store.h"
 #include "storage/message_outbox_store.h"
-#include "storage/token_storage.h"
-#include "support/fake_clock.h"
-#include "utils/async.h"
 #include "utils/local_id_source.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-namespace velmina {
-
-class ChatsStateTestAccess {
-public:
-    static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
-};
-
-} // namespace velmina
 
 using namespace velmina;
 
 namespace {
 
-const QString kMe = QStringLiteral("6650a1f0c0ffee0000000001");
+using bench::kMe;
 const QString kPeer = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
-QString tokenFor(const QString &userId)
-{
-    const QByteArray payload = QByteArray::fromStdString(Json{{"id", userId.toStdString()}}.dump());
-    return QStringLiteral("h.") +
-           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-           QStringLiteral(".s");
-}
-
-QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-// Runs a task to its end on this thread's event loop.
-void spin(QCoro::Task<> task)
-{
-    auto done = std::make_shared<bool>(false);
-    spawnDetached(markDone(std::move(task), done));
-    while (!*done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-// A signed-in state over an origin nobody answers; nothing here goes out.
-struct Account {
-    testing::FakeClock clock;
-    QTemporaryDir dir;
-    testing::MemoryVault vault;
-    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens{vault, &preferences, clock, QString()};
-    HttpTransport transport{clock};
-    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
-    std::unique_ptr<AppState> state;
-
+// The signed-in account with one private chat listed.
+struct Account : bench::SignedInAccount {
     Account()
     {
-        preferences.load();
-        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
-                                                        .transport = transport,
-                                                        .endpoints = endpoints,
-                                                        .socketFactory = {},
-                                                        .vault = vault,
-                                                        .tokens = tokens,
-                                                        .paths = AppPaths::under(dir.path()),
-                                                        .preferences = &preferences});
-        spin(state->activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
         const Json chat{{"_id", kChat.toStdString()},
                         {"type", "private"},
                         {"participants", Json::array({Json{{"_id", kMe.toStdString()}}, Json{{"_id", kPeer.toStdString()}}})}};
@@ -107,7 +47,7 @@ void BM_SendLocalWork(benchmark::State &run)
         chats.storeMessage(Message::make({.id = tempId, .chatId = kChat, .sender = me,
                                           .content = QStringLiteral("Привет! Как дела?"), .createdAt = now,
                                           .tempId = tempId}));
-        spin(outbox.upsert(kMe, Json{{"chatId", kChat.toStdString()}, {"content", "Привет! Как дела?"},
+        bench::spin(outbox.upsert(kMe, Json{{"chatId", kChat.toStdString()}, {"content", "Привет! Как дела?"},
                                      {"tempId", tempId.toStdString()}, {"accountId", kMe.toStdString()},
                                      {"createdAt", formatIsoDateTime(now).toStdString()}}));
         const QString serverId = QStringLiteral("65d0%1").arg(++n, 20, 16, QLatin1Char('0'));
@@ -115,7 +55,7 @@ void BM_SendLocalWork(benchmark::State &run)
                                           .content = QStringLiteral("Привет! Как дела?"), .createdAt = now,
                                           .clientMessageId = tempId, .tempId = tempId}),
                            {.replaceTempId = tempId});
-        spin(outbox.remove(kMe, [tempId](const Json &r) { return readText(r, {"tempId"}) == tempId; }));
+        bench::spin(outbox.remove(kMe, [tempId](const Json &r) { return readText(r, {"tempId"}) == tempId; }));
         if (account.state->messageStore().length() > 5000) {
             run.PauseTiming();
             chats.replaceMessages({});
@@ -153,12 +93,3 @@ void BM_ReceiveBurst(benchmark::State &run)
 BENCHMARK(BM_ReceiveBurst)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,0 +1,79 @@
+#pragma once
+
+// A signed-in state for the benches: an AppState over an origin nobody
+// answers, so nothing measured goes out on the network.
+
+#include "api/http_transport.h"
+#include "config/endpoint_manager.h"
+#include "config/preferences.h"
+#include "offline/drafts/drafts_fakes.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "storage/token_storage.h"
+#include "support/fake_clock.h"
+#include "utils/async.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
+namespace velmina {
+
+class ChatsStateTestAccess {
+public:
+    static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
+};
+
+namespace bench {
+
+inline const QString kMe = QStringLiteral("6650a1f0c0ffee0000000001");
+
+// An unsigned token naming the user; the state only reads its claims.
+inline QString tokenFor(const QString &userId)
+{
+    const QByteArray payload = QByteArray::fromStdString(Json{{"id", userId.toStdString()}}.dump());
+    return QStringLiteral("h.") +
+           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QStringLiteral(".s");
+}
+
+// Runs a task to its end on this thread's event loop.
+inline void spin(QCoro::Task<> task)
+{
+    auto done = std::make_shared<bool>(false);
+    spawnDetached([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await std::move(task);
+        *done = true;
+    }(std::move(task), done));
+    while (!*done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+struct SignedInAccount {
+    testing::FakeClock clock;
+    QTemporaryDir dir;
+    testing::MemoryVault vault;
+    Preferences preferences{dir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens{vault, &preferences, clock, QString()};
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:9"), transport, nullptr};
+    std::unique_ptr<AppState> state;
+
+    SignedInAccount()
+    {
+        preferences.load();
+        state = std::make_unique<AppState>(AppStateDeps{.clock = clock,
+                                                        .transport = transport,
+                                                        .endpoints = endpoints,
+                                                        .socketFactory = {},
+                                                        .vault = vault,
+                                                        .tokens = tokens,
+                                                        .paths = AppPaths::under(dir.path()),
+                                                        .preferences = &preferences});
+        spin(state->activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
+    }
+};
+
+} // namespace bench
+} // namespace velmina
