@@ -25,15 +25,6 @@ namespace velmina {
 
 namespace {
 
-QLabel *centred(const QString &text, std::function<TextStyle(const QWidget *)> style)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    applyTextStyle(label, std::move(style));
-    return label;
-}
-
 // The card's rounded surface.
 class Card : public QWidget {
 public:
@@ -94,11 +85,11 @@ AppUpdatePanel::AppUpdatePanel(const AppUpdateInfo &info, std::function<void()> 
     column->addWidget(icon);
     column->addSpacing(16);
     // The manifest's texts are the service's: shown as plain text, never markup.
-    auto *title = centred(info.title, [](const QWidget *w) { return displayTitleStyle(w, VelminaColors::of(w).textMain); });
+    auto *title = centredLabel(info.title, [](const QWidget *w) { return displayTitleStyle(w, VelminaColors::of(w).textMain); });
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(10);
-    auto *message = centred(info.message, [](const QWidget *w) {
+    auto *message = centredLabel(info.message, [](const QWidget *w) {
         TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
         style.color = VelminaColors::of(w).textSec;
         style.lineHeight = 1.45;
@@ -135,7 +126,7 @@ AppUpdatePanel::AppUpdatePanel(const AppUpdateInfo &info, std::function<void()> 
     connect(close, &QPushButton::clicked, this, [onClose = std::move(onClose)] { onClose(); });
     column->addWidget(close);
     column->addSpacing(8);
-    auto *page = centred(l10n::trFormat(QStringLiteral("Официальная страница: {0}"),
+    auto *page = centredLabel(l10n::trFormat(QStringLiteral("Официальная страница: {0}"),
                                         {info.updatePage.host() + info.updatePage.path()}),
                          [](const QWidget *w) {
                              TextStyle style = themeOf(w).textTheme.bodySmall.withSize(12);

@@ -16,15 +16,6 @@ namespace velmina {
 
 namespace {
 
-QLabel *centred(const QString &text, std::function<TextStyle(const QWidget *)> style)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    applyTextStyle(label, std::move(style));
-    return label;
-}
-
 // The page's own background, so that a pushed page covers the one below.
 class PageBackground : public QWidget {
 public:
@@ -60,14 +51,14 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
         column->addWidget(new VelminaSpinner(32, 2.5), 0, Qt::AlignHCenter);
         column->addSpacing(20);
     }
-    auto *brand = centred(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
+    auto *brand = centredLabel(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
         TextStyle style = displayTitleStyle(w, VelminaColors::of(w).textMain).withSize(30);
         return style;
     });
     brand->setObjectName(QStringLiteral("brand"));
     column->addWidget(brand);
     column->addSpacing(14);
-    auto *title = centred(options.title, [](const QWidget *w) {
+    auto *title = centredLabel(options.title, [](const QWidget *w) {
         TextStyle style = themeOf(w).textTheme.titleMedium.withSize(17).withWeight(600);
         style.color = VelminaColors::of(w).textMain;
         return style;
@@ -76,7 +67,7 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
     column->addWidget(title);
     if (!options.message.isEmpty()) {
         column->addSpacing(8);
-        auto *message = centred(options.message, [](const QWidget *w) {
+        auto *message = centredLabel(options.message, [](const QWidget *w) {
             TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
             style.color = VelminaColors::of(w).textSec;
             style.lineHeight = 1.45;

@@ -20,15 +20,6 @@ namespace velmina {
 
 namespace {
 
-QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style)
-{
-    auto *label = plainLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    applyTextStyle(label, std::move(style));
-    return label;
-}
-
 TextStyle sized(const QWidget *w, double size, QColor color)
 {
     TextStyle style = themeOf(w).textTheme.bodyMedium;
@@ -71,14 +62,15 @@ VerifyEmailScreen::VerifyEmailScreen(SignInSession &session, QString email, bool
         TextStyle style = sized(w, 22, VelminaColors::of(w).textMain);
         style.families = familiesWithEmoji(displayFontFamilyOf(w));
         return style;
-    }));
+    }, Qt::AlignCenter));
     column->addSpacing(8);
     column->addWidget(centredLabel(l10n::trFormat(QStringLiteral("Код отправлен на {0}"), {m_email}),
                                    [](const QWidget *w) {
                                        TextStyle style = sized(w, 15, VelminaColors::of(w).textSec);
                                        style.lineHeight = 1.4;
                                        return style;
-                                   }));
+                                   },
+                                   Qt::AlignCenter));
     column->addSpacing(20);
 
     m_code = new AuthTextField([](const QWidget *w) {
@@ -117,7 +109,7 @@ VerifyEmailScreen::VerifyEmailScreen(SignInSession &session, QString email, bool
     column->addWidget(m_confirm);
     column->addSpacing(8);
     column->addWidget(centredLabel(l10n::tr(QStringLiteral("Код действует 10 минут. Если письма нет, проверьте папку «Спам».")),
-                                   [](const QWidget *w) { return sized(w, 13, VelminaColors::of(w).textSec); }));
+                                   [](const QWidget *w) { return sized(w, 13, VelminaColors::of(w).textSec); }, Qt::AlignCenter));
     m_resend = makeTextLink(QString(), 14, 600);
     m_resend->setObjectName(QStringLiteral("ResendCodeButton"));
     connect(m_resend, &QToolButton::clicked, this, [this] { spawnDetached(resend()); });

@@ -204,15 +204,6 @@ QLabel *iconLabel(const VelminaIcon &icon, double size)
     return label;
 }
 
-QLabel *centredText(const QString &text, std::function<TextStyle(const QWidget *)> style)
-{
-    auto *label = plainLabel(text);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    applyTextStyle(label, std::move(style));
-    return label;
-}
-
 TextStyle messageStyle(const QWidget *context, double size, int weight, double lineHeight)
 {
     TextStyle style = themeOf(context).textTheme.bodyMedium.withSize(size).withWeight(weight);
@@ -231,12 +222,12 @@ QWidget *statusColumn(QWidget *context, QWidget *leading, const QString &title, 
     column->setSpacing(0);
     column->addWidget(leading, 0, Qt::AlignHCenter);
     column->addSpacing(18);
-    column->addWidget(centredText(title, [](const QWidget *w) {
+    column->addWidget(centredLabel(title, [](const QWidget *w) {
         return displayTitleStyle(w, VelminaColors::of(w).textMain);
     }));
     if (!message.isEmpty()) {
         column->addSpacing(10);
-        column->addWidget(centredText(message, [=](const QWidget *w) {
+        column->addWidget(centredLabel(message, [=](const QWidget *w) {
             return messageStyle(w, messageSize, messageWeight, lineHeight);
         }));
     }

@@ -70,6 +70,15 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style, Qt::Alignment alignment)
+{
+    auto *label = plainLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(alignment);
+    applyTextStyle(label, std::move(style));
+    return label;
+}
+
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
                             int minSide, QWidget *parent)
 {

@@ -27,6 +27,9 @@ void applyTextStyle(QLabel *label, std::function<TextStyle(const QWidget *)> sty
 
 // A plain-text label; outside text is never read as markup.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+// A plain-text label that wraps, centred, in the style the function gives.
+QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style,
+                     Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
 
 // A flat icon button of at least `minSide` on each side.
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
