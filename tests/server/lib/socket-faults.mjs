@@ -12,9 +12,31 @@ export class SocketFaults {
   }
 
   reset() {
+    // Parked handshakes are let through, never left hanging across tests.
+    for (const next of this.handshakes ?? []) next();
     this.pending = [];
     this.held = [];
     this.log = [];
+    this.holdingHandshakes = false;
+    this.handshakes = [];
+  }
+
+  // While on, new connections wait in their handshake until let through,
+  // as behind a slow network.
+  holdHandshakes(on) {
+    this.holdingHandshakes = on;
+    if (on) return 0;
+    const due = this.handshakes;
+    this.handshakes = [];
+    for (const next of due) next();
+    return due.length;
+  }
+
+  // Takes a handshake's continuation; true when it is parked.
+  parkHandshake(next) {
+    if (!this.holdingHandshakes) return false;
+    this.handshakes.push(next);
+    return true;
   }
 
   // wanted: {event, ack?: [...], hold?: bool, dropAck?: bool, times?}; throws

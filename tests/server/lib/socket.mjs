@@ -70,6 +70,7 @@ export function attachSocketServer(httpsServer, { deps, tokens, store, socketFau
     const verdict = tokens.verify(socket.handshake.auth?.token);
     if (verdict.id && store.user(verdict.id)) {
       socket.data.userId = verdict.id;
+      if (socketFaults.parkHandshake(() => next())) return;
       return next();
     }
     next(new Error(verdict.error ?? 'UNAUTHORIZED'));

@@ -172,5 +172,15 @@ export default function testControlRoutes(app, deps) {
     return { ok: true, released: socketFaults.release(event) };
   });
 
+  // {hold: true} parks new connections in their handshake; {hold: false}
+  // lets the parked ones through.
+  app.post('/__test/socket/handshakes', ({ body }) => {
+    const { hold } = object(body);
+    if (typeof hold !== 'boolean') throw failure(400, 'hold must be true or false');
+    return { ok: true, released: socketFaults.holdHandshakes(hold) };
+  });
+
+  app.get('/__test/socket/handshakes', () => ({ ok: true, parked: socketFaults.handshakes.length }));
+
   app.get('/__test/socket/events', ({ query }) => ({ ok: true, events: socketFaults.events(query.event) }));
 }

@@ -134,6 +134,37 @@ TEST_F(SendingTest, ASendThatReachedTheServerWhileTheAccountChangedReportsSucces
     EXPECT_TRUE(outbox(kAnna).empty()) << "a record would send it again";
 }
 
+TEST_F(SendingTest, AnAccountSwitchBeforeTheMessageLeftAsksForItAgainAndForgetsIt)
+{
+    connectedAs(kAnna);
+    // The session's token moved on, so the send first reconnects; that
+    // connection waits in its handshake while the account changes.
+    const QString moved = tokensFor(kAnna, 7200).access;
+    ASSERT_NE(moved, *state->sessionToken());
+    AppStateTestAccess::setTokens(*state, moved);
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
+    const auto running = start(QStringLiteral("не ушло"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(100)); // the old socket's close
+        return control.get(QStringLiteral("/__test/socket/handshakes"))["parked"].get<int>() > 0;
+    }));
+    ASSERT_EQ(outbox(kAnna).size(), 1u);
+
+    signIn(kBoris, tokensFor(kBoris));
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
+    // The parked connection's wait ends on the clock once it is no longer
+    // the account's socket.
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(100));
+        return running->done;
+    }));
+
+    EXPECT_EQ(running->result, QStringLiteral("Аккаунт был переключён. Отправьте сообщение ещё раз."));
+    EXPECT_TRUE(outbox(kAnna).empty()) << "the next start would send what the user is told to send again";
+    EXPECT_EQ(eventsReceived("send_message"), 0);
+    EXPECT_TRUE(serverMessages().empty());
+}
+
 TEST_F(SendingTest, TheSameTemporaryIdTwiceAtOnceIsSentOnce)
 {
     connectedAs(kAnna);
