@@ -9,6 +9,7 @@
 // area on, each area is a class of its own over `StateArea` that the state
 // owns and gives out.
 
+#include "api/result_map.h"
 #include "models/user.h"
 #include "services/media_session_scope.h"
 #include "api/velmina_socket.h"
@@ -41,6 +42,7 @@ class ContactsState;
 class MessagesState;
 class SendingState;
 class ChatDrafts;
+class UndoSendQueue;
 class Connectivity;
 class ContactBookSync;
 class EndpointManager;
@@ -175,9 +177,20 @@ public:
     const AppPaths &paths() const { return m_deps.paths; }
     PerformanceSettings *performanceSettings() const { return m_deps.performance; }
     bool switchingAccount() const { return m_switchingAccount; }
-    // The open chat (trimmed, never empty); the messages area sets it.
+    // The open chat (trimmed, never empty); the messages area sets it and
+    // openChatNotifier tells every change.
     const std::optional<QString> &openChatId() const { return m_openChatId; }
-    void setOpenChatId(std::optional<QString> chatId) { m_openChatId = std::move(chatId); }
+    void setOpenChatId(std::optional<QString> chatId);
+    // A prepared text for the open chat's composer (an inline keyboard
+    // button's); the chat screen inserts it at the cursor. Nothing once the
+    // state is disposed.
+    void requestComposerInsert(const QString &text);
+    // The AI composer: the action, the text and the chat go to the service,
+    // which answers "success", "error" and the payload.
+    QCoro::Task<ResultMap> runAiComposer(QString action, QString chatId, QString text);
+    // Texts waiting in their undo window before they are sent; null while
+    // the preferences are not available. Created on first use.
+    UndoSendQueue *undoSendQueue();
     // The last send or load error the chat screen shows.
     const std::optional<QString> &sendError() const { return m_sendError; }
     void setSendError(std::optional<QString> text) { m_sendError = std::move(text); }
@@ -455,6 +468,10 @@ Q_SIGNALS:
     void changed();
     // Realtime event maps for screens (entity bans and the like).
     void realtimeEvent(const Json &event);
+    // The open chat changed (none: no chat is open).
+    void openChatNotifier(const std::optional<QString> &chatId);
+    // A text for the open chat's composer.
+    void composerInsertions(const QString &text);
 
 private:
     friend class AppStateTestAccess;
@@ -605,11 +622,11 @@ private:
     std::unique_ptr<IndexedMessageStore> m_messageStore;
     std::optional<QString> m_openChatId;
     std::optional<QString> m_sendError;
-    Timer m_activeChatRefreshTimer;
 
     // ---- fields of the sending area read here
     std::unique_ptr<ChatDraftStore> m_chatDraftStore; // first use
     std::unique_ptr<ChatDrafts> m_chatDrafts;         // first use
+    std::unique_ptr<UndoSendQueue> m_undoSendQueue;   // first use
     std::optional<Json> m_localNotesLastMessage;
     Timer m_uploadResumeTimer;
     std::unique_ptr<PendingUploadStore> m_pendingUploads;

@@ -16,6 +16,7 @@
 #include "l10n/tr.h"
 #include "storage/chat_draft_store.h"
 #include "offline/chat_drafts.h"
+#include "offline/undo_send_queue.h"
 #include "storage/message_outbox_store.h"
 #include "storage/native_offline_bridge.h"
 #include "services/call_services.h"
@@ -278,6 +279,32 @@ ChatDrafts &AppState::chatDrafts()
     return *m_chatDrafts;
 }
 
+UndoSendQueue *AppState::undoSendQueue()
+{
+    if (!m_undoSendQueue && m_deps.preferences)
+        m_undoSendQueue = std::make_unique<UndoSendQueue>(m_deps.clock, *m_deps.preferences);
+    return m_undoSendQueue.get();
+}
+
+void AppState::setOpenChatId(std::optional<QString> chatId)
+{
+    if (chatId == m_openChatId)
+        return;
+    m_openChatId = std::move(chatId);
+    Q_EMIT openChatNotifier(m_openChatId);
+}
+
+void AppState::requestComposerInsert(const QString &text)
+{
+    if (!m_disposed)
+        Q_EMIT composerInsertions(text);
+}
+
+QCoro::Task<ResultMap> AppState::runAiComposer(QString action, QString chatId, QString text)
+{
+    return m_api->runAiComposer(std::move(action), std::move(chatId), std::move(text));
+}
+
 void AppState::dispose()
 {
     if (m_disposed)
@@ -306,7 +333,6 @@ void AppState::dispose()
     m_socketReconnectDue.reset();
     m_socketDownTimer.reset();
     m_offlineTimer.reset();
-    m_activeChatRefreshTimer.reset();
     m_uploadResumeTimer.reset();
     m_restrictionTimer.reset();
     m_restoreRetryTimer.reset();

@@ -109,7 +109,6 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_socketReconnectDue.reset();
         m_socketDownTimer.reset();
         m_offlineTimer.reset();
-        m_activeChatRefreshTimer.reset();
         closeSocket(detachSocket());
         m_socketConnected = false;
         m_chatsArea->clearAccount(false);
@@ -122,7 +121,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_localNotesLastMessage.reset();
         m_notices.clear();
         m_lastError.reset();
-        m_openChatId.reset();
+        setOpenChatId(std::nullopt);
         m_pendingCallAccept.reset();
     } else if (m_socketGeneration) {
         // The same account with the same token: its socket stays, and is

@@ -269,7 +269,7 @@ void AppState::applyEntityBan(const Json &payload)
     for (const QString &chatId : affected) {
         m_chatsArea->markChatBanned(chatId, reason, until);
         if (m_openChatId == chatId)
-            m_openChatId.reset();
+            setOpenChatId(std::nullopt);
     }
     m_chatsArea->bumpMessagesVersion();
 

@@ -403,7 +403,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_contactAliases.clear();
     m_contactBook->onAccountChanged();
     m_messageStore->clear();
-    m_openChatId.reset();
+    setOpenChatId(std::nullopt);
     m_contactsArea->clear();
     m_bannedEntityIds.clear();
     m_emailVerification = Json::object();

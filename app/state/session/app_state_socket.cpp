@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include "offline/undo_send_queue.h"
+
 #include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -298,8 +300,11 @@ void AppState::onSocketConnect()
     spawnDetached(flushOutbox());
     resetChatSyncBackoff();
     ensureContactsForSession();
-    // The incoming gifts check and the undo-send queue are filled in by the
-    // gifts and sending areas.
+    // Texts whose undo window was running when the app closed, or that were
+    // parked while another account was signed in, go out now.
+    if (UndoSendQueue *undo = undoSendQueue())
+        undo->load(currentUserId(), [this](UndoSendItem item) { return m_sendingArea->sendUndoItem(std::move(item)); });
+    // The incoming gifts check is filled in by the gifts area.
     if (m_openChatId && m_socket) {
         joinChatRoom(*m_socket, *m_openChatId);
         if (isChatOpen(*m_openChatId))

@@ -68,6 +68,8 @@ export function attachSocketServer(httpsServer, { deps, tokens, store, socketFau
 
   io.use((socket, next) => {
     const verdict = tokens.verify(socket.handshake.auth?.token);
+    // A revoked sign-in's handshake is refused as the REST calls refuse it.
+    if (verdict.sid && store.session(verdict.sid)?.revoked) return next(new Error('SESSION_REVOKED'));
     if (verdict.id && store.user(verdict.id)) {
       socket.data.userId = verdict.id;
       if (socketFaults.parkHandshake(() => next())) return;

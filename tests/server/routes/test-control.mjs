@@ -72,7 +72,19 @@ export default function testControlRoutes(app, deps) {
     if (!store.user(id)) throw failure(400, 'no such user');
     const ttl = body.expiresIn ?? undefined;
     if (ttl !== undefined && !Number.isInteger(ttl)) throw failure(400, 'expiresIn must be an integer');
-    return { ok: true, token: tokens.access(id, ttl), refreshToken: tokens.refresh(id) };
+    if (body.session !== undefined && typeof body.session !== 'boolean') throw failure(400, 'session must be true or false');
+    // With "session": a sign-in of its own, which can then be revoked.
+    const sid = body.session ? store.addSession(id).id : undefined;
+    return { ok: true, token: tokens.access(id, ttl, sid), refreshToken: tokens.refresh(id, undefined, sid), sessionId: sid ?? null };
+  });
+
+  // Revokes one sign-in as another device of the account would.
+  app.post('/__test/session/revoke', ({ body }) => {
+    const { sessionId } = object(body);
+    const session = typeof sessionId === 'string' ? store.session(sessionId) : null;
+    if (!session) throw failure(400, 'no such session');
+    session.revoked = true;
+    return { ok: true };
   });
 
   // Account switches for the sign-in roads (see Store.setAccountFlags).

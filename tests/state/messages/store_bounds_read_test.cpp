@@ -205,5 +205,29 @@ TEST_F(OpenChatTest, TheNotesChatOpensWithoutARoomAndABlankIdIsNoChat)
     EXPECT_FALSE(area.activeChatRefreshRunning());
 }
 
+TEST_F(OpenChatTest, ListenersHearEachOpenChatOnceAndItsEndAtAnAccountSwitch)
+{
+    makeOnServer();
+    signIn(kAnna, tokensFor(kAnna));
+    std::vector<std::optional<QString>> heard;
+    QObject::connect(state.get(), &AppState::openChatNotifier,
+                     [&](const std::optional<QString> &chatId) { heard.push_back(chatId); });
+    MessagesState &area = state->messages();
+    area.setActiveChat(kChatB);
+    area.setActiveChat(QStringLiteral(" c-boris ")); // the same chat
+    signIn(kBoris, tokensFor(kBoris));
+    EXPECT_EQ(heard, (std::vector<std::optional<QString>>{kChatB, std::nullopt}));
+}
+
+TEST_F(OpenChatTest, ComposerInsertsReachTheChatScreenUntilTheStateIsDisposed)
+{
+    QStringList inserted;
+    QObject::connect(state.get(), &AppState::composerInsertions, [&](const QString &text) { inserted << text; });
+    state->requestComposerInsert(QStringLiteral("/start"));
+    state->dispose();
+    state->requestComposerInsert(QStringLiteral("late"));
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("/start")});
+}
+
 } // namespace
 } // namespace velmina::testing

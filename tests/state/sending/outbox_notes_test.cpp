@@ -59,6 +59,24 @@ TEST_F(SendingTest, AnUndoItemOfAnotherAccountIsKeptForIt)
     EXPECT_EQ(runTask(sending().sendUndoItem(item)), QStringLiteral("undo:other-account"));
 }
 
+TEST_F(SendingTest, TextsLeftInTheirUndoWindowGoOutAtTheNextConnectOnce)
+{
+    // What a process closed during the window left in the preferences.
+    const Json left = Json::array({UndoSendItem{.id = QStringLiteral("u1"), .accountId = kAnna, .chatId = kServerChat,
+                                                .text = QStringLiteral("после перезапуска"),
+                                                .parts = {QStringLiteral("после перезапуска")}}
+                                       .toJson()});
+    preferences.setString(UndoSendQueue::keyFor(kAnna), QString::fromStdString(left.dump()));
+
+    connectedAs(kAnna);
+    ASSERT_TRUE(processEventsUntil([&] { return serverMessages().size() == 1u; }));
+    EXPECT_EQ(readText(serverMessages()[0], {"content"}), QStringLiteral("после перезапуска"));
+
+    state->onSocketConnect(); // a later connect of the same run
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(serverMessages().size(), 1u);
+}
+
 class NotesTest : public SendingTest {
 protected:
     void SetUp() override

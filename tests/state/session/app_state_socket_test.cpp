@@ -145,6 +145,25 @@ TEST_F(AppStateSocket, ARevokedSessionReportedForTheCurrentTokenSignsOutOnce)
     EXPECT_EQ(state->notices(), QStringList{QStringLiteral("Этот сеанс был отозван. Войдите снова.")});
 }
 
+TEST_F(AppStateSocket, ASignInRevokedElsewhereIsRefusedAtTheHandshakeAndSignsOutOnce)
+{
+    // Through the socket's own guard: the refusal comes from the server.
+    const Json issued = control.post(QStringLiteral("/__test/token"), {{"userId", kAnna.toStdString()}, {"session", true}});
+    signIn(kAnna, {QString::fromStdString(issued["token"].get<std::string>()),
+                   QString::fromStdString(issued["refreshToken"].get<std::string>())});
+    spawnDetached(state->ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+
+    control.post(QStringLiteral("/__test/session/revoke"), {{"sessionId", issued["sessionId"]}});
+    control.post(QStringLiteral("/__test/socket/drop"), {{"userId", kAnna.toStdString()}});
+    // The refusal may end the session before the drop is seen.
+    ASSERT_TRUE(processEventsUntil([&] { return !state->socket() || !state->socket()->isConnected(); }));
+    clock.advance(1s); // the client's own reconnect is due after 750 ms
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sessionToken(); }));
+    EXPECT_EQ(state->currentUser(), nullptr);
+    EXPECT_EQ(state->notices(), QStringList{QStringLiteral("Этот сеанс был отозван. Войдите снова.")});
+}
+
 TEST_F(AppStateSocket, ForceLogoutFromTheCurrentSocketSignsOut)
 {
     signInConnected();
