@@ -163,8 +163,8 @@ void placeInWindow(QWidget *window, QWidget *root)
 
 QCoro::Task<> loadGlassLook(AppProcess &p)
 {
-    p.glassLook = std::make_unique<GlassLookSettings>(p.startup->preferences());
-    p.glassLook->load();
+    if (p.glassLook)
+        p.glassLook->load();
     co_return;
 }
 
@@ -261,6 +261,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
             .preferences = &p.startup->preferences(),
             .package = package,
         });
+        p.glassLook = std::make_unique<GlassLookSettings>(p.startup->preferences());
         auto *app = new VelminaApp(VelminaApp::Deps{
             .session = *p.gateSession,
             .signIn = *p.signInSession,
@@ -277,6 +278,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
             .versionText = package.version + QLatin1Char('-') + package.buildNumber + QStringLiteral("-windows"),
             .systemTextScale = {},
             .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+            .glassLook = p.glassLook.get(),
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);

@@ -6,6 +6,7 @@
 #include "services/windows_desktop_service.h"
 #include "state/app_state.h"
 #include "theme/theme_controller.h"
+#include "theme/theme_preferences.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -34,7 +35,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_media = new MediaSettings(this);
     m_theme = new ThemeController(this);
     // The glass of every screen; its light runs on the clock.
-    new VelminaGlassScope(this, &m_deps.clock);
+    auto *glass = new VelminaGlassScope(this, &m_deps.clock, m_deps.performance);
+    if (m_deps.glassLook && m_deps.performance && m_deps.preferences)
+        bindGlassScope(*glass, *m_deps.glassLook, [performance = m_deps.performance, preferences = m_deps.preferences] {
+            return performance->liquidGlassPerformanceMode(loadLiquidGlassPreference(*preferences), true);
+        });
     // Menus open where the user last pressed the mouse in this window.
     new MousePressRecorder(this, m_deps.clock);
     new DesktopScrollBehavior(this);

@@ -10,6 +10,8 @@
 
 namespace velmina {
 
+class GlassLookSettings;
+
 class AppState;
 class AppUpdateOverlay;
 class AppUpdateService;
@@ -48,6 +50,9 @@ public:
         // The window's text scaling (1 when the system does not say).
         std::function<double()> systemTextScale = {};
         std::function<bool()> windowResumed = {};
+        // The glass look (loaded after the first frame); with the
+        // performance settings it decides the glass of every screen.
+        GlassLookSettings *glassLook = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

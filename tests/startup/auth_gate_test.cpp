@@ -3,7 +3,11 @@
 #include "services/notification_service.h"
 #include "ui/screens/app_update_panel.h"
 
+#include "config/performance_settings.h"
 #include "config/preferences.h"
+#include "theme/glass_look_settings.h"
+#include "theme/theme_preferences.h"
+#include "ui/glass/glass_scope.h"
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -597,6 +601,32 @@ TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
     EXPECT_EQ(session.count("reject:u2:notification"), 1);
     EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
     EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
+}
+
+TEST_F(Gate, EveryScreensGlassFollowsTheGlassLookAndThePerformanceSettings)
+{
+    PerformanceSettings performance;
+    performance.setMode(VelminaPerformanceMode::maximumBeauty);
+    saveLiquidGlassPreference(preferences, LiquidGlassPreference::on);
+    GlassLookSettings look(preferences);
+    app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
+                                                        .signIn = signIn,
+                                                        .clock = clock,
+                                                        .performance = &performance,
+                                                        .preferences = &preferences,
+                                                        .glassLook = &look});
+    const VelminaGlassScope *scope = VelminaGlassScope::nearest(app.get());
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->mode(), VelminaPerformanceMode::maximumBeauty);
+    EXPECT_EQ(scope->frost(), std::nullopt);
+
+    look.setLook(GlassLook::frosted); // the look loaded after the first frame, or chosen
+    ASSERT_TRUE(scope->frost().has_value());
+    EXPECT_DOUBLE_EQ(*scope->frost(), look.frostBlur());
+
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false); // low and not charging: no glass
+    EXPECT_FALSE(scope->enabled());
 }
 
 TEST_F(Gate, AChatNotificationClickedWhileSignedOutOpensAfterSignIn)
