@@ -13,6 +13,9 @@
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QThread>
+
 #include <algorithm>
 #include <array>
 
@@ -93,6 +96,37 @@ QCoro::Task<bool> ChatsState::loadChats()
     co_return true;
 }
 
+namespace {
+
+// Below this many chats the digests are taken here; above it they are
+// spread over the thread pool, as reading every map of a long list is most
+// of the merge's time. The maps are only read.
+constexpr std::size_t kParallelDigestFrom = 1024;
+
+std::vector<quint64> digestChatMaps(const Json &list)
+{
+    std::vector<quint64> digests(list.size(), 0);
+    const auto digestRange = [&list, &digests](std::pair<std::size_t, std::size_t> range) {
+        for (std::size_t i = range.first; i < range.second; ++i)
+            if (list[i].is_object())
+                digests[i] = jsonDigest(list[i]);
+    };
+    const std::size_t count = list.size();
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+    if (count < kParallelDigestFrom || threads == 1) {
+        digestRange({0, count});
+        return digests;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const std::size_t step = (count + threads - 1) / threads;
+    for (std::size_t from = 0; from < count; from += step)
+        ranges.emplace_back(from, std::min(count, from + step));
+    QtConcurrent::blockingMap(ranges, digestRange);
+    return digests;
+}
+
+} // namespace
+
 ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest) const
 {
     if (id.isEmpty())
@@ -122,11 +156,13 @@ ChatPtr ChatsState::parseChat(const Json &map) const
 void ChatsState::applyLoadedChats(const Json &list)
 {
     const QString userId = state().currentUserId();
+    const std::vector<quint64> digests = digestChatMaps(list);
     std::vector<std::pair<QString, quint64>> keys; // id and digest of each map, in list order
     keys.reserve(list.size());
-    for (const Json &map : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json &map = list[i];
         const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
-        keys.emplace_back(id, id.isEmpty() ? 0 : jsonDigest(map));
+        keys.emplace_back(id, id.isEmpty() ? 0 : digests[i]);
         if (!id.isEmpty())
             applyHistoryClearedAt(id, map);
     }

@@ -244,5 +244,25 @@ TEST_F(ChatsTest, AChatSentAgainUnchangedKeepsItsObjectUntilSomethingItShowsChan
     }
 }
 
+TEST_F(ChatsTest, ALongListSentAgainKeepsItsUnchangedChatsAndReadsTheChangedOne)
+{
+    // Long enough that its maps are read on several threads.
+    Json list = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(privateChat(QStringLiteral("c-long-") + QString::number(i)));
+    load(list);
+    const ChatPtr first = chats().chatById(QStringLiteral("c-long-0"));
+    const ChatPtr last = chats().chatById(QStringLiteral("c-long-1499"));
+    ASSERT_TRUE(first && last);
+
+    list[1499]["unreadCount"] = 4;
+    load(list);
+    EXPECT_EQ(chats().chatById(QStringLiteral("c-long-0")), first);
+    const ChatPtr changed = chats().chatById(QStringLiteral("c-long-1499"));
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, last);
+    EXPECT_EQ(changed->unreadCount, 4);
+}
+
 } // namespace
 } // namespace velmina::testing
