@@ -58,7 +58,7 @@ void BM_Lens(benchmark::State &state)
     const VelminaLiquidLensStyle style{true, false, CornerRadii::all(0), GlassShape::rectangle};
     const double s = lensSizeFactor(c.logical);
     for (auto _ : state) {
-        const QImage diffused = fastGaussianBlur(image, LiquidLens::diffusionSigma(true, s) * c.scale);
+        const QImage diffused = LiquidLens::diffuse(image, true, s, c.scale);
         const LensUniforms u =
             style.applyTo(QRectF(QPointF(0, 0), QSizeF(image.size())), {-0.65, -0.85}, Qt::white, c.scale, 0.3);
         benchmark::DoNotOptimize(LiquidLens::shade(diffused, u));

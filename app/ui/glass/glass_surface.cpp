@@ -361,7 +361,7 @@ void VelminaGlassSurface::paintEvent(QPaintEvent *)
     const double sizeFactor = lensSizeFactor(size());
     if (lens && physical) {
         const bool beauty = p.style.mode == VelminaPerformanceMode::maximumBeauty;
-        const QImage diffused = fastGaussianBlur(captured, LiquidLens::diffusionSigma(beauty, sizeFactor) * scale);
+        const QImage diffused = LiquidLens::diffuse(captured, beauty, sizeFactor, scale);
         const LensUniforms u = p.lensStyle().applyTo(QRectF(QPointF(0, 0), QSizeF(captured.size())),
                                                      m_light.alignment(), p.fillTop, scale, m_light.value());
         glass = LiquidLens::shade(diffused, u);

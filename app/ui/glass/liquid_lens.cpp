@@ -1,7 +1,12 @@
 #include "ui/glass/liquid_lens.h"
 
+#include "ui/glass/gaussian_blur.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QThread>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velmina {
 
@@ -323,12 +328,32 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
     const Backdrop bd(in);
     const Frame f = frameFor(bd, u);
     const QRect area = QRectF(u.origin, u.extent).toAlignedRect().intersected(in.rect());
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(in.constScanLine(y));
-        QRgb *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            dst[x] = shadeAt(bd, f, {x + 0.5f, y + 0.5f}, src[x]);
+    if (area.isEmpty())
+        return out;
+    const uchar *inBits = in.constBits();
+    uchar *outBits = out.bits(); // detached here, before the bands write into it
+    const qsizetype stride = in.bytesPerLine();
+    const auto shadeRows = [&](std::pair<int, int> rows) {
+        for (int y = rows.first; y < rows.second; ++y) {
+            const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
+            QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
+            for (int x = area.left(); x <= area.right(); ++x)
+                dst[x] = shadeAt(bd, f, {x + 0.5f, y + 0.5f}, src[x]);
+        }
+    };
+    // Every pixel is computed on its own, so bands of rows go to the thread
+    // pool once the lens is large enough to be worth it.
+    constexpr qint64 kParallelFrom = 16 * 1024;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    if (qint64(area.width()) * area.height() < kParallelFrom || threads == 1) {
+        shadeRows({area.top(), area.bottom() + 1});
+        return out;
     }
+    std::vector<std::pair<int, int>> bands;
+    const int step = std::max(1, (area.height() + threads - 1) / threads);
+    for (int y = area.top(); y <= area.bottom(); y += step)
+        bands.emplace_back(y, std::min(area.bottom() + 1, y + step));
+    QtConcurrent::blockingMap(bands, shadeRows);
     return out;
 }
 
@@ -341,6 +366,15 @@ QRgb shadePixel(const QImage &backdrop, const LensUniforms &u, int x, int y)
 }
 
 double diffusionSigma(bool maximumBeauty, double sizeFactor) { return (maximumBeauty ? 4.5 : 6.0) + 2 * sizeFactor; }
+
+QImage diffuse(const QImage &captured, bool maximumBeauty, double sizeFactor, double scale)
+{
+    // The lens bends what it reads, so a diffusion taken at half resolution
+    // and scaled back shows no steps; at full resolution it cost most of a
+    // frame.
+    constexpr double kWorkingSigma = 2.0;
+    return fastGaussianBlur(captured, diffusionSigma(maximumBeauty, sizeFactor) * scale, kWorkingSigma);
+}
 
 double fallbackSigma(double blurSigma, double sizeFactor) { return blurSigma * (1 + 0.6 * sizeFactor); }
 

@@ -75,6 +75,8 @@ QRgb shadePixel(const QImage &backdrop, const LensUniforms &u, int x, int y);
 // The soft blur under the lens (logical pixels): lighter than the glass
 // blur, 4.5 to 8.
 double diffusionSigma(bool maximumBeauty, double sizeFactor);
+// The captured backdrop blurred by that sigma at the capture's scale.
+QImage diffuse(const QImage &captured, bool maximumBeauty, double sizeFactor, double scale);
 // The blur used where the lens cannot run.
 double fallbackSigma(double blurSigma, double sizeFactor);
 
