@@ -1,9 +1,12 @@
 #include "ui/glass/glass_backdrop.h"
 
 #include "theme/attached.h"
+#include "ui/glass/glass_scope.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QWidget>
 #include <cmath>
 
@@ -31,6 +34,12 @@ void GlassBackdrop::addSource(QWidget *source)
 {
     GlassBackdrop *registry = of(source);
     registry->m_sources.emplace_back(source);
+    QList<QAbstractScrollArea *> areas = source->findChildren<QAbstractScrollArea *>();
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(source))
+        areas.prepend(area);
+    for (QAbstractScrollArea *area : areas)
+        for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, registry, [registry, area] { registry->noteScrolled(area); });
 }
 
 void GlassBackdrop::removeSource(QWidget *source)
@@ -46,6 +55,19 @@ bool GlassBackdrop::hasSources() const
 void GlassBackdrop::setScrolling(bool on)
 {
     m_scrolling = on;
+}
+
+void GlassBackdrop::noteScrolled(const QWidget *scrolled)
+{
+    Clock *clock = VelminaGlassScope::clockOf(scrolled);
+    if (!clock)
+        return;
+    m_scrolling = true;
+    m_scrollRest = clock->singleShot(kScrollRest, [this] {
+        m_scrollRest.reset();
+        m_scrolling = false;
+        m_root->update();
+    });
 }
 
 std::uint64_t GlassBackdrop::frame()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/glass/glass_share.h"
+#include "utils/clock.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -42,8 +43,14 @@ public:
 
     // While content scrolls under glass, captures are taken at half the
     // resolution so a frame stays cheap; the blur hides the difference.
+    // A source's scroll bars report it; a list that scrolls by itself calls
+    // noteScrolled. The full resolution returns once scrolling has rested
+    // for kScrollRest on the clock of the scrolled widget's glass scope, and
+    // the glass is painted again; without a clock nothing changes.
+    static constexpr Duration kScrollRest = std::chrono::milliseconds(150);
     bool scrolling() const { return m_scrolling; }
     void setScrolling(bool on);
+    void noteScrolled(const QWidget *scrolled);
     // The resolution to capture at for a device pixel ratio.
     double captureScale(double devicePixelRatio) const
     {
@@ -59,6 +66,7 @@ private:
     std::vector<QPointer<QWidget>> m_sources;
     int m_capturing = 0;
     bool m_scrolling = false;
+    Timer m_scrollRest;
     std::uint64_t m_frame = 0;
     bool m_frameOpen = false;
 };

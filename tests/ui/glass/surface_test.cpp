@@ -14,11 +14,14 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace velmina;
 using velmina::testing::FakeClock;
 using M = VelminaPerformanceMode;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -114,6 +117,29 @@ TEST(ChromeStyle, TheTableByModeAndBrightness)
     EXPECT_FALSE(off.hasBlur());
     EXPECT_TRUE(off.edgeGradient.isEmpty());
     EXPECT_EQ(off.borderWidth, 0);
+}
+
+TEST_F(Glass, CapturesHalveWhileAListUnderTheGlassScrollsAndReturnWhenItRests)
+{
+    auto *list = new QScrollArea(&root);
+    auto *content = new QWidget;
+    content->resize(400, 2000);
+    list->setWidget(content);
+    list->resize(400, 300);
+    GlassBackdrop::addSource(list);
+    root.show();
+    EXPECT_DOUBLE_EQ(backdrop->captureScale(2.0), 2.0);
+
+    list->verticalScrollBar()->setValue(200);
+    EXPECT_TRUE(backdrop->scrolling());
+    EXPECT_DOUBLE_EQ(backdrop->captureScale(2.0), 1.0);
+    clock.advance(GlassBackdrop::kScrollRest - 10ms);
+    list->verticalScrollBar()->setValue(260); // still moving: the rest starts again
+    clock.advance(GlassBackdrop::kScrollRest - 10ms);
+    EXPECT_TRUE(backdrop->scrolling());
+    clock.advance(10ms);
+    EXPECT_FALSE(backdrop->scrolling());
+    EXPECT_DOUBLE_EQ(backdrop->captureScale(2.0), 2.0);
 }
 
 TEST_F(Glass, HighContrastTurnsGlassIntoAnOpaqueFill)
