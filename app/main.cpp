@@ -24,6 +24,7 @@
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
 #include "ui/layout/navigator.h"
+#include "ui/shell/chat_open_requests.h"
 #include "ui/shell/desktop_shortcuts.h"
 #include "ui/shell/qt_desktop.h"
 #include "ui/widgets/secondary_click.h"
@@ -277,6 +278,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
             .versionText = package.version + QLatin1Char('-') + package.buildNumber + QStringLiteral("-windows"),
             .systemTextScale = {},
             .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+            .commands = &p.commands,
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);
@@ -287,7 +289,11 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
                 .commands = p.commands,
                 .rootNavigator = [app] { return app->navigator(); },
                 .enabled = [app] { return app->shortcutsEnabled(); },
-                .revealChatList = {},
+                .revealChatList =
+                    [app] {
+                        if (ChatOpenRequests *requests = app->chatOpenRequests())
+                            requests->requestChatList();
+                    },
             },
             app);
         return root;

@@ -13,6 +13,9 @@ namespace velmina {
 class AppState;
 class AppUpdateOverlay;
 class AppUpdateService;
+class ChatOpenRequests;
+class DesktopCommands;
+class LocalChatOptions;
 class Navigator;
 class OverlayHost;
 class PerformanceSettings;
@@ -48,6 +51,8 @@ public:
         // The window's text scaling (1 when the system does not say).
         std::function<double()> systemTextScale = {};
         std::function<bool()> windowResumed = {};
+        // The window's keys for the main shell; absent in tests.
+        DesktopCommands *commands = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -63,6 +68,7 @@ public:
     MediaSettings *media() const { return m_media; }
     AppUpdateOverlay *updateOverlay() const { return m_updateOverlay; }
     AppLockReadiness &appLockReady() { return m_appLockReady; }
+    ChatOpenRequests *chatOpenRequests() const { return m_requests; }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
@@ -78,6 +84,8 @@ private:
     Navigator *m_navigator = nullptr;
     AuthGate *m_gate = nullptr;
     AppUpdateOverlay *m_updateOverlay = nullptr;
+    ChatOpenRequests *m_requests = nullptr;
+    LocalChatOptions *m_chatOptions = nullptr;
 };
 
 } // namespace velmina
