@@ -24,6 +24,7 @@
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
 #include "ui/layout/navigator.h"
+#include "ui/shell/chat_open_requests.h"
 #include "ui/shell/desktop_shortcuts.h"
 #include "ui/shell/qt_desktop.h"
 #include "ui/widgets/secondary_click.h"
@@ -279,6 +280,7 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
             .systemTextScale = {},
             .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
             .glassLook = p.glassLook.get(),
+            .commands = &p.commands,
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);
@@ -289,7 +291,11 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
                 .commands = p.commands,
                 .rootNavigator = [app] { return app->navigator(); },
                 .enabled = [app] { return app->shortcutsEnabled(); },
-                .revealChatList = {},
+                .revealChatList =
+                    [app] {
+                        if (ChatOpenRequests *requests = app->chatOpenRequests())
+                            requests->requestChatList();
+                    },
             },
             app);
         return root;

@@ -11,6 +11,7 @@
 #include "ui/screens/administrative_ban_notice.h"
 #include "ui/auth/login_screen.h"
 #include "ui/screens/placeholder_screen.h"
+#include "ui/shell/chat_open_requests.h"
 #include "ui/screens/session_restore_gate.h"
 #include "ui/screens/splash_screen.h"
 #include "theme/theme_scope.h"
@@ -355,9 +356,12 @@ QWidget *AuthGate::buildScreen(const SessionTuple &tuple)
     permissions->setObjectName(QStringLiteral("StartupPermissionsGate"));
     auto *inner = new QVBoxLayout(permissions);
     inner->setContentsMargins(0, 0, 0, 0);
-    inner->addWidget(new PlaceholderScreen({.name = QStringLiteral("MainShell"),
-                                            .title = l10n::tr(QStringLiteral("Чаты")),
-                                            .message = l10n::tr(QStringLiteral("Список чатов появится здесь."))}));
+    if (m_deps.buildMainShell)
+        inner->addWidget(m_deps.buildMainShell());
+    else
+        inner->addWidget(new PlaceholderScreen({.name = QStringLiteral("MainShell"),
+                                                .title = l10n::tr(QStringLiteral("Чаты")),
+                                                .message = l10n::tr(QStringLiteral("Список чатов появится здесь."))}));
     stack->addWidget(permissions, 1);
     afterFrame([this] { runFullPass(); });
     return main;
@@ -920,6 +924,13 @@ QCoro::Task<bool> AuthGate::openChatFromPayload(Json payload, QString chatId, QS
     if (!navigator)
         co_return false;
     navigator->popToFirst();
+    // With a main shell shown, the chat opens in its chats workspace.
+    if (ChatOpenRequests *requests = ChatOpenRequests::of(this); requests && requests->liveRequestHandlers() > 0) {
+        requests->open({.chatId = chatId,
+                        .title = title,
+                        .messageId = messageId.isEmpty() ? std::nullopt : std::optional(messageId)});
+        co_return true;
+    }
     auto *page = pushedPlaceholder(QStringLiteral("ChatDetailScreen"), title);
     page->setProperty("source", QStringLiteral("notification"));
     page->setProperty("chatId", chatId);

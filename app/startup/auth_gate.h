@@ -82,6 +82,8 @@ public:
         QString versionText = {};
         // The active server origin (relative notification links resolve on it).
         std::function<QString()> apiOrigin = {};
+        // Builds the signed-in user's main shell; a named stand-in without it.
+        std::function<QWidget *()> buildMainShell = {};
     };
 
     explicit AuthGate(Deps deps, QWidget *parent = nullptr);

@@ -11,7 +11,10 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/app_update_panel.h"
+#include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
+#include "ui/shell/chat_open_requests.h"
+#include "ui/shell/main_shell.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/menu_layout.h"
 #include "utils/async.h"
@@ -45,6 +48,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     new DesktopScrollBehavior(this);
     new VelminaSystemChrome(this);
     m_overlays = new OverlayHost(this, m_deps.clock);
+    // How any screen of this window opens a chat in the main shell.
+    m_requests = new ChatOpenRequests(this);
+    if (m_deps.preferences)
+        m_chatOptions = new LocalChatOptions(*m_deps.preferences, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +76,15 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                          .shell = m_deps.shell,
                                          .windowResumed = m_deps.windowResumed,
                                          .versionText = m_deps.versionText,
-                                         .apiOrigin = m_deps.apiOrigin});
+                                         .apiOrigin = m_deps.apiOrigin,
+                                         .buildMainShell = m_deps.state ? std::function<QWidget *()>([this] {
+                                             return new MainShell({.state = *m_deps.state,
+                                                                   .clock = m_deps.clock,
+                                                                   .requests = *m_requests,
+                                                                   .commands = m_deps.commands,
+                                                                   .options = m_chatOptions});
+                                         })
+                                                                        : std::function<QWidget *()>()});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
         auto pushing = navigator->push(gate, QStringLiteral("/"));
         co_await std::move(pushing);

@@ -15,6 +15,9 @@ class GlassLookSettings;
 class AppState;
 class AppUpdateOverlay;
 class AppUpdateService;
+class ChatOpenRequests;
+class DesktopCommands;
+class LocalChatOptions;
 class Navigator;
 class OverlayHost;
 class PerformanceSettings;
@@ -53,6 +56,8 @@ public:
         // The glass look (loaded after the first frame); with the
         // performance settings it decides the glass of every screen.
         GlassLookSettings *glassLook = nullptr;
+        // The window's keys for the main shell; absent in tests.
+        DesktopCommands *commands = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -68,6 +73,7 @@ public:
     MediaSettings *media() const { return m_media; }
     AppUpdateOverlay *updateOverlay() const { return m_updateOverlay; }
     AppLockReadiness &appLockReady() { return m_appLockReady; }
+    ChatOpenRequests *chatOpenRequests() const { return m_requests; }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
@@ -83,6 +89,8 @@ private:
     Navigator *m_navigator = nullptr;
     AuthGate *m_gate = nullptr;
     AppUpdateOverlay *m_updateOverlay = nullptr;
+    ChatOpenRequests *m_requests = nullptr;
+    LocalChatOptions *m_chatOptions = nullptr;
 };
 
 } // namespace velmina

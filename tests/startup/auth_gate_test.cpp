@@ -1,5 +1,6 @@
 #include "startup/auth_gate.h"
 #include "startup/velmina_app.h"
+#include "ui/shell/chat_open_requests.h"
 #include "services/notification_service.h"
 #include "ui/screens/app_update_panel.h"
 
@@ -506,6 +507,28 @@ TEST_F(Gate, AMessageNotificationOpensItsChatOnceWithinTheRepeatWindow)
     EXPECT_FALSE(tap({.payload = QString()}));
     EXPECT_FALSE(tap({.payload = QStringLiteral("12")})) << "not an object";
     EXPECT_FALSE(tap({.payload = QStringLiteral(R"({"kind":"Message","chatId":"c1"})")})) << "kinds compare exactly";
+}
+
+TEST_F(Gate, WithAChatsWorkspaceShownTheTapOpensTheChatThroughTheWindowsRequests)
+{
+    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+    quietPrompts();
+    session.chats[QStringLiteral("c1")] = Chat::make({.id = QStringLiteral("c1"), .type = QStringLiteral("group"),
+                                                       .name = QStringLiteral("Семья")});
+    makeApp();
+    ChatOpenRequests *requests = app->chatOpenRequests();
+    ASSERT_TRUE(requests);
+    std::vector<ChatSelection> opened;
+    QObject::connect(requests, &ChatOpenRequests::pendingChanged, [&] { opened.push_back(*requests->takePending()); });
+    requests->addRequestHandler(); // a chats workspace is shown
+    EXPECT_TRUE(tap({.payload = QStringLiteral(R"({"kind":"message","chatId":"c1","messageId":"m9"})")}));
+    settle();
+    EXPECT_EQ(nav().depth(), 1) << "no page of its own";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (ChatSelection{.chatId = QStringLiteral("c1"), .title = QStringLiteral("Семья"),
+                                        .messageId = QStringLiteral("m9")}));
+    EXPECT_EQ(requests->revealChats(), 1);
+    requests->removeRequestHandler();
 }
 
 TEST_F(Gate, OnlyAMisdecodedChatTitleGivesWayToThePayloadsTitle)

@@ -455,9 +455,9 @@ OverlayLayer *OverlayHost::topLayer() const
     return nullptr;
 }
 
-void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action)
+void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor)
 {
-    m_snackQueue.push_back({text, std::move(action)});
+    m_snackQueue.push_back({text, std::move(action), shownFor});
     if (!m_snack)
         showNextSnack();
 }
@@ -502,7 +502,7 @@ void OverlayHost::showNextSnack()
         m_snack->stackUnder(open.first());
     else
         m_snack->raise();
-    m_snackTimer = m_clock.singleShot(Motion::snackShown, [this] { hideSnack(); });
+    m_snackTimer = m_clock.singleShot(next.shownFor.value_or(Motion::snackShown), [this] { hideSnack(); });
 }
 
 void OverlayHost::placeSnack()

@@ -149,8 +149,10 @@ public:
     OverlayLayer *topLayer() const;
     bool hasModalLayer() const { return topLayer() != nullptr; }
 
-    // Shows the snack bar after the ones already waiting.
-    void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
+    // Shows the snack bar after the ones already waiting, for the theme's
+    // time unless given.
+    void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
+                   std::optional<Duration> shownFor = std::nullopt);
     // Hides the snack bar shown now and shows this one at once.
     void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
     void hideSnack();
@@ -171,6 +173,7 @@ private:
     struct PendingSnack {
         QString text;
         std::optional<SnackAction> action;
+        std::optional<Duration> shownFor{};
     };
     std::deque<PendingSnack> m_snackQueue;
     QPointer<SnackBar> m_snack;

@@ -1,0 +1,82 @@
+#pragma once
+
+// The main shell's tabs and the chat page as they stand until their own
+// areas arrive: each is named after the screen it stands for (its object
+// name), so tests and later areas find it. The chats tab already lists the
+// signed-in user's chats and opens them.
+
+#include "ui/layout/navigator.h"
+#include "ui/shell/chat_open_requests.h"
+#include "ui/shell/workspaces.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppState;
+
+// The chat list: the state's sorted chats, a row each; a click selects.
+class ChatsTab : public QWidget {
+    Q_OBJECT
+public:
+    ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, QWidget *parent = nullptr);
+    // The row of a chat ("chat_list_item_" + id), or none.
+    QAbstractButton *rowFor(const QString &chatId) const;
+    int rowCount() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void reload();
+
+    AppState &m_state;
+    std::function<void(const ChatSelection &)> m_select;
+    QVBoxLayout *m_rows;
+    QWidget *m_rowsHost;
+    QWidget *m_bottomSpace;
+    QPointer<QObject> m_scope;
+    const void *m_shownList = nullptr;
+    bool m_stale = true;
+};
+
+// A tab whose area is not built yet: its header and a note.
+QWidget *makeTabPlaceholder(const QString &name, const QString &title, const QString &message);
+
+// The menu: its shortcuts to the tabs that are not in the bottom bar.
+struct MenuTabShortcuts {
+    std::function<void()> onOpenPosts = {};
+    std::function<void()> onOpenCalls = {};
+    std::function<void()> onOpenContacts = {};
+};
+QWidget *makeMenuTab(const MenuTabShortcuts &shortcuts);
+
+// The chat page: the chat's title and, where it covers the list, a back
+// control that closes it.
+class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
+    Q_OBJECT
+public:
+    ChatDetailScreen(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
+                     QWidget *parent = nullptr);
+    void updateSelection(const ChatSelection &selection, bool showsBack) override;
+    const ChatSelection &selection() const { return m_selection; }
+    QToolButton *backButton() const { return m_back; }
+    QString title() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ChatSelection m_selection;
+    QLabel *m_title;
+    QToolButton *m_back;
+};
+
+} // namespace velmina

@@ -1,0 +1,699 @@
+// The main shell: the bar's order, the panes by width, the chats workspace
+// and its open requests, the section pane, stepping through chats, notices,
+// desktop commands, the bar's items, and clicks on the bar, the rail and
+// the chat's back control; pictures of the shell signed in to the test
+// server.
+
+#include "state/chats/chats_test_support.h"
+
+#include "services/desktop_commands.h"
+#include "storage/local_chat_options.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "theme/velmina_colors.h"
+#include "ui/auth/login_screen.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/screens/placeholder_screen.h"
+#include "ui/screens/shell_tabs.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/workspaces.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace velmina;
+using namespace velmina::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+Json chatWith(const QString &id, const QString &peerId, const char *peerName, qint64 seconds)
+{
+    Json chat{{"_id", id.toStdString()},
+              {"type", "private"},
+              {"participants", Json::array({userMap(kAnna, "Анна"), userMap(peerId, peerName)})},
+              {"updatedAt", at(seconds)}};
+    return chat;
+}
+
+// A window as the app has one: media settings, theme, overlays and a root
+// navigator whose first page holds the shell.
+class ShellTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        // The state's transport trusts the server's CA, which exists once
+        // the server has started.
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        theme = new ThemeController(&root);
+        requests = new ChatOpenRequests(&root);
+        auto *box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        box->addWidget(navigator);
+    }
+    void TearDown() override
+    {
+        delete shellPage;
+        settle();
+    }
+
+    void loadChats(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
+    void threeChats()
+    {
+        loadChats(Json::array({chatWith(QStringLiteral("c-a"), QStringLiteral("u-b"), "Борис", 30),
+                               chatWith(QStringLiteral("c-b"), QStringLiteral("u-d"), "Дмитрий", 20),
+                               chatWith(QStringLiteral("c-c"), QStringLiteral("u-e"), "Эмма", 10)}));
+    }
+
+    MainShell *build(QSize size, bool withHost = true)
+    {
+        if (withHost && !overlays)
+            overlays = new OverlayHost(&root, clock);
+        shellPage = new QWidget;
+        auto *box = new QVBoxLayout(shellPage);
+        box->setContentsMargins(0, 0, 0, 0);
+        shell = new MainShell({.state = *state,
+                               .clock = clock,
+                               .requests = *requests,
+                               .commands = &commands,
+                               .options = &options});
+        box->addWidget(shell);
+        spawnDetached(ignoreResult(navigator->push(shellPage, QStringLiteral("/"))));
+        root.resize(size);
+        root.show();
+        settle();
+        return shell;
+    }
+    void resize(QSize size)
+    {
+        root.resize(size);
+        settle();
+    }
+    LargeChatsWorkspace &chats() { return *shell->chatsWorkspace(); }
+    void open(const QString &chatId, std::optional<QString> title = std::nullopt,
+              std::optional<QString> messageId = std::nullopt)
+    {
+        requests->open({.chatId = chatId, .title = title, .messageId = messageId});
+        settle();
+    }
+    QRect inShell(QWidget *w) { return QRect(w->mapTo(shell, QPoint(0, 0)), w->size()); }
+
+    QWidget root;
+    MediaSettings *media = nullptr;
+    ThemeController *theme = nullptr;
+    ChatOpenRequests *requests = nullptr;
+    Navigator *navigator = nullptr;
+    OverlayHost *overlays = nullptr;
+    DesktopCommands commands;
+    LocalChatOptions options{preferences};
+    QPointer<QWidget> shellPage;
+    MainShell *shell = nullptr;
+};
+
+// ---- the bar's order ------------------------------------------------------------
+
+TEST(NormalizeTabs, UnknownIdsGiveWayToPosts)
+{
+    const QStringList known{"chats", "calls", "contacts", "posts", "menu", "notes", "folder:work"};
+    struct Row {
+        QStringList stored;
+        QStringList shown;
+    };
+    const Row rows[] = {
+        {{"chats", "folder:gone", "menu"}, {"chats", "posts", "menu"}},
+        {{"folder:gone", "chats", "menu"}, {"posts", "chats", "menu"}},
+        {{"chats", "posts", "folder:gone", "menu"}, {"chats", "posts", "menu"}},
+        {{"chats", "folder:work", "notes", "menu"}, {"chats", "folder:work", "notes", "menu"}},
+        {{"chats", "calls", "calls", "menu"}, {"chats", "calls", "menu"}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(GlassBottomNav::normalizeTabs(row.stored, known), row.shown) << row.stored.join(',').toStdString();
+}
+
+TEST_F(ShellTest, TheAccountsStoredOrderOrTheDefaultWithItsShortcut)
+{
+    struct Row {
+        Json stored;
+        std::optional<QString> shortcut;
+        QStringList shown;
+    };
+    const Row rows[] = {
+        {Json::array({"chats", "folder:deleted", "menu"}), std::nullopt, {"chats", "posts", "menu"}},
+        // Six ids, or no "menu": the default, the account's shortcut fourth.
+        {Json::array({"chats", "calls", "contacts", "posts", "notes", "menu"}), QStringLiteral("notes"),
+         {"chats", "calls", "contacts", "notes", "menu"}},
+        {Json::array({"chats", "calls"}), QStringLiteral("appearance"),
+         {"chats", "calls", "contacts", "appearance", "menu"}},
+        {Json::array({"chats", "contacts", "menu"}), std::nullopt, {"chats", "contacts", "menu"}},
+    };
+    build({500, 800});
+    for (const Row &row : rows) {
+        preferences.setValue(LocalChatOptions::keyFor(kAnna, QStringLiteral("navigation_items")), row.stored);
+        if (row.shortcut)
+            preferences.setValue(LocalChatOptions::keyFor(kAnna, QStringLiteral("bottom_shortcut")), row.shortcut->toStdString());
+        else
+            preferences.remove(LocalChatOptions::keyFor(kAnna, QStringLiteral("bottom_shortcut")));
+        state->notifyListeners();
+        settle();
+        EXPECT_EQ(shell->barIds(), row.shown) << row.stored.dump();
+        EXPECT_EQ(shell->bottomNav()->buttons().size(), row.shown.size());
+        // The menu leads to the tabs the bar lacks, and only to those.
+        for (const QString &tab : {QStringLiteral("calls"), QStringLiteral("contacts"), QStringLiteral("posts")})
+            EXPECT_EQ(shell->findChild<QWidget *>(QStringLiteral("menu-open-") + tab) != nullptr, !row.shown.contains(tab))
+                << tab.toStdString() << " for " << row.stored.dump();
+    }
+}
+
+// ---- panes by width -------------------------------------------------------------
+
+TEST_F(ShellTest, TheBarByWidthAndWhileAChatIsOpen)
+{
+    threeChats();
+    build({820, 800});
+    // Split without a rail: the bar stands under the list only, and stays.
+    ASSERT_TRUE(shell->decision().split);
+    ASSERT_FALSE(shell->decision().showRail);
+    EXPECT_TRUE(shell->bottomNavShown());
+    EXPECT_EQ(inShell(shell->bottomNav()).x(), 0);
+    EXPECT_EQ(shell->bottomNav()->width(), 320);
+    EXPECT_EQ(inShell(shell->bottomNav()).bottom(), 799);
+    open(QStringLiteral("c-a"));
+    EXPECT_TRUE(shell->detailOpen(0));
+    EXPECT_TRUE(shell->bottomNav()->isVisible());
+
+    // With the rail there is no bar.
+    resize({700, 800});
+    EXPECT_TRUE(shell->railBox()->isVisible());
+    EXPECT_EQ(shell->railBox()->width(), 72);
+    EXPECT_FALSE(shell->bottomNav()->isVisible());
+
+    // Small: the chat covers the list and the bar until it closes.
+    resize({500, 800});
+    EXPECT_FALSE(shell->railBox()->isVisible());
+    EXPECT_FALSE(shell->bottomNav()->isVisible());
+    chats().clearSelection();
+    settle();
+    EXPECT_FALSE(shell->detailOpen(0));
+    EXPECT_TRUE(shell->bottomNav()->isVisible());
+    EXPECT_EQ(shell->bottomNav()->width(), 500);
+}
+
+TEST_F(ShellTest, At799TheChatCoversTheListAt800TheyStandSideBySide)
+{
+    threeChats();
+    build({799, 800});
+    open(QStringLiteral("c-a"));
+    AdaptiveMasterDetail *panes = chats().masterDetail();
+    EXPECT_FALSE(panes->split());
+    EXPECT_TRUE(panes->masterHidden());
+    EXPECT_EQ(panes->detailPane()->geometry(), QRect(QPoint(0, 0), panes->size()));
+    EXPECT_EQ(chats().detailHost()->objectName(), QStringLiteral("chat-detail-c-a"));
+
+    resize({800, 800});
+    ASSERT_TRUE(panes->split());
+    EXPECT_FALSE(panes->masterHidden());
+    // The list, its 1 px divider, then the chat.
+    EXPECT_EQ(panes->masterPane()->width(), 319);
+    EXPECT_EQ(panes->detailPane()->x(), 320);
+    EXPECT_EQ(panes->detailPane()->width(), 480);
+    const QImage picture = panes->grab(QRect(318, 400, 3, 1)).toImage();
+    const QColor divider = themeOf(panes).components.divider.color;
+    EXPECT_EQ(picture.pixelColor(1, 0).rgb(), divider.rgb());
+    EXPECT_EQ(chats().detailHost()->objectName(), QStringLiteral("chat-detail-split-c-a"));
+}
+
+// ---- the chats workspace --------------------------------------------------------
+
+TEST_F(ShellTest, PickingTheOpenChatAgainChangesNothingAndANewTitleKeepsItsState)
+{
+    threeChats();
+    build({1400, 800});
+    int opened = 0;
+    open(QStringLiteral("c-a"), QStringLiteral("Борис"));
+    const int key = chats().detailKey();
+    QPointer<QWidget> detail = chats().detail();
+    QObject::connect(requests, &ChatOpenRequests::pendingChanged, [&] { ++opened; });
+    chats().select({.chatId = QStringLiteral("c-a"), .title = QStringLiteral("Борис")});
+    settle();
+    EXPECT_EQ(chats().detailKey(), key);
+    EXPECT_EQ(chats().detail(), detail);
+
+    chats().select({.chatId = QStringLiteral("c-a"), .title = QStringLiteral("Борис П.")});
+    settle();
+    EXPECT_EQ(chats().detailKey(), key) << "the same chat keeps its key";
+    EXPECT_EQ(chats().detail(), detail.data());
+    EXPECT_EQ(chats().selection()->title, QStringLiteral("Борис П."));
+    EXPECT_EQ(static_cast<ChatDetailScreen *>(detail.data())->title(), QStringLiteral("Борис П."));
+
+    chats().select({.chatId = QStringLiteral("c-b"), .title = QStringLiteral("Дмитрий")});
+    settle();
+    EXPECT_NE(chats().detailKey(), key);
+    EXPECT_TRUE(detail.isNull()) << "another chat gets a fresh page";
+}
+
+TEST_F(ShellTest, ARequestForTheOpenChatIsConsumedWhateverItsMessage)
+{
+    threeChats();
+    build({1400, 800});
+    open(QStringLiteral("c-a"), QStringLiteral("Борис"), QStringLiteral("m1"));
+    const int key = chats().detailKey();
+    for (const std::optional<QString> &message : {std::optional<QString>(QStringLiteral("m2")), std::optional<QString>()}) {
+        open(QStringLiteral("c-a"), QStringLiteral("Борис"), message);
+        EXPECT_FALSE(requests->pending().has_value());
+        EXPECT_EQ(chats().detailKey(), key);
+        EXPECT_EQ(chats().selection()->messageId, QStringLiteral("m1"));
+    }
+}
+
+TEST_F(ShellTest, ARequestMadeBeforeTheShellIsTakenAfterItsFirstFrame)
+{
+    threeChats();
+    EXPECT_EQ(requests->liveRequestHandlers(), 0);
+    requests->open({.chatId = QStringLiteral("c-b"), .title = QStringLiteral("Дмитрий")});
+    build({1400, 800});
+    EXPECT_EQ(requests->liveRequestHandlers(), 1);
+    ASSERT_TRUE(chats().selection().has_value());
+    EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-b"));
+    EXPECT_FALSE(requests->pending().has_value());
+    delete shellPage;
+    settle();
+    EXPECT_EQ(requests->liveRequestHandlers(), 0);
+}
+
+TEST_F(ShellTest, AChatPickedWhileThePreviousSlidesOutTurnsTheSlideAround)
+{
+    threeChats();
+    media->setReducedMotion(false);
+    build({500, 800});
+    open(QStringLiteral("c-a"));
+    QVariantAnimation *entrance = chats().entrance();
+    ASSERT_EQ(entrance->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(chats().masterDetail()->masterHidden()) << "the list shows while the chat slides in";
+    entrance->setCurrentTime(entrance->duration());
+    settle();
+    EXPECT_TRUE(chats().masterDetail()->masterHidden());
+
+    chats().clearSelection();
+    ASSERT_TRUE(chats().closing());
+    EXPECT_FALSE(chats().masterDetail()->masterHidden());
+    EXPECT_TRUE(chats().detailHost()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    entrance->setCurrentTime(entrance->duration() / 2);
+    const double standing = chats().entranceValue();
+    ASSERT_GT(standing, 0.0);
+    ASSERT_LT(standing, 1.0);
+    const int key = chats().detailKey();
+
+    chats().select({.chatId = QStringLiteral("c-b"), .title = QStringLiteral("Дмитрий")});
+    EXPECT_FALSE(chats().closing());
+    EXPECT_NE(chats().detailKey(), key);
+    EXPECT_EQ(chats().entranceValue(), standing) << "it slides in from where it stood";
+    EXPECT_EQ(entrance->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(entrance->endValue().toDouble(), 1.0);
+    entrance->setCurrentTime(entrance->duration());
+    settle();
+    EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-b"));
+    EXPECT_TRUE(shell->detailOpen(0));
+}
+
+TEST_F(ShellTest, ResizingFromCoveringToSplitKeepsTheChat)
+{
+    threeChats();
+    build({700, 800});
+    open(QStringLiteral("c-a"));
+    const int key = chats().detailKey();
+    QPointer<QWidget> host = chats().detailHost();
+    ASSERT_TRUE(chats().masterDetail()->masterHidden());
+    resize({1400, 800});
+    EXPECT_EQ(chats().detailKey(), key);
+    EXPECT_EQ(chats().detailHost(), host.data());
+    EXPECT_FALSE(chats().masterDetail()->masterHidden());
+    EXPECT_FALSE(static_cast<ChatDetailScreen *>(chats().detail())->backButton()->isVisibleTo(chats().detail()))
+        << "no back control beside the list";
+}
+
+TEST_F(ShellTest, TheChatsBackHandlersAreAskedFirst)
+{
+    threeChats();
+    build({500, 800});
+    open(QStringLiteral("c-a"));
+    DetailPaneController *controller = chats().paneController();
+    int asked = 0;
+    const auto id = controller->addBackHandler([&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_TRUE(chats().popDetail());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(chats().selection().has_value()) << "the handler consumed the back action";
+    controller->removeBackHandler(id);
+    chats().popDetail();
+    settle();
+    EXPECT_FALSE(chats().selection().has_value());
+    EXPECT_FALSE(shell->detailOpen(0));
+}
+
+// ---- the section pane -----------------------------------------------------------
+
+TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
+{
+    std::vector<bool> reports;
+    auto *workspace = new LargeSectionWorkspace(
+        {.masterBuilder = [](LargeSectionWorkspace::Select) { return new QWidget; },
+         .emptyDetail = new QWidget,
+         .onDetailChanged = [&](bool open) { reports.push_back(open); }},
+        resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
+    shellPage = workspace;
+    spawnDetached(ignoreResult(navigator->push(workspace)));
+    root.resize(1000, 800);
+    root.show();
+    settle();
+    EXPECT_TRUE(workspace->masterDetail()->emptyPane()->isVisible());
+    workspace->select({.key = QStringLiteral("/accounts"), .builder = [] { return new QWidget; }});
+    settle();
+    ASSERT_TRUE(workspace->sectionNavigator());
+    EXPECT_EQ(workspace->sectionNavigator()->objectName(), QStringLiteral("section-detail-/accounts"));
+    EXPECT_EQ(workspace->sectionNavigator()->navigator()->topRouteName(), QStringLiteral("/detail"));
+    workspace->sectionNavigator()->navigator()->pop();
+    settle();
+    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(workspace->selectedKey().has_value());
+    EXPECT_TRUE(workspace->masterDetail()->emptyPane()->isVisible());
+}
+
+// ---- next and previous chat -----------------------------------------------------
+
+TEST_F(ShellTest, NextAndPreviousChatWrapAround)
+{
+    const auto chat = [](const char *id, const char *name) {
+        return Chat::make({.id = QString::fromLatin1(id), .type = QStringLiteral("group"), .name = QString::fromUtf8(name)});
+    };
+    struct Row {
+        int chats;
+        std::optional<QString> open;
+        int direction;
+        QString expected;
+    };
+    const Row rows[] = {
+        {1, std::nullopt, 1, QStringLiteral("c-a")},
+        {1, std::nullopt, -1, QStringLiteral("c-a")},
+        {1, QStringLiteral("c-a"), 1, QStringLiteral("c-a")},
+        {1, QStringLiteral("c-a"), -1, QStringLiteral("c-a")},
+        {3, std::nullopt, 1, QStringLiteral("c-a")},
+        {3, std::nullopt, -1, QStringLiteral("c-c")},
+        {3, QStringLiteral("c-c"), 1, QStringLiteral("c-a")},
+        {3, QStringLiteral("c-a"), -1, QStringLiteral("c-c")},
+        {3, QStringLiteral("c-a"), 1, QStringLiteral("c-b")},
+        {3, QStringLiteral("gone"), -1, QStringLiteral("c-c")},
+    };
+    build({1400, 800});
+    for (const Row &row : rows) {
+        std::vector<ChatPtr> list{chat("c-a", "Альфа")};
+        if (row.chats == 3)
+            list = {chat("c-a", "Альфа"), chat("c-b", "Бета"), chat("c-c", "Гамма")};
+        ChatsStateTestAccess::setChats(state->chats(), list);
+        ASSERT_EQ(state->chats().sortedChats()->size(), list.size());
+        ASSERT_EQ(state->chats().sortedChats()->front()->id, QStringLiteral("c-a"));
+        chats().clearSelection();
+        settle();
+        state->setOpenChatId(row.open);
+        shell->stepChat(row.direction);
+        settle();
+        ASSERT_TRUE(chats().selection().has_value());
+        EXPECT_EQ(chats().selection()->chatId, row.expected)
+            << row.chats << " chats, open " << row.open.value_or("none").toStdString() << ", " << row.direction;
+    }
+    ChatsStateTestAccess::setChats(state->chats(), {});
+    chats().clearSelection();
+    shell->stepChat(1);
+    settle();
+    EXPECT_FALSE(chats().selection().has_value()) << "no chats: nothing opens";
+}
+
+// ---- notices --------------------------------------------------------------------
+
+TEST_F(ShellTest, ANoticeShowsAtMostTenLinesForFiveSeconds)
+{
+    build({500, 800});
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("строка %1").arg(i);
+    state->pushNotice(lines.join(QLatin1Char('\n')));
+    state->notifyListeners();
+    settle();
+    EXPECT_TRUE(state->notices().isEmpty());
+    ASSERT_TRUE(overlays->currentSnack());
+    const QStringList shown = overlays->currentSnack()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), 10);
+    EXPECT_EQ(shown.last(), QStringLiteral("строка 10…"));
+    clock.advance(4999ms);
+    EXPECT_TRUE(overlays->currentSnack());
+    clock.advance(1ms);
+    EXPECT_FALSE(overlays->currentSnack());
+    EXPECT_EQ(MainShell::noticeText(QStringLiteral("одна\nдве")), QStringLiteral("одна\nдве"));
+}
+
+TEST_F(ShellTest, ANoticeWithoutASnackBarHostIsDropped)
+{
+    build({500, 800}, false);
+    state->pushNotice(QStringLiteral("Сообщение не отправлено"));
+    state->notifyListeners();
+    settle();
+    EXPECT_TRUE(state->notices().isEmpty());
+}
+
+// ---- desktop commands -----------------------------------------------------------
+
+TEST_F(ShellTest, CommandsAreNotConsumedUnderACoveringPage)
+{
+    build({500, 800});
+    EXPECT_TRUE(commands.dispatch(DesktopCommand::settings));
+    EXPECT_EQ(shell->currentTab(), 4);
+    shell->selectTab(0);
+
+    spawnDetached(ignoreResult(navigator->push(new PlaceholderScreen({.name = QStringLiteral("Page")}))));
+    navigator->finishTransition();
+    settle();
+    EXPECT_FALSE(commands.dispatch(DesktopCommand::settings));
+    EXPECT_FALSE(commands.dispatch(DesktopCommand::nextChat));
+    EXPECT_EQ(shell->currentTab(), 0);
+    // A digit still picks the tab behind the page.
+    ASSERT_TRUE(commands.tabSelector);
+    commands.tabSelector(3);
+    EXPECT_EQ(shell->currentTab(), 3);
+    commands.tabSelector(7);
+    EXPECT_EQ(shell->currentTab(), 3);
+
+    delete shellPage;
+    settle();
+    EXPECT_FALSE(commands.tabSelector) << "the shell's slot leaves with it";
+    EXPECT_FALSE(commands.dispatch(DesktopCommand::settings));
+}
+
+// ---- the bar's items ------------------------------------------------------------
+
+TEST_F(ShellTest, BadgesAndAccessibleLabels)
+{
+    EXPECT_EQ(GlassBottomNav::badgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(GlassBottomNav::badgeText(100), QStringLiteral("99+"));
+    auto *nav = new GlassBottomNav({.selectedIndex = 0,
+                                    .items = {{iconly(0xE922), QStringLiteral("Чаты"), 100},
+                                              {iconly(0xE91B), QStringLiteral("Звонки"), 0}}},
+                                   &root);
+    root.resize(400, 200);
+    nav->setGeometry(0, 100, 400, nav->sizeHint().height());
+    root.show();
+    settle();
+    const QList<GlassNavButton *> buttons = nav->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->accessibleName(), QStringLiteral("Чаты, непрочитанных: 100"));
+    EXPECT_FALSE(buttons[0]->badgeRect().isEmpty());
+    EXPECT_TRUE(buttons[0]->isChecked());
+    EXPECT_EQ(buttons[1]->accessibleName(), QStringLiteral("Звонки"));
+    EXPECT_TRUE(buttons[1]->badgeRect().isEmpty());
+    EXPECT_FALSE(buttons[1]->isChecked());
+}
+
+TEST_F(ShellTest, AFloatingBarStands23PxAboveTheEdgeWith20PxPadding)
+{
+    root.resize(400, 300);
+    root.show();
+    auto *floating = new GlassBottomNav({.items = {{iconly(0xE922), QStringLiteral("Чаты"), 0}},
+                                         .floating = true,
+                                         .bottomPadding = 20},
+                                        &root);
+    auto *docked = new GlassBottomNav({.items = {{iconly(0xE922), QStringLiteral("Чаты"), 0}},
+                                       .floating = false,
+                                       .bottomPadding = 20},
+                                      &root);
+    for (GlassBottomNav *nav : {floating, docked})
+        nav->setGeometry(0, 300 - nav->sizeHint().height(), 400, nav->sizeHint().height());
+    settle();
+    EXPECT_EQ(floating->height() - (floating->barRect().y() + floating->barRect().height()), 23);
+    EXPECT_EQ(floating->barRect().height(), 54);
+    EXPECT_EQ(floating->barRect().x(), 3);
+    EXPECT_EQ(floating->barRect().width(), 394);
+    EXPECT_EQ(docked->barRect(), QRect(0, 0, 400, 74)) << "docked, it reaches the edge and holds the padding";
+    EXPECT_EQ(docked->buttons().first()->height() + 1, 54);
+}
+
+TEST_F(ShellTest, TheSelectedPillOnTheLightPageColour)
+{
+    VelminaColors colors = VelminaColors::of(&root);
+    colors.bgBody = QColor::fromRgba(0xFFFBFCFE);
+    EXPECT_EQ(GlassBottomNav::pillColor(colors).rgba(), 0xFFE1ECF5);
+    colors.bgBody = QColor::fromRgba(0xFFFBFCFD);
+    QColor accent = colors.accent;
+    accent.setAlphaF(0.15);
+    EXPECT_EQ(GlassBottomNav::pillColor(colors), accent);
+}
+
+// ---- clicks ---------------------------------------------------------------------
+
+TEST_F(ShellTest, ClicksOnTheBarTheRailAndTheBackControl)
+{
+    threeChats();
+    build({500, 800});
+    QTest::mouseClick(shell->bottomNav()->buttons().at(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->currentTab(), 1);
+    EXPECT_TRUE(shell->tabPage(0)->isOffstage()) << "hidden, kept";
+    EXPECT_TRUE(shell->bottomNav()->buttons().at(1)->isChecked());
+    QTest::mouseClick(shell->bottomNav()->buttons().at(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->currentTab(), 0);
+
+    // A row covers the list with its chat; the back control closes it.
+    auto *list = shell->findChild<ChatsTab *>();
+    ASSERT_TRUE(list);
+    QAbstractButton *row = list->rowFor(QStringLiteral("c-b"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(chats().selection().has_value());
+    EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-b"));
+    EXPECT_EQ(chats().selection()->title, QStringLiteral("Дмитрий"));
+    EXPECT_FALSE(shell->bottomNav()->isVisible());
+    auto *detail = static_cast<ChatDetailScreen *>(chats().detail());
+    ASSERT_TRUE(detail->backButton()->isVisible());
+    QTest::mouseClick(detail->backButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(chats().selection().has_value());
+    EXPECT_TRUE(shell->bottomNav()->isVisible());
+
+    resize({1400, 800});
+    const QList<QAbstractButton *> rail = shell->railEntries();
+    ASSERT_EQ(rail.size(), 5);
+    QTest::mouseClick(rail.at(3), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->currentTab(), 3);
+    EXPECT_TRUE(rail.at(3)->isChecked());
+    EXPECT_FALSE(rail.at(0)->isChecked());
+    QTest::mouseClick(rail.at(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell->currentTab(), 0);
+}
+
+TEST_F(ShellTest, AHiddenTabKeepsItsScrollPositionAndDoesNoLayout)
+{
+    Json many = Json::array();
+    for (int i = 0; i < 40; ++i)
+        many.push_back(chatWith(QStringLiteral("c-%1").arg(i), QStringLiteral("u-%1").arg(i), "Собеседник", 100 - i));
+    loadChats(many);
+    build({500, 800});
+    auto *area = shell->findChild<QAbstractScrollArea *>(QStringLiteral("chat-list"));
+    ASSERT_TRUE(area);
+    area->verticalScrollBar()->setValue(500);
+    shell->selectTab(2);
+    const QSize before = shell->tabPage(0)->child()->size();
+    resize({520, 700});
+    EXPECT_EQ(shell->tabPage(0)->child()->size(), before) << "no layout while hidden";
+    shell->selectTab(0);
+    settle();
+    EXPECT_EQ(shell->tabPage(0)->child()->size(), shell->tabPage(0)->size());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 500);
+}
+
+// ---- pictures against the test server -------------------------------------------
+
+class ShellShots : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        control.post(QStringLiteral("/__test/messages"),
+                     Json{{"chatId", "6650a1f0c0ffee00000000c1"}, {"senderId", "6650a1f0c0ffee0000000002"},
+                          {"count", 3}, {"content", "Привет! Как дела"}});
+        signIn(kAnna, tokensFor(kAnna));
+        runTask(state->chats().refreshChats());
+        // Unread messages for the badges.
+        state->chats().setUnreadCount(QStringLiteral("6650a1f0c0ffee00000000c1"), 3);
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        theme = new ThemeController(&root);
+        requests = new ChatOpenRequests(&root);
+        auto *box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        box->addWidget(navigator);
+    }
+
+    void shoot(const QString &name)
+    {
+        QDir().mkpath(QStringLiteral("/tmp/m21shots"));
+        root.grab().save(QStringLiteral("/tmp/m21shots/") + name + QStringLiteral(".png"));
+        saveScreenshot(&root, QStringLiteral("main_shell_") + name);
+    }
+};
+
+TEST_F(ShellShots, TheShellAtFourWidthsLightAndDark)
+{
+    ASSERT_GE(state->chats().sortedChats()->size(), 3u);
+    ASSERT_GT(state->chats().unreadChatsCount(), 0) << "the badge has a count to show";
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        for (const int width : {500, 700, 820, 1400}) {
+            if (!shell)
+                build({width, 800});
+            else
+                resize({width, 800});
+            shoot(QStringLiteral("%1_%2").arg(width).arg(key));
+        }
+        // A row click: the chat beside the list, then over it.
+        auto *list = shell->findChild<ChatsTab *>();
+        const QString first = state->chats().sortedChats()->front()->id;
+        QTest::mouseClick(list->rowFor(first), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(chats().selection().has_value());
+        shoot(QStringLiteral("1400_%1_open").arg(key));
+        resize({500, 800});
+        shoot(QStringLiteral("500_%1_open").arg(key));
+        EXPECT_FALSE(shell->bottomNav()->isVisible());
+        chats().clearSelection();
+        settle();
+    }
+    // The floating bar.
+    options.setNavigationFloating(kAnna, true);
+    settle();
+    resize({500, 800});
+    shoot(QStringLiteral("500_dark_floating"));
+}
+
+} // namespace
