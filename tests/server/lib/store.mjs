@@ -347,13 +347,25 @@ export class Store {
     return [...this.chats.values()].filter((c) => c.participants.includes(userId) && !c.hiddenFor.has(userId));
   }
 
-  // A chat as its member sees it on the wire.
+  // A chat as its member sees it on the wire: its members as people (name
+  // and picture, no contact details) and its newest message the member may
+  // read, as a real server lists them.
   chatView(chat, userId) {
     const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, archivedBy, markedUnreadBy, autoDeleteBy, ...rest } = chat;
+    const readable = userId ? this.visibleMessages(chat.id, userId) : this.messagesOf(chat.id);
+    const last = readable.length > 0 ? this.messageView(readable[readable.length - 1]) : null;
     return {
-      ...rest, _id: chat.id, pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
+      ...rest, _id: chat.id, participants: chat.participants.map((id) => this.memberView(id)), lastMessage: last,
+      pinned: pinnedBy.has(userId), mutedUntil: mutedUntil.get(userId) ?? null, clearedAt: clearedAt.get(userId) ?? null,
       isArchived: archivedBy.has(userId), markedUnread: markedUnreadBy.has(userId), autoDelete: { seconds: autoDeleteBy.get(userId) ?? 0 },
     };
+  }
+
+  // A chat member on the wire; an id alone when the account is gone.
+  memberView(id) {
+    const user = this.user(id);
+    if (!user) return id;
+    return { _id: user.id, id: user.id, username: user.username, handle: user.handle, avatar: user.avatar ?? null, status: 'offline', lastSeen: user.lastSeen };
   }
 
   // A new chat; a private chat between the same two people is found again

@@ -657,8 +657,6 @@ protected:
 
     void shoot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral("/tmp/m21shots"));
-        root.grab().save(QStringLiteral("/tmp/m21shots/") + name + QStringLiteral(".png"));
         saveScreenshot(&root, QStringLiteral("main_shell_") + name);
     }
 };
