@@ -69,7 +69,10 @@ QSslConfiguration TestServer::sslConfiguration() const
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     auto roots = config.caCertificates();
-    roots += QSslCertificate::fromPath(m_caPath, QSsl::Pem);
+    // Before the server has started there is no authority to trust yet; an
+    // empty path would read every file under the working folder.
+    if (!m_caPath.isEmpty())
+        roots += QSslCertificate::fromPath(m_caPath, QSsl::Pem);
     config.setCaCertificates(roots);
     return config;
 }
