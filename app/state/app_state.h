@@ -447,7 +447,7 @@ public:
     QCoro::Task<std::vector<Json>> loadLocalNotes();
     QCoro::Task<> restoreOutbox(qint64 generation);
     QCoro::Task<> restoreChatCaches();
-    void abortCaptchaCheck() {}
+    void abortCaptchaCheck();
     void stopCallSound() {}
 
 Q_SIGNALS:
@@ -455,6 +455,9 @@ Q_SIGNALS:
     void changed();
     // Realtime event maps for screens (entity bans and the like).
     void realtimeEvent(const Json &event);
+    // Every thread event of the socket, in arrival order, after the root
+    // message's change was announced through changed().
+    void threadEvent(const Json &event);
 
 private:
     friend class AppStateTestAccess;
