@@ -121,6 +121,16 @@ TEST_F(ChatEventsTest, TheServerTellsBothMembersOfABlock)
     EXPECT_FALSE(chats().chatById(kServerChat)->blockedByPeer);
 }
 
+TEST_F(ChatEventsTest, AChatDeletedForEveryoneLeavesAndAnUpdateDoesNotBringItBack)
+{
+    chats().storeMessage(message(messageMap(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa09"), kServerChat, kBoris, 5)));
+    ASSERT_TRUE(runTask(state->api().deleteChat(kServerChat, QStringLiteral("everyone"))).success());
+    ASSERT_TRUE(processEventsUntil([&] { return chats().chatById(kServerChat) == nullptr; }));
+    EXPECT_FALSE(chats().hasMessagesOf(kServerChat));
+    deliver("chat_updated", privateChat(kServerChat));
+    EXPECT_EQ(chats().chatById(kServerChat), nullptr);
+}
+
 TEST_F(ChatEventsTest, PollAndChecklistStatesReplaceTheStoredOnes)
 {
     const QString id = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa07");
