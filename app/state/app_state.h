@@ -460,7 +460,7 @@ public:
     QCoro::Task<std::vector<Json>> loadLocalNotes();
     QCoro::Task<> restoreOutbox(qint64 generation);
     QCoro::Task<> restoreChatCaches();
-    void abortCaptchaCheck() {}
+    void abortCaptchaCheck();
     void stopCallSound() {}
 
 Q_SIGNALS:
@@ -472,6 +472,9 @@ Q_SIGNALS:
     void openChatNotifier(const std::optional<QString> &chatId);
     // A text for the open chat's composer.
     void composerInsertions(const QString &text);
+    // Every thread event of the socket, in arrival order, after the root
+    // message's change was announced through changed().
+    void threadEvent(const Json &event);
 
 private:
     friend class AppStateTestAccess;

@@ -11,7 +11,9 @@
 // chats_state_store.cpp (the message store operations),
 // chats_state_merge.cpp (server records merged into known ones, pinned
 // entries, the chat-updated and history-cleared events),
-// chats_state_hidden.cpp (hidden messages and cleared histories).
+// chats_state_hidden.cpp (hidden messages and cleared histories),
+// chats_state_events.cpp (chat-wide events: deleted for everyone, blocks,
+// polls, checklists, threads).
 //
 // Records are shared and immutable: a chat or message that did not change
 // keeps its object, so "unchanged" is a pointer comparison for every reader.
@@ -210,6 +212,18 @@ public:
     void applyHistoryClearedAt(const QString &chatId, const Json &payload);
     void onChatUpdatedRealtime(const Json &payload);
     void onChatCleared(const QString &chatId, const std::optional<QString> &clearedAt = std::nullopt);
+
+    // ---- chat-wide and thread events (chats_state_events.cpp)
+    void onChatDeletedEveryone(const QString &chatId);
+    // `blockedBy` empty: neither flag changes, the blocked state is worked out again.
+    void onChatBlockUpdate(const QString &chatId, const QString &blockedBy, bool blocked);
+    void onChecklistUpdate(const Json &payload);
+    void applyChecklistUpdate(const QString &messageId, const Json &checklist);
+    void onPollVoteUpdate(const Json &payload);
+    void applyPollUpdate(const QString &messageId, const Json &poll);
+    // The root's comment count and previews follow; the event goes on to
+    // AppState::threadEvent once, whether or not the root is stored.
+    void onThreadRealtimeEvent(const Json &event);
 
     // ---- hidden messages and cleared histories (chats_state_hidden.cpp)
     bool isHidden(const QString &chatId, const Message &message) const;

@@ -6,6 +6,9 @@
 
 #include "state/chats/chats_state.h"
 
+#include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
+
 #include "storage/indexed_message_store.h"
 
 #include <algorithm>
@@ -354,6 +357,7 @@ void ChatsState::onChatCleared(const QString &chatId, const std::optional<QStrin
 {
     const std::optional<DateTimeUs> parsed = clearedAt ? parseIsoDateTime(*clearedAt) : std::nullopt;
     const DateTimeUs at = parsed.value_or(DateTimeUs::fromMicros(clock().nowMicros()));
+    state().sending().cancelClearedSends(chatId, at);
     IndexedMessageStore &messages = store();
     messages.removeWhere([&](const MessagePtr &message) {
         return message->chatId == chatId && message->createdAt.micros <= at.micros;
@@ -390,7 +394,9 @@ void ChatsState::onChatCleared(const QString &chatId, const std::optional<QStrin
         saveClearedHistory();
     }
     m_historyLoaded.insert(chatId);
+    state().messages().forgetHistorySync(chatId);
     ++m_messagesVersion;
+    state().messages().scheduleWarmCacheSave(chatId);
     state().notifyListeners();
 }
 

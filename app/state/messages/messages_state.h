@@ -7,9 +7,12 @@
 // with the store, paging and the status line), messages_state_cache.cpp
 // (the warm cache of recent chats and the store's bounds),
 // messages_state_open.cpp (the open chat and its socket room) and
-// messages_state_read.cpp (reads sent to the server, receipts of others).
+// messages_state_read.cpp (reads sent to the server, receipts of others),
+// messages_state_reactions.cpp (the user's reaction on a message),
+// messages_state_targeted.cpp (one message brought into the store).
 
 #include "models/message.h"
+#include "models/user.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
@@ -17,6 +20,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,6 +72,8 @@ public:
     bool isLoadingOlderMessages(const QString &chatId) const { return m_loadingOlder.contains(chatId); }
     std::optional<QString> connectionStatusLine(const QString &chatId) const;
     std::optional<QString> historyCursor(const QString &chatId) const;
+    // A cleared history: its last server merge no longer counts.
+    void forgetHistorySync(const QString &chatId) { m_historySyncedAt.remove(chatId); }
 
     // ---- warm cache and store bounds (messages_state_cache.cpp)
     std::optional<QString> accountCacheScope() const;
@@ -103,6 +109,42 @@ public:
     const QHash<QString, QString> &pendingReads() const { return m_pendingReadCursors; }
     std::optional<QString> readCursor(const QString &chatId) const;
 
+    // ---- reactions (messages_state_reactions.cpp)
+    // One wanted change of the own reaction on one message; `applyTo` shows
+    // a message as it looks with it (the same object given twice: the same
+    // copy back).
+    struct PendingReaction {
+        UserPtr user;
+        QString chatId;
+        qint64 generation = 0;
+        std::optional<QString> desiredEmoji; // none: no reaction
+        qint64 revision = 0;
+        // The worker's run: all taps on the record share its result.
+        std::optional<SharedTask<std::optional<QString>>> completion;
+        MessagePtr lastInput;
+        MessagePtr lastOutput;
+        MessagePtr applyTo(const MessagePtr &message);
+    };
+    // None, or the text to show; arrives when the server holds the final wish.
+    QCoro::Task<std::optional<QString>> toggleReaction(QString messageId, QString emoji);
+    QCoro::Task<> toggleReactionAsync(QString messageId, QString emoji);
+    std::optional<QString> ownReactionOf(const QString &messageId) const;
+    // The message with the user's pending reaction, when there is one.
+    MessagePtr withPendingReaction(const MessagePtr &message) const;
+    QCoro::Task<std::optional<QString>> sendReaction(QString messageId, QString emoji);
+    // The server's reactions of a stored message; absent video reactions
+    // keep the stored ones.
+    void onReactionUpdate(const QString &messageId, const Json &reactions, const std::optional<Json> &videoReactions);
+    static std::optional<QString> reactionEmojiOf(const std::optional<Json> &reactions, const QString &userId);
+    bool hasPendingReaction(const QString &messageId) const { return m_pendingReactions.contains(messageId); }
+
+    // ---- targeted loading (messages_state_targeted.cpp)
+    // True when the message is in the store at the end: older pages (at
+    // most 10), then the page around it.
+    QCoro::Task<bool> ensureMessageLoaded(QString chatId, QString messageId);
+    // A message a push announced: its page fetched unless it is stored.
+    QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
+
     // Everything of the signed-in account, on a switch or a sign-out.
     void clearAccount();
     void dispose();
@@ -113,6 +155,11 @@ private:
     bool isPendingUploadMessage(const Message &message) const;
     void forgetChat(const QString &chatId);
     QCoro::Task<> runChatHistory(QString chatId, Pending showHistoryAfter, StateArea::SessionStamp stamp);
+
+    // reactions
+    bool isCurrent(const QString &messageId, const std::shared_ptr<PendingReaction> &pending) const;
+    QCoro::Task<std::optional<QString>> applyReaction(QString messageId, std::shared_ptr<PendingReaction> pending);
+    std::map<QString, std::shared_ptr<PendingReaction>> m_pendingReactions;
 
     // history
     QSet<QString> m_historyLoading;

@@ -412,6 +412,7 @@ void MessagesState::clearAccount()
     m_hasMoreHistory.clear();
     m_historyCursor.clear();
     m_historySyncedAt.clear();
+    m_pendingReactions.clear();
     m_warmCacheTimers.clear();
     m_storeTrimTimer.reset();
     m_activeChatRefreshTimer.reset();

@@ -10,6 +10,10 @@
 // Split by concern: sending_state_send.cpp (the send path),
 // sending_state_outbox.cpp (restore, flush and undo-send),
 // sending_state_notes.cpp (the notes chat that never leaves the device),
+// sending_state_cancel.cpp (cancelled sends and deleted messages),
+// sending_state_captcha.cpp (the captcha challenge and its check),
+// sending_state_special.cpp (scheduled messages, checklists, locations,
+// stickers),
 // send_errors.cpp (the shared error texts).
 
 #include "models/message.h"
@@ -17,7 +21,10 @@
 #include "utils/local_id_source.h"
 #include "utils/shared_task.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +35,9 @@ struct UndoSendItem;
 class SendingState final : public StateArea {
 public:
     static constexpr Duration kReconnectAfterFailure = std::chrono::milliseconds(500);
+    static constexpr Duration kCaptchaAckLimit = std::chrono::seconds(4);
+    static constexpr int kMaxChecklistItems = 50;
+    static constexpr int kMaxChecklistItemLength = 20; // code points
 
     explicit SendingState(AppState &state);
     ~SendingState() override;
@@ -86,6 +96,46 @@ public:
     // none when the account changed meanwhile.
     QCoro::Task<std::optional<int>> reloadLocalNotes();
 
+    // ---- cancelling and deleting (sending_state_cancel.cpp)
+    // One message taken back: a queued send cancelled (no server call), a
+    // note removed, else deleted on the server and hidden here.
+    QCoro::Task<std::optional<QString>> cancelSend(QString messageId, QString chatId, bool forEveryone);
+    // Several messages of one chat: queued sends first (the first that
+    // cannot be cancelled stops everything), then one request per message;
+    // the first error, the others still tried.
+    QCoro::Task<std::optional<QString>> deleteMessages(QStringList messageIds, QString chatId, bool forEveryone);
+    // A history cleared up to `clearedAt`: the account's sends queued for
+    // the chat before then are cancelled.
+    void cancelClearedSends(const QString &chatId, const DateTimeUs &clearedAt);
+
+    // ---- captcha (sending_state_captcha.cpp)
+    // {"svg", "message"} of the pending challenge; none without one.
+    std::optional<Json> captchaChallenge() const;
+    void recordCaptchaChallenge(const Json &data);
+    // Another feature's answer: a challenge when it asks for one.
+    void recordCaptchaIfRequired(const Json &response);
+    // None when the answer was accepted, else the text to show.
+    QCoro::Task<std::optional<QString>> solveCaptcha(QString code);
+    QCoro::Task<std::optional<QString>> submitCaptcha(QString code);
+    void completeCaptchaCheck(std::optional<QString> result);
+    void abortCaptchaCheck();
+    void onCaptchaSuccess();
+    void onCaptchaError(const Json &payload);
+
+    // ---- scheduled messages and special sends (sending_state_special.cpp)
+    QCoro::Task<std::vector<Json>> loadScheduledMessages();
+    QCoro::Task<std::optional<QString>> scheduleMessage(QString chatId, QString text, QDateTime scheduledAt,
+                                                        std::optional<qint64> selfDestructDuration = std::nullopt);
+    QCoro::Task<std::optional<QString>> editScheduledMessage(QString id, std::optional<QString> messageText,
+                                                             std::optional<QDateTime> scheduledAt = std::nullopt);
+    QCoro::Task<std::optional<QString>> deleteScheduledMessage(QString id);
+    QCoro::Task<std::optional<QString>> sendScheduledNow(QString id);
+    QCoro::Task<std::optional<QString>> sendChecklist(QString chatId, QStringList items, QString title);
+    QCoro::Task<> sendLocation(QString chatId, double latitude, double longitude, QString address,
+                               std::optional<QString> replyToId = std::nullopt);
+    QCoro::Task<std::optional<QString>> sendSticker(QString chatId, QString fileUrl,
+                                                    std::optional<QString> replyToId = std::nullopt);
+
     // The durable copy of a media send under way; media sends are not
     // built yet, so there is none.
     std::optional<QString> pendingUploadFileOf(const QString &) const { return std::nullopt; }
@@ -102,6 +152,26 @@ private:
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
     QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
     void showNotes(const std::vector<MessagePtr> &notes);
+    // captcha
+    struct CaptchaCheck;
+    void acceptCaptcha();
+    static QCoro::Task<> awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check);
+    std::optional<Json> m_captchaChallenge;
+    std::shared_ptr<CaptchaCheck> m_captchaCheck;
+    // cancelling and deleting
+    bool clearedAway(const Json &record) const;
+    void forgetRecordsOf(const std::optional<QString> &accountId, const QString &messageId);
+    void removeStored(const QString &chatId, const QSet<QString> &ids);
+    void dropRecordsInBackground(const QString &accountId, const QSet<QString> &tempIds);
+    QCoro::Task<> removeRecordsQuietly(QString accountId, QSet<QString> tempIds, std::weak_ptr<bool> alive);
+    // None when deleted (the id then hidden); the id leaves the deleting set
+    // on failure only.
+    QCoro::Task<std::optional<QString>> deleteOnServer(QString messageId, QString chatId, bool forEveryone,
+                                                       QString failureText);
+    void finishDeletion(const QString &chatId, const QStringList &deleted);
+    QCoro::Task<std::optional<QString>> removeNotes(QStringList ids);
+    QCoro::Task<> runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids, QString accountId,
+                                  SessionStamp stamp);
 
     LocalIdSource m_ids;
     QSet<QString> m_sendsInFlight;

@@ -52,8 +52,15 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
             co_return; // nothing waits: nothing changes, nobody is told
         IndexedMessageStore &store = state().messageStore();
         QSet<QString> touched;
+        QSet<QString> cleared;
         for (const Json &record : records) {
             const QString tempId = readText(record, {"tempId"});
+            if (clearedAway(record)) {
+                // Its removal failed when the history was cleared; sending
+                // it now would put it into the cleared chat.
+                cleared.insert(tempId);
+                continue;
+            }
             const bool queued = std::any_of(m_outboxQueue.begin(), m_outboxQueue.end(), [&](const Json &r) {
                 return readText(r, {"tempId"}) == tempId;
             });
@@ -74,6 +81,7 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
                 touched.insert(chatId);
             }
         }
+        dropRecordsInBackground(user->id, cleared);
         store.sort([](const MessagePtr &a, const MessagePtr &b) { return a->createdAt < b->createdAt; });
         ChatsState &chats = state().chats();
         for (const QString &chatId : touched)
@@ -93,6 +101,16 @@ QCoro::Task<> SendingState::flushOutbox()
     if (m_outboxFlushing || m_outboxQueue.empty() || !socket || !socket->isConnected() || userId.isEmpty())
         co_return;
     const SessionStamp stamp = this->stamp();
+    QSet<QString> cleared;
+    for (const Json &record : m_outboxQueue)
+        if (readText(record, {"accountId"}) == userId && clearedAway(record))
+            cleared.insert(readText(record, {"tempId"}));
+    if (!cleared.isEmpty()) {
+        std::erase_if(m_outboxQueue, [&](const Json &r) {
+            return readText(r, {"accountId"}) == userId && cleared.contains(readText(r, {"tempId"}));
+        });
+        dropRecordsInBackground(userId, cleared);
+    }
     std::vector<Json> snapshot;
     for (const Json &record : m_outboxQueue)
         if (readText(record, {"accountId"}) == userId && !m_sendsInFlight.contains(readText(record, {"tempId"})))

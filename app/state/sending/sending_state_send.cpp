@@ -333,6 +333,8 @@ QCoro::Task<std::optional<QString>> SendingState::runSend(QString chatId, QStrin
     // A spam refusal reads "Требуется проверка безопасности"; the captcha
     // area records its challenge, the assistant area its usage limit.
     const QString raw = readText(result, {"error"});
+    if (raw.toUpper() == u"SPAM_DETECTED")
+        recordCaptchaChallenge(result);
     const QString text = sendErrorText(raw).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
     removeLocalEcho(chatId, tempId);
     co_return text;

@@ -84,15 +84,20 @@ QCoro::Task<std::vector<Json>> AppState::loadLocalNotes()
     co_return maps;
 }
 
+void AppState::abortCaptchaCheck()
+{
+    m_sendingArea->abortCaptchaCheck();
+}
+
 void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
 {
     socket.emitWithoutAck(QStringLiteral("join_chat"), Json{{"chatId", chatId.toStdString()}});
 }
 
-// Filled in by the chats area.
-QCoro::Task<> AppState::syncSingleMessage(QString, QString, qint64)
+QCoro::Task<> AppState::syncSingleMessage(QString chatId, QString messageId, qint64 generation)
 {
-    co_return;
+    QCoro::Task<> run = m_messagesArea->syncSingleMessage(std::move(chatId), std::move(messageId), generation);
+    co_await std::move(run);
 }
 
 void AppState::requestPendingOffer()
@@ -245,6 +250,16 @@ void AppState::onSocketEvent(const QString &event, const Json &payload)
         m_chatStatesArea->onPersonal(payload);
     else if (event == u"chat_auto_delete")
         m_chatStatesArea->onAutoDelete(payload);
+    else if (event == u"captcha_required")
+        m_sendingArea->recordCaptchaChallenge(payload);
+    else if (event == u"captcha_success")
+        m_sendingArea->onCaptchaSuccess();
+    else if (event == u"captcha_error")
+        m_sendingArea->onCaptchaError(payload);
+    else if (event == u"poll_vote_update")
+        m_chatsArea->onPollVoteUpdate(payload);
+    else if (event == u"checklist_update")
+        m_chatsArea->onChecklistUpdate(payload);
 }
 
 void AppState::onNotificationCallAction(const QString &actionId)

@@ -251,6 +251,18 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
         m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
     };
     cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
+    cb.onChatUpdated = [this](const Json &chat) { m_chatsArea->onChatUpdatedRealtime(chat); };
+    cb.onChatCleared = [this](const QString &chatId, const std::optional<QString> &clearedAt) {
+        m_chatsArea->onChatCleared(chatId, clearedAt);
+    };
+    cb.onChatDeletedEveryone = [this](const QString &chatId) { m_chatsArea->onChatDeletedEveryone(chatId); };
+    cb.onChatBlockUpdate = [this](const QString &chatId, const QString &blockedBy, bool blocked) {
+        m_chatsArea->onChatBlockUpdate(chatId, blockedBy, blocked);
+    };
+    cb.onThreadEvent = [this](const Json &event) { m_chatsArea->onThreadRealtimeEvent(event); };
+    cb.onReactionUpdate = [this](const QString &messageId, const Json &reactions, const std::optional<Json> &video) {
+        m_messagesArea->onReactionUpdate(messageId, reactions, video);
+    };
     // The chat, presence, typing and story callbacks are filled in by their
     // areas.
     return cb;

@@ -102,7 +102,10 @@ TEST_F(ApiFeatureCallsTest, MessageCallsAgainstTheServer)
     EXPECT_EQ(lastRequest(QStringLiteral("PUT /api/messages/:id"))["body"], (Json{{"content", "исправлен"}}));
 
     const ResultMap reacted = run(api->addReaction(id, QStringLiteral("👍")));
-    EXPECT_EQ(reacted["reactions"], (Json::array({{{"emoji", "👍"}, {"userId", kAnna}}})));
+    ASSERT_EQ(reacted["reactions"].size(), 1u);
+    EXPECT_EQ(reacted["reactions"][0]["emoji"], "👍");
+    EXPECT_EQ(reacted["reactions"][0]["count"], 1);
+    EXPECT_EQ(reacted["reactions"][0]["users"][0]["_id"], kAnna);
     const ResultMap video = run(api->sendVideoReaction(id, 1500, QStringLiteral("/uploads/r.mp4")));
     ASSERT_TRUE(video.success()) << dumpJson(video.json());
     EXPECT_EQ(lastRequest(QStringLiteral("POST /api/messages/:id/video-reaction"))["body"],

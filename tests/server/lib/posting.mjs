@@ -33,6 +33,8 @@ function clientIdOf(body) {
 export function checkedSend(store, body, user) {
   if (!body || typeof body !== 'object' || typeof body.chatId !== 'string') throw failure(400, 'Не указан чат');
   const chat = memberChat(store, body.chatId, user);
+  const captcha = store.captcha?.get(user.id);
+  if (captcha?.sends) throw failure(403, 'SPAM_DETECTED', { code: 'SPAM_DETECTED', captcha: captcha.svg });
   if (typeof body.content !== 'string') throw failure(400, 'Неверный текст сообщения');
   if (!body.content.trim() && !PAYLOAD_KEYS.some((k) => body[k] !== undefined && body[k] !== null)) {
     throw failure(400, 'Пустое сообщение', { code: 'EMPTY_MESSAGE' });

@@ -86,7 +86,9 @@ export function attachSocketServer(httpsServer, { deps, tokens, store, socketFau
       socketFaults.record({ userId, event, args, withAck: raw.length !== args.length, at: Date.now() });
       const taken = socketFaults.take(event, ack);
       if (taken === true) return;
-      const handler = Object.hasOwn(socketEvents, event) ? socketEvents[event] : null;
+      // Route modules add events of their own under deps.socketEvents.
+      const handler = Object.hasOwn(socketEvents, event) ? socketEvents[event]
+        : Object.hasOwn(deps.socketEvents ?? {}, event) ? deps.socketEvents[event] : null;
       if (!handler) return;
       try {
         // A dropped acknowledgement: the event is handled, its answer lost.

@@ -100,6 +100,8 @@ export class Store {
     this.blocked = new Map();
     this.birthdaysToday = new Set();
     this.supportTickets = new Map();
+    // Accounts the captcha switch holds: {sends: true} while their sends are refused.
+    this.captcha = new Map();
 
     if (this.withHistory) {
       for (const [chatId, senderId, text, minutesAgo] of SAMPLE_HISTORY) {

@@ -4,6 +4,7 @@
 import { randomBytes } from 'node:crypto';
 
 import { failure } from '../lib/app.mjs';
+import { emitTo } from '../lib/posting.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
 
@@ -11,7 +12,8 @@ const text = (v) => (typeof v === 'string' ? v : '');
 // clients open a private chat with it.
 export const SUPPORT_USER_ID = '777';
 
-export default function contactRoutes(app, { store }) {
+export default function contactRoutes(app, deps) {
+  const { store } = deps;
   const auth = { auth: true };
   const otherUser = (body) => {
     const other = store.user(text(body?.userId));
@@ -39,6 +41,9 @@ export default function contactRoutes(app, { store }) {
     const other = otherUser(body);
     const blocked = body?.blocked !== false;
     store.setBlocked(user.id, other.id, blocked);
+    // Both members of their private chat see who blocked whom.
+    const chat = store.chatsOf(user.id).find((c) => c.type === 'private' && c.participants.includes(other.id));
+    if (chat) emitTo(deps, chat.participants, 'chat_block_update', { chatId: chat.id, blockedBy: user.id, blocked });
     return { success: true, blocked };
   }, auth);
 

@@ -126,14 +126,21 @@ export default function messageRoutes(app, deps) {
     return { success: true, reportId: report.id };
   }, { auth: true });
 
-  // A toggle: the same emoji again takes the reaction back.
+  // One reaction per user: another emoji replaces theirs, the same emoji
+  // again takes it off. The members hear the message's new reactions.
   app.post('/api/messages/:id/reactions', ({ params, body, user }) => {
     const { message, chat } = readableMessage(params.id, user);
     if (typeof body?.emoji !== 'string' || !body.emoji) throw failure(400, 'Не указана реакция');
-    const mine = message.reactions.findIndex((r) => r.userId === user.id && r.emoji === body.emoji);
-    if (mine >= 0) message.reactions.splice(mine, 1);
-    else message.reactions.push({ emoji: body.emoji, userId: user.id });
-    emitTo(chat.participants, 'message_edited', { message: store.messageView(message) });
+    const had = message.reactions.find((r) => r.users.some((u) => u._id === user.id))?.emoji ?? null;
+    for (const entry of message.reactions) entry.users = entry.users.filter((u) => u._id !== user.id);
+    if (had !== body.emoji) {
+      let entry = message.reactions.find((r) => r.emoji === body.emoji);
+      if (!entry) message.reactions.push((entry = { emoji: body.emoji, users: [] }));
+      entry.users.push({ _id: user.id, username: user.username, avatar: user.avatar ?? null });
+    }
+    message.reactions = message.reactions.filter((r) => r.users.length > 0);
+    for (const entry of message.reactions) entry.count = entry.users.length;
+    emitTo(chat.participants, 'reaction_update', { messageId: message.id, chatId: chat.id, reactions: message.reactions });
     return { success: true, messageId: message.id, reactions: message.reactions };
   }, { auth: true });
 

@@ -1,0 +1,279 @@
+// Taking messages back: a send still waiting in the outbox is cancelled
+// without the server, a note is removed from the notes file, any other
+// message is deleted on the server (for everyone or only here) and then
+// kept hidden, so that no later page brings it back. A deletion under way
+// hides the message at once; a refusal shows it again.
+//
+// A history cleared for the chat also takes back the sends queued before
+// its time, in memory and on disk, and a record left behind by a failed
+// removal is dropped by the restore and the flush: the cleared chat must
+// never receive it after a restart.
+
+#include "state/sending/sending_state.h"
+
+#include "api/velmina_api.h"
+#include "l10n/tr.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/message_outbox_store.h"
+#include "utils/async.h"
+
+namespace velmina {
+
+namespace {
+
+QString cancelFailed() { return l10n::tr(QStringLiteral("Не удалось отменить отправку. Повторите попытку.")); }
+QString noAccount() { return l10n::tr(QStringLiteral("Нет активного аккаунта")); }
+
+bool matchesRecord(const Json &record, const QString &accountId, const QString &chatId, const QString &tempId)
+{
+    return readText(record, {"accountId"}) == accountId && readText(record, {"chatId"}) == chatId &&
+           readText(record, {"tempId"}) == tempId;
+}
+
+} // namespace
+
+// Every record of the id (of the account, or any account's when none is
+// given), also those that send it again under another temporary id.
+void SendingState::forgetRecordsOf(const std::optional<QString> &accountId, const QString &messageId)
+{
+    std::erase_if(m_outboxQueue, [&](const Json &r) {
+        if (accountId)
+            return readText(r, {"accountId"}) == *accountId && readText(r, {"tempId"}) == messageId;
+        return readText(r, {"tempId"}) == messageId || readText(r, {"existingTempId"}) == messageId;
+    });
+}
+
+void SendingState::removeStored(const QString &chatId, const QSet<QString> &ids)
+{
+    state().messageStore().removeWhere([&](const MessagePtr &m) { return m->chatId == chatId && ids.contains(m->id); });
+}
+
+bool SendingState::clearedAway(const Json &record) const
+{
+    const std::optional<DateTimeUs> cleared = state().chats().clearedHistoryAt(readText(record, {"chatId"}));
+    if (!cleared)
+        return false;
+    const std::optional<DateTimeUs> createdAt = parseIsoDateTime(readText(record, {"createdAt"}));
+    return !createdAt || createdAt->micros <= cleared->micros;
+}
+
+void SendingState::dropRecordsInBackground(const QString &accountId, const QSet<QString> &tempIds)
+{
+    if (!tempIds.isEmpty())
+        spawnDetached(removeRecordsQuietly(accountId, tempIds, state().aliveToken()));
+}
+
+QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString> tempIds, std::weak_ptr<bool> alive)
+{
+    const QSet<QString> ids = tempIds;
+    try {
+        QCoro::Task<> remove = state().outboxStore().remove(
+            accountId, [ids](const Json &record) { return ids.contains(readText(record, {"tempId"})); });
+        co_await std::move(remove);
+    } catch (...) {
+        // The record stays on disk; the restore and the flush drop it.
+        if (!alive.expired())
+            state().ensureSocketSoon();
+    }
+}
+
+void SendingState::cancelClearedSends(const QString &chatId, const DateTimeUs &clearedAt)
+{
+    const QString userId = state().currentUserId();
+    if (userId.isEmpty())
+        return;
+    QSet<QString> cancelled;
+    std::erase_if(m_outboxQueue, [&](const Json &record) {
+        if (readText(record, {"accountId"}) != userId || readText(record, {"chatId"}) != chatId)
+            return false;
+        const std::optional<DateTimeUs> createdAt = parseIsoDateTime(readText(record, {"createdAt"}));
+        if (createdAt && createdAt->micros > clearedAt.micros)
+            return false;
+        cancelled.insert(readText(record, {"tempId"}));
+        return true;
+    });
+    dropRecordsInBackground(userId, cancelled);
+}
+
+QCoro::Task<std::optional<QString>> SendingState::cancelSend(QString messageId, QString chatId, bool forEveryone)
+{
+    const QString userId = state().currentUserId();
+    const QString id = messageId;
+    const QString chat = chatId;
+    bool queued = false;
+    for (const Json &record : m_outboxQueue)
+        queued = queued || (!userId.isEmpty() && matchesRecord(record, userId, chat, id));
+    if (queued) {
+        // A send of this id already on the wire cannot be called back: the
+        // message would arrive while the user was told it was cancelled.
+        if (m_sendsInFlight.contains(messageId))
+            co_return cancelFailed();
+        const SessionStamp stamp = this->stamp();
+        try {
+            QCoro::Task<> remove = state().outboxStore().remove(
+                userId, [id](const Json &record) { return readText(record, {"tempId"}) == id; });
+            co_await std::move(remove);
+        } catch (...) {
+            co_return cancelFailed();
+        }
+        if (stamp.alive.expired())
+            co_return std::nullopt;
+        forgetRecordsOf(userId, id);
+        if (stillCurrent(stamp))
+            removeLocalEcho(chatId, messageId);
+        co_return std::nullopt;
+    }
+    if (chatId == ChatsState::kLocalNotesId) {
+        QCoro::Task<std::optional<QString>> notes = removeNotes({messageId});
+        co_return co_await std::move(notes);
+    }
+    QCoro::Task<std::optional<QString>> remote =
+        deleteOnServer(messageId, chatId, forEveryone,
+                       l10n::tr(QStringLiteral("Не удалось удалить сообщение. Попробуйте ещё раз.")));
+    const std::optional<QString> failure = co_await std::move(remote);
+    if (failure)
+        co_return failure;
+    finishDeletion(chatId, {messageId});
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SendingState::deleteOnServer(QString messageId, QString chatId, bool forEveryone,
+                                                                 QString failureText)
+{
+    ChatsState &chats = state().chats();
+    const SessionStamp stamp = this->stamp();
+    chats.setDeleting(messageId, true);
+    forgetRecordsOf(std::nullopt, messageId);
+    ResultMap answer;
+    try {
+        QCoro::Task<ResultMap> request = forEveryone ? api().deleteMessage(messageId) : api().hideMessageForMe(messageId);
+        answer = co_await std::move(request);
+    } catch (...) {
+        answer = ResultMap::failure(failureText);
+    }
+    if (stamp.alive.expired())
+        co_return std::nullopt;
+    if (!answer.success()) {
+        state().chats().setDeleting(messageId, false);
+        const QString error = answer.error();
+        co_return error.isEmpty() ? l10n::tr(QStringLiteral("Ошибка удаления")) : error;
+    }
+    if (stillCurrent(stamp)) {
+        // Hidden for good, in both modes: a later page must not bring it back.
+        state().chats().hideMessageIds(chatId, {messageId});
+        state().chats().saveHiddenMessages();
+    }
+    co_return std::nullopt;
+}
+
+void SendingState::finishDeletion(const QString &chatId, const QStringList &deleted)
+{
+    ChatsState &chats = state().chats();
+    if (!deleted.isEmpty()) {
+        const QSet<QString> ids(deleted.begin(), deleted.end());
+        chats.applyDeletedMessages(chatId, ids);
+        removeStored(chatId, ids);
+        chats.refreshChatPreview(chatId);
+    }
+    for (const QString &id : deleted)
+        chats.setDeleting(id, false);
+    chats.bumpMessagesVersion({chatId});
+    chats.scheduleChatsCacheSave();
+    state().notifyListeners();
+}
+
+QCoro::Task<std::optional<QString>> SendingState::removeNotes(QStringList ids)
+{
+    const UserPtr user = state().currentUser();
+    if (!user || user->id.isEmpty())
+        co_return noAccount();
+    const SessionStamp stamp = this->stamp();
+    const QSet<QString> wanted(ids.begin(), ids.end());
+    removeStored(ChatsState::kLocalNotesId, wanted);
+    const SharedTask<bool> run(completing(runNotesRemoval(m_localNotesWrite, wanted, user->id, stamp)));
+    m_localNotesWrite = run;
+    try {
+        co_await run.result();
+    } catch (...) {
+        co_return l10n::tr(QStringLiteral("Не удалось удалить сообщение. Попробуйте ещё раз."));
+    }
+    if (stillCurrent(stamp)) {
+        state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
+        state().notifyListeners();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SendingState::runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids,
+                                            QString accountId, SessionStamp stamp)
+{
+    if (previous) {
+        try {
+            co_await previous->result();
+        } catch (...) {
+            // The previous change's failure was its caller's to report.
+        }
+    }
+    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
+    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
+    if (!notes)
+        throw std::runtime_error("The notes could not be read; nothing was written");
+    const QSet<QString> gone = ids;
+    std::erase_if(*notes, [gone](const MessagePtr &note) { return gone.contains(note->id); });
+    QCoro::Task<> write = writeLocalNotes(*notes, accountId);
+    co_await std::move(write);
+    if (!stillCurrent(stamp))
+        co_return;
+    ChatsState &chats = state().chats();
+    chats.setLocalNotesLastMessage(notes->empty() ? nullptr : notes->back());
+    chats.ensureLocalNotesChat();
+}
+
+QCoro::Task<std::optional<QString>> SendingState::deleteMessages(QStringList messageIds, QString chatId, bool forEveryone)
+{
+    if (messageIds.isEmpty())
+        co_return std::nullopt;
+    // Queued sends are cancelled first; the first that cannot be stops
+    // everything else.
+    const QString userId = state().currentUserId();
+    QStringList queued;
+    for (const Json &record : m_outboxQueue) {
+        const QString tempId = readText(record, {"tempId"});
+        if (readText(record, {"accountId"}) == userId && readText(record, {"chatId"}) == chatId &&
+            messageIds.contains(tempId) && !queued.contains(tempId))
+            queued << tempId;
+    }
+    for (const QString &tempId : queued) {
+        QCoro::Task<std::optional<QString>> cancel = cancelSend(tempId, chatId, forEveryone);
+        if (std::optional<QString> failure = co_await std::move(cancel))
+            co_return failure;
+    }
+    for (const QString &tempId : queued)
+        messageIds.removeAll(tempId);
+    if (messageIds.isEmpty())
+        co_return std::nullopt;
+    if (chatId == ChatsState::kLocalNotesId) {
+        QCoro::Task<std::optional<QString>> notes = removeNotes(messageIds);
+        co_return co_await std::move(notes);
+    }
+    const SessionStamp stamp = this->stamp();
+    std::optional<QString> firstError;
+    QStringList deleted;
+    for (const QString &id : messageIds) {
+        QCoro::Task<std::optional<QString>> remote =
+            deleteOnServer(id, chatId, forEveryone, l10n::tr(QStringLiteral("Не удалось удалить сообщение")));
+        const std::optional<QString> failure = co_await std::move(remote);
+        if (stamp.alive.expired())
+            co_return std::nullopt;
+        if (failure && !firstError)
+            firstError = failure;
+        else if (!failure)
+            deleted << id;
+    }
+    if (stillCurrent(stamp))
+        finishDeletion(chatId, deleted);
+    co_return firstError;
+}
+
+} // namespace velmina

@@ -1,0 +1,216 @@
+// The captcha the server asks for when it suspects automated sending: one
+// pending challenge (an image and a text) for the chat screen's dialog, and
+// at most one check of an answer at a time, over the socket with the REST
+// check after 4 s of silence. Every way a check can end (the answer's
+// acknowledgement, the socket's success or error event, a new challenge,
+// the time-out, an account change) completes it once; whatever comes later
+// is ignored.
+
+#include "state/sending/sending_state.h"
+
+#include "api/velmina_api.h"
+#include "l10n/tr.h"
+#include "utils/async.h"
+
+#include <coroutine>
+
+namespace velmina {
+
+struct SendingState::CaptchaCheck {
+    bool done = false;
+    std::optional<QString> result;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void complete(std::optional<QString> value)
+    {
+        if (done)
+            return;
+        done = true;
+        result = std::move(value);
+        auto waiting = std::move(waiters);
+        for (auto handle : waiting)
+            handle.resume();
+    }
+    struct Awaiter {
+        CaptchaCheck *check;
+        bool await_ready() const noexcept { return check->done; }
+        void await_suspend(std::coroutine_handle<> handle) { check->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+};
+
+namespace {
+
+QString checkFailed() { return l10n::tr(QStringLiteral("Не удалось проверить код. Попробуйте ещё раз.")); }
+QString unreachable() { return l10n::tr(QStringLiteral("Не удалось связаться с сервером проверки.")); }
+
+QString trimmedText(const Json &map, const char *key)
+{
+    const Json *value = field(map, key);
+    return value && !value->is_null() ? textForm(*value).trimmed() : QString();
+}
+
+} // namespace
+
+std::optional<Json> SendingState::captchaChallenge() const
+{
+    return m_captchaChallenge;
+}
+
+void SendingState::recordCaptchaChallenge(const Json &data)
+{
+    const Json map = data.is_object() ? data : Json::object();
+    QString svg = trimmedText(map, "svg");
+    if (svg.isEmpty() && m_captchaChallenge)
+        svg = trimmedText(*m_captchaChallenge, "svg");
+    QString message = trimmedText(map, "captchaMessage");
+    if (message.isEmpty())
+        message = trimmedText(map, "error");
+    if (message.isEmpty())
+        message = l10n::tr(QStringLiteral("Подтвердите, что сообщение отправляет человек."));
+    m_captchaChallenge = Json{{"svg", svg.toStdString()}, {"message", message.toStdString()}};
+    // A running check ends with the new challenge's text.
+    completeCaptchaCheck(message);
+    state().notifyListeners();
+}
+
+void SendingState::recordCaptchaIfRequired(const Json &response)
+{
+    if (readText(response, {"code"}) == u"SPAM_DETECTED" || readFlag(response, {"captchaRequired"}))
+        recordCaptchaChallenge(response);
+}
+
+void SendingState::completeCaptchaCheck(std::optional<QString> result)
+{
+    if (m_captchaCheck)
+        m_captchaCheck->complete(std::move(result));
+}
+
+void SendingState::acceptCaptcha()
+{
+    m_captchaChallenge.reset();
+    completeCaptchaCheck(std::nullopt);
+    state().notifyListeners();
+}
+
+void SendingState::onCaptchaSuccess()
+{
+    acceptCaptcha();
+}
+
+void SendingState::onCaptchaError(const Json &payload)
+{
+    const QString text = payload.is_object() ? trimmedText(payload, "message")
+                                             : (payload.is_null() ? QString() : textForm(payload).trimmed());
+    completeCaptchaCheck(text.isEmpty() ? l10n::tr(QStringLiteral("Неверный ответ. Попробуйте ещё раз.")) : text);
+}
+
+void SendingState::abortCaptchaCheck()
+{
+    m_captchaChallenge.reset();
+    completeCaptchaCheck(l10n::tr(QStringLiteral("Проверка прервана. Откройте её ещё раз.")));
+    m_captchaCheck.reset();
+}
+
+QCoro::Task<> SendingState::awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check)
+{
+    co_await CaptchaCheck::Awaiter{check.get()};
+}
+
+QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
+{
+    const QString code = given.trimmed();
+    if (code.isEmpty())
+        co_return l10n::tr(QStringLiteral("Введите код с изображения."));
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    if (!state().isSocketConnected()) {
+        QCoro::Task<> connect = state().ensureSocketConnected();
+        co_await std::move(connect);
+        if (alive.expired())
+            co_return std::nullopt;
+    }
+    VelminaSocket *socket = state().socket();
+    if (!socket || !socket->isConnected()) {
+        QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
+        co_return co_await std::move(rest);
+    }
+    if (m_captchaCheck && !m_captchaCheck->done)
+        co_return l10n::tr(QStringLiteral("Проверка уже выполняется…"));
+    const auto check = std::make_shared<CaptchaCheck>();
+    m_captchaCheck = check;
+    const std::weak_ptr<CaptchaCheck> weak = check;
+    socket->emit(QStringLiteral("solve_captcha"), Json{{"code", code.toStdString()}}, [this, weak](const Json &value) {
+        const auto running = weak.lock();
+        if (!running || running->done)
+            return; // late: the check has ended another way
+        const Json answer = VelminaSocket::normalizeSocketValue(value.is_array() && !value.empty() ? value[0] : value);
+        const Json map = answer.is_object() ? answer : Json::object();
+        if (readFlag(map, {"success"})) {
+            m_captchaChallenge.reset();
+            running->complete(std::nullopt);
+            state().notifyListeners();
+        } else if (!trimmedText(map, "svg").isEmpty()) {
+            recordCaptchaChallenge(map);
+        } else {
+            const QString error = trimmedText(map, "error");
+            running->complete(error.isEmpty() ? checkFailed() : error);
+        }
+    });
+    std::optional<QString> result;
+    QCoro::Task<WaitResult> wait = waitAtMost(clock(), kCaptchaAckLimit, awaitCaptchaCheck(check));
+    const WaitResult waited = co_await std::move(wait);
+    if (alive.expired())
+        co_return std::nullopt;
+    if (waited.completed()) {
+        result = check->result;
+    } else {
+        // The socket stayed silent: this check is over (a late answer is
+        // ignored) and the REST check decides.
+        check->complete(std::nullopt);
+        QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
+        result = co_await std::move(rest);
+        if (alive.expired())
+            co_return result;
+    }
+    if (m_captchaCheck == check)
+        m_captchaCheck.reset();
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> SendingState::submitCaptcha(QString code)
+{
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    try {
+        QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/security/captcha/solve"),
+                                                         Json{{"code", code.toStdString()}});
+        const HttpResult result = co_await std::move(request);
+        if (alive.expired())
+            co_return std::nullopt;
+        if (result.isResponse()) {
+            const Json &body = result.response().body;
+            const Json map = body.is_object() ? body : Json::object();
+            if (readFlag(map, {"success"})) {
+                m_captchaChallenge.reset();
+                state().notifyListeners();
+                co_return std::nullopt;
+            }
+            const QString error = trimmedText(map, "error");
+            co_return error.isEmpty() ? checkFailed() : error;
+        }
+        const HttpError &error = result.error();
+        const Json *body = error.body();
+        if (body && body->is_object()) {
+            const QString image = trimmedText(*body, "captcha");
+            if (!image.isEmpty())
+                recordCaptchaChallenge(Json{{"svg", image.toStdString()},
+                                            {"error", body->contains("error") ? (*body)["error"] : Json()}});
+            const QString text = trimmedText(*body, "error");
+            co_return text.isEmpty() ? describeRequestError(error, unreachable()) : text;
+        }
+        co_return describeRequestError(error, unreachable());
+    } catch (...) {
+        co_return unreachable();
+    }
+}
+
+} // namespace velmina
