@@ -30,7 +30,10 @@ TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
     runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_1"), "первое", 10)));
     runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_3"), "пришло", 30)));
 
-    // The next run: the server's copy of one of them is already here.
+    // The next run: the server's copy of one of them is already here. The
+    // restore asks for a socket; its connection waits until the checks of
+    // what the restore alone did are made.
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
     make(TestServer::instance().origin());
     signIn(kAnna, tokensFor(kAnna));
     Json arrived = messageMap(QStringLiteral("eeeeeeeeeeeeeeeeeeeeee03"), kServerChat, kAnna, 30, "пришло");
@@ -43,6 +46,7 @@ TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
                                        QStringLiteral("eeeeeeeeeeeeeeeeeeeeee03")}));
     EXPECT_EQ(sending().outboxQueue().size(), 3u);
 
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
     spawnDetached(state->ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return sending().outboxQueue().empty() && !sending().outboxFlushing(); }));
     EXPECT_EQ(serverMessages().size(), 3u);
