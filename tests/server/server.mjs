@@ -23,6 +23,9 @@ import { attachSocketServer } from './lib/socket.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
+import activityRoutes from './routes/activity.mjs';
+import chatFolderRoutes from './routes/chat-folders.mjs';
+import chatThemeRoutes from './routes/chat-themes.mjs';
 import chatRoutes from './routes/chats.mjs';
 import contactRoutes from './routes/contacts.mjs';
 import authRoutes from './routes/auth.mjs';
@@ -37,7 +40,7 @@ import testControlRoutes from './routes/test-control.mjs';
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
-  siteRoutes, testControlRoutes,
+  siteRoutes, testControlRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -4,6 +4,9 @@
 
 #include "state/app_state.h"
 
+#include "state/activity/activity_state.h"
+#include "state/notifications/message_notifications.h"
+
 #include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -236,7 +239,12 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    cb.onMessage = [this](const MessagePtr &message) { m_chatsArea->applyIncomingMessage(message); };
+    cb.onMessage = [this](const MessagePtr &message) {
+        m_chatsArea->applyIncomingMessage(message);
+        // A message for a chat not open in the visible window may be told.
+        if (message && !message->deletedForEveryone && !isChatOpen(message->chatId))
+            spawnDetached(m_notificationsArea->showMessageNotification(message));
+    };
     cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
     cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
         m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
@@ -249,8 +257,16 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
         m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
     };
     cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
-    // The chat, presence, typing and story callbacks are filled in by their
-    // areas.
+    cb.onTyping = [this](const QString &chatId, const QString &userId, const Json &activity) {
+        m_activityArea->applyPeerTyping(chatId, userId, activity);
+    };
+    cb.onTypingPreview = [this](const QString &chatId, const QString &userId, const QString &content) {
+        m_activityArea->applyPeerTypingPreview(chatId, userId, content);
+    };
+    cb.onUserStatus = [this](const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen) {
+        m_activityArea->onUserStatus(userId, online, lastSeen);
+    };
+    // The chat and story callbacks are filled in by their areas.
     return cb;
 }
 

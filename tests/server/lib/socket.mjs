@@ -57,6 +57,16 @@ const socketEvents = {
   },
 };
 
+// Route modules add their own events and hear connections and disconnections
+// (presence) through these.
+export function addSocketEvents(handlers) {
+  Object.assign(socketEvents, handlers);
+}
+const lifecycleListeners = [];
+export function onSocketLifecycle(listener) {
+  lifecycleListeners.push(listener);
+}
+
 export function attachSocketServer(httpsServer, { deps, tokens, store, socketFaults, pingInterval, pingTimeout, log }) {
   const io = new Server(httpsServer, {
     path: '/socket.io/',
@@ -78,6 +88,10 @@ export function attachSocketServer(httpsServer, { deps, tokens, store, socketFau
   io.on('connection', (socket) => {
     const userId = socket.data.userId;
     socket.join(userRoom(userId));
+    for (const l of lifecycleListeners) l.connect?.({ io, socket, userId, store, deps });
+    socket.on('disconnect', () => {
+      for (const l of lifecycleListeners) l.disconnect?.({ io, socket, userId, store, deps });
+    });
     socket.onAny((event, ...raw) => {
       const [args, ack] = splitAck(raw);
       socketFaults.record({ userId, event, args, withAck: raw.length !== args.length, at: Date.now() });
