@@ -4,6 +4,7 @@
 
 #include "state/chats/chats_test_support.h"
 
+#include "api/socketio/socketio_client.h"
 #include "state/wallpapers/chat_wallpapers.h"
 
 namespace velmina::testing {
@@ -129,6 +130,32 @@ TEST_F(ChatThemesServerTest, AProposalIsAppliedAndLoadedBackAndTheNotesChatIsPer
     runTask(wallpapers.loadChatTheme(chat));
     ASSERT_TRUE(wallpapers.pendingThemeProposalOf(chat));
     EXPECT_EQ(readText(*wallpapers.pendingThemeProposalOf(chat), {"themeId"}), QStringLiteral("sunset"));
+}
+
+TEST_F(ChatThemesServerTest, ThemeEventsReachTheStateAndAProposalReachesTheOtherMembers)
+{
+    const QString chat = QStringLiteral("6650a1f0c0ffee00000000c1");
+    socketio::ClientOptions options;
+    options.origin = TestServer::instance().origin();
+    options.auth = Json{{"token", control.token(kBoris).toStdString()}};
+    options.ssl = TestServer::instance().sslConfiguration();
+    socketio::SocketIoClient boris(options, clock, [] { return 0.5; });
+    Json heard;
+    boris.on(QStringLiteral("theme:proposal_received"), [&](const Json &args) { heard = args; });
+    boris.connect();
+    ASSERT_TRUE(processEventsUntil([&] { return boris.isConnected(); }));
+    EXPECT_EQ(runTask(state->wallpapers().proposeChatTheme(chat, QStringLiteral("sea"), Json{{"wallpaper", "waves"}})),
+              std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !heard.is_null(); }));
+    EXPECT_EQ(readText(heard[0]["pendingThemeProposal"], {"themeId"}), QStringLiteral("sea"));
+
+    const Json accepted{{"chatId", chat.toStdString()},
+                        {"chatTheme", {{"themeId", "sea"}, {"payload", {{"wallpaper", "waves"}}}}}};
+    ASSERT_EQ(control.emitTo(kAnna, QStringLiteral("theme:accepted"), Json::array({accepted})), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return state->wallpapers().chatWallpaperId(chat).has_value(); }));
+    EXPECT_EQ(state->wallpapers().chatWallpaperId(chat), QStringLiteral("waves"));
+    EXPECT_FALSE(state->wallpapers().pendingThemeProposalOf(chat));
+    boris.disconnect();
 }
 
 } // namespace
