@@ -12,6 +12,7 @@
 #include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
+#include "state/notifications/message_notifications.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
 #include "startup/gate_session.h"
@@ -252,6 +253,20 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
         // A call ended or declined from a notification reaches the call.
         QObject::connect(p.notifications.get(), &NotificationService::callActionEvents, &state,
                          &AppState::onNotificationCallAction);
+        // Message notifications reach the desktop through the notification
+        // and desktop services; there is no download cache yet, so they
+        // carry no sender picture.
+        state.notifications().setDesktop(NotificationDesktop{
+            .flashIfBackground = [&p] {
+                if (p.desktop)
+                    p.desktop->flashIfBackground();
+            },
+            .isFullScreenBusy = [&p] { return p.shell->isFullScreenBusy(); },
+            .showMessage = [&p](QString body, int id, bool sound, QString title, MessageNotificationOptions options) {
+                return p.notifications->showMessage(std::move(body), id, sound, std::move(title), std::move(options));
+            },
+            .cachedFile = {},
+        });
         p.gateSession = std::make_unique<AppStateGateSession>(state);
         p.signInSession = std::make_unique<AppStateSignInSession>(state);
         const PackageInfo package{QStringLiteral(VELMINA_VERSION), QStringLiteral("0")};

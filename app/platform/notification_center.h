@@ -70,6 +70,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The body as a notification server shows it: a server that reads markup in
+// the body (the "body-markup" capability) gets outside text escaped, so a
+// message can never bring its own links, pictures or formatting.
+inline QString notificationBodyText(const QString &body, bool serverReadsMarkup)
+{
+    return serverReadsMarkup ? body.toHtmlEscaped() : body;
+}
+
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:

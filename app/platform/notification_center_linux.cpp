@@ -79,7 +79,8 @@ public:
             hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), content.input->placeholder);
         const uint replaces = m_serverIds.value(content.id, 0);
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-        call << m_appName << replaces << QString() << content.title << content.body << actions << hints
+        const QString body = notificationBodyText(content.body, m_capabilities.contains(QStringLiteral("body-markup")));
+        call << m_appName << replaces << QString() << content.title << body << actions << hints
              << qint32(-1);
         QDBusPendingReply<uint> reply = m_bus.asyncCall(call);
         co_await reply;

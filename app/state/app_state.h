@@ -41,6 +41,14 @@ class ChatStates;
 class ContactsState;
 class MessagesState;
 class SendingState;
+class ActivityState;
+class ChatFoldersState;
+class ChatMessageView;
+class ChatSearch;
+class ChatWallpapers;
+class DraftsState;
+class MessageNotifications;
+class MessagePreviews;
 class ChatDrafts;
 class UndoSendQueue;
 class Connectivity;
@@ -172,6 +180,16 @@ public:
     MessagesState &messages() { return *m_messagesArea; }
     const MessagesState &messages() const { return *m_messagesArea; }
     SendingState &sending() { return *m_sendingArea; }
+    ActivityState &activity() { return *m_activityArea; }
+    const ActivityState &activity() const { return *m_activityArea; }
+    const MessagePreviews &previews() const { return *m_previewsArea; }
+    DraftsState &drafts() { return *m_draftsArea; }
+    const DraftsState &drafts() const { return *m_draftsArea; }
+    ChatFoldersState &folders() { return *m_foldersArea; }
+    const ChatSearch &search() const { return *m_searchArea; }
+    MessageNotifications &notifications() { return *m_notificationsArea; }
+    ChatMessageView &messageView() { return *m_messageViewArea; }
+    ChatWallpapers &wallpapers() { return *m_wallpapersArea; }
 
     // ---- what the areas share through the core
     const AppPaths &paths() const { return m_deps.paths; }
@@ -440,7 +458,7 @@ public:
     QCoro::Task<> loadBlockedUsers();
     QCoro::Task<> loadStories() { co_return; }
     QCoro::Task<> loadStoriesFeed() { co_return; }
-    QCoro::Task<> loadChatFolders() { co_return; }
+    QCoro::Task<> loadChatFolders();
     // Appearance: the settings map, its local copy and the stored user.
     void setAppearanceSettings(const Json &settings);
     struct ServerSettingsFlags {
@@ -661,6 +679,14 @@ private:
     std::unique_ptr<ChatStates> m_chatStatesArea;
     std::unique_ptr<MessagesState> m_messagesArea;
     std::unique_ptr<SendingState> m_sendingArea;
+    std::unique_ptr<MessagePreviews> m_previewsArea;
+    std::unique_ptr<ActivityState> m_activityArea;
+    std::unique_ptr<DraftsState> m_draftsArea;
+    std::unique_ptr<ChatFoldersState> m_foldersArea;
+    std::unique_ptr<ChatSearch> m_searchArea;
+    std::unique_ptr<MessageNotifications> m_notificationsArea;
+    std::unique_ptr<ChatMessageView> m_messageViewArea;
+    std::unique_ptr<ChatWallpapers> m_wallpapersArea;
 };
 
 } // namespace velmina

@@ -4,10 +4,18 @@
 
 #include "state/app_state.h"
 
+#include "state/activity/activity_state.h"
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
+#include "state/drafts/drafts_state.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/message_view/chat_message_view.h"
+#include "state/notifications/message_notifications.h"
+#include "state/search/chat_search.h"
+#include "state/wallpapers/chat_wallpapers.h"
 #include "state/contacts/contacts_state.h"
 #include "state/messages/messages_state.h"
+#include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 
 #include "channel/method_channel.h"
@@ -65,6 +73,14 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_chatStatesArea = std::make_unique<ChatStates>(*this);
     m_messagesArea = std::make_unique<MessagesState>(*this);
     m_sendingArea = std::make_unique<SendingState>(*this);
+    m_previewsArea = std::make_unique<MessagePreviews>(*this);
+    m_activityArea = std::make_unique<ActivityState>(*this);
+    m_draftsArea = std::make_unique<DraftsState>(*this);
+    m_foldersArea = std::make_unique<ChatFoldersState>(*this);
+    m_searchArea = std::make_unique<ChatSearch>(*this);
+    m_notificationsArea = std::make_unique<MessageNotifications>(*this);
+    m_messageViewArea = std::make_unique<ChatMessageView>(*this);
+    m_wallpapersArea = std::make_unique<ChatWallpapers>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
@@ -338,6 +354,8 @@ void AppState::dispose()
     m_restoreRetryTimer.reset();
     m_chatsArea->dispose();
     m_messagesArea->dispose();
+    m_activityArea->dispose();
+    m_draftsArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {
         m_chatDrafts->dispose();

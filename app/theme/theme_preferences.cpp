@@ -31,11 +31,4 @@ std::optional<QString> saveLiquidGlassPreference(Preferences &preferences, Liqui
     return std::nullopt;
 }
 
-QString effectiveThemeMode(const QString &chosenKey, bool automaticNightMode, int localHour)
-{
-    if (automaticNightMode && (localHour < 7 || localHour > 21))
-        return QStringLiteral("dark");
-    return chosenKey;
-}
-
 } // namespace velmina

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/theme_mode.h"
 #include "theme/app_color_palette.h"
 #include "theme/glass_look_settings.h"
 
@@ -25,8 +26,5 @@ LiquidGlassPreference loadLiquidGlassPreference(const Preferences &preferences);
 // "Не удалось сохранить оформление" when the file could not be written.
 std::optional<QString> saveLiquidGlassPreference(Preferences &preferences, LiquidGlassPreference value);
 
-// The theme key shown: "dark" while automatic night mode is on and the local
-// hour is outside 7..21, else the chosen key.
-QString effectiveThemeMode(const QString &chosenKey, bool automaticNightMode, int localHour);
 
 } // namespace velmina

@@ -25,6 +25,9 @@ import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
 import captchaRoutes from './routes/captcha.mjs';
 import chatEventRoutes from './routes/chat-events.mjs';
+import activityRoutes from './routes/activity.mjs';
+import chatFolderRoutes from './routes/chat-folders.mjs';
+import chatThemeRoutes from './routes/chat-themes.mjs';
 import chatRoutes from './routes/chats.mjs';
 import contactRoutes from './routes/contacts.mjs';
 import authRoutes from './routes/auth.mjs';
@@ -39,7 +42,7 @@ import testControlRoutes from './routes/test-control.mjs';
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
-  siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes,
+  siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -170,6 +170,7 @@ public:
     // dropped when the chat leaves memory.
     void setHistoryLoaded(const QString &chatId, bool loaded);
     bool isDeleting(const QString &messageId) const { return m_deletingMessageIds.contains(messageId); }
+    qsizetype deletingCount() const { return m_deletingMessageIds.size(); }
     // A chat whose history the server closed to this user (members only).
     void forgetChatRevision(const QString &chatId) { m_chatRevisions.remove(chatId); }
 

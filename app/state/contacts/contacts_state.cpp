@@ -61,6 +61,14 @@ void ContactsState::setContacts(std::vector<UserPtr> contacts)
         m_contactsById.insert(user->id, user); // a later duplicate wins
 }
 
+void ContactsState::replaceContact(std::size_t index, UserPtr user)
+{
+    if (index >= m_contacts.size() || !user)
+        return;
+    m_contactsById.insert(user->id, user);
+    m_contacts[index] = std::move(user);
+}
+
 void ContactsState::clear()
 {
     setContacts({});

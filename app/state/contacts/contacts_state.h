@@ -34,6 +34,8 @@ public:
     int retryAttempt() const { return m_retryAttempt; }
     bool retryPending() const { return static_cast<bool>(m_retryTimer); }
     void setContacts(std::vector<UserPtr> contacts);
+    // The user takes the contact's place at `index` (a presence change).
+    void replaceContact(std::size_t index, UserPtr user);
     // One reload in flight per account generation; without `force` a load
     // of this generation younger than 30 s is enough.
     QCoro::Task<> refreshContacts(bool force = false);

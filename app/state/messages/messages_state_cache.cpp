@@ -9,6 +9,7 @@
 #include "state/messages/messages_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/message_view/chat_message_view.h"
 #include "storage/indexed_message_store.h"
 #include "storage/message_warm_cache.h"
 
@@ -140,6 +141,7 @@ void MessagesState::forgetChat(const QString &chatId)
     m_hasMoreHistory.remove(chatId);
     m_historyCursor.remove(chatId);
     m_historySyncedAt.remove(chatId);
+    state().messageView().forget(chatId);
 }
 
 bool MessagesState::historyReadable(const QString &chatId) const

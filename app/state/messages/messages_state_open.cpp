@@ -7,6 +7,7 @@
 #include "state/messages/messages_state.h"
 
 #include "config/performance_settings.h"
+#include "state/activity/activity_state.h"
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
 
@@ -55,7 +56,7 @@ void MessagesState::scheduleActiveChatRefresh(const QString &chatId)
             state().scheduleSocketReconnect();
         else
             state().joinChatRoom(*socket, chatId);
-        // The peer's presence refresh joins here with the presence area.
+        state().activity().refreshPeerPresence();
     });
 }
 

@@ -5,6 +5,11 @@
 
 #include "state/app_state.h"
 
+#include "state/activity/activity_state.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/message_view/chat_message_view.h"
+#include "state/wallpapers/chat_wallpapers.h"
+
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
@@ -116,6 +121,9 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_sendingArea->clearAccount();
         m_messageStore->clear();
         m_contactsArea->clear();
+        m_activityArea->clearPresence();
+        m_messageViewArea->clear();
+        m_wallpapersArea->clearAccount();
         m_bannedEntityIds.clear();
         m_emailVerification = Json::object();
         m_localNotesLastMessage.reset();

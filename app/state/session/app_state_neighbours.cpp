@@ -5,6 +5,10 @@
 
 #include "state/app_state.h"
 
+#include "state/folders/chat_folders_state.h"
+#include "state/notifications/message_notifications.h"
+#include "state/wallpapers/chat_wallpapers.h"
+
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
@@ -165,7 +169,9 @@ QCoro::Task<> AppState::restoreChatCaches()
     m_chatsArea->restoreClearedHistory();
     m_chatsArea->restoreCachedChats();
     m_messagesArea->restorePendingReadChats();
-    co_return;
+    m_notificationsArea->quietHours().loadForAccount(currentUserId());
+    QCoro::Task<> wallpapers = m_wallpapersArea->restoreChatWallpapers();
+    co_await std::move(wallpapers);
 }
 
 // Filled in by the calls area: answering at once when the call rings.
@@ -260,6 +266,17 @@ void AppState::onSocketEvent(const QString &event, const Json &payload)
         m_chatsArea->onPollVoteUpdate(payload);
     else if (event == u"checklist_update")
         m_chatsArea->onChecklistUpdate(payload);
+    else if (event == u"chat_folders_updated")
+        m_foldersArea->onChatFoldersUpdated(payload);
+    else if (event.startsWith(u"theme:"))
+        m_wallpapersArea->applyChatThemeState(payload);
+    else if (event == u"quiet_hours")
+        m_notificationsArea->quietHours().onRemote(payload);
+}
+
+QCoro::Task<> AppState::loadChatFolders()
+{
+    return m_foldersArea->loadChatFolders();
 }
 
 void AppState::onNotificationCallAction(const QString &actionId)

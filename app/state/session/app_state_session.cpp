@@ -5,6 +5,12 @@
 
 #include "state/app_state.h"
 
+#include "state/activity/activity_state.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/notifications/message_notifications.h"
+#include "state/message_view/chat_message_view.h"
+#include "state/wallpapers/chat_wallpapers.h"
+
 #include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -392,6 +398,8 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
             co_return;
     }
 
+    m_foldersArea->forgetAccount(userId);
+    m_notificationsArea->quietHours().loadForAccount(std::nullopt);
     m_chatsArea->clearAccount(false); // the cached list goes with the deletes below
     m_messagesArea->clearAccount();
     m_sendingArea->clearAccount();
@@ -405,6 +413,9 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_messageStore->clear();
     setOpenChatId(std::nullopt);
     m_contactsArea->clear();
+        m_activityArea->clearPresence();
+        m_messageViewArea->clear();
+        m_wallpapersArea->clearAccount();
     m_bannedEntityIds.clear();
     m_emailVerification = Json::object();
     m_localNotesLastMessage.reset();

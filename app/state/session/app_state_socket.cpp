@@ -5,6 +5,8 @@
 #include "state/app_state.h"
 
 #include "offline/undo_send_queue.h"
+#include "state/activity/activity_state.h"
+#include "state/notifications/message_notifications.h"
 
 #include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
@@ -238,7 +240,12 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    cb.onMessage = [this](const MessagePtr &message) { m_chatsArea->applyIncomingMessage(message); };
+    cb.onMessage = [this](const MessagePtr &message) {
+        m_chatsArea->applyIncomingMessage(message);
+        // A message for a chat not open in the visible window may be told.
+        if (message && !message->deletedForEveryone && !isChatOpen(message->chatId))
+            spawnDetached(m_notificationsArea->showMessageNotification(message));
+    };
     cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
     cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
         m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
@@ -263,8 +270,16 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onReactionUpdate = [this](const QString &messageId, const Json &reactions, const std::optional<Json> &video) {
         m_messagesArea->onReactionUpdate(messageId, reactions, video);
     };
-    // The chat, presence, typing and story callbacks are filled in by their
-    // areas.
+    cb.onTyping = [this](const QString &chatId, const QString &userId, const Json &activity) {
+        m_activityArea->applyPeerTyping(chatId, userId, activity);
+    };
+    cb.onTypingPreview = [this](const QString &chatId, const QString &userId, const QString &content) {
+        m_activityArea->applyPeerTypingPreview(chatId, userId, content);
+    };
+    cb.onUserStatus = [this](const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen) {
+        m_activityArea->onUserStatus(userId, online, lastSeen);
+    };
+    // The story callbacks are filled in by their area.
     return cb;
 }
 

@@ -2,6 +2,7 @@
 #include "channel/queued_messenger.h"
 #include "config/preferences.h"
 #include "platform/messenger_pump.h"
+#include "platform/notification_center.h"
 #include "platform/windows_shell.h"
 #include "services/windows_desktop_service.h"
 #include "support/fake_clock.h"
@@ -364,3 +365,17 @@ TEST_F(DesktopTest, ZoomIsClampedAndAnUnchangedZoomIsNotWritten)
 
 } // namespace
 } // namespace velmina
+
+namespace velmina::testing {
+namespace {
+
+TEST(NotificationBodyText, OutsideTextIsEscapedOnlyWhereTheServerReadsMarkup)
+{
+    const QString body = QStringLiteral("<a href=\"https://evil.example\">жми</a> & <b>!</b>");
+    EXPECT_EQ(notificationBodyText(body, true),
+              QStringLiteral("&lt;a href=&quot;https://evil.example&quot;&gt;жми&lt;/a&gt; &amp; &lt;b&gt;!&lt;/b&gt;"));
+    EXPECT_EQ(notificationBodyText(body, false), body);
+}
+
+} // namespace
+} // namespace velmina::testing

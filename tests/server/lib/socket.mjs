@@ -57,6 +57,15 @@ const socketEvents = {
   },
 };
 
+// Route modules add their own events and hear connections and disconnections
+// (presence) through the server's deps, so each server keeps its own.
+export function addSocketEvents(deps, handlers) {
+  Object.assign((deps.socketEvents ??= {}), handlers);
+}
+export function onSocketLifecycle(deps, listener) {
+  (deps.socketLifecycle ??= []).push(listener);
+}
+
 export function attachSocketServer(httpsServer, { deps, tokens, store, socketFaults, pingInterval, pingTimeout, log }) {
   const io = new Server(httpsServer, {
     path: '/socket.io/',
@@ -81,12 +90,16 @@ export function attachSocketServer(httpsServer, { deps, tokens, store, socketFau
   io.on('connection', (socket) => {
     const userId = socket.data.userId;
     socket.join(userRoom(userId));
+    for (const l of deps.socketLifecycle ?? []) l.connect?.({ io, socket, userId, store, deps });
+    socket.on('disconnect', () => {
+      for (const l of deps.socketLifecycle ?? []) l.disconnect?.({ io, socket, userId, store, deps });
+    });
     socket.onAny((event, ...raw) => {
       const [args, ack] = splitAck(raw);
       socketFaults.record({ userId, event, args, withAck: raw.length !== args.length, at: Date.now() });
       const taken = socketFaults.take(event, ack);
       if (taken === true) return;
-      // Route modules add events of their own under deps.socketEvents.
+      // Route modules add events of their own (addSocketEvents).
       const handler = Object.hasOwn(socketEvents, event) ? socketEvents[event]
         : Object.hasOwn(deps.socketEvents ?? {}, event) ? deps.socketEvents[event] : null;
       if (!handler) return;

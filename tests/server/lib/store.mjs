@@ -84,6 +84,8 @@ export class Store {
     this.scheduled = new Map();
     this.reports = [];
     this.themeProposals = [];
+    // Folder sets by account: { builtIn, folders } as last saved.
+    this.chatFolders = new Map();
     this.messages = new Map(SAMPLE_CHATS.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();

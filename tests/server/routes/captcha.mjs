@@ -8,6 +8,7 @@
 
 import { failure } from '../lib/app.mjs';
 import { emitTo } from '../lib/posting.mjs';
+import { addSocketEvents } from '../lib/socket.mjs';
 
 const svgFor = (n) => `<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40"><text x="10" y="28">#${n}</text></svg>`;
 
@@ -40,10 +41,10 @@ export default function captchaRoutes(app, deps) {
     return { ok: true };
   });
 
-  (deps.socketEvents ??= {}).solve_captcha = ({ userId }, [body], ack) => {
+  addSocketEvents(deps, { solve_captcha: ({ userId }, [body], ack) => {
     if (solve(userId, body?.code)) ack({ success: true });
     else ack({ success: false, error: 'Неверный код' });
-  };
+  } });
 
   app.post('/api/security/captcha/solve', ({ body, user }) => {
     if (solve(user.id, body?.code)) return { success: true };

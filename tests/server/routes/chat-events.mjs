@@ -5,10 +5,11 @@
 // tests through /__test/socket/emit.)
 
 import { emitTo, memberChat } from '../lib/posting.mjs';
+import { addSocketEvents } from '../lib/socket.mjs';
 
 export default function chatEventRoutes(_app, deps) {
   const { store } = deps;
-  (deps.socketEvents ??= {}).clear_chat_everyone = ({ userId }, [body], ack) => {
+  addSocketEvents(deps, { clear_chat_everyone: ({ userId }, [body], ack) => {
     let chat;
     try {
       chat = memberChat(store, body?.chatId, store.user(userId));
@@ -21,5 +22,5 @@ export default function chatEventRoutes(_app, deps) {
     for (const id of chat.participants) chat.clearedAt.set(id, clearedAt);
     emitTo(deps, chat.participants, 'chat_cleared', { chatId: chat.id, clearedAt });
     ack({ success: true, clearedAt });
-  };
+  } });
 }

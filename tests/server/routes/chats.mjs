@@ -1,5 +1,5 @@
 // The signed-in account's chats: the list, creation, deletion, leaving,
-// pinning, muting, clearing, the chat theme, and a chat's history pages.
+// pinning, muting, clearing and a chat's history pages.
 
 import { failure, reply } from '../lib/app.mjs';
 import { markRead } from '../lib/posting.mjs';
@@ -116,20 +116,6 @@ export default function chatRoutes(app, deps) {
     const clearedAt = new Date(store.now()).toISOString();
     chat.clearedAt.set(user.id, clearedAt);
     return { success: true, clearedAt };
-  }, { auth: true });
-
-  app.get('/api/chats/:id/theme', ({ params, user }) => {
-    const chat = memberChat(params.id, user);
-    const proposal = store.themeProposals.findLast((p) => p.chatId === chat.id) ?? null;
-    return { success: true, theme: chat.theme, proposal };
-  }, { auth: true });
-
-  app.post('/api/chats/:id/theme/propose', ({ params, body, user }) => {
-    const chat = memberChat(params.id, user);
-    if (typeof body?.themeId !== 'string' || !body.themeId) throw failure(400, 'Не указана тема');
-    const proposal = { id: store.newId(), chatId: chat.id, themeId: body.themeId, payload: body.payload ?? null, proposedBy: user.id, createdAt: new Date(store.now()).toISOString() };
-    store.themeProposals.push(proposal);
-    return { success: true, proposal };
   }, { auth: true });
 
   // The REST road of a read: the same as the socket's "mark_read".

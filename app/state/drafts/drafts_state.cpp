@@ -1,0 +1,62 @@
+#include "state/drafts/drafts_state.h"
+
+#include "offline/chat_drafts.h"
+#include "utils/windows_log.h"
+
+namespace velmina {
+
+void DraftsState::publish()
+{
+    ++m_revision;
+    state().notifyListeners();
+}
+
+void DraftsState::setChatDraft(const QString &chatId, const QString &text, bool notifyChange)
+{
+    const QString account = state().currentUserId();
+    if (account.isEmpty() || chatId.isEmpty())
+        return;
+    const bool changed = state().chatDrafts().setDraft(account, chatId, text);
+    if (!notifyChange) {
+        if (changed)
+            m_unnotified.insert(account);
+        return;
+    }
+    // A notifying write publishes the silent changes made before it.
+    const bool silentBefore = m_unnotified.remove(account);
+    if (changed || silentBefore)
+        publish();
+}
+
+std::optional<QString> DraftsState::chatDraft(const QString &chatId) const
+{
+    return state().chatDrafts().draft(state().currentUserId(), chatId);
+}
+
+QCoro::Task<> DraftsState::loadChatDrafts()
+{
+    const QString account = state().currentUserId();
+    ChatDrafts &drafts = state().chatDrafts();
+    if (account.isEmpty() || drafts.isLoaded(account))
+        co_return;
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    // Only the caller that started the load publishes it.
+    const bool first = !m_loading.contains(account);
+    m_loading.insert(account);
+    bool loaded = false;
+    try {
+        auto loading = drafts.load(account);
+        co_await std::move(loading);
+        loaded = true;
+    } catch (const std::exception &error) {
+        WindowsLog::write(QStringLiteral("Loading local chat drafts failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (alive.expired())
+        co_return;
+    if (first)
+        m_loading.remove(account);
+    if (loaded && first && !state().isDisposed() && state().currentUserId() == account)
+        publish();
+}
+
+} // namespace velmina

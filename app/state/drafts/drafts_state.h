@@ -1,0 +1,36 @@
+#pragma once
+
+// The signed-in account's unsent composer texts as the screens use them: the
+// chat screen writes on every key, often without notifying so the chat list
+// does not rebuild per key, and a later notifying write publishes the silent
+// ones; the chat list compares `revision()` to decide on rebuilding. Holding
+// and writing the drafts (900 ms after the last change, one write a burst)
+// is ChatDrafts'.
+
+#include "state/state_area.h"
+
+#include <QtCore/QSet>
+
+namespace velmina {
+
+class DraftsState final : public StateArea {
+public:
+    explicit DraftsState(AppState &state) : StateArea(state) {}
+
+    // Sets or removes (blank text) the draft of a chat.
+    void setChatDraft(const QString &chatId, const QString &text, bool notifyChange = true);
+    std::optional<QString> chatDraft(const QString &chatId) const;
+    // The account's stored drafts merged in once; concurrent callers share it.
+    QCoro::Task<> loadChatDrafts();
+    qint64 revision() const { return m_revision; }
+    void dispose() { m_unnotified.clear(); }
+
+private:
+    void publish();
+
+    QSet<QString> m_unnotified;
+    QSet<QString> m_loading;
+    qint64 m_revision = 0;
+};
+
+} // namespace velmina

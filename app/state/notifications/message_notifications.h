@@ -1,0 +1,62 @@
+#pragma once
+
+// Whether an incoming message for a chat that is not open is told to the
+// user, and how: a fixed order of tests (own message, age, muted chat, quiet
+// hours, the account's switches), a taskbar flash, the full-screen check,
+// then the notification with its title, one-line text, the sender's picture,
+// an id that is the same for the same message, and the payload that opens
+// the chat. Showing it is the desktop's business (NotificationService).
+
+#include "api/http_transport.h"
+#include "models/message.h"
+#include "services/notification_service.h"
+#include "state/notifications/notification_choices.h"
+#include "state/state_area.h"
+
+namespace velmina {
+
+// What the decision reaches on the desktop; the entry point wires the
+// notification service, the desktop service and the download cache.
+struct NotificationDesktop {
+    std::function<void()> flashIfBackground = {};
+    std::function<QCoro::Task<bool>()> isFullScreenBusy = {};
+    std::function<QCoro::Task<>(QString body, int id, bool sound, QString title, MessageNotificationOptions options)>
+        showMessage = {};
+    // A local copy of a network file from the shared download cache (a valid
+    // cached copy, else a download with the given headers); none on failure.
+    std::function<QCoro::Task<std::optional<QString>>(QString url, HttpHeaders headers)> cachedFile = {};
+};
+
+class MessageNotifications final : public StateArea {
+public:
+    static constexpr qint64 kMaxAgeMicros = 600'000'000;
+    static constexpr Duration kPictureWait = std::chrono::milliseconds(1200);
+    static constexpr int kFirstSerial = 0x100000;
+
+    explicit MessageNotifications(AppState &state);
+
+    void setDesktop(NotificationDesktop desktop) { m_desktop = std::move(desktop); }
+    QuietHours &quietHours() { return m_quietHours; }
+
+    QCoro::Task<> showMessageNotification(MessagePtr message);
+    QCoro::Task<std::optional<QString>> notificationImagePath(MessagePtr message);
+
+    // A stable id in 0..0x7fffffff: the same message id gives the same id in
+    // every run (FNV-1a of its UTF-8 bytes).
+    static int notificationIdFor(const QString &messageId);
+    static QString messageNotificationChannel(bool sound);
+    static MessageNotificationPresentation newMessageNotification(const QString &body, bool privacy, bool showPreview,
+                                                                 const QString &title)
+    {
+        return MessageNotificationPresentation::resolve(body, privacy, showPreview, title);
+    }
+
+private:
+    QString apiOrigin() const;
+
+    NotificationDesktop m_desktop;
+    QuietHours m_quietHours;
+    int m_serial = kFirstSerial;
+};
+
+} // namespace velmina
