@@ -191,6 +191,21 @@ TEST_F(ChatScreenTest, OpeningGoesToTheNewestEndBelowThreeUnreadAndToTheOldestUn
     }
 }
 
+TEST_F(ChatScreenTest, ReopeningAChatWithItsMessagesAtHandStillFindsTheUnreadOnes)
+{
+    // Opening a chat with a connected socket marks it read at once; the
+    // unread count of the opening is the one before that.
+    signInConnected();
+    const QStringList ids = post(5);
+    runTask(chats().refreshChats());
+    runTask(state->messages().loadChatHistory(kServerChat));
+    chats().setUnreadCount(kServerChat, 3);
+    auto &s = openScreen();
+    openAndLoad(s);
+    EXPECT_EQ(s.firstUnreadId(), ids[2]);
+    EXPECT_TRUE(s.holdScrollPosition());
+}
+
 TEST_F(ChatScreenTest, OpeningAtAMessageBringsItIntoViewInsteadOfTheNewestEnd)
 {
     const QStringList ids = post(5);

@@ -13,7 +13,7 @@ namespace {
 // Noon UTC, so that local days in the tests do not depend on the hour.
 constexpr qint64 kNoon = 1'767'268'800'000'000;
 
-struct Spec {
+struct Given {
     QString id;
     qint64 seconds = 0;
     QString sender = QStringLiteral("b");
@@ -22,7 +22,7 @@ struct Spec {
     Json meta = nullptr;
 };
 
-MessagePtr make(const Spec &s)
+MessagePtr make(const Given &s)
 {
     Message m{.id = s.id,
               .chatId = QStringLiteral("c"),
@@ -62,7 +62,7 @@ TEST(ChatListItems, DaysAndAlbums)
     const auto inGroup = [](int index) { return Json{{"mediaGroupId", "g2"}, {"mediaGroupIndex", index}}; };
     struct Case {
         const char *name;
-        std::vector<Spec> messages;
+        std::vector<Given> messages;
         QStringList expected;
     } cases[] = {
         {"three photos 10 s apart, a fourth 40 s later",
@@ -86,7 +86,7 @@ TEST(ChatListItems, DaysAndAlbums)
     };
     for (const Case &c : cases) {
         std::vector<MessagePtr> messages;
-        for (const Spec &s : c.messages)
+        for (const Given &s : c.messages)
             messages.push_back(make(s));
         EXPECT_EQ(shape(buildListItems(messages)), c.expected) << c.name;
     }
