@@ -71,6 +71,10 @@ struct Message {
     std::optional<QString> tempId{};
     LocalDeliveryState deliveryState = LocalDeliveryState::sent;
     std::optional<QString> localFilePath{};
+    // Set by this client on the records it makes itself (echoes, upload
+    // placeholders); never read from outside, so a local path or file URL
+    // that arrived over the wire is never opened.
+    bool madeLocally = false;
 
     // The parsed forms of this message's recent texts (MessageTextPresentation::of).
     MessagePresentationCache presentations{};

@@ -1,0 +1,373 @@
+#pragma once
+
+// The state of one open chat screen, without widgets: its parameters, its
+// lifecycle (attachment, opening, chat switch, disposal), the first load and
+// the paging of older history, where the list stands and what it shows.
+// The screen's widgets read it and redraw on `changed()`; the list is
+// reached through `ChatViewport`.
+//
+// Split by concern like the shared state: chat_detail_screen_state_lifecycle.cpp
+// (creation, opening, switch, disposal, drafts), _loading.cpp (the first load,
+// bot information, unread marks, the jump into view), _scroll.cpp (scroll
+// tracking, the bottom, the remembered position, reaction changes) and
+// _view_model.cpp (the view model, the presentation cache, what a build
+// shows and the arrivals counted while the user reads older messages).
+
+#include "models/chat.h"
+#include "models/message.h"
+#include "ui/chat/chat_list_data.h"
+#include "ui/chat/composer_text_model.h"
+#include "utils/clock.h"
+#include "utils/shared_task.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+class AppState;
+class ChatScrollMemory;
+class ChatViewport;
+
+// The chat's messages as the screen shows them, oldest first: the store's,
+// without hidden or cleared ones; empty while the history may not be shown.
+std::shared_ptr<const std::vector<MessagePtr>> chatMessagesOf(AppState &state, const QString &chatId);
+// Changes whenever the chat's shown messages may have changed.
+quint64 messagesRevisionOf(AppState &state, const QString &chatId);
+
+// What the opener hands the screen.
+struct ChatDetailScreenParams {
+    QString chatId;
+    // Shown until the chat's record is known.
+    QString title;
+    // "local_notes" shown as a message list instead of the notebook.
+    bool notesAsChat = false;
+    bool showBack = true;
+    // Run by back instead of closing the page.
+    std::function<void()> onBack = {};
+    // A message to bring into view once loaded; an empty text counts as none.
+    std::optional<QString> initialMessageId = std::nullopt;
+    // Messages to forward into this chat, and the comment that goes with them.
+    std::vector<MessagePtr> forwardMessages = {};
+    QString forwardComment = {};
+};
+
+// What the screen works over. The services of later areas are optional:
+// without them their steps do nothing.
+struct ChatDetailScreenDeps {
+    AppState &state;
+    ChatViewport &viewport;
+    ChatScrollMemory &scrollMemory;
+    // The enclosing pane's slide-in while it runs (true once done); the
+    // history shows cached messages only after it.
+    std::optional<SharedTask<bool>> entrance = std::nullopt;
+    // Which local media files exist, and a request to look some up.
+    LocalFileCheck localFileExists = {};
+    std::function<void(const QStringList &paths)> refreshLocalFiles = {};
+    // The shared audio player's queue.
+    std::function<void(const std::vector<Json> &items)> setPlaylist = {};
+};
+
+// One build's reading of the state for this chat, in one pass.
+struct ChatDetailViewModel {
+    quint64 revision = 0;
+    QString chatId;
+    std::shared_ptr<const std::vector<MessagePtr>> messages; // oldest first
+    bool historyLoaded = false;
+    bool initialLoading = false;
+    ChatPtr chat;
+    std::optional<QString> sendError;
+    std::optional<QString> userId;
+    double chatFontPx = 16.0;
+    bool messageAnimations = true;
+    QString bubbleStyle;
+
+    static std::shared_ptr<const ChatDetailViewModel> fromAppState(AppState &state, const QString &chatId,
+                                                                   const ChatDetailViewModel *previous = nullptr);
+};
+
+// The list data derived from one revision of the chat's messages.
+struct ChatPresentationCache {
+    quint64 revision = 0;
+    QString chatId;
+    std::optional<QString> userId;
+    std::optional<QString> chatType;
+    std::shared_ptr<const std::vector<MessagePtr>> visibleMessages;
+    std::vector<ChatListItem> items;
+    QStringList galleryUrls;
+    std::vector<MessagePtr> galleryMessages;
+    std::vector<MessagePtr> pendingFileUploads;
+    QHash<QString, int> itemIndexById;
+    quint64 reactionsSignature = 0;
+    std::optional<Json> replyKeyboard;
+};
+
+// What one build shows.
+struct ChatDetailBuild {
+    std::shared_ptr<const ChatDetailViewModel> viewModel;
+    std::shared_ptr<const ChatPresentationCache> presentation;
+    // Visible messages without a deletion waiting for its undo, then the
+    // placeholders of this screen's uploads.
+    std::shared_ptr<const std::vector<MessagePtr>> shownMessages;
+    QStringList galleryUrls;
+    std::vector<MessagePtr> galleryMessages;
+    // Upload placeholders by id: their progress, 0 to 1.
+    QHash<QString, double> uploadProgress;
+};
+
+// A deletion waiting for its undo window.
+struct PendingDeletion {
+    QString accountUserId;
+    QString chatId;
+    QSet<QString> ids;
+};
+
+class ChatDetailScreenState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kAtBottomPx = 140;
+    static constexpr double kPageNearPx = 80;
+    static constexpr Duration kSuppressArrivals = std::chrono::milliseconds(900);
+    static constexpr qint64 kRecentArrivalSeconds = 300;
+    static constexpr Duration kEntranceLimit = std::chrono::milliseconds(600);
+    static constexpr Duration kChatInfoLimit = std::chrono::seconds(5);
+    static constexpr Duration kEmptyHistoryStep = std::chrono::milliseconds(1200);
+    static constexpr Duration kBottomFollowUp = std::chrono::milliseconds(70);
+    static constexpr Duration kBottomAnimation = std::chrono::milliseconds(220);
+    static constexpr int kAnchorWindow = 64;
+    static constexpr int kRestoreAttempts = 8;
+
+    // Creation: the list's listener, the forward comment, the arrivals
+    // suppressed for the first 900 ms.
+    ChatDetailScreenState(ChatDetailScreenParams params, ChatDetailScreenDeps deps, QObject *parent = nullptr);
+    ~ChatDetailScreenState() override;
+
+    // ---- lifecycle (chat_detail_screen_state_lifecycle.cpp)
+    // First attachment: the chat becomes the open one; the opening step runs
+    // after the list's first layout.
+    void attach();
+    // The opening step itself: the stored draft, the entrance, the load.
+    QCoro::Task<> open();
+    // New parameters; another chat id switches the screen to that chat.
+    void setParams(ChatDetailScreenParams params);
+    void dispose();
+    bool isMounted() const { return !m_disposed; }
+    const ChatDetailScreenParams &params() const { return m_params; }
+    const QString &chatId() const { return m_params.chatId; }
+    ChatPtr currentChat() const;
+    ChatPtr chatSnapshot() const { return m_chatSnapshot; }
+    // The chat's stored draft into an empty composer, unless forwarding or editing.
+    QCoro::Task<> restoreStoredDraft();
+
+    // ---- back (chat_detail_screen_state_lifecycle.cpp)
+    // Asked first by the enclosing pane: closes an open text selection, else
+    // the composer panels, else the selection mode; false when none was open.
+    bool consumeBackForSelection();
+    // Whether back may close the screen's page now.
+    bool mayCloseOnBack() const;
+    // The back action: the opener's, else closing the page (`closePage`)
+    // when allowed, else the step above.
+    void handleBack(const std::function<void()> &closePage);
+    // Text from elsewhere in the app into the composer, which takes focus.
+    void insertIntoComposer(const QString &text);
+
+    // ---- loading (chat_detail_screen_state_loading.cpp)
+    QCoro::Task<> loadChatData(std::optional<SharedTask<bool>> showHistoryAfter = std::nullopt);
+    // Reloads a history that arrived empty although the chat was listed with
+    // a last message: after 1.2, 2.4 and 3.6 s, while it stays empty.
+    QCoro::Task<> retryEmptyHistory(QString chatId, QString userId, bool listedWithMessage);
+    void loadBotInfo();
+    void markInitialUnread(qint64 unreadAtOpening);
+    void finishInitialLoad();
+    // Brings a message into view (loading it when needed); false when it is
+    // not available, another jump runs or the chat changed meanwhile.
+    QCoro::Task<bool> bringMessageIntoView(QString messageId);
+    void completePendingJump(bool value);
+    bool initialLoading() const { return m_initialLoading; }
+    const QSet<QString> &initialUnreadIds() const { return m_initialUnreadIds; }
+    const std::optional<QString> &firstUnreadId() const { return m_firstUnreadId; }
+    bool jumpInProgress() const { return m_jumpInProgress; }
+    bool holdScrollPosition() const { return m_holdScrollPosition; }
+    const std::optional<QString> &jumpTargetId() const { return m_jumpTargetId; }
+    bool botInfoLoaded() const { return m_botInfoLoaded; }
+    bool isBotChat() const { return m_isBotChat; }
+    bool botOwnedByMe() const { return m_botOwnedByMe; }
+    bool botStarted() const { return m_botStarted; }
+    const QString &botDescription() const { return m_botDescription; }
+
+    // ---- scrolling (chat_detail_screen_state_scroll.cpp)
+    void onScroll();
+    void scrollToBottom(bool animated = true);
+    void scheduleScrollToBottom(int attempt = 0);
+    void rememberScrollPosition(const QString &chatId);
+    void restoreScrollPosition(int attempt = 0);
+    void keepOffsetOnReactionChange(quint64 signature);
+    bool isAtBottom() const { return m_isAtBottom; }
+    int newMessagesBelow() const { return m_newMessagesBelow; }
+
+    // ---- what the list shows (chat_detail_screen_state_view_model.cpp)
+    // Run by every build of the screen: the view model (kept while the
+    // screen is covered), the presentation cache, the shown messages and the
+    // bookkeeping between builds.
+    ChatDetailBuild build(bool isForeground = true, bool paneVisible = true);
+    std::shared_ptr<const ChatPresentationCache> presentationFor(const ChatDetailViewModel &viewModel);
+    void noteNewMessages(const std::shared_ptr<const std::vector<MessagePtr>> &previous,
+                         const std::shared_ptr<const std::vector<MessagePtr>> &next);
+    // Drops the derived lists when the local media files changed.
+    void onLocalMediaSourcesChanged();
+    // The user started dragging the list: a pending offset restore is off.
+    void noteUserDragStarted() { ++m_offsetRestoreToken; }
+
+    // ---- what the composing side sets
+    void setTextSelectMessageId(std::optional<QString> id) { m_textSelectMessageId = std::move(id); }
+    const std::optional<QString> &textSelectMessageId() const { return m_textSelectMessageId; }
+    void setStickerPanelOpen(bool open) { m_stickerPanelOpen = open; }
+    bool stickerPanelOpen() const { return m_stickerPanelOpen; }
+    void setAttachPanelOpen(bool open) { m_attachPanelOpen = open; }
+    bool attachPanelOpen() const { return m_attachPanelOpen; }
+    void setBotKeyboardOpen(bool open) { m_botKeyboardOpen = open; }
+    bool botKeyboardOpen() const { return m_botKeyboardOpen; }
+    void setSelection(bool mode, QSet<QString> ids)
+    {
+        m_selectionMode = mode;
+        m_selectedIds = std::move(ids);
+    }
+    bool selectionMode() const { return m_selectionMode; }
+    const QSet<QString> &selectedIds() const { return m_selectedIds; }
+    ComposerTextModel &composer() { return m_composer; }
+    void setEditingMessage(MessagePtr message) { m_editingMessage = std::move(message); }
+    const MessagePtr &editingMessage() const { return m_editingMessage; }
+    bool forwardSession() const { return m_forwardSession; }
+    const std::vector<MessagePtr> &forwardDraft() const { return m_forwardDraft; }
+    void setPendingDelete(std::optional<PendingDeletion> deletion) { m_pendingDelete = std::move(deletion); }
+    void setLocalUploads(std::vector<LocalUpload> uploads) { m_localUploads = std::move(uploads); }
+    // A long text held as a file instead of the composer, and the full text
+    // behind a shortened composer.
+    void setPendingLongTextFile(std::optional<QString> path) { m_pendingLongTextFile = std::move(path); }
+    void setExpandedComposerText(std::optional<QString> text) { m_expandedComposerText = std::move(text); }
+
+Q_SIGNALS:
+    // A rebuild: the screen reads the state again.
+    void changed();
+    // A short notice of the screen's own (a snack bar).
+    void snack(const QString &text);
+    // The composer field should take (true) or give up (false) the focus.
+    void composerFocusRequested(bool focus);
+
+private:
+    // The chat, the signed-in user and the state noted before a wait.
+    struct Guard {
+        QString chatId;
+        QString userId;
+        std::weak_ptr<bool> stateAlive;
+    };
+    // A jump's outcome, awaited by whoever started it.
+    class JumpCompleter {
+    public:
+        JumpCompleter() : m_state(std::make_shared<State>()) {}
+        void complete(bool value);
+        QCoro::Task<bool> future() const;
+        bool sameAs(const JumpCompleter &other) const { return m_state == other.m_state; }
+
+    private:
+        struct State {
+            std::optional<bool> value;
+            std::vector<std::coroutine_handle<>> waiters;
+        };
+        struct Awaiter {
+            State *state;
+            bool await_ready() const noexcept { return state->value.has_value(); }
+            void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        std::shared_ptr<State> m_state;
+    };
+
+    Guard noteGuard() const;
+    bool stillCurrent(const Guard &guard) const;
+    bool sameStateAndUser(const Guard &guard) const;
+    void rebuild();
+    void warmUpLocalMedia(const std::vector<MessagePtr> &visible, quint64 revision);
+    void afterLayout(std::function<void()> step);
+    void saveDraftOf(const QString &chatId);
+    void dropPendingLongText();
+    QCoro::Task<> scrollToBottomLater(int attempt);
+    void scheduleScrollToTarget();
+    std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
+
+    ChatDetailScreenParams m_params;
+    ChatDetailScreenDeps m_deps;
+    AppState &m_state;
+    ChatViewport &m_viewport;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_disposed = false;
+    bool m_attached = false;
+
+    ChatPtr m_chatSnapshot;
+    bool m_isForeground = true;
+    bool m_paneVisible = true;
+
+    // list and loading
+    bool m_isAtBottom = true;
+    int m_newMessagesBelow = 0;
+    qint64 m_suppressPendingUntil = 0; // wall micros
+    std::shared_ptr<const std::vector<MessagePtr>> m_lastMessages;
+    bool m_sawMessages = false;
+    double m_lastScrollOffset = 0;
+    bool m_initialLoading = true;
+    // The unread count before the chat became the open one (which reads it).
+    std::optional<qint64> m_unreadAtAttach;
+    qint64 m_openedAt = 0;
+    QSet<QString> m_initialUnreadIds;
+    std::optional<QString> m_firstUnreadId;
+    std::optional<JumpCompleter> m_pendingJump;
+    std::optional<QString> m_jumpTargetId;
+    bool m_jumpInProgress = false;
+    bool m_holdScrollPosition = false;
+    std::optional<quint64> m_playlistRevisionSeen;
+    std::optional<quint64> m_bottomRevisionSeen;
+    std::optional<quint64> m_reactionsSignature;
+    int m_offsetRestoreToken = 0;
+    bool m_botInfoLoaded = false;
+    bool m_isBotChat = false;
+    bool m_botOwnedByMe = false;
+    bool m_botStarted = true;
+    QString m_botDescription;
+    std::vector<Timer> m_timers;
+
+    // derived data
+    std::shared_ptr<const ChatPresentationCache> m_presentationCache;
+    std::shared_ptr<const ChatDetailViewModel> m_retainedViewModel;
+    std::optional<std::pair<QString, QString>> m_retainedKey; // (user, chat)
+    std::optional<std::tuple<QString, QString, quint64>> m_mediaWarmupKey;
+    bool m_mediaSourcesRefreshQueued = false;
+
+    // composing side
+    ComposerTextModel m_composer;
+    quint64 m_composerRevision = 0;
+    MessagePtr m_editingMessage;
+    std::vector<MessagePtr> m_forwardDraft;
+    bool m_forwardSession = false;
+    bool m_forwardBusy = false;
+    bool m_botKeyboardOpen = true;
+    bool m_stickerPanelOpen = false;
+    bool m_attachPanelOpen = false;
+    std::optional<QString> m_textSelectMessageId;
+    bool m_selectionMode = false;
+    QSet<QString> m_selectedIds;
+    std::optional<PendingDeletion> m_pendingDelete;
+    std::vector<LocalUpload> m_localUploads;
+    std::optional<QString> m_pendingLongTextFile;
+    std::optional<QString> m_expandedComposerText;
+};
+
+} // namespace velmina

@@ -1,0 +1,302 @@
+// Creation, first attachment, the opening step, the chat switch, disposal
+// and the stored draft.
+
+#include "ui/chat/chat_detail_screen_state.h"
+
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
+#include "ui/chat/chat_draft_access.h"
+#include "ui/chat/chat_viewport.h"
+#include "utils/async.h"
+
+#include <QtCore/QFile>
+
+namespace velmina {
+namespace {
+
+QCoro::Task<> slideIn(SharedTask<bool> entrance)
+{
+    auto result = entrance.result();
+    co_await std::move(result);
+}
+
+// The pane's slide-in, waited for at most the limit; a time-out is no error.
+QCoro::Task<bool> entranceWait(Clock &clock, Duration limit, SharedTask<bool> entrance)
+{
+    auto waiting = waitAtMost(clock, limit, slideIn(std::move(entrance)));
+    co_await std::move(waiting);
+    co_return true;
+}
+
+} // namespace
+
+void ChatDetailScreenState::JumpCompleter::complete(bool value)
+{
+    if (m_state->value)
+        return;
+    m_state->value = value;
+    auto waiting = std::move(m_state->waiters);
+    for (auto handle : waiting)
+        handle.resume();
+}
+
+QCoro::Task<bool> ChatDetailScreenState::JumpCompleter::future() const
+{
+    const auto state = m_state;
+    co_await Awaiter{state.get()};
+    co_return bool(*state->value);
+}
+
+ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, ChatDetailScreenDeps deps, QObject *parent)
+    : QObject(parent)
+    , m_params(std::move(params))
+    , m_deps(std::move(deps))
+    , m_state(m_deps.state)
+    , m_viewport(m_deps.viewport)
+{
+    const qint64 now = m_state.clock().nowMicros();
+    m_openedAt = now;
+    m_suppressPendingUntil = now + kSuppressArrivals.count();
+    m_composer.onChanged = [this] { ++m_composerRevision; };
+    m_viewport.setScrollListener([this] { onScroll(); });
+    m_forwardDraft = m_params.forwardMessages;
+    m_forwardSession = !m_forwardDraft.empty();
+    if (m_forwardSession)
+        m_composer.setText(m_params.forwardComment);
+    // The screen reads the shared state again whenever it notifies.
+    connect(&m_state, &AppState::changed, this, &ChatDetailScreenState::changed);
+}
+
+ChatDetailScreenState::~ChatDetailScreenState() { dispose(); }
+
+ChatPtr ChatDetailScreenState::currentChat() const { return m_state.chats().chatById(m_params.chatId); }
+
+ChatDetailScreenState::Guard ChatDetailScreenState::noteGuard() const
+{
+    return {m_params.chatId, m_state.currentUserId(), m_state.aliveToken()};
+}
+
+bool ChatDetailScreenState::sameStateAndUser(const Guard &guard) const
+{
+    return !guard.stateAlive.expired() && !m_state.isDisposed() && m_state.currentUserId() == guard.userId;
+}
+
+bool ChatDetailScreenState::stillCurrent(const Guard &guard) const
+{
+    return !m_disposed && m_params.chatId == guard.chatId && sameStateAndUser(guard);
+}
+
+void ChatDetailScreenState::rebuild()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+void ChatDetailScreenState::afterLayout(std::function<void()> step)
+{
+    m_viewport.afterNextLayout([self = std::weak_ptr<bool>(m_alive), step = std::move(step)] {
+        if (!self.expired())
+            step();
+    });
+}
+
+void ChatDetailScreenState::attach()
+{
+    if (m_attached || m_disposed)
+        return;
+    m_attached = true;
+    // Opening the chat marks it read: its unread count is noted first, for
+    // the first load's unread marks.
+    const ChatPtr known = m_state.chats().chatById(m_params.chatId);
+    m_unreadAtAttach = known ? known->unreadCount : 0;
+    m_state.messages().setActiveChat(m_params.chatId);
+    m_chatSnapshot = m_state.chats().chatById(m_params.chatId);
+    afterLayout([this] { spawnDetached(open()); });
+}
+
+QCoro::Task<> ChatDetailScreenState::open()
+{
+    if (m_disposed)
+        co_return;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    spawnDetached(restoreStoredDraft());
+    std::optional<SharedTask<bool>> entrance;
+    if (m_deps.entrance && !m_deps.entrance->isDone())
+        entrance.emplace(entranceWait(m_state.clock(), kEntranceLimit, *m_deps.entrance));
+    auto loading = loadChatData(entrance);
+    co_await std::move(loading);
+    if (self.expired() || !stillCurrent(guard))
+        co_return;
+    // A channel's live broadcast becomes known; the group call service
+    // joins here with the calls area.
+    const ChatPtr chat = currentChat();
+    if (chat && chat->type == u"channel")
+        spawnDetached(m_state.broadcastForChat(guard.chatId));
+}
+
+void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
+{
+    if (m_disposed)
+        return;
+    if (params.chatId == m_params.chatId) {
+        // The same chat: the opener's other values change nothing here.
+        return;
+    }
+    const QString oldChatId = m_params.chatId;
+    m_params = std::move(params);
+
+    completePendingJump(false);
+    m_jumpTargetId.reset();
+    m_jumpInProgress = false;
+    m_holdScrollPosition = false;
+    m_localUploads.clear();
+    m_unreadAtAttach.reset();
+
+    rememberScrollPosition(oldChatId);
+
+    m_lastMessages.reset();
+    m_sawMessages = false;
+    m_lastScrollOffset = 0;
+    m_presentationCache.reset();
+    m_openedAt = m_state.clock().nowMicros();
+    m_playlistRevisionSeen.reset();
+    m_mediaWarmupKey.reset();
+    m_reactionsSignature.reset();
+    ++m_offsetRestoreToken;
+
+    saveDraftOf(oldChatId);
+
+    m_state.messages().clearActiveChat(oldChatId);
+    m_state.messages().setActiveChat(m_params.chatId);
+    m_chatSnapshot = m_state.chats().chatById(m_params.chatId);
+
+    m_botKeyboardOpen = true;
+    m_stickerPanelOpen = false;
+    m_attachPanelOpen = false;
+    m_botInfoLoaded = false;
+    m_isBotChat = false;
+    m_botOwnedByMe = false;
+    m_botStarted = true;
+    m_botDescription.clear();
+    m_editingMessage.reset();
+
+    m_forwardDraft = m_params.forwardMessages;
+    m_forwardSession = !m_forwardDraft.empty();
+    m_forwardBusy = false;
+    m_composer.setText(m_forwardSession ? m_params.forwardComment : QString());
+
+    afterLayout([this] { spawnDetached(restoreStoredDraft()); });
+    rebuild();
+}
+
+void ChatDetailScreenState::dropPendingLongText()
+{
+    const std::optional<QString> path = std::exchange(m_pendingLongTextFile, std::nullopt);
+    if (path)
+        QFile::remove(*path); // a failure leaves a temporary file, nothing more
+}
+
+void ChatDetailScreenState::saveDraftOf(const QString &chatId)
+{
+    // The long text held as a file is the draft; read before the file goes.
+    std::optional<QString> longText;
+    if (m_pendingLongTextFile) {
+        QFile file(*m_pendingLongTextFile);
+        if (file.open(QIODevice::ReadOnly))
+            longText = QString::fromUtf8(file.readAll());
+    }
+    dropPendingLongText();
+    const bool keep = !m_editingMessage && !m_forwardSession;
+    if (keep && !m_state.isDisposed()) {
+        const QString text = longText ? *longText : m_expandedComposerText.value_or(m_composer.text());
+        chat_drafts::set(m_state, chatId, text);
+    }
+    m_expandedComposerText.reset();
+}
+
+void ChatDetailScreenState::dispose()
+{
+    if (m_disposed)
+        return;
+    completePendingJump(false);
+    saveDraftOf(m_params.chatId);
+    if (!m_state.isDisposed())
+        m_state.messages().clearActiveChat(m_params.chatId);
+    m_viewport.setScrollListener({});
+    rememberScrollPosition(m_params.chatId);
+    m_disposed = true;
+    m_alive.reset();
+    m_timers.clear();
+}
+
+bool ChatDetailScreenState::consumeBackForSelection()
+{
+    if (m_disposed)
+        return false;
+    if (m_textSelectMessageId) {
+        m_textSelectMessageId.reset();
+        rebuild();
+        return true;
+    }
+    if (m_stickerPanelOpen || m_botKeyboardOpen) {
+        m_stickerPanelOpen = false;
+        m_botKeyboardOpen = false;
+        m_attachPanelOpen = false;
+        rebuild();
+        return true;
+    }
+    if (m_selectionMode) {
+        Q_EMIT composerFocusRequested(false);
+        m_selectionMode = false;
+        m_selectedIds.clear();
+        rebuild();
+        return true;
+    }
+    return false;
+}
+
+bool ChatDetailScreenState::mayCloseOnBack() const
+{
+    return !m_textSelectMessageId && !m_selectionMode && !m_stickerPanelOpen && !m_botKeyboardOpen;
+}
+
+void ChatDetailScreenState::handleBack(const std::function<void()> &closePage)
+{
+    if (m_params.onBack) {
+        m_params.onBack();
+    } else if (mayCloseOnBack()) {
+        if (closePage)
+            closePage();
+    } else {
+        consumeBackForSelection();
+    }
+}
+
+void ChatDetailScreenState::insertIntoComposer(const QString &text)
+{
+    if (m_disposed)
+        return;
+    m_composer.insert(text);
+    Q_EMIT composerFocusRequested(true);
+}
+
+QCoro::Task<> ChatDetailScreenState::restoreStoredDraft()
+{
+    if (m_disposed || m_forwardSession)
+        co_return;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    const quint64 composerRevision = m_composerRevision;
+    auto loading = chat_drafts::load(m_state);
+    co_await std::move(loading);
+    if (self.expired() || !stillCurrent(guard) || m_composerRevision != composerRevision || m_editingMessage ||
+        !m_composer.text().isEmpty())
+        co_return;
+    const std::optional<QString> draft = chat_drafts::of(m_state, guard.chatId);
+    if (draft && !draft->trimmed().isEmpty())
+        m_composer.setText(*draft);
+}
+
+} // namespace velmina

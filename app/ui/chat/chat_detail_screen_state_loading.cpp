@@ -1,0 +1,235 @@
+// The first load of a chat: history, the empty-history retries, the bot
+// information, the messages unread at opening and the first position; and
+// bringing one message into view.
+
+#include "ui/chat/chat_detail_screen_state.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
+#include "ui/chat/chat_viewport.h"
+#include "utils/async.h"
+
+#include <algorithm>
+
+namespace velmina {
+namespace {
+
+bool sentBy(const Message &message, const QString &userId)
+{
+    return message.sender && !userId.isEmpty() && message.sender->id == userId;
+}
+
+} // namespace
+
+void ChatDetailScreenState::finishInitialLoad()
+{
+    if (!m_initialLoading)
+        return;
+    m_initialLoading = false;
+    rebuild();
+}
+
+QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>> showHistoryAfter)
+{
+    if (m_disposed)
+        co_return;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    const QString chatId = guard.chatId;
+    const ChatPtr known = m_state.chats().chatById(chatId);
+    // The list's claim of a last message, taken before the history: a page
+    // refreshes the chat's preview, so an empty one would withdraw the
+    // claim and end the retries after the first.
+    const bool listedWithMessage = known && known->lastMessage;
+    const qint64 unreadAtOpening =
+        std::max(std::exchange(m_unreadAtAttach, std::nullopt).value_or(0), known ? known->unreadCount : 0);
+
+    m_state.clearSendError();
+    const bool wasOpen = m_state.openChatId() == chatId;
+    m_state.messages().setActiveChat(chatId);
+    // Making the chat open joins its room; a chat that was open already is
+    // joined again, as a reload of the screen asks for.
+    if (chatId != ChatsState::kLocalNotesId && wasOpen && m_state.socket() && m_state.isSocketConnected())
+        m_state.joinChatRoom(*m_state.socket(), chatId);
+    // Fetching a chat the list does not know, and its theme, join here with
+    // the areas that load single chats.
+
+    bool failed = false;
+    try {
+        auto loading = m_state.messages().loadChatHistory(chatId, false, std::move(showHistoryAfter));
+        co_await std::move(loading);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (self.expired() || !stillCurrent(guard))
+        co_return;
+    if (!failed && !m_state.messages().historyStatusOf(chatId))
+        spawnDetached(retryEmptyHistory(chatId, guard.userId, listedWithMessage));
+    finishInitialLoad();
+
+    loadBotInfo();
+    if (!stillCurrent(guard) || !m_state.messages().hasLoadedHistory(chatId))
+        co_return;
+    markInitialUnread(unreadAtOpening);
+    m_state.markReadIfOpen(chatId);
+    m_state.clearSendError();
+    const QString initial = m_params.initialMessageId.value_or(QString()).trimmed();
+    if (!initial.isEmpty()) {
+        auto bringing = bringMessageIntoView(initial);
+        co_await std::move(bringing);
+    } else if (!m_holdScrollPosition && m_firstUnreadId && unreadAtOpening >= 3) {
+        m_holdScrollPosition = true;
+        m_jumpInProgress = true;
+        m_jumpTargetId = m_firstUnreadId;
+        rebuild();
+        scheduleScrollToTarget();
+    } else if (!m_holdScrollPosition) {
+        scheduleScrollToBottom();
+    }
+}
+
+QCoro::Task<> ChatDetailScreenState::retryEmptyHistory(QString chatId, QString userId, bool listedWithMessage)
+{
+    const std::weak_ptr<bool> self = m_alive;
+    const std::weak_ptr<bool> stateAlive = m_state.aliveToken();
+    const auto stillEmpty = [&] {
+        return !self.expired() && !m_disposed && m_params.chatId == chatId && !stateAlive.expired() &&
+               !m_state.isDisposed() && m_state.currentUserId() == userId && chatMessagesOf(m_state, chatId)->empty();
+    };
+    if (!listedWithMessage || chatId == ChatsState::kLocalNotesId)
+        co_return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!stillEmpty() || !m_state.messages().canShowChatMessages(chatId))
+            co_return;
+        auto waiting = m_state.clock().sleep(kEmptyHistoryStep * (attempt + 1));
+        co_await std::move(waiting);
+        if (!stillEmpty())
+            co_return;
+        auto loading = m_state.messages().loadChatHistory(chatId, true);
+        co_await std::move(loading);
+    }
+}
+
+void ChatDetailScreenState::loadBotInfo()
+{
+    if (m_disposed || m_params.chatId == ChatsState::kLocalNotesId)
+        return;
+    const QString userId = m_state.currentUserId();
+    const ChatPtr chat = m_state.chats().chatById(m_params.chatId);
+    const UserPtr bot = Chat::botPeerOf(chat.get(), userId);
+    m_botInfoLoaded = true;
+    if (!bot) {
+        m_isBotChat = false;
+        m_botOwnedByMe = false;
+        m_botStarted = true;
+        m_botDescription.clear();
+        rebuild();
+        return;
+    }
+    const bool owned = !userId.isEmpty() && bot->botOwnerId == userId;
+    bool started = owned;
+    for (const MessagePtr &message : *chatMessagesOf(m_state, m_params.chatId))
+        started = started || sentBy(*message, userId);
+    // The server's own answer on the bot (owner, started, description)
+    // joins here with the chat details call.
+    m_isBotChat = true;
+    m_botOwnedByMe = owned;
+    m_botStarted = started;
+    m_botDescription = !bot->botDescription.value_or(QString()).isEmpty() ? *bot->botDescription
+                                                                           : bot->bio.value_or(QString());
+    rebuild();
+}
+
+void ChatDetailScreenState::markInitialUnread(qint64 unreadAtOpening)
+{
+    const QString userId = m_state.currentUserId();
+    if (unreadAtOpening <= 0 || userId.isEmpty())
+        return;
+    const auto messages = chatMessagesOf(m_state, m_params.chatId);
+    for (auto it = messages->rbegin(); it != messages->rend() && unreadAtOpening > 0; ++it) {
+        const Message &message = **it;
+        if (sentBy(message, userId) || message.id.isEmpty())
+            continue;
+        m_initialUnreadIds.insert(message.id);
+        m_firstUnreadId = message.id;
+        --unreadAtOpening;
+    }
+}
+
+void ChatDetailScreenState::completePendingJump(bool value)
+{
+    std::optional<JumpCompleter> pending = std::exchange(m_pendingJump, std::nullopt);
+    if (pending)
+        pending->complete(value);
+}
+
+QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
+{
+    if (m_disposed || messageId.isEmpty() || m_jumpInProgress)
+        co_return false;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    const JumpCompleter jump;
+    m_pendingJump = jump;
+    m_holdScrollPosition = true;
+    m_jumpInProgress = true;
+
+    bool loaded = false;
+    try {
+        loaded = m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
+        if (!loaded) {
+            auto loading = m_state.messages().loadMessagesAround(guard.chatId, messageId);
+            co_await std::move(loading);
+            loaded = !self.expired() && sameStateAndUser(guard) &&
+                     m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
+        }
+    } catch (const std::exception &) {
+        loaded = false;
+    }
+    if (self.expired() || !m_pendingJump || !m_pendingJump->sameAs(jump))
+        co_return false;
+    if (loaded && stillCurrent(guard)) {
+        m_jumpTargetId = messageId;
+        rebuild();
+        scheduleScrollToTarget();
+        auto outcome = jump.future();
+        co_return co_await std::move(outcome);
+    }
+    m_holdScrollPosition = false;
+    m_jumpInProgress = false;
+    completePendingJump(false);
+    if (stillCurrent(guard))
+        Q_EMIT snack(l10n::tr(QStringLiteral("Сообщение удалено или больше недоступно")));
+    co_return false;
+}
+
+void ChatDetailScreenState::scheduleScrollToTarget()
+{
+    // The row-by-row search for the target belongs to the list; until it
+    // reports, the list is placed by the target's share of the items, which
+    // keeps the position held there.
+    afterLayout([this] {
+        if (!m_jumpTargetId)
+            return;
+        const QString target = *m_jumpTargetId;
+        if (m_viewport.hasPosition()) {
+            const auto presentation = m_presentationCache;
+            if (presentation) {
+                const int index = presentation->itemIndexById.value(target, -1);
+                const auto count = static_cast<double>(presentation->items.size());
+                if (index >= 0 && count >= 2) {
+                    const double fraction = (count - index - 1) / (count - 1);
+                    m_viewport.jumpTo(std::clamp(fraction * m_viewport.maxOffset(), 0.0, m_viewport.maxOffset()));
+                }
+            }
+        }
+        m_jumpTargetId.reset();
+        m_jumpInProgress = false;
+        completePendingJump(true);
+        rebuild();
+    });
+}
+
+} // namespace velmina

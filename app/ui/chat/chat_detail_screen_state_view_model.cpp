@@ -1,0 +1,296 @@
+// What the list shows: the view model of one build (kept while the screen
+// is covered), the list data of one revision, the shown messages with the
+// uploads and pending deletions, and the arrivals counted while the user
+// reads older messages.
+
+#include "ui/chat/chat_detail_screen_state.h"
+
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
+#include "storage/indexed_message_store.h"
+#include "ui/chat/chat_viewport.h"
+
+#include <algorithm>
+
+namespace velmina {
+namespace {
+
+quint64 mix(quint64 hash, quint64 value) { return hash * 1'000'003ULL ^ value; }
+
+// The newest reply keyboard a bot (not the user) left in the chat.
+std::optional<Json> activeReplyKeyboard(const std::vector<MessagePtr> &messages, const QString &userId)
+{
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        const Message &message = **it;
+        if (!message.replyMarkup || !message.replyMarkup->is_object())
+            continue;
+        const Json &markup = *message.replyMarkup;
+        if (readFlag(markup, {"removeKeyboard"}))
+            return markup;
+        const Json *keyboard = readArray(markup, {"keyboard"});
+        const bool own = !userId.isEmpty() && message.sender && message.sender->id == userId;
+        if (keyboard && !keyboard->empty() && !own)
+            return markup;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<MessagePtr>> chatMessagesOf(AppState &state, const QString &chatId)
+{
+    auto list = std::make_shared<std::vector<MessagePtr>>();
+    if (!state.messages().canShowChatMessages(chatId))
+        return list;
+    const ChatsState &chats = state.chats();
+    const MessageView view = state.messageStore().messagesOf(chatId);
+    list->reserve(static_cast<std::size_t>(view.size()));
+    for (const MessagePtr &message : view)
+        if (message && !chats.isDeleting(message->id) && !chats.isHidden(chatId, *message) &&
+            !chats.isCleared(chatId, message->createdAt))
+            list->push_back(message);
+    return list;
+}
+
+quint64 messagesRevisionOf(AppState &state, const QString &chatId)
+{
+    const ChatsState &chats = state.chats();
+    quint64 hash = state.messageStore().chatStamp(chatId);
+    hash = mix(hash, static_cast<quint64>(chats.chatRevision(chatId)));
+    hash = mix(hash, static_cast<quint64>(chats.messagesVersion()));
+    hash = mix(hash, static_cast<quint64>(chats.hiddenIds(chatId).size()));
+    const std::optional<DateTimeUs> cleared = chats.clearedHistoryAt(chatId);
+    hash = mix(hash, cleared ? static_cast<quint64>(cleared->micros) : 0);
+    return mix(hash, state.messages().canShowChatMessages(chatId) ? 1 : 2);
+}
+
+std::shared_ptr<const ChatDetailViewModel> ChatDetailViewModel::fromAppState(AppState &state, const QString &chatId,
+                                                                             const ChatDetailViewModel *previous)
+{
+    auto model = std::make_shared<ChatDetailViewModel>();
+    model->revision = messagesRevisionOf(state, chatId);
+    const QString userId = state.currentUserId();
+    if (!userId.isEmpty())
+        model->userId = userId;
+    // The same revision of the same chat and user: the same messages.
+    model->messages = previous && previous->revision == model->revision && previous->userId == model->userId &&
+                              previous->chatId == chatId
+                          ? previous->messages
+                          : chatMessagesOf(state, chatId);
+    model->chatId = chatId;
+    model->historyLoaded = state.messages().hasLoadedHistory(chatId);
+    model->initialLoading = state.messages().isHistoryFetching(chatId) && !model->historyLoaded;
+    model->chat = state.chats().chatById(chatId);
+    model->sendError = state.sendError();
+    model->chatFontPx = state.chatFontPx();
+    const Json &appearance = state.appearanceSettings();
+    model->messageAnimations = !appearance.is_object() || readFlagDefaultOn(appearance, {"messageAnimationEnabled"});
+    model->bubbleStyle = state.messageBubbleStyle();
+    return model;
+}
+
+std::shared_ptr<const ChatDetailViewModel> ChatDetailScreenState::retainedViewModel()
+{
+    const std::pair<QString, QString> key{m_state.currentUserId(), m_params.chatId};
+    if (!m_retainedViewModel || m_isForeground || m_retainedKey != key) {
+        m_retainedViewModel = ChatDetailViewModel::fromAppState(m_state, m_params.chatId, m_retainedViewModel.get());
+        m_retainedKey = key;
+    }
+    return m_retainedViewModel;
+}
+
+std::shared_ptr<const ChatPresentationCache>
+ChatDetailScreenState::presentationFor(const ChatDetailViewModel &viewModel)
+{
+    const std::optional<QString> chatType =
+        viewModel.chat ? std::optional(viewModel.chat->type) : std::optional<QString>();
+    if (m_presentationCache && m_presentationCache->chatId == m_params.chatId &&
+        m_presentationCache->userId == viewModel.userId && m_presentationCache->revision == viewModel.revision &&
+        m_presentationCache->chatType == chatType) {
+        warmUpLocalMedia(*m_presentationCache->visibleMessages, viewModel.revision);
+        return m_presentationCache;
+    }
+    auto cache = std::make_shared<ChatPresentationCache>();
+    cache->revision = viewModel.revision;
+    cache->chatId = m_params.chatId;
+    cache->userId = viewModel.userId;
+    cache->chatType = chatType;
+    auto visible = std::make_shared<std::vector<MessagePtr>>();
+    visible->reserve(viewModel.messages->size());
+    for (const MessagePtr &message : *viewModel.messages)
+        if (isShownInList(*message, chatType.value_or(QString())))
+            visible->push_back(message);
+    cache->visibleMessages = visible;
+    warmUpLocalMedia(*visible, viewModel.revision);
+    cache->items = buildListItems(*visible);
+    for (const MessagePtr &message : *visible) {
+        if (isPendingFileUpload(*message))
+            cache->pendingFileUploads.push_back(message);
+        if (isImageMessage(*message)) {
+            cache->galleryMessages.push_back(message);
+            cache->galleryUrls.push_back(displayUrlOf(*message, m_deps.localFileExists));
+        }
+    }
+    cache->itemIndexById = itemIndexById(cache->items);
+    cache->reactionsSignature = reactionsSignatureOf(*visible);
+    cache->replyKeyboard = activeReplyKeyboard(*visible, viewModel.userId.value_or(QString()));
+    m_presentationCache = cache;
+    return cache;
+}
+
+void ChatDetailScreenState::warmUpLocalMedia(const std::vector<MessagePtr> &visible, quint64 revision)
+{
+    std::tuple<QString, QString, quint64> key{m_state.currentUserId(), m_params.chatId, revision};
+    if (m_mediaWarmupKey == key || !m_isForeground)
+        return;
+    m_mediaWarmupKey = key;
+    QStringList paths;
+    for (const MessagePtr &message : visible) {
+        // Only files this client named itself are ever looked at.
+        const std::optional<QString> path = trustedLocalPath(*message);
+        if (path && !paths.contains(*path))
+            paths.push_back(*path);
+    }
+    if (paths.isEmpty() || !m_deps.refreshLocalFiles)
+        return;
+    afterLayout([this, paths] {
+        if (!m_disposed && m_isForeground)
+            m_deps.refreshLocalFiles(paths);
+    });
+}
+
+void ChatDetailScreenState::onLocalMediaSourcesChanged()
+{
+    if (m_disposed || m_mediaSourcesRefreshQueued)
+        return;
+    m_mediaSourcesRefreshQueued = true;
+    afterLayout([this] {
+        m_mediaSourcesRefreshQueued = false;
+        if (m_disposed || !m_isForeground)
+            return;
+        m_presentationCache.reset();
+        m_playlistRevisionSeen.reset();
+        rebuild();
+    });
+}
+
+ChatDetailBuild ChatDetailScreenState::build(bool isForeground, bool paneVisible)
+{
+    m_isForeground = isForeground;
+    m_paneVisible = paneVisible;
+    ChatDetailBuild out;
+    out.viewModel = retainedViewModel();
+    const ChatDetailViewModel &model = *out.viewModel;
+    out.presentation = presentationFor(model);
+    const ChatPresentationCache &cache = *out.presentation;
+
+    const QString userId = model.userId.value_or(QString());
+    const bool deletionApplies = m_pendingDelete && m_pendingDelete->accountUserId == userId &&
+                                 m_pendingDelete->chatId == m_params.chatId && !m_pendingDelete->ids.isEmpty();
+    if (m_localUploads.empty() && !deletionApplies) {
+        out.shownMessages = cache.visibleMessages;
+        out.galleryUrls = cache.galleryUrls;
+        out.galleryMessages = cache.galleryMessages;
+    } else {
+        auto shown = std::make_shared<std::vector<MessagePtr>>();
+        shown->reserve(cache.visibleMessages->size() + m_localUploads.size());
+        for (const MessagePtr &message : *cache.visibleMessages)
+            if (!deletionApplies || !m_pendingDelete->ids.contains(message->id))
+                shown->push_back(message);
+        const qint64 now = m_state.clock().nowMicros();
+        for (const LocalUpload &upload : m_localUploads) {
+            shown->push_back(uploadPlaceholder(upload, m_params.chatId, userId, now));
+            out.uploadProgress.insert(upload.id, upload.progress.value_or(0.0));
+        }
+        for (const MessagePtr &message : *shown)
+            if (message->type == u"image" && !message->fileUrl.value_or(QString()).trimmed().isEmpty()) {
+                out.galleryMessages.push_back(message);
+                out.galleryUrls.push_back(displayUrlOf(*message, m_deps.localFileExists));
+            }
+        out.shownMessages = shown;
+    }
+
+    keepOffsetOnReactionChange(cache.reactionsSignature);
+    if (m_playlistRevisionSeen != model.revision) {
+        m_playlistRevisionSeen = model.revision;
+        const quint64 revision = model.revision;
+        afterLayout([this, revision, shown = out.shownMessages] {
+            if (m_disposed || m_playlistRevisionSeen != revision || !m_deps.setPlaylist)
+                return;
+            const ChatPtr chat = currentChat();
+            const std::optional<QString> userId =
+                m_state.currentUserId().isEmpty() ? std::nullopt : std::optional(m_state.currentUserId());
+            PlaylistChat playlistChat{m_params.chatId};
+            if (chat) {
+                playlistChat.title = chat->displayTitle(userId);
+                playlistChat.avatar = chat->peerAvatarUrl(userId);
+            }
+            m_deps.setPlaylist(playlistOf(*shown, playlistChat, m_deps.localFileExists));
+        });
+    }
+    if (model.chat)
+        m_chatSnapshot = model.chat;
+    if (m_bottomRevisionSeen != model.revision) {
+        m_bottomRevisionSeen = model.revision;
+        afterLayout([this] {
+            if (!m_disposed && m_isAtBottom && m_newMessagesBelow > 0) {
+                m_newMessagesBelow = 0;
+                rebuild();
+            }
+        });
+    }
+    noteNewMessages(m_lastMessages, out.shownMessages);
+    m_lastMessages = out.shownMessages;
+    if (!m_sawMessages && !m_lastMessages->empty()) {
+        m_sawMessages = true;
+        afterLayout([this] { restoreScrollPosition(); });
+    }
+    return out;
+}
+
+void ChatDetailScreenState::noteNewMessages(const std::shared_ptr<const std::vector<MessagePtr>> &previous,
+                                            const std::shared_ptr<const std::vector<MessagePtr>> &next)
+{
+    if (!previous || previous->empty() || !next || next->empty() || previous == next || m_isAtBottom ||
+        m_jumpInProgress || !m_viewport.hasPosition() || m_viewport.offset() <= 0)
+        return;
+    const QString anchor = previous->back()->id;
+    if (anchor.isEmpty())
+        return;
+    const auto size = static_cast<std::ptrdiff_t>(next->size());
+    std::ptrdiff_t found = -1;
+    for (std::ptrdiff_t i = size - 1; i >= std::max<std::ptrdiff_t>(0, size - kAnchorWindow); --i)
+        if ((*next)[static_cast<std::size_t>(i)]->id == anchor) {
+            found = i;
+            break;
+        }
+    if (found < 0 || found == size - 1)
+        return;
+    const auto after = next->begin() + found + 1;
+    const QString userId = m_state.currentUserId();
+    const qint64 now = m_state.clock().nowMicros();
+    if (!userId.isEmpty() && std::any_of(after, next->end(), [&](const MessagePtr &message) {
+            return message->sender && message->sender->id == userId && message->id.startsWith(u"temp_");
+        })) {
+        // The user's own send: back to the newest end, and what arrives with
+        // it is not counted.
+        m_suppressPendingUntil = now + kSuppressArrivals.count();
+        afterLayout([this] { scrollToBottom(true); });
+        return;
+    }
+    m_viewport.captureReadingAnchor();
+    const qint64 cutoff = now - kRecentArrivalSeconds * 1'000'000;
+    const auto count = static_cast<int>(
+        std::count_if(after, next->end(), [&](const MessagePtr &message) { return message->createdAt.micros > cutoff; }));
+    if (count == 0 || now <= m_suppressPendingUntil)
+        return;
+    afterLayout([this, count] {
+        if (m_disposed || m_isAtBottom)
+            return;
+        m_newMessagesBelow += count;
+        rebuild();
+    });
+}
+
+} // namespace velmina
