@@ -18,10 +18,7 @@ namespace {
 using bench::kMe;
 using Account = bench::SignedInAccount;
 
-std::string isoAt(qint64 seconds)
-{
-    return formatIsoDateTime(DateTimeUs::fromMicros(1'767'000'000'000'000 + seconds * 1'000'000)).toStdString();
-}
+using bench::isoAt;
 
 std::string idOf(const char *prefix, int i)
 {

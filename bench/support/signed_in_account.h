@@ -29,6 +29,12 @@ namespace bench {
 
 inline const QString kMe = QStringLiteral("6650a1f0c0ffee0000000001");
 
+// A wire time some seconds after a fixed moment, so that runs compare.
+inline std::string isoAt(qint64 seconds)
+{
+    return formatIsoDateTime(DateTimeUs::fromMicros(1'767'000'000'000'000 + seconds * 1'000'000)).toStdString();
+}
+
 // An unsigned token naming the user; the state only reads its claims.
 inline QString tokenFor(const QString &userId)
 {

@@ -59,6 +59,16 @@ protected:
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         make(QStringLiteral("https://127.0.0.1:9"));
         signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+        makeWindow();
+    }
+    void TearDown() override
+    {
+        delete shellPage;
+        settle();
+    }
+    // The window's scopes and its root navigator.
+    void makeWindow()
+    {
         media = new MediaSettings(&root);
         media->setReducedMotion(true);
         theme = new ThemeController(&root);
@@ -67,11 +77,6 @@ protected:
         box->setContentsMargins(0, 0, 0, 0);
         navigator = new Navigator(&root);
         box->addWidget(navigator);
-    }
-    void TearDown() override
-    {
-        delete shellPage;
-        settle();
     }
 
     void loadChats(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
@@ -645,14 +650,7 @@ protected:
         runTask(state->chats().refreshChats());
         // Unread messages for the badges.
         state->chats().setUnreadCount(QStringLiteral("6650a1f0c0ffee00000000c1"), 3);
-        media = new MediaSettings(&root);
-        media->setReducedMotion(true);
-        theme = new ThemeController(&root);
-        requests = new ChatOpenRequests(&root);
-        auto *box = new QVBoxLayout(&root);
-        box->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        box->addWidget(navigator);
+        makeWindow();
     }
 
     void shoot(const QString &name)
