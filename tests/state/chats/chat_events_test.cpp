@@ -18,10 +18,7 @@ class ChatEventsTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        connectedOnSeededServer();
         QObject::connect(state.get(), &AppState::threadEvent, [this](const Json &event) { threadEvents.push_back(event); });
     }
     // Emits the event, then a marker; the socket keeps their order, so

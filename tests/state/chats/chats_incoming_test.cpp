@@ -14,10 +14,7 @@ class IncomingOverSocketTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        connectedOnSeededServer();
     }
 };
 

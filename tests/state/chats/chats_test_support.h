@@ -61,6 +61,16 @@ protected:
     ChatsState &chats() { return state->chats(); }
     IndexedMessageStore &messages() { return state->messageStore(); }
 
+    // The seeded test server afresh, the user signed in with the socket up
+    // and the chat list loaded.
+    void connectedOnSeededServer(const QString &userId = kAnna)
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signInConnected(userId);
+        runTask(chats().refreshChats());
+    }
+
     MessagePtr message(const Json &map) { return Message::fromJson(map, clock); }
     void load(const Json &list) { ChatsStateTestAccess::applyLoaded(chats(), list); }
     QStringList listedIds()

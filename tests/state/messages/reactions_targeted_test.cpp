@@ -21,10 +21,7 @@ class MessageLoadTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        connectedOnSeededServer();
     }
     MessagesState &area() { return state->messages(); }
     QStringList post(int count)

@@ -91,10 +91,7 @@ class ReadTest : public ChatsTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        connectedOnSeededServer();
         const Json answer = control.post(QStringLiteral("/__test/messages"),
                                          Json{{"chatId", kServerChat.toStdString()},
                                               {"senderId", kBoris.toStdString()},
