@@ -1,11 +1,12 @@
 #pragma once
 
-// The main shell's tabs and the chat page as they stand until their own
-// areas arrive: each is named after the screen it stands for (its object
-// name), so tests and later areas find it. The chats tab already lists the
+// The main shell's tabs as they stand until their own areas arrive: each is
+// named after the screen it stands for (its object name), so tests and later
+// areas find it. The chats tab already lists the
 // signed-in user's chats and opens them.
 
 #include "ui/layout/navigator.h"
+#include "ui/screens/chat_detail_screen.h"
 #include "ui/shell/chat_open_requests.h"
 #include "ui/shell/workspaces.h"
 
@@ -57,26 +58,5 @@ struct MenuTabShortcuts {
     std::function<void()> onOpenContacts = {};
 };
 QWidget *makeMenuTab(const MenuTabShortcuts &shortcuts);
-
-// The chat page: the chat's title and, where it covers the list, a back
-// control that closes it.
-class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
-    Q_OBJECT
-public:
-    ChatDetailScreen(const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
-                     QWidget *parent = nullptr);
-    void updateSelection(const ChatSelection &selection, bool showsBack) override;
-    const ChatSelection &selection() const { return m_selection; }
-    QToolButton *backButton() const { return m_back; }
-    QString title() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ChatSelection m_selection;
-    QLabel *m_title;
-    QToolButton *m_back;
-};
 
 } // namespace velmina

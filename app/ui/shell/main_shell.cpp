@@ -366,8 +366,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              list->setProperty("storageKey", QStringLiteral("large-chat-list"));
              return list;
          },
-         .detailBuilder = [](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-             return new ChatDetailScreen(selection, showBack, std::move(close));
+         .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
+             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close));
          },
          .emptyDetail = new EmptyConversationPane(hugeIcon(0xF24C), QStringLiteral("Выберите чат"),
                                                   QStringLiteral("Переписка откроется здесь, а список останется рядом.")),
@@ -376,8 +376,10 @@ MainShell::MainShell(Deps deps, QWidget *parent)
         m_decision);
     m_chats->setObjectName(QStringLiteral("large-chats-workspace"));
 
-    const auto chatDetail = [](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-        return new ChatDetailScreen({.chatId = selection.chatId, .title = selection.title}, showBack, std::move(close));
+    const auto chatDetail = [this](const ChatSelection &selection, bool showBack,
+                                   std::function<void()> close) -> QWidget * {
+        return new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
+                                    std::move(close));
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(
@@ -444,6 +446,9 @@ MainShell::MainShell(Deps deps, QWidget *parent)
 
 MainShell::~MainShell()
 {
+    // The open chat page closes with the shell and tells the state so; the
+    // shell's half-destroyed views must not hear of it.
+    disconnect(&m_deps.state, nullptr, this, nullptr);
     for (const auto &remove : m_commandRemovers)
         remove();
     if (!m_commandRemovers.empty() && m_deps.commands)

@@ -1,0 +1,343 @@
+#include "ui/chat/message_list_view.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+constexpr double kTextPadding = 8;
+}
+
+// ---- PlainTextRowRenderer ----------------------------------------------------
+
+PlainTextRowRenderer::PlainTextRowRenderer(std::function<QString(int)> textOf, QFont font)
+    : m_textOf(std::move(textOf)), m_font(std::move(font))
+{
+}
+
+double PlainTextRowRenderer::measure(int index, const MessageListRow &, int width)
+{
+    const QFontMetricsF metrics(m_font);
+    const QRectF box(0, 0, std::max(1.0, width - 2 * kTextPadding), 1e6);
+    return std::ceil(metrics.boundingRect(box, Qt::TextWordWrap, m_textOf(index)).height()) + 2 * kTextPadding;
+}
+
+void PlainTextRowRenderer::paint(QPainter &painter, int index, const MessageListRow &, const QRectF &rect)
+{
+    painter.setFont(m_font);
+    painter.drawText(rect.adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding), Qt::TextWordWrap,
+                     m_textOf(index));
+}
+
+std::vector<MessageRowHitTarget> PlainTextRowRenderer::hitTargets(int, const MessageListRow &, const QRectF &rect)
+{
+    return {{QStringLiteral("row"), rect}};
+}
+
+// ---- MessageListView ---------------------------------------------------------
+
+MessageListView::MessageListView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("chat-history-scroll"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+}
+
+MessageListView::~MessageListView() = default;
+
+void MessageListView::setRenderer(MessageRowRenderer *renderer)
+{
+    m_renderer = renderer;
+    m_heightCache.clear();
+    setRows(std::exchange(m_rows, {}));
+}
+
+void MessageListView::setRows(std::vector<MessageListRow> rows)
+{
+    m_rows = std::move(rows);
+    m_indexByKey.clear();
+    m_indexByKey.reserve(static_cast<qsizetype>(m_rows.size()));
+    std::vector<double> heights;
+    heights.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const MessageListRow &row = m_rows[i];
+        m_indexByKey.insert(row.key, static_cast<int>(i));
+        const auto cached = m_heightCache.constFind(row.key);
+        const bool valid = cached != m_heightCache.cend() && cached->width == m_width && cached->revision == row.revision;
+        heights.push_back(valid ? cached->height : kDefaultRowHeight);
+    }
+    m_heights.assign(std::move(heights));
+    scheduleLayout();
+}
+
+void MessageListView::setCacheExtent(double extent)
+{
+    m_cacheExtent = std::max(0.0, extent);
+    scheduleLayout();
+}
+
+void MessageListView::setBottomInset(double inset)
+{
+    if (std::abs(inset - m_bottomInset) < 0.01)
+        return;
+    m_bottomInset = std::max(0.0, inset);
+    scheduleLayout();
+}
+
+double MessageListView::maxOffset() const
+{
+    return std::max(0.0, m_heights.total() - (viewport()->height() - m_bottomInset));
+}
+
+bool MessageListView::userScrolling() const { return verticalScrollBar()->isSliderDown(); }
+
+void MessageListView::jumpTo(double offset)
+{
+    if (m_animation)
+        m_animation->stop();
+    setOffset(offset);
+}
+
+void MessageListView::animateTo(double offset, Duration duration)
+{
+    if (!m_animation) {
+        m_animation = new QVariantAnimation(this);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setOffset(value.toDouble()); });
+    }
+    m_animation->stop();
+    m_animation->setStartValue(m_offset);
+    m_animation->setEndValue(std::clamp(offset, 0.0, maxOffset()));
+    m_animation->setDuration(static_cast<int>(std::max<qint64>(1, duration.count() / 1000)));
+    m_animation->start();
+}
+
+void MessageListView::afterNextLayout(std::function<void()> callback)
+{
+    m_afterLayout.push_back(std::move(callback));
+    scheduleLayout();
+}
+
+std::optional<MessageListView::Anchor> MessageListView::firstVisibleRow() const
+{
+    if (m_rows.empty())
+        return std::nullopt;
+    // The first row, from the newest end, that reaches into the view.
+    const double start = m_offset - m_bottomInset;
+    std::size_t index = m_heights.indexAt(std::max(0.0, start));
+    if (index < m_rows.size() && m_heights.before(index + 1) <= start && index + 1 < m_rows.size())
+        ++index;
+    return Anchor{m_rows[index].key, rowBottom(static_cast<int>(index)) - m_offset};
+}
+
+void MessageListView::captureReadingAnchor()
+{
+    // At the newest end the list follows arrivals instead; one anchor at a
+    // time, released by the next layout.
+    if (m_anchor || !m_hasPosition || m_offset < kAtBottomPx)
+        return;
+    m_anchor = firstVisibleRow();
+    scheduleLayout();
+}
+
+void MessageListView::scheduleLayout()
+{
+    if (m_layoutQueued)
+        return;
+    m_layoutQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_layoutQueued)
+            layoutNow();
+    }, Qt::QueuedConnection);
+}
+
+double MessageListView::measured(int index)
+{
+    const MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    auto cached = m_heightCache.find(row.key);
+    if (cached != m_heightCache.end() && cached->width == m_width && cached->revision == row.revision)
+        return cached->height;
+    const double height = m_renderer ? std::max(1.0, m_renderer->measure(index, row, m_width)) : kDefaultRowHeight;
+    m_heightCache.insert(row.key, {m_width, row.revision, height});
+    ++m_measuredLastLayout;
+    return height;
+}
+
+void MessageListView::layoutNow()
+{
+    m_layoutQueued = false;
+    m_measuredLastLayout = 0;
+    const int width = viewport()->width();
+    if (width != m_width) {
+        m_width = width;
+        setRows(std::exchange(m_rows, {}));
+        m_layoutQueued = false;
+    }
+    // Measuring rows below the one being read moves it; hold it in place
+    // unless an anchor is already held for arrivals.
+    std::optional<Anchor> anchor = std::exchange(m_anchor, std::nullopt);
+    if (!anchor && m_hasPosition && m_offset > 0)
+        anchor = firstVisibleRow();
+
+    const double viewHeight = viewport()->height() - m_bottomInset;
+    auto measureRange = [&] {
+        const double start = std::max(0.0, m_offset - m_bottomInset - m_cacheExtent);
+        const double end = m_offset + viewHeight + m_cacheExtent;
+        if (m_rows.empty())
+            return std::pair<int, int>{0, 0};
+        auto index = static_cast<int>(m_heights.indexAt(start));
+        const int first = index;
+        for (; index < static_cast<int>(m_rows.size()) && rowBottom(index) < end; ++index) {
+            const double height = measured(index);
+            if (height != m_heights.at(static_cast<std::size_t>(index)))
+                m_heights.set(static_cast<std::size_t>(index), height);
+        }
+        return std::pair<int, int>{first, index};
+    };
+    m_laidOut = measureRange();
+    if (anchor) {
+        if (const auto index = rowIndexOf(anchor->key)) {
+            const double moved = (rowBottom(*index) - m_offset) - anchor->bottom;
+            if (std::abs(moved) > kAnchorTolerancePx) {
+                m_offset += moved;
+                m_laidOut = measureRange();
+            }
+        }
+    }
+    const double clamped = std::clamp(m_offset, 0.0, maxOffset());
+    const bool offsetChanged = clamped != m_offset;
+    m_offset = clamped;
+    m_hasPosition = true;
+    syncScrollBar();
+    viewport()->update();
+    if (offsetChanged && m_listener)
+        m_listener();
+    auto due = std::exchange(m_afterLayout, {});
+    for (auto &step : due)
+        step();
+}
+
+void MessageListView::setOffset(double offset)
+{
+    const double clamped = std::clamp(offset, 0.0, maxOffset());
+    if (clamped == m_offset && m_hasPosition)
+        return;
+    m_offset = clamped;
+    layoutNow();
+    if (m_listener)
+        m_listener();
+}
+
+void MessageListView::syncScrollBar()
+{
+    // The bar runs top to bottom, the offset bottom to top.
+    const double max = maxOffset();
+    m_syncingScrollBar = true;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(std::ceil(max)));
+    bar->setPageStep(std::max(1, viewport()->height()));
+    bar->setSingleStep(40);
+    bar->setValue(static_cast<int>(std::lround(max - m_offset)));
+    m_syncingScrollBar = false;
+}
+
+void MessageListView::scrollContentsBy(int, int)
+{
+    if (m_syncingScrollBar)
+        return;
+    setOffset(maxOffset() - verticalScrollBar()->value());
+}
+
+void MessageListView::wheelEvent(QWheelEvent *event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const double delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 100.0;
+    jumpTo(m_offset + delta);
+    event->accept();
+}
+
+void MessageListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    layoutNow();
+}
+
+QRectF MessageListView::rowRect(int index) const
+{
+    const double bottom = viewport()->height() - m_bottomInset - (rowBottom(index) - m_offset);
+    const double height = m_heights.at(static_cast<std::size_t>(index));
+    return {0, bottom - height, static_cast<double>(viewport()->width()), height};
+}
+
+std::optional<int> MessageListView::rowIndexOf(const QString &key) const
+{
+    const auto found = m_indexByKey.constFind(key);
+    if (found == m_indexByKey.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void MessageListView::paintEvent(QPaintEvent *)
+{
+    m_paintedLastFrame = 0;
+    if (!m_renderer || m_rows.empty())
+        return;
+    QPainter painter(viewport());
+    const QRectF view = viewport()->rect();
+    const double start = std::max(0.0, m_offset - m_bottomInset);
+    for (auto index = static_cast<int>(m_heights.indexAt(start)); index < static_cast<int>(m_rows.size()); ++index) {
+        const QRectF rect = rowRect(index);
+        if (rect.bottom() < view.top())
+            break;
+        if (!rect.intersects(view))
+            continue;
+        painter.save();
+        painter.setClipRect(rect);
+        m_renderer->paint(painter, index, m_rows[static_cast<std::size_t>(index)], rect);
+        painter.restore();
+        ++m_paintedLastFrame;
+    }
+}
+
+std::optional<MessageListView::Hit> MessageListView::hitAt(QPointF point) const
+{
+    m_hitTestedLastTime = 0;
+    if (!m_renderer || m_rows.empty() || !viewport()->rect().contains(point.toPoint()))
+        return std::nullopt;
+    // The distance of the point from the newest end picks the row directly.
+    const double position = m_offset + (viewport()->height() - m_bottomInset - point.y());
+    if (position < 0 || position >= m_heights.total())
+        return std::nullopt;
+    const auto index = static_cast<int>(m_heights.indexAt(position));
+    const QRectF rect = rowRect(index);
+    const MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    ++m_hitTestedLastTime;
+    for (const MessageRowHitTarget &target : m_renderer->hitTargets(index, row, rect))
+        if (target.rect.contains(point))
+            return Hit{index, row.key, target.name};
+    return std::nullopt;
+}
+
+void MessageListView::mousePressEvent(QMouseEvent *event)
+{
+    if (const auto hit = hitAt(event->position()))
+        Q_EMIT rowPressed(hit->key, hit->target, event->button(), event->globalPosition().toPoint());
+    event->accept();
+}
+
+void MessageListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+} // namespace velmina

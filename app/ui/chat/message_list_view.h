@@ -1,0 +1,166 @@
+#pragma once
+
+// The chat's message list: one widget that lays out, paints and hit-tests
+// only the rows in view (plus the cache extent), so a chat of any length
+// costs the same per frame. No widget exists per message.
+//
+// Offsets count from the newest end: 0 shows the newest row at the bottom,
+// and rows are held newest first, so an older page added at the far end
+// never moves what the user sees. Row heights live in a Fenwick tree (85 px
+// until a row is measured) and measurements are cached by (stable key,
+// width, revision). The rows themselves are drawn by a `MessageRowRenderer`.
+
+#include "ui/chat/chat_viewport.h"
+#include "ui/chat/row_height_tree.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtWidgets/QAbstractScrollArea>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QVariantAnimation;
+
+namespace velmina {
+
+// One row as the list knows it: a key that stays with the message (through
+// its confirmation) and a revision that changes whenever its look may.
+struct MessageListRow {
+    QString key;
+    quint64 revision = 0;
+};
+
+// A part of a row that takes clicks ("row" for the whole row).
+struct MessageRowHitTarget {
+    QString name;
+    QRectF rect;
+};
+
+// Draws the rows: their height at a width, their painting and their
+// clickable parts, all in the row's own rectangle.
+class MessageRowRenderer {
+public:
+    virtual ~MessageRowRenderer() = default;
+    virtual double measure(int index, const MessageListRow &row, int width) = 0;
+    virtual void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) = 0;
+    virtual std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) = 0;
+};
+
+// Plain wrapped text per row, until the message bubbles draw them.
+class PlainTextRowRenderer final : public MessageRowRenderer {
+public:
+    explicit PlainTextRowRenderer(std::function<QString(int index)> textOf, QFont font);
+    double measure(int index, const MessageListRow &row, int width) override;
+    void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
+    std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+
+private:
+    std::function<QString(int)> m_textOf;
+    QFont m_font;
+};
+
+class MessageListView final : public QAbstractScrollArea, public ChatViewport {
+    Q_OBJECT
+public:
+    static constexpr double kDefaultRowHeight = 85;
+    static constexpr double kAnchorTolerancePx = 0.5;
+    // Below this offset arrivals keep the list at the newest end.
+    static constexpr double kAtBottomPx = 140;
+
+    explicit MessageListView(QWidget *parent = nullptr);
+    ~MessageListView() override;
+
+    void setRenderer(MessageRowRenderer *renderer);
+    // The rows, newest first. Known rows keep their measured heights.
+    void setRows(std::vector<MessageListRow> rows);
+    const std::vector<MessageListRow> &rows() const { return m_rows; }
+    // How far beyond the view rows are laid out, in logical pixels.
+    void setCacheExtent(double extent);
+    // Space kept free below the newest row (the composer floats over it).
+    void setBottomInset(double inset);
+
+    // Lays out now instead of at the next event loop turn.
+    void layoutNow();
+    // The rows laid out by the last layout, [first, last) newest first.
+    std::pair<int, int> laidOutRows() const { return m_laidOut; }
+    int rowsPaintedLastFrame() const { return m_paintedLastFrame; }
+    int measuredRowsLastLayout() const { return m_measuredLastLayout; }
+    // The row's rectangle in the viewport's coordinates.
+    QRectF rowRect(int index) const;
+    std::optional<int> rowIndexOf(const QString &key) const;
+
+    struct Hit {
+        int index = -1;
+        QString key;
+        QString target;
+    };
+    // The row part under a viewport point; only rows in view are looked at.
+    std::optional<Hit> hitAt(QPointF point) const;
+    int rowsHitTestedLastTime() const { return m_hitTestedLastTime; }
+
+    // ChatViewport
+    bool hasPosition() const override { return m_hasPosition; }
+    double offset() const override { return m_offset; }
+    double maxOffset() const override;
+    bool userScrolling() const override;
+    void jumpTo(double offset) override;
+    void animateTo(double offset, Duration duration) override;
+    void afterNextLayout(std::function<void()> callback) override;
+    void captureReadingAnchor() override;
+    void setScrollListener(std::function<void()> listener) override { m_listener = std::move(listener); }
+
+Q_SIGNALS:
+    // A press on a row part; `globalPos` for menus at the pointer.
+    void rowPressed(const QString &key, const QString &target, Qt::MouseButton button, QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Anchor {
+        QString key;
+        double bottom; // the row's bottom edge minus the offset
+    };
+    struct CachedHeight {
+        int width = -1;
+        quint64 revision = 0;
+        double height = 0;
+    };
+    void scheduleLayout();
+    void setOffset(double offset);
+    void syncScrollBar();
+    double measured(int index);
+    double rowBottom(int index) const { return m_heights.before(static_cast<std::size_t>(index)); }
+    std::optional<Anchor> firstVisibleRow() const;
+
+    MessageRowRenderer *m_renderer = nullptr;
+    std::vector<MessageListRow> m_rows;
+    QHash<QString, int> m_indexByKey;
+    QHash<QString, CachedHeight> m_heightCache;
+    RowHeightTree m_heights;
+    int m_width = -1;
+    double m_offset = 0;
+    double m_cacheExtent = 200;
+    double m_bottomInset = 0;
+    bool m_hasPosition = false;
+    bool m_layoutQueued = false;
+    bool m_syncingScrollBar = false;
+    std::optional<Anchor> m_anchor;
+    std::vector<std::function<void()>> m_afterLayout;
+    std::function<void()> m_listener;
+    QVariantAnimation *m_animation = nullptr;
+    std::pair<int, int> m_laidOut{0, 0};
+    int m_paintedLastFrame = 0;
+    int m_measuredLastLayout = 0;
+    mutable int m_hitTestedLastTime = 0;
+};
+
+} // namespace velmina

@@ -1,0 +1,75 @@
+#pragma once
+
+// The chat page: a 60 px bar with back and the chat's title, the painted
+// message list fed by the screen state, and a plain composer field with a
+// send control. The header, composer block, panels and bubbles of their own
+// areas replace these minimal views later.
+
+#include "ui/chat/message_list_view.h"
+#include "ui/layout/navigator.h"
+#include "ui/shell/chat_open_requests.h"
+#include "ui/shell/workspaces.h"
+#include "utils/chat_scroll_memory.h"
+
+#include <QtCore/QPointer>
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace velmina {
+
+class AppState;
+class ChatDetailScreenState;
+
+class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 60;
+
+    ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
+                     QWidget *parent = nullptr);
+    ~ChatDetailScreen() override;
+    void updateSelection(const ChatSelection &selection, bool showsBack) override;
+    QCoro::Task<bool> willPop() override;
+
+    const ChatSelection &selection() const { return m_selection; }
+    QToolButton *backButton() const { return m_back; }
+    QString title() const;
+    MessageListView *list() const { return m_list; }
+    QLineEdit *composerField() const { return m_field; }
+    QToolButton *sendButton() const { return m_send; }
+    ChatDetailScreenState &screenState() const { return *m_screen; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyBuild();
+    void updateTitle();
+    void send();
+    QCoro::Task<> sendText(QString chatId, QString text);
+
+    AppState &m_state;
+    ChatSelection m_selection;
+    std::function<void()> m_onClose;
+    ChatScrollMemory m_scrollMemory;
+    QLabel *m_title;
+    QToolButton *m_back;
+    MessageListView *m_list;
+    QLineEdit *m_field;
+    QToolButton *m_send;
+    // What the rows show, newest first (the plain renderer reads it).
+    std::vector<QString> m_rowTexts;
+    std::unique_ptr<PlainTextRowRenderer> m_renderer;
+    std::unique_ptr<ChatDetailScreenState> m_screen;
+    bool m_attached = false;
+    bool m_building = false;
+};
+
+} // namespace velmina
