@@ -177,8 +177,11 @@ TEST_F(ChatStatesTest, OtherDevicesEventsAreApplied)
     states().onAutoDelete(Json{{"chatId", "b"}, {"seconds", {{"seconds", 2592000}}}});
     EXPECT_EQ(states().autoDeleteSeconds(QStringLiteral("b")), 2592000);
 
-    // Over the socket, as the server tells the account's other devices.
+    // Over the socket, as the server tells the account's other devices. The
+    // chat list the connection reloads carries the server's own value, so
+    // it must have arrived before the event this test makes up.
     signInConnected(kAnna);
+    runTask(state->chats().refreshChats());
     ASSERT_EQ(runTask(states().setAutoDelete(kChatAnnaDmitry, 86400)), std::nullopt);
     // Sent again until the server has the account's socket in its room (a
     // busy machine may let the first emit arrive before the join).
