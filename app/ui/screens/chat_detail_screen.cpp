@@ -39,10 +39,10 @@ QString textOf(const ChatListItem &item)
     if (item.kind == ChatListItem::Kind::Date)
         return QLocale(QLocale::Russian).toString(item.date, QStringLiteral("d MMMM yyyy"));
     const Message &message = *item.message;
-    QString text;
-    if (message.sender)
-        text = message.sender->nameOrCompany() + QStringLiteral(": ");
-    return text + message.content.value_or(QString());
+    // A sender known only by id has no name to show: no dangling ": ".
+    const QString name = message.sender ? message.sender->nameOrCompany() : QString();
+    const QString content = message.content.value_or(QString());
+    return name.isEmpty() ? content : name + QStringLiteral(": ") + content;
 }
 
 } // namespace
