@@ -241,6 +241,17 @@ QCoro::Task<std::optional<QString>> SendingState::runSend(QString chatId, QStrin
 
     Json result;
     bool haveResult = false;
+    // The account changed while an answer was awaited: a delivered message is
+    // done; anything else is left for the user to check, never resent here.
+    const auto settleAfterSwitch = [&]() -> QCoro::Task<std::optional<QString>> {
+        if (readFlag(result, {"success"})) {
+            QCoro::Task<bool> removed = removeRecord(accountId, tempId);
+            (void)co_await std::move(removed);
+            co_return std::nullopt;
+        }
+        removeLocalEcho(chatId, tempId);
+        co_return switchedCheck();
+    };
     VelminaSocket *socket = state().socket();
     if (socket && socket->isConnected() && (socket->userId() != accountId || socket->token() != token)) {
         QCoro::Task<> reconnect = state().ensureSocketConnected();
@@ -262,13 +273,8 @@ QCoro::Task<std::optional<QString>> SendingState::runSend(QString chatId, QStrin
             state().ensureSocketSoon();
         }
         if (!stillCurrent(stamp)) {
-            if (readFlag(result, {"success"})) {
-                QCoro::Task<bool> removed = removeRecord(accountId, tempId);
-                (void)co_await std::move(removed);
-                co_return std::nullopt; // delivered: nothing to send again
-            }
-            removeLocalEcho(chatId, tempId);
-            co_return switchedCheck();
+            QCoro::Task<std::optional<QString>> settled = settleAfterSwitch();
+            co_return co_await std::move(settled);
         }
         haveResult = readFlag(result, {"success"}) || !isTransientSendError(result);
         if (!haveResult)
@@ -288,13 +294,8 @@ QCoro::Task<std::optional<QString>> SendingState::runSend(QString chatId, QStrin
             state().ensureSocketSoon();
         }
         if (!stillCurrent(stamp)) {
-            if (readFlag(result, {"success"})) {
-                QCoro::Task<bool> removed = removeRecord(accountId, tempId);
-                (void)co_await std::move(removed);
-                co_return std::nullopt;
-            }
-            removeLocalEcho(chatId, tempId);
-            co_return switchedCheck();
+            QCoro::Task<std::optional<QString>> settled = settleAfterSwitch();
+            co_return co_await std::move(settled);
         }
         if (!readFlag(result, {"success"}) && isTransientSendError(result) &&
             readText(result, {"error"}).toUpper() != u"SPAM_DETECTED") {
