@@ -93,6 +93,9 @@ QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task)
     co_await std::move(task);
 }
 
+namespace {
+
+// A session map that a challenge page yielded, else none.
 std::optional<Json> sessionMapOf(const std::optional<QVariant> &result)
 {
     if (!result || !result->canConvert<QVariantMap>())
@@ -100,6 +103,37 @@ std::optional<Json> sessionMapOf(const std::optional<QVariant> &result)
     const QByteArray bytes = QJsonDocument::fromVariant(result->toMap()).toJson(QJsonDocument::Compact);
     std::optional<Json> map = parseJson(bytes);
     return map && map->is_object() ? map : std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
+                                                    bool adding)
+{
+    SignInSession *signIn = &session;
+    const QPointer<QWidget> guarded(from);
+    const std::optional<QString> token = signIn->sessionToken();
+    if (!signIn->pendingLoginChallenge())
+        co_return LoginChallengeResult{};
+    QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
+                                        l10n::tr(QStringLiteral("Подтверждение входа")));
+    page->setProperty("email", email);
+    page->setProperty("addingAccount", adding);
+    auto waiting = pushAndWait(from, page, QStringLiteral("AccountLoginChallengeScreen"));
+    const std::optional<QVariant> yielded = co_await std::move(waiting);
+    const std::optional<Json> map = sessionMapOf(yielded);
+    // A session that changed while the page was up belongs to someone else.
+    if (!guarded || !map || signIn->sessionToken() != token)
+        co_return LoginChallengeResult{};
+    auto finish = signIn->addAccountFromSignIn(
+        *map, [guarded, signIn, token] { return isShownAndCurrent(guarded) && signIn->sessionToken() == token; },
+        adding);
+    const std::optional<QString> error = co_await std::move(finish);
+    if (!guarded)
+        co_return LoginChallengeResult{};
+    if (error)
+        co_return LoginChallengeResult{LoginChallengeResult::Failed, *error};
+    co_return LoginChallengeResult{LoginChallengeResult::SignedIn, {}};
 }
 
 LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *parent)
@@ -370,34 +404,14 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
             if (adding)
                 self->popWithTrue();
         } else if (result->startsWith(QLatin1String("security:"))) {
-            const std::optional<Json> challenge = session.pendingLoginChallenge();
-            const std::optional<QString> token = session.sessionToken();
-            if (challenge) {
-                QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
-                                                    l10n::tr(QStringLiteral("Подтверждение входа")));
-                page->setProperty("email", email);
-                page->setProperty("addingAccount", adding);
-                auto waiting = pushAndWait(self, page, QStringLiteral("AccountLoginChallengeScreen"));
-                const std::optional<QVariant> yielded = co_await std::move(waiting);
-                const std::optional<Json> map = sessionMapOf(yielded);
-                if (self && map && session.sessionToken() == token) {
-                    auto finish = session.addAccountFromSignIn(
-                        *map,
-                        [guarded, &session, token] {
-                            return isShownAndCurrent(guarded) && session.sessionToken() == token;
-                        },
-                        adding);
-                    const std::optional<QString> error = co_await std::move(finish);
-                    if (self) {
-                        if (error) {
-                            self->setError(error);
-                        } else {
-                            self->storeRememberedEmail(email);
-                            if (adding)
-                                self->popWithTrue();
-                        }
-                    }
-                }
+            auto challenge = runLoginChallenge(self, session, email, adding);
+            const LoginChallengeResult outcome = co_await std::move(challenge);
+            if (self && outcome.outcome == LoginChallengeResult::Failed) {
+                self->setError(outcome.error);
+            } else if (self && outcome.outcome == LoginChallengeResult::SignedIn) {
+                self->storeRememberedEmail(email);
+                if (adding)
+                    self->popWithTrue();
             }
         } else if (result->startsWith(QLatin1String("2fa:"))) {
             QWidget *page = makeLaterSignInPage(QStringLiteral("TwoFactorScreen"),

@@ -65,7 +65,16 @@ QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, Q
 // Waits for a task whose value nobody needs (a detached push or replace).
 QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task);
 
-// A session map that a challenge page yielded, else none.
-std::optional<Json> sessionMapOf(const std::optional<QVariant> &result);
+// How a login challenge ended: left by the user or outlived by the session
+// (nothing to report), signed in, or refused with `error`.
+struct LoginChallengeResult {
+    enum Outcome { Dropped, SignedIn, Failed } outcome = Dropped;
+    QString error;
+};
+
+// Shows the challenge the last sign-in attempt raised over `from` and signs
+// in with the session it yields.
+QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
+                                                    bool adding);
 
 } // namespace velmina

@@ -143,7 +143,7 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
     form->addWidget(note);
     auto *documents = new QHBoxLayout;
     documents->addStretch(1);
-    for (const QString kind : {QStringLiteral("terms"), QStringLiteral("privacy")}) {
+    for (const QString &kind : {QStringLiteral("terms"), QStringLiteral("privacy")}) {
         const QString caption = documentCaption(kind);
         auto *link = makeTextLink(caption, 13, 600);
         link->setProperty("documentKind", kind);

@@ -219,30 +219,14 @@ QCoro::Task<> VerifyEmailScreen::runSubmit(QPointer<VerifyEmailScreen> self)
         if (!result) {
             self->popAfterSignIn();
         } else if (result->startsWith(QLatin1String("security:"))) {
-            const std::optional<Json> challenge = session.pendingLoginChallenge();
-            const std::optional<QString> token = session.sessionToken();
-            if (challenge) {
-                QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
-                                                    l10n::tr(QStringLiteral("Подтверждение входа")));
-                auto waiting = pushAndWait(self, page, QStringLiteral("AccountLoginChallengeScreen"));
-                const std::optional<QVariant> yielded = co_await std::move(waiting);
-                const std::optional<Json> map = sessionMapOf(yielded);
-                if (self && map && session.sessionToken() == token) {
-                    auto finish = session.addAccountFromSignIn(
-                        *map,
-                        [guarded, &session, token] {
-                            return isShownAndCurrent(guarded) && session.sessionToken() == token;
-                        },
-                        adding);
-                    const std::optional<QString> error = co_await std::move(finish);
-                    if (!self)
-                        co_return;
-                    if (!error)
-                        self->popAfterSignIn();
-                    else
-                        self->notice(*error);
-                }
-            }
+            auto challenge = runLoginChallenge(self, session, email, adding);
+            const LoginChallengeResult outcome = co_await std::move(challenge);
+            if (!self)
+                co_return;
+            if (outcome.outcome == LoginChallengeResult::SignedIn)
+                self->popAfterSignIn();
+            else if (outcome.outcome == LoginChallengeResult::Failed)
+                self->notice(outcome.error);
         } else {
             self->notice(*result);
         }

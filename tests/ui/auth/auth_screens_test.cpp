@@ -454,8 +454,9 @@ TEST_F(SignIn, TheServersPrefixesOpenTheirPages)
             EXPECT_EQ(nav().top()->property("userId").toString(), kAnna);
             EXPECT_FALSE(login->loading()) << "the button is usable again at once";
         }
-        if (auto *verify = top<VerifyEmailScreen>())
+        if (auto *verify = top<VerifyEmailScreen>()) {
             EXPECT_EQ(verify->email(), QStringLiteral("anna@velmina.test"));
+        }
         EXPECT_EQ(gateScreen(), QStringLiteral("LoginScreen"));
         nav().pop(); // the challenge yields nothing: the attempt ends silently
         nav().finishTransition();
