@@ -47,7 +47,12 @@ protected:
                 seenOptions.push_back(options);
                 return factory(o, options);
             },
-            token, userId, [this] { return current; }, log.callbacks());
+            token, userId,
+            [this] {
+                staleChecks += current ? 0 : 1;
+                return current;
+            },
+            log.callbacks());
     }
 
     std::unique_ptr<VelminaSocket> connectedSocket(const QString &userId = kAnna)
@@ -77,6 +82,7 @@ protected:
     ServerControl control{TestServer::instance()};
     CallLog log;
     bool current = true;
+    int staleChecks = 0; // events that met a stale session
     HttpTransport transport{clock, TestServer::instance().sslConfiguration()};
     std::unique_ptr<EndpointManager> endpoints;
     SocketFactory factory;
@@ -349,6 +355,8 @@ TEST_F(VelminaSocketTest, StaleSessionsEventsReachNoHandler)
     current = false;
     control.emitTo(kAnna, QStringLiteral("chat_cleared"), Json::array({Json{{"chatId", "stale"}}}));
     control.emitTo(kAnna, QStringLiteral("custom"), Json::array({"stale"}));
+    // The session is read when an event arrives, not when it is sent.
+    ASSERT_TRUE(processEventsUntil([&] { return staleChecks == 2; }));
     current = true;
     control.emitTo(kAnna, QStringLiteral("chat_cleared"), Json::array({Json{{"chatId", "fresh"}}}));
     control.emitTo(kAnna, QStringLiteral("custom"), Json::array({"fresh"}));
