@@ -157,8 +157,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                .title = selection.title.value_or(QString()),
                                .initialMessageId = selection.messageId},
         ChatDetailScreenDeps{.state = m_state, .viewport = *m_list, .scrollMemory = m_scrollMemory});
-    connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::applyBuild);
-    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::applyBuild);
+    connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
             m_field->setFocus();
@@ -171,6 +171,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
 
 ChatDetailScreen::~ChatDetailScreen()
 {
+    // Leaving the chat notifies the state; a page going away builds nothing.
+    disconnect(&m_state, nullptr, this, nullptr);
+    if (m_screen)
+        disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
         m_screen->dispose();
     // The state goes before the list it scrolls.
@@ -219,6 +223,19 @@ void ChatDetailScreen::updateTitle()
 QString ChatDetailScreen::title() const
 {
     return m_title->text();
+}
+
+void ChatDetailScreen::scheduleBuild()
+{
+    // Notifications come in bursts (opening a chat alone sends several): the
+    // page builds once for all of them, after the current event.
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_buildQueued = false;
+        applyBuild();
+    }, Qt::QueuedConnection);
 }
 
 void ChatDetailScreen::applyBuild()

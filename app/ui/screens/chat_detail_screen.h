@@ -58,6 +58,7 @@ private:
     // What stands in the page, or in its message area, instead of the chat.
     enum class StatusKind { None, Loading, NotFound, HistoryError, Empty };
 
+    void scheduleBuild();
     void applyBuild();
     void showPage(const ChatDetailBuild &build);
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;
+    bool m_buildQueued = false;
 };
 
 } // namespace velmina
