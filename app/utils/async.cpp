@@ -3,6 +3,7 @@
 #include "utils/error_report.h"
 
 #include <coroutine>
+#include <optional>
 
 namespace velmina {
 
@@ -12,6 +13,8 @@ QCoro::Task<> guarded(QCoro::Task<> task)
 {
     try {
         co_await std::move(task);
+    } catch (const WaitCancelled &) {
+        // Its clock ended under it: nothing went wrong that anyone could act on.
     } catch (...) {
         reportUncaught(std::current_exception());
     }
@@ -26,6 +29,7 @@ struct Race {
     bool settled = false;
     WaitResult result;
     Timer timer;
+    std::optional<ClockWait> clockWait; // the clock's end settles the race
     QCoro::Task<> task;
 
     void retain() { ++refs; }
@@ -41,6 +45,7 @@ struct Race {
         settled = true;
         result = std::move(r);
         timer.reset();
+        clockWait.reset();
         if (auto h = std::exchange(waiter, {}))
             h.resume();
     }
@@ -102,6 +107,9 @@ QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> t
     // The timer belongs to the race and is dropped when it settles, so its
     // callback never outlives it.
     race->timer = clock.singleShot(limit, [race] { race->settle({WaitOutcome::TimedOut, nullptr}); });
+    race->clockWait.emplace(clock, [race] {
+        race->settle({WaitOutcome::Failed, std::make_exception_ptr(WaitCancelled())});
+    });
     [[maybe_unused]] auto running = runInto(race);
     RaceAwaiter awaiter{race};
     WaitResult result = co_await awaiter;

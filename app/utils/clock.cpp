@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <coroutine>
+#include <optional>
 
 namespace velmina {
 
@@ -16,17 +17,34 @@ QDateTime Clock::nowLocal() const
 
 namespace {
 
-// Holds no owning members: g++ 12 may copy or destroy an awaiter more than
-// once, so the timer lives in the coroutine's own frame.
+// What a sleeping coroutine keeps in its own frame: g++ 12 may copy or
+// destroy an awaiter more than once, so the awaiter owns nothing.
+struct SleepState {
+    Timer timer;
+    std::coroutine_handle<> handle;
+    bool cancelled = false;
+    std::optional<ClockWait> registration;
+};
+
 struct SleepAwaiter {
     Clock &clock;
     Duration delay;
-    Timer *timer;
+    SleepState *sleep;
 
     bool await_ready() const noexcept { return delay <= Duration::zero(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        *timer = clock.singleShot(delay, [handle] { handle.resume(); });
+        SleepState *s = sleep;
+        s->handle = handle;
+        s->registration.emplace(clock, [s] {
+            s->cancelled = true;
+            s->timer.reset();
+            s->handle.resume();
+        });
+        s->timer = clock.singleShot(delay, [s] {
+            s->registration.reset();
+            s->handle.resume();
+        });
     }
     void await_resume() noexcept {}
 };
@@ -66,8 +84,69 @@ private:
 
 QCoro::Task<> Clock::sleep(Duration delay)
 {
-    Timer timer;
-    co_await SleepAwaiter{*this, delay, &timer};
+    {
+        const std::lock_guard lock(m_waitsLock);
+        if (m_ended)
+            throw WaitCancelled();
+    }
+    SleepState state;
+    co_await SleepAwaiter{*this, delay, &state};
+    if (state.cancelled)
+        throw WaitCancelled();
+}
+
+ClockWait::ClockWait(Clock &clock, std::function<void()> onCancel)
+    : m_clock(&clock)
+    , m_onCancel(std::move(onCancel))
+{
+    clock.link(this);
+}
+
+ClockWait::~ClockWait()
+{
+    if (m_clock)
+        m_clock->unlink(this);
+}
+
+void Clock::link(ClockWait *wait)
+{
+    const std::lock_guard lock(m_waitsLock);
+    wait->m_next = m_waits;
+    if (m_waits)
+        m_waits->m_prev = wait;
+    m_waits = wait;
+}
+
+void Clock::unlink(ClockWait *wait)
+{
+    const std::lock_guard lock(m_waitsLock);
+    if (wait->m_prev)
+        wait->m_prev->m_next = wait->m_next;
+    else if (m_waits == wait)
+        m_waits = wait->m_next;
+    if (wait->m_next)
+        wait->m_next->m_prev = wait->m_prev;
+    wait->m_prev = wait->m_next = nullptr;
+    wait->m_clock = nullptr;
+}
+
+void Clock::cancelWaits()
+{
+    for (;;) {
+        ClockWait *wait = nullptr;
+        {
+            const std::lock_guard lock(m_waitsLock);
+            m_ended = true;
+            wait = m_waits;
+        }
+        if (!wait)
+            return;
+        unlink(wait);
+        // The callback may free the wait with its frame: take it out first.
+        const std::function<void()> onCancel = std::move(wait->m_onCancel);
+        if (onCancel)
+            onCancel();
+    }
 }
 
 std::int64_t SystemClock::nowMicros() const

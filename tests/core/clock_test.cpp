@@ -105,3 +105,59 @@ TEST(SystemClock, AnErrorEscapingATimerReachesTheGuardAndTheTimersRunOn)
     reported.sort();
     EXPECT_EQ(reported, (QStringList{QStringLiteral("boom"), QStringLiteral("first tick")}));
 }
+
+// Counts the frames it lives in as they are freed.
+struct FrameLocal {
+    int &freed;
+    ~FrameLocal() { ++freed; }
+};
+
+TEST(FakeClock, WaitsOutlivingTheirClockUnwindAndFreeTheirFrames)
+{
+    QStringList reported;
+    setUncaughtErrorHandler([&](const ErrorInfo &error) { reported << error.message; });
+    int freed = 0;
+    bool ranOn = false;
+    std::optional<WaitOutcome> raced;
+    {
+        auto clock = std::make_unique<FakeClock>();
+        // A detached chain: the outer coroutine waits on one that sleeps.
+        spawnDetached([](Clock &clock, int &freed, bool &ranOn) -> QCoro::Task<> {
+            FrameLocal outer{freed};
+            auto inner = [](Clock &clock, int &freed) -> QCoro::Task<> {
+                FrameLocal local{freed};
+                co_await clock.sleep(10min);
+            };
+            co_await inner(clock, freed);
+            ranOn = true;
+        }(*clock, freed, ranOn));
+        // A race whose job never ends before the clock does.
+        spawnDetached([](Clock &clock, int &freed, std::optional<WaitOutcome> &raced) -> QCoro::Task<> {
+            FrameLocal local{freed};
+            raced = (co_await waitAtMost(clock, 1h, clock.sleep(2h))).outcome;
+        }(*clock, freed, raced));
+        clock->advance(1min);
+        EXPECT_EQ(freed, 0);
+    }
+    setUncaughtErrorHandler({});
+    EXPECT_EQ(freed, 3);
+    EXPECT_FALSE(ranOn); // unwound, not resumed as if the time had come
+    EXPECT_EQ(raced, WaitOutcome::Failed);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+}
+
+TEST(FakeClock, ASleepAfterTheClockEndedThrowsAtOnce)
+{
+    FakeClock clock;
+    clock.cancelWaits();
+    bool threw = false;
+    auto sleeper = [](Clock &clock, bool &threw) -> QCoro::Task<> {
+        try {
+            co_await clock.sleep(1s);
+        } catch (const WaitCancelled &) {
+            threw = true;
+        }
+    }(clock, threw);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
