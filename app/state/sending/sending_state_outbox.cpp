@@ -48,6 +48,10 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
     try {
         QCoro::Task<std::vector<Json>> load = state().outboxStore().load(user->id);
         const std::vector<Json> records = co_await std::move(load);
+        // The state may be gone by now (the load runs on a worker thread);
+        // nothing of this object is read before that is known.
+        if (stamp.alive.expired())
+            co_return;
         if (!stillCurrent(stamp) || state().sessionGeneration() != generation || records.empty())
             co_return; // nothing waits: nothing changes, nobody is told
         IndexedMessageStore &store = state().messageStore();

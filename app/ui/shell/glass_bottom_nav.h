@@ -5,11 +5,15 @@
 // as a pill.
 
 #include "ui/icons/velmina_icons.h"
+#include "utils/clock.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <optional>
+
+class QVariantAnimation;
 
 namespace velmina {
 
@@ -53,7 +57,17 @@ public:
         bool includeBottomSafeArea = true;
         // The window's bottom view padding (none on a desktop window).
         double bottomPadding = 0;
+        // The settings preview: the items' ids name their buttons, and with
+        // onReorder(from, to) an item lifted by a long press can be dragged
+        // to a new place (`to` is its place in the new order). The long
+        // press is timed on the clock.
+        QStringList itemIds = {};
+        std::function<void(int, int)> onReorder = {};
+        Clock *clock = nullptr;
     };
+
+    static constexpr Duration kShapeAnimation = std::chrono::milliseconds(200);
+    static constexpr Duration kLongPress = std::chrono::milliseconds(500);
 
     explicit GlassBottomNav(Params params, QWidget *parent = nullptr);
     void setParams(Params params);
@@ -74,19 +88,46 @@ public:
     QRect barRect() const;
     QList<GlassNavButton *> buttons() const { return m_buttons; }
     QSize sizeHint() const override;
+    VelminaGlassSurface *surface() const { return m_surface; }
+    // 0 docked, 1 floating, between while the shape changes.
+    double shape() const { return m_shape; }
+    QVariantAnimation *shapeAnimation() const { return m_shapeAnimation; }
+    // The position of the item lifted for a drag, or -1.
+    int draggedIndex() const { return m_drag ? m_drag->from : -1; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Press {
+        int index = -1;
+        QPoint start;
+        Timer longPress;
+    };
+    struct Drag {
+        int from = -1;
+        int grabOffset = 0; // the pointer's distance from the item's left edge
+        int pointerX = 0;   // in the bar
+    };
+
     void rebuild();
     void relayout();
+    void applyShape(double shape);
     double inset() const;
+    QRectF shapeRect(double shape) const;
+    int slotUnder(int pointerX) const;
+    void lift();
+    bool buttonMouseEvent(GlassNavButton *button, QEvent *event);
 
     Params m_params;
     VelminaGlassSurface *m_surface;
     QWidget *m_rule;
     QList<GlassNavButton *> m_buttons;
+    double m_shape = 0;
+    QVariantAnimation *m_shapeAnimation;
+    std::optional<Press> m_press;
+    std::optional<Drag> m_drag;
 };
 
 } // namespace velmina

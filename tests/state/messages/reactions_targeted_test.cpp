@@ -116,6 +116,33 @@ TEST_F(MessageLoadTest, ARefusalDropsThePendingReactionAndShowsTheServersState)
     EXPECT_EQ(area().withPendingReaction(messages().byId(id)), messages().byId(id));
 }
 
+TEST_F(MessageLoadTest, ATapOnAMessageNotStoredGoesStraightToTheServerAndChangesNothingHere)
+{
+    const QString id = post(1).front(); // on the server, never loaded
+    ASSERT_FALSE(messages().byId(id));
+    const qint64 version = chats().messagesVersion();
+    const auto tapped = tap(id, QStringLiteral("👍"));
+    EXPECT_FALSE(area().hasPendingReaction(id));
+    EXPECT_EQ(area().ownReactionOf(id), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return tapped->done; }));
+    EXPECT_EQ(tapped->result, std::nullopt);
+    EXPECT_EQ(reactionRequests(), QStringList{QStringLiteral("👍")});
+    // The server's "reaction_update" has come and gone: still nothing here.
+    barrier();
+    EXPECT_FALSE(messages().byId(id));
+    EXPECT_EQ(chats().messagesVersion(), version);
+
+    // An id the server does not know either: its refusal, nothing else.
+    const QString unknown = QStringLiteral("ffffffffffffffffffffffff");
+    const auto refused = tap(unknown, QStringLiteral("🔥"));
+    ASSERT_TRUE(processEventsUntil([&] { return refused->done; }));
+    ASSERT_TRUE(refused->result.has_value());
+    EXPECT_FALSE(refused->result->isEmpty());
+    EXPECT_FALSE(area().hasPendingReaction(unknown));
+    EXPECT_FALSE(messages().byId(unknown));
+    EXPECT_EQ(chats().messagesVersion(), version);
+}
+
 TEST_F(MessageLoadTest, ReactionEventsReplaceTheStoredStateAndKeepVideoReactionsUnlessSent)
 {
     const QString id = post(1).front();

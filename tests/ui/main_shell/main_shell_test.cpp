@@ -12,6 +12,7 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/login_screen.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/placeholder_screen.h"
@@ -20,7 +21,9 @@
 #include "ui/shell/workspaces.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -556,6 +559,110 @@ TEST_F(ShellTest, AFloatingBarStands23PxAboveTheEdgeWith20PxPadding)
     EXPECT_EQ(floating->barRect().width(), 394);
     EXPECT_EQ(docked->barRect(), QRect(0, 0, 400, 74)) << "docked, it reaches the edge and holds the padding";
     EXPECT_EQ(docked->buttons().first()->height() + 1, 54);
+}
+
+TEST_F(ShellTest, TheBarTurnsIntoAPillOver200MsUnlessMotionIsReduced)
+{
+    media->setReducedMotion(false);
+    const QList<VelminaNavigationItem> items{{iconly(0xE922), QStringLiteral("Чаты"), 0}};
+    auto *nav = new GlassBottomNav({.items = items}, &root);
+    root.resize(400, 300);
+    root.show();
+    const auto place = [&] {
+        nav->setGeometry(0, 300 - nav->sizeHint().height(), 400, nav->sizeHint().height());
+        settle();
+    };
+    const auto radius = [&] { return nav->surface()->options().borderRadius->topLeft; };
+    place();
+    ASSERT_EQ(nav->barRect(), QRect(0, 0, 400, 54));
+
+    nav->setParams({.items = items, .floating = true});
+    place();
+    QVariantAnimation *animation = nav->shapeAnimation();
+    ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), 200);
+    EXPECT_EQ(nav->barRect(), QRect(0, 3, 400, 54)) << "it starts where the docked bar stood";
+    animation->setCurrentTime(100);
+    saveScreenshot(&root, QStringLiteral("main_shell_bar_half_pill"));
+    EXPECT_GT(nav->barRect().x(), 0);
+    EXPECT_LT(nav->barRect().x(), 3);
+    EXPECT_GT(radius(), 0);
+    EXPECT_LT(radius(), 27);
+    animation->setCurrentTime(200);
+    EXPECT_EQ(nav->barRect(), QRect(3, 0, 394, 54));
+    EXPECT_EQ(radius(), 27);
+
+    media->setReducedMotion(true);
+    nav->setParams({.items = items, .floating = false});
+    place();
+    EXPECT_NE(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(nav->barRect(), QRect(0, 0, 400, 54));
+    EXPECT_EQ(radius(), 0);
+}
+
+TEST_F(ShellTest, TheSettingsPreviewMovesAnItemHeldAndDragged)
+{
+    const QStringList ids{"chats", "calls", "contacts", "menu"};
+    QList<VelminaNavigationItem> items;
+    for (const QString &id : ids)
+        items.append({iconly(0xE922), id, 0});
+    std::vector<std::pair<int, int>> moves;
+    std::vector<int> taps;
+    auto *nav = new GlassBottomNav({.selectedIndex = 0,
+                                    .onTap = [&](int i) { taps.push_back(i); },
+                                    .items = items,
+                                    .includeBottomSafeArea = false,
+                                    .itemIds = ids,
+                                    .onReorder = [&](int from, int to) { moves.emplace_back(from, to); },
+                                    .clock = &clock},
+                                   &root);
+    root.resize(400, 200);
+    nav->setGeometry(0, 100, 400, nav->sizeHint().height());
+    root.show();
+    settle();
+    for (int i = 0; i < ids.size(); ++i) {
+        auto *button = nav->findChild<GlassNavButton *>(QStringLiteral("nav-preview-") + ids[i]);
+        ASSERT_TRUE(button) << ids[i].toStdString();
+        EXPECT_EQ(button->geometry(), QRect(100 * i, 1, 100, 53));
+    }
+    const QList<GlassNavButton *> buttons = nav->buttons();
+    // Events as the window delivers them to the pressed button.
+    const auto mouse = [&](QEvent::Type type, GlassNavButton *to, int navX) {
+        const QPoint local = to->mapFrom(nav, QPoint(navX, 20));
+        QMouseEvent event(type, local, to->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    };
+
+    // A short press is a tap.
+    mouse(QEvent::MouseButtonPress, buttons[2], 250);
+    mouse(QEvent::MouseButtonRelease, buttons[2], 250);
+    EXPECT_EQ(taps, std::vector<int>{2});
+
+    // Held long enough, the item follows the pointer and the others make room.
+    mouse(QEvent::MouseButtonPress, buttons[0], 50);
+    clock.advance(499ms);
+    EXPECT_EQ(nav->draggedIndex(), -1);
+    clock.advance(1ms);
+    EXPECT_EQ(nav->draggedIndex(), 0);
+    mouse(QEvent::MouseMove, buttons[0], 350);
+    EXPECT_EQ(buttons[1]->x(), 0);
+    EXPECT_EQ(buttons[3]->x(), 200);
+    EXPECT_EQ(buttons[0]->x(), 300);
+    saveScreenshot(nav, QStringLiteral("main_shell_preview_drag"));
+    mouse(QEvent::MouseButtonRelease, buttons[0], 350);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 3}}));
+    EXPECT_EQ(taps, std::vector<int>{2}) << "a drag is no tap";
+    EXPECT_FALSE(buttons[0]->isDown());
+    EXPECT_EQ(nav->draggedIndex(), -1);
+
+    // Moving before the hold is over is no drag.
+    mouse(QEvent::MouseButtonPress, buttons[1], 150);
+    mouse(QEvent::MouseMove, buttons[1], 190);
+    clock.advance(500ms);
+    EXPECT_EQ(nav->draggedIndex(), -1);
+    mouse(QEvent::MouseButtonRelease, buttons[1], 190);
+    EXPECT_EQ(moves.size(), 1u);
 }
 
 TEST_F(ShellTest, TheSelectedPillOnTheLightPageColour)
