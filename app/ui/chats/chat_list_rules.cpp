@@ -12,13 +12,16 @@ bool isBotLikeChat(const Chat &chat, const QString &userId)
 {
     if (chat.type == u"support" || chat.type == u"velmina_system" || chat.type == u"velmina_ai")
         return true;
+    static const QString roles[] = {QStringLiteral("bot"), QStringLiteral("velmina_bot"), QStringLiteral("velmina_ai"),
+                                    QStringLiteral("system")};
+    // The id is compared last: most participants are no bots at all, and
+    // this runs over every chat of the list.
     return std::any_of(chat.participants.begin(), chat.participants.end(), [&](const UserPtr &user) {
-        if (!user || user->id == userId)
+        if (!user)
             return false;
-        if (user->isBot)
-            return true;
-        const QString role = user->role.value_or(QString());
-        return role == u"bot" || role == u"velmina_bot" || role == u"velmina_ai" || role == u"system";
+        const bool botLike =
+            user->isBot || (user->role && std::find(std::begin(roles), std::end(roles), *user->role) != std::end(roles));
+        return botLike && user->id != userId;
     });
 }
 

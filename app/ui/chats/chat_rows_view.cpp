@@ -2,6 +2,7 @@
 
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -38,10 +39,21 @@ void ChatRowsView::setOptions(ChatRowOptions options)
     refreshMetrics();
 }
 
+const ChatRowPainter &ChatRowsView::rowPainter()
+{
+    const VelminaTheme &theme = themeOf(this);
+    const PainterKey key{&theme, theme.colors.accent.rgba(), theme.colors.bgBody.rgba(), textScalerOf(this).factor(),
+                         m_options};
+    if (!m_painter || !(key == m_painterKey)) {
+        m_painterKey = key;
+        m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
+    }
+    return *m_painter;
+}
+
 void ChatRowsView::refreshMetrics()
 {
-    const ChatRowPainter painter(themeOf(this), textScalerOf(this).factor(), m_options);
-    const double height = std::ceil(painter.rowHeight());
+    const double height = std::ceil(rowPainter().rowHeight());
     if (height != m_rowHeight) {
         m_rowHeight = height;
         updateGeometry();
@@ -102,7 +114,7 @@ ChatRowValues ChatRowsView::valuesOf(const QString &chatId) const
 
 void ChatRowsView::paintRows(QPainter &painter, const QRect &area)
 {
-    const ChatRowPainter rows(themeOf(this), textScalerOf(this).factor(), m_options);
+    const ChatRowPainter &rows = rowPainter();
     const auto [first, last] = rowsIn(area);
     m_painted = 0;
     for (int i = first; i < last; ++i) {

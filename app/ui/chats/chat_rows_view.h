@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmina {
@@ -52,12 +53,29 @@ protected:
 private:
     int rowAt(const QPoint &pos) const;
     void refreshMetrics();
+    // The painter for the theme, text scale and options now; its fonts are
+    // resolved once, not on every frame.
+    const ChatRowPainter &rowPainter();
     std::pair<int, int> rowsIn(const QRect &area) const;
 
     RowValues m_values;
     std::vector<ChatPtr> m_rows;
     ChatRowOptions m_options;
     std::function<void(const ChatPtr &)> m_onTap;
+    struct PainterKey {
+        const void *theme = nullptr;
+        QRgb accent = 0, background = 0;
+        double scale = 0;
+        ChatRowOptions options;
+        bool operator==(const PainterKey &o) const
+        {
+            return theme == o.theme && accent == o.accent && background == o.background && scale == o.scale &&
+                   options.density == o.options.density && options.previewLines == o.options.previewLines &&
+                   options.avatars == o.options.avatars;
+        }
+    };
+    PainterKey m_painterKey;
+    std::unique_ptr<ChatRowPainter> m_painter;
     double m_rowHeight = 76;
     int m_pressed = -1;
     int m_hovered = -1;

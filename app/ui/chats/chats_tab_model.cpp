@@ -11,6 +11,8 @@
 #include "ui/chats/chat_list_rules.h"
 #include "utils/async.h"
 
+#include <QtCore/QSet>
+
 namespace velmina {
 
 namespace {
@@ -178,6 +180,10 @@ ChatsTabModel::Filtered ChatsTabModel::filter(const std::vector<ChatPtr> &chats,
 {
     Filtered out;
     const bool all = folder.kind == u"all";
+    // A custom folder may hold thousands of ids: looked up, not scanned.
+    const bool custom = folder.kind != u"all" && folder.kind != u"channels" && folder.kind != u"bots" &&
+                        folder.kind != u"personal";
+    const QSet<QString> members = custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end()) : QSet<QString>();
     for (const ChatPtr &chat : chats) {
         if (!chat)
             continue;
@@ -189,7 +195,7 @@ ChatsTabModel::Filtered ChatsTabModel::filter(const std::vector<ChatPtr> &chats,
         }
         if (isHiddenEmptyChat(*chat, hasDraft(chat->id)))
             continue;
-        if (chatInFolder(*chat, folder, userId))
+        if (custom ? members.contains(chat->id) : chatInFolder(*chat, folder, userId))
             out.shown.push_back(chat);
     }
     return out;
@@ -200,31 +206,53 @@ QHash<QString, int> ChatsTabModel::unreadPerFolder(const std::vector<ChatPtr> &c
                                                    const std::function<bool(const QString &)> &isArchived,
                                                    const std::function<bool(const QString &)> &isMarkedUnread)
 {
-    QHash<QString, int> counts;
-    for (const ChatFolder &folder : folders)
-        counts.insert(folder.folderId, 0);
+    // Kinds read once, not once a chat.
+    enum class Kind { all, channels, bots, personal, custom };
+    std::vector<Kind> kinds;
+    std::vector<QSet<QString>> members;
+    std::vector<int> counts(static_cast<size_t>(folders.size()), 0);
+    for (const ChatFolder &folder : folders) {
+        kinds.push_back(folder.kind == u"all"        ? Kind::all
+                        : folder.kind == u"channels" ? Kind::channels
+                        : folder.kind == u"bots"     ? Kind::bots
+                        : folder.kind == u"personal" ? Kind::personal
+                                                     : Kind::custom);
+        members.emplace_back(kinds.back() == Kind::custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end())
+                                                          : QSet<QString>());
+    }
     for (const ChatPtr &chat : chats) {
         if (!chat || !(chat->unreadCount > 0 || isMarkedUnread(chat->id)) || isArchived(chat->id))
             continue;
         // The bot test walks the participants: once a chat, not once a folder.
         std::optional<bool> botLike;
-        for (const ChatFolder &folder : folders) {
+        const bool channel = chat->type == u"channel";
+        for (size_t f = 0; f < kinds.size(); ++f) {
             bool in = false;
-            if (folder.kind == u"all")
+            switch (kinds[f]) {
+            case Kind::all:
                 in = true;
-            else if (folder.kind == u"channels")
-                in = chat->type == u"channel";
-            else if (folder.kind == u"bots" || folder.kind == u"personal") {
+                break;
+            case Kind::channels:
+                in = channel;
+                break;
+            case Kind::bots:
+            case Kind::personal:
                 if (!botLike)
                     botLike = isBotLikeChat(*chat, userId);
-                in = folder.kind == u"bots" ? *botLike : chat->type != u"channel" && !*botLike;
-            } else
-                in = folder.chatIds.contains(chat->id);
+                in = kinds[f] == Kind::bots ? *botLike : !channel && !*botLike;
+                break;
+            case Kind::custom:
+                in = members[f].contains(chat->id);
+                break;
+            }
             if (in)
-                ++counts[folder.folderId];
+                ++counts[f];
         }
     }
-    return counts;
+    QHash<QString, int> out;
+    for (qsizetype f = 0; f < folders.size(); ++f)
+        out.insert(folders[f].folderId, counts[static_cast<size_t>(f)]);
+    return out;
 }
 
 bool ChatsTabModel::hasDraft(const QString &chatId) const
@@ -246,11 +274,11 @@ ChatActivity ChatsTabModel::activityOf(const QString &chatId)
         return m_activityCache.value(chatId);
     const ActivityState &activity = m_state.activity();
     ChatActivity record;
-    if (activity.canShowPeerThoughts(chatId)) {
-        const std::optional<QString> thoughts = activity.thoughtsPreviewText(chatId);
-        if (thoughts && !thoughts->trimmed().isEmpty())
-            record = {thoughts, true};
-    }
+    // Asks whether the peer shares its thoughts only when there are some:
+    // the question looks the chat up, and this runs for every row drawn.
+    const std::optional<QString> thoughts = activity.thoughtsPreviewText(chatId);
+    if (thoughts && !thoughts->trimmed().isEmpty())
+        record = {thoughts, true};
     if (!record.text)
         record = {activity.typingText(chatId), false};
     m_activityCache.insert(chatId, record);
