@@ -22,6 +22,8 @@
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
+#include <QtCore/QEasingCurve>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractButton>
@@ -243,6 +245,20 @@ void ChatsTab::build()
          .onDragEnd = [this] { endPull(); }},
         this);
     m_newChat = new NewChatButton(this);
+    m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
+    m_refreshIndicator->setObjectName(QStringLiteral("chats-refresh-indicator"));
+    m_refreshIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_refreshIndicator->hide();
+    m_stripMotion = new QVariantAnimation(this);
+    m_stripMotion->setEasingCurve(QEasingCurve::OutQuint);
+    connect(m_stripMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_stories->setFixedHeight(value.toInt()); });
+    m_buttonSlide = new QVariantAnimation(this);
+    m_buttonSlide->setEasingCurve(QEasingCurve::OutQuint);
+    connect(m_buttonSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_buttonOffset = value.toDouble();
+        placeOverlays();
+    });
     connect(m_newChat, &QAbstractButton::clicked, this,
             [this] { openPlaceholder(QStringLiteral("CreateChatScreen"), l10n::tr(QStringLiteral("Новый чат"))); });
 }
@@ -341,8 +357,10 @@ void ChatsTab::applyPull()
     int height = 0;
     if (signedIn)
         height = m_pull.storiesExpanded() ? strip : static_cast<int>(std::lround(m_pull.pullProgress()));
-    if (m_stories->height() != height || m_stories->minimumHeight() != height)
-        m_stories->setFixedHeight(height);
+    // The strip follows the finger while pulled, and eases open or shut
+    // otherwise.
+    const bool following = !m_pull.storiesExpanded() && m_pull.pullProgress() > 0;
+    setStripHeight(height, !following);
     const QString user = m_state.currentUserId();
     QString initials;
     if (const UserPtr &me = m_state.currentUser()) {
@@ -350,6 +368,42 @@ void ChatsTab::applyPull()
         initials = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
     }
     m_header->setUser(initials, m_pull.storiesExpanded());
+}
+
+void ChatsTab::setStripHeight(int height, bool animate)
+{
+    const Duration duration = reducedMotionDuration(this, kStripMotion);
+    const int target = m_stripMotion->state() == QAbstractAnimation::Running ? m_stripMotion->endValue().toInt()
+                                                                              : m_stories->minimumHeight();
+    if (target == height && m_stories->minimumHeight() == m_stories->maximumHeight())
+        return;
+    m_stripMotion->stop();
+    if (!animate || duration == Duration::zero() || !isVisible()) {
+        m_stories->setFixedHeight(height);
+        return;
+    }
+    m_stripMotion->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_stripMotion->setStartValue(m_stories->height());
+    m_stripMotion->setEndValue(height);
+    m_stripMotion->start();
+}
+
+void ChatsTab::slideNewChatButton()
+{
+    const double target = m_fab.visible() ? 0 : 1;
+    const Duration duration = reducedMotionDuration(this, kButtonSlide);
+    m_buttonSlide->stop();
+    // Hidden, it lets clicks through to the rows under it.
+    m_newChat->setAttribute(Qt::WA_TransparentForMouseEvents, !m_fab.visible());
+    if (duration == Duration::zero() || !isVisible()) {
+        m_buttonOffset = target;
+        placeOverlays();
+        return;
+    }
+    m_buttonSlide->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_buttonSlide->setStartValue(m_buttonOffset);
+    m_buttonSlide->setEndValue(target);
+    m_buttonSlide->start();
 }
 
 void ChatsTab::endPull()
@@ -361,17 +415,24 @@ void ChatsTab::endPull()
         startRefresh();
 }
 
+void ChatsTab::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshIndicator->setVisible(refreshing);
+    placeOverlays();
+}
+
 void ChatsTab::startRefresh()
 {
     if (m_refreshing)
         return;
-    m_refreshing = true;
     ++m_refreshRuns;
+    setRefreshing(true);
     const std::weak_ptr<bool> alive = m_alive;
     auto run = [](ChatsTab *tab, AppState &state, std::weak_ptr<bool> alive) -> QCoro::Task<> {
         co_await waitAtMost(state.clock(), kRefreshLimit, refreshEverything(state));
         if (!alive.expired() && *alive.lock())
-            tab->m_refreshing = false;
+            tab->setRefreshing(false);
     };
     spawnDetached(run(this, m_state, alive));
 }
@@ -389,9 +450,15 @@ void ChatsTab::placeOverlays()
     m_header->setGeometry(0, 0, width(), extent);
     m_pinnedBar->setGeometry(0, extent, width(), ChatFolderBar::kHeight + 6);
     const int inset = static_cast<int>(floatingNavBarInset(this));
-    m_newChat->move(width() - 16 - m_newChat->width(), height() - inset - 16 - m_newChat->height());
-    m_newChat->setVisible(m_fab.visible());
+    const int slide = static_cast<int>(std::lround(m_buttonOffset * 1.6 * m_newChat->height()));
+    m_newChat->move(width() - 16 - m_newChat->width(), height() - inset - 16 - m_newChat->height() + slide);
+    m_newChat->setVisible(m_buttonOffset < 1);
+    // The refresh turns 72 px below the header's top, over the list.
+    const QSize spinner = m_refreshIndicator->sizeHint();
+    m_refreshIndicator->setGeometry((width() - spinner.width()) / 2, extent + 72 - spinner.height() / 2,
+                                    spinner.width(), spinner.height());
     m_pinnedBar->raise();
+    m_refreshIndicator->raise();
     m_header->raise();
     m_newChat->raise();
 }
@@ -401,7 +468,7 @@ void ChatsTab::onScroll()
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     const double offset = bar->value() - bar->minimum();
     if (m_fab.onScroll(offset))
-        m_newChat->setVisible(m_fab.visible());
+        slideNewChatButton();
     const bool expanded = m_pull.storiesExpanded();
     m_pull.listScrolled(offset);
     if (expanded != m_pull.storiesExpanded() || (!listAtTop() && m_stories->height() > 0 && !expanded))
@@ -458,6 +525,16 @@ void ChatsTab::watchScopes()
         connect(nav, &AdaptiveNavigationScope::changed, this, [this] {
             m_bottomSpace->setFixedHeight(kEndSpace + static_cast<int>(floatingNavBarInset(this)));
             placeOverlays();
+        });
+    }
+    if (auto *media = MediaSettings::nearest(this); media && media != m_mediaScope) {
+        if (m_mediaScope)
+            disconnect(m_mediaScope, nullptr, this, nullptr);
+        m_mediaScope = media;
+        // A new text scale moves the header and every row below it.
+        connect(media, &MediaSettings::changed, this, [this] {
+            m_rows->setOptions(m_rows->options());
+            apply();
         });
     }
     auto *pane = nearestAttached<PaneVisibilityScope>(this);

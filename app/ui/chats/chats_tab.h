@@ -18,6 +18,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QVariantAnimation;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -37,6 +38,8 @@ public:
     static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
     // Pixels of pull for one notch of the wheel.
     static constexpr double kWheelNotch = 40;
+    static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
+    static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
 
     ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options = nullptr,
              QWidget *parent = nullptr);
@@ -67,6 +70,7 @@ public:
     int headerExtent() const;
     int refreshRuns() const { return m_refreshRuns; }
     bool refreshing() const { return m_refreshing; }
+    QWidget *refreshIndicator() const { return m_refreshIndicator; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -89,6 +93,9 @@ private:
     void startRefresh();
     bool listAtTop() const;
     void watchScopes();
+    void setStripHeight(int height, bool animate);
+    void setRefreshing(bool refreshing);
+    void slideNewChatButton();
 
     AppState &m_state;
     std::function<void(const ChatSelection &)> m_select;
@@ -113,8 +120,13 @@ private:
     QWidget *m_nothingFound = nullptr;
     QWidget *m_bottomSpace = nullptr;
     QAbstractButton *m_newChat = nullptr;
+    QWidget *m_refreshIndicator = nullptr;
     QPointer<QObject> m_navScope;
     QPointer<QObject> m_paneScope;
+    QPointer<QObject> m_mediaScope;
+    QVariantAnimation *m_stripMotion = nullptr;
+    QVariantAnimation *m_buttonSlide = nullptr;
+    double m_buttonOffset = 0; // 0 shown, 1 slid away
 
     bool m_headerCollapsed = false;
     bool m_refreshing = false;

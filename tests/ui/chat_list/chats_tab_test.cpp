@@ -235,6 +235,11 @@ TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
     settle();
     EXPECT_EQ(tab->refreshRuns(), 1);
     EXPECT_EQ(tab->storiesStrip()->height(), 116) << "stays open";
+    // The refresh ends within 12 s whatever its loads do.
+    clock.advance(ChatsTab::kRefreshLimit);
+    settle();
+    EXPECT_FALSE(tab->refreshing());
+    EXPECT_FALSE(tab->refreshIndicator()->isVisible());
 
     // The avatar closes it; a drag on the header pulls 48 px: half open.
     QTest::mouseClick(static_cast<QAbstractButton *>(tab->header()->avatarButton()), Qt::LeftButton);
@@ -285,6 +290,20 @@ TEST_F(ChatsTabTest, TheNewChatButtonAndThePinnedFolderBarFollowTheScroll)
     scrollTo(0);
     EXPECT_FALSE(tab->headerCollapsed());
     EXPECT_FALSE(tab->pinnedFolderBar()->isVisible());
+}
+
+TEST_F(ChatsTabTest, LargeTextGrowsTheHeaderAndMovesWhatIsBelow)
+{
+    many(3);
+    build({400, 700});
+    EXPECT_EQ(tab->header()->height(), 56);
+    EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 56);
+    const int rowTop = tab->rowRect("c-0").top();
+    media->setTextScaler({.appFontScale = 1.4});
+    settle();
+    EXPECT_EQ(tab->header()->height(), 72);
+    EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 72);
+    EXPECT_EQ(tab->rowRect("c-0").top(), rowTop + 16);
 }
 
 TEST_F(ChatsTabTest, EmptyStates)
