@@ -4,6 +4,7 @@
 
 #include "state/chats/chats_test_support.h"
 
+#include "state/activity/activity_state.h"
 #include "state/chat_states/chat_states.h"
 #include "state/drafts/drafts_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -445,6 +446,33 @@ TEST_F(ChatsModelTest, AHiddenPaneKeepsItsInputsUntilShown)
     model.setPaneVisible(true);
     EXPECT_EQ(model.unreadBuilds(), unread + 1);
     EXPECT_EQ(model.folderUnread().value("all"), 4);
+}
+
+TEST_F(ChatsModelTest, ADraftWinsThePreviewOverTypingAndAHiddenPaneKeepsItsLine)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    model.update();
+    const ChatPtr person = state->chats().chatById("c-person");
+    state->activity().applyPeerTyping("c-person", "u-b", Json{{"action", "typing"}});
+    ChatRowValues row = model.rowValues(person);
+    ASSERT_TRUE(row.activityText);
+    EXPECT_EQ(row.preview, row.activityText) << "typing shows in the preview line";
+    EXPECT_FALSE(row.isDraft);
+
+    state->drafts().setChatDraft("c-person", QStringLiteral("не забыть"));
+    row = model.rowValues(person);
+    EXPECT_TRUE(row.isDraft);
+    EXPECT_EQ(row.preview, QStringLiteral("не забыть"));
+    EXPECT_TRUE(row.activityText) << "the typing text stays the activity";
+
+    // Hidden, the row keeps the line it had even after the typing stopped.
+    const std::optional<QString> typing = row.activityText;
+    model.setPaneVisible(false);
+    state->activity().applyPeerTyping("c-person", "u-b", Json(false));
+    EXPECT_EQ(model.rowValues(person).activityText, typing);
+    model.setPaneVisible(true);
+    EXPECT_FALSE(model.rowValues(person).activityText);
 }
 
 TEST_F(ChatsModelTest, RowValuesOfTheListAndTheArchive)
