@@ -193,6 +193,20 @@ void ChatFolderBar::mouseReleaseEvent(QMouseEvent *event)
         m_onSelect(pressed);
 }
 
+bool ChatFolderBar::playLongPress(const QPoint &, const QPoint &localPos)
+{
+    for (const ChatFolder &folder : m_folders) {
+        if (!chipRect(folder.folderId).contains(localPos))
+            continue;
+        // Built-in folders are hidden from the settings, never deleted here.
+        if (folder.builtIn || !m_onLongPress)
+            return false;
+        m_onLongPress(folder);
+        return true;
+    }
+    return false;
+}
+
 void ChatFolderBar::wheelEvent(QWheelEvent *event)
 {
     const double room = std::max(0.0, contentWidth() - chipsClip().width());

@@ -6,6 +6,7 @@
 // painted and scroll sideways under the wheel when they do not fit.
 
 #include "models/chat_folder.h"
+#include "ui/widgets/secondary_click.h"
 
 #include <QtCore/QHash>
 #include <QtWidgets/QWidget>
@@ -13,7 +14,7 @@
 
 namespace velmina {
 
-class ChatFolderBar : public QWidget {
+class ChatFolderBar : public QWidget, public LongPressTarget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 42;
@@ -23,6 +24,9 @@ public:
     void setFolders(const QList<ChatFolder> &folders, const QString &selectedId, const QHash<QString, int> &unread);
     void setOnSelect(std::function<void(const QString &)> onSelect) { m_onSelect = std::move(onSelect); }
     void setOnSettings(std::function<void()> onSettings) { m_onSettings = std::move(onSettings); }
+    // A long press (a right click on a desktop) on a custom folder's chip.
+    void setOnLongPress(std::function<void(const ChatFolder &)> onLongPress) { m_onLongPress = std::move(onLongPress); }
+    bool playLongPress(const QPoint &globalPos, const QPoint &localPos) override;
 
     // A chip's place in the bar; empty when the folder has none.
     QRect chipRect(const QString &folderId) const;
@@ -65,6 +69,7 @@ private:
     bool m_opaque = false;
     std::function<void(const QString &)> m_onSelect;
     std::function<void()> m_onSettings;
+    std::function<void(const ChatFolder &)> m_onLongPress;
 };
 
 } // namespace velmina

@@ -17,6 +17,9 @@
 #include "ui/chats/chats_icons.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "state/folders/chat_folders_state.h"
 #include "ui/screens/administrative_ban_notice.h"
 #include "ui/screens/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
@@ -115,6 +118,12 @@ QCoro::Task<> refreshEverything(AppState &state)
     co_await std::move(chats);
     co_await std::move(birthdays);
     co_await std::move(stories);
+}
+
+// The undo of a deletion reports nothing.
+QCoro::Task<> dropError(QCoro::Task<std::optional<QString>> task)
+{
+    co_await std::move(task);
 }
 
 QCoro::Task<> dropResult(QCoro::Task<std::optional<QVariant>> task)
@@ -225,6 +234,7 @@ void ChatsTab::build()
     m_pinnedBar->hide();
     for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar}) {
         bar->setOnSelect([this](const QString &id) { m_model.selectFolder(id); });
+        bar->setOnLongPress([this](const ChatFolder &folder) { offerFolderDeletion(folder); });
         bar->setOnSettings([this] { openPlaceholder(QStringLiteral("ChatFoldersScreen"), l10n::tr(QStringLiteral("Папки чатов"))); });
     }
     m_header = new ChatsHeader(
@@ -500,6 +510,48 @@ void ChatsTab::openArchive()
         spawnDetached(dropResult(navigator->push(screen, QStringLiteral("/archived-chats"))));
     else
         delete screen;
+}
+
+namespace {
+
+// A lambda coroutine reads its captures through the lambda object: a free
+// function keeps what it needs in its own frame.
+QCoro::Task<> deleteFolderFromBar(QPointer<ChatsTab> tab, AppState *state, ChatFolder folder,
+                                  QList<VelminaActionSheetItem> items)
+{
+    const std::optional<QString> choice = co_await showActionMenuAtPointer(tab, std::move(items), folder.title);
+    if (!tab || choice != QStringLiteral("delete"))
+        co_return;
+    const QList<ChatFolder> before = state->folders().customChatFolders();
+    QList<ChatFolder> without = before;
+    without.removeIf([&](const ChatFolder &f) { return f.folderId == folder.folderId; });
+    const std::optional<QString> error = co_await state->folders().saveChatFolders(without);
+    OverlayHost *host = tab ? OverlayHost::of(tab) : nullptr;
+    if (!host)
+        co_return;
+    if (error) {
+        host->showSnack(*error);
+        co_return;
+    }
+    // Stays until dismissed; "Вернуть" saves the folders as they were.
+    SnackAction undo{l10n::tr(QStringLiteral("Вернуть")),
+                     [state, before] { spawnDetached(dropError(state->folders().saveChatFolders(before))); }};
+    host->showSnack(l10n::trFormat(QStringLiteral("Папка «{0}» удалена"), {folder.title}), std::move(undo),
+                    std::chrono::hours(24));
+}
+
+} // namespace
+
+void ChatsTab::offerFolderDeletion(const ChatFolder &folder)
+{
+    VelminaActionSheetItem item;
+    item.value = QStringLiteral("delete");
+    item.label = l10n::tr(QStringLiteral("Удалить папку"));
+    item.subtitle = l10n::tr(QStringLiteral("Чаты останутся в списке"));
+    item.icon = chatsIcons::archive();
+    item.color = VelminaColors::of(this).danger();
+    item.destructive = true;
+    spawnDetached(deleteFolderFromBar(QPointer<ChatsTab>(this), &m_state, folder, {item}));
 }
 
 void ChatsTab::openPlaceholder(const QString &name, const QString &title)

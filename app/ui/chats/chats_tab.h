@@ -89,6 +89,7 @@ private:
     void onChatTap(const ChatPtr &chat);
     void openArchive();
     void openPlaceholder(const QString &name, const QString &title);
+    void offerFolderDeletion(const ChatFolder &folder);
     void endPull();
     void startRefresh();
     bool listAtTop() const;

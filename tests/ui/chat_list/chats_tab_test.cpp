@@ -16,9 +16,12 @@
 #include "ui/chats/chats_tab.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "state/folders/chat_folders_state.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtGui/QWheelEvent>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -340,12 +343,59 @@ protected:
         state->chats().setUnreadCount(QStringLiteral("6650a1f0c0ffee00000000c1"), 3);
         settle();
     }
+    // Waits for the state's notifications until the condition holds (5 s at most).
+    void waitForState(const std::function<bool()> &done)
+    {
+        QSignalSpy changes(state.get(), &AppState::changed);
+        for (int i = 0; i < 50 && !done(); ++i)
+            changes.wait(100);
+    }
     void shoot(const QString &name)
     {
         settle();
         saveScreenshot(&root, QStringLiteral("chat_list_") + name);
     }
 };
+
+// A right click on a custom folder's chip offers its deletion; the snack
+// bar's "Вернуть" saves the folders back as they were.
+TEST_F(ChatsTabShots, ACustomFolderIsDeletedFromTheBarAndComesBack)
+{
+    loadFromServer();
+    const QString chatId = state->chats().sortedChats()->front()->id;
+    ChatFolder work;
+    work.folderId = QStringLiteral("folder_1");
+    work.title = QStringLiteral("Работа");
+    work.chatIds = {chatId};
+    ASSERT_EQ(runTask(state->folders().saveChatFolders({work})), std::nullopt);
+    build({400, 760});
+    ChatFolderBar *bar = tab->folderBar();
+    ASSERT_FALSE(bar->chipRect("folder_1").isEmpty());
+    const QPoint all = bar->chipRect("all").center();
+    EXPECT_FALSE(bar->playLongPress(bar->mapToGlobal(all), all)) << "a built-in folder has no deletion";
+
+    const QPoint chip = bar->chipRect("folder_1").center();
+    ASSERT_TRUE(bar->playLongPress(bar->mapToGlobal(chip), chip));
+    settle();
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_TRUE(layer);
+    auto *sheet = layer->findChild<VelminaActionSheet *>();
+    auto *pane = layer->findChild<GlassMenuPane *>();
+    ASSERT_TRUE(sheet || pane);
+    (sheet ? sheet->rows() : pane->rows()).at(0)->click();
+    waitForState([&] { return state->folders().customChatFolders().isEmpty(); });
+    EXPECT_TRUE(state->folders().customChatFolders().isEmpty());
+    settle();
+    ASSERT_TRUE(overlays->currentSnack());
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Папка «Работа» удалена"));
+    EXPECT_TRUE(tab->folderBar()->chipRect("folder_1").isEmpty());
+
+    const QRect undo = overlays->currentSnack()->actionRect();
+    QTest::mouseClick(overlays->currentSnack(), Qt::LeftButton, {}, undo.center());
+    waitForState([&] { return !state->folders().customChatFolders().isEmpty(); });
+    ASSERT_EQ(state->folders().customChatFolders().size(), 1);
+    EXPECT_EQ(state->folders().customChatFolders().first().chatIds, QStringList({chatId})) << "with its chats";
+}
 
 TEST_F(ChatsTabShots, TheListByWidthThemeAndDensity)
 {
