@@ -439,8 +439,12 @@ TEST_F(ChatsTabShots, EmptySyncingAndThePinnedFolderBar)
     theme->setThemeKey(QStringLiteral("light"));
     // Syncing: the server holds the list back.
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"stallMs", -1}});
-    spawnDetached(state->chats().refreshChats());
     build({400, 760});
+    EXPECT_FALSE(tab->syncNotice()->isVisible());
+    // The first load starting after the tab was built tells it.
+    spawnDetached(state->chats().refreshChats());
+    clock.advance(AppState::kNotifyWindow);
+    settle();
     EXPECT_TRUE(tab->syncNotice()->isVisible());
     EXPECT_FALSE(tab->emptyState()) << "the notice speaks, not the empty state";
     shoot(QStringLiteral("400_light_syncing"));
