@@ -14,6 +14,7 @@
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_header.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -217,6 +218,13 @@ TEST_F(ChatsTabTest, TheArchiveRowOpensTheArchiveWhoseRowOpensTheChat)
     tab->model().selectFolder("personal");
     settle();
     EXPECT_FALSE(tab->archiveRow()->isVisible());
+
+    // Once nothing is archived the page says so.
+    state->chatStates().onPersonal(Json{{"chatId", "c-b"}, {"isArchived", false}});
+    auto *empty = new ArchivedChatsScreen(*state, &options, {});
+    spawnDetached([](Navigator *n, QWidget *p) -> QCoro::Task<> { co_await n->push(p); }(navigator, empty));
+    settle();
+    EXPECT_TRUE(empty->showsEmptyState());
 }
 
 TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
@@ -307,6 +315,28 @@ TEST_F(ChatsTabTest, LargeTextGrowsTheHeaderAndMovesWhatIsBelow)
     EXPECT_EQ(tab->header()->height(), 72);
     EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 72);
     EXPECT_EQ(tab->rowRect("c-0").top(), rowTop + 16);
+}
+
+TEST_F(ChatsTabTest, AHiddenPaneLeavesArrivalsForWhenItShows)
+{
+    many(3);
+    build({400, 700});
+    // The pane the shell would hold the tab in; the tab finds it when shown.
+    auto *scope = new PaneVisibilityScope(page, true);
+    tab->hide();
+    tab->show();
+    settle();
+    const int builds = tab->model().inputBuilds();
+    scope->setVisible(false);
+    state->chats().setUnreadCount("c-1", 7);
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(tab->model().inputBuilds(), builds) << "nothing read while hidden";
+    EXPECT_EQ(tab->rowsView()->valuesOf("c-1").unreadCount, 0);
+    scope->setVisible(true);
+    settle();
+    EXPECT_GT(tab->model().inputBuilds(), builds);
+    EXPECT_EQ(tab->rowsView()->valuesOf("c-1").unreadCount, 7);
 }
 
 TEST_F(ChatsTabTest, EmptyStates)
