@@ -19,12 +19,17 @@
 
 class QLabel;
 class QLineEdit;
+class QStackedLayout;
+class QStackedWidget;
 class QToolButton;
 
 namespace velmina {
 
 class AppState;
 class ChatDetailScreenState;
+class ChatSkeleton;
+class RemovedChatRouteBoundary;
+struct ChatDetailBuild;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
@@ -50,7 +55,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What stands in the page, or in its message area, instead of the chat.
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty };
+
+    void scheduleBuild();
     void applyBuild();
+    void showPage(const ChatDetailBuild &build);
+    void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
     void send();
     QCoro::Task<> sendText(QString chatId, QString text);
@@ -62,6 +73,15 @@ private:
     QLabel *m_title;
     QToolButton *m_back;
     MessageListView *m_list;
+    ChatSkeleton *m_skeleton;
+    QStackedWidget *m_area;
+    QStackedWidget *m_body;
+    QStackedLayout *m_pages;
+    QLabel *m_removedText;
+    QWidget *m_banned;
+    RemovedChatRouteBoundary *m_removed;
+    QPointer<QWidget> m_bodyStatus;
+    QPointer<QWidget> m_areaStatus;
     QLineEdit *m_field;
     QToolButton *m_send;
     // What the rows show, newest first (the plain renderer reads it).
@@ -70,6 +90,7 @@ private:
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;
+    bool m_buildQueued = false;
 };
 
 } // namespace velmina
