@@ -160,8 +160,11 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent *event)
 {
     const int hovered = rowAt(event->position().toPoint());
     if (hovered != m_hovered) {
+        // Only the two rows whose highlight changed are drawn again.
+        for (const int row : {m_hovered, hovered})
+            if (row >= 0)
+                update(0, static_cast<int>(std::floor(row * m_rowHeight)), width(), static_cast<int>(std::ceil(m_rowHeight)) + 1);
         m_hovered = hovered;
-        update();
     }
 }
 
