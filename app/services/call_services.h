@@ -9,6 +9,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <optional>
 
 namespace velmina {
 
@@ -31,6 +32,8 @@ class ChannelBroadcastService : public QObject {
 public:
     // The user is on the air in a channel broadcast.
     bool isOnAir() const { return false; }
+    // The chat whose broadcast is on the air; none while nothing is.
+    std::optional<QString> liveChatId() const { return std::nullopt; }
     void dispose() { disconnect(); }
 
 Q_SIGNALS:

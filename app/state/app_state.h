@@ -194,6 +194,8 @@ public:
     // ---- what the areas share through the core
     const AppPaths &paths() const { return m_deps.paths; }
     PerformanceSettings *performanceSettings() const { return m_deps.performance; }
+    // The operating system's network reports; null: always online.
+    Connectivity *connectivity() const { return m_deps.connectivity; }
     bool switchingAccount() const { return m_switchingAccount; }
     // The open chat (trimmed, never empty); the messages area sets it and
     // openChatNotifier tells every change.

@@ -54,6 +54,8 @@ public:
     QCoro::Task<> refreshChats();
     QCoro::Task<> reloadChatList() { return refreshChats(); }
     void scheduleChatSyncRetry();
+    // A load of the list is under way.
+    bool loadRunning() const { return m_refreshFuture.has_value(); }
     // The connectivity came back: no pending retry, attempts from 0.
     void resetRetry();
     int retryAttempt() const { return m_retryAttempt; }

@@ -67,14 +67,21 @@ QCoro::Task<> ChatsState::refreshChats()
     const std::weak_ptr<bool> alive = state().aliveToken();
     const SharedTask<bool> run(loadChats());
     m_refreshFuture = run;
+    // Until the first load ends the chat list shows that it syncs.
+    const bool first = !m_lastLoadAt;
+    if (first)
+        state().scheduleNotify();
     std::exception_ptr error;
     try {
         co_await run.result();
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired() && m_refreshFuture && m_refreshFuture->sameRun(run))
+    if (!alive.expired() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
         m_refreshFuture.reset();
+        if (first)
+            state().scheduleNotify();
+    }
     if (error)
         std::rethrow_exception(error);
 }

@@ -11,10 +11,12 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/chats/chats_tab.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/screens/chat_detail_screen.h"
 #include "ui/screens/placeholder_screen.h"
 #include "ui/screens/shell_tabs.h"
 #include "ui/shell/workspaces.h"
@@ -362,7 +364,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
     // 0: the chats workspace, which also takes the window's open requests.
     m_chats = new LargeChatsWorkspace(
         {.masterBuilder = [this](LargeChatsWorkspace::Select select) -> QWidget * {
-             auto *list = new ChatsTab(m_deps.state, std::move(select));
+             auto *list = new ChatsTab(m_deps.state, std::move(select), m_deps.options);
+             connect(this, &MainShell::folderRequested, list, &ChatsTab::showFolder);
              list->setProperty("storageKey", QStringLiteral("large-chat-list"));
              return list;
          },

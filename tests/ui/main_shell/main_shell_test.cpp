@@ -16,6 +16,9 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/placeholder_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/screens/chat_detail_screen.h"
 #include "ui/screens/shell_tabs.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/workspaces.h"
@@ -48,6 +51,8 @@ Json chatWith(const QString &id, const QString &peerId, const char *peerName, qi
               {"type", "private"},
               {"participants", Json::array({userMap(kAnna, "Анна"), userMap(peerId, peerName)})},
               {"updatedAt", at(seconds)}};
+    // A private chat without any message stays out of the list.
+    chat["lastMessage"] = messageMap(QStringLiteral("m-") + id, id, peerId, seconds);
     return chat;
 }
 
@@ -694,9 +699,9 @@ TEST_F(ShellTest, ClicksOnTheBarTheRailAndTheBackControl)
     // A row covers the list with its chat; the back control closes it.
     auto *list = shell->findChild<ChatsTab *>();
     ASSERT_TRUE(list);
-    QAbstractButton *row = list->rowFor(QStringLiteral("c-b"));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
+    const QRect row = list->rowsView()->rowRect(QStringLiteral("c-b"));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(list->rowsView(), Qt::LeftButton, {}, row.center());
     settle();
     ASSERT_TRUE(chats().selection().has_value());
     EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-b"));
@@ -782,7 +787,7 @@ TEST_F(ShellShots, TheShellAtFourWidthsLightAndDark)
         // A row click: the chat beside the list, then over it.
         auto *list = shell->findChild<ChatsTab *>();
         const QString first = state->chats().sortedChats()->front()->id;
-        QTest::mouseClick(list->rowFor(first), Qt::LeftButton);
+        QTest::mouseClick(list->rowsView(), Qt::LeftButton, {}, list->rowsView()->rowRect(first).center());
         settle();
         ASSERT_TRUE(chats().selection().has_value());
         shoot(QStringLiteral("1400_%1_open").arg(key));

@@ -1,0 +1,224 @@
+#include "ui/chats/chat_folder_bar.h"
+
+#include "l10n/tr.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
+#include "ui/chats/chats_icons.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <algorithm>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kInset = 3;
+constexpr double kChipPadding = 11;
+constexpr double kChipGap = 2;
+constexpr double kSettingsGap = 5;
+
+} // namespace
+
+ChatFolderBar::ChatFolderBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ChatFolderBar"));
+    setMinimumHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip({});
+}
+
+QString ChatFolderBar::badgeText(int count)
+{
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QString ChatFolderBar::chipLabel(const QString &title, int count)
+{
+    return count > 0 ? l10n::trFormat(QStringLiteral("{0}, непрочитанных: {1}"), {title, count})
+                     : title;
+}
+
+void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &selectedId,
+                               const QHash<QString, int> &unread)
+{
+    m_folders = folders;
+    m_selected = selectedId;
+    m_unread = unread;
+    layoutChips();
+    QStringList labels;
+    for (const Chip &chip : m_chips)
+        labels.append(chipLabel(chip.title, chip.count));
+    setAccessibleDescription(labels.join(QStringLiteral("; ")));
+    update();
+}
+
+QRectF ChatFolderBar::chipsClip() const
+{
+    return QRectF(kInset, 0, std::max(0.0, width() - 2 * kInset - kHeight - kSettingsGap), kHeight);
+}
+
+QRect ChatFolderBar::settingsRect() const
+{
+    return QRect(width() - static_cast<int>(kInset) - kHeight, 0, kHeight, kHeight);
+}
+
+void ChatFolderBar::layoutChips()
+{
+    const double scale = textScalerOf(this).factor();
+    const TextStyle base = themeOf(this).textTheme.bodyMedium;
+    const QFontMetricsF title(base.withSize(12.5).withWeight(700).font(scale));
+    const QFontMetricsF badge(base.withSize(11).withWeight(700).font(scale));
+    m_chips.clear();
+    double x = kInset + 3;
+    for (const ChatFolder &folder : m_folders) {
+        Chip chip{folder.folderId, folder.title, m_unread.value(folder.folderId, 0), {}};
+        double w = 2 * kChipPadding + title.horizontalAdvance(folder.title);
+        if (chip.count > 0)
+            w += 5 + std::max(18.0, badge.horizontalAdvance(badgeText(chip.count)) + 10);
+        chip.rect = QRectF(x, 3 + 3, w, kHeight - 12);
+        x += w + kChipGap;
+        m_chips.push_back(chip);
+    }
+    m_scroll = std::clamp(m_scroll, 0.0, std::max(0.0, contentWidth() - chipsClip().width()));
+}
+
+double ChatFolderBar::contentWidth() const
+{
+    return m_chips.empty() ? 0 : m_chips.back().rect.right() + 3 - kInset;
+}
+
+QRect ChatFolderBar::chipRect(const QString &folderId) const
+{
+    for (const Chip &chip : m_chips)
+        if (chip.folderId == folderId)
+            return chip.rect.translated(-m_scroll, 0).toAlignedRect().intersected(chipsClip().toAlignedRect());
+    return {};
+}
+
+void ChatFolderBar::resizeEvent(QResizeEvent *)
+{
+    layoutChips();
+}
+
+void ChatFolderBar::paintEvent(QPaintEvent *)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    const double scale = textScalerOf(this).factor();
+    const TextStyle base = themeOf(this).textTheme.bodyMedium;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_opaque)
+        p.fillRect(rect(), colors.bgBody);
+    const QRectF strip = QRectF(0, 0, width(), kHeight).adjusted(kInset, 0, -kInset, 0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.raised());
+    p.drawRoundedRect(strip, strip.height() / 2, strip.height() / 2);
+
+    p.save();
+    const QRectF clip = chipsClip();
+    p.setClipRect(clip);
+    const QFont selectedFont = base.withSize(12.5).withWeight(700).font(scale);
+    const QFont plainFont = base.withSize(12.5).withWeight(500).font(scale);
+    const QFont badgeFont = base.withSize(11).withWeight(700).font(scale);
+    for (const Chip &chip : m_chips) {
+        const QRectF r = chip.rect.translated(-m_scroll, 0);
+        if (!r.intersects(clip))
+            continue;
+        const bool selected = chip.folderId == m_selected;
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(colors.accent, 0.16));
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        const QFont &font = selected ? selectedFont : plainFont;
+        const double titleWidth = QFontMetricsF(font).horizontalAdvance(chip.title);
+        p.setFont(font);
+        p.setPen(selected ? colors.accent : withOpacity(colors.textMain, 0.86));
+        p.drawText(QRectF(r.left() + kChipPadding, r.top(), titleWidth + 2, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   chip.title);
+        if (chip.count > 0) {
+            const QString text = badgeText(chip.count);
+            const double w = std::max(18.0, QFontMetricsF(badgeFont).horizontalAdvance(text) + 10);
+            const QRectF pill(r.left() + kChipPadding + titleWidth + 5, r.center().y() - 9, w, 18);
+            p.setPen(Qt::NoPen);
+            p.setBrush(selected ? colors.accent : withOpacity(colors.textSec, 0.22));
+            p.drawRoundedRect(pill, 9, 9);
+            p.setFont(badgeFont);
+            p.setPen(selected ? colors.onPrimary() : colors.textMain);
+            p.drawText(pill, Qt::AlignCenter, text);
+        }
+    }
+    p.restore();
+
+    const QRectF settings = settingsRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(colors.accent, 0.12));
+    p.drawEllipse(settings.adjusted(1, 1, -1, -1));
+    VelminaIcons::paint(p, QRectF(settings.center() - QPointF(10, 10), QSizeF(20, 20)), chatsIcons::folderSettings(),
+                        colors.accent);
+}
+
+void ChatFolderBar::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed.clear();
+    m_settingsPressed = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (settingsRect().contains(pos)) {
+        m_settingsPressed = true;
+        return;
+    }
+    for (const Chip &chip : m_chips)
+        if (chipRect(chip.folderId).contains(pos))
+            m_pressed = chip.folderId;
+}
+
+void ChatFolderBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (std::exchange(m_settingsPressed, false)) {
+        if (settingsRect().contains(pos) && m_onSettings)
+            m_onSettings();
+        return;
+    }
+    const QString pressed = std::exchange(m_pressed, QString());
+    if (!pressed.isEmpty() && chipRect(pressed).contains(pos) && m_onSelect)
+        m_onSelect(pressed);
+}
+
+bool ChatFolderBar::playLongPress(const QPoint &, const QPoint &localPos)
+{
+    for (const ChatFolder &folder : m_folders) {
+        if (!chipRect(folder.folderId).contains(localPos))
+            continue;
+        // Built-in folders are hidden from the settings, never deleted here.
+        if (folder.builtIn || !m_onLongPress)
+            return false;
+        m_onLongPress(folder);
+        return true;
+    }
+    return false;
+}
+
+void ChatFolderBar::wheelEvent(QWheelEvent *event)
+{
+    const double room = std::max(0.0, contentWidth() - chipsClip().width());
+    if (room <= 0) {
+        event->ignore();
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    const double step = (delta.x() != 0 ? delta.x() : delta.y()) / 120.0 * 48;
+    m_scroll = std::clamp(m_scroll - step, 0.0, room);
+    update();
+    event->accept();
+}
+
+} // namespace velmina

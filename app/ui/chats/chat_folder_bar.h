@@ -1,0 +1,75 @@
+#pragma once
+
+// The strip of folder chips above the chat list: each visible folder with
+// its count of unread chats, the shown one tinted; a tap shows a folder,
+// the round button at the end opens the folder settings. The chips are
+// painted and scroll sideways under the wheel when they do not fit.
+
+#include "models/chat_folder.h"
+#include "ui/widgets/secondary_click.h"
+
+#include <QtCore/QHash>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+namespace velmina {
+
+class ChatFolderBar : public QWidget, public LongPressTarget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 42;
+
+    explicit ChatFolderBar(QWidget *parent = nullptr);
+
+    void setFolders(const QList<ChatFolder> &folders, const QString &selectedId, const QHash<QString, int> &unread);
+    void setOnSelect(std::function<void(const QString &)> onSelect) { m_onSelect = std::move(onSelect); }
+    void setOnSettings(std::function<void()> onSettings) { m_onSettings = std::move(onSettings); }
+    // A long press (a right click on a desktop) on a custom folder's chip.
+    void setOnLongPress(std::function<void(const ChatFolder &)> onLongPress) { m_onLongPress = std::move(onLongPress); }
+    bool playLongPress(const QPoint &globalPos, const QPoint &localPos) override;
+
+    // A chip's place in the bar; empty when the folder has none.
+    QRect chipRect(const QString &folderId) const;
+    QRect settingsRect() const;
+    // What a chip reads out: the title, with the unread count when there is one.
+    static QString chipLabel(const QString &title, int count);
+    // A chip's badge text: "99+" from 100 on.
+    static QString badgeText(int count);
+
+    // The pinned copy stands on the page's colour over the rows.
+    void setOpaque(bool opaque) { m_opaque = opaque; }
+
+    QSize sizeHint() const override { return {320, kHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Chip {
+        QString folderId;
+        QString title;
+        int count = 0;
+        QRectF rect; // in content coordinates, before the scroll
+    };
+    void layoutChips();
+    double contentWidth() const;
+    QRectF chipsClip() const;
+
+    QList<ChatFolder> m_folders;
+    QString m_selected;
+    QHash<QString, int> m_unread;
+    std::vector<Chip> m_chips;
+    double m_scroll = 0;
+    QString m_pressed;
+    bool m_settingsPressed = false;
+    bool m_opaque = false;
+    std::function<void(const QString &)> m_onSelect;
+    std::function<void()> m_onSettings;
+    std::function<void(const ChatFolder &)> m_onLongPress;
+};
+
+} // namespace velmina

@@ -1,0 +1,362 @@
+#include "ui/chats/chat_row_painter.h"
+
+#include "l10n/tr.h"
+#include "theme/color_utils.h"
+#include "theme/velmina_theme.h"
+#include "ui/chats/chat_list_rules.h"
+#include "ui/chats/chats_icons.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <algorithm>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kSide = 16;
+constexpr double kAvatarGap = 12;
+constexpr double kTrailingGap = 8;
+constexpr double kDividerStart = 84;
+
+QColor seedColor(const QString &id, const QColor &accent)
+{
+    // A hue per chat that stays from run to run (qHash is seeded per run).
+    uint hash = 2166136261u;
+    for (const QChar c : id)
+        hash = (hash ^ c.unicode()) * 16777619u;
+    QColor color = QColor::fromHsl(static_cast<int>(hash % 360), 150, 130);
+    return color.isValid() ? color : accent;
+}
+
+// One line of text as a single run, with no markup and no line breaks.
+QString oneLine(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '));
+}
+
+// Up to `lines` lines of plain text, the last elided when text remains.
+void drawLines(QPainter &p, const QFont &font, const QString &text, const QRectF &box, int lines)
+{
+    const QFontMetricsF metrics(font);
+    if (lines <= 1) {
+        p.drawText(QRectF(box.left(), box.top(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(oneLine(text), Qt::ElideRight, box.width()));
+        return;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = box.top();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        const bool more = i == lines - 1 && line.textStart() + line.textLength() < text.size();
+        QString part = text.mid(line.textStart(), more ? -1 : line.textLength()).trimmed();
+        p.drawText(QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(oneLine(part), Qt::ElideRight, box.width()));
+        y += metrics.height();
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+ChatRowPainter::Density ChatRowPainter::densityOf(ChatListDensity density)
+{
+    switch (density) {
+    case ChatListDensity::compact:
+        return {6, 22};
+    case ChatListDensity::large:
+        return {14, 33};
+    case ChatListDensity::standard:
+        break;
+    }
+    return {10, 28};
+}
+
+ChatRowPainter::ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options)
+    : m_theme(theme)
+    , m_options(options)
+    , m_density(densityOf(options.density))
+{
+    m_options.previewLines = std::clamp(m_options.previewLines, 0, 3);
+    const TextStyle base = theme.textTheme.bodyMedium;
+    TextStyle title = base.withSize(15).withWeight(600);
+    title.letterSpacing = -0.3;
+    m_title = title.font(textScale);
+    m_titlePinned = title.withWeight(700).font(textScale);
+    TextStyle preview = base.withSize(13).withWeight(400);
+    preview.letterSpacing = -0.2;
+    m_preview = preview.font(textScale);
+    m_previewItalic = m_preview;
+    m_previewItalic.setItalic(true);
+    m_draftLabel = preview.withWeight(700).font(textScale);
+    m_time = base.withSize(12).withWeight(400).font(textScale);
+    m_timeUnread = base.withSize(12).withWeight(600).font(textScale);
+    m_badge = base.withSize(12).withWeight(600).font(textScale);
+    TextStyle live = base.withSize(10.5).withWeight(800);
+    live.letterSpacing = 0.1;
+    m_live = live.font(textScale);
+    m_titleHeight = QFontMetricsF(m_title).height();
+    m_previewHeight = QFontMetricsF(m_preview).height();
+    const double avatar = m_options.avatars ? 2 * m_density.avatarRadius : 0;
+    m_rowHeight = 2 * m_density.padding + std::max(avatar, textColumnHeight(m_options.previewLines > 0));
+}
+
+double ChatRowPainter::textColumnHeight(bool previewLine) const
+{
+    if (previewLine)
+        return std::max(28.0, m_titleHeight + 2 + m_options.previewLines * m_previewHeight);
+    // Without a preview line the column keeps the avatar's height, so such
+    // rows line up with the others.
+    const double least = m_options.avatars ? 2 * m_density.avatarRadius : 28.0;
+    return std::max(least, m_titleHeight);
+}
+
+bool ChatRowPainter::showsPreviewLine(const ChatRowValues &row) const
+{
+    if (m_options.previewLines == 0)
+        return false;
+    return row.isDraft || row.activityText || row.isMuted || row.actorAvatarUrl ||
+           (row.preview && !row.preview->trimmed().isEmpty());
+}
+
+int ChatRowPainter::previewLinesFor(const ChatRowValues &row) const
+{
+    if (!showsPreviewLine(row))
+        return 0;
+    return row.isDraft ? 1 : m_options.previewLines;
+}
+
+ChatRowPainter::StatusBadge ChatRowPainter::statusBadgeOf(const ChatRowValues &row)
+{
+    if (row.isOfficial)
+        return StatusBadge::official;
+    if (row.isTester)
+        return StatusBadge::tester;
+    return row.isBusiness ? StatusBadge::business : StatusBadge::none;
+}
+
+ChatRowPainter::PreviewForm ChatRowPainter::previewFormOf(const ChatRowValues &row)
+{
+    if (row.isDraft)
+        return PreviewForm::draft;
+    if (row.activityText && !row.isLive())
+        return PreviewForm::activity;
+    return PreviewForm::plain;
+}
+
+double ChatRowPainter::trailingWidth(const ChatRowValues &row) const
+{
+    if (row.selectionMode)
+        return 24;
+    double width = 0;
+    if (!row.timeText.isEmpty())
+        width = QFontMetricsF(row.unreadCount > 0 || row.markedUnread ? m_timeUnread : m_time)
+                    .horizontalAdvance(row.timeText) + (row.isPinned ? 15 : 0);
+    if (row.unreadCount >= 1)
+        width = std::max(width, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) + 12);
+    else if (row.markedUnread)
+        width = std::max(width, 12.0);
+    else if (row.showDeliveryMark)
+        width = std::max(width, 16.0);
+    return std::ceil(width);
+}
+
+QRectF ChatRowPainter::badgeRect(const QRectF &rect, const ChatRowValues &row) const
+{
+    if (row.selectionMode || row.unreadCount < 1)
+        return {};
+    const double right = rect.right() - kSide;
+    double top = rect.top() + m_density.padding;
+    if (!row.timeText.isEmpty())
+        top += 2 + QFontMetricsF(m_time).height();
+    top += 5;
+    const double height = QFontMetricsF(m_badge).height() + 4;
+    const double width = std::max(height, QFontMetricsF(m_badge).horizontalAdvance(unreadBadgeText(row.unreadCount)) + 12);
+    return {right - width, top, width, height};
+}
+
+void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered) const
+{
+    const VelminaColors &colors = m_theme.colors;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (row.selected)
+        p.fillRect(rect, withOpacity(colors.accent, 0.10));
+    else if (hovered)
+        p.fillRect(rect, withOpacity(colors.accent, 0.06));
+
+    const double top = rect.top() + m_density.padding;
+    double left = rect.left() + kSide;
+    const double right = rect.right() - kSide;
+
+    // Avatar: the chat's initials on its colour until pictures arrive.
+    if (m_options.avatars) {
+        const double d = 2 * m_density.avatarRadius;
+        const QRectF avatar(left, top, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(seedColor(row.chatId, colors.accent));
+        p.drawEllipse(avatar);
+        QFont initials = m_titlePinned;
+        initials.setPixelSize(std::max(10, static_cast<int>(d * 0.36)));
+        p.setFont(initials);
+        p.setPen(Qt::white);
+        p.drawText(avatar, Qt::AlignCenter, row.avatarText);
+        left += d + kAvatarGap;
+    }
+
+    // Trailing column.
+    const double trailing = trailingWidth(row);
+    const double textRight = right - (trailing > 0 ? trailing + kTrailingGap : 0);
+    if (row.selectionMode) {
+        const QRectF circle(right - 24, top + 12, 24, 24);
+        if (row.selected) {
+            p.setPen(QPen(colors.accent, 1.5));
+            p.setBrush(colors.accent);
+            p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+            VelminaIcons::paint(p, QRectF(circle.center() - QPointF(8, 8), QSizeF(16, 16)), chatsIcons::tick(),
+                                colors.onPrimary());
+        } else {
+            p.setPen(QPen(withOpacity(colors.textSec, 0.45), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+        }
+    } else {
+        double y = top;
+        const bool unread = row.unreadCount > 0 || row.markedUnread;
+        if (!row.timeText.isEmpty()) {
+            y += 2;
+            const QFont &font = unread ? m_timeUnread : m_time;
+            const QFontMetricsF metrics(font);
+            const double w = metrics.horizontalAdvance(row.timeText);
+            p.setFont(font);
+            p.setPen(unread ? colors.accent : withOpacity(colors.textSec, 0.60));
+            p.drawText(QRectF(right - w, y, w + 1, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, row.timeText);
+            if (row.isPinned)
+                VelminaIcons::paint(p, QRectF(right - w - 15, y + (metrics.height() - 12) / 2, 12, 12),
+                                    chatsIcons::pin(), withOpacity(colors.textSec, 0.55));
+            y += metrics.height();
+        }
+        y += 5;
+        if (row.unreadCount >= 1) {
+            const QRectF pill = badgeRect(rect, row);
+            QColor fill = colors.accent;
+            QColor text = colors.onPrimary();
+            if (row.isMuted) {
+                fill = withOpacity(colors.textSec, 0.35);
+                text = readableTextOn(alphaBlend(fill, colors.surface));
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            p.setFont(m_badge);
+            p.setPen(text);
+            p.drawText(pill, Qt::AlignCenter, unreadBadgeText(row.unreadCount));
+        } else if (row.markedUnread) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(row.isMuted ? withOpacity(colors.textSec, 0.45) : colors.accent);
+            p.drawEllipse(QRectF(right - 12, y, 12, 12));
+        } else if (row.showDeliveryMark) {
+            VelminaIcons::paint(p, QRectF(right - 16, y, 16, 16), row.isRead ? chatsIcons::doubleTick() : chatsIcons::tick(),
+                                row.isRead ? withOpacity(colors.accent, 0.85) : withOpacity(colors.textSec, 0.64));
+        }
+    }
+
+    // Text column, centred in the row.
+    const bool previewLine = showsPreviewLine(row);
+    const int lines = previewLinesFor(row);
+    const double columnHeight = previewLine ? m_titleHeight + 2 + lines * m_previewHeight : m_titleHeight;
+    double y = rect.top() + (rect.height() - columnHeight) / 2;
+    double x = left;
+    const double width = std::max(0.0, textRight - left);
+
+    // Title line: one badge, the title, the live marker.
+    if (const StatusBadge kind = statusBadgeOf(row); kind != StatusBadge::none) {
+        const QRectF badge(x, y + (m_titleHeight - 15) / 2, 15, 15);
+        const QColor fill = kind == StatusBadge::official ? colors.accent
+                            : kind == StatusBadge::tester ? colors.success()
+                                                          : colors.danger();
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(badge);
+        VelminaIcons::paint(p, badge.adjusted(2.5, 2.5, -2.5, -2.5), chatsIcons::tick(), Qt::white);
+        x += 15 + 6;
+    }
+    QString liveText;
+    double liveWidth = 0;
+    if (row.isLive()) {
+        liveText = l10n::tr(QStringLiteral("В ЭФИРЕ"));
+        liveWidth = 7 + 7 + 4 + QFontMetricsF(m_live).horizontalAdvance(liveText);
+    }
+    const QFont &titleFont = row.isPinned ? m_titlePinned : m_title;
+    const QFontMetricsF titleMetrics(titleFont);
+    const double titleRoom = std::max(0.0, left + width - x - liveWidth);
+    const QString title = titleMetrics.elidedText(oneLine(row.title), Qt::ElideRight, titleRoom);
+    p.setFont(titleFont);
+    p.setPen(colors.textMain);
+    p.drawText(QRectF(x, y, titleRoom, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (!liveText.isEmpty()) {
+        double lx = x + titleMetrics.horizontalAdvance(title) + 7;
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.danger());
+        p.drawEllipse(QRectF(lx, y + (m_titleHeight - 7) / 2, 7, 7));
+        lx += 7 + 4;
+        p.setFont(m_live);
+        p.setPen(colors.danger());
+        p.drawText(QRectF(lx, y, liveWidth, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter, liveText);
+    }
+
+    if (previewLine) {
+        y += m_titleHeight + 2;
+        x = left;
+        if (row.isMuted) {
+            VelminaIcons::paint(p, QRectF(x, y + (m_previewHeight - 12) / 2, 12, 12), chatsIcons::muted(),
+                                withOpacity(colors.textSec, 0.5));
+            x += 12 + 4;
+        }
+        if (row.actorAvatarUrl) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(colors.accent, 0.25));
+            p.drawEllipse(QRectF(x, y + (m_previewHeight - 15) / 2, 15, 15));
+            x += 15 + 5;
+        }
+        const double room = std::max(0.0, left + width - x);
+        const QString text = row.preview.value_or(QString());
+        const PreviewForm form = previewFormOf(row);
+        if (form == PreviewForm::draft) {
+            const QString label = l10n::tr(QStringLiteral("Черновик: "));
+            const double labelWidth = std::min(room, QFontMetricsF(m_draftLabel).horizontalAdvance(label));
+            p.setFont(m_draftLabel);
+            p.setPen(m_theme.scheme.error);
+            p.drawText(QRectF(x, y, labelWidth, m_previewHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(m_draftLabel).elidedText(label, Qt::ElideRight, labelWidth));
+            p.setFont(m_preview);
+            p.setPen(withOpacity(colors.textSec, 0.85));
+            drawLines(p, m_preview, text, QRectF(x + labelWidth, y, room - labelWidth, m_previewHeight), 1);
+        } else if (form == PreviewForm::activity) {
+            p.setFont(m_previewItalic);
+            p.setPen(colors.accent);
+            drawLines(p, m_previewItalic, text, QRectF(x, y, room, lines * m_previewHeight), lines);
+        } else {
+            p.setFont(m_preview);
+            p.setPen(withOpacity(colors.textSec, 0.85));
+            drawLines(p, m_preview, text, QRectF(x, y, room, lines * m_previewHeight), lines);
+        }
+    }
+
+    if (!last)
+        p.fillRect(QRectF(rect.left() + kDividerStart, rect.bottom() - 0.5, rect.width() - kDividerStart, 0.5),
+                   withOpacity(colors.textSec, 0.16));
+    p.restore();
+}
+
+} // namespace velmina

@@ -1,0 +1,74 @@
+#pragma once
+
+// How one chat row looks: the avatar, the title with its badge and live
+// marker, the preview line and the trailing column with the time, the pin
+// and the unread state. Rows are painted straight into the list (no widget
+// per row); every row of a list has the same height for its density, its
+// preview lines and the text scale.
+
+#include "storage/local_chat_options.h"
+#include "ui/chats/chats_tab_model.h"
+
+#include <QtCore/QRectF>
+#include <QtGui/QFont>
+
+class QPainter;
+
+namespace velmina {
+
+struct VelminaTheme;
+
+// The display options of the rows, as the account stored them.
+struct ChatRowOptions {
+    ChatListDensity density = ChatListDensity::standard;
+    int previewLines = 1;
+    bool avatars = true;
+};
+
+class ChatRowPainter {
+public:
+    struct Density {
+        double padding;
+        double avatarRadius;
+    };
+    static Density densityOf(ChatListDensity density);
+
+    ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options);
+
+    // The row's height: the density's padding around the taller of the
+    // avatar and the text column.
+    double rowHeight() const { return m_rowHeight; }
+    // The text column's height for a row that shows or hides its preview line.
+    double textColumnHeight(bool previewLine) const;
+    // Whether the row has a preview line.
+    bool showsPreviewLine(const ChatRowValues &row) const;
+    // How many lines its preview may take: a draft always one.
+    int previewLinesFor(const ChatRowValues &row) const;
+
+    // The one status badge before the title: verification, else tester,
+    // else business.
+    enum class StatusBadge { none, official, tester, business };
+    static StatusBadge statusBadgeOf(const ChatRowValues &row);
+    // How the preview is set: the draft with its label, an activity in the
+    // accent (never the live label), or the plain preview.
+    enum class PreviewForm { draft, activity, plain };
+    static PreviewForm previewFormOf(const ChatRowValues &row);
+
+    // `last`: no divider below; `hovered`: the press splash.
+    void paint(QPainter &painter, const QRectF &rect, const ChatRowValues &row, bool last, bool hovered) const;
+
+    // Where the row's unread pill lands (tests, hit areas); empty without one.
+    QRectF badgeRect(const QRectF &rect, const ChatRowValues &row) const;
+
+private:
+    double trailingWidth(const ChatRowValues &row) const;
+
+    const VelminaTheme &m_theme;
+    ChatRowOptions m_options;
+    Density m_density;
+    QFont m_title, m_titlePinned, m_preview, m_previewItalic, m_draftLabel, m_time, m_timeUnread, m_badge, m_live;
+    double m_titleHeight, m_previewHeight;
+    double m_rowHeight;
+};
+
+} // namespace velmina

@@ -1,0 +1,219 @@
+#include "ui/chats/chats_header.h"
+
+#include "l10n/tr.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "ui/chats/chats_icons.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+
+namespace velmina {
+
+namespace {
+
+TextStyle titleStyle(const QWidget *w, const QColor &color)
+{
+    TextStyle style;
+    style.families = familiesWithEmoji(displayFontFamilyOf(w));
+    style.size = 22;
+    style.weight = 700;
+    style.lineHeight = 1.2;
+    style.color = color;
+    return style;
+}
+
+// The title while the device has no network: the icon and "Ожидание сети…"
+// in the accent colour, read out once as "Ожидание сети".
+class OfflineAppBarTitle : public QWidget {
+public:
+    explicit OfflineAppBarTitle(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("OfflineAppBarTitle"));
+        setAccessibleName(l10n::tr(QStringLiteral("Ожидание сети")));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString text() const { return l10n::tr(QStringLiteral("Ожидание сети…")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor accent = VelminaColors::of(this).accent;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        VelminaIcons::paint(p, QRectF(0, (height() - 16) / 2.0, 16, 16), chatsIcons::offline(), accent);
+        const QFont font = titleStyle(this, accent).font(textScalerOf(this).factor());
+        p.setFont(font);
+        p.setPen(accent);
+        const QRectF text(22, 0, std::max(0, width() - 22), height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(this->text(), Qt::ElideRight, text.width()));
+    }
+};
+
+// The signed-in user's initials in a ring that marks the stories strip open.
+class StoriesAvatar : public QAbstractButton {
+public:
+    explicit StoriesAvatar(QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("ChatsStoriesAppBarAvatar"));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void set(const QString &initials, bool open)
+    {
+        m_initials = initials;
+        m_open = open;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
+        p.setPen(QPen(m_open ? colors.accent : withOpacity(colors.textSec, 0.35), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(colors.accent, 0.18));
+        p.drawEllipse(ring.adjusted(3, 3, -3, -3));
+        QFont font = p.font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::Bold);
+        p.setFont(font);
+        p.setPen(colors.accent);
+        p.drawText(ring, Qt::AlignCenter, m_initials);
+    }
+
+private:
+    QString m_initials;
+    bool m_open = false;
+};
+
+} // namespace
+
+ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
+    : QWidget(parent)
+    , m_callbacks(std::move(callbacks))
+{
+    setObjectName(QStringLiteral("chats-header"));
+    GlassSurfaceOptions options;
+    options.borderRadius = CornerRadii::all(0);
+    m_surface = new VelminaGlassSurface(options, this);
+    // The page's own colour: rows scrolled under the header stay behind it.
+    whenThemed(m_surface, [](QWidget *w) {
+        auto *surface = static_cast<VelminaGlassSurface *>(w);
+        GlassSurfaceOptions themed = surface->options();
+        themed.color = VelminaColors::of(w).bgBody;
+        surface->setOptions(themed);
+    });
+    auto *row = new QHBoxLayout(m_surface);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(0);
+    m_brand = plainLabel(l10n::tr(QStringLiteral("Durizaro")), m_surface);
+    m_brand->setObjectName(QStringLiteral("WinterBrandTitle"));
+    m_brand->setWordWrap(false);
+    m_brand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_brand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    applyTextStyle(m_brand, [](const QWidget *w) { return titleStyle(w, VelminaColors::of(w).textMain); });
+    row->addWidget(m_brand, 1);
+    m_offlineTitle = new OfflineAppBarTitle(m_surface);
+    m_offlineTitle->hide();
+    row->addWidget(m_offlineTitle, 1);
+    row->addSpacing(4);
+    auto *avatar = new StoriesAvatar(m_surface);
+    connect(avatar, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.onAvatar)
+            m_callbacks.onAvatar();
+    });
+    m_avatar = avatar;
+    m_avatar->hide();
+    row->addWidget(m_avatar);
+    m_search = makeIconButton(chatsIcons::search(), 24, VelminaColors::of(this).textSec,
+                              l10n::tr(QStringLiteral("Поиск людей и чатов")), 44, m_surface);
+    m_search->setObjectName(QStringLiteral("chats-search"));
+    whenThemed(m_search, [](QWidget *w) {
+        static_cast<QToolButton *>(w)->setIcon(
+            QIcon(VelminaIcons::pixmap(chatsIcons::search(), 48, VelminaColors::of(w).textSec, 2.0)));
+    });
+    connect(m_search, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onSearch)
+            m_callbacks.onSearch();
+    });
+    row->addWidget(m_search);
+    setBarHeight(56);
+}
+
+void ChatsHeader::setBarHeight(int height)
+{
+    setFixedHeight(height);
+}
+
+void ChatsHeader::setOffline(bool offline)
+{
+    m_offline = offline;
+    m_brand->setVisible(!offline);
+    m_offlineTitle->setVisible(offline);
+}
+
+void ChatsHeader::setUser(const QString &initials, bool storiesOpen)
+{
+    m_avatar->setVisible(!initials.isEmpty());
+    static_cast<StoriesAvatar *>(m_avatar)->set(initials, storiesOpen);
+}
+
+void ChatsHeader::paintEvent(QPaintEvent *)
+{
+    // Under the glass: rows scrolled up never show through the title.
+    QPainter(this).fillRect(rect(), VelminaColors::of(this).bgBody);
+}
+
+void ChatsHeader::resizeEvent(QResizeEvent *)
+{
+    m_surface->setGeometry(rect());
+}
+
+void ChatsHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragY = event->position().y();
+    if (m_callbacks.onDragBegin)
+        m_callbacks.onDragBegin();
+}
+
+void ChatsHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragY)
+        return;
+    const double y = event->position().y();
+    const double dy = y - *m_dragY;
+    m_dragY = y;
+    if (m_callbacks.onDragBy)
+        m_callbacks.onDragBy(dy);
+}
+
+void ChatsHeader::mouseReleaseEvent(QMouseEvent *)
+{
+    if (!m_dragY)
+        return;
+    m_dragY.reset();
+    if (m_callbacks.onDragEnd)
+        m_callbacks.onDragEnd();
+}
+
+} // namespace velmina

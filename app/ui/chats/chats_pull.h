@@ -1,0 +1,85 @@
+#pragma once
+
+// The gestures at the top of the chat list. Qt lists do not scroll past
+// their ends, so one controller takes the pull from both roads a desktop
+// has: a drag on the header and the wheel turned up at the top. It reveals
+// the stories strip with the finger, opens it past 76 px and asks for a
+// refresh when a gesture went that far. Beside it: the new-chat button's
+// show and hide while scrolling, and the connectivity the title follows.
+
+#include <QtCore/QStringList>
+#include <optional>
+
+namespace velmina {
+
+class ChatsPullController {
+public:
+    static constexpr double kDeadZone = 20;
+    static constexpr double kOpenDistance = 76;
+
+    explicit ChatsPullController(double stripHeight = 116) : m_stripHeight(stripHeight) {}
+    void setStripHeight(double height) { m_stripHeight = height; }
+
+    bool storiesExpanded() const { return m_expanded; }
+    // The height the strip is revealed to while a pull runs.
+    double pullProgress() const { return m_progress; }
+    double pullDistance() const { return m_distance; }
+    bool dragging() const { return m_pullStart.has_value(); }
+
+    // A drag on the header begins; it pulls only with the list at its top.
+    void beginDrag(bool listAtTop);
+    void dragBy(double dy);
+    // The wheel turned up at the top by that many pixels.
+    void overscroll(double dy);
+    // The gesture ends (drag end or cancel, the wheel at rest): the strip
+    // opens when it went 76 px; true when a refresh is due.
+    bool end();
+    // Applies a pull distance.
+    void updatePull(double distance);
+    // The avatar's tap.
+    void toggle();
+    // The list scrolled to that offset from its top.
+    void listScrolled(double offset);
+
+private:
+    double m_stripHeight;
+    bool m_expanded = false;
+    double m_progress = 0;
+    double m_distance = 0;
+    double m_gestureMax = 0;
+    double m_wheel = 0;
+    std::optional<double> m_pullStart;
+};
+
+// The new-chat button: hidden after scrolling down more than 6 px past the
+// last mark once beyond 24 px, shown after scrolling up more than 6 px or
+// near the top.
+class NewChatButtonTracker {
+public:
+    bool visible() const { return m_visible; }
+    bool scrolled() const { return m_scrolled; }
+    // True when the visibility changed.
+    bool onScroll(double offset);
+
+private:
+    bool m_visible = true;
+    bool m_scrolled = false;
+    double m_mark = 0;
+};
+
+// The last connectivity report: online when it lists any connection other
+// than "none".
+class ConnectivityStatus {
+public:
+    bool online() const { return m_online; }
+    bool known() const { return m_known; }
+    bool offline() const { return m_known && !m_online; }
+    // True when what the header shows changed.
+    bool update(const QStringList &kinds);
+
+private:
+    bool m_online = true;
+    bool m_known = false;
+};
+
+} // namespace velmina

@@ -1,0 +1,633 @@
+#include "ui/chats/chats_tab.h"
+
+#include "l10n/tr.h"
+#include "platform/connectivity.h"
+#include "state/app_state.h"
+#include "state/chat_states/chat_states.h"
+#include "storage/local_chat_options.h"
+#include "theme/attached.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+#include "theme/velmina_colors.h"
+#include "ui/chats/archived_chats_screen.h"
+#include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_list_rules.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_header.h"
+#include "ui/chats/chats_icons.h"
+#include "ui/layout/adaptive_layout.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "state/folders/chat_folders_state.h"
+#include "ui/screens/administrative_ban_notice.h"
+#include "ui/screens/placeholder_screen.h"
+#include "ui/widgets/velmina_states.h"
+#include "utils/async.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+constexpr int kEndSpace = 110;
+
+// The new-chat button: a rounded accent square with the pencil.
+class NewChatButton : public QAbstractButton {
+public:
+    explicit NewChatButton(QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("new-chat-button"));
+        setAccessibleName(l10n::tr(QStringLiteral("Новый чат")));
+        setToolTip(l10n::tr(QStringLiteral("Новый чат")));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(56, 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+        VelminaIcons::paint(p, QRectF(14, 14, 28, 28), chatsIcons::newChat(), colors.onPrimary());
+    }
+};
+
+// The stories strip until the stories area gives it its avatars.
+class StoriesStrip : public QWidget {
+public:
+    explicit StoriesStrip(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("StoriesFeedHorizontalList"));
+        setFixedHeight(0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(VelminaColors::of(this).accent, 0.08));
+        p.drawRoundedRect(QRectF(rect()).adjusted(12, 6, -12, -6), 18, 18);
+    }
+};
+
+QWidget *centred(QWidget *child)
+{
+    auto *wrap = new QWidget;
+    auto *column = new QVBoxLayout(wrap);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    column->addWidget(child);
+    column->addStretch(1);
+    wrap->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return wrap;
+}
+
+// Each of the loads fails on its own without stopping the others.
+QCoro::Task<> quietly(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> refreshEverything(AppState &state)
+{
+    // Started together, awaited together.
+    QCoro::Task<> chats = quietly(state.refreshChats());
+    QCoro::Task<> birthdays = quietly(state.loadBirthdays());
+    QCoro::Task<> stories = quietly(state.loadStoriesFeed());
+    co_await std::move(chats);
+    co_await std::move(birthdays);
+    co_await std::move(stories);
+}
+
+// The undo of a deletion reports nothing.
+QCoro::Task<> dropError(QCoro::Task<std::optional<QString>> task)
+{
+    co_await std::move(task);
+}
+
+QCoro::Task<> dropResult(QCoro::Task<std::optional<QVariant>> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+ChatsTab::ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_select(std::move(select))
+    , m_options(options)
+    , m_model(state)
+{
+    setObjectName(QStringLiteral("ChatsTab"));
+    build();
+    connect(&m_model, &ChatsTabModel::changed, this, [this] { apply(); });
+    connect(&m_state, &AppState::changed, this, [this] { readState(); });
+    if (m_options)
+        connect(m_options, &LocalChatOptions::changed, this, [this] { applyOptions(); });
+    if (Connectivity *connectivity = m_state.connectivity()) {
+        m_connectivity.update(connectivity->current());
+        connect(connectivity, &Connectivity::changed, this, [this](const QStringList &kinds) {
+            if (m_connectivity.update(kinds))
+                m_header->setOffline(m_connectivity.offline());
+        });
+    }
+    applyOptions();
+    readState();
+}
+
+ChatsTab::~ChatsTab()
+{
+    *m_alive = false;
+}
+
+void ChatsTab::build()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("chat-list"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_topGap = new QWidget;
+    column->addWidget(m_topGap);
+    m_stories = new StoriesStrip;
+    column->addWidget(m_stories);
+
+    m_syncNotice = new QWidget;
+    auto *syncRow = new QHBoxLayout(m_syncNotice);
+    syncRow->setContentsMargins(8, 0, 8, 8);
+    auto *notice = new CompactActivityNotice(l10n::tr(QStringLiteral("Синхронизация…")),
+                                             l10n::tr(QStringLiteral("Обновляем список чатов")));
+    notice->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    syncRow->addWidget(notice);
+    syncRow->addStretch(1);
+    column->addWidget(m_syncNotice);
+
+    auto *barBox = new QWidget;
+    auto *barColumn = new QVBoxLayout(barBox);
+    barColumn->setContentsMargins(0, 0, 0, 6);
+    m_folderBar = new ChatFolderBar;
+    barColumn->addWidget(m_folderBar);
+    column->addWidget(barBox);
+
+    m_archiveRow = new ArchiveRow;
+    connect(m_archiveRow, &QAbstractButton::clicked, this, [this] { openArchive(); });
+    column->addWidget(m_archiveRow);
+
+    m_gap = new QWidget;
+    m_gap->setFixedHeight(8);
+    column->addWidget(m_gap);
+    m_noChats = centred(new VelminaEmptyState(chatsIcons::noChats(), l10n::tr(QStringLiteral("Пока нет чатов")),
+                                              l10n::tr(QStringLiteral("Найдите людей через поиск или дождитесь сообщения.")),
+                                              nullptr, 48));
+    m_noChats->setObjectName(QStringLiteral("chats-empty-no-chats"));
+    column->addWidget(m_noChats, 1);
+    m_nothingFound = centred(new VelminaEmptyState(chatsIcons::nothingFound(), l10n::tr(QStringLiteral("Ничего не найдено")),
+                                                   l10n::tr(QStringLiteral("Попробуйте другой запрос или сбросьте поиск.")),
+                                                   nullptr, 48));
+    m_nothingFound->setObjectName(QStringLiteral("chats-empty-nothing-found"));
+    column->addWidget(m_nothingFound, 1);
+
+    m_rows = new ChatRowsView([this](const ChatPtr &chat) { return m_model.rowValues(chat); });
+    m_rows->setOnTap([this](const ChatPtr &chat) { onChatTap(chat); });
+    column->addWidget(m_rows);
+    column->addStretch(0);
+    m_bottomSpace = new QWidget;
+    column->addWidget(m_bottomSpace);
+    m_scroll->setWidget(content);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+
+    // Over the list.
+    m_pinnedBar = new ChatFolderBar(this);
+    m_pinnedBar->setObjectName(QStringLiteral("ChatFolderBar-pinned"));
+    m_pinnedBar->setOpaque(true);
+    m_pinnedBar->hide();
+    for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar}) {
+        bar->setOnSelect([this](const QString &id) { m_model.selectFolder(id); });
+        bar->setOnLongPress([this](const ChatFolder &folder) { offerFolderDeletion(folder); });
+        bar->setOnSettings([this] { openPlaceholder(QStringLiteral("ChatFoldersScreen"), l10n::tr(QStringLiteral("Папки чатов"))); });
+    }
+    m_header = new ChatsHeader(
+        {.onSearch = [this] { openPlaceholder(QStringLiteral("SearchUsersScreen"), l10n::tr(QStringLiteral("Поиск людей и чатов"))); },
+         .onAvatar =
+             [this] {
+                 if (!m_pull.storiesExpanded())
+                     m_scroll->verticalScrollBar()->setValue(0);
+                 m_pull.toggle();
+                 applyPull();
+             },
+         .onDragBegin = [this] { m_pull.beginDrag(m_state.currentUser() && listAtTop()); },
+         .onDragBy =
+             [this](double dy) {
+                 m_pull.dragBy(dy);
+                 applyPull();
+             },
+         .onDragEnd = [this] { endPull(); }},
+        this);
+    m_newChat = new NewChatButton(this);
+    m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
+    m_refreshIndicator->setObjectName(QStringLiteral("chats-refresh-indicator"));
+    m_refreshIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_refreshIndicator->hide();
+    m_stripMotion = new QVariantAnimation(this);
+    m_stripMotion->setEasingCurve(QEasingCurve::OutQuint);
+    connect(m_stripMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_stories->setFixedHeight(value.toInt()); });
+    m_buttonSlide = new QVariantAnimation(this);
+    m_buttonSlide->setEasingCurve(QEasingCurve::OutQuint);
+    connect(m_buttonSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_buttonOffset = value.toDouble();
+        placeOverlays();
+    });
+    connect(m_newChat, &QAbstractButton::clicked, this,
+            [this] { openPlaceholder(QStringLiteral("CreateChatScreen"), l10n::tr(QStringLiteral("Новый чат"))); });
+}
+
+int ChatsTab::headerExtent() const
+{
+    return chatsHeaderHeight(textScalerOf(this));
+}
+
+QWidget *ChatsTab::emptyState() const
+{
+    if (!m_noChats->isHidden())
+        return m_noChats;
+    if (!m_nothingFound->isHidden())
+        return m_nothingFound;
+    return nullptr;
+}
+
+QStringList ChatsTab::visibleRowKeys() const
+{
+    return m_rows->isHidden() ? QStringList() : m_rows->visibleRowKeys();
+}
+
+QRect ChatsTab::rowRect(const QString &chatId) const
+{
+    const QRect rect = m_rows->rowRect(chatId);
+    return rect.isEmpty() ? rect : QRect(m_rows->mapTo(this, rect.topLeft()), rect.size());
+}
+
+void ChatsTab::setOnFolderChanged(std::function<void(const QString &)> callback)
+{
+    m_model.setOnFolderChanged(std::move(callback));
+}
+
+void ChatsTab::showFolder(const QString &folderId)
+{
+    m_model.showFolder(folderId);
+}
+
+void ChatsTab::readState()
+{
+    m_model.setPaneVisible(isVisible() && PaneVisibilityScope::visibleOf(this));
+    m_model.update();
+}
+
+void ChatsTab::applyOptions()
+{
+    const QString user = m_state.currentUserId();
+    const std::optional<QString> scope = user.isEmpty() ? std::nullopt : std::optional<QString>(user);
+    if (m_options)
+        m_rows->setOptions({m_options->chatListDensity(scope), m_options->chatPreviewLines(scope),
+                            m_options->chatListAvatars(scope)});
+}
+
+void ChatsTab::apply()
+{
+    const ChatsTabInputs &inputs = m_model.inputs();
+    m_header->setOffline(m_connectivity.offline());
+    const int extent = headerExtent();
+    m_header->setBarHeight(extent);
+    m_topGap->setFixedHeight(extent);
+    m_pull.setStripHeight(storiesStripHeight(textScalerOf(this)));
+    applyPull();
+    m_syncNotice->setVisible(inputs.syncing);
+
+    for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar})
+        bar->setFolders(m_model.folders(), m_model.shownFolder().folderId, m_model.folderUnread());
+
+    const std::vector<ChatPtr> &archived = m_model.archivedChats();
+    m_archiveRow->setVisible(!archived.empty());
+    if (!archived.empty()) {
+        QStringList titles;
+        int unread = 0;
+        for (const ChatPtr &chat : archived) {
+            titles.append(m_model.titleOf(chat));
+            if (chat->unreadCount > 0 || m_state.chatStates().isMarkedUnread(chat->id))
+                ++unread;
+        }
+        m_archiveRow->set(titles, unread);
+    }
+
+    const ChatsListContent content = m_model.content();
+    m_gap->setVisible(content == ChatsListContent::SyncGap || content == ChatsListContent::ArchivedOnly);
+    m_noChats->setVisible(content == ChatsListContent::NoChats);
+    m_nothingFound->setVisible(content == ChatsListContent::NothingFound);
+    m_rows->setVisible(content == ChatsListContent::Rows);
+    m_rows->setRows(content == ChatsListContent::Rows ? m_model.shownChats() : std::vector<ChatPtr>{});
+    m_bottomSpace->setFixedHeight(kEndSpace + static_cast<int>(floatingNavBarInset(this)));
+    placeOverlays();
+}
+
+void ChatsTab::applyPull()
+{
+    const bool signedIn = m_state.currentUser() != nullptr;
+    const int strip = storiesStripHeight(textScalerOf(this));
+    int height = 0;
+    if (signedIn)
+        height = m_pull.storiesExpanded() ? strip : static_cast<int>(std::lround(m_pull.pullProgress()));
+    // The strip follows the finger while pulled, and eases open or shut
+    // otherwise.
+    const bool following = !m_pull.storiesExpanded() && m_pull.pullProgress() > 0;
+    setStripHeight(height, !following);
+    const QString user = m_state.currentUserId();
+    QString initials;
+    if (const UserPtr &me = m_state.currentUser()) {
+        const QString name = me->username.trimmed();
+        initials = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+    }
+    m_header->setUser(initials, m_pull.storiesExpanded());
+}
+
+void ChatsTab::setStripHeight(int height, bool animate)
+{
+    const Duration duration = reducedMotionDuration(this, kStripMotion);
+    const int target = m_stripMotion->state() == QAbstractAnimation::Running ? m_stripMotion->endValue().toInt()
+                                                                              : m_stories->minimumHeight();
+    if (target == height && m_stories->minimumHeight() == m_stories->maximumHeight())
+        return;
+    m_stripMotion->stop();
+    if (!animate || duration == Duration::zero() || !isVisible()) {
+        m_stories->setFixedHeight(height);
+        return;
+    }
+    m_stripMotion->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_stripMotion->setStartValue(m_stories->height());
+    m_stripMotion->setEndValue(height);
+    m_stripMotion->start();
+}
+
+void ChatsTab::slideNewChatButton()
+{
+    const double target = m_fab.visible() ? 0 : 1;
+    const Duration duration = reducedMotionDuration(this, kButtonSlide);
+    m_buttonSlide->stop();
+    // Hidden, it lets clicks through to the rows under it.
+    m_newChat->setAttribute(Qt::WA_TransparentForMouseEvents, !m_fab.visible());
+    if (duration == Duration::zero() || !isVisible()) {
+        m_buttonOffset = target;
+        placeOverlays();
+        return;
+    }
+    m_buttonSlide->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_buttonSlide->setStartValue(m_buttonOffset);
+    m_buttonSlide->setEndValue(target);
+    m_buttonSlide->start();
+}
+
+void ChatsTab::endPull()
+{
+    m_wheelRest.reset();
+    const bool refresh = m_pull.end();
+    applyPull();
+    if (refresh)
+        startRefresh();
+}
+
+void ChatsTab::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshIndicator->setVisible(refreshing);
+    placeOverlays();
+}
+
+void ChatsTab::startRefresh()
+{
+    if (m_refreshing)
+        return;
+    ++m_refreshRuns;
+    setRefreshing(true);
+    const std::weak_ptr<bool> alive = m_alive;
+    auto run = [](ChatsTab *tab, AppState &state, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+        co_await waitAtMost(state.clock(), kRefreshLimit, refreshEverything(state));
+        if (!alive.expired() && *alive.lock())
+            tab->setRefreshing(false);
+    };
+    spawnDetached(run(this, m_state, alive));
+}
+
+bool ChatsTab::listAtTop() const
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    return bar->value() <= bar->minimum() + 1.5;
+}
+
+void ChatsTab::placeOverlays()
+{
+    const int extent = headerExtent();
+    m_scroll->setGeometry(rect());
+    m_header->setGeometry(0, 0, width(), extent);
+    m_pinnedBar->setGeometry(0, extent, width(), ChatFolderBar::kHeight + 6);
+    const int inset = static_cast<int>(floatingNavBarInset(this));
+    const int slide = static_cast<int>(std::lround(m_buttonOffset * 1.6 * m_newChat->height()));
+    m_newChat->move(width() - 16 - m_newChat->width(), height() - inset - 16 - m_newChat->height() + slide);
+    m_newChat->setVisible(m_buttonOffset < 1);
+    // The refresh turns 72 px below the header's top, over the list.
+    const QSize spinner = m_refreshIndicator->sizeHint();
+    m_refreshIndicator->setGeometry((width() - spinner.width()) / 2, extent + 72 - spinner.height() / 2,
+                                    spinner.width(), spinner.height());
+    m_pinnedBar->raise();
+    m_refreshIndicator->raise();
+    m_header->raise();
+    m_newChat->raise();
+}
+
+void ChatsTab::onScroll()
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const double offset = bar->value() - bar->minimum();
+    if (m_fab.onScroll(offset))
+        slideNewChatButton();
+    const bool expanded = m_pull.storiesExpanded();
+    m_pull.listScrolled(offset);
+    if (expanded != m_pull.storiesExpanded() || (!listAtTop() && m_stories->height() > 0 && !expanded))
+        applyPull();
+    // The list's bar has gone under the header: its pinned copy shows.
+    bool collapsed = false;
+    if (offset > 0)
+        collapsed = m_folderBar->mapTo(this, QPoint(0, 0)).y() <= headerExtent();
+    if (collapsed != m_headerCollapsed) {
+        m_headerCollapsed = collapsed;
+        m_pinnedBar->setVisible(collapsed);
+    }
+}
+
+void ChatsTab::onChatTap(const ChatPtr &chat)
+{
+    if (m_model.isBanned(chat)) {
+        spawnDetached(showAdministrativeBanDialog(this, administrativeBanNoticeForChat(*chat, m_state.currentUserId())));
+        return;
+    }
+    if (m_select)
+        m_select(ChatSelection{.chatId = chat->id, .title = m_model.titleOf(chat)});
+}
+
+void ChatsTab::openArchive()
+{
+    auto *screen = new ArchivedChatsScreen(m_state, m_options, m_select);
+    if (Navigator *navigator = Navigator::of(this))
+        spawnDetached(dropResult(navigator->push(screen, QStringLiteral("/archived-chats"))));
+    else
+        delete screen;
+}
+
+namespace {
+
+// A lambda coroutine reads its captures through the lambda object: a free
+// function keeps what it needs in its own frame.
+QCoro::Task<> deleteFolderFromBar(QPointer<ChatsTab> tab, AppState *state, ChatFolder folder,
+                                  QList<VelminaActionSheetItem> items)
+{
+    const std::optional<QString> choice = co_await showActionMenuAtPointer(tab, std::move(items), folder.title);
+    if (!tab || choice != QStringLiteral("delete"))
+        co_return;
+    const QList<ChatFolder> before = state->folders().customChatFolders();
+    QList<ChatFolder> without = before;
+    without.removeIf([&](const ChatFolder &f) { return f.folderId == folder.folderId; });
+    const std::optional<QString> error = co_await state->folders().saveChatFolders(without);
+    OverlayHost *host = tab ? OverlayHost::of(tab) : nullptr;
+    if (!host)
+        co_return;
+    if (error) {
+        host->showSnack(*error);
+        co_return;
+    }
+    // Stays until dismissed; "Вернуть" saves the folders as they were.
+    SnackAction undo{l10n::tr(QStringLiteral("Вернуть")),
+                     [state, before] { spawnDetached(dropError(state->folders().saveChatFolders(before))); }};
+    host->showSnack(l10n::trFormat(QStringLiteral("Папка «{0}» удалена"), {folder.title}), std::move(undo),
+                    std::chrono::hours(24));
+}
+
+} // namespace
+
+void ChatsTab::offerFolderDeletion(const ChatFolder &folder)
+{
+    VelminaActionSheetItem item;
+    item.value = QStringLiteral("delete");
+    item.label = l10n::tr(QStringLiteral("Удалить папку"));
+    item.subtitle = l10n::tr(QStringLiteral("Чаты останутся в списке"));
+    item.icon = chatsIcons::archive();
+    item.color = VelminaColors::of(this).danger();
+    item.destructive = true;
+    spawnDetached(deleteFolderFromBar(QPointer<ChatsTab>(this), &m_state, folder, {item}));
+}
+
+void ChatsTab::openPlaceholder(const QString &name, const QString &title)
+{
+    auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
+    spawnDetached(dropResult(openInRightPanel(this, page)));
+}
+
+void ChatsTab::showEvent(QShowEvent *)
+{
+    watchScopes();
+    readState();
+    placeOverlays();
+}
+
+void ChatsTab::watchScopes()
+{
+    auto *nav = nearestAttached<AdaptiveNavigationScope>(this);
+    if (nav && nav != m_navScope) {
+        if (m_navScope)
+            disconnect(m_navScope, nullptr, this, nullptr);
+        m_navScope = nav;
+        connect(nav, &AdaptiveNavigationScope::changed, this, [this] {
+            m_bottomSpace->setFixedHeight(kEndSpace + static_cast<int>(floatingNavBarInset(this)));
+            placeOverlays();
+        });
+    }
+    if (auto *media = MediaSettings::nearest(this); media && media != m_mediaScope) {
+        if (m_mediaScope)
+            disconnect(m_mediaScope, nullptr, this, nullptr);
+        m_mediaScope = media;
+        // A new text scale moves the header and every row below it.
+        connect(media, &MediaSettings::changed, this, [this] {
+            m_rows->setOptions(m_rows->options());
+            apply();
+        });
+    }
+    auto *pane = nearestAttached<PaneVisibilityScope>(this);
+    if (pane && pane != m_paneScope) {
+        if (m_paneScope)
+            disconnect(m_paneScope, nullptr, this, nullptr);
+        m_paneScope = pane;
+        connect(pane, &PaneVisibilityScope::changed, this, [this] { readState(); });
+    }
+}
+
+void ChatsTab::resizeEvent(QResizeEvent *)
+{
+    placeOverlays();
+}
+
+void ChatsTab::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), VelminaColors::of(this).bgBody);
+}
+
+bool ChatsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && m_state.currentUser()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const double dy = wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y()
+                                                       : wheel->angleDelta().y() / 120.0 * kWheelNotch;
+        const bool pulling = m_pull.pullProgress() > 0 || m_pull.pullDistance() > 0;
+        if ((dy > 0 && listAtTop()) || (dy < 0 && pulling)) {
+            m_pull.overscroll(dy);
+            applyPull();
+            // The gesture ends once the wheel rests.
+            QPointer<ChatsTab> self(this);
+            m_wheelRest = m_state.clock().singleShot(kWheelRest, [self] {
+                if (self)
+                    self->endPull();
+            });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmina

@@ -1,0 +1,138 @@
+#pragma once
+
+// The chats tab: the account's chats by folder under a glass header. One
+// scroll area holds the column of sections (the stories strip, the sync
+// notice, the folder bar, the archive row) and the painted rows below
+// them; over it stand the header, the folder bar's pinned copy once the
+// list's own bar has scrolled under the header, and the new-chat button.
+// What it shows comes from ChatsTabModel; the pull at the top from
+// ChatsPullController.
+
+#include "ui/chats/chats_pull.h"
+#include "ui/chats/chats_tab_model.h"
+#include "ui/shell/chat_open_requests.h"
+#include "utils/clock.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QVariantAnimation;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppState;
+class ArchiveRow;
+class ChatFolderBar;
+class ChatRowsView;
+class ChatsHeader;
+class LocalChatOptions;
+
+class ChatsTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr Duration kWheelRest = std::chrono::milliseconds(180);
+    static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
+    // Pixels of pull for one notch of the wheel.
+    static constexpr double kWheelNotch = 40;
+    static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
+    static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
+
+    ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options = nullptr,
+             QWidget *parent = nullptr);
+    ~ChatsTab() override;
+
+    ChatsTabModel &model() { return m_model; }
+    ChatsPullController &pull() { return m_pull; }
+    // Told the id of each folder the user picks.
+    void setOnFolderChanged(std::function<void(const QString &)> callback);
+    // A folder asked for from outside (the navigation's folder shortcuts).
+    void showFolder(const QString &folderId);
+
+    // The chat ids of the rows in view, and a row's place in the tab.
+    QStringList visibleRowKeys() const;
+    QRect rowRect(const QString &chatId) const;
+    ChatRowsView *rowsView() const { return m_rows; }
+    QScrollArea *list() const { return m_scroll; }
+    ChatsHeader *header() const { return m_header; }
+    ChatFolderBar *folderBar() const { return m_folderBar; }
+    ChatFolderBar *pinnedFolderBar() const { return m_pinnedBar; }
+    ArchiveRow *archiveRow() const { return m_archiveRow; }
+    QAbstractButton *newChatButton() const { return m_newChat; }
+    bool newChatButtonShown() const { return m_fab.visible(); }
+    QWidget *storiesStrip() const { return m_stories; }
+    QWidget *syncNotice() const { return m_syncNotice; }
+    QWidget *emptyState() const;
+    bool headerCollapsed() const { return m_headerCollapsed; }
+    int headerExtent() const;
+    int refreshRuns() const { return m_refreshRuns; }
+    bool refreshing() const { return m_refreshing; }
+    QWidget *refreshIndicator() const { return m_refreshIndicator; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void readState();
+    void apply();
+    void applyOptions();
+    void applyPull();
+    void placeOverlays();
+    void onScroll();
+    void onChatTap(const ChatPtr &chat);
+    void openArchive();
+    void openPlaceholder(const QString &name, const QString &title);
+    void offerFolderDeletion(const ChatFolder &folder);
+    void endPull();
+    void startRefresh();
+    bool listAtTop() const;
+    void watchScopes();
+    void setStripHeight(int height, bool animate);
+    void setRefreshing(bool refreshing);
+    void slideNewChatButton();
+
+    AppState &m_state;
+    std::function<void(const ChatSelection &)> m_select;
+    LocalChatOptions *m_options;
+    ChatsTabModel m_model;
+    ChatsPullController m_pull;
+    NewChatButtonTracker m_fab;
+    ConnectivityStatus m_connectivity;
+    Timer m_wheelRest;
+
+    ChatsHeader *m_header = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_topGap = nullptr;
+    QWidget *m_stories = nullptr;
+    QWidget *m_syncNotice = nullptr;
+    ChatFolderBar *m_folderBar = nullptr;
+    ChatFolderBar *m_pinnedBar = nullptr;
+    ArchiveRow *m_archiveRow = nullptr;
+    ChatRowsView *m_rows = nullptr;
+    QWidget *m_gap = nullptr;
+    QWidget *m_noChats = nullptr;
+    QWidget *m_nothingFound = nullptr;
+    QWidget *m_bottomSpace = nullptr;
+    QAbstractButton *m_newChat = nullptr;
+    QWidget *m_refreshIndicator = nullptr;
+    QPointer<QObject> m_navScope;
+    QPointer<QObject> m_paneScope;
+    QPointer<QObject> m_mediaScope;
+    QVariantAnimation *m_stripMotion = nullptr;
+    QVariantAnimation *m_buttonSlide = nullptr;
+    double m_buttonOffset = 0; // 0 shown, 1 slid away
+
+    bool m_headerCollapsed = false;
+    bool m_refreshing = false;
+    int m_refreshRuns = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace velmina

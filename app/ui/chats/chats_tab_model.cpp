@@ -1,0 +1,360 @@
+#include "ui/chats/chats_tab_model.h"
+
+#include "l10n/tr.h"
+#include "services/call_services.h"
+#include "state/activity/activity_state.h"
+#include "state/app_state.h"
+#include "state/chat_states/chat_states.h"
+#include "state/drafts/drafts_state.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/previews/message_previews.h"
+#include "ui/chats/chat_list_rules.h"
+#include "utils/async.h"
+
+#include <QtCore/QSet>
+
+namespace velmina {
+
+namespace {
+
+bool sameForCounting(const QList<ChatFolder> &a, const QList<ChatFolder> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].folderId != b[i].folderId || a[i].kind != b[i].kind || a[i].chatIds != b[i].chatIds)
+            return false;
+    return true;
+}
+
+QString initialsOf(const QString &title)
+{
+    QString out;
+    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        out.append(word.at(0).toUpper());
+        if (out.size() == 2)
+            break;
+    }
+    return out.isEmpty() ? QStringLiteral("?") : out;
+}
+
+UserPtr peerOf(const Chat &chat, const QString &userId)
+{
+    if (chat.type != u"private")
+        return {};
+    for (const UserPtr &user : chat.participants)
+        if (user && user->id != userId)
+            return user;
+    return {};
+}
+
+} // namespace
+
+QString ChatRowValues::liveLabel()
+{
+    return l10n::tr(QStringLiteral("🔴 В ЭФИРЕ"));
+}
+
+ChatsTabModel::ChatsTabModel(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+}
+
+void ChatsTabModel::setPaneVisible(bool visible)
+{
+    if (m_paneVisible == visible)
+        return;
+    m_paneVisible = visible;
+    if (visible)
+        update();
+}
+
+ChatsTabInputs ChatsTabModel::selectInputs() const
+{
+    ChatsState &chats = m_state.chats();
+    ChatsTabInputs inputs;
+    inputs.userId = m_state.currentUserId();
+    inputs.chats = chats.sortedChats();
+    inputs.user = m_state.currentUser();
+    inputs.foldersRevision = m_state.folders().revision();
+    inputs.draftsRevision = m_state.drafts().revision();
+    bool onlyNotes = true;
+    for (const ChatPtr &chat : chats.chats())
+        if (chat && chat->id != ChatsState::kLocalNotesId) {
+            onlyNotes = false;
+            break;
+        }
+    inputs.syncing = chats.loadRunning() && !chats.lastLoadAt() && onlyNotes;
+    inputs.liveSession = m_state.channelBroadcasts().isOnAir() || m_state.groupCalls().isConnected();
+    return inputs;
+}
+
+void ChatsTabModel::update()
+{
+    const QString userId = m_state.currentUserId();
+    // Hidden: the last inputs stand unless none were built or the account
+    // changed, so a busy account costs a hidden list nothing.
+    if (!m_paneVisible && m_inputsBuilt && m_inputs.userId == userId)
+        return;
+    m_inputs = selectInputs();
+    ++m_inputBuilds;
+    m_inputsBuilt = true;
+
+    if (m_draftsAccount != m_inputs.userId) {
+        m_draftsAccount = m_inputs.userId;
+        if (!m_inputs.userId.isEmpty())
+            spawnDetached(m_state.drafts().loadChatDrafts());
+    }
+    if (m_folderAccount != m_inputs.userId) {
+        m_folderAccount = m_inputs.userId;
+        m_selectedFolderId = QStringLiteral("all");
+        m_activityCache.clear();
+    }
+    rebuild();
+}
+
+void ChatsTabModel::rebuild()
+{
+    m_folders = m_state.folders().visibleChatFolders();
+    m_shownFolder = velmina::shownFolder(m_folders, m_selectedFolderId);
+
+    const ChatStates &states = m_state.chatStates();
+    const auto isArchived = [&](const QString &id) { return states.isArchived(id); };
+    const std::vector<ChatPtr> none;
+    const std::vector<ChatPtr> &chats = m_inputs.chats ? *m_inputs.chats : none;
+
+    const ListKey listKey{m_inputs, states.revision(), m_shownFolder.folderId + u'\n' + m_shownFolder.chatIds.join(u',')};
+    if (!m_listKey || !(*m_listKey == listKey)) {
+        m_listKey = listKey;
+        Filtered filtered = filter(chats, m_shownFolder, m_inputs.userId, isArchived,
+                                   [this](const QString &id) { return hasDraft(id); });
+        m_shown = std::move(filtered.shown);
+        m_archived = std::move(filtered.archived);
+        ++m_listBuilds;
+    }
+
+    const bool unreadStale = !m_unreadKey || m_unreadKey->chats != m_inputs.chats.get() ||
+                             !sameForCounting(m_unreadKey->folders, m_folders) ||
+                             m_unreadKey->statesRevision != states.revision() || m_unreadKey->userId != m_inputs.userId;
+    if (unreadStale) {
+        m_unreadKey = UnreadKey{m_inputs.chats.get(), m_folders, states.revision(), m_inputs.userId};
+        m_folderUnread = unreadPerFolder(chats, m_folders, m_inputs.userId, isArchived,
+                                         [&](const QString &id) { return states.isMarkedUnread(id); });
+        ++m_unreadBuilds;
+    }
+    Q_EMIT changed();
+}
+
+void ChatsTabModel::showFolder(const QString &folderId)
+{
+    if (folderId.isEmpty())
+        return;
+    m_selectedFolderId = folderId;
+    rebuild();
+}
+
+void ChatsTabModel::selectFolder(const QString &folderId)
+{
+    if (folderId.isEmpty())
+        return;
+    showFolder(folderId);
+    if (m_onFolderChanged)
+        m_onFolderChanged(folderId);
+}
+
+ChatsListContent ChatsTabModel::content() const
+{
+    const bool anyChat = m_inputs.chats && !m_inputs.chats->empty();
+    if (!anyChat)
+        return m_inputs.syncing ? ChatsListContent::SyncGap : ChatsListContent::NoChats;
+    if (m_shown.empty())
+        return m_archived.empty() ? ChatsListContent::NothingFound : ChatsListContent::ArchivedOnly;
+    return ChatsListContent::Rows;
+}
+
+ChatsTabModel::Filtered ChatsTabModel::filter(const std::vector<ChatPtr> &chats, const ChatFolder &folder,
+                                              const QString &userId,
+                                              const std::function<bool(const QString &)> &isArchived,
+                                              const std::function<bool(const QString &)> &hasDraft)
+{
+    Filtered out;
+    const bool all = folder.kind == u"all";
+    // A custom folder may hold thousands of ids: looked up, not scanned.
+    const bool custom = folder.kind != u"all" && folder.kind != u"channels" && folder.kind != u"bots" &&
+                        folder.kind != u"personal";
+    const QSet<QString> members = custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end()) : QSet<QString>();
+    for (const ChatPtr &chat : chats) {
+        if (!chat)
+            continue;
+        if (isArchived(chat->id)) {
+            // The archive row stands only in the folder of all chats.
+            if (all)
+                out.archived.push_back(chat);
+            continue;
+        }
+        if (isHiddenEmptyChat(*chat, hasDraft(chat->id)))
+            continue;
+        if (custom ? members.contains(chat->id) : chatInFolder(*chat, folder, userId))
+            out.shown.push_back(chat);
+    }
+    return out;
+}
+
+QHash<QString, int> ChatsTabModel::unreadPerFolder(const std::vector<ChatPtr> &chats, const QList<ChatFolder> &folders,
+                                                   const QString &userId,
+                                                   const std::function<bool(const QString &)> &isArchived,
+                                                   const std::function<bool(const QString &)> &isMarkedUnread)
+{
+    // Kinds read once, not once a chat.
+    enum class Kind { all, channels, bots, personal, custom };
+    std::vector<Kind> kinds;
+    std::vector<QSet<QString>> members;
+    std::vector<int> counts(static_cast<size_t>(folders.size()), 0);
+    for (const ChatFolder &folder : folders) {
+        kinds.push_back(folder.kind == u"all"        ? Kind::all
+                        : folder.kind == u"channels" ? Kind::channels
+                        : folder.kind == u"bots"     ? Kind::bots
+                        : folder.kind == u"personal" ? Kind::personal
+                                                     : Kind::custom);
+        members.emplace_back(kinds.back() == Kind::custom ? QSet<QString>(folder.chatIds.begin(), folder.chatIds.end())
+                                                          : QSet<QString>());
+    }
+    for (const ChatPtr &chat : chats) {
+        if (!chat || !(chat->unreadCount > 0 || isMarkedUnread(chat->id)) || isArchived(chat->id))
+            continue;
+        // The bot test walks the participants: once a chat, not once a folder.
+        std::optional<bool> botLike;
+        const bool channel = chat->type == u"channel";
+        for (size_t f = 0; f < kinds.size(); ++f) {
+            bool in = false;
+            switch (kinds[f]) {
+            case Kind::all:
+                in = true;
+                break;
+            case Kind::channels:
+                in = channel;
+                break;
+            case Kind::bots:
+            case Kind::personal:
+                if (!botLike)
+                    botLike = isBotLikeChat(*chat, userId);
+                in = kinds[f] == Kind::bots ? *botLike : !channel && !*botLike;
+                break;
+            case Kind::custom:
+                in = members[f].contains(chat->id);
+                break;
+            }
+            if (in)
+                ++counts[f];
+        }
+    }
+    QHash<QString, int> out;
+    for (qsizetype f = 0; f < folders.size(); ++f)
+        out.insert(folders[f].folderId, counts[static_cast<size_t>(f)]);
+    return out;
+}
+
+bool ChatsTabModel::hasDraft(const QString &chatId) const
+{
+    return draftOf(chatId).has_value();
+}
+
+std::optional<QString> ChatsTabModel::draftOf(const QString &chatId) const
+{
+    std::optional<QString> draft = m_state.drafts().chatDraft(chatId);
+    if (!draft || draft->trimmed().isEmpty())
+        return std::nullopt;
+    return draft;
+}
+
+ChatActivity ChatsTabModel::activityOf(const QString &chatId)
+{
+    if (!m_paneVisible)
+        return m_activityCache.value(chatId);
+    const ActivityState &activity = m_state.activity();
+    ChatActivity record;
+    // Asks whether the peer shares its thoughts only when there are some:
+    // the question looks the chat up, and this runs for every row drawn.
+    const std::optional<QString> thoughts = activity.thoughtsPreviewText(chatId);
+    if (thoughts && !thoughts->trimmed().isEmpty())
+        record = {thoughts, true};
+    if (!record.text)
+        record = {activity.typingText(chatId), false};
+    m_activityCache.insert(chatId, record);
+    return record;
+}
+
+bool ChatsTabModel::isBanned(const ChatPtr &chat) const
+{
+    return chat && m_state.chats().isChatBanned(chat.get());
+}
+
+QString ChatsTabModel::titleOf(const ChatPtr &chat) const
+{
+    return chat ? m_state.chats().chatTitle(chat.get()) : QString();
+}
+
+ChatRowValues ChatsTabModel::rowValues(const ChatPtr &chat)
+{
+    ChatRowValues row = archivedRowValues(chat);
+    const Chat &c = *chat;
+    row.isPinned = c.isPinned;
+    const std::optional<QString> liveChat = m_state.channelBroadcasts().liveChatId();
+    if (liveChat && *liveChat == c.id) {
+        // The preview stays the last message's while the chat is on the air.
+        row.activityText = ChatRowValues::liveLabel();
+        row.isDraft = false;
+        row.preview = c.lastMessage ? m_state.previews().messagePreview(c.lastMessage.get()) : QString();
+        row.actorAvatarUrl.reset();
+        return row;
+    }
+    const ChatActivity activity = activityOf(c.id);
+    row.activityText = activity.text;
+    if (!row.isDraft && activity.text) {
+        row.preview = activity.thoughts ? QStringLiteral("💭 ") + *activity.text : *activity.text;
+        row.actorAvatarUrl.reset();
+    }
+    return row;
+}
+
+ChatRowValues ChatsTabModel::archivedRowValues(const ChatPtr &chat)
+{
+    const Chat &c = *chat;
+    const QString userId = m_inputs.userId;
+    ChatRowValues row;
+    row.chatId = c.id;
+    row.title = titleOf(chat);
+    row.avatarText = initialsOf(row.title);
+    // The open chat's draft is being typed: its row keeps the message.
+    const bool open = m_state.openChatId() && *m_state.openChatId() == c.id;
+    const std::optional<QString> draft = open ? std::nullopt : draftOf(c.id);
+    if (draft) {
+        row.preview = *draft;
+        row.isDraft = true;
+    } else if (c.lastMessage) {
+        row.preview = m_state.previews().messagePreview(c.lastMessage.get());
+        if (c.type == u"group" && c.lastMessage->type == u"system")
+            row.actorAvatarUrl = m_state.previews().systemMessageAvatarUrl(c.lastMessage.get());
+    }
+    row.timeText = c.lastMessage ? chatListTimeLabel(c.lastMessage->createdAt, m_state.clock().nowMicros(), m_zone)
+                                 : QString();
+    row.unreadCount = c.unreadCount;
+    row.markedUnread = m_state.chatStates().isMarkedUnread(c.id);
+    row.isMuted = c.isMuted;
+    row.showDeliveryMark = lastMessageIsOwn(c, userId);
+    row.isRead = row.showDeliveryMark && lastOwnMessageRead(c, userId);
+    const UserPtr peer = peerOf(c, userId);
+    if (c.type == u"private") {
+        row.isOfficial = peer && peer->isVerified;
+        row.isTester = peer && peer->isTester;
+        row.isBusiness = std::any_of(c.participants.begin(), c.participants.end(),
+                                     [&](const UserPtr &u) { return u && u->id != userId && u->isBusiness(); });
+    } else {
+        row.isOfficial = c.isOfficialVerified;
+        row.isTester = c.isTester;
+    }
+    return row;
+}
+
+} // namespace velmina

@@ -1,0 +1,184 @@
+#pragma once
+
+// What the chats tab shows, worked out from the shared state without any
+// widget: the inputs it selects (kept while its pane is hidden), the folder
+// it shows, the chats listed and archived, the unread chats per folder and
+// the values of each row. The tab and the archive screen draw from it; the
+// tests and the benches drive it directly.
+
+#include "models/chat_folder.h"
+#include "state/chats/chats_state.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QTimeZone>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velmina {
+
+class AppState;
+
+// The state the list is built from. Equal when every field is the same
+// object, number or flag.
+struct ChatsTabInputs {
+    QString userId;
+    ChatsState::ChatList chats;
+    UserPtr user;
+    qint64 foldersRevision = 0;
+    qint64 draftsRevision = 0;
+    bool syncing = false;
+    bool liveSession = false;
+    bool operator==(const ChatsTabInputs &) const = default;
+};
+
+// What is happening in a chat now: a typing or thoughts text.
+struct ChatActivity {
+    std::optional<QString> text;
+    bool thoughts = false;
+};
+
+// Everything one row shows; the row reads nothing else.
+struct ChatRowValues {
+    QString chatId;
+    QString title;
+    std::optional<QString> preview;
+    bool isDraft = false;
+    QString timeText;
+    qint64 unreadCount = 0;
+    bool markedUnread = false;
+    bool isMuted = false;
+    bool isPinned = false;
+    bool showDeliveryMark = false;
+    bool isRead = false;
+    std::optional<QString> actorAvatarUrl;
+    std::optional<QString> activityText;
+    bool isOfficial = false;
+    bool isTester = false;
+    bool isBusiness = false;
+    bool selectionMode = false;
+    bool selected = false;
+    // Initials and the avatar's seed, drawn until pictures load.
+    QString avatarText;
+
+    // The live label (translated) that marks a broadcast on the air.
+    static QString liveLabel();
+    bool isLive() const { return activityText && *activityText == liveLabel(); }
+};
+
+enum class ChatsListContent {
+    SyncGap,      // no chats yet while the list syncs: the notice speaks
+    NoChats,      // "Пока нет чатов"
+    ArchivedOnly, // the folder's chats are all archived: the archive row speaks
+    NothingFound, // "Ничего не найдено"
+    Rows,
+};
+
+class ChatsTabModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ChatsTabModel(AppState &state, QObject *parent = nullptr);
+
+    // While hidden the last inputs and activity lines are kept: arrivals
+    // change nothing until the pane shows again.
+    void setPaneVisible(bool visible);
+    bool paneVisible() const { return m_paneVisible; }
+    // Reads the state again and recomputes what its inputs changed;
+    // `changed()` when anything shown may differ.
+    void update();
+
+    const ChatsTabInputs &inputs() const { return m_inputs; }
+    // How often the inputs, the lists and the unread counts were worked out.
+    int inputBuilds() const { return m_inputBuilds; }
+    int listBuilds() const { return m_listBuilds; }
+    int unreadBuilds() const { return m_unreadBuilds; }
+
+    QString selectedFolderId() const { return m_selectedFolderId; }
+    // Shows the folder and tells the callback (the user's pick).
+    void selectFolder(const QString &folderId);
+    // Shows the folder without telling (a request from outside).
+    void showFolder(const QString &folderId);
+    void setOnFolderChanged(std::function<void(const QString &)> callback) { m_onFolderChanged = std::move(callback); }
+
+    const QList<ChatFolder> &folders() const { return m_folders; }
+    const ChatFolder &shownFolder() const { return m_shownFolder; }
+    const QHash<QString, int> &folderUnread() const { return m_folderUnread; }
+    const std::vector<ChatPtr> &shownChats() const { return m_shown; }
+    const std::vector<ChatPtr> &archivedChats() const { return m_archived; }
+    ChatsListContent content() const;
+
+    ChatRowValues rowValues(const ChatPtr &chat);
+    // The values of an archived chat's row: no pin, no activity.
+    ChatRowValues archivedRowValues(const ChatPtr &chat);
+    ChatActivity activityOf(const QString &chatId);
+    // Whether a tap opens the chat or the ban dialog.
+    bool isBanned(const ChatPtr &chat) const;
+    QString titleOf(const ChatPtr &chat) const;
+
+    // Labels are the zone's calendar days; tests fix the zone.
+    void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
+
+    // The lists for given inputs, without the model (benches, tests).
+    struct Filtered {
+        std::vector<ChatPtr> shown;
+        std::vector<ChatPtr> archived;
+    };
+    static Filtered filter(const std::vector<ChatPtr> &chats, const ChatFolder &folder, const QString &userId,
+                           const std::function<bool(const QString &)> &isArchived,
+                           const std::function<bool(const QString &)> &hasDraft);
+    static QHash<QString, int> unreadPerFolder(const std::vector<ChatPtr> &chats, const QList<ChatFolder> &folders,
+                                               const QString &userId,
+                                               const std::function<bool(const QString &)> &isArchived,
+                                               const std::function<bool(const QString &)> &isMarkedUnread);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ChatsTabInputs selectInputs() const;
+    // The folder, the lists and the counts from the inputs held now.
+    void rebuild();
+    bool hasDraft(const QString &chatId) const;
+    std::optional<QString> draftOf(const QString &chatId) const;
+
+    AppState &m_state;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    bool m_paneVisible = true;
+    bool m_inputsBuilt = false;
+    ChatsTabInputs m_inputs;
+    int m_inputBuilds = 0;
+    int m_listBuilds = 0;
+    int m_unreadBuilds = 0;
+
+    QString m_selectedFolderId = QStringLiteral("all");
+    QString m_folderAccount;
+    QString m_draftsAccount;
+    std::function<void(const QString &)> m_onFolderChanged;
+
+    QList<ChatFolder> m_folders;
+    ChatFolder m_shownFolder;
+    std::vector<ChatPtr> m_shown;
+    std::vector<ChatPtr> m_archived;
+    QHash<QString, ChatActivity> m_activityCache;
+
+    // What the lists were worked out from.
+    struct ListKey {
+        ChatsTabInputs inputs;
+        qint64 statesRevision = -1;
+        QString folderId;
+        bool operator==(const ListKey &) const = default;
+    };
+    std::optional<ListKey> m_listKey;
+    // What the unread counts were worked out from.
+    struct UnreadKey {
+        const void *chats = nullptr;
+        QList<ChatFolder> folders;
+        qint64 statesRevision = -1;
+        QString userId;
+    };
+    std::optional<UnreadKey> m_unreadKey;
+    QHash<QString, int> m_folderUnread;
+};
+
+} // namespace velmina

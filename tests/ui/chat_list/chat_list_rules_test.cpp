@@ -1,0 +1,500 @@
+// The chat list's decisions without widgets: time labels, folders, hidden
+// empty chats, the pull, the new-chat button, connectivity, the header's
+// height and the rows' forms; then the tab's model over a signed-in state.
+
+#include "state/chats/chats_test_support.h"
+
+#include "state/activity/activity_state.h"
+#include "state/chat_states/chat_states.h"
+#include "state/drafts/drafts_state.h"
+#include "state/folders/chat_folders_state.h"
+#include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_list_rules.h"
+#include "ui/chats/chat_row_painter.h"
+#include "ui/chats/chats_pull.h"
+#include "ui/chats/chats_tab_model.h"
+#include "theme/app_color_palette.h"
+#include "theme/velmina_theme.h"
+
+#include <QtCore/QDateTime>
+
+using namespace velmina;
+using namespace velmina::testing;
+
+namespace {
+
+qint64 microsAt(const QString &local, const QTimeZone &zone)
+{
+    QDateTime t = QDateTime::fromString(local, Qt::ISODate);
+    t.setTimeZone(zone);
+    return t.toMSecsSinceEpoch() * 1000;
+}
+
+// ---- time labels ----------------------------------------------------------------
+
+TEST(ChatListTimeLabel, CalendarDaysAcrossMidnightNewYearAndClockChanges)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    struct Case {
+        const char *now;
+        const char *message;
+        const char *label;
+    };
+    const Case cases[] = {
+        {"2026-06-10T09:00:00", "2026-06-10T00:05:00", "00:05"},
+        {"2026-06-10T00:01:00", "2026-06-09T23:59:00", "Вчера"},
+        {"2026-06-10T23:59:00", "2026-06-09T00:00:00", "Вчера"},
+        {"2026-06-10T09:00:00", "2026-06-08T23:59:00", "08.06"},
+        {"2026-06-10T09:00:00", "2026-01-01T12:00:00", "01.01"},
+        {"2026-01-01T00:10:00", "2025-12-31T23:50:00", "Вчера"},
+        {"2026-01-02T08:00:00", "2025-12-31T23:50:00", "31.12.2025"},
+        // The day after clocks go forward (29 March): yesterday had 23 hours,
+        // so "now minus 24 hours" lands on the 28th.
+        {"2026-03-30T00:30:00", "2026-03-29T12:00:00", "Вчера"},
+        {"2026-03-30T00:30:00", "2026-03-28T23:45:00", "28.03"},
+        // The day after clocks go back (25 October): yesterday had 25 hours.
+        {"2026-10-26T23:30:00", "2026-10-25T00:15:00", "Вчера"},
+        {"2026-10-26T23:30:00", "2026-10-24T23:45:00", "24.10"},
+    };
+    for (const Case &c : cases) {
+        const qint64 now = microsAt(QString::fromLatin1(c.now), berlin);
+        const DateTimeUs when = DateTimeUs::fromMicros(microsAt(QString::fromLatin1(c.message), berlin));
+        EXPECT_EQ(chatListTimeLabel(when, now, berlin), QString::fromUtf8(c.label)) << c.now << " / " << c.message;
+    }
+    EXPECT_EQ(chatListTimeLabel(std::nullopt, 0, berlin), QString());
+}
+
+// ---- folders and hidden chats ---------------------------------------------------
+
+ChatPtr chatOf(const QString &id, const QString &type, std::vector<UserPtr> participants = {})
+{
+    return Chat::make({.id = id, .type = type, .participants = std::move(participants)});
+}
+
+ChatFolder folderOf(const QString &kind, QStringList ids = {})
+{
+    ChatFolder folder;
+    folder.folderId = kind;
+    folder.kind = kind;
+    folder.chatIds = std::move(ids);
+    folder.builtIn = kind != u"custom";
+    return folder;
+}
+
+TEST(ChatFolders, MembershipByKind)
+{
+    const QString me = QStringLiteral("me");
+    const UserPtr self = User::make({.id = me});
+    const UserPtr person = User::make({.id = QStringLiteral("p")});
+    const UserPtr bot = User::make({.id = QStringLiteral("b"), .isBot = true});
+    const UserPtr roleBot = User::make({.id = QStringLiteral("r"), .role = QStringLiteral("velmina_bot")});
+    // I am marked as a bot myself: that never makes my chats bot chats.
+    const UserPtr selfBot = User::make({.id = me, .isBot = true});
+    struct Case {
+        ChatPtr chat;
+        bool personal, channels, bots;
+    };
+    const Case cases[] = {
+        {chatOf("private-bot", "private", {self, bot}), false, false, true},
+        {chatOf("group-bot", "group", {self, person, roleBot}), false, false, true},
+        {chatOf("support", "support"), false, false, true},
+        {chatOf("ai", "velmina_ai"), false, false, true},
+        {chatOf("group", "group", {self, person}), true, false, false},
+        {chatOf("private", "private", {selfBot, person}), true, false, false},
+        {chatOf("channel", "channel", {self}), false, true, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(chatInFolder(*c.chat, folderOf("all"), me)) << c.chat->id.toStdString();
+        EXPECT_EQ(chatInFolder(*c.chat, folderOf("personal"), me), c.personal) << c.chat->id.toStdString();
+        EXPECT_EQ(chatInFolder(*c.chat, folderOf("channels"), me), c.channels) << c.chat->id.toStdString();
+        EXPECT_EQ(chatInFolder(*c.chat, folderOf("bots"), me), c.bots) << c.chat->id.toStdString();
+    }
+    const ChatFolder work = folderOf("custom", {"group"});
+    EXPECT_TRUE(chatInFolder(*cases[4].chat, work, me));
+    EXPECT_FALSE(chatInFolder(*cases[5].chat, work, me));
+}
+
+TEST(ChatFolders, ShownFolderFallsBackToTheFirst)
+{
+    const QList<ChatFolder> visible{folderOf("all"), folderOf("bots")};
+    EXPECT_EQ(shownFolder(visible, "bots").folderId, "bots");
+    EXPECT_EQ(shownFolder(visible, "gone").folderId, "all");
+    EXPECT_EQ(shownFolder({}, "gone").kind, "all");
+}
+
+TEST(ChatFolders, HiddenEmptyChats)
+{
+    const MessagePtr message = Message::make({.id = QStringLiteral("m")});
+    EXPECT_TRUE(isHiddenEmptyChat(*chatOf("p", "private"), false));
+    EXPECT_FALSE(isHiddenEmptyChat(*chatOf("p", "private"), true)) << "a draft keeps it";
+    EXPECT_FALSE(isHiddenEmptyChat(*chatOf("local_notes", "private"), false));
+    EXPECT_FALSE(isHiddenEmptyChat(*chatOf("g", "group"), false));
+    EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .lastMessage = message}), false));
+    EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .unreadCount = 1}), false));
+    EXPECT_FALSE(isHiddenEmptyChat(*Chat::make({.id = "p", .isPinned = true}), false));
+}
+
+// ---- gestures -------------------------------------------------------------------
+
+TEST(ChatsPull, DeadZoneHalfWayAndTheOpeningDistance)
+{
+    ChatsPullController pull(116);
+    pull.beginDrag(true);
+    pull.dragBy(20);
+    EXPECT_EQ(pull.pullProgress(), 0) << "nothing moves within 20 px";
+    pull.dragBy(28);
+    EXPECT_DOUBLE_EQ(pull.pullProgress(), 58) << "half open at 48";
+    pull.dragBy(27);
+    EXPECT_FALSE(pull.storiesExpanded()) << "75 is not enough";
+    EXPECT_FALSE(pull.end()) << "no refresh";
+    EXPECT_FALSE(pull.storiesExpanded()) << "closed again at the end";
+    EXPECT_EQ(pull.pullProgress(), 0);
+
+    pull.beginDrag(true);
+    pull.dragBy(76);
+    EXPECT_TRUE(pull.storiesExpanded());
+    EXPECT_TRUE(pull.end()) << "a pull that far refreshes";
+    EXPECT_TRUE(pull.storiesExpanded());
+
+    // A drag that starts away from the top pulls nothing.
+    ChatsPullController away(116);
+    away.beginDrag(false);
+    away.dragBy(100);
+    EXPECT_FALSE(away.storiesExpanded());
+    EXPECT_FALSE(away.end());
+}
+
+TEST(ChatsPull, TheWheelAtTheTopAndTheListScrollingAway)
+{
+    ChatsPullController pull(116);
+    pull.overscroll(40);
+    pull.overscroll(-12);
+    EXPECT_DOUBLE_EQ(pull.pullProgress(), 116.0 * 8 / 56);
+    pull.overscroll(48);
+    EXPECT_TRUE(pull.storiesExpanded());
+    EXPECT_TRUE(pull.end());
+    pull.listScrolled(48);
+    EXPECT_TRUE(pull.storiesExpanded());
+    pull.listScrolled(49);
+    EXPECT_FALSE(pull.storiesExpanded()) << "closes past 48 px";
+    pull.toggle();
+    EXPECT_TRUE(pull.storiesExpanded());
+}
+
+TEST(NewChatButton, SevenPixelsHideAndShowFiveDoNothing)
+{
+    NewChatButtonTracker fab;
+    fab.onScroll(100);
+    EXPECT_FALSE(fab.visible());
+    fab.onScroll(95);
+    EXPECT_FALSE(fab.visible()) << "5 up";
+    fab.onScroll(93);
+    EXPECT_TRUE(fab.visible()) << "7 up from the mark";
+    fab.onScroll(98);
+    EXPECT_TRUE(fab.visible()) << "5 down";
+    fab.onScroll(100);
+    EXPECT_FALSE(fab.visible()) << "7 down from the mark";
+    fab.onScroll(20);
+    EXPECT_TRUE(fab.visible());
+    fab.onScroll(24);
+    EXPECT_TRUE(fab.visible()) << "always near the top";
+    EXPECT_TRUE(fab.scrolled());
+    fab.onScroll(8);
+    EXPECT_FALSE(fab.scrolled());
+}
+
+TEST(Connectivity, AnyConnectionOtherThanNoneIsOnline)
+{
+    ConnectivityStatus status;
+    EXPECT_FALSE(status.offline()) << "unknown until a report";
+    EXPECT_TRUE(status.update({"none", "wifi"}));
+    EXPECT_TRUE(status.online());
+    EXPECT_FALSE(status.update({"wifi"})) << "the same state";
+    EXPECT_TRUE(status.update({"none"}));
+    EXPECT_TRUE(status.offline());
+    EXPECT_FALSE(status.update({}));
+    EXPECT_TRUE(status.offline());
+}
+
+// ---- header and rows ------------------------------------------------------------
+
+TEST(ChatsHeader, FiftySixOrSeventyTwo)
+{
+    EXPECT_EQ(chatsHeaderHeight(TextScaler{}), 56);
+    EXPECT_EQ(chatsHeaderHeight(TextScaler{.appFontScale = 30.0 / 22}), 56) << "exactly 30 px";
+    EXPECT_EQ(chatsHeaderHeight(TextScaler{.appFontScale = 1.37}), 72);
+    EXPECT_EQ(storiesStripHeight(TextScaler{}), 116);
+}
+
+TEST(ChatRows, BadgesCountsAndPreviewForms)
+{
+    EXPECT_EQ(unreadBadgeText(99), "99");
+    EXPECT_EQ(unreadBadgeText(100), "99+");
+    EXPECT_EQ(ChatFolderBar::badgeText(150), "99+");
+    EXPECT_EQ(ChatFolderBar::chipLabel("Боты", 0), "Боты");
+
+    ChatRowValues row;
+    row.isOfficial = true;
+    row.isBusiness = true;
+    EXPECT_EQ(ChatRowPainter::statusBadgeOf(row), ChatRowPainter::StatusBadge::official) << "one badge";
+    row.isOfficial = false;
+    row.isTester = true;
+    EXPECT_EQ(ChatRowPainter::statusBadgeOf(row), ChatRowPainter::StatusBadge::tester);
+
+    ChatRowValues live;
+    live.activityText = ChatRowValues::liveLabel();
+    live.preview = QStringLiteral("последнее сообщение");
+    EXPECT_TRUE(live.isLive());
+    EXPECT_EQ(ChatRowPainter::previewFormOf(live), ChatRowPainter::PreviewForm::plain) << "upright, secondary";
+    ChatRowValues typing;
+    typing.activityText = QStringLiteral("Печатает...");
+    EXPECT_FALSE(typing.isLive());
+    EXPECT_EQ(ChatRowPainter::previewFormOf(typing), ChatRowPainter::PreviewForm::activity);
+}
+
+class RowPainterTest : public ::testing::Test {
+protected:
+    VelminaTheme theme = VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic());
+};
+
+TEST_F(RowPainterTest, HeightsByDensityAndTheLinesAPreviewTakes)
+{
+    struct Case {
+        ChatListDensity density;
+        double padding, diameter;
+    };
+    for (const Case &c : {Case{ChatListDensity::compact, 6, 44}, Case{ChatListDensity::standard, 10, 56},
+                          Case{ChatListDensity::large, 14, 66}}) {
+        const ChatRowPainter painter(theme, 1.0, {c.density, 0, true});
+        EXPECT_DOUBLE_EQ(painter.rowHeight(), 2 * c.padding + c.diameter) << "no preview line: the avatar's height";
+    }
+    // Avatars off and no preview line: at least 28 px of text column.
+    const ChatRowPainter bare(theme, 1.0, {ChatListDensity::standard, 0, false});
+    EXPECT_GE(bare.textColumnHeight(false), 28);
+    EXPECT_DOUBLE_EQ(bare.rowHeight(), 20 + bare.textColumnHeight(false));
+
+    const ChatRowPainter three(theme, 1.0, {ChatListDensity::standard, 3, true});
+    ChatRowValues draft;
+    draft.preview = QStringLiteral("длинный черновик");
+    draft.isDraft = true;
+    EXPECT_EQ(three.previewLinesFor(draft), 1) << "a draft is one line";
+    ChatRowValues plain;
+    plain.preview = QStringLiteral("сообщение");
+    EXPECT_EQ(three.previewLinesFor(plain), 3);
+    ChatRowValues empty;
+    empty.preview = QStringLiteral("   ");
+    EXPECT_EQ(three.previewLinesFor(empty), 0) << "a blank preview has no line";
+    empty.isMuted = true;
+    EXPECT_EQ(three.previewLinesFor(empty), 3) << "the muted mark keeps the line";
+}
+
+// ---- the model over a signed-in state --------------------------------------------
+
+class ChatsModelTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    }
+    void load(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
+    static Json chat(const char *id, const char *type, qint64 unread = 0, Json participants = Json::array())
+    {
+        Json map{{"_id", id}, {"type", type}, {"unreadCount", unread}, {"participants", participants},
+                 {"updatedAt", at(unread)}};
+        return map;
+    }
+    static Json withMessage(Json map, qint64 seconds)
+    {
+        map["lastMessage"] = messageMap(QStringLiteral("m-") + QString::fromStdString(map["_id"].get<std::string>()),
+                                        QString::fromStdString(map["_id"].get<std::string>()), QStringLiteral("u-x"),
+                                        seconds);
+        return map;
+    }
+    void archive(const char *id, bool archived = true)
+    {
+        state->chatStates().onPersonal(Json{{"chatId", id}, {"isArchived", archived}});
+    }
+    void folders(Json custom)
+    {
+        ASSERT_TRUE(state->folders().applyChatFolders(Json{{"folders", custom}}, kAnna));
+    }
+    static QStringList ids(const std::vector<ChatPtr> &chats)
+    {
+        QStringList out;
+        for (const ChatPtr &c : chats)
+            out.append(c->id);
+        return out;
+    }
+    Json botUser() { return Json{{"_id", "u-bot"}, {"username", "bot"}, {"isBot", true}}; }
+    void standardList()
+    {
+        load(Json::array({withMessage(chat("c-person", "private", 2, Json::array({userMap(kAnna), userMap("u-b")})), 50),
+                          withMessage(chat("c-group", "group", 0, Json::array({userMap(kAnna), botUser()})), 40),
+                          withMessage(chat("c-channel", "channel", 3), 30),
+                          withMessage(chat("c-support", "support", 1), 20),
+                          chat("c-empty", "private", 0, Json::array({userMap(kAnna), userMap("u-e")}))}));
+    }
+};
+
+TEST_F(ChatsModelTest, FoldersFilterAndCountUnreadChats)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    model.update();
+    // The notes chat is a service chat: it counts among the bots.
+    EXPECT_EQ(ids(model.shownChats()), QStringList({"c-person", "c-group", "c-channel", "c-support", "local_notes"}))
+        << "the empty private chat stays out";
+    EXPECT_EQ(model.folderUnread().value("all"), 3);
+    EXPECT_EQ(model.folderUnread().value("personal"), 1);
+    EXPECT_EQ(model.folderUnread().value("channels"), 1);
+    EXPECT_EQ(model.folderUnread().value("bots"), 1);
+
+    QString reported;
+    model.setOnFolderChanged([&](const QString &id) { reported = id; });
+    model.selectFolder("bots");
+    EXPECT_EQ(reported, "bots");
+    EXPECT_EQ(ids(model.shownChats()), QStringList({"c-group", "c-support", "local_notes"}));
+
+    // Marked unread counts too; archived chats do not.
+    state->chatStates().onPersonal(Json{{"chatId", "c-group"}, {"markedUnread", true}});
+    archive("c-support");
+    model.update();
+    EXPECT_EQ(model.folderUnread().value("bots"), 1);
+    EXPECT_EQ(model.folderUnread().value("all"), 3);
+}
+
+TEST_F(ChatsModelTest, TheArchiveRowOnlyInAllAndNothingFoundElsewhere)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    archive("c-channel");
+    model.update();
+    EXPECT_EQ(ids(model.archivedChats()), QStringList({"c-channel"}));
+    EXPECT_FALSE(ids(model.shownChats()).contains("c-channel"));
+    model.selectFolder("channels");
+    EXPECT_TRUE(model.archivedChats().empty()) << "no archive row outside all";
+    EXPECT_EQ(model.content(), ChatsListContent::NothingFound);
+
+    // Everything archived: in all the archive row speaks, with the gap.
+    for (const char *id : {"c-person", "c-group", "c-support", "local_notes"})
+        archive(id);
+    model.selectFolder("all");
+    EXPECT_EQ(model.content(), ChatsListContent::ArchivedOnly);
+    EXPECT_EQ(model.archivedChats().size(), 5u);
+}
+
+TEST_F(ChatsModelTest, AnEmptyPrivateChatShowsWhileItHasADraft)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    model.update();
+    EXPECT_FALSE(ids(model.shownChats()).contains("c-empty"));
+    state->drafts().setChatDraft("c-empty", QStringLiteral("Привет, <b>не разметка</b>"));
+    model.update();
+    ASSERT_TRUE(ids(model.shownChats()).contains("c-empty"));
+    const ChatRowValues row = model.rowValues(state->chats().chatById("c-empty"));
+    EXPECT_TRUE(row.isDraft);
+    EXPECT_EQ(row.preview, QStringLiteral("Привет, <b>не разметка</b>")) << "drafts stay plain text";
+    EXPECT_EQ(row.timeText, QString()) << "no message, no time";
+    state->drafts().setChatDraft("c-empty", QStringLiteral("  "));
+    model.update();
+    EXPECT_FALSE(ids(model.shownChats()).contains("c-empty"));
+}
+
+TEST_F(ChatsModelTest, ADeletedFolderFallsBackAndAnAccountSwitchSelectsAll)
+{
+    standardList();
+    folders(Json::array({Json{{"folderId", "work"}, {"title", "Работа"}, {"chatIds", {"c-group"}}, {"kind", "custom"}}}));
+    ChatsTabModel model(*state);
+    model.update();
+    model.selectFolder("work");
+    EXPECT_EQ(model.shownFolder().folderId, "work");
+    EXPECT_EQ(ids(model.shownChats()), QStringList({"c-group"}));
+
+    folders(Json::array());
+    model.update();
+    EXPECT_EQ(model.shownFolder().folderId, model.folders().first().folderId) << "the first remaining folder";
+    EXPECT_EQ(model.shownChats().size(), 5u);
+
+    folders(Json::array({Json{{"folderId", "work"}, {"title", "Работа"}, {"chatIds", {"c-group"}}, {"kind", "custom"}}}));
+    model.selectFolder("work");
+    signIn(QStringLiteral("6650a1f0c0ffee0000000002"), {tokenFor("6650a1f0c0ffee0000000002"), "r"});
+    model.update();
+    EXPECT_EQ(model.selectedFolderId(), "all");
+}
+
+TEST_F(ChatsModelTest, AHiddenPaneKeepsItsInputsUntilShown)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    model.update();
+    const int inputs = model.inputBuilds();
+    const int unread = model.unreadBuilds();
+    model.update();
+    EXPECT_EQ(model.unreadBuilds(), unread) << "nothing changed, nothing counted";
+
+    model.setPaneVisible(false);
+    state->chats().setUnreadCount("c-group", 5);
+    model.update();
+    EXPECT_EQ(model.inputBuilds(), inputs + 1) << "only the visible update read the state";
+    EXPECT_EQ(model.unreadBuilds(), unread);
+    EXPECT_EQ(model.folderUnread().value("all"), 3);
+
+    model.setPaneVisible(true);
+    EXPECT_EQ(model.unreadBuilds(), unread + 1);
+    EXPECT_EQ(model.folderUnread().value("all"), 4);
+}
+
+TEST_F(ChatsModelTest, ADraftWinsThePreviewOverTypingAndAHiddenPaneKeepsItsLine)
+{
+    standardList();
+    ChatsTabModel model(*state);
+    model.update();
+    const ChatPtr person = state->chats().chatById("c-person");
+    state->activity().applyPeerTyping("c-person", "u-b", Json{{"action", "typing"}});
+    ChatRowValues row = model.rowValues(person);
+    ASSERT_TRUE(row.activityText);
+    EXPECT_EQ(row.preview, row.activityText) << "typing shows in the preview line";
+    EXPECT_FALSE(row.isDraft);
+
+    state->drafts().setChatDraft("c-person", QStringLiteral("не забыть"));
+    row = model.rowValues(person);
+    EXPECT_TRUE(row.isDraft);
+    EXPECT_EQ(row.preview, QStringLiteral("не забыть"));
+    EXPECT_TRUE(row.activityText) << "the typing text stays the activity";
+
+    // Hidden, the row keeps the line it had even after the typing stopped.
+    const std::optional<QString> typing = row.activityText;
+    model.setPaneVisible(false);
+    state->activity().applyPeerTyping("c-person", "u-b", Json(false));
+    EXPECT_EQ(model.rowValues(person).activityText, typing);
+    model.setPaneVisible(true);
+    EXPECT_FALSE(model.rowValues(person).activityText);
+}
+
+TEST_F(ChatsModelTest, RowValuesOfTheListAndTheArchive)
+{
+    Json own = withMessage(chat("c-own", "private", 0, Json::array({userMap(kAnna), userMap("u-b")})), 10);
+    own["lastMessage"]["sender"] = userMap(kAnna);
+    own["lastMessage"]["readBy"] = Json::array({kAnna.toStdString(), "u-b"});
+    Json pinned = withMessage(chat("c-pin", "group", 100), 20);
+    pinned["isPinned"] = true;
+    pinned["isMuted"] = true;
+    load(Json::array({own, pinned}));
+    ChatsTabModel model(*state);
+    model.update();
+    const ChatRowValues mine = model.rowValues(state->chats().chatById("c-own"));
+    EXPECT_TRUE(mine.showDeliveryMark);
+    EXPECT_TRUE(mine.isRead) << "a reader other than me";
+    const ChatRowValues pin = model.rowValues(state->chats().chatById("c-pin"));
+    EXPECT_EQ(pin.unreadCount, 100);
+    EXPECT_TRUE(pin.isMuted);
+    EXPECT_TRUE(pin.isPinned);
+    EXPECT_FALSE(pin.showDeliveryMark);
+    EXPECT_FALSE(model.archivedRowValues(state->chats().chatById("c-pin")).isPinned) << "the archive shows no pin";
+}
+
+} // namespace

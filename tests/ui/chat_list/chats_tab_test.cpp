@@ -1,0 +1,506 @@
+// The chats tab on screen: rows painted and hit-tested in one view, the ban
+// dialog of a banned chat, folder chips, the archive row and page, the pull
+// by wheel and by header drag, the offline title, the new-chat button and
+// the pinned folder bar; then pictures of the tab on the test server.
+
+#include "state/chats/chats_test_support.h"
+
+#include "state/chat_states/chat_states.h"
+#include "storage/local_chat_options.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/chats/archived_chats_screen.h"
+#include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_header.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/layout/adaptive_layout.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "state/folders/chat_folders_state.h"
+#include "ui/widgets/velmina_dialog.h"
+
+#include <QtGui/QWheelEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace velmina;
+using namespace velmina::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+Json privateChat(const QString &id, const char *peerName, qint64 seconds, qint64 unread = 0)
+{
+    Json chat{{"_id", id.toStdString()},
+              {"type", "private"},
+              {"unreadCount", unread},
+              {"participants", Json::array({userMap(kAnna, "Анна"), userMap(QStringLiteral("u-") + id, peerName)})},
+              {"updatedAt", at(seconds)}};
+    chat["lastMessage"] = messageMap(QStringLiteral("m-") + id, id, QStringLiteral("u-") + id, seconds,
+                                     "Привет! Как дела?");
+    return chat;
+}
+
+class ChatsTabTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        make(QStringLiteral("https://127.0.0.1:9"));
+        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+        makeWindow();
+    }
+    void TearDown() override
+    {
+        delete page;
+        settle();
+    }
+    void makeWindow()
+    {
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        theme = new ThemeController(&root);
+        overlays = new OverlayHost(&root, clock);
+        auto *box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&root);
+        box->addWidget(navigator);
+    }
+    ChatsTab *build(QSize size)
+    {
+        page = new QWidget;
+        auto *box = new QVBoxLayout(page);
+        box->setContentsMargins(0, 0, 0, 0);
+        tab = new ChatsTab(*state, [this](const ChatSelection &s) { selections.push_back(s); }, &options);
+        box->addWidget(tab);
+        spawnDetached(pushPage());
+        root.resize(size);
+        root.show();
+        settle();
+        return tab;
+    }
+    QCoro::Task<> pushPage() { co_await navigator->push(page, QStringLiteral("/")); }
+    void load(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
+    void many(int count)
+    {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(privateChat(QStringLiteral("c-%1").arg(i), "Собеседник", 1000 - i));
+        load(list);
+    }
+    void click(const QString &chatId)
+    {
+        const QRect rect = tab->rowsView()->rowRect(chatId);
+        ASSERT_FALSE(rect.isEmpty()) << chatId.toStdString();
+        QTest::mouseClick(tab->rowsView(), Qt::LeftButton, {}, rect.center());
+        settle();
+    }
+    void scrollTo(int value)
+    {
+        tab->list()->verticalScrollBar()->setValue(value);
+        settle();
+    }
+    void wheel(int notches)
+    {
+        QWidget *viewport = tab->list()->viewport();
+        const QPointF pos(viewport->width() / 2.0, 100);
+        QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+        settle();
+    }
+
+    QWidget root;
+    MediaSettings *media = nullptr;
+    ThemeController *theme = nullptr;
+    OverlayHost *overlays = nullptr;
+    Navigator *navigator = nullptr;
+    LocalChatOptions options{preferences};
+    QPointer<QWidget> page;
+    ChatsTab *tab = nullptr;
+    std::vector<ChatSelection> selections;
+};
+
+TEST_F(ChatsTabTest, OnlyTheRowsInViewArePaintedAndATapOpensItsChat)
+{
+    many(200);
+    build({400, 700});
+    const QStringList first = tab->visibleRowKeys();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.front(), "c-0");
+    EXPECT_LT(first.size(), 12) << "a 700 px window shows a handful of 200 rows";
+    (void)root.grab();
+    EXPECT_LE(tab->rowsView()->paintedRows(), first.size());
+    EXPECT_GT(tab->rowsView()->paintedRows(), 0);
+
+    click("c-2");
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].chatId, "c-2");
+    EXPECT_EQ(selections[0].title, "Собеседник");
+
+    scrollTo(5000);
+    const QStringList later = tab->visibleRowKeys();
+    ASSERT_FALSE(later.isEmpty());
+    EXPECT_FALSE(later.contains("c-0"));
+    const QRect rect = tab->rowRect(later.at(1));
+    EXPECT_GE(rect.top(), 0);
+    EXPECT_LT(rect.bottom(), tab->height());
+}
+
+TEST_F(ChatsTabTest, ABannedChatGivesTheBanDialogInsteadOfOpening)
+{
+    Json banned = privateChat("c-banned", "Заблокирован", 10);
+    banned["isBanned"] = true;
+    banned["bannedReason"] = "Спам";
+    load(Json::array({banned, privateChat("c-ok", "Борис", 5)}));
+    build({400, 700});
+    click("c-banned");
+    EXPECT_TRUE(selections.empty());
+    EXPECT_TRUE(root.findChild<VelminaAlertDialog *>()) << "the ban dialog";
+}
+
+TEST_F(ChatsTabTest, FolderChipsSwitchTheList)
+{
+    Json channel{{"_id", "c-channel"}, {"type", "channel"}, {"name", "Новости"}, {"unreadCount", 4},
+                 {"updatedAt", at(30)}};
+    channel["lastMessage"] = messageMap("m-ch", "c-channel", "u-x", 30, "Выпуск");
+    load(Json::array({privateChat("c-a", "Борис", 40, 1), channel}));
+    build({400, 700});
+    EXPECT_EQ(tab->visibleRowKeys(), QStringList({"c-a", "c-channel", "local_notes"}));
+    const QRect chip = tab->folderBar()->chipRect("channels");
+    ASSERT_FALSE(chip.isEmpty());
+    QTest::mouseClick(tab->folderBar(), Qt::LeftButton, {}, chip.center());
+    settle();
+    EXPECT_EQ(tab->model().shownFolder().folderId, "channels");
+    EXPECT_EQ(tab->visibleRowKeys(), QStringList({"c-channel"}));
+    EXPECT_EQ(tab->model().folderUnread().value("channels"), 1);
+}
+
+TEST_F(ChatsTabTest, TheArchiveRowOpensTheArchiveWhoseRowOpensTheChat)
+{
+    load(Json::array({privateChat("c-a", "Борис", 40), privateChat("c-b", "Дмитрий", 30, 2)}));
+    state->chatStates().onPersonal(Json{{"chatId", "c-b"}, {"isArchived", true}});
+    build({400, 700});
+    ASSERT_TRUE(tab->archiveRow()->isVisible());
+    EXPECT_EQ(tab->archiveRow()->subtitle(), "Дмитрий");
+    EXPECT_EQ(tab->archiveRow()->unread(), 1);
+    EXPECT_EQ(tab->visibleRowKeys(), QStringList({"c-a", "local_notes"}));
+
+    QTest::mouseClick(tab->archiveRow(), Qt::LeftButton);
+    settle();
+    auto *archive = root.findChild<ArchivedChatsScreen *>();
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->showsEmptyState());
+    const QRect rect = archive->rows()->rowRect("c-b");
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(archive->rows(), Qt::LeftButton, {}, rect.center());
+    settle();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].chatId, "c-b");
+    EXPECT_FALSE(root.findChild<ArchivedChatsScreen *>()) << "the archive closed";
+
+    // In another folder the row is gone.
+    tab->model().selectFolder("personal");
+    settle();
+    EXPECT_FALSE(tab->archiveRow()->isVisible());
+
+    // Once nothing is archived the page says so.
+    state->chatStates().onPersonal(Json{{"chatId", "c-b"}, {"isArchived", false}});
+    auto *empty = new ArchivedChatsScreen(*state, &options, {});
+    spawnDetached([](Navigator *n, QWidget *p) -> QCoro::Task<> { co_await n->push(p); }(navigator, empty));
+    settle();
+    EXPECT_TRUE(empty->showsEmptyState());
+}
+
+TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
+{
+    many(3);
+    build({400, 700});
+    ASSERT_EQ(tab->storiesStrip()->height(), 0);
+    wheel(1);
+    EXPECT_EQ(tab->storiesStrip()->height(), 41) << "40 px of pull: (40 - 20) / 56 of 116";
+    clock.advance(ChatsTab::kWheelRest);
+    settle();
+    EXPECT_EQ(tab->storiesStrip()->height(), 0) << "short of 76: closed again";
+    EXPECT_EQ(tab->refreshRuns(), 0);
+
+    wheel(2);
+    EXPECT_TRUE(tab->pull().storiesExpanded());
+    EXPECT_EQ(tab->storiesStrip()->height(), 116);
+    clock.advance(ChatsTab::kWheelRest);
+    settle();
+    EXPECT_EQ(tab->refreshRuns(), 1);
+    EXPECT_EQ(tab->storiesStrip()->height(), 116) << "stays open";
+    // The refresh ends within 12 s whatever its loads do.
+    clock.advance(ChatsTab::kRefreshLimit);
+    settle();
+    EXPECT_FALSE(tab->refreshing());
+    EXPECT_FALSE(tab->refreshIndicator()->isVisible());
+
+    // The avatar closes it; a drag on the header pulls 48 px: half open.
+    QTest::mouseClick(static_cast<QAbstractButton *>(tab->header()->avatarButton()), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(tab->storiesStrip()->height(), 0);
+    ChatsHeader *header = tab->header();
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(100, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 58), header->mapToGlobal(QPointF(100, 58)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header, &move);
+    settle();
+    EXPECT_EQ(tab->storiesStrip()->height(), 58);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(100, 58));
+    settle();
+    EXPECT_EQ(tab->storiesStrip()->height(), 0);
+    EXPECT_EQ(tab->refreshRuns(), 1);
+}
+
+TEST_F(ChatsTabTest, LosingTheNetworkShowsTheOfflineTitle)
+{
+    many(2);
+    build({400, 700});
+    EXPECT_FALSE(tab->header()->offline());
+    connectivity.report({QStringLiteral("none")});
+    settle();
+    EXPECT_TRUE(tab->header()->offline());
+    EXPECT_TRUE(tab->header()->offlineTitle()->isVisible());
+    EXPECT_EQ(tab->header()->offlineTitle()->accessibleName(), "Ожидание сети");
+    connectivity.report({QStringLiteral("none"), QStringLiteral("wifi")});
+    settle();
+    EXPECT_FALSE(tab->header()->offline());
+    EXPECT_TRUE(tab->header()->brandTitle()->isVisible());
+}
+
+TEST_F(ChatsTabTest, TheNewChatButtonAndThePinnedFolderBarFollowTheScroll)
+{
+    many(60);
+    build({400, 700});
+    EXPECT_TRUE(tab->newChatButton()->isVisible());
+    EXPECT_FALSE(tab->pinnedFolderBar()->isVisible());
+    scrollTo(300);
+    EXPECT_FALSE(tab->newChatButton()->isVisible());
+    EXPECT_TRUE(tab->headerCollapsed());
+    EXPECT_TRUE(tab->pinnedFolderBar()->isVisible());
+    EXPECT_EQ(tab->pinnedFolderBar()->y(), tab->headerExtent());
+    scrollTo(290);
+    EXPECT_TRUE(tab->newChatButton()->isVisible());
+    scrollTo(0);
+    EXPECT_FALSE(tab->headerCollapsed());
+    EXPECT_FALSE(tab->pinnedFolderBar()->isVisible());
+}
+
+TEST_F(ChatsTabTest, LargeTextGrowsTheHeaderAndMovesWhatIsBelow)
+{
+    many(3);
+    build({400, 700});
+    EXPECT_EQ(tab->header()->height(), 56);
+    EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 56);
+    const int rowTop = tab->rowRect("c-0").top();
+    media->setTextScaler({.appFontScale = 1.4});
+    settle();
+    EXPECT_EQ(tab->header()->height(), 72);
+    EXPECT_EQ(tab->folderBar()->mapTo(tab, QPoint()).y(), 72);
+    EXPECT_EQ(tab->rowRect("c-0").top(), rowTop + 16);
+}
+
+TEST_F(ChatsTabTest, AHiddenPaneLeavesArrivalsForWhenItShows)
+{
+    many(3);
+    build({400, 700});
+    // The pane the shell would hold the tab in; the tab finds it when shown.
+    auto *scope = new PaneVisibilityScope(page, true);
+    tab->hide();
+    tab->show();
+    settle();
+    const int builds = tab->model().inputBuilds();
+    scope->setVisible(false);
+    state->chats().setUnreadCount("c-1", 7);
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(tab->model().inputBuilds(), builds) << "nothing read while hidden";
+    EXPECT_EQ(tab->rowsView()->valuesOf("c-1").unreadCount, 0);
+    scope->setVisible(true);
+    settle();
+    EXPECT_GT(tab->model().inputBuilds(), builds);
+    EXPECT_EQ(tab->rowsView()->valuesOf("c-1").unreadCount, 7);
+}
+
+TEST_F(ChatsTabTest, EmptyStates)
+{
+    state->chats().clearAccount(false);
+    build({400, 700});
+    ASSERT_TRUE(tab->emptyState());
+    EXPECT_EQ(tab->emptyState()->objectName(), "chats-empty-no-chats");
+    load(Json::array({privateChat("c-a", "Борис", 40)}));
+    settle();
+    tab->model().selectFolder("channels");
+    settle();
+    ASSERT_TRUE(tab->emptyState());
+    EXPECT_EQ(tab->emptyState()->objectName(), "chats-empty-nothing-found");
+}
+
+// ---- pictures against the test server -------------------------------------------
+
+class ChatsTabShots : public ChatsTabTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        control.post(QStringLiteral("/__test/messages"),
+                     Json{{"chatId", "6650a1f0c0ffee00000000c1"}, {"senderId", "6650a1f0c0ffee0000000002"},
+                          {"count", 3}, {"content", "Привет! Как дела"}});
+        signIn(kAnna, tokensFor(kAnna));
+        makeWindow();
+    }
+    void loadFromServer()
+    {
+        runTask(state->chats().refreshChats());
+        state->chats().setUnreadCount(QStringLiteral("6650a1f0c0ffee00000000c1"), 3);
+        settle();
+    }
+    // Waits for the state's notifications until the condition holds (5 s at most).
+    void waitForState(const std::function<bool()> &done)
+    {
+        QSignalSpy changes(state.get(), &AppState::changed);
+        for (int i = 0; i < 50 && !done(); ++i)
+            changes.wait(100);
+    }
+    void shoot(const QString &name)
+    {
+        settle();
+        saveScreenshot(&root, QStringLiteral("chat_list_") + name);
+    }
+};
+
+// A right click on a custom folder's chip offers its deletion; the snack
+// bar's "Вернуть" saves the folders back as they were.
+TEST_F(ChatsTabShots, ACustomFolderIsDeletedFromTheBarAndComesBack)
+{
+    loadFromServer();
+    const QString chatId = state->chats().sortedChats()->front()->id;
+    ChatFolder work;
+    work.folderId = QStringLiteral("folder_1");
+    work.title = QStringLiteral("Работа");
+    work.chatIds = {chatId};
+    ASSERT_EQ(runTask(state->folders().saveChatFolders({work})), std::nullopt);
+    build({400, 760});
+    ChatFolderBar *bar = tab->folderBar();
+    ASSERT_FALSE(bar->chipRect("folder_1").isEmpty());
+    const QPoint all = bar->chipRect("all").center();
+    EXPECT_FALSE(bar->playLongPress(bar->mapToGlobal(all), all)) << "a built-in folder has no deletion";
+
+    const QPoint chip = bar->chipRect("folder_1").center();
+    ASSERT_TRUE(bar->playLongPress(bar->mapToGlobal(chip), chip));
+    settle();
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_TRUE(layer);
+    auto *sheet = layer->findChild<VelminaActionSheet *>();
+    auto *pane = layer->findChild<GlassMenuPane *>();
+    ASSERT_TRUE(sheet || pane);
+    (sheet ? sheet->rows() : pane->rows()).at(0)->click();
+    waitForState([&] { return state->folders().customChatFolders().isEmpty(); });
+    EXPECT_TRUE(state->folders().customChatFolders().isEmpty());
+    settle();
+    ASSERT_TRUE(overlays->currentSnack());
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Папка «Работа» удалена"));
+    EXPECT_TRUE(tab->folderBar()->chipRect("folder_1").isEmpty());
+
+    const QRect undo = overlays->currentSnack()->actionRect();
+    QTest::mouseClick(overlays->currentSnack(), Qt::LeftButton, {}, undo.center());
+    waitForState([&] { return !state->folders().customChatFolders().isEmpty(); });
+    ASSERT_EQ(state->folders().customChatFolders().size(), 1);
+    EXPECT_EQ(state->folders().customChatFolders().first().chatIds, QStringList({chatId})) << "with its chats";
+}
+
+TEST_F(ChatsTabShots, TheListByWidthThemeAndDensity)
+{
+    loadFromServer();
+    ASSERT_GE(state->chats().sortedChats()->size(), 3u);
+    const std::pair<ChatListDensity, const char *> densities[] = {
+        {ChatListDensity::compact, "compact"}, {ChatListDensity::standard, "standard"}, {ChatListDensity::large, "large"}};
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        for (const auto &[density, name] : densities) {
+            options.setChatListDensity(kAnna, density);
+            for (const int width : {400, 1200}) {
+                if (!tab)
+                    build({width, 760});
+                else
+                    root.resize(width, 760);
+                shoot(QStringLiteral("%1_%2_%3").arg(width).arg(key, QString::fromLatin1(name)));
+            }
+        }
+    }
+    options.setChatListDensity(kAnna, ChatListDensity::standard);
+    // Offline, then the archive.
+    connectivity.report({QStringLiteral("none")});
+    root.resize(400, 760);
+    shoot(QStringLiteral("400_dark_offline"));
+    connectivity.report({QStringLiteral("wifi")});
+    const QString first = state->chats().sortedChats()->front()->id;
+    state->chatStates().onPersonal(Json{{"chatId", first.toStdString()}, {"isArchived", true}});
+    shoot(QStringLiteral("400_dark_archive_row"));
+    QTest::mouseClick(tab->archiveRow(), Qt::LeftButton);
+    shoot(QStringLiteral("400_dark_archive_screen"));
+    navigator->pop();
+    settle();
+    theme->setThemeKey(QStringLiteral("light"));
+    QTest::mouseClick(static_cast<QAbstractButton *>(tab->header()->avatarButton()), Qt::LeftButton);
+    shoot(QStringLiteral("400_light_stories_open"));
+}
+
+TEST_F(ChatsTabShots, EmptySyncingAndThePinnedFolderBar)
+{
+    theme->setThemeKey(QStringLiteral("light"));
+    // Syncing: the server holds the list back.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"stallMs", -1}});
+    build({400, 760});
+    EXPECT_FALSE(tab->syncNotice()->isVisible());
+    // The first load starting after the tab was built tells it.
+    spawnDetached(state->chats().refreshChats());
+    clock.advance(AppState::kNotifyWindow);
+    settle();
+    EXPECT_TRUE(tab->syncNotice()->isVisible());
+    EXPECT_FALSE(tab->emptyState()) << "the notice speaks, not the empty state";
+    shoot(QStringLiteral("400_light_syncing"));
+    control.post(QStringLiteral("/__test/reset"));
+    delete page;
+    settle();
+    tab = nullptr;
+
+    // Empty: signed in, nothing loaded.
+    state->chats().clearAccount(false);
+    build({400, 760});
+    shoot(QStringLiteral("400_light_empty"));
+    delete page;
+    settle();
+    tab = nullptr;
+
+    // Many chats, scrolled: the folder bar pinned under the header.
+    Json list = Json::array();
+    for (int i = 0; i < 40; ++i)
+        list.push_back(privateChat(QStringLiteral("c-%1").arg(i), i % 3 ? "Собеседник" : "Очень длинное имя собеседника для проверки", 1000 - i, i % 4));
+    load(list);
+    theme->setThemeKey(QStringLiteral("dark"));
+    build({1200, 760});
+    scrollTo(400);
+    EXPECT_TRUE(tab->pinnedFolderBar()->isVisible());
+    shoot(QStringLiteral("1200_dark_pinned_folders"));
+}
+
+} // namespace
