@@ -6,6 +6,7 @@
 #include "state/chats/chats_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "storage/local_chat_options.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_viewport.h"
 #include "utils/chat_scroll_memory.h"
@@ -83,7 +84,12 @@ protected:
             ChatDetailScreenDeps{.state = *state,
                                  .viewport = viewport,
                                  .scrollMemory = memory,
-                                 .refreshLocalFiles = [this](const QStringList &paths) { lookedUp << paths; }});
+                                 .refreshLocalFiles = [this](const QStringList &paths) { lookedUp << paths; },
+                                 .options = &chatOptions,
+                                 .openSecurityCheck = [this]() -> QCoro::Task<> {
+                                     ++securityChecksOpened;
+                                     co_return;
+                                 }});
         return *screen;
     }
     ChatDetailScreenState &openScreen(const QString &chatId = kServerChat)
@@ -123,6 +129,8 @@ protected:
     FakeViewport viewport;
     ChatScrollMemory memory{clock};
     QStringList lookedUp;
+    LocalChatOptions chatOptions{preferences};
+    int securityChecksOpened = 0;
     std::unique_ptr<ChatDetailScreenState> screen; // goes before the list and the state
 };
 
