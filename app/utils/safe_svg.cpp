@@ -50,16 +50,20 @@ QByteArray svgWithoutExternalReferences(const QString &svg)
                 inStyle = true;
                 styleText.clear();
             }
-            writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
-            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
-                writer.writeNamespace(declaration.namespaceUri().toString(), declaration.prefix().toString());
+            // Names as written, so the output reads like the input.
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations()) {
+                const QString prefix = declaration.prefix().toString();
+                writer.writeAttribute(prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
+                                      declaration.namespaceUri().toString());
+            }
             for (const QXmlStreamAttribute &attribute : reader.attributes()) {
                 const QStringView value = attribute.value();
                 if (isReferenceAttribute(attribute) && !value.trimmed().startsWith(u'#'))
                     continue;
                 if (attribute.name().startsWith(u"on") || pointsOutside(value))
                     continue;
-                writer.writeAttribute(attribute);
+                writer.writeAttribute(attribute.qualifiedName().toString(), value.toString());
             }
             break;
         }

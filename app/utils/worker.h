@@ -4,16 +4,19 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
+#include <QtCore/QFutureWatcher>
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 namespace velmina {
 
 // Runs `work` on a worker thread and hands back its answer; an exception of
-// the work is thrown here. The lambda is named before it is awaited (g++ 12
+// the work is thrown here. The answer always arrives through the event loop,
+// never inside the caller's own call, even when the work was done at once:
+// a caller may be in the middle of a change handler. The lambda is named before it is awaited (g++ 12
 // destroys a capturing lambda written inside a co_await expression twice).
 template <typename Result, typename Work>
 QCoro::Task<Result> runOnWorker(Work work)
@@ -27,8 +30,9 @@ QCoro::Task<Result> runOnWorker(Work work)
             *failure = std::current_exception();
         }
     };
-    QFuture<void> done = QtConcurrent::run(std::move(job));
-    co_await done;
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(QtConcurrent::run(std::move(job)));
+    co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
     if (*failure)
         std::rethrow_exception(*failure);
     co_return std::move(**answer);

@@ -25,6 +25,9 @@ namespace velmina {
 
 class AppState;
 class ChatDetailScreenState;
+class LocalChatOptions;
+class LongTextCard;
+struct ChatSnack;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
@@ -32,7 +35,7 @@ public:
     static constexpr int kBarHeight = 60;
 
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
-                     QWidget *parent = nullptr);
+                     LocalChatOptions *options = nullptr, QWidget *parent = nullptr);
     ~ChatDetailScreen() override;
     void updateSelection(const ChatSelection &selection, bool showsBack) override;
     QCoro::Task<bool> willPop() override;
@@ -43,9 +46,11 @@ public:
     MessageListView *list() const { return m_list; }
     QLineEdit *composerField() const { return m_field; }
     QToolButton *sendButton() const { return m_send; }
+    LongTextCard *longTextCard() const { return m_longTextCard; }
     ChatDetailScreenState &screenState() const { return *m_screen; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -53,7 +58,8 @@ private:
     void applyBuild();
     void updateTitle();
     void send();
-    QCoro::Task<> sendText(QString chatId, QString text);
+    void showSnack(const ChatSnack &snack);
+    QCoro::Task<> openSecurityCheck();
 
     AppState &m_state;
     ChatSelection m_selection;
@@ -64,6 +70,7 @@ private:
     MessageListView *m_list;
     QLineEdit *m_field;
     QToolButton *m_send;
+    LongTextCard *m_longTextCard;
     // What the rows show, newest first (the plain renderer reads it).
     std::vector<QString> m_rowTexts;
     std::unique_ptr<PlainTextRowRenderer> m_renderer;

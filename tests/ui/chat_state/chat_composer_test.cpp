@@ -12,6 +12,12 @@ namespace velmina::testing {
 
 class ComposerTest : public ChatScreenTest {
 protected:
+    void SetUp() override
+    {
+        // No socket comes up: every send takes REST, where faults apply.
+        socketOrigin = QStringLiteral("https://127.0.0.1:9");
+        ChatScreenTest::SetUp();
+    }
     ChatDetailScreenState &openComposer(const QString &chatId = kServerChat)
     {
         auto &s = openScreen(chatId);
@@ -304,30 +310,34 @@ TEST_F(ComposerTest, ScheduledPartsGoOneMillisecondApartWithoutTheReply)
     EXPECT_FALSE(s.scheduledAt());
 }
 
-TEST_F(ComposerTest, ASecondSendOfTheSameTextIsRefusedAloudOrIgnoredUnderTheUndoWindow)
+TEST_F(ComposerTest, ASecondSendOfTheSameTextWhileTheFirstIsUnderWayIsRefusedAloud)
 {
-    for (const bool undo : {false, true}) {
-        SCOPED_TRACE(undo ? "undo-send on" : "duplicate protection");
-        setOption(ChatOption::undoSend, undo);
-        setOption(ChatOption::protectDuplicateSends, true);
-        snacks.clear();
-        auto &s = openComposer();
-        // The quote makes it three parts: it is still being prepared as a
-        // file when the second tap comes.
-        s.composer().setText(QString(3990, QLatin1Char('b')));
-        s.setReplyTo(replyTarget(QStringLiteral("ffffffffffffffffffffff01"), QString(100, QLatin1Char('q'))));
-        bool first = false;
-        spawnDetached(markDone(s.send(), first));
-        runTask(s.send());
-        ASSERT_TRUE(processEventsUntil([&] { return first; }));
-        std::vector<QString> expected;
-        if (!undo)
-            expected.push_back(QStringLiteral("Это сообщение уже отправляется"));
-        expected.push_back(QStringLiteral("Текст превышает лимит двух сообщений. Он подготовлен как файл — добавьте "
-                                          "подпись при необходимости и отправьте."));
-        EXPECT_EQ(snackTexts(), expected);
-        screen.reset();
-    }
+    setOption(ChatOption::protectDuplicateSends, true);
+    auto &s = openComposer();
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/messages"}, {"stallMs", 300}});
+    s.composer().setText(QStringLiteral("дважды"));
+    bool first = false;
+    spawnDetached(markDone(s.send(), first));
+    s.composer().setText(QStringLiteral("дважды"));
+    runTask(s.send());
+    EXPECT_EQ(snackTexts(), std::vector<QString>{QStringLiteral("Это сообщение уже отправляется")});
+    EXPECT_EQ(s.composer().text(), QStringLiteral("дважды"));
+    ASSERT_TRUE(processEventsUntil([&] { return first; }));
+    // Once the first has its answer, the same text may go again.
+    runTask(s.send());
+    EXPECT_EQ(sentMessages().size(), 2u);
+
+    // Without the protection nothing is held back.
+    setOption(ChatOption::protectDuplicateSends, false);
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/messages"}, {"stallMs", 300}});
+    s.composer().setText(QStringLiteral("снова"));
+    first = false;
+    spawnDetached(markDone(s.send(), first));
+    s.composer().setText(QStringLiteral("снова"));
+    runTask(s.send());
+    ASSERT_TRUE(processEventsUntil([&] { return first; }));
+    EXPECT_EQ(sentMessages().size(), 4u);
+    EXPECT_EQ(snacks.size(), 1u);
 }
 
 TEST_F(ComposerTest, AStoredDraftComesBackWithoutBeingSavedAgainAndNotOverTypedText)
