@@ -19,14 +19,19 @@
 
 class QLabel;
 class QLineEdit;
+class QStackedLayout;
+class QStackedWidget;
 class QToolButton;
 
 namespace velmina {
 
 class AppState;
 class ChatDetailScreenState;
+class ChatSkeleton;
 class LocalChatOptions;
 class LongTextCard;
+class RemovedChatRouteBoundary;
+struct ChatDetailBuild;
 struct ChatSnack;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
@@ -35,7 +40,7 @@ public:
     static constexpr int kBarHeight = 60;
 
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
-                     LocalChatOptions *options = nullptr, QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, LocalChatOptions *options = nullptr);
     ~ChatDetailScreen() override;
     void updateSelection(const ChatSelection &selection, bool showsBack) override;
     QCoro::Task<bool> willPop() override;
@@ -55,9 +60,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What stands in the page, or in its message area, instead of the chat.
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty };
+
+    void scheduleBuild();
     void applyBuild();
+    void showPage(const ChatDetailBuild &build);
+    void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
     void send();
+    void syncComposer();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
 
@@ -68,6 +80,15 @@ private:
     QLabel *m_title;
     QToolButton *m_back;
     MessageListView *m_list;
+    ChatSkeleton *m_skeleton;
+    QStackedWidget *m_area;
+    QStackedWidget *m_body;
+    QStackedLayout *m_pages;
+    QLabel *m_removedText;
+    QWidget *m_banned;
+    RemovedChatRouteBoundary *m_removed;
+    QPointer<QWidget> m_bodyStatus;
+    QPointer<QWidget> m_areaStatus;
     QLineEdit *m_field;
     QToolButton *m_send;
     LongTextCard *m_longTextCard;
@@ -77,6 +98,7 @@ private:
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;
+    bool m_buildQueued = false;
 };
 
 } // namespace velmina

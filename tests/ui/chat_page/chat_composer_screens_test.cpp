@@ -97,7 +97,7 @@ protected:
         auto *box = new QVBoxLayout(root.get());
         box->setContentsMargins(0, 0, 0, 0);
         page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {},
-                                    &chatOptions);
+                                    nullptr, &chatOptions);
         box->addWidget(page);
         overlays = new OverlayHost(root.get(), clock);
         root->resize(width, 760);
