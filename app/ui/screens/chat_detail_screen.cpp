@@ -123,8 +123,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_field, &QLineEdit::returnPressed, this, &ChatDetailScreen::send);
     // The long text waiting as a file, above the field.
     m_longTextCard = new LongTextCard([this] {
-        if (m_screen)
-            m_screen->removePendingLongTextFile();
+        if (!m_screen)
+            return;
+        m_screen->removePendingLongTextFile();
+        syncComposer();
     });
     m_longTextCard->hide();
     auto *composerColumn = new QVBoxLayout(composer);

@@ -11,6 +11,9 @@
 #include "ui/chat/chat_viewport.h"
 #include "utils/chat_scroll_memory.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
+
 namespace velmina::testing {
 
 inline const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
@@ -75,7 +78,24 @@ protected:
         signIn(kAnna, tokensFor(kAnna));
         runTask(chats().refreshChats());
     }
-    void TearDown() override { screen.reset(); }
+    void TearDown() override
+    {
+        screen.reset();
+        // The test's storage work (outbox records, the warm cache, drafts)
+        // ends while the state, its vault and its folders still exist:
+        // workers finish, then the answers they posted are taken.
+        drainStorage();
+        state.reset();
+        drainStorage();
+    }
+    static void drainStorage()
+    {
+        for (int round = 0; round < 4; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
 
     ChatDetailScreenState &openScreen(ChatDetailScreenParams params)
     {
