@@ -166,7 +166,8 @@ TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
             QTest::keyClick(p.composerField(), Qt::Key_Return);
             ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
             SecurityCheckSheet *s = sheet();
-            EXPECT_EQ(p.composerField()->text(), QStringLiteral("Hello")) << "the refused text is back";
+            EXPECT_TRUE(processEventsUntil([&] { return p.composerField()->text() == QStringLiteral("Hello"); }))
+                << "the refused text is back";
             EXPECT_TRUE(s->imagePanel()->isVisible());
             settle();
             saveScreenshot(root.get(), QStringLiteral("chat_security_image_%1_%2").arg(width).arg(theme));
