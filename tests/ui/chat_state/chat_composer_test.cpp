@@ -154,6 +154,20 @@ TEST_F(ConnectedComposerTest, TypingStopsBeforeTheSendAndTheTextReachesTheServer
     EXPECT_EQ(snackTexts(), std::vector<QString>{QStringLiteral("Это сообщение уже отправляется")});
 }
 
+TEST_F(ConnectedComposerTest, FocusingTheInputClosesThePanelsAndEndsTheirActivity)
+{
+    auto &s = openComposer();
+    s.setStickerPanelOpen(true);
+    s.onComposerFocusChanged(false);
+    EXPECT_TRUE(s.stickerPanelOpen()) << "losing the focus closes nothing";
+    s.onComposerFocusChanged(true);
+    EXPECT_FALSE(s.stickerPanelOpen());
+    EXPECT_FALSE(s.botKeyboardOpen());
+    EXPECT_EQ(sent("typing_stop"), 1);
+    s.onComposerFocusChanged(true);
+    EXPECT_EQ(sent("typing_stop"), 1) << "nothing left to close";
+}
+
 TEST_F(ComposerTest, DraftsAreSavedHalfASecondAfterTheLastChangeButNotWhileEditingOrForwarding)
 {
     auto &s = openComposer();
