@@ -67,19 +67,19 @@ public:
     {
         m_reply = reply;
         arm(Phase::Connect);
-        QObject::connect(reply, &QNetworkReply::encrypted, reply, [this] {
+        QObject::connect(reply, &QNetworkReply::encrypted, &m_context, [this] {
             if (m_phase == Phase::Connect)
                 arm(Phase::Send);
         });
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, [this] {
             if (m_phase != Phase::Receive)
                 arm(Phase::Send);
         });
         const auto receiving = [this] { arm(Phase::Receive); };
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, receiving);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { m_timer.reset(); });
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_context, receiving);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, receiving);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_context, receiving);
+        QObject::connect(reply, &QNetworkReply::finished, &m_context, [this] { m_timer.reset(); });
     }
 
     std::optional<HttpErrorKind> expired() const { return m_expired; }
@@ -111,6 +111,9 @@ private:
     Phase m_phase = Phase::Connect;
     Timer m_timer;
     std::optional<HttpErrorKind> m_expired;
+    // The receiver of the reply's signals, gone first: a reply freed later
+    // (deleteLater) may still deliver queued signals after its request ended.
+    QObject m_context;
 };
 
 struct ReplyDeleter {

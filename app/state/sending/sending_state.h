@@ -13,17 +13,20 @@
 // sending_state_cancel.cpp (cancelled sends and deleted messages),
 // sending_state_captcha.cpp (the captcha challenge and its check),
 // sending_state_special.cpp (scheduled messages, checklists, locations,
-// stickers),
+// stickers), sending_state_upload.cpp (bytes uploaded as a file),
 // send_errors.cpp (the shared error texts).
 
 #include "models/message.h"
 #include "state/state_area.h"
+#include "utils/cancel_token.h"
 #include "utils/local_id_source.h"
 #include "utils/shared_task.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -135,6 +138,15 @@ public:
                                std::optional<QString> replyToId = std::nullopt);
     QCoro::Task<std::optional<QString>> sendSticker(QString chatId, QString fileUrl,
                                                     std::optional<QString> replyToId = std::nullopt);
+
+    // ---- uploads (sending_state_upload.cpp)
+    // The uploaded file's URL ("url", else "fileUrl", else "path" of the
+    // answer); none when the server refused it. A cancel and passing network
+    // trouble (time-outs, connection errors, 408, 429, 5xx) are thrown as
+    // HttpClientError.
+    QCoro::Task<std::optional<QString>> uploadFile(QByteArray bytes, QString fileName,
+                                                   CancelTokenPtr cancelToken = nullptr,
+                                                   std::function<void(qint64, qint64)> onSendProgress = {});
 
     // The durable copy of a media send under way; media sends are not
     // built yet, so there is none.

@@ -12,14 +12,21 @@
 // tracking, the bottom, the remembered position, reaction changes) and
 // _view_model.cpp (the view model, the presentation cache, what a build
 // shows and the arrivals counted while the user reads older messages).
+// The composing side: _composer.cpp (the text's change handler, typing,
+// drafts, send snapshots), _send.cpp (the send action), _long_text.cpp (long
+// texts held as text files), _undo_send.cpp (the undo window) and
+// _security_check.cpp (the code asked for after a spam verdict).
 
 #include "models/chat.h"
 #include "models/message.h"
+#include "offline/composer_send_guard.h"
 #include "ui/chat/chat_list_data.h"
 #include "ui/chat/composer_text_model.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -37,6 +44,10 @@ namespace velmina {
 class AppState;
 class ChatScrollMemory;
 class ChatViewport;
+class LocalChatOptions;
+class SecurityCheckSheetState;
+enum class ChatOption;
+struct UndoSendItem;
 
 // The chat's messages as the screen shows them, oldest first: the store's,
 // without hidden or cleared ones; empty while the history may not be shown.
@@ -75,6 +86,42 @@ struct ChatDetailScreenDeps {
     std::function<void(const QStringList &paths)> refreshLocalFiles = {};
     // The shared audio player's queue.
     std::function<void(const std::vector<Json> &items)> setPlaylist = {};
+    // The account's chat options (undo-send, duplicate protection); without
+    // them every option has its default.
+    LocalChatOptions *options = nullptr;
+    // Opens the security check sheet and completes when it has closed.
+    std::function<QCoro::Task<>()> openSecurityCheck = {};
+};
+
+// What a send noted before its first wait: the account, the chat and the
+// composer generation (in the lease), the reply target, the message being
+// edited and the composer text.
+struct ComposerSendSnapshot {
+    ComposerSendLease lease;
+    std::optional<Json> replyTo;
+    std::optional<QString> editingMessageId;
+    QString text;
+};
+
+// A text too long for two messages, waiting above the composer as a file.
+struct PendingLongTextFile {
+    // The temporary file; absent: the bytes are uploaded directly.
+    std::optional<QString> path;
+    QString fileName;
+    QByteArray bytes; // UTF-8 of the normalised text
+    qint64 byteLength = 0;
+    qint64 characterCount = 0; // UTF-16 code units of the normalised text
+};
+
+// A notice of the screen: replaces the one shown when asked; an action shows
+// as a button; no duration means the theme's, `untilDismissed` overrides it.
+struct ChatSnack {
+    QString text;
+    bool replaceCurrent = false;
+    std::optional<Duration> shownFor = std::nullopt;
+    bool untilDismissed = false;
+    QString actionLabel = {};
+    std::function<void()> action = {};
 };
 
 // One build's reading of the state for this chat, in one pass.
@@ -130,6 +177,10 @@ struct PendingDeletion {
     QString chatId;
     QSet<QString> ids;
 };
+
+// The text with the reply's selected fragment ("localReplyFragment") quoted
+// before it as "> " lines and a blank line; the text alone without one.
+QString quotedReplyBody(const std::optional<Json> &reply, const QString &text);
 
 class ChatDetailScreenState : public QObject {
     Q_OBJECT
@@ -250,10 +301,64 @@ public:
     const std::vector<MessagePtr> &forwardDraft() const { return m_forwardDraft; }
     void setPendingDelete(std::optional<PendingDeletion> deletion) { m_pendingDelete = std::move(deletion); }
     void setLocalUploads(std::vector<LocalUpload> uploads) { m_localUploads = std::move(uploads); }
-    // A long text held as a file instead of the composer, and the full text
-    // behind a shortened composer.
-    void setPendingLongTextFile(std::optional<QString> path) { m_pendingLongTextFile = std::move(path); }
+    // The full text behind a shortened composer.
     void setExpandedComposerText(std::optional<QString> text) { m_expandedComposerText = std::move(text); }
+    void setReplyTo(std::optional<Json> message) { m_replyTo = std::move(message); }
+    const std::optional<Json> &replyTo() const { return m_replyTo; }
+    void setScheduledAt(std::optional<QDateTime> at) { m_scheduledAt = std::move(at); }
+    const std::optional<QDateTime> &scheduledAt() const { return m_scheduledAt; }
+    void setSelfDestructSeconds(std::optional<qint64> seconds) { m_selfDestructSeconds = seconds; }
+    const std::optional<qint64> &selfDestructSeconds() const { return m_selfDestructSeconds; }
+
+    // ---- composer text, typing and drafts (chat_detail_screen_state_composer.cpp)
+    static constexpr Duration kDraftSaveDelay = std::chrono::milliseconds(500);
+    static constexpr Duration kTypingRepeat = std::chrono::seconds(1);
+    static constexpr Duration kTypingStop = std::chrono::milliseconds(2500);
+    static constexpr Duration kTypingPreviewDelay = std::chrono::milliseconds(600);
+    static constexpr qsizetype kLongTextLimit = 4000;
+    // The input's focus as it changes; taking it closes the sticker panel
+    // and the bot keyboard.
+    void onComposerFocusChanged(bool focused);
+    void closeComposerPanels();
+    // Replaces the whole composer text, the cursor after it.
+    void insertComposerText(const QString &text);
+    // Ends the typing activity now.
+    void flushTypingStop();
+    ComposerSendSnapshot takeSendSnapshot() const;
+    // The screen still shows the snapshot's account and chat.
+    bool isSendTargetCurrent(const ComposerSendSnapshot &snapshot) const;
+    // Also: the composer text and the edit target are as they were.
+    bool isComposerUnchanged(const ComposerSendSnapshot &snapshot) const;
+    bool composerHasText() const { return m_composerHasText; }
+    bool typingActive() const { return m_typingActive; }
+
+    // ---- the send action (chat_detail_screen_state_send.cpp)
+    static constexpr qsizetype kCaptionLimit = 2000;
+    // The input's send outside edit mode: duplicate protection and the undo
+    // window, then sendComposer.
+    QCoro::Task<> send(std::optional<QString> aiInputType = std::nullopt);
+    QCoro::Task<> sendComposer(std::optional<QString> aiInputType = std::nullopt);
+
+    // ---- long texts as files (chat_detail_screen_state_long_text.cpp)
+    // The caller sets preparingLongText first.
+    QCoro::Task<> prepareLongTextFile(QString text, bool fromPaste = false);
+    // The input refused an insertion growing the text by more than 4000
+    // characters; `text` is what the composer would have held.
+    void onOversizedPaste(const QString &text);
+    void removePendingLongTextFile();
+    const std::optional<PendingLongTextFile> &pendingLongTextFile() const { return m_pendingLongTextFile; }
+    bool preparingLongText() const { return m_preparingLongText; }
+    const QStringList &longTextFailedTexts() const { return m_longTextFailedTexts; }
+
+    // ---- undo-send (chat_detail_screen_state_undo_send.cpp)
+    // True when the queue took the text (or holds an equal one).
+    bool queueUndoSend(const ComposerSendSnapshot &snapshot);
+    void restoreFailedUndoText(const UndoSendItem &item);
+
+    // ---- security check (chat_detail_screen_state_security_check.cpp)
+    QCoro::Task<> showSecurityCheckSheet();
+    // The sheet's continue action.
+    QCoro::Task<> submitSecurityCode(std::shared_ptr<SecurityCheckSheetState> sheet);
 
 Q_SIGNALS:
     // A rebuild: the screen reads the state again.
@@ -262,6 +367,7 @@ Q_SIGNALS:
     void snack(const QString &text);
     // The composer field should take (true) or give up (false) the focus.
     void composerFocusRequested(bool focus);
+    void snackRequested(const ChatSnack &snack);
 
 private:
     // The chat, the signed-in user and the state noted before a wait.
@@ -301,6 +407,19 @@ private:
     void saveDraftOf(const QString &chatId);
     void dropPendingLongText();
     QCoro::Task<> scrollToBottomLater(int attempt);
+    // composing side
+    void showSnack(ChatSnack snack);
+    void onComposerTextChanged();
+    void onTypingPreviewDue();
+    void cancelComposerTimers();
+    bool composerFocused() const { return m_composerFocused; }
+    bool readOption(ChatOption option) const;
+    QString replyIdOf(const std::optional<Json> &reply) const;
+    QCoro::Task<> sendLongTextFile(PendingLongTextFile file, QString text, QString replyId, std::optional<Json> reply,
+                                   ComposerSendSnapshot snapshot);
+    void rememberLongTextFailure(const QString &text);
+    void recheckLongTextAfterLayout();
+    void onUndoFailure();
     void scheduleScrollToTarget();
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
@@ -353,7 +472,6 @@ private:
 
     // composing side
     ComposerTextModel m_composer;
-    quint64 m_composerRevision = 0;
     MessagePtr m_editingMessage;
     std::vector<MessagePtr> m_forwardDraft;
     bool m_forwardSession = false;
@@ -366,8 +484,26 @@ private:
     QSet<QString> m_selectedIds;
     std::optional<PendingDeletion> m_pendingDelete;
     std::vector<LocalUpload> m_localUploads;
-    std::optional<QString> m_pendingLongTextFile;
     std::optional<QString> m_expandedComposerText;
+    ComposerSendGuard m_sendGuard;
+    QString m_lastComposerText;
+    bool m_composerHasText = false;
+    bool m_composerFocused = false;
+    std::optional<Json> m_replyTo;
+    std::optional<QDateTime> m_scheduledAt;
+    std::optional<qint64> m_selfDestructSeconds;
+    bool m_typingActive = false;
+    Timer m_typingStartTimer;
+    Timer m_typingStopTimer;
+    Timer m_typingPreviewTimer;
+    Timer m_draftSaveTimer;
+    // (account, chat, reply id, trimmed text) of the protected sends under way.
+    QSet<QStringList> m_sendsInFlight;
+    std::optional<PendingLongTextFile> m_pendingLongTextFile;
+    bool m_preparingLongText = false;
+    bool m_clearingComposer = false;
+    QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
+    static constexpr qsizetype kLongTextFailuresKept = 4;
 };
 
 } // namespace velmina

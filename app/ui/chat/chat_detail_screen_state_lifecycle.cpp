@@ -8,6 +8,7 @@
 #include "state/messages/messages_state.h"
 #include "ui/chat/chat_draft_access.h"
 #include "ui/chat/chat_viewport.h"
+#include "offline/undo_send_queue.h"
 #include "utils/async.h"
 
 #include <QtCore/QFile>
@@ -58,7 +59,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
     m_suppressPendingUntil = now + kSuppressArrivals.count();
-    m_composer.onChanged = [this] { ++m_composerRevision; };
+    m_composer.onChanged = [this] { onComposerTextChanged(); };
     m_viewport.setScrollListener([this] { onScroll(); });
     m_forwardDraft = m_params.forwardMessages;
     m_forwardSession = !m_forwardDraft.empty();
@@ -66,6 +67,10 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
         m_composer.setText(m_params.forwardComment);
     // The screen reads the shared state again whenever it notifies.
     connect(&m_state, &AppState::changed, this, &ChatDetailScreenState::changed);
+    if (UndoSendQueue *queue = m_state.undoSendQueue()) {
+        connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
+        connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });
+    }
 }
 
 ChatDetailScreenState::~ChatDetailScreenState() { dispose(); }
@@ -166,6 +171,9 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_reactionsSignature.reset();
     ++m_offsetRestoreToken;
 
+    // Typing ends in the chat left; its pending draft save is the switch's.
+    flushTypingStop();
+    cancelComposerTimers();
     saveDraftOf(oldChatId);
 
     m_state.messages().clearActiveChat(oldChatId);
@@ -181,11 +189,15 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_botStarted = true;
     m_botDescription.clear();
     m_editingMessage.reset();
+    m_replyTo.reset();
 
     m_forwardDraft = m_params.forwardMessages;
     m_forwardSession = !m_forwardDraft.empty();
     m_forwardBusy = false;
-    m_composer.setText(m_forwardSession ? m_params.forwardComment : QString());
+    // The new chat's composer text is no change to save as its draft.
+    const QString opening = m_forwardSession ? m_params.forwardComment : QString();
+    m_lastComposerText = opening;
+    m_composer.setText(opening);
 
     afterLayout([this] { spawnDetached(restoreStoredDraft()); });
     rebuild();
@@ -193,20 +205,17 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
 
 void ChatDetailScreenState::dropPendingLongText()
 {
-    const std::optional<QString> path = std::exchange(m_pendingLongTextFile, std::nullopt);
-    if (path)
-        QFile::remove(*path); // a failure leaves a temporary file, nothing more
+    const std::optional<PendingLongTextFile> file = std::exchange(m_pendingLongTextFile, std::nullopt);
+    if (file && file->path)
+        QFile::remove(*file->path); // a failure leaves a temporary file, nothing more
 }
 
 void ChatDetailScreenState::saveDraftOf(const QString &chatId)
 {
-    // The long text held as a file is the draft; read before the file goes.
+    // The long text held as a file is the draft.
     std::optional<QString> longText;
-    if (m_pendingLongTextFile) {
-        QFile file(*m_pendingLongTextFile);
-        if (file.open(QIODevice::ReadOnly))
-            longText = QString::fromUtf8(file.readAll());
-    }
+    if (m_pendingLongTextFile)
+        longText = QString::fromUtf8(m_pendingLongTextFile->bytes);
     dropPendingLongText();
     const bool keep = !m_editingMessage && !m_forwardSession;
     if (keep && !m_state.isDisposed()) {
@@ -221,6 +230,8 @@ void ChatDetailScreenState::dispose()
     if (m_disposed)
         return;
     completePendingJump(false);
+    flushTypingStop();
+    cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())
         m_state.messages().clearActiveChat(m_params.chatId);
@@ -288,15 +299,19 @@ QCoro::Task<> ChatDetailScreenState::restoreStoredDraft()
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     const Guard guard = noteGuard();
-    const quint64 composerRevision = m_composerRevision;
+    const ComposerSendSnapshot snapshot = takeSendSnapshot();
     auto loading = chat_drafts::load(m_state);
     co_await std::move(loading);
-    if (self.expired() || !stillCurrent(guard) || m_composerRevision != composerRevision || m_editingMessage ||
+    if (self.expired() || !stillCurrent(guard) || !isComposerUnchanged(snapshot) || m_editingMessage ||
         !m_composer.text().isEmpty())
         co_return;
     const std::optional<QString> draft = chat_drafts::of(m_state, guard.chatId);
-    if (draft && !draft->trimmed().isEmpty())
+    if (draft && !draft->trimmed().isEmpty()) {
+        // Already the last text handled: restoring is neither saved again
+        // nor announced as typing.
+        m_lastComposerText = *draft;
         m_composer.setText(*draft);
+    }
 }
 
 } // namespace velmina

@@ -22,12 +22,12 @@ std::optional<QString> of(AppState &state, const QString &chatId)
     return state.chatDrafts().draft(userId, chatId);
 }
 
-void set(AppState &state, const QString &chatId, const QString &text)
+void set(AppState &state, const QString &chatId, const QString &text, bool notify)
 {
     const QString userId = state.currentUserId();
     if (userId.isEmpty() || chatId.isEmpty() || state.isDisposed())
         return;
-    if (state.chatDrafts().setDraft(userId, chatId, text))
+    if (state.chatDrafts().setDraft(userId, chatId, text) && notify)
         state.notifyListeners();
 }
 

@@ -19,9 +19,10 @@ namespace chat_drafts {
 QCoro::Task<> load(AppState &state);
 // The chat's draft for the signed-in account; none without one.
 std::optional<QString> of(AppState &state, const QString &chatId);
-// Stores the draft (an empty text removes it) and notifies the state's
-// listeners when it changed; nothing without a signed-in user or chat id.
-void set(AppState &state, const QString &chatId, const QString &text);
+// Stores the draft (an empty text removes it) and, when asked, notifies the
+// state's listeners when it changed; nothing without a signed-in user or
+// chat id.
+void set(AppState &state, const QString &chatId, const QString &text, bool notify = true);
 
 } // namespace chat_drafts
 } // namespace velmina

@@ -12,7 +12,11 @@
 #include "theme/velmina_theme.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
+#include "ui/chat/long_text_card.h"
 #include "ui/chat/removed_chat_route_boundary.h"
+#include "ui/chat/security_check_sheet.h"
+#include "ui/chat/security_check_sheet_state.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/icons/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
 #include "ui/widgets/velmina_states.h"
@@ -56,7 +60,7 @@ QString textOf(const ChatListItem &item)
 } // namespace
 
 ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack,
-                                   std::function<void()> onClose, QWidget *parent)
+                                   std::function<void()> onClose, QWidget *parent, LocalChatOptions *options)
     : NavigatorPage(parent)
     , m_state(state)
     , m_selection(selection)
@@ -117,10 +121,23 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_send->setAccessibleName(m_send->text());
     connect(m_send, &QToolButton::clicked, this, &ChatDetailScreen::send);
     connect(m_field, &QLineEdit::returnPressed, this, &ChatDetailScreen::send);
-    auto *composerRow = new QHBoxLayout(composer);
-    composerRow->setContentsMargins(12, 8, 12, 8);
+    // The long text waiting as a file, above the field.
+    m_longTextCard = new LongTextCard([this] {
+        if (!m_screen)
+            return;
+        m_screen->removePendingLongTextFile();
+        syncComposer();
+    });
+    m_longTextCard->hide();
+    auto *composerColumn = new QVBoxLayout(composer);
+    composerColumn->setContentsMargins(12, 8, 12, 8);
+    composerColumn->setSpacing(8);
+    composerColumn->addWidget(m_longTextCard);
+    auto *composerRow = new QHBoxLayout;
+    composerRow->setContentsMargins(0, 0, 0, 0);
     composerRow->addWidget(m_field, 1);
     composerRow->addWidget(m_send);
+    composerColumn->addLayout(composerRow);
 
     auto *chatBody = new QWidget;
     chatBody->setObjectName(QStringLiteral("chat-page"));
@@ -156,8 +173,17 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
                                .initialMessageId = selection.messageId},
-        ChatDetailScreenDeps{.state = m_state, .viewport = *m_list, .scrollMemory = m_scrollMemory});
+        ChatDetailScreenDeps{.state = m_state,
+                             .viewport = *m_list,
+                             .scrollMemory = m_scrollMemory,
+                             .options = options,
+                             .openSecurityCheck = [this] { return openSecurityCheck(); }});
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
+    m_field->installEventFilter(this);
+    // The field mirrors the screen's composer both ways.
+    connect(m_field, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_screen->composer().setText(text, m_field->cursorPosition()); });
     connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
@@ -194,12 +220,10 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
 {
     const bool otherChat = selection.chatId != m_selection.chatId;
     m_selection = selection;
-    if (otherChat) {
+    if (otherChat)
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),
                              .initialMessageId = selection.messageId});
-        m_field->clear();
-    }
     m_back->setVisible(showsBack);
     // Beside the list the title keeps its distance from the divider.
     m_title->setContentsMargins(showsBack ? 0 : 12, 0, 0, 0);
@@ -244,6 +268,7 @@ void ChatDetailScreen::applyBuild()
     if (!m_screen || !m_screen->isMounted() || m_building)
         return;
     m_building = true;
+    syncComposer();
     const ChatDetailBuild build = m_screen->build(true, isVisible());
     updateTitle();
     // Without a reply keyboard there is none open to keep back from closing.
@@ -359,23 +384,72 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     stack->setCurrentWidget(status);
 }
 
-void ChatDetailScreen::send()
+void ChatDetailScreen::syncComposer()
 {
-    const QString text = m_field->text().trimmed();
-    if (text.isEmpty())
-        return;
-    m_field->clear();
-    spawnDetached(sendText(m_selection.chatId, text));
+    if (m_field->text() != m_screen->composer().text())
+        m_field->setText(m_screen->composer().text());
+    if (const auto &file = m_screen->pendingLongTextFile()) {
+        m_longTextCard->setFile(*file);
+        m_longTextCard->show();
+    } else {
+        m_longTextCard->hide();
+    }
 }
 
-QCoro::Task<> ChatDetailScreen::sendText(QString chatId, QString text)
+void ChatDetailScreen::send()
+{
+    if (m_field->text() != m_screen->composer().text())
+        m_screen->composer().setText(m_field->text());
+    spawnDetached(m_screen->send());
+    // The emptied field shows at once, not with the next build.
+    syncComposer();
+}
+
+void ChatDetailScreen::showSnack(const ChatSnack &snack)
+{
+    OverlayHost *host = OverlayHost::of(this);
+    if (!host)
+        return;
+    std::optional<SnackAction> action;
+    if (snack.action)
+        action = SnackAction{snack.actionLabel, snack.action};
+    // "Until dismissed" is a day: longer than anyone keeps the window open.
+    const std::optional<Duration> shownFor =
+        snack.untilDismissed ? std::optional<Duration>(std::chrono::hours(24)) : snack.shownFor;
+    if (snack.replaceCurrent)
+        host->hideSnack();
+    host->showSnack(snack.text, action, shownFor);
+}
+
+QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 {
     QPointer<ChatDetailScreen> self(this);
-    auto sending = m_state.sending().sendTextMessage(chatId, text);
-    const std::optional<QString> error = co_await sending;
-    // A refused send gives the text back, unless the user typed on.
-    if (error && self && self->m_selection.chatId == chatId && self->m_field->text().isEmpty())
-        self->m_field->setText(text);
+    auto sheetState = std::make_shared<SecurityCheckSheetState>();
+    auto *content = new QWidget;
+    auto *margin = new QVBoxLayout(content);
+    margin->setContentsMargins(12, 0, 12, 12);
+    auto *sheet = new SecurityCheckSheet(m_state, *m_screen, sheetState);
+    margin->addWidget(sheet);
+    connect(sheetState.get(), &SecurityCheckSheetState::closeRequested, sheet, [sheet] {
+        if (OverlayLayer *layer = OverlayLayer::enclosing(sheet))
+            layer->close();
+    });
+    QCoro::Task<std::optional<QVariant>> shown =
+        showAdaptiveModalSheet(this, content,
+                               {.backgroundColor = QColor(Qt::transparent),
+                                .barrierColor = QColor(0, 0, 0, qRound(0.48 * 255)),
+                                .isScrollControlled = true,
+                                .useSafeArea = true});
+    (void)co_await std::move(shown);
+    sheetState->markClosed();
+    (void)self;
+}
+
+bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && m_screen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_screen->onComposerFocusChanged(event->type() == QEvent::FocusIn);
+    return NavigatorPage::eventFilter(watched, event);
 }
 
 void ChatDetailScreen::paintEvent(QPaintEvent *)

@@ -28,8 +28,11 @@ namespace velmina {
 class AppState;
 class ChatDetailScreenState;
 class ChatSkeleton;
+class LocalChatOptions;
+class LongTextCard;
 class RemovedChatRouteBoundary;
 struct ChatDetailBuild;
+struct ChatSnack;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
     static constexpr int kBarHeight = 60;
 
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, LocalChatOptions *options = nullptr);
     ~ChatDetailScreen() override;
     void updateSelection(const ChatSelection &selection, bool showsBack) override;
     QCoro::Task<bool> willPop() override;
@@ -48,9 +51,11 @@ public:
     MessageListView *list() const { return m_list; }
     QLineEdit *composerField() const { return m_field; }
     QToolButton *sendButton() const { return m_send; }
+    LongTextCard *longTextCard() const { return m_longTextCard; }
     ChatDetailScreenState &screenState() const { return *m_screen; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -64,7 +69,9 @@ private:
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
     void send();
-    QCoro::Task<> sendText(QString chatId, QString text);
+    void syncComposer();
+    void showSnack(const ChatSnack &snack);
+    QCoro::Task<> openSecurityCheck();
 
     AppState &m_state;
     ChatSelection m_selection;
@@ -84,6 +91,7 @@ private:
     QPointer<QWidget> m_areaStatus;
     QLineEdit *m_field;
     QToolButton *m_send;
+    LongTextCard *m_longTextCard;
     // What the rows show, newest first (the plain renderer reads it).
     std::vector<QString> m_rowTexts;
     std::unique_ptr<PlainTextRowRenderer> m_renderer;

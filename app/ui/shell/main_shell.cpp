@@ -370,7 +370,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              return list;
          },
          .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close));
+             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options);
          },
          .emptyDetail = new EmptyConversationPane(hugeIcon(0xF24C), QStringLiteral("Выберите чат"),
                                                   QStringLiteral("Переписка откроется здесь, а список останется рядом.")),
@@ -382,7 +382,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
     const auto chatDetail = [this](const ChatSelection &selection, bool showBack,
                                    std::function<void()> close) -> QWidget * {
         return new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
-                                    std::move(close));
+                                    std::move(close), nullptr, m_deps.options);
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(

@@ -36,7 +36,8 @@ export class Faults {
     this.log = [];
   }
 
-  // wanted: {route, status?, times?, body?, headers?, stallMs?}; throws when it is malformed.
+  // wanted: {route, status?, times?, skip?, body?, headers?, stallMs?}; skip
+  // lets that many matching requests through first. Throws when malformed.
   add(wanted) {
     if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
     const selector = parseSelector(wanted.route);
@@ -46,11 +47,12 @@ export class Faults {
     if (status === null && stallMs === 0) throw new Error('a fault needs a status or a stallMs');
     const times = wanted.times === undefined ? 1 : wholeNumber(wanted.times, 'times', { min: 1, allowForever: true });
     const body = wanted.body !== undefined ? wanted.body : status !== null ? { success: false, error: STATUS_CODES[status] ?? 'Error' } : undefined;
+    const skip = wanted.skip === undefined ? 0 : wholeNumber(wanted.skip, 'skip', { min: 0 });
     const headers = wanted.headers ?? {};
     if (headers === null || typeof headers !== 'object' || Array.isArray(headers) || !Object.values(headers).every((v) => typeof v === 'string')) {
       throw new Error('headers must map names to texts');
     }
-    this.pending.push({ selector, status, stallMs, times, body, headers });
+    this.pending.push({ selector, status, stallMs, times, skip, body, headers });
   }
 
   // The fault the request meets, if any; counts it down.
@@ -58,6 +60,10 @@ export class Faults {
     const index = this.pending.findIndex((f) => matches(f.selector, method, paths));
     if (index < 0) return null;
     const fault = this.pending[index];
+    if (fault.skip > 0) {
+      fault.skip -= 1;
+      return null;
+    }
     if (fault.times !== FOREVER && --fault.times === 0) this.pending.splice(index, 1);
     return fault;
   }

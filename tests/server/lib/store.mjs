@@ -82,6 +82,8 @@ export class Store {
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
     this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
     this.scheduled = new Map();
+    // Uploaded files by stored name: { name, bytes }.
+    this.uploads = new Map();
     this.reports = [];
     this.themeProposals = [];
     // Folder sets by account: { builtIn, folders } as last saved.

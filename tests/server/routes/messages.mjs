@@ -2,6 +2,7 @@
 // deletion, hiding, reports, reactions, view-once media, forward sources,
 // thread comments, scheduled messages and the removal of unused uploads.
 
+import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
 import { checkedSend, emitTo as emitToMembers, memberChat as memberOf, postMessage } from '../lib/posting.mjs';
 
@@ -192,6 +193,45 @@ export default function messageRoutes(app, deps) {
     comment.editedAt = now();
     return store.messageView(comment);
   }, { auth: true });
+
+  // One file of a multipart body (field "file"): its name and bytes, or null.
+  const multipartFile = (headers, raw) => {
+    const boundary = /boundary="?([^";]+)"?/i.exec(headers['content-type'] ?? '')?.[1];
+    if (!boundary) return null;
+    const delimiter = Buffer.from(`--${boundary}`);
+    let at = raw.indexOf(delimiter);
+    while (at >= 0) {
+      const next = raw.indexOf(delimiter, at + delimiter.length);
+      if (next < 0) break;
+      const part = raw.subarray(at + delimiter.length + 2, next - 2); // CR LF after the delimiter and before the next
+      const split = part.indexOf('\r\n\r\n');
+      if (split >= 0) {
+        const head = part.subarray(0, split).toString('utf8');
+        if (/name="file"/.test(head)) {
+          const name = /filename="([^"]*)"/.exec(head)?.[1] ?? 'file';
+          return { name, bytes: part.subarray(split + 4) };
+        }
+      }
+      at = next;
+    }
+    return null;
+  };
+
+  // A stored file: {"url", "fileName", "size"}; the bytes are kept for the
+  // run at the URL's name (GET /__test/uploads/:name).
+  app.post('/api/upload', ({ headers, rawBody }) => {
+    const file = multipartFile(headers, rawBody);
+    if (!file) throw failure(400, 'Файл не передан');
+    const stored = `${randomBytes(12).toString('hex')}.${(file.name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '')}`;
+    store.uploads.set(stored, file);
+    return { success: true, url: `/uploads/${stored}`, fileName: file.name, size: file.bytes.length };
+  }, { auth: true, maxBody: 64 * 1024 * 1024 });
+
+  app.get('/__test/uploads/:name', ({ params }) => {
+    const file = store.uploads.get(params.name);
+    if (!file) throw failure(404, 'no such upload');
+    return { ok: true, fileName: file.name, text: file.bytes.toString('utf8'), size: file.bytes.length };
+  });
 
   // Stored uploads are not kept by this server: removing one always succeeds.
   app.delete('/api/upload', ({ body }) => {

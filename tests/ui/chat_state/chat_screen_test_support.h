@@ -6,9 +6,13 @@
 #include "state/chats/chats_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "storage/local_chat_options.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_viewport.h"
 #include "utils/chat_scroll_memory.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 
 namespace velmina::testing {
 
@@ -74,7 +78,24 @@ protected:
         signIn(kAnna, tokensFor(kAnna));
         runTask(chats().refreshChats());
     }
-    void TearDown() override { screen.reset(); }
+    void TearDown() override
+    {
+        screen.reset();
+        // The test's storage work (outbox records, the warm cache, drafts)
+        // ends while the state, its vault and its folders still exist:
+        // workers finish, then the answers they posted are taken.
+        drainStorage();
+        state.reset();
+        drainStorage();
+    }
+    static void drainStorage()
+    {
+        for (int round = 0; round < 4; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
 
     ChatDetailScreenState &openScreen(ChatDetailScreenParams params)
     {
@@ -83,7 +104,12 @@ protected:
             ChatDetailScreenDeps{.state = *state,
                                  .viewport = viewport,
                                  .scrollMemory = memory,
-                                 .refreshLocalFiles = [this](const QStringList &paths) { lookedUp << paths; }});
+                                 .refreshLocalFiles = [this](const QStringList &paths) { lookedUp << paths; },
+                                 .options = &chatOptions,
+                                 .openSecurityCheck = [this]() -> QCoro::Task<> {
+                                     ++securityChecksOpened;
+                                     co_return;
+                                 }});
         return *screen;
     }
     ChatDetailScreenState &openScreen(const QString &chatId = kServerChat)
@@ -123,6 +149,8 @@ protected:
     FakeViewport viewport;
     ChatScrollMemory memory{clock};
     QStringList lookedUp;
+    LocalChatOptions chatOptions{preferences};
+    int securityChecksOpened = 0;
     std::unique_ptr<ChatDetailScreenState> screen; // goes before the list and the state
 };
 

@@ -1,0 +1,224 @@
+// The chat page's composer screens: the long-text card and the security
+// check sheet, typed into and pressed, in both themes at two widths.
+
+#include "ui/chat_state/chat_screen_test_support.h"
+
+#include "state/app_state.h"
+#include "state/sending/sending_state.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/chat/chat_draft_access.h"
+#include "ui/chat/long_text_card.h"
+#include "ui/chat/security_check_sheet.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/screens/chat_detail_screen.h"
+#include "utils/safe_svg.h"
+
+#include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina::testing {
+namespace {
+
+TEST(LongTextCardText, KilobytesAreRoundedUpAndAtLeastOne)
+{
+    struct Case {
+        qint64 bytes;
+        const char *expected;
+    } cases[] = {{1000, "4 001 символов · 1 КБ"}, {1025, "4 001 символов · 2 КБ"}, {0, "4 001 символов · 1 КБ"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(longTextSizeText(4001, c.bytes).replace(QChar(0xA0), QLatin1Char(' ')).remove(QLatin1Char(' ')),
+                  QString::fromUtf8(c.expected).remove(QLatin1Char(' ')))
+            << c.bytes;
+}
+
+TEST(SafeSvg, ExternalReferencesAreRemovedAndTheRestKept)
+{
+    struct Case {
+        const char *name;
+        const char *svg;
+        std::vector<const char *> kept;
+        std::vector<const char *> gone;
+    } cases[] = {
+        {"a linked image", R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><image xlink:href="file:///etc/passwd" width="9"/><text>AB12</text></svg>)svg",
+         {"AB12", "<image"}, {"passwd", "href"}},
+        {"a plain href to a URL", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><use href="https://x.test/a.svg#p"/></svg>)svg",
+         {"<use"}, {"x.test"}},
+        {"an internal reference stays", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><defs><path id="p" d="M0 0"/></defs><use href="#p"/></svg>)svg",
+         {"href=\"#p\""}, {}},
+        {"url() outside and inside", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><rect fill="url(http://x.test/f)"/><rect fill="url(#g)"/></svg>)svg",
+         {"url(#g)"}, {"x.test"}},
+        {"a style sheet that imports", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><style>@import url(http://x.test/s.css);</style><text>C</text></svg>)svg",
+         {"<text>C</text>"}, {"x.test", "@import"}},
+        {"scripts and foreign objects with their content", R"svg(<svg xmlns="http://www.w3.org/2000/svg" onload="f()"><script>fetch('http://x.test')</script><foreignObject><p>hi</p></foreignObject></svg>)svg",
+         {"<svg"}, {"x.test", "<p>", "onload"}},
+        {"an external entity", R"svg(<!DOCTYPE svg [<!ENTITY e SYSTEM "file:///etc/hosts">]><svg xmlns="http://www.w3.org/2000/svg"><text>&e;</text></svg>)svg",
+         {"<text"}, {"hosts", "ENTITY"}},
+    };
+    for (const Case &c : cases) {
+        const QByteArray safe = svgWithoutExternalReferences(QString::fromUtf8(c.svg));
+        ASSERT_FALSE(safe.isEmpty()) << c.name;
+        for (const char *kept : c.kept)
+            EXPECT_TRUE(safe.contains(kept)) << c.name << ": " << kept << " in " << safe.toStdString();
+        for (const char *gone : c.gone)
+            EXPECT_FALSE(safe.contains(gone)) << c.name << ": " << gone << " in " << safe.toStdString();
+    }
+    EXPECT_TRUE(svgWithoutExternalReferences(QStringLiteral("<svg><unclosed>")).isEmpty());
+}
+
+// The page in a window with its theme and overlays, signed in with the
+// socket up.
+class ComposerScreensTest : public ChatScreenTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signInConnected(kAnna);
+        runTask(chats().refreshChats());
+    }
+    void TearDown() override
+    {
+        root.reset();
+        ChatScreenTest::TearDown();
+    }
+    ChatDetailScreen &openPage(int width, const QString &theme)
+    {
+        root = std::make_unique<QWidget>();
+        auto *media = new MediaSettings(root.get());
+        media->setReducedMotion(true);
+        auto *themes = new ThemeController(root.get());
+        themes->setThemeKey(theme);
+        auto *box = new QVBoxLayout(root.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {},
+                                    nullptr, &chatOptions);
+        box->addWidget(page);
+        overlays = new OverlayHost(root.get(), clock);
+        root->resize(width, 760);
+        root->show();
+        EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+        return *page;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    SecurityCheckSheet *sheet() const { return root->findChild<SecurityCheckSheet *>(); }
+    int solveChecks() { return static_cast<int>(control.receivedEvents(QStringLiteral("solve_captcha")).size()); }
+
+    std::unique_ptr<QWidget> root;
+    ChatDetailScreen *page = nullptr;
+    OverlayHost *overlays = nullptr;
+};
+
+TEST_F(ComposerScreensTest, TheLongTextCardShowsTheFileAndRemovesIt)
+{
+    for (const int width : {400, 900}) {
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+            auto &p = openPage(width, theme);
+            QString text;
+            for (int line = 0; line < 120; ++line)
+                text += QStringLiteral("Строка номер %1 длинного сообщения\n").arg(line, 3, 10, QLatin1Char('0'));
+            p.composerField()->setFocus();
+            p.composerField()->insert(text);
+            QTest::keyClick(p.composerField(), Qt::Key_Period);
+            ASSERT_TRUE(processEventsUntil([&] { return p.longTextCard()->isVisible(); }));
+            EXPECT_TRUE(p.composerField()->text().isEmpty());
+            EXPECT_EQ(p.longTextCard()->nameLabel()->text(), QStringLiteral("Сообщение (121 строка).txt"));
+            const auto &file = *p.screenState().pendingLongTextFile();
+            EXPECT_EQ(p.longTextCard()->sizeLabel()->text(), longTextSizeText(file.characterCount, file.byteLength));
+            ASSERT_NE(overlays->currentSnack(), nullptr);
+            EXPECT_TRUE(overlays->currentSnack()->text().startsWith(QStringLiteral("Текст превышает лимит")));
+            overlays->hideSnack();
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_long_text_card_%1_%2").arg(width).arg(theme));
+
+            QTest::keyClicks(p.composerField(), QStringLiteral("caption"));
+            QTest::mouseClick(p.longTextCard()->removeButton(), Qt::LeftButton);
+            EXPECT_FALSE(p.longTextCard()->isVisible());
+            EXPECT_EQ(p.composerField()->text(), QStringLiteral("caption"));
+            root.reset();
+        }
+    }
+}
+
+TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
+{
+    for (const int width : {400, 900}) {
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+            chat_drafts::set(*state, kServerChat, QString());
+            auto &p = openPage(width, theme);
+            // The image comes with the socket's announcement; the refusal of
+            // the send that follows keeps it.
+            control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "event"}});
+            ASSERT_TRUE(processEventsUntil([&] { return state->sending().captchaChallenge().has_value(); }));
+            control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+            QTest::keyClicks(p.composerField(), QStringLiteral("Hello"));
+            QTest::keyClick(p.composerField(), Qt::Key_Return);
+            ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
+            SecurityCheckSheet *s = sheet();
+            EXPECT_TRUE(processEventsUntil([&] { return p.composerField()->text() == QStringLiteral("Hello"); }))
+                << "the refused text is back";
+            EXPECT_TRUE(s->imagePanel()->isVisible());
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_security_image_%1_%2").arg(width).arg(theme));
+
+            // An empty code is refused here; nothing is checked.
+            const int checks = solveChecks();
+            QTest::mouseClick(s->continueButton(), Qt::LeftButton);
+            EXPECT_EQ(s->errorLabel()->text(), QStringLiteral("Введите код с изображения."));
+            // Enter only leaves the field.
+            QTest::keyClicks(s->codeField(), QStringLiteral("  abc  "));
+            QTest::keyClick(s->codeField(), Qt::Key_Return);
+            EXPECT_EQ(solveChecks(), checks);
+
+            // While the check runs everything is disabled.
+            control.post(QStringLiteral("/__test/socket/fault"),
+                         Json{{"event", "solve_captcha"},
+                              {"hold", true},
+                              {"ack", Json::array({Json{{"success", false}, {"error", "Неверный код"}}})}});
+            QTest::mouseClick(s->continueButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] { return solveChecks() == checks + 1; }));
+            EXPECT_FALSE(s->continueButton()->isEnabled());
+            EXPECT_FALSE(s->codeField()->isEnabled());
+            EXPECT_FALSE(s->closeButton()->isEnabled());
+            const Json sentCheck = control.receivedEvents(QStringLiteral("solve_captcha")).back();
+            EXPECT_EQ(sentCheck["args"][0]["code"], "abc") << "trimmed";
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_security_submitting_%1_%2").arg(width).arg(theme));
+
+            control.post(QStringLiteral("/__test/socket/release"), Json{{"event", "solve_captcha"}});
+            ASSERT_TRUE(processEventsUntil([&] { return s->continueButton()->isEnabled(); }));
+            EXPECT_EQ(s->errorLabel()->text(), QStringLiteral("Неверный код"));
+            EXPECT_TRUE(s->codeField()->text().isEmpty());
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_security_error_%1_%2").arg(width).arg(theme));
+
+            overlays->showSnack(QStringLiteral("прежнее уведомление"));
+            const Json codes = control.get(QStringLiteral("/__test/codes?userId=") + kAnna);
+            QTest::keyClicks(s->codeField(), readText(codes["codes"], {"captcha"}));
+            QTest::mouseClick(s->continueButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] { return sheet() == nullptr || !sheet()->isVisible(); }));
+            ASSERT_TRUE(processEventsUntil([&] {
+                return overlays->currentSnack() &&
+                       overlays->currentSnack()->text() ==
+                           QStringLiteral("Проверка пройдена. Сообщение можно отправить снова.");
+            }));
+            EXPECT_FALSE(state->sending().captchaChallenge());
+            root.reset();
+            control.post(QStringLiteral("/__test/reset"));
+        }
+    }
+}
+
+} // namespace
+} // namespace velmina::testing
