@@ -19,6 +19,7 @@ namespace velmina {
 
 // What of a row the user changed and the list keeps by message id.
 struct BubbleRowState {
+    QString text; // the text the spoilers were revealed in
     QSet<QString> revealedSpoilers;
     bool quoteUnfolded = false;
 };

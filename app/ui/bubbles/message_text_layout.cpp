@@ -25,6 +25,15 @@ bool isEmojiCodePoint(char32_t c)
 // Characters that join an emoji run but never start one.
 bool isEmojiJoiner(char32_t c) { return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F); }
 
+// A line's width without its trailing blanks.
+double visibleWidth(const QTextLine &line, const QString &text)
+{
+    int end = line.textStart() + line.textLength();
+    while (end > line.textStart() && text.at(end - 1).isSpace())
+        --end;
+    return std::abs(line.cursorToX(end) - line.cursorToX(line.textStart()));
+}
+
 bool isActive(MessageInlineKind kind)
 {
     return kind == MessageInlineKind::link || kind == MessageInlineKind::mention || kind == MessageInlineKind::command
@@ -264,7 +273,7 @@ void MessageTextLayout::layoutBlock(Block &b, double width)
         // A forced strut: every line takes the same height whatever its fonts.
         line.setPosition(QPointF(b.indent, y + (b.lineHeight - line.height()) / 2));
         y += b.lineHeight;
-        widest = std::max(widest, line.naturalTextWidth());
+        widest = std::max(widest, visibleWidth(line, b.layout.text()));
         ++b.lines;
     }
     b.layout.endLayout();
@@ -311,7 +320,7 @@ double MessageTextLayout::lastLineWidth() const
         const QTextLayout &layout = (*it)->layout;
         if (layout.lineCount() > 0) {
             const QTextLine line = layout.lineAt(layout.lineCount() - 1);
-            return (*it)->indent + line.naturalTextWidth();
+            return (*it)->indent + visibleWidth(line, layout.text());
         }
     }
     return 0;
@@ -385,6 +394,16 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
         block->layout.draw(&painter, at, hidden, clip);
     }
     painter.restore();
+}
+
+std::optional<MessageInlineToken> MessageTextLayout::token(int block, int index) const
+{
+    if (block < 0 || block >= static_cast<int>(m_blocks.size()))
+        return std::nullopt;
+    const Block &b = *m_blocks[static_cast<std::size_t>(block)];
+    if (index < 0 || index >= b.tokens.size())
+        return std::nullopt;
+    return b.tokens[index];
 }
 
 std::vector<QRectF> MessageTextLayout::tokenRects(int blockIndex, int tokenIndex) const

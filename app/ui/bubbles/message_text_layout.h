@@ -73,6 +73,7 @@ public:
     void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed) const;
     // The token under a point relative to the origin; plain text gives none.
     std::optional<TextTokenHit> tokenAt(QPointF point) const;
+    std::optional<MessageInlineToken> token(int block, int index) const;
     // Where a token's text lies, relative to the origin (one rect a line).
     std::vector<QRectF> tokenRects(int block, int token) const;
     // Every active token (link, mention, command, story, spoiler) with its
