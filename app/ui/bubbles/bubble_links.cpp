@@ -192,11 +192,21 @@ QCoro::Task<> showLinkActionsDialog(QPointer<QWidget> view, BubbleActions &actio
     const QString whole = MessageMarkup::normalizeText(address->toString());
     VelminaAlertDialog::Params params;
     params.title = address->host();
-    params.content = label(whole, 14, VelminaColors::of(view).textSec);
+    // Three actions do not fit side by side in a narrow window: they stack
+    // under the address, at the end edge.
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(label(whole, 14, VelminaColors::of(view).textSec));
+    column->addSpacing(12);
     auto slot = std::make_shared<QPointer<QWidget>>();
-    params.actions = {new VelminaDialogAction({l10n::tr(QStringLiteral("Закрыть")), closer(slot, 0)}),
-                      new VelminaDialogAction({l10n::tr(QStringLiteral("Скопировать адрес")), closer(slot, 1)}),
-                      new VelminaDialogAction({l10n::tr(QStringLiteral("Открыть в браузере")), closer(slot, 2), true})};
+    column->addWidget(new VelminaDialogAction({l10n::tr(QStringLiteral("Закрыть")), closer(slot, 0)}), 0, Qt::AlignRight);
+    column->addWidget(new VelminaDialogAction({l10n::tr(QStringLiteral("Скопировать адрес")), closer(slot, 1)}), 0,
+                      Qt::AlignRight);
+    column->addWidget(new VelminaDialogAction({l10n::tr(QStringLiteral("Открыть в браузере")), closer(slot, 2), true}),
+                      0, Qt::AlignRight);
+    params.content = content;
     params.maxWidth = 480;
     auto *dialog = new VelminaAlertDialog(params);
     *slot = dialog;
@@ -294,7 +304,8 @@ QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyp
                           .arg(colors.accent.name(), readableTextOn(colors.accent).name()));
     column->addWidget(ok);
     auto *card = new LiquidGlassSurface(body, {.color = colors.raised(), .borderRadius = CornerRadii::all(25),
-                                               .padding = QMargins(22, 22, 22, 17), .border = std::nullopt});
+                                               .padding = QMargins(22, 22, 22, 17), .border = std::nullopt,
+                                               .glass = false});
     card->setMaximumWidth(390);
     auto *frame = new QWidget;
     auto *frameBox = new QVBoxLayout(frame);

@@ -1,8 +1,17 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 
+#include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
+
 #include <QtGui/QPainter>
 
 namespace velmina {
+
+ThemedBubbleLook themedBubbleLook(const QWidget *widget)
+{
+    const VelminaTheme &theme = themeOf(widget);
+    return {VelminaColors::of(widget), theme.dark, theme.bodyFont()};
+}
 
 void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
 

@@ -22,6 +22,15 @@ struct BubbleRow {
     BubbleInputs inputs{};
 };
 
+// The theme's part of the environment for rows shown in the widget: its
+// colours, its darkness and its body font.
+struct ThemedBubbleLook {
+    VelminaColors colors;
+    bool isDark = false;
+    QFont font;
+};
+ThemedBubbleLook themedBubbleLook(const QWidget *widget);
+
 class BubbleRowRenderer final : public MessageRowRenderer {
 public:
     // The rows, index for index with the list's rows (newest first).
