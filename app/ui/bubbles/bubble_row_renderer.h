@@ -20,6 +20,8 @@ struct BubbleRow {
     bool isDate = false;
     QDate date{};
     BubbleInputs inputs{};
+    // Keeps the record `inputs.record` points to alive while the row is shown.
+    std::shared_ptr<const Message> record{};
 };
 
 // The theme's part of the environment for rows shown in the widget: its

@@ -8,6 +8,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/bubbles/app_state_bubble_actions.h"
+#include "ui/bubbles/bubble_interactions.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/icons/velmina_icons.h"
 #include "ui/widgets/widget_style.h"
@@ -34,15 +36,28 @@ QString keyOf(const ChatListItem &item)
     return message.clientMessageId.value_or(message.id);
 }
 
-QString textOf(const ChatListItem &item)
+bool isSystemLike(const Message &message)
 {
-    if (item.kind == ChatListItem::Kind::Date)
-        return QLocale(QLocale::Russian).toString(item.date, QStringLiteral("d MMMM yyyy"));
-    const Message &message = *item.message;
-    // A sender known only by id has no name to show: no dangling ": ".
-    const QString name = message.sender ? message.sender->nameOrCompany() : QString();
-    const QString content = message.content.value_or(QString());
-    return name.isEmpty() ? content : name + QStringLiteral(": ") + content;
+    return message.type == QLatin1String("system") || message.type == QLatin1String("call_log");
+}
+
+QString senderIdOf(const Message &message) { return message.sender ? message.sender->id : QString(); }
+
+// Neighbours of one sender on one local day; "grouped" also within five
+// minutes of each other.
+struct Neighbourhood {
+    bool sameSenderDay = false;
+    bool grouped = false;
+};
+Neighbourhood neighbourhood(const Message &a, const Message &b)
+{
+    if (isSystemLike(a) || isSystemLike(b) || senderIdOf(a).isEmpty() || senderIdOf(a) != senderIdOf(b))
+        return {};
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(a.createdAt.millis()).toLocalTime();
+    const QDateTime bt = QDateTime::fromMSecsSinceEpoch(b.createdAt.millis()).toLocalTime();
+    if (at.date() != bt.date())
+        return {};
+    return {true, std::abs(at.msecsTo(bt)) < 5 * 60 * 1000};
 }
 
 } // namespace
@@ -87,9 +102,12 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
 
     // The list.
     m_list = new MessageListView;
-    m_renderer = std::make_unique<PlainTextRowRenderer>(
-        [this](int index) { return m_rowTexts[static_cast<std::size_t>(index)]; }, font());
+    m_renderer = std::make_unique<BubbleRowRenderer>();
     m_list->setRenderer(m_renderer.get());
+    m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
+    m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    // A new theme redraws every bubble in its colours.
+    whenThemed(m_list, [this](QWidget *) { applyBuild(); });
 
     // The composer: one field and send.
     auto *composer = new QWidget;
@@ -195,21 +213,75 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
+    const ChatPtr chat = m_screen->currentChat();
+    const QString chatType = chat ? chat->type : QString();
+    const QString me = m_state.currentUserId();
+    const ThemedBubbleLook look = themedBubbleLook(m_list);
+    BubbleEnvironment environment;
+    environment.colors = look.colors;
+    environment.isDark = look.isDark;
+    // The account's "rounded" is the tailed style.
+    const QString style = m_state.messageBubbleStyle();
+    environment.bubbleStyle = style == QLatin1String("rounded") ? QStringLiteral("tailed") : style;
+    environment.fontSize = m_state.chatFontPx();
+    environment.currentUserId = me;
+    environment.chatTitle = m_title->text();
+    m_renderer->setEnvironment(environment, look.font);
+    const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
+                        ^ static_cast<quint64>(environment.fontSize * 100);
+    m_interactions->setChatId(m_selection.chatId);
+
     std::vector<MessageListRow> rows;
-    std::vector<QString> texts;
+    std::vector<BubbleRow> bubbleRows;
     if (build.presentation) {
         const std::vector<ChatListItem> &items = build.presentation->items;
+        // The nearest message rows around each item, date rows skipped.
+        const auto messageNear = [&](std::size_t from, int step) -> const Message * {
+            for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step)
+                if (items[static_cast<std::size_t>(i)].holdsMessage() && items[static_cast<std::size_t>(i)].message)
+                    return items[static_cast<std::size_t>(i)].message.get();
+            return nullptr;
+        };
         rows.reserve(items.size());
-        texts.reserve(items.size());
-        for (auto item = items.rbegin(); item != items.rend(); ++item) {
-            if (item->holdsMessage() && !item->message)
+        bubbleRows.reserve(items.size());
+        for (std::size_t n = items.size(); n-- > 0;) {
+            const ChatListItem &item = items[n];
+            if (item.holdsMessage() && !item.message)
                 continue;
-            QString text = textOf(*item);
-            rows.push_back({keyOf(*item), qHash(text)});
-            texts.push_back(std::move(text));
+            if (item.kind == ChatListItem::Kind::Date) {
+                rows.push_back({keyOf(item), lookKey});
+                bubbleRows.push_back({true, item.date, {}});
+                continue;
+            }
+            const Message &message = *item.message;
+            const Message *previous = messageNear(n, -1);
+            const Message *next = messageNear(n, +1);
+            const Neighbourhood before = previous ? neighbourhood(message, *previous) : Neighbourhood{};
+            const Neighbourhood after = next ? neighbourhood(message, *next) : Neighbourhood{};
+            BubbleRow row;
+            row.record = item.message;
+            row.inputs.message = message.toJson();
+            for (const MessagePtr &picture : item.album)
+                row.inputs.albumMessages.push_back(picture->toJson());
+            row.inputs.isMine = !me.isEmpty() && senderIdOf(message) == me;
+            row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
+            row.inputs.chatId = m_selection.chatId;
+            row.inputs.chatType = chatType;
+            row.inputs.groupedWithPrevious = before.grouped;
+            row.inputs.groupedWithNext = after.grouped;
+            row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
+            row.inputs.sameSenderDayWithNext = after.sameSenderDay;
+            row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
+            row.inputs.record = item.message.get();
+            const quint64 revision = jsonDigest(row.inputs.message) ^ (quint64(before.grouped) << 1)
+                                   ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
+                                   ^ (quint64(after.sameSenderDay) << 4) ^ (quint64(row.inputs.albumMessages.size()) << 8)
+                                   ^ lookKey;
+            rows.push_back({keyOf(item), revision});
+            bubbleRows.push_back(std::move(row));
         }
     }
-    m_rowTexts = std::move(texts);
+    m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;
 }
