@@ -21,6 +21,7 @@ namespace velmina {
 struct BubbleRowState {
     QString text; // the text the spoilers were revealed in
     QSet<QString> revealedSpoilers;
+    QString quoteText; // the quote the flag below belongs to
     bool quoteUnfolded = false;
 };
 

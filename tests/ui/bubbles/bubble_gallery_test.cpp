@@ -48,6 +48,10 @@ const std::vector<Sample> &gallerySamples()
         {"g7", false, QStringLiteral("# Заголовок\n- пункт один\n- пункт два\n> цитата из книги"), 30},
         {"g8", false, QStringLiteral("```cpp\nint main() { return 0; }\n```"), 31},
         {"g9", true, QStringLiteral("ок"), 40},
+        {"g10", false,
+         QStringLiteral("[DiffSummary files=2 added=14 removed=3] Готово, поправил обработку ссылок.\n"
+                        "```action_search open_link\nнайдено 3 места\n```"),
+         50},
     };
     return samples;
 }
