@@ -228,11 +228,24 @@ void ChatDetailScreen::applyBuild()
     environment.chatTitle = m_title->text();
     m_renderer->setEnvironment(environment, look.font);
     const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
-                        ^ static_cast<quint64>(environment.fontSize * 100);
+                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5);
     m_interactions->setChatId(m_selection.chatId);
+    // Links rest while messages are being selected.
+    m_interactions->setLinksEnabled(!m_screen->selectionMode());
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
+    // Messages are immutable: one stored form per record, made once.
+    QHash<const Message *, StoredForm> forms;
+    // A copy: references into the hash do not survive its next insertion.
+    const auto storedForm = [&](const MessagePtr &message) -> StoredForm {
+        if (const auto known = m_storedForms.constFind(message.get());
+            known != m_storedForms.cend() && known->owner.lock() == message)
+            return *forms.insert(message.get(), *known);
+        Json json = message->toJson();
+        const quint64 digest = jsonDigest(json);
+        return *forms.insert(message.get(), StoredForm{message, std::move(json), digest});
+    };
     if (build.presentation) {
         const std::vector<ChatListItem> &items = build.presentation->items;
         // The nearest message rows around each item, date rows skipped.
@@ -260,27 +273,34 @@ void ChatDetailScreen::applyBuild()
             const Neighbourhood after = next ? neighbourhood(message, *next) : Neighbourhood{};
             BubbleRow row;
             row.record = item.message;
-            row.inputs.message = message.toJson();
-            for (const MessagePtr &picture : item.album)
-                row.inputs.albumMessages.push_back(picture->toJson());
+            StoredForm form = storedForm(item.message);
+            row.inputs.message = std::move(form.json);
+            quint64 albumDigest = 0;
+            for (const MessagePtr &picture : item.album) {
+                StoredForm pictureForm = storedForm(picture);
+                row.inputs.albumMessages.push_back(std::move(pictureForm.json));
+                albumDigest = albumDigest * 1099511628211ULL + pictureForm.digest;
+            }
             row.inputs.isMine = !me.isEmpty() && senderIdOf(message) == me;
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
             row.inputs.chatType = chatType;
+            row.inputs.selectionMode = m_screen->selectionMode();
             row.inputs.groupedWithPrevious = before.grouped;
             row.inputs.groupedWithNext = after.grouped;
             row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
             row.inputs.sameSenderDayWithNext = after.sameSenderDay;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
             row.inputs.record = item.message.get();
-            const quint64 revision = jsonDigest(row.inputs.message) ^ (quint64(before.grouped) << 1)
+            const quint64 revision = form.digest ^ (quint64(before.grouped) << 1)
                                    ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
-                                   ^ (quint64(after.sameSenderDay) << 4) ^ (quint64(row.inputs.albumMessages.size()) << 8)
+                                   ^ (quint64(after.sameSenderDay) << 4) ^ albumDigest
                                    ^ lookKey;
             rows.push_back({keyOf(item), revision});
             bubbleRows.push_back(std::move(row));
         }
     }
+    m_storedForms = std::move(forms);
     m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;

@@ -68,6 +68,12 @@ private:
     MessageListView *m_list;
     QLineEdit *m_field;
     QToolButton *m_send;
+    struct StoredForm {
+        std::weak_ptr<const Message> owner;
+        Json json;
+        quint64 digest = 0;
+    };
+    QHash<const Message *, StoredForm> m_storedForms;
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
