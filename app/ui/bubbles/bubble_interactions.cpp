@@ -4,6 +4,8 @@
 #include "ui/chat/message_list_view.h"
 #include "utils/async.h"
 
+#include <QtGui/QMouseEvent>
+
 namespace velmina {
 
 BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer &renderer, BubbleActions &actions,
@@ -15,6 +17,21 @@ BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer 
                 pressed(key, target, button);
             });
     connect(&list, &MessageListView::pressReleased, this, [this] { m_gesture.release(); });
+    list.viewport()->setMouseTracking(true);
+    list.viewport()->installEventFilter(this);
+}
+
+bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
+{
+    // What reacts to a click shows the hand.
+    if (event->type() == QEvent::MouseMove && m_list && watched == m_list->viewport()) {
+        const auto hit = m_list->hitAt(static_cast<QMouseEvent *>(event)->position());
+        const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
+        const bool active = target.kind == BubbleTarget::Kind::spoiler
+                         || (target.kind == BubbleTarget::Kind::token && m_linksEnabled);
+        m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::MouseButton button)

@@ -25,6 +25,9 @@ public:
     void setChatId(const QString &chatId) { m_chatId = chatId; }
     LinkPressGesture &gesture() { return m_gesture; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void pressed(const QString &key, const QString &target, Qt::MouseButton button);
 

@@ -4,6 +4,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_list_view.h"
+#include "theme/media_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 
@@ -83,6 +84,12 @@ Json textMessage(const QString &id, const QString &content)
 struct BubbleListFixture : ::testing::Test {
     FakeClock clock;
     QWidget root;
+    MediaSettings *media = [this] {
+        // Layers open and close at once.
+        auto *settings = new MediaSettings(&root);
+        settings->setReducedMotion(true);
+        return settings;
+    }();
     OverlayHost *overlays = new OverlayHost(&root, clock);
     MessageListView *list = new MessageListView(&root);
     BubbleRowRenderer renderer;
@@ -116,10 +123,11 @@ struct BubbleListFixture : ::testing::Test {
         ADD_FAILURE() << "no target " << prefix.toStdString();
         return {};
     }
+    // The dialog of the top layer that is not closing.
     VelminaAlertDialog *openDialog() const
     {
-        const auto dialogs = root.findChildren<VelminaAlertDialog *>();
-        return dialogs.isEmpty() ? nullptr : dialogs.last();
+        OverlayLayer *layer = overlays->topLayer();
+        return layer ? layer->findChild<VelminaAlertDialog *>() : nullptr;
     }
     void press(const QString &label)
     {
@@ -143,6 +151,11 @@ TEST_F(BubbleListFixture, EqualSpoilersRevealTogetherEvenWhileLinksAreInert)
     interactions.setLinksEnabled(false);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("spoiler:")));
     EXPECT_EQ(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers, QSet<QString>{QStringLiteral("тайна")});
+    // Spoilers show the hand even so; the inert link does not.
+    QTest::mouseMove(list->viewport(), pointOf(0, QStringLiteral("spoiler:")));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(list->viewport(), pointOf(0, QStringLiteral("token:")));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
     // The link does not react, no dialog opens.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("token:")));
     QCoreApplication::processEvents();
@@ -170,9 +183,7 @@ TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
     press(QStringLiteral("Перейти"));
     ASSERT_TRUE(processEventsUntil([&] { return !actions.recorder.launched.empty(); }));
     EXPECT_EQ(actions.recorder.launched.front(), QUrl(QStringLiteral("https://example.org/page")));
-    overlays->topLayer() ? overlays->topLayer()->close() : void();
-    clock.advance(std::chrono::seconds(1));
-    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
 
     // A press held for the long-press time: the actions dialog, and the
     // release fires no tap.
@@ -211,10 +222,7 @@ TEST_F(BubbleListFixture, FileUncAndCustomSchemeLinksNeverLaunch)
         ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; })) << value.toStdString();
         press(QStringLiteral("Перейти"));
         runTask(std::move(task));
-        clock.advance(std::chrono::seconds(1));
-        QCoreApplication::processEvents();
-        for (auto *dialog : root.findChildren<VelminaAlertDialog *>())
-            delete dialog;
+        EXPECT_EQ(openDialog(), nullptr);
         EXPECT_TRUE(actions.recorder.launched.empty()) << value.toStdString();
     }
 }
@@ -271,10 +279,7 @@ TEST_F(BubbleListFixture, RevokeSessionButtonOnlyInTheSystemChatAfterConfirming)
     press(QStringLiteral("Отмена"));
     runTask(std::move(declined));
     EXPECT_TRUE(actions.revoked.isEmpty());
-    clock.advance(std::chrono::seconds(1));
-    QCoreApplication::processEvents();
-    for (auto *dialog : root.findChildren<VelminaAlertDialog *>())
-        delete dialog;
+    EXPECT_EQ(openDialog(), nullptr);
 
     auto accepted = onInlineKeyboardCallback(list, actions, button, message, QStringLiteral("sys"),
                                              QStringLiteral("velmina_system"));
