@@ -136,7 +136,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     QSizeF textBox;
     for (AssistantSection &section : sections) {
         if (y > 0)
-            y += section.kind == AssistantSection::Kind::text ? 0 : kSectionGap;
+            y += kSectionGap;
         if (section.kind == AssistantSection::Kind::text) {
             out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
             if (f.textInlineMeta && !metaSize.isEmpty()) {
@@ -153,16 +153,24 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             contentWidth = std::max(contentWidth, textBox.width());
             continue;
         }
-        // Reasoning, actions and the summary: plain text in a framed box.
-        MessageTextStyle small = messageTextStyle(options.font, f.colors.textSec, f.fontSize * 0.9 * scale);
-        QString body = section.body;
-        if (section.kind != AssistantSection::Kind::reasoning)
-            body = section.title + QLatin1Char('\n') + section.body;
-        else
-            body = section.title + QLatin1Char('\n') + section.body;
-        section.layout = MessageTextLayout::plain(body.trimmed(), small, f.colors);
-        const QSizeF box = section.layout->layout(std::max(1.0, available - 24));
-        section.rect = QRectF(0, y, std::min(available, box.width() + 24), box.height() + 24);
+        // Reasoning, actions and the summary: a title over plain text in a
+        // framed box (the reasoning's text smaller, lines 1.4 apart).
+        const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
+        MessageTextStyle title = messageTextStyle(options.font, f.isDark ? QColor(Qt::white) : QColor(Qt::black),
+                                                  13 * scale);
+        title.font.setWeight(QFont::DemiBold);
+        title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+        section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
+        MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
+                                                 f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
+        body.lineHeight = 1.4;
+        section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
+        const double inner = std::max(1.0, available - 24);
+        const QSizeF titleBox = section.titleLayout->layout(inner);
+        const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
+        section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
+        section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
+                              section.bodyTop + bodyBox.height() + 24);
         y += section.rect.height();
         contentWidth = std::max(contentWidth, section.rect.width());
     }
@@ -271,10 +279,13 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             continue;
         }
         painter.setPen(QPen(withOpacity(f.colors.border, 0.5), 0.5));
-        painter.setBrush(withOpacity(f.colors.textSec, 0.08));
+        painter.setBrush(withOpacity(f.colors.raised(), 0.5));
         painter.drawRoundedRect(section.rect, 14, 14);
+        const QPointF inside = section.rect.topLeft() + QPointF(12, 12);
+        if (section.titleLayout)
+            section.titleLayout->draw(painter, inside, {});
         if (section.layout)
-            section.layout->draw(painter, section.rect.topLeft() + QPointF(12, 12), {});
+            section.layout->draw(painter, inside + QPointF(0, section.bodyTop), {});
     }
 
     if (!layout.time.isEmpty()) {

@@ -38,7 +38,9 @@ struct AssistantSection {
     QString title;
     QString body;
     QRectF rect{};                              // in the bubble's content
+    std::shared_ptr<MessageTextLayout> titleLayout{};
     std::shared_ptr<MessageTextLayout> layout{}; // the reasoning, action and summary text
+    double bodyTop = 0;                          // of the body under the title, inside the padding
 };
 
 // The parts of an answer in their drawing order: reasoning, the actions,

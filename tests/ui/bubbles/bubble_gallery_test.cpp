@@ -49,8 +49,11 @@ const std::vector<Sample> &gallerySamples()
         {"g8", false, QStringLiteral("```cpp\nint main() { return 0; }\n```"), 31},
         {"g9", true, QStringLiteral("ок"), 40},
         {"g10", false,
-         QStringLiteral("[DiffSummary files=2 added=14 removed=3] Готово, поправил обработку ссылок.\n"
-                        "```action_search open_link\nнайдено 3 места\n```"),
+         QStringLiteral("data: {\"choices\":[{\"delta\":{\"reasoning_content\":\"Нужно найти, где открываются "
+                        "ссылки, и проверить схемы.\"}}]}\n"
+                        "data: {\"choices\":[{\"delta\":{\"content\":\"[DiffSummary files=2 added=14 removed=3] "
+                        "Готово, поправил обработку ссылок.\\n```action_search open_link\\nнайдено 3 места\\n```\"}}]}\n"
+                        "data: [DONE]\n"),
          50},
     };
     return samples;
