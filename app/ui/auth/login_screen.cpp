@@ -88,11 +88,6 @@ QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, Q
     co_return co_await std::move(pushing);
 }
 
-QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task)
-{
-    co_await std::move(task);
-}
-
 namespace {
 
 // A session map that a challenge page yielded, else none.

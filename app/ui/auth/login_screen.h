@@ -62,9 +62,6 @@ private:
 // Pushes the page on the navigator that holds `from` and waits for its result.
 QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, QString name);
 
-// Waits for a task whose value nobody needs (a detached push or replace).
-QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task);
-
 // How a login challenge ended: left by the user or outlived by the session
 // (nothing to report), signed in, or refused with `error`.
 struct LoginChallengeResult {

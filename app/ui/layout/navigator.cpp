@@ -244,4 +244,9 @@ void Navigator::resizeEvent(QResizeEvent *event)
     }
 }
 
+QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task)
+{
+    co_await std::move(task);
+}
+
 } // namespace velmina

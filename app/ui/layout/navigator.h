@@ -101,4 +101,7 @@ private:
     std::function<void()> m_endTransition;
 };
 
+// Waits for a route whose result nobody needs (a detached push or replace).
+QCoro::Task<> ignoreResult(QCoro::Task<std::optional<QVariant>> task);
+
 } // namespace velmina

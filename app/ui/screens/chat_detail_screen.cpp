@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "models/message.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
 #include "theme/theme_scope.h"
@@ -11,7 +13,11 @@
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_skeleton.h"
+#include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/icons/velmina_icons.h"
+#include "ui/shell/chat_pane_content_frame.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
@@ -20,6 +26,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -100,14 +108,20 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     barRow->addWidget(m_back);
     barRow->addWidget(m_title, 1);
 
-    // The list.
+    // The message area: the list (kept readable on a wide pane), the
+    // skeleton of a first load, or a status in its place.
     m_list = new MessageListView;
     m_renderer = std::make_unique<BubbleRowRenderer>();
     m_list->setRenderer(m_renderer.get());
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     // A new theme redraws every bubble in its colours.
-    whenThemed(m_list, [this](QWidget *) { applyBuild(); });
+    whenThemed(m_list, [this](QWidget *) { scheduleBuild(); });
+    m_skeleton = new ChatSkeleton;
+    m_area = new QStackedWidget;
+    m_area->setObjectName(QStringLiteral("chat-messages-layer"));
+    m_area->addWidget(new ChatPaneContentFrame(m_list));
+    m_area->addWidget(m_skeleton);
 
     // The composer: one field and send.
     auto *composer = new QWidget;
@@ -126,20 +140,43 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     composerRow->addWidget(m_field, 1);
     composerRow->addWidget(m_send);
 
-    auto *column = new QVBoxLayout(this);
+    auto *chatBody = new QWidget;
+    chatBody->setObjectName(QStringLiteral("chat-page"));
+    auto *chatColumn = new QVBoxLayout(chatBody);
+    chatColumn->setContentsMargins(0, 0, 0, 0);
+    chatColumn->setSpacing(0);
+    chatColumn->addWidget(m_area, 1);
+    chatColumn->addWidget(composer);
+    m_body = new QStackedWidget;
+    m_body->setObjectName(QStringLiteral("chat-body"));
+    m_body->addWidget(chatBody);
+
+    // The bar stays over the chat, its loading and its not-found pages; a
+    // removed or banned chat shows nothing of it.
+    auto *framed = new QWidget;
+    auto *column = new QVBoxLayout(framed);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(bar);
-    column->addWidget(m_list, 1);
-    column->addWidget(composer);
+    column->addWidget(m_body, 1);
+    m_removedText = plainLabel(l10n::tr(QStringLiteral("Чат удалён")));
+    m_removedText->setObjectName(QStringLiteral("chat-removed"));
+    m_removedText->setAlignment(Qt::AlignCenter);
+    m_banned = new QWidget;
+    m_banned->setObjectName(QStringLiteral("chat-banned"));
+    m_pages = new QStackedLayout(this);
+    m_pages->addWidget(framed);
+    m_pages->addWidget(m_removedText);
+    m_pages->addWidget(m_banned);
+    m_removed = new RemovedChatRouteBoundary(this, m_onClose);
 
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
                                .initialMessageId = selection.messageId},
         ChatDetailScreenDeps{.state = m_state, .viewport = *m_list, .scrollMemory = m_scrollMemory});
-    connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::applyBuild);
-    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::applyBuild);
+    connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
             m_field->setFocus();
@@ -152,6 +189,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
 
 ChatDetailScreen::~ChatDetailScreen()
 {
+    // Leaving the chat notifies the state; a page going away builds nothing.
+    disconnect(&m_state, nullptr, this, nullptr);
+    if (m_screen)
+        disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
         m_screen->dispose();
     // The state goes before the list it scrolls.
@@ -202,6 +243,19 @@ QString ChatDetailScreen::title() const
     return m_title->text();
 }
 
+void ChatDetailScreen::scheduleBuild()
+{
+    // Notifications come in bursts (opening a chat alone sends several): the
+    // page builds once for all of them, after the current event.
+    if (m_buildQueued)
+        return;
+    m_buildQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_buildQueued = false;
+        applyBuild();
+    }, Qt::QueuedConnection);
+}
+
 void ChatDetailScreen::applyBuild()
 {
     // A build may notify the state again; that one is already covered.
@@ -213,6 +267,7 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
+    showPage(build);
     const ChatPtr chat = m_screen->currentChat();
     const QString chatType = chat ? chat->type : QString();
     const QString me = m_state.currentUserId();
@@ -304,6 +359,96 @@ void ChatDetailScreen::applyBuild()
     m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;
+}
+
+void ChatDetailScreen::showPage(const ChatDetailBuild &build)
+{
+    const QString &chatId = m_selection.chatId;
+    const bool notes = chatId == QLatin1String("local_notes");
+    const ChatPtr chat = m_screen->currentChat();
+    const ChatDetailViewModel *model = build.viewModel.get();
+    if (m_removed->update(m_state.chats().isRecentlyRemovedChat(chatId))) {
+        m_pages->setCurrentWidget(m_removedText);
+        return;
+    }
+    if (chat && m_state.chats().isChatUnderBan(chat.get())) {
+        m_pages->setCurrentWidget(m_banned);
+        return;
+    }
+    m_pages->setCurrentIndex(0);
+    if (!chat && !notes) {
+        const bool loading = (model && model->initialLoading) || m_screen->initialLoading() ||
+                             m_state.messages().isHistoryFetching(chatId);
+        const QString error = model && model->sendError ? *model->sendError : QString();
+        showStatus(m_body, loading ? StatusKind::Loading : StatusKind::NotFound, error);
+        return;
+    }
+    m_body->setCurrentIndex(0);
+    if (build.shownMessages && !build.shownMessages->empty()) {
+        showStatus(m_area, StatusKind::None, {});
+        return;
+    }
+    const bool loadingFirst = (model && model->initialLoading) || m_screen->initialLoading();
+    const std::optional<QString> historyError = m_state.messages().historyStatusOf(chatId);
+    const bool loadedOrNotes = notes || m_state.messages().hasLoadedHistory(chatId);
+    if (historyError && !loadingFirst) {
+        showStatus(m_area, StatusKind::HistoryError, *historyError);
+    } else if (loadingFirst && !loadedOrNotes) {
+        m_skeleton->setShowOutgoing(!chat || chat->type != QLatin1String("channel"));
+        showStatus(m_area, StatusKind::None, {});
+        m_area->setCurrentWidget(m_skeleton);
+    } else {
+        showStatus(m_area, StatusKind::Empty, {});
+    }
+}
+
+void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const QString &text)
+{
+    // A status is made again only when what it says changes.
+    QPointer<QWidget> &slot = stack == m_body ? m_bodyStatus : m_areaStatus;
+    const QString key = QString::number(int(kind)) + u'\n' + text;
+    if (slot && slot->property("statusKey").toString() == key) {
+        stack->setCurrentWidget(slot);
+        return;
+    }
+    delete slot.data();
+    const auto retry = [this] { spawnDetached(m_screen->loadChatData()); };
+    QWidget *status = nullptr;
+    switch (kind) {
+    case StatusKind::None:
+        stack->setCurrentIndex(0);
+        return;
+    case StatusKind::Loading: {
+        auto *spinner = new VelminaSpinner(28, 2.5);
+        status = new QWidget;
+        auto *box = new QVBoxLayout(status);
+        box->addWidget(spinner, 0, Qt::AlignCenter);
+        status->setObjectName(QStringLiteral("chat-loading"));
+        break;
+    }
+    case StatusKind::NotFound: {
+        auto *button = new VelminaFilledButton(l10n::tr(QStringLiteral("Повторить")), retry);
+        status = makeListStatePage(hugeIcon(0xF2B7),
+                                   l10n::tr(QStringLiteral("Не удалось открыть чат")), text, button);
+        status->setObjectName(QStringLiteral("chat-not-found"));
+        break;
+    }
+    case StatusKind::HistoryError: {
+        auto *button = new VelminaFilledButton(l10n::tr(QStringLiteral("Повторить")), retry);
+        status = makeListStatePage(hugeIcon(0xF2B7), text, {}, button);
+        status->setObjectName(QStringLiteral("chat-history-error"));
+        break;
+    }
+    case StatusKind::Empty:
+        status = makeListStatePage(hugeIcon(0xF24C), l10n::tr(QStringLiteral("Сообщений нет")),
+                                   l10n::tr(QStringLiteral("Напишите первое сообщение — и диалог начнётся.")));
+        status->setObjectName(QStringLiteral("chat-empty"));
+        break;
+    }
+    status->setProperty("statusKey", key);
+    slot = status;
+    stack->addWidget(status);
+    stack->setCurrentWidget(status);
 }
 
 void ChatDetailScreen::send()

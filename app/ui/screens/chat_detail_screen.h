@@ -20,6 +20,8 @@
 
 class QLabel;
 class QLineEdit;
+class QStackedLayout;
+class QStackedWidget;
 class QToolButton;
 
 namespace velmina {
@@ -28,6 +30,9 @@ class AppState;
 class AppStateBubbleActions;
 class BubbleInteractions;
 class ChatDetailScreenState;
+class ChatSkeleton;
+class RemovedChatRouteBoundary;
+struct ChatDetailBuild;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
@@ -54,7 +59,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What stands in the page, or in its message area, instead of the chat.
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty };
+
+    void scheduleBuild();
     void applyBuild();
+    void showPage(const ChatDetailBuild &build);
+    void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
     void send();
     QCoro::Task<> sendText(QString chatId, QString text);
@@ -66,6 +77,15 @@ private:
     QLabel *m_title;
     QToolButton *m_back;
     MessageListView *m_list;
+    ChatSkeleton *m_skeleton;
+    QStackedWidget *m_area;
+    QStackedWidget *m_body;
+    QStackedLayout *m_pages;
+    QLabel *m_removedText;
+    QWidget *m_banned;
+    RemovedChatRouteBoundary *m_removed;
+    QPointer<QWidget> m_bodyStatus;
+    QPointer<QWidget> m_areaStatus;
     QLineEdit *m_field;
     QToolButton *m_send;
     struct StoredForm {
@@ -80,6 +100,7 @@ private:
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;
+    bool m_buildQueued = false;
 };
 
 } // namespace velmina

@@ -269,7 +269,16 @@ QWidget *makeListStateBlock(const VelminaIcon &icon, const QString &title, const
     auto *leading = iconLabel(icon, 36);
     QWidget *block = statusColumn(holder, leading, title, message, 13, 400, 1.5, action, 22);
     block->setMaximumWidth(440);
-    box->addWidget(block, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item gets its size
+    // hint's width, so its wrapped text would be measured at one width and
+    // laid out at another, clipping the last line.
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(block, 1000);
+    row->addStretch(1);
+    box->addLayout(row);
     return holder;
 }
 

@@ -1,9 +1,19 @@
 #include "ui/chat_state/chat_screen_test_support.h"
 
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "theme/text_style.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
+#include "ui/chat/chat_skeleton.h"
+#include "ui/chat/removed_chat_route_boundary.h"
+#include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
+#include "ui/shell/chat_pane_content_frame.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
@@ -47,7 +57,8 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     page.list()->layoutNow();
     const QWidget *composer = page.findChild<QWidget *>(QStringLiteral("chat-composer"));
     EXPECT_DOUBLE_EQ(page.list()->rowRect(0).bottom(), page.list()->viewport()->height());
-    EXPECT_EQ(page.list()->geometry().bottom() + 1, composer->geometry().top());
+    EXPECT_EQ(page.list()->mapTo(&page, QPoint(0, page.list()->height())).y(),
+              composer->mapTo(&page, QPoint(0, 0)).y());
 
     page.composerField()->insert(QStringLiteral("  Привет  "));
     QTest::mouseClick(page.sendButton(), Qt::LeftButton);
@@ -93,6 +104,189 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
 
     QTest::mouseClick(page.backButton(), Qt::LeftButton);
     EXPECT_TRUE(closed);
+}
+
+// The page shown in place of the chat, as the user sees it: the visible
+// status widget under the given stack.
+QString shownIn(ChatDetailScreen &page, const char *stack)
+{
+    const auto *widget = page.findChild<QStackedWidget *>(QLatin1String(stack));
+    return widget && widget->isVisible() && widget->currentWidget() ? widget->currentWidget()->objectName() : QString();
+}
+
+TEST_F(ChatPageTest, AChatWithoutMessagesSaysSoOnceLoaded)
+{
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-messages-layer") == u"chat-empty"; }));
+    EXPECT_FALSE(page.screenState().initialLoading());
+    EXPECT_TRUE(page.composerField()->isVisible());
+    // A message arriving replaces the empty state with the list.
+    storeAt(QStringLiteral("6650a1f0c0ffee00000a0001"), kBoris, 0);
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.list()->rows().empty(); }));
+    EXPECT_TRUE(page.list()->isVisible());
+}
+
+TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
+{
+    const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
+    {
+        ChatDetailScreen page(*state, {.chatId = unknown, .title = QStringLiteral("?")}, true, [] {});
+        page.resize(400, 700);
+        page.show();
+        // Loading first: "not found" is said only once the server has answered.
+        EXPECT_EQ(shownIn(page, "chat-body"), u"chat-loading");
+        ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-body") == u"chat-not-found"; }));
+        auto *notFound = page.findChild<QWidget *>(QStringLiteral("chat-not-found"));
+        QAbstractButton *retry = nullptr;
+        for (auto *button : notFound->findChildren<QAbstractButton *>())
+            if (button->text() == QStringLiteral("Повторить"))
+                retry = button;
+        ASSERT_NE(retry, nullptr);
+        // The bar stays so the user can go back.
+        EXPECT_TRUE(page.backButton()->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-body") == u"chat-not-found"; }));
+    }
+
+    int closed = 0;
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true,
+                          [&] { ++closed; });
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    state->chats().markRemoved(kServerChat);
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return closed > 0; }));
+    const auto *removed = page.findChild<QWidget *>(QStringLiteral("chat-removed"));
+    EXPECT_TRUE(removed->isVisible());
+    EXPECT_FALSE(page.composerField()->isVisible());
+    // Later builds while it closes do not close it twice.
+    state->notifyChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed, 1);
+}
+
+// The page's states as a user sees them, narrow and wide, light and dark.
+TEST_F(ChatPageTest, Screenshots)
+{
+    installFontFallbacks(); // as the app's theme controller does
+    post(4);
+    const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const int width : {400, 1200}) {
+            const auto shoot = [&](const QString &chatId, const QString &name, auto &&ready) {
+                QWidget host;
+                new ThemeScope(&host, VelminaTheme::build(key, AppColorPalette::classic()));
+                auto *page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис Петров")},
+                                                  true, [] {}, &host);
+                host.resize(width, 640);
+                page->resize(host.size());
+                host.show();
+                ASSERT_TRUE(processEventsUntil([&] { return ready(*page); })) << name.toStdString();
+                saveScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
+            };
+            shoot(kServerChat, QStringLiteral("history"),
+                  [](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= 4; });
+            shoot(kTeamChat, QStringLiteral("empty"),
+                  [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty"; });
+            shoot(unknown, QStringLiteral("not_found"),
+                  [](ChatDetailScreen &p) { return shownIn(p, "chat-body") == u"chat-not-found"; });
+        }
+    }
+    // The skeleton alone: the page shows it only for the moment a first page loads.
+    for (const bool outgoing : {true, false}) {
+        ChatSkeleton skeleton(outgoing);
+        new ThemeScope(&skeleton, VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic()));
+        skeleton.resize(400, 640);
+        skeleton.show();
+        saveScreenshot(&skeleton, QStringLiteral("chat_page_skeleton_%1").arg(outgoing ? "own" : "channel"));
+    }
+}
+
+TEST(RemovedChatRoute, TakesDownWhatWasOpenedOverItAndItsOwnPageButNeverTheFirst)
+{
+    Navigator navigator;
+    navigator.resize(400, 600);
+    navigator.show();
+    auto *home = new QWidget;
+    auto *chat = new QWidget;
+    auto *sheet = new QWidget;
+    spawnDetached(ignoreResult(navigator.push(home)));
+    spawnDetached(ignoreResult(navigator.push(chat)));
+    spawnDetached(ignoreResult(navigator.push(sheet)));
+    navigator.finishTransition();
+    RemovedChatRouteBoundary boundary(chat);
+    EXPECT_FALSE(boundary.update(false));
+    EXPECT_TRUE(boundary.update(true));
+    EXPECT_TRUE(boundary.update(true)); // a second build schedules nothing more
+    EXPECT_EQ(navigator.depth(), 3);    // only after the frame
+    ASSERT_TRUE(processEventsUntil([&] { return navigator.depth() == 1; }));
+    EXPECT_EQ(navigator.top(), home);
+
+    // The first page is never popped.
+    RemovedChatRouteBoundary first(home);
+    first.update(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.top(), home);
+}
+
+TEST(ChatSkeletonLayout, FifteenRowsStayInsideTheFrameAndOwnRowsOnlyWhenAsked)
+{
+    struct Case {
+        double width;
+        bool showOutgoing;
+    };
+    for (const Case c : {Case{400, true}, Case{400, false}, Case{1040, true}, Case{60, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << ' ' << c.showOutgoing);
+        const auto rows = ChatSkeleton::layout(c.width, c.showOutgoing);
+        ASSERT_EQ(rows.size(), std::size_t(ChatSkeleton::kRows));
+        int outgoing = 0;
+        double lastBottom = 0;
+        for (const auto &row : rows) {
+            outgoing += row.outgoing;
+            EXPECT_GE(row.bubble.left(), 0);
+            EXPECT_LE(row.bubble.right(), c.width);
+            EXPECT_GT(row.bubble.top(), lastBottom);
+            // Own rows sit at the end with no avatar; the others start with one.
+            EXPECT_EQ(row.avatar.isEmpty(), row.outgoing);
+            if (!row.outgoing) {
+                EXPECT_LT(row.avatar.right(), row.bubble.left());
+            }
+            lastBottom = row.bubble.bottom();
+        }
+        EXPECT_EQ(outgoing > 0, c.showOutgoing);
+    }
+}
+
+TEST(ChatPaneContentFrameLayout, KeepsTheChildAtMost1040WideAndPlacedByTheAlignment)
+{
+    struct Case {
+        QSize frame;
+        Qt::Alignment alignment;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {{800, 600}, Qt::AlignCenter, {0, 0, 800, 600}},
+        {{1040, 600}, Qt::AlignCenter, {0, 0, 1040, 600}},
+        {{1240, 600}, Qt::AlignCenter, {100, 0, 1040, 600}},
+        {{1241, 600}, Qt::AlignCenter, {100, 0, 1040, 600}},
+        {{1240, 600}, Qt::AlignLeft, {0, 0, 1040, 600}},
+        {{1240, 600}, Qt::AlignRight, {200, 0, 1040, 600}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame.width() << ' ' << int(c.alignment));
+        EXPECT_EQ(ChatPaneContentFrame::childRect(c.frame, c.alignment), c.expected);
+    }
+    auto *child = new QWidget;
+    ChatPaneContentFrame frame(child);
+    frame.resize(1300, 500);
+    frame.show();
+    EXPECT_EQ(child->geometry(), QRect(130, 0, 1040, 500));
 }
 
 } // namespace

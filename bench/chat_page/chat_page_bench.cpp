@@ -1,0 +1,117 @@
+// Opening a chat must not cost more with 10,000 messages than with 10: the
+// page lays out only the rows in view. Budgets: 50 ms from opening a
+// 10,000-message chat to its first painted frame, 4 ms for one frame while
+// the history scrolls.
+
+#include "support/signed_in_account.h"
+
+#include "ui/chat/message_list_view.h"
+#include "ui/screens/chat_detail_screen.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+
+using namespace velmina;
+
+namespace {
+
+using Account = bench::SignedInAccount;
+using bench::isoAt;
+using bench::kMe;
+
+const std::string kChat = "65b000000000000000000001";
+const std::string kPeer = "65c000000000000000000001";
+
+// A private chat whose stored history holds `count` messages of a few lines.
+std::unique_ptr<Account> accountWithHistory(int count)
+{
+    auto account = std::make_unique<Account>();
+    ChatsState &chats = account->state->chats();
+    const Json peer{{"_id", kPeer}, {"username", "Собеседник"}};
+    ChatsStateTestAccess::applyLoaded(
+        chats, Json::array({Json{{"_id", kChat},
+                                 {"type", "private"},
+                                 {"participants", Json::array({Json{{"_id", kMe.toStdString()}, {"username", "Анна"}},
+                                                               peer})},
+                                 {"updatedAt", isoAt(count)}}}));
+    std::vector<MessagePtr> history;
+    history.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string id = QStringLiteral("65d0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString();
+        history.push_back(Message::fromJson(
+            Json{{"_id", id},
+                 {"chatId", kChat},
+                 {"sender", i % 3 ? peer : Json{{"_id", kMe.toStdString()}, {"username", "Анна"}}},
+                 {"content", i % 5 ? "Короткое сообщение истории" :
+                                     "Сообщение подлиннее, чтобы строка переносилась на узком окне и занимала "
+                                     "несколько строк в пузыре"},
+                 {"createdAt", isoAt(i * 60)}},
+            account->clock));
+    }
+    chats.replaceMessages(history);
+    return account;
+}
+
+void paint(QWidget &widget, QImage &frame)
+{
+    QPainter painter(&frame);
+    widget.render(&painter);
+}
+
+void BM_OpenChatToFirstPaint(benchmark::State &run)
+{
+    const auto account = accountWithHistory(int(run.range(0)));
+    QImage frame(900, 700, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : run) {
+        ChatDetailScreen page(*account->state, {.chatId = QString::fromStdString(kChat), .title = QStringLiteral("Чат")},
+                              true, [] {});
+        page.resize(frame.size());
+        page.show();
+        paint(page, frame);
+        benchmark::DoNotOptimize(page.list()->rows().size());
+        run.PauseTiming();
+        page.hide();
+        run.ResumeTiming();
+    }
+    run.SetItemsProcessed(run.iterations());
+}
+BENCHMARK(BM_OpenChatToFirstPaint)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintScrolledFrame(benchmark::State &run)
+{
+    const auto account = accountWithHistory(int(run.range(0)));
+    ChatDetailScreen page(*account->state, {.chatId = QString::fromStdString(kChat), .title = QStringLiteral("Чат")},
+                          true, [] {});
+    page.resize(900, 700);
+    page.show();
+    MessageListView *list = page.list();
+    QImage frame(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    paint(*list->viewport(), frame);
+    double offset = 0;
+    for (auto _ : run) {
+        // One wheel step further into the history each frame.
+        offset += 120;
+        list->jumpTo(offset);
+        paint(*list->viewport(), frame);
+    }
+    benchmark::DoNotOptimize(list->rows().size());
+    run.SetItemsProcessed(run.iterations());
+}
+BENCHMARK(BM_PaintScrolledFrame)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
