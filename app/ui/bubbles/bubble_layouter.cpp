@@ -250,12 +250,13 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     painter.setRenderHint(QPainter::TextAntialiasing);
 
     // The frame: the fill, the tail in the same colour, the outline border.
-    QPainterPath shape = roundedBubblePath(layout.bubble, f.cornerRadius);
-    if (f.hasTail)
-        shape = shape.united(bubbleTailPath(layout.bubble, f.isTrailing));
+    // The tail is filled over the bubble in the same opaque colour: the same
+    // picture as their union, without the cost of uniting paths.
     painter.setPen(Qt::NoPen);
     painter.setBrush(f.bubbleColor);
-    painter.drawPath(shape);
+    painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
+    if (f.hasTail)
+        painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
     if (f.bubbleBorder) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));

@@ -1,5 +1,6 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 
+#include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 
@@ -51,8 +52,17 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
     const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font};
     if (source->isDate)
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
-    else
+    else if (!source->record)
         entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
+    else {
+        BubbleInputs inputs = source->inputs;
+        inputs.message = source->record->toJson();
+        inputs.record = source->record.get();
+        inputs.albumMessages.clear();
+        for (const auto &picture : source->album)
+            inputs.albumMessages.push_back(picture->toJson());
+        entry.layout = BubbleLayouter::layout(inputs, m_environment, options);
+    }
     // A new text hides every spoiler again.
     if (entry.layout) {
         const auto state = m_states.find(entry.layout->facts.messageId);

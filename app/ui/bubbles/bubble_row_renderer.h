@@ -20,8 +20,10 @@ struct BubbleRow {
     bool isDate = false;
     QDate date{};
     BubbleInputs inputs{};
-    // Keeps the record `inputs.record` points to alive while the row is shown.
+    // When set, the message (and album) maps of `inputs` are made from these
+    // records when the row is laid out, so rows out of view cost nothing.
     std::shared_ptr<const Message> record{};
+    std::vector<std::shared_ptr<const Message>> album{};
 };
 
 // The theme's part of the environment for rows shown in the widget: its

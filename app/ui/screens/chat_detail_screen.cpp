@@ -52,20 +52,17 @@ bool isSystemLike(const Message &message)
 QString senderIdOf(const Message &message) { return message.sender ? message.sender->id : QString(); }
 
 // Neighbours of one sender on one local day; "grouped" also within five
-// minutes of each other.
+// minutes of each other. Whether they share a day the list's day rows
+// already tell.
 struct Neighbourhood {
     bool sameSenderDay = false;
     bool grouped = false;
 };
-Neighbourhood neighbourhood(const Message &a, const Message &b)
+Neighbourhood neighbourhood(const Message &a, const Message &b, bool sameDay)
 {
-    if (isSystemLike(a) || isSystemLike(b) || senderIdOf(a).isEmpty() || senderIdOf(a) != senderIdOf(b))
+    if (!sameDay || isSystemLike(a) || isSystemLike(b) || senderIdOf(a).isEmpty() || senderIdOf(a) != senderIdOf(b))
         return {};
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(a.createdAt.millis()).toLocalTime();
-    const QDateTime bt = QDateTime::fromMSecsSinceEpoch(b.createdAt.millis()).toLocalTime();
-    if (at.date() != bt.date())
-        return {};
-    return {true, std::abs(at.msecsTo(bt)) < 5 * 60 * 1000};
+    return {true, std::abs(a.createdAt.micros - b.createdAt.micros) < qint64(5) * 60 * 1000 * 1000};
 }
 
 } // namespace
@@ -290,25 +287,36 @@ void ChatDetailScreen::applyBuild()
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
-    // Messages are immutable: one stored form per record, made once.
-    QHash<const Message *, StoredForm> forms;
-    // A copy: references into the hash do not survive its next insertion.
-    const auto storedForm = [&](const MessagePtr &message) -> StoredForm {
-        if (const auto known = m_storedForms.constFind(message.get());
-            known != m_storedForms.cend() && known->owner.lock() == message)
-            return *forms.insert(message.get(), *known);
-        Json json = message->toJson();
-        const quint64 digest = jsonDigest(json);
-        return *forms.insert(message.get(), StoredForm{message, std::move(json), digest});
+    // Records are immutable: a record seen before looks the same, a new one
+    // gets a new serial (the weak pointer tells a reused address apart).
+    QHash<const Message *, RecordSerial> serials;
+    const auto serialOf = [&](const MessagePtr &message) -> quint64 {
+        const auto known = m_recordSerials.constFind(message.get());
+        const quint64 serial = known != m_recordSerials.cend() && known->owner.lock() == message ? known->serial
+                                                                                                 : ++m_lastSerial;
+        serials.insert(message.get(), RecordSerial{message, serial});
+        return serial;
     };
     if (build.presentation) {
         const std::vector<ChatListItem> &items = build.presentation->items;
-        // The nearest message rows around each item, date rows skipped.
-        const auto messageNear = [&](std::size_t from, int step) -> const Message * {
-            for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step)
-                if (items[static_cast<std::size_t>(i)].holdsMessage() && items[static_cast<std::size_t>(i)].message)
-                    return items[static_cast<std::size_t>(i)].message.get();
-            return nullptr;
+        // The nearest message row on either side, and whether a day row
+        // lies between.
+        struct Near {
+            const Message *message = nullptr;
+            bool sameDay = true;
+        };
+        const auto messageNear = [&](std::size_t from, int step) {
+            Near near;
+            for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
+                const ChatListItem &other = items[static_cast<std::size_t>(i)];
+                if (other.kind == ChatListItem::Kind::Date)
+                    near.sameDay = false;
+                else if (other.message) {
+                    near.message = other.message.get();
+                    return near;
+                }
+            }
+            return near;
         };
         rows.reserve(items.size());
         bubbleRows.reserve(items.size());
@@ -322,20 +330,18 @@ void ChatDetailScreen::applyBuild()
                 continue;
             }
             const Message &message = *item.message;
-            const Message *previous = messageNear(n, -1);
-            const Message *next = messageNear(n, +1);
-            const Neighbourhood before = previous ? neighbourhood(message, *previous) : Neighbourhood{};
-            const Neighbourhood after = next ? neighbourhood(message, *next) : Neighbourhood{};
+            const Near previous = messageNear(n, -1);
+            const Near next = messageNear(n, +1);
+            const Neighbourhood before =
+                previous.message ? neighbourhood(message, *previous.message, previous.sameDay) : Neighbourhood{};
+            const Neighbourhood after = next.message ? neighbourhood(message, *next.message, next.sameDay) : Neighbourhood{};
+            // The stored forms are made by the renderer, for rows it lays out.
             BubbleRow row;
             row.record = item.message;
-            StoredForm form = storedForm(item.message);
-            row.inputs.message = std::move(form.json);
+            row.album = item.album;
             quint64 albumDigest = 0;
-            for (const MessagePtr &picture : item.album) {
-                StoredForm pictureForm = storedForm(picture);
-                row.inputs.albumMessages.push_back(std::move(pictureForm.json));
-                albumDigest = albumDigest * 1099511628211ULL + pictureForm.digest;
-            }
+            for (const MessagePtr &picture : item.album)
+                albumDigest = albumDigest * 1099511628211ULL + serialOf(picture);
             row.inputs.isMine = !me.isEmpty() && senderIdOf(message) == me;
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
@@ -346,8 +352,7 @@ void ChatDetailScreen::applyBuild()
             row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
             row.inputs.sameSenderDayWithNext = after.sameSenderDay;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
-            row.inputs.record = item.message.get();
-            const quint64 revision = form.digest ^ (quint64(before.grouped) << 1)
+            const quint64 revision = (serialOf(item.message) << 8) ^ (quint64(before.grouped) << 1)
                                    ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
                                    ^ (quint64(after.sameSenderDay) << 4) ^ albumDigest
                                    ^ lookKey;
@@ -355,7 +360,7 @@ void ChatDetailScreen::applyBuild()
             bubbleRows.push_back(std::move(row));
         }
     }
-    m_storedForms = std::move(forms);
+    m_recordSerials = std::move(serials);
     m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;

@@ -88,12 +88,12 @@ private:
     QPointer<QWidget> m_areaStatus;
     QLineEdit *m_field;
     QToolButton *m_send;
-    struct StoredForm {
+    struct RecordSerial {
         std::weak_ptr<const Message> owner;
-        Json json;
-        quint64 digest = 0;
+        quint64 serial = 0;
     };
-    QHash<const Message *, StoredForm> m_storedForms;
+    QHash<const Message *, RecordSerial> m_recordSerials;
+    quint64 m_lastSerial = 0;
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
