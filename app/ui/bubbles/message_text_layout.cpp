@@ -308,10 +308,17 @@ double MessageTextLayout::naturalWidth()
     if (!m_natural) {
         const double at = m_laidOutAt;
         m_natural = layout(kUnbounded).width();
+        m_naturalLast = lastLineWidth();
         if (at > 0 && at != kUnbounded)
             layout(at);
     }
     return *m_natural;
+}
+
+double MessageTextLayout::naturalLastLineWidth()
+{
+    naturalWidth();
+    return m_naturalLast;
 }
 
 double MessageTextLayout::lastLineWidth() const
@@ -430,21 +437,6 @@ std::vector<QRectF> MessageTextLayout::tokenRects(int blockIndex, int tokenIndex
     return rects;
 }
 
-std::optional<TextTokenHit> MessageTextLayout::tokenAt(QPointF point) const
-{
-    for (int bi = 0; bi < static_cast<int>(m_blocks.size()); ++bi) {
-        const Block &b = *m_blocks[static_cast<std::size_t>(bi)];
-        for (int ti = 0; ti < static_cast<int>(b.tokens.size()); ++ti) {
-            if (!isActive(b.tokens[ti].kind))
-                continue;
-            for (const QRectF &rect : tokenRects(bi, ti))
-                if (rect.contains(point))
-                    return TextTokenHit{bi, ti, b.tokens[ti]};
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<MessageTextLayout::Target> MessageTextLayout::targets() const
 {
     std::vector<Target> out;
@@ -466,16 +458,11 @@ bool AdaptiveMetadata::fitsBeside(double available, double lastLine, double meta
 double AdaptiveMetadata::preferredWidth(MessageTextLayout &text, double metaWidth, double slack)
 {
     const double natural = text.naturalWidth();
+    // Laid out at least once now, so lines exist exactly when text does.
     if (text.lineCount() == 0)
         return metaWidth;
     // The unbounded layout's lines are the hard lines of the text.
-    const double at = text.size().width();
-    text.layout(1e7);
-    const double last = text.lastLineWidth();
-    const double result = std::ceil(std::max(natural, last + kMetadataGap + metaWidth + slack));
-    if (at > 0)
-        text.layout(at);
-    return result;
+    return std::ceil(std::max(natural, text.naturalLastLineWidth() + kMetadataGap + metaWidth + slack));
 }
 
 AdaptiveMetadata::Placement AdaptiveMetadata::place(MessageTextLayout &text, QSizeF meta, double maxWidth,

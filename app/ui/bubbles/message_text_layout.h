@@ -39,12 +39,6 @@ QTextCharFormat inlineTokenFormat(const MessageTextStyle &base, bool isMine, Mes
 // out in the text font otherwise and draws them as monochrome outlines.
 std::vector<std::pair<int, int>> emojiRuns(const QString &text);
 
-struct TextTokenHit {
-    int block = -1;
-    int token = -1;
-    MessageInlineToken value;
-};
-
 class MessageTextLayout {
 public:
     // With `markup` false every block's text is shown as written.
@@ -64,15 +58,15 @@ public:
     bool isEmpty() const { return m_blocks.empty(); }
     // The last line's width, trailing blanks not counted; 0 without lines.
     double lastLineWidth() const;
-    // The widest line at an unbounded width (the text's hard lines).
+    // The widest line at an unbounded width (the text's hard lines), and
+    // the last of those lines.
     double naturalWidth();
+    double naturalLastLineWidth();
     int lineCount() const;
 
     // Draws at the origin; spoilers whose text is not in `revealed` are
     // drawn as bars of the base colour at 34 %.
     void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed) const;
-    // The token under a point relative to the origin; plain text gives none.
-    std::optional<TextTokenHit> tokenAt(QPointF point) const;
     std::optional<MessageInlineToken> token(int block, int index) const;
     // Where a token's text lies, relative to the origin (one rect a line).
     std::vector<QRectF> tokenRects(int block, int token) const;
@@ -96,6 +90,7 @@ private:
     QSizeF m_size;
     double m_laidOutAt = -1;
     std::optional<double> m_natural;
+    double m_naturalLast = 0;
 };
 
 // The time beside the last line of text when it fits, under it otherwise.

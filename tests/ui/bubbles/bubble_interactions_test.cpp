@@ -294,3 +294,51 @@ TEST_F(BubbleListFixture, RevokeSessionButtonOnlyInTheSystemChatAfterConfirming)
                                      QStringLiteral("c1"), QStringLiteral("bot")));
     EXPECT_EQ(actions.callbacks, QStringList{QStringLiteral("like")});
 }
+
+// Layouts are made again only when the row, the width or the look changes;
+// revealed spoilers outlive a rebuild of the same text, not a new text.
+TEST(BubbleRowRenderer, CachesByRevisionWidthAndLook)
+{
+    BubbleRowRenderer renderer;
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    renderer.setEnvironment({}, font);
+    const auto rowsWith = [](const QString &content) {
+        return std::vector<BubbleRow>{{false, {}, BubbleInputs{.message = textMessage(QStringLiteral("m1"), content)}}};
+    };
+    renderer.setRows(rowsWith(QStringLiteral("||a|| текст")));
+    MessageListRow row{QStringLiteral("m1"), 1};
+    renderer.measure(0, row, 400);
+    renderer.measure(0, row, 400);
+    EXPECT_EQ(renderer.layoutsMade(), 1);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 2);
+    BubbleEnvironment dark;
+    dark.colors = VelminaColors::fallback().copyWith({.msgIn = QColor(30, 30, 30)});
+    renderer.setEnvironment(dark, font);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 3);
+    renderer.setEnvironment(dark, font);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 3);
+
+    renderer.toggleSpoiler(QStringLiteral("m1"), QStringLiteral("||a|| текст"), QStringLiteral("a"));
+    row.revision = 2; // e.g. a reaction arrived
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 4);
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.contains(QStringLiteral("a")));
+    renderer.setRows(rowsWith(QStringLiteral("||a|| правка")));
+    row.revision = 3;
+    renderer.measure(0, row, 500);
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
+}
+
+TEST(BubbleRowRenderer, DestroyedMessagesTakeNoSpace)
+{
+    BubbleRowRenderer renderer;
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    Json gone = textMessage(QStringLiteral("m1"), QStringLiteral("x"));
+    gone["deletedForEveryone"] = true;
+    renderer.setRows({{false, {}, BubbleInputs{.message = gone}}});
+    EXPECT_EQ(renderer.measure(0, {QStringLiteral("m1"), 1}, 400), 0);
+    EXPECT_EQ(renderer.hitTargets(0, {QStringLiteral("m1"), 1}, QRectF(0, 0, 400, 1)).size(), 1u);
+}
