@@ -124,11 +124,10 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         sections = assistantSections(f.textPresentation->content);
     } else {
         // Kinds whose content view is not built yet show their text.
-        auto presentation = std::make_shared<MessageTextPresentation>();
-        presentation->content = AiMessageParser::parse(f.previewText);
-        blocks = MessageMarkup::parseBlocks(presentation->content.text);
-        if (!presentation->content.text.isEmpty())
-            sections.push_back({AssistantSection::Kind::text, {}, presentation->content.text});
+        const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
+        blocks = MessageMarkup::parseBlocks(parsed.text);
+        if (!parsed.text.isEmpty())
+            sections.push_back({AssistantSection::Kind::text, {}, parsed.text});
     }
 
     double contentWidth = 0;

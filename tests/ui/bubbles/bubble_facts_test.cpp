@@ -1,5 +1,6 @@
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_facts.h"
+#include "ui/bubbles/bubble_layouter.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,20 @@ TEST(BubbleColors, AdjustsBySideAndStyle)
     EXPECT_EQ(outline.msgOut, lerpColor(theme.bgBody, theme.msgOut, 0.24));
     EXPECT_GE(contrastRatio(outline.textMsgOut, outline.msgOut), 4.5);
     EXPECT_GE(contrastRatio(outline.textMain, outline.msgIn), 4.5);
+}
+
+// Kinds whose content view does not exist yet are drawn as their text.
+TEST(BubbleLayouter, UnknownKindsFallBackToText)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    const auto odd = BubbleLayouter::layout({.message = Json{{"_id", "k"}, {"type", "hologram"}, {"content", "привет"}}},
+                                            {}, {400, 1.0, font});
+    ASSERT_TRUE(odd->text);
+    EXPECT_GT(odd->text->size().width(), 0);
+    const auto photo = BubbleLayouter::layout({.message = Json{{"_id", "p"}, {"type", "image"}}}, {}, {400, 1.0, font});
+    EXPECT_EQ(photo->facts.previewText, QStringLiteral("📷 Фото"));
+    ASSERT_TRUE(photo->text);
+    const auto gone = BubbleLayouter::layout({.message = Json{{"_id", "g"}, {"destroyed", true}}}, {}, {400, 1.0, font});
+    EXPECT_EQ(gone->height, 0);
+    EXPECT_TRUE(gone->targets.empty());
 }
