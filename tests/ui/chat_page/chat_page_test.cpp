@@ -75,7 +75,13 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
         const MessagePtr message = sent();
         return message && page.list()->rowIndexOf(message->clientMessageId.value_or(message->id)).has_value();
     }));
-    EXPECT_EQ(page.list()->rows().size(), 5u); // a day row and four messages
+    // A day row and four messages (the keys, should an echo linger).
+    EXPECT_EQ(page.list()->rows().size(), 5u) << [&] {
+        std::string keys;
+        for (const auto &row : page.list()->rows())
+            keys += row.key.toStdString() + " ";
+        return keys;
+    }();
     // Rows are bubbles: the own message on the trailing side, the peer's
     // on the leading one.
     page.list()->layoutNow();
