@@ -337,6 +337,7 @@ void MessageListView::mousePressEvent(QMouseEvent *event)
 
 void MessageListView::mouseReleaseEvent(QMouseEvent *event)
 {
+    Q_EMIT pressReleased();
     event->accept();
 }
 

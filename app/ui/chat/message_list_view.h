@@ -115,6 +115,8 @@ public:
 Q_SIGNALS:
     // A press on a row part; `globalPos` for menus at the pointer.
     void rowPressed(const QString &key, const QString &target, Qt::MouseButton button, QPoint globalPos);
+    // The press ended (a link press decides between a tap and a long press).
+    void pressReleased();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,6 +10,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/bubbles/app_state_bubble_actions.h"
+#include "ui/bubbles/bubble_interactions.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/chat/long_text_card.h"
@@ -46,15 +48,25 @@ QString keyOf(const ChatListItem &item)
     return message.clientMessageId.value_or(message.id);
 }
 
-QString textOf(const ChatListItem &item)
+bool isSystemLike(const Message &message)
 {
-    if (item.kind == ChatListItem::Kind::Date)
-        return QLocale(QLocale::Russian).toString(item.date, QStringLiteral("d MMMM yyyy"));
-    const Message &message = *item.message;
-    // A sender known only by id has no name to show: no dangling ": ".
-    const QString name = message.sender ? message.sender->nameOrCompany() : QString();
-    const QString content = message.content.value_or(QString());
-    return name.isEmpty() ? content : name + QStringLiteral(": ") + content;
+    return message.type == QLatin1String("system") || message.type == QLatin1String("call_log");
+}
+
+QString senderIdOf(const Message &message) { return message.sender ? message.sender->id : QString(); }
+
+// Neighbours of one sender on one local day; "grouped" also within five
+// minutes of each other. Whether they share a day the list's day rows
+// already tell.
+struct Neighbourhood {
+    bool sameSenderDay = false;
+    bool grouped = false;
+};
+Neighbourhood neighbourhood(const Message &a, const Message &b, bool sameDay)
+{
+    if (!sameDay || isSystemLike(a) || isSystemLike(b) || senderIdOf(a).isEmpty() || senderIdOf(a) != senderIdOf(b))
+        return {};
+    return {true, std::abs(a.createdAt.micros - b.createdAt.micros) < qint64(5) * 60 * 1000 * 1000};
 }
 
 } // namespace
@@ -100,9 +112,12 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
     m_list = new MessageListView;
-    m_renderer = std::make_unique<PlainTextRowRenderer>(
-        [this](int index) { return m_rowTexts[static_cast<std::size_t>(index)]; }, font());
+    m_renderer = std::make_unique<BubbleRowRenderer>();
     m_list->setRenderer(m_renderer.get());
+    m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
+    m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    // A new theme redraws every bubble in its colours.
+    whenThemed(m_list, [this](QWidget *) { scheduleBuild(); });
     m_skeleton = new ChatSkeleton;
     m_area = new QStackedWidget;
     m_area->setObjectName(QStringLiteral("chat-messages-layer"));
@@ -275,21 +290,103 @@ void ChatDetailScreen::applyBuild()
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
     showPage(build);
+    const ChatPtr chat = m_screen->currentChat();
+    const QString chatType = chat ? chat->type : QString();
+    const QString me = m_state.currentUserId();
+    const ThemedBubbleLook look = themedBubbleLook(m_list);
+    BubbleEnvironment environment;
+    environment.colors = look.colors;
+    environment.isDark = look.isDark;
+    // The account's "rounded" is the tailed style.
+    const QString style = m_state.messageBubbleStyle();
+    environment.bubbleStyle = style == QLatin1String("rounded") ? QStringLiteral("tailed") : style;
+    environment.fontSize = m_state.chatFontPx();
+    environment.currentUserId = me;
+    environment.chatTitle = m_title->text();
+    m_renderer->setEnvironment(environment, look.font);
+    const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
+                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5);
+    m_interactions->setChatId(m_selection.chatId);
+    // Links rest while messages are being selected.
+    m_interactions->setLinksEnabled(!m_screen->selectionMode());
+
     std::vector<MessageListRow> rows;
-    std::vector<QString> texts;
+    std::vector<BubbleRow> bubbleRows;
+    // Records are immutable: a record seen before looks the same, a new one
+    // gets a new serial (the weak pointer tells a reused address apart).
+    QHash<const Message *, RecordSerial> serials;
+    const auto serialOf = [&](const MessagePtr &message) -> quint64 {
+        const auto known = m_recordSerials.constFind(message.get());
+        const quint64 serial = known != m_recordSerials.cend() && known->owner.lock() == message ? known->serial
+                                                                                                 : ++m_lastSerial;
+        serials.insert(message.get(), RecordSerial{message, serial});
+        return serial;
+    };
     if (build.presentation) {
         const std::vector<ChatListItem> &items = build.presentation->items;
+        // The nearest message row on either side, and whether a day row
+        // lies between.
+        struct Near {
+            const Message *message = nullptr;
+            bool sameDay = true;
+        };
+        const auto messageNear = [&](std::size_t from, int step) {
+            Near near;
+            for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
+                const ChatListItem &other = items[static_cast<std::size_t>(i)];
+                if (other.kind == ChatListItem::Kind::Date)
+                    near.sameDay = false;
+                else if (other.message) {
+                    near.message = other.message.get();
+                    return near;
+                }
+            }
+            return near;
+        };
         rows.reserve(items.size());
-        texts.reserve(items.size());
-        for (auto item = items.rbegin(); item != items.rend(); ++item) {
-            if (item->holdsMessage() && !item->message)
+        bubbleRows.reserve(items.size());
+        for (std::size_t n = items.size(); n-- > 0;) {
+            const ChatListItem &item = items[n];
+            if (item.holdsMessage() && !item.message)
                 continue;
-            QString text = textOf(*item);
-            rows.push_back({keyOf(*item), qHash(text)});
-            texts.push_back(std::move(text));
+            if (item.kind == ChatListItem::Kind::Date) {
+                rows.push_back({keyOf(item), lookKey});
+                bubbleRows.push_back({true, item.date, {}});
+                continue;
+            }
+            const Message &message = *item.message;
+            const Near previous = messageNear(n, -1);
+            const Near next = messageNear(n, +1);
+            const Neighbourhood before =
+                previous.message ? neighbourhood(message, *previous.message, previous.sameDay) : Neighbourhood{};
+            const Neighbourhood after = next.message ? neighbourhood(message, *next.message, next.sameDay) : Neighbourhood{};
+            // The stored forms are made by the renderer, for rows it lays out.
+            BubbleRow row;
+            row.record = item.message;
+            row.album = item.album;
+            quint64 albumDigest = 0;
+            for (const MessagePtr &picture : item.album)
+                albumDigest = albumDigest * 1099511628211ULL + serialOf(picture);
+            row.inputs.isMine = !me.isEmpty() && senderIdOf(message) == me;
+            row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
+            row.inputs.chatId = m_selection.chatId;
+            row.inputs.chatType = chatType;
+            row.inputs.selectionMode = m_screen->selectionMode();
+            row.inputs.groupedWithPrevious = before.grouped;
+            row.inputs.groupedWithNext = after.grouped;
+            row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
+            row.inputs.sameSenderDayWithNext = after.sameSenderDay;
+            row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
+            const quint64 revision = (serialOf(item.message) << 8) ^ (quint64(before.grouped) << 1)
+                                   ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
+                                   ^ (quint64(after.sameSenderDay) << 4) ^ albumDigest
+                                   ^ lookKey;
+            rows.push_back({keyOf(item), revision});
+            bubbleRows.push_back(std::move(row));
         }
     }
-    m_rowTexts = std::move(texts);
+    m_recordSerials = std::move(serials);
+    m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The chat page: a 60 px bar with back and the chat's title, the painted
-// message list fed by the screen state, and a plain composer field with a
-// send control. The header, composer block, panels and bubbles of their own
-// areas replace these minimal views later.
+// message list of bubbles fed by the screen state, and a plain composer
+// field with a send control. The header, composer block and panels of their
+// own areas replace these minimal views later.
 
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/chat_open_requests.h"
@@ -26,6 +27,8 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class AppStateBubbleActions;
+class BubbleInteractions;
 class ChatDetailScreenState;
 class ChatSkeleton;
 class LocalChatOptions;
@@ -49,6 +52,7 @@ public:
     QToolButton *backButton() const { return m_back; }
     QString title() const;
     MessageListView *list() const { return m_list; }
+    BubbleRowRenderer &bubbles() const { return *m_renderer; }
     QLineEdit *composerField() const { return m_field; }
     QToolButton *sendButton() const { return m_send; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
@@ -92,9 +96,15 @@ private:
     QLineEdit *m_field;
     QToolButton *m_send;
     LongTextCard *m_longTextCard;
-    // What the rows show, newest first (the plain renderer reads it).
-    std::vector<QString> m_rowTexts;
-    std::unique_ptr<PlainTextRowRenderer> m_renderer;
+    struct RecordSerial {
+        std::weak_ptr<const Message> owner;
+        quint64 serial = 0;
+    };
+    QHash<const Message *, RecordSerial> m_recordSerials;
+    quint64 m_lastSerial = 0;
+    std::unique_ptr<BubbleRowRenderer> m_renderer;
+    std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
+    BubbleInteractions *m_interactions = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;

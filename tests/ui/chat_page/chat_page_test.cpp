@@ -75,7 +75,32 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
         const MessagePtr message = sent();
         return message && page.list()->rowIndexOf(message->clientMessageId.value_or(message->id)).has_value();
     }));
-    EXPECT_EQ(page.list()->rows().size(), 5u); // a day row and four messages
+    // A day row and four messages (the keys, should an echo linger).
+    EXPECT_EQ(page.list()->rows().size(), 5u) << [&] {
+        std::string keys;
+        for (const auto &row : page.list()->rows())
+            keys += row.key.toStdString() + " ";
+        return keys;
+    }();
+    // Rows are bubbles: the own message on the trailing side, the peer's
+    // on the leading one.
+    page.list()->layoutNow();
+    const auto layoutOf = [&](const QString &key) {
+        const int index = page.list()->rowIndexOf(key).value_or(-1);
+        EXPECT_GE(index, 0) << key.toStdString();
+        return index < 0 ? nullptr
+                         : page.bubbles().layoutAt(index, page.list()->rows()[static_cast<std::size_t>(index)],
+                                                   page.list()->viewport()->width());
+    };
+    const auto own = layoutOf(sent()->clientMessageId.value_or(sent()->id));
+    ASSERT_TRUE(own && own->text);
+    EXPECT_TRUE(own->isMine);
+    EXPECT_GT(own->bubble.left(), page.list()->viewport()->width() / 3.0);
+    const auto peer = layoutOf(posted.last());
+    ASSERT_TRUE(peer);
+    EXPECT_FALSE(peer->isMine);
+    EXPECT_EQ(peer->bubble.left(), BubbleLayouter::kSidePadding);
+    saveScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
 
     // An empty field sends nothing.
     const auto rowsBefore = page.list()->rows().size();

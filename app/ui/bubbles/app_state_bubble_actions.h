@@ -1,0 +1,40 @@
+#pragma once
+
+// The bubbles' operations on the app state. Where the state has no such
+// operation yet (global search, opening a mention's chat, profiles, story
+// viewing, bot callbacks) a stand-in answers plainly and notes the request.
+
+#include "ui/bubbles/bubble_links.h"
+
+#include <QtCore/QPointer>
+
+namespace velmina {
+
+class AppState;
+
+class AppStateBubbleActions final : public BubbleActions {
+public:
+    // `view` hosts the snack bars.
+    AppStateBubbleActions(AppState &state, QWidget *view);
+
+    QString currentUserId() const override;
+    QCoro::Task<Json> searchGlobal(QString query) override;
+    QCoro::Task<Json> openMention(QString handle) override;
+    void openProfile(const QString &userId) override;
+    void openChat(const QString &chatId, const QString &title) override;
+    void sendText(const QString &chatId, const QString &text) override;
+    void openStory(const QString &storyId) override;
+    QCoro::Task<std::optional<QString>> revokeSession(QString sessionId) override;
+    void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
+                         const QString &data, const QString &messageId) override;
+    void copyToClipboard(const QString &text) override;
+    void showSnack(const QString &text) override;
+    UrlLauncher &launcher() override { return m_launcher; }
+
+private:
+    AppState &m_state;
+    QPointer<QWidget> m_view;
+    DesktopUrlLauncher m_launcher;
+};
+
+} // namespace velmina

@@ -1,0 +1,361 @@
+#include "ui/bubbles/bubble_facts.h"
+
+#include "l10n/tr.h"
+#include "models/message.h"
+#include "models/search_text.h"
+#include "services/link_page_preview.h"
+#include "theme/color_utils.h"
+
+#include <QtCore/QUrl>
+
+namespace velmina {
+
+namespace {
+
+constexpr qsizetype kCompactLinkTextLimit = 8192;
+
+bool isMap(const Json *value) { return value && value->is_object(); }
+
+// A text value as text; anything else reads as the default.
+QString textOr(const Json &object, std::string_view key, const QString &fallback = {})
+{
+    const Json *value = field(object, key);
+    return value && value->is_string() ? toQString(value->get<std::string>()) : fallback;
+}
+
+bool flagOf(const Json &object, std::string_view key) { return readFlag(object, {key}); }
+
+bool isAudioFileMessage(const QString &kind, const Json &m)
+{
+    if (kind.toLower() != QLatin1String("file"))
+        return false;
+    static const QStringList kEndings{QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".aac"),
+                                      QStringLiteral(".ogg"), QStringLiteral(".opus"), QStringLiteral(".wav"),
+                                      QStringLiteral(".flac"), QStringLiteral(".amr"), QStringLiteral(".weba")};
+    for (const char *key : {"fileName", "fileUrl", "localFilePath"}) {
+        const QString value = textOr(m, key).trimmed().toLower();
+        if (value.isEmpty())
+            continue;
+        if (value.startsWith(QLatin1String("data:audio/")))
+            return true;
+        const QUrl url(value);
+        const QString path = url.isValid() && !url.path().isEmpty() ? url.path() : value;
+        for (const QString &ending : kEndings)
+            if (path.endsWith(ending))
+                return true;
+    }
+    return false;
+}
+
+bool hasVisibleReactions(const Json &m)
+{
+    if (const Json *video = readArray(m, {"videoReactions"}))
+        for (const Json &entry : *video)
+            if (entry.is_object() && !readText(entry, {"fileUrl"}).trimmed().isEmpty())
+                return true;
+    if (const Json *reactions = readArray(m, {"reactions"}))
+        for (const Json &entry : *reactions) {
+            if (!entry.is_object() || readText(entry, {"emoji"}).isEmpty())
+                continue;
+            if (const Json *users = readArray(entry, {"users"}); users && !users->empty())
+                return true;
+            if (readInt(entry, {"count", "total"}).value_or(0) > 0)
+                return true;
+        }
+    return false;
+}
+
+bool isExpiredP2pMedia(const QString &kind, const Json &m)
+{
+    if (kind != QLatin1String("p2p_audio") && kind != QLatin1String("p2p_video"))
+        return false;
+    if (!textOr(m, "fileUrl").trimmed().isEmpty())
+        return false;
+    for (const char *key : {"expired", "isExpired", "deleted", "isDeleted"})
+        if (flagOf(m, key))
+            return true;
+    QStringList parts;
+    for (const char *key : {"content", "status", "message", "fileStatus"})
+        parts << textOr(m, key);
+    const QString joined = parts.join(QLatin1Char(' ')).toLower();
+    return joined.contains(QLatin1String("expired")) || joined.contains(QStringLiteral("ист"))
+        || joined.contains(QStringLiteral("удал"));
+}
+
+// Every block a plain paragraph (or a blank between paragraphs).
+bool onlyParagraphs(const QList<MessageMarkupBlock> &blocks)
+{
+    for (const MessageMarkupBlock &block : blocks)
+        if (block.kind != MessageMarkupBlockKind::paragraph)
+            return false;
+    return true;
+}
+
+std::shared_ptr<const MessageTextPresentation> presentationOf(const Message *record, const QString &text)
+{
+    if (record)
+        return MessageTextPresentation::of(*record, text);
+    auto made = std::make_shared<MessageTextPresentation>();
+    made->content = AiMessageParser::parse(text);
+    made->blocks = MessageMarkup::parseBlocks(made->content.text);
+    return made;
+}
+
+} // namespace
+
+bool isTrailingBubble(bool isMine, const std::optional<QString> &chatType)
+{
+    return isMine && chatType.value_or(QString()) != QLatin1String("channel");
+}
+
+QColor ensureContrastOn(const QColor &color, const QColor &background) { return ensureContrast(color, {background}); }
+
+VelminaColors adjustBubbleColors(const VelminaColors &theme, bool isChannelCard, bool isMine,
+                                 const MessageBubbleStyle &style)
+{
+    VelminaColors colors = theme;
+    if (isChannelCard) {
+        const QColor raised = theme.raised();
+        colors = colors.copyWith({.msgIn = raised, .msgOut = raised, .textMsgOut = theme.textMain,
+                                  .textSec = ensureContrastOn(theme.textSec, raised)});
+        return colors;
+    }
+    if (!isMine)
+        colors = colors.copyWith({.textMain = theme.incomingText(), .textSec = ensureContrastOn(theme.textSec, theme.msgIn)});
+    if (style.id == MessageBubbleStyle::Id::outline) {
+        const QColor out = style.fillFor(colors.msgOut, theme.bgBody);
+        const QColor in = style.fillFor(colors.msgIn, theme.bgBody);
+        colors = colors.copyWith({.msgIn = in, .msgOut = out, .textMain = ensureContrastOn(colors.textMain, in),
+                                  .textMsgOut = ensureContrastOn(colors.textMsgOut, out)});
+    }
+    return colors;
+}
+
+QString withoutReplyQuote(const QString &text, const QString &repliedText)
+{
+    // The quote block: the leading lines that begin with ">".
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype quoted = 0;
+    QStringList fragment;
+    while (quoted < lines.size() && lines[quoted].trimmed().startsWith(QLatin1Char('>'))) {
+        fragment << lines[quoted].trimmed().mid(1).trimmed();
+        ++quoted;
+    }
+    if (quoted == 0)
+        return text;
+    const QString piece = MessageMarkup::normalizeText(fragment.join(QLatin1Char('\n'))).simplified();
+    const QString source = MessageMarkup::normalizeText(repliedText).simplified();
+    if (piece.isEmpty() || !source.contains(piece))
+        return text;
+    return lines.mid(quoted).join(QLatin1Char('\n')).trimmed();
+}
+
+BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment &env)
+{
+    static const Json kEmpty = Json::object();
+    const Json &m = in.message.is_object() ? in.message : kEmpty;
+    const QString chatType = in.chatType.value_or(QString());
+    BubbleFacts f;
+
+    f.isPrivateChat = env.chat && readText(*env.chat, {"type"}) == QLatin1String("private");
+    f.isAlbum = in.albumMessages.size() > 1;
+    if (f.isAlbum) {
+        for (const Json &item : in.albumMessages) {
+            const QString caption = item.is_object() ? textOr(item, "content").trimmed() : QString();
+            if (!caption.isEmpty()) {
+                f.albumCaption = caption;
+                break;
+            }
+        }
+    }
+    const Json *idValue = field(m, {"_id", "id"});
+    f.messageId = idValue && (idValue->is_string() || idValue->is_number()) ? idToString(idValue) : QString();
+    f.isPendingEcho = in.isMine && (f.messageId.isEmpty() || f.messageId.startsWith(QLatin1String("temp_")));
+    f.isFailed = textOr(m, "deliveryState") == QLatin1String("failed")
+              || (env.uploadEntry && env.uploadEntry->is_object()
+                  && textOr(*env.uploadEntry, "status") == QLatin1String("failed"));
+    f.kind = textOr(m, "type", QStringLiteral("text"));
+    f.isAudioLike = f.kind == QLatin1String("p2p_audio") || f.kind == QLatin1String("voice")
+                 || f.kind == QLatin1String("audio");
+    f.isAudioFile = isAudioFileMessage(f.kind, m);
+    if (const QString local = textOr(m, "localFilePath").trimmed(); !local.isEmpty())
+        f.mediaSource = QUrl::fromLocalFile(local).toString();
+    else
+        f.mediaSource = textOr(m, "fileUrl");
+    f.isUploading = flagOf(m, "isLocalUploading") || env.uploadEntry.has_value();
+    if (const Json *created = field(m, "createdAt"); created && created->is_string()) {
+        const QDateTime parsed = QDateTime::fromString(toQString(created->get<std::string>()), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            f.createdAt = parsed;
+    }
+    f.isSticker = f.kind == QLatin1String("sticker");
+    f.isFileCard = f.kind == QLatin1String("file") && !f.isSticker && !f.isAudioFile;
+    f.isSystemLike = f.kind == QLatin1String("system") || f.kind == QLatin1String("call_log");
+
+    f.displayText = textOr(m, "content");
+    if (f.kind == QLatin1String("text"))
+        if (const Json *reply = readObject(m, {"replyTo"}))
+            f.displayText = withoutReplyQuote(f.displayText, textOr(*reply, "content"));
+    if (f.kind == QLatin1String("text") && !in.selectionMode && f.displayText.size() <= kCompactLinkTextLimit
+        && f.displayText.contains(QLatin1String("http")) && env.compactLinks) {
+        for (const MessageInlineToken &token : MessageMarkup::tokenizeInline(f.displayText))
+            if (token.kind == MessageInlineKind::link)
+                f.compactLinkTokens << token;
+    }
+    if (const Json *meta = readObject(m, {"systemMeta"}))
+        f.systemAction = textOr(*meta, "action");
+    f.viewOnceSeconds = readInt(m, {"viewDuration"});
+    f.isViewOnceImage = f.kind == QLatin1String("image") && f.viewOnceSeconds.value_or(0) > 0;
+    const QString trimmedText = f.displayText.trimmed();
+    f.hasCaption = f.isAlbum ? !f.albumCaption.isEmpty() : !trimmedText.isEmpty();
+    const bool hasSource = !f.mediaSource.isEmpty();
+    f.isBareMedia = (f.isAlbum && !f.hasCaption)
+                 || (f.kind == QLatin1String("image") && hasSource && !f.isViewOnceImage && !f.hasCaption)
+                 || (f.kind == QLatin1String("video") && hasSource && !f.hasCaption);
+    f.hasReactions = hasVisibleReactions(m);
+    f.reactionPlacement = env.reactionPlacement;
+    f.overlaysMetadata = (f.isBareMedia || (f.isSticker && hasSource))
+                      && (f.reactionPlacement == ReactionPlacement::outside || !f.hasReactions);
+    const bool canQuote = !f.isSystemLike && !(f.kind == QLatin1String("image") && hasSource);
+    f.fitsContentWidth = (!f.isUploading || f.kind == QLatin1String("p2p_video") || f.isAudioLike) && canQuote;
+    f.isReadByPeer = in.isMine && messageReadByPeer(m, env.currentUserId);
+    f.isChannelPost = chatType == QLatin1String("channel") && f.kind != QLatin1String("system");
+    if (f.isSticker)
+        f.isMediaLayout = false;
+    else if (f.isAlbum || (f.isUploading && !f.isAudioLike))
+        f.isMediaLayout = true;
+    else
+        f.isMediaLayout = ((f.kind == QLatin1String("image") || f.kind == QLatin1String("video")
+                            || f.kind == QLatin1String("file") || f.kind == QLatin1String("p2p_video"))
+                           && hasSource)
+                       || f.kind == QLatin1String("location");
+
+    const QString photo = l10n::tr(QStringLiteral("📷 Фото"));
+    if (f.isAlbum)
+        f.previewText = f.albumCaption.isEmpty() ? photo : f.albumCaption;
+    else if (f.kind == QLatin1String("image"))
+        f.previewText = trimmedText.isEmpty() ? photo : f.displayText;
+    else
+        f.previewText = f.displayText.isEmpty() ? env.listPreview : f.displayText;
+
+    const Json *forwardedFrom = field(m, "forwardedFrom");
+    const QString forwardedContent = textOr(m, "forwardedContent");
+    f.isForwarded = (forwardedFrom && forwardedFrom->is_object() && !forwardedFrom->empty())
+                 || (forwardedFrom && forwardedFrom->is_string() && !forwardedFrom->get<std::string>().empty())
+                 || !forwardedContent.isEmpty();
+    f.isPureForward = f.isForwarded
+                   && !(!trimmedText.isEmpty() && !forwardedContent.trimmed().isEmpty()
+                        && trimmedText != forwardedContent.trimmed());
+    const Json *reply = field(m, "replyTo");
+    f.hasReply = reply && ((reply->is_object() && !reply->empty()) || (!reply->is_object() && !textForm(*reply).isEmpty()));
+    // Animated emoji have no catalogue in this client yet: no text is one.
+    f.isAnimatedEmoji = false;
+    f.isHeadedText = f.kind == QLatin1String("text") && (f.isForwarded || f.hasReply) && !f.isMediaLayout;
+    f.viewCount = readInt(m, {"views"}).value_or(0);
+    if (const Json *readers = readArray(m, {"readPreviewUsers"}))
+        for (const Json &user : *readers)
+            if (user.is_object() && f.viewerPreview.size() < 3)
+                f.viewerPreview.push_back(user);
+    f.showViewerAvatars = chatType == QLatin1String("group") && f.kind != QLatin1String("system")
+                       && !f.viewerPreview.empty();
+    f.animationsOn = env.animationsOn;
+    f.fontSize = env.fontSize > 0 ? env.fontSize : 16;
+    if (f.kind == QLatin1String("text")) {
+        f.textPresentation = presentationOf(in.record, f.previewText);
+        f.textBlocks = f.textPresentation->blocks;
+    }
+    if (const Json *markup = readObject(m, {"replyMarkup"}))
+        if (const Json *rows = readArray(*markup, {"inlineKeyboard"}))
+            f.inlineKeyboardRows.assign(rows->begin(), rows->end());
+    f.isStickerPackLink = stickerPackCodeFromLink(f.previewText).has_value();
+    const bool timed = field(m, "viewDuration") || field(m, "selfDestructDuration") || field(m, "expiresAt");
+    f.isSingleLink = !f.isStickerPackLink && f.compactLinkTokens.size() == 1 && !f.isForwarded && !f.isPureForward
+                  && !timed && !flagOf(m, "destroyed")
+                  && LinkPagePreview::parseWebUrl(f.compactLinkTokens.front().target.value_or(QString())).has_value();
+    f.reactionsInside = f.hasReactions && f.reactionPlacement != ReactionPlacement::outside;
+
+    const auto inlineMetaAllowed = [&](const QList<MessageMarkupBlock> &blocks, bool hasText) {
+        return hasText && !blocks.isEmpty() && onlyParagraphs(blocks) && !in.textSelecting && !f.reactionsInside
+            && !in.opensComments;
+    };
+    if (f.kind == QLatin1String("text") && f.textPresentation) {
+        const AiParsedContent &content = f.textPresentation->content;
+        const bool assistantParts = !content.reasoning.isEmpty() || !content.actions.isEmpty()
+                                 || content.filesChanged.has_value();
+        f.textInlineMeta = !assistantParts && inlineMetaAllowed(f.textBlocks, !content.text.isEmpty())
+                        && !f.isSingleLink && !f.isStickerPackLink && !f.isAnimatedEmoji && !f.isPureForward;
+    }
+    if ((f.isAlbum || f.kind == QLatin1String("image") || f.kind == QLatin1String("video")) && f.hasCaption) {
+        const QString caption = f.isAlbum ? f.albumCaption : trimmedText;
+        auto presentation = presentationOf(in.record, caption);
+        f.captionBlocks = presentation->blocks;
+        f.captionInlineMeta = presentation->content.reasoning.isEmpty() && presentation->content.actions.isEmpty()
+                           && !presentation->content.filesChanged && inlineMetaAllowed(f.captionBlocks, true);
+    }
+
+    const Json *senderValue = field(m, "sender");
+    const Json &sender = isMap(senderValue) ? *senderValue : kEmpty;
+    if (const Json *senderIdValue = field(sender, {"_id", "id"}))
+        f.senderId = idToString(senderIdValue);
+    f.isTester = flagOf(sender, "isTester");
+    for (const QString &badge : readTextList(sender, {"badges"}))
+        f.isTester = f.isTester || badge.toLower() == QLatin1String("tester");
+    f.isTrailing = isTrailingBubble(in.isMine, in.chatType);
+    f.isChannelCard = chatType == QLatin1String("channel") && !in.widthFactor && !f.isSystemLike && !f.isSticker
+                   && !f.isAudioLike && !f.isAudioFile && !f.isAnimatedEmoji && f.kind != QLatin1String("p2p_video")
+                   && f.kind != QLatin1String("video_note") && !f.isFileCard;
+    f.style = &MessageBubbleStyle::fromId(env.bubbleStyle);
+    f.colors = adjustBubbleColors(env.colors, f.isChannelCard, in.isMine, *f.style);
+    f.isChannelMessage = chatType == QLatin1String("channel") && !f.isSystemLike && !f.isChannelCard;
+    f.hasAvatarColumn = f.isChannelMessage
+                     || (!in.isMine && !f.isSystemLike && chatType == QLatin1String("group"));
+    f.showAvatar = f.isChannelMessage ? !in.sameSenderDayWithPrevious : !in.sameSenderDayWithNext;
+    if (f.isChannelMessage)
+        f.avatarName = !env.chatTitle.isEmpty() ? env.chatTitle : in.senderName;
+    else
+        f.avatarName = !in.senderName.isEmpty() ? in.senderName : l10n::tr(QStringLiteral("Участник"));
+    f.isExpiredP2p = isExpiredP2pMedia(f.kind, m);
+    f.isLiveNote = (f.kind == QLatin1String("p2p_video") || f.kind == QLatin1String("video_note")) && !f.isExpiredP2p;
+
+    if (flagOf(m, "destroyed") || flagOf(m, "deletedForEveryone")) {
+        f.drawsNothing = true;
+        return f;
+    }
+
+    f.isEdited = flagOf(m, "isEdited");
+    f.isDark = env.isDark;
+    f.showSenderName = !f.isSystemLike && !in.isMine && !in.senderName.isEmpty() && !in.sameSenderDayWithPrevious
+                    && (chatType == QLatin1String("group") || chatType == QLatin1String("channel"));
+
+    // Geometry and corners.
+    f.geometry = MessageLayoutGeometry::forMessage(
+        {.isAssistantChat = in.isAssistantChat,
+         .isText = f.kind == QLatin1String("text"),
+         .zero = f.isSticker || f.isAnimatedEmoji || f.isSystemLike || f.isLiveNote,
+         .isFileCard = f.isFileCard,
+         .isMediaLayout = f.isMediaLayout,
+         .hasCaption = f.hasCaption,
+         .overlaysMetadata = f.overlaysMetadata,
+         .isHeadedText = f.isHeadedText,
+         .isAudioLike = f.isAudioLike});
+    f.headerTight = f.isHeadedText || f.isMediaLayout;
+    const MessageBubbleStyle &style = *f.style;
+    if (f.isChannelCard) {
+        f.cornerRadius = BubbleCorners::uniform(18);
+    } else if (in.isAssistantChat && !f.isSticker && style.position() >= 1 && style.position() <= 3) {
+        f.cornerRadius = BubbleCorners::uniform(style.id == MessageBubbleStyle::Id::compact ? 14 : 25);
+    } else if (!f.isSticker) {
+        f.cornerRadius = style.radiusFor(f.isTrailing, in.groupedWithPrevious, in.groupedWithNext);
+    } else {
+        f.cornerRadius = BubbleCorners::uniform(style.uniformRadius);
+    }
+    f.bubbleColor = in.isMine ? f.colors.msgOut : f.colors.msgIn;
+    f.bubbleBorder = style.borderFor(in.isMine ? f.colors.accent : f.colors.border);
+    f.mediaInset = (f.isAlbum || f.kind == QLatin1String("image") || f.kind == QLatin1String("video")) ? 3 : 0;
+    f.mediaRadius = mediaInnerRadius(f.cornerRadius, f.mediaInset, f.hasCaption);
+    f.hasTail = style.id == MessageBubbleStyle::Id::tailed && !in.groupedWithNext && !f.isSticker && !f.isChannelCard
+             && !f.isSystemLike;
+    return f;
+}
+
+} // namespace velmina

@@ -1,0 +1,161 @@
+#pragma once
+
+// What a bubble knows of its message, derived afresh from the message map
+// (its stored form), the row's neighbours and the account's options. Pure:
+// the caller reads the state once and hands the values in, so the facts
+// can be computed, compared and tested without a screen. Every key is read
+// defensively: a missing or ill-typed value is its default, never an error.
+
+#include "models/message_text_presentation.h"
+#include "storage/local_chat_options.h"
+#include "theme/velmina_colors.h"
+#include "ui/bubbles/message_bubble_style.h"
+#include "ui/bubbles/message_layout_geometry.h"
+#include "utils/json.h"
+
+#include <QtCore/QDateTime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmina {
+
+struct Message;
+
+// The row's inputs, fixed for one build.
+struct BubbleInputs {
+    Json message = Json::object();
+    std::vector<Json> albumMessages{};
+    bool isMine = false;
+    QString senderName{};
+    QString chatId{};
+    std::optional<QString> chatType{}; // absent for a thread root
+    bool selectionMode = false;
+    bool textSelecting = false;
+    bool opensComments = false; // the row has an open-comments action
+    bool groupedWithPrevious = false;
+    bool groupedWithNext = false;
+    bool sameSenderDayWithPrevious = false;
+    bool sameSenderDayWithNext = false;
+    bool isAssistantChat = false;
+    std::optional<double> widthFactor{}; // absent in the chat list
+    // The shared record the text presentation is cached on, when there is one.
+    const Message *record = nullptr;
+};
+
+// What the account and the theme say, read once by the caller.
+struct BubbleEnvironment {
+    VelminaColors colors = VelminaColors::fallback();
+    bool isDark = false;
+    QString bubbleStyle = QStringLiteral("tailed");
+    ReactionPlacement reactionPlacement = ReactionPlacement::outside;
+    bool compactLinks = true;
+    bool animationsOn = true;
+    double fontSize = 16;
+    QString currentUserId{};
+    std::optional<Json> chat{};      // the chat's map, when known
+    QString chatTitle{};
+    std::optional<Json> uploadEntry{}; // the message's upload progress entry
+    QString listPreview{};             // the chat list's preview of the message
+};
+
+struct BubbleFacts {
+    bool drawsNothing = false; // destroyed or deleted for everyone
+
+    QString messageId;
+    QString kind;
+    bool isPrivateChat = false;
+    bool isAlbum = false;
+    QString albumCaption;
+    bool isPendingEcho = false;
+    bool isFailed = false;
+    bool isAudioLike = false;
+    bool isAudioFile = false;
+    QString mediaSource;
+    bool isUploading = false;
+    std::optional<QDateTime> createdAt;
+    bool isSticker = false;
+    bool isFileCard = false;
+    bool isSystemLike = false;
+    QString displayText;
+    QList<MessageInlineToken> compactLinkTokens;
+    QString systemAction;
+    std::optional<qint64> viewOnceSeconds;
+    bool isViewOnceImage = false;
+    bool hasCaption = false;
+    bool isBareMedia = false;
+    bool overlaysMetadata = false;
+    bool fitsContentWidth = false;
+    bool isReadByPeer = false;
+    bool isChannelPost = false;
+    bool isMediaLayout = false;
+    QString previewText;
+    bool isForwarded = false;
+    bool isPureForward = false;
+    bool hasReply = false;
+    bool isAnimatedEmoji = false;
+    bool hasReactions = false;
+    bool isHeadedText = false;
+    qint64 viewCount = 0;
+    std::vector<Json> viewerPreview;
+    bool showViewerAvatars = false;
+    bool animationsOn = true;
+    double fontSize = 16;
+    std::shared_ptr<const MessageTextPresentation> textPresentation;
+    QList<MessageMarkupBlock> textBlocks;
+    std::vector<Json> inlineKeyboardRows;
+    bool isStickerPackLink = false;
+    bool isSingleLink = false;
+    ReactionPlacement reactionPlacement = ReactionPlacement::outside;
+    bool reactionsInside = false;
+    bool textInlineMeta = false;
+    QList<MessageMarkupBlock> captionBlocks;
+    bool captionInlineMeta = false;
+    QString senderId;
+    bool isTester = false;
+    bool isTrailing = false;
+    bool isChannelCard = false;
+    VelminaColors colors;
+    const MessageBubbleStyle *style = nullptr;
+    bool isChannelMessage = false;
+    bool hasAvatarColumn = false;
+    bool showAvatar = false;
+    QString avatarName;
+    bool isExpiredP2p = false;
+    bool isLiveNote = false;
+    bool isEdited = false;
+    bool isDark = false;
+    bool showSenderName = false;
+
+    // Geometry.
+    MessageLayoutGeometry geometry;
+    bool headerTight = false;
+    BubbleCorners cornerRadius;
+    QColor bubbleColor;
+    std::optional<BubbleBorder> bubbleBorder;
+    double mediaInset = 0;
+    BubbleCorners mediaRadius;
+    bool hasTail = false;
+
+    static BubbleFacts derive(const BubbleInputs &inputs, const BubbleEnvironment &environment);
+};
+
+// Own messages sit on the trailing side except in channels, where every
+// post is leading.
+bool isTrailingBubble(bool isMine, const std::optional<QString> &chatType);
+
+// The theme's colours as one bubble draws them: channel cards on the raised
+// surface, others' text on the incoming colours, the outline style's pale
+// fills with text kept readable on them.
+VelminaColors adjustBubbleColors(const VelminaColors &theme, bool isChannelCard, bool isMine,
+                                 const MessageBubbleStyle &style);
+
+// The colour kept as it is when readable on the background, else moved
+// until it is.
+QColor ensureContrastOn(const QColor &color, const QColor &background);
+
+// The message text without a leading quote block that only repeats a part
+// of the replied message's text.
+QString withoutReplyQuote(const QString &text, const QString &repliedText);
+
+} // namespace velmina

@@ -1,0 +1,83 @@
+#include "ui/bubbles/bubble_interactions.h"
+
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/message_list_view.h"
+#include "utils/async.h"
+
+#include <QtGui/QMouseEvent>
+
+namespace velmina {
+
+BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer &renderer, BubbleActions &actions,
+                                       QObject *parent)
+    : QObject(parent), m_list(&list), m_renderer(renderer), m_actions(actions)
+{
+    connect(&list, &MessageListView::rowPressed, this,
+            [this](const QString &key, const QString &target, Qt::MouseButton button, QPoint) {
+                pressed(key, target, button);
+            });
+    connect(&list, &MessageListView::pressReleased, this, [this] { m_gesture.release(); });
+    list.viewport()->setMouseTracking(true);
+    list.viewport()->installEventFilter(this);
+}
+
+bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
+{
+    // What reacts to a click shows the hand.
+    if (event->type() == QEvent::MouseMove && m_list && watched == m_list->viewport()) {
+        const auto hit = m_list->hitAt(static_cast<QMouseEvent *>(event)->position());
+        const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
+        const bool active = target.kind == BubbleTarget::Kind::spoiler
+                         || (target.kind == BubbleTarget::Kind::token && m_linksEnabled);
+        m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::MouseButton button)
+{
+    m_gesture.cancel();
+    if (button != Qt::LeftButton || !m_list)
+        return;
+    const BubbleTarget hit = BubbleTarget::parse(target);
+    if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token)
+        return;
+    const auto index = m_list->rowIndexOf(key);
+    if (!index)
+        return;
+    const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
+    const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width());
+    if (!layout || !layout->text)
+        return;
+    const auto token = layout->text->token(hit.block, hit.index);
+    if (!token)
+        return;
+    if (hit.kind == BubbleTarget::Kind::spoiler) {
+        m_renderer.toggleSpoiler(layout->facts.messageId, layout->facts.previewText, token->text);
+        m_list->viewport()->update();
+        return;
+    }
+    if (!m_linksEnabled || !token->target)
+        return;
+    const QString value = *token->target;
+    QPointer<QWidget> view = m_list.data();
+    switch (token->kind) {
+    case MessageInlineKind::link:
+        m_gesture.press([this, view, value] { spawnDetached(showLinkActionsDialog(view, m_actions, value)); },
+                        [this, view, value] { spawnDetached(openTextLink(view, m_actions, value)); });
+        break;
+    case MessageInlineKind::mention:
+        spawnDetached(openProfileByHandle(view, m_actions, value));
+        break;
+    case MessageInlineKind::command:
+        m_actions.sendText(m_chatId, value);
+        break;
+    case MessageInlineKind::story:
+        m_actions.openStory(value);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace velmina

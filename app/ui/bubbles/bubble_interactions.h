@@ -1,0 +1,42 @@
+#pragma once
+
+// Presses on the painted bubbles: spoilers toggle (always, even where
+// links are inert), links wait for a tap or a long press, mentions,
+// commands and story links act on a tap.
+
+#include "ui/bubbles/bubble_links.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+namespace velmina {
+
+class BubbleRowRenderer;
+class MessageListView;
+
+class BubbleInteractions : public QObject {
+    Q_OBJECT
+public:
+    BubbleInteractions(MessageListView &list, BubbleRowRenderer &renderer, BubbleActions &actions,
+                       QObject *parent = nullptr);
+    // Links, mentions, commands and stories react (not in selection mode
+    // and not in a blocked chat).
+    void setLinksEnabled(bool enabled) { m_linksEnabled = enabled; }
+    void setChatId(const QString &chatId) { m_chatId = chatId; }
+    LinkPressGesture &gesture() { return m_gesture; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void pressed(const QString &key, const QString &target, Qt::MouseButton button);
+
+    QPointer<MessageListView> m_list;
+    BubbleRowRenderer &m_renderer;
+    BubbleActions &m_actions;
+    LinkPressGesture m_gesture;
+    bool m_linksEnabled = true;
+    QString m_chatId;
+};
+
+} // namespace velmina

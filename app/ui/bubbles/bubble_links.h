@@ -1,0 +1,89 @@
+#pragma once
+
+// What taps on message text do: links (after a confirmation, and only
+// through openLink), profile links and mentions, bot commands, story
+// links, and a bot button's callback. The state's operations come in
+// through `BubbleActions`, so tests and the chat screen supply their own.
+
+#include "utils/json.h"
+#include "utils/open_link.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace velmina {
+
+// The operations a bubble's text reaches in the app state.
+class BubbleActions {
+public:
+    virtual ~BubbleActions() = default;
+    virtual QString currentUserId() const = 0;
+    // {"users": [...], "chats": [...]} or {"error": text}.
+    virtual QCoro::Task<Json> searchGlobal(QString query) = 0;
+    // {"chatId": id} or {"error": text}.
+    virtual QCoro::Task<Json> openMention(QString handle) = 0;
+    virtual void openProfile(const QString &userId) = 0;
+    virtual void openChat(const QString &chatId, const QString &title) = 0;
+    virtual void sendText(const QString &chatId, const QString &text) = 0;
+    virtual void openStory(const QString &storyId) = 0;
+    // A user-facing text, none on success.
+    virtual QCoro::Task<std::optional<QString>> revokeSession(QString sessionId) = 0;
+    virtual void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
+                                 const QString &data, const QString &messageId) = 0;
+    virtual void copyToClipboard(const QString &text) = 0;
+    virtual void showSnack(const QString &text) = 0;
+    virtual UrlLauncher &launcher() = 0;
+};
+
+// A handle as typed: trimmed, without its leading "@", lower-cased.
+QString normalizedHandle(const QString &raw);
+
+// The mention's profile: by id, else the user the search finds by handle,
+// else the chat of that handle. Ends silently once the view is gone or the
+// account changed; failures end in one snack bar.
+QCoro::Task<> openProfileByHandle(QPointer<QWidget> view, BubbleActions &actions, QString raw);
+
+// A tapped link: the service's profile links open the profile at once;
+// every other link asks first ("Переход по ссылке") and then goes through
+// openLink, which refuses anything but web, mail and telephone links.
+QCoro::Task<> openTextLink(QPointer<QWidget> view, BubbleActions &actions, QString value);
+
+// A long-pressed web link: close, copy the address, open in the browser.
+QCoro::Task<> showLinkActionsDialog(QPointer<QWidget> view, BubbleActions &actions, QString value);
+
+// A bot button's callback. "revoke_session:<id>" ends one of the user's
+// sessions, so it is honoured only on the service's own system chat and
+// after the user confirms; elsewhere it is ignored and logged.
+QCoro::Task<> onInlineKeyboardCallback(QPointer<QWidget> view, BubbleActions &actions, Json button, Json message,
+                                       QString chatId, QString chatType);
+
+// A small card with an icon, a title, a text and "Понятно".
+QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyph, QString message, QString title);
+
+// A press on a link: a long press (315 ms) acts on its own and the release
+// then does nothing; a shorter press is a tap.
+class LinkPressGesture : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 315;
+    explicit LinkPressGesture(QObject *parent = nullptr);
+    void press(std::function<void()> onLongPress, std::function<void()> onTap);
+    void release();
+    void cancel();
+    bool pending() const { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    bool m_longPressed = false;
+    std::function<void()> m_onLongPress;
+    std::function<void()> m_onTap;
+};
+
+} // namespace velmina

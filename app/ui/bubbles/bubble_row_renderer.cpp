@@ -1,0 +1,129 @@
+#include "ui/bubbles/bubble_row_renderer.h"
+
+#include "models/message.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_theme.h"
+
+#include <QtGui/QPainter>
+
+namespace velmina {
+
+ThemedBubbleLook themedBubbleLook(const QWidget *widget)
+{
+    const VelminaTheme &theme = themeOf(widget);
+    return {VelminaColors::of(widget), theme.dark, theme.bodyFont()};
+}
+
+void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
+
+void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font, double textScale)
+{
+    // Everything of the environment that changes a layout.
+    const QString signature =
+        QStringList{environment.colors.msgIn.name(QColor::HexArgb), environment.colors.msgOut.name(QColor::HexArgb),
+                    environment.colors.textMain.name(QColor::HexArgb), environment.colors.accent.name(QColor::HexArgb),
+                    environment.colors.bgBody.name(QColor::HexArgb), environment.isDark ? u"d"_qs : u"l"_qs,
+                    environment.bubbleStyle, QString::number(environment.fontSize),
+                    QString::number(static_cast<int>(environment.reactionPlacement)),
+                    environment.compactLinks ? u"c"_qs : u"-"_qs, environment.currentUserId, font.toString(),
+                    QString::number(textScale)}
+            .join(QLatin1Char('|'));
+    m_environment = std::move(environment);
+    m_font = std::move(font);
+    m_textScale = textScale;
+    m_environmentKey = qHash(signature);
+}
+
+const BubbleRow *BubbleRowRenderer::rowAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<std::size_t>(index)] : nullptr;
+}
+
+BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageListRow &row, int width)
+{
+    Entry &entry = m_cache[row.key];
+    if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
+        && (entry.layout || entry.date))
+        return entry;
+    entry = {row.revision, width, m_environmentKey, nullptr, nullptr};
+    const BubbleRow *source = rowAt(index);
+    if (!source)
+        return entry;
+    const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font};
+    if (source->isDate)
+        entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
+    else if (!source->record)
+        entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
+    else {
+        BubbleInputs inputs = source->inputs;
+        inputs.message = source->record->toJson();
+        inputs.record = source->record.get();
+        inputs.albumMessages.clear();
+        for (const auto &picture : source->album)
+            inputs.albumMessages.push_back(picture->toJson());
+        entry.layout = BubbleLayouter::layout(inputs, m_environment, options);
+    }
+    // A new text hides every spoiler again.
+    if (entry.layout) {
+        const auto state = m_states.find(entry.layout->facts.messageId);
+        if (state != m_states.end() && state->text != entry.layout->facts.previewText)
+            state->revealedSpoilers.clear();
+        if (state != m_states.end())
+            state->text = entry.layout->facts.previewText;
+    }
+    ++m_layoutsMade;
+    return entry;
+}
+
+std::shared_ptr<const BubbleRowLayout> BubbleRowRenderer::layoutAt(int index, const MessageListRow &row, int width)
+{
+    return entryFor(index, row, width).layout;
+}
+
+double BubbleRowRenderer::measure(int index, const MessageListRow &row, int width)
+{
+    const Entry &entry = entryFor(index, row, width);
+    if (entry.date)
+        return entry.date->height;
+    // A destroyed message takes no space (the list keeps rows at least 1 high).
+    return entry.layout ? entry.layout->height : 0;
+}
+
+void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect)
+{
+    const Entry &entry = entryFor(index, row, static_cast<int>(rect.width()));
+    if (entry.date) {
+        BubblePainter::paintDate(painter, *entry.date, rect.topLeft(), m_environment.colors);
+        return;
+    }
+    if (!entry.layout)
+        return;
+    const auto state = m_states.constFind(entry.layout->facts.messageId);
+    static const BubbleRowState kNone;
+    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state);
+}
+
+std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const MessageListRow &row, const QRectF &rect)
+{
+    std::vector<MessageRowHitTarget> targets;
+    const Entry &entry = entryFor(index, row, static_cast<int>(rect.width()));
+    if (entry.layout)
+        for (const auto &[name, area] : entry.layout->targets)
+            targets.push_back({name, area.translated(rect.topLeft())});
+    targets.push_back({QStringLiteral("row"), rect});
+    return targets;
+}
+
+void BubbleRowRenderer::toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text)
+{
+    BubbleRowState &state = m_states[messageId];
+    if (state.text != messageText) {
+        state.text = messageText;
+        state.revealedSpoilers.clear();
+    }
+    QSet<QString> &revealed = state.revealedSpoilers;
+    if (!revealed.remove(text))
+        revealed.insert(text);
+}
+
+} // namespace velmina

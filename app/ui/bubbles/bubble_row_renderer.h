@@ -1,0 +1,79 @@
+#pragma once
+
+// The message list's rows drawn as bubbles. Layouts are cached by the row's
+// client id and revision, the width, the text scale, the theme, the bubble
+// style and the options, so scrolling only paints; what the user changed
+// in a row (revealed spoilers, an unfolded quote) is kept by message id and
+// survives rebuilds and reordering.
+
+#include "ui/bubbles/bubble_layouter.h"
+#include "ui/chat/message_list_view.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <memory>
+#include <vector>
+
+namespace velmina {
+
+struct BubbleRow {
+    bool isDate = false;
+    QDate date{};
+    BubbleInputs inputs{};
+    // When set, the message (and album) maps of `inputs` are made from these
+    // records when the row is laid out, so rows out of view cost nothing.
+    std::shared_ptr<const Message> record{};
+    std::vector<std::shared_ptr<const Message>> album{};
+};
+
+// The theme's part of the environment for rows shown in the widget: its
+// colours, its darkness and its body font.
+struct ThemedBubbleLook {
+    VelminaColors colors;
+    bool isDark = false;
+    QFont font;
+};
+ThemedBubbleLook themedBubbleLook(const QWidget *widget);
+
+class BubbleRowRenderer final : public MessageRowRenderer {
+public:
+    // The rows, index for index with the list's rows (newest first).
+    void setRows(std::vector<BubbleRow> rows);
+    // What every row shares; a change that alters the look drops the cache.
+    void setEnvironment(BubbleEnvironment environment, QFont font, double textScale = 1.0);
+    const BubbleEnvironment &environment() const { return m_environment; }
+
+    double measure(int index, const MessageListRow &row, int width) override;
+    void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
+    std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+
+    // The laid-out bubble of a message row (none for a date row).
+    std::shared_ptr<const BubbleRowLayout> layoutAt(int index, const MessageListRow &row, int width);
+    const BubbleRow *rowAt(int index) const;
+    BubbleRowState &stateOf(const QString &messageId) { return m_states[messageId]; }
+    // Reveals or hides every spoiler of the message with this text; the
+    // message's text tells a later edit apart.
+    void toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text);
+    int layoutsMade() const { return m_layoutsMade; }
+
+private:
+    struct Entry {
+        quint64 revision = 0;
+        int width = -1;
+        quint64 environment = 0;
+        std::shared_ptr<const BubbleRowLayout> layout;
+        std::shared_ptr<const DateRowLayout> date;
+    };
+    Entry &entryFor(int index, const MessageListRow &row, int width);
+
+    std::vector<BubbleRow> m_rows;
+    BubbleEnvironment m_environment;
+    QFont m_font;
+    double m_textScale = 1.0;
+    quint64 m_environmentKey = 0;
+    QHash<QString, Entry> m_cache;
+    QHash<QString, BubbleRowState> m_states;
+    int m_layoutsMade = 0;
+};
+
+} // namespace velmina

@@ -1,0 +1,486 @@
+#include "ui/bubbles/message_text_layout.h"
+
+#include "theme/color_utils.h"
+#include "theme/text_style.h"
+#include "ui/bubbles/bubble_facts.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QTextLine>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+constexpr double kUnbounded = 1e7;
+
+bool isEmojiCodePoint(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || (c >= 0x2300 && c <= 0x23FF) || c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F)
+        || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139
+        || (c >= 0x2194 && c <= 0x21AA) || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
+}
+
+// Characters that join an emoji run but never start one.
+bool isEmojiJoiner(char32_t c) { return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F); }
+
+// A line's width without its trailing blanks.
+double visibleWidth(const QTextLine &line, const QString &text)
+{
+    int end = line.textStart() + line.textLength();
+    while (end > line.textStart() && text.at(end - 1).isSpace())
+        --end;
+    return std::abs(line.cursorToX(end) - line.cursorToX(line.textStart()));
+}
+
+bool isActive(MessageInlineKind kind)
+{
+    return kind == MessageInlineKind::link || kind == MessageInlineKind::mention || kind == MessageInlineKind::command
+        || kind == MessageInlineKind::story || kind == MessageInlineKind::spoiler;
+}
+
+QColor linkColorOf(bool isMine, const VelminaColors &colors)
+{
+    return isMine ? colors.textMsgOut : ensureContrastOn(colors.accent, colors.msgIn);
+}
+
+} // namespace
+
+MessageTextStyle messageTextStyle(const QFont &family, const QColor &color, double size)
+{
+    QFont font = family;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    font.setWeight(QFont::Normal);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
+    return {font, color, size, 1.3};
+}
+
+QTextCharFormat inlineTokenFormat(const MessageTextStyle &base, bool isMine, MessageInlineKind kind,
+                                  const VelminaColors &colors)
+{
+    QTextCharFormat format;
+    format.setForeground(base.color);
+    switch (kind) {
+    case MessageInlineKind::text:
+        break;
+    case MessageInlineKind::bold:
+        format.setFontWeight(800);
+        break;
+    case MessageInlineKind::italic:
+        format.setFontItalic(true);
+        break;
+    case MessageInlineKind::boldItalic:
+        format.setFontItalic(true);
+        format.setFontWeight(800);
+        break;
+    case MessageInlineKind::strikethrough:
+        format.setFontStrikeOut(true);
+        break;
+    case MessageInlineKind::code:
+        format.setFontFamilies({QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono")});
+        format.setFontFixedPitch(true);
+        format.setFontWeight(600);
+        format.setForeground(linkColorOf(isMine, colors));
+        format.setBackground(isMine ? withOpacity(Qt::black, 0.13) : withOpacity(colors.accent, 0.10));
+        break;
+    case MessageInlineKind::spoiler:
+        format.setBackground(withOpacity(base.color, 0.12));
+        break;
+    case MessageInlineKind::link:
+    case MessageInlineKind::mention:
+    case MessageInlineKind::command:
+    case MessageInlineKind::story: {
+        const QColor link = linkColorOf(isMine, colors);
+        format.setForeground(link);
+        format.setFontWeight(600);
+        format.setFontUnderline(true);
+        format.setUnderlineColor(withOpacity(link, 0.5));
+        break;
+    }
+    }
+    return format;
+}
+
+std::vector<std::pair<int, int>> emojiRuns(const QString &text)
+{
+    std::vector<std::pair<int, int>> runs;
+    int runStart = -1;
+    for (int i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                             ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                             : text.at(i).unicode();
+        const int width = c > 0xFFFF ? 2 : 1;
+        const bool emoji = isEmojiCodePoint(c) && (runStart >= 0 || !isEmojiJoiner(c));
+        if (emoji && runStart < 0)
+            runStart = i;
+        else if (!emoji && runStart >= 0) {
+            runs.emplace_back(runStart, i);
+            runStart = -1;
+        }
+        i += width;
+    }
+    if (runStart >= 0)
+        runs.emplace_back(runStart, static_cast<int>(text.size()));
+    return runs;
+}
+
+struct MessageTextLayout::Block {
+    MessageMarkupBlock source;
+    QList<MessageInlineToken> tokens;
+    std::vector<std::pair<int, int>> ranges; // [start, length) of each token
+    QTextLayout layout;
+    QString marker;        // list items
+    QString language;      // code blocks
+    double size = 16;      // the block's font size
+    double lineHeight = 0; // distance between lines
+    double top = 0;        // within the text
+    double height = 0;
+    double indent = 0;     // where the text starts
+    double padRight = 0;
+    double padTop = 0;
+    double padBottom = 0;
+    double marginTop = 0;
+    double marginBottom = 0;
+    double width = 0;      // the block's widest extent
+    bool wraps = true;
+    int lines = 0;
+};
+
+MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, const MessageTextStyle &base,
+                                     bool isMine, const VelminaColors &colors, bool markup)
+    : m_base(base), m_isMine(isMine), m_colors(colors)
+{
+    using Kind = MessageMarkupBlockKind;
+    for (const MessageMarkupBlock &source : blocks) {
+        auto block = std::make_unique<Block>();
+        block->source = source;
+        QFont font = base.font;
+        block->size = base.size;
+        block->lineHeight = base.size * base.lineHeight;
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        MessageTextStyle style = base;
+        switch (source.kind) {
+        case Kind::heading: {
+            const double factor = source.level == 1 ? 1.3 : source.level == 2 ? 1.2 : source.level == 3 ? 1.12 : 1.05;
+            block->size = base.size * factor;
+            font.setPixelSize(static_cast<int>(std::lround(block->size)));
+            font.setWeight(QFont::Weight(800));
+            block->lineHeight = block->size * 1.25;
+            block->padTop = 2;
+            block->padBottom = 3;
+            break;
+        }
+        case Kind::unorderedListItem:
+        case Kind::orderedListItem:
+            block->marker = source.prefix.value_or(QStringLiteral("•"));
+            block->indent = source.kind == Kind::orderedListItem ? 28 : 18;
+            block->padBottom = 2;
+            break;
+        case Kind::quote:
+            font.setItalic(true);
+            block->indent = 10;
+            block->padTop = 3;
+            block->padBottom = 3;
+            block->marginTop = 3;
+            block->marginBottom = 3;
+            break;
+        case Kind::code:
+            block->size = base.size * 0.88;
+            font.setFamilies({QStringLiteral("monospace"), QStringLiteral("DejaVu Sans Mono")});
+            font.setPixelSize(static_cast<int>(std::lround(block->size)));
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+            block->lineHeight = block->size * 1.35;
+            block->language = source.language.value_or(QString());
+            block->indent = 10;
+            block->padRight = 10;
+            block->padTop = 10 + (block->language.isEmpty() ? 0 : base.size * 0.72 * 1.3 + 5);
+            block->padBottom = 10;
+            block->marginTop = 4;
+            block->marginBottom = 4;
+            block->wraps = false;
+            break;
+        case Kind::spacer:
+            block->height = base.size * 0.68;
+            break;
+        case Kind::paragraph:
+            break;
+        }
+        style.font = font;
+        if (source.kind == Kind::code) {
+            text = source.text;
+            text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        } else if (source.kind != Kind::spacer) {
+            block->tokens = markup ? MessageMarkup::tokenizeInline(source.text)
+                                   : QList<MessageInlineToken>{{MessageInlineKind::text, source.text, std::nullopt}};
+            if (source.text.isEmpty())
+                block->tokens.clear();
+            for (const MessageInlineToken &token : block->tokens) {
+                const int start = static_cast<int>(text.size());
+                QString piece = token.text;
+                piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                text += piece;
+                block->ranges.emplace_back(start, static_cast<int>(piece.size()));
+                QTextLayout::FormatRange range;
+                range.start = start;
+                range.length = static_cast<int>(piece.size());
+                range.format = inlineTokenFormat(style, isMine, token.kind, colors);
+                formats << range;
+            }
+        }
+        for (const auto &[start, end] : emojiRuns(text)) {
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = end - start;
+            range.format.setFontFamilies(emojiFallbackFamilies());
+            formats << range;
+        }
+        block->layout.setText(text);
+        block->layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(block->wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        block->layout.setTextOption(option);
+        block->layout.setFormats(formats);
+        m_blocks.push_back(std::move(block));
+    }
+}
+
+MessageTextLayout::~MessageTextLayout() = default;
+
+std::unique_ptr<MessageTextLayout> MessageTextLayout::plain(const QString &text, const MessageTextStyle &base,
+                                                            const VelminaColors &colors)
+{
+    QList<MessageMarkupBlock> blocks;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        blocks << MessageMarkupBlock{MessageMarkupBlockKind::paragraph, line};
+    return std::make_unique<MessageTextLayout>(blocks, base, false, colors, false);
+}
+
+void MessageTextLayout::layoutBlock(Block &b, double width)
+{
+    if (b.source.kind == MessageMarkupBlockKind::spacer) {
+        b.width = 0;
+        return;
+    }
+    const double lineWidth = b.wraps ? std::max(1.0, width - b.indent - b.padRight) : kUnbounded;
+    b.layout.beginLayout();
+    double y = b.padTop;
+    double widest = 0;
+    b.lines = 0;
+    for (QTextLine line = b.layout.createLine(); line.isValid(); line = b.layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        // A forced strut: every line takes the same height whatever its fonts.
+        line.setPosition(QPointF(b.indent, y + (b.lineHeight - line.height()) / 2));
+        y += b.lineHeight;
+        widest = std::max(widest, visibleWidth(line, b.layout.text()));
+        ++b.lines;
+    }
+    b.layout.endLayout();
+    b.height = y + b.padBottom;
+    b.width = b.indent + widest + b.padRight;
+    if (!b.wraps)
+        b.width = std::min(b.width, std::max(width, 0.0));
+}
+
+QSizeF MessageTextLayout::layout(double width)
+{
+    if (!std::isfinite(width) || width <= 0)
+        width = std::isfinite(width) ? 1.0 : kUnbounded;
+    if (width == m_laidOutAt)
+        return m_size;
+    double y = 0;
+    double widest = 0;
+    for (const auto &block : m_blocks) {
+        layoutBlock(*block, width);
+        y += block->marginTop;
+        block->top = y;
+        y += block->height + block->marginBottom;
+        widest = std::max(widest, block->width);
+    }
+    m_size = QSizeF(std::ceil(widest), std::ceil(y));
+    m_laidOutAt = width;
+    return m_size;
+}
+
+double MessageTextLayout::naturalWidth()
+{
+    if (!m_natural) {
+        const double at = m_laidOutAt;
+        m_natural = layout(kUnbounded).width();
+        m_naturalLast = lastLineWidth();
+        if (at > 0 && at != kUnbounded)
+            layout(at);
+    }
+    return *m_natural;
+}
+
+double MessageTextLayout::naturalLastLineWidth()
+{
+    naturalWidth();
+    return m_naturalLast;
+}
+
+double MessageTextLayout::lastLineWidth() const
+{
+    for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+        const QTextLayout &layout = (*it)->layout;
+        if (layout.lineCount() > 0) {
+            const QTextLine line = layout.lineAt(layout.lineCount() - 1);
+            return (*it)->indent + visibleWidth(line, layout.text());
+        }
+    }
+    return 0;
+}
+
+int MessageTextLayout::lineCount() const
+{
+    int count = 0;
+    for (const auto &block : m_blocks)
+        count += block->lines;
+    return count;
+}
+
+void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed) const
+{
+    using Kind = MessageMarkupBlockKind;
+    const QColor baseColor = m_base.color;
+    painter.save();
+    for (const auto &block : m_blocks) {
+        const QPointF at = origin + QPointF(0, block->top);
+        switch (block->source.kind) {
+        case Kind::quote: {
+            const QColor bar = withOpacity(m_isMine ? m_colors.textMsgOut : m_colors.accent, 0.75);
+            painter.fillRect(QRectF(at.x(), at.y(), 3, block->height), bar);
+            break;
+        }
+        case Kind::code: {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(baseColor, m_isMine ? 0.14 : 0.07));
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawRoundedRect(QRectF(at.x(), at.y(), block->width, block->height), 10, 10);
+            if (!block->language.isEmpty()) {
+                QFont label = m_base.font;
+                label.setPixelSize(static_cast<int>(std::lround(m_base.size * 0.72)));
+                label.setWeight(QFont::Bold);
+                painter.setFont(label);
+                painter.setPen(withOpacity(baseColor, 0.62));
+                painter.drawText(QRectF(at.x() + 10, at.y() + 10, block->width - 20, m_base.size * 0.72 * 1.3),
+                                 Qt::AlignLeft | Qt::AlignVCenter, block->language);
+            }
+            break;
+        }
+        case Kind::unorderedListItem:
+        case Kind::orderedListItem: {
+            QFont marker = m_base.font;
+            marker.setWeight(QFont::Bold);
+            painter.setFont(marker);
+            painter.setPen(baseColor);
+            painter.drawText(QRectF(at.x(), at.y(), block->indent, block->lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             block->marker);
+            break;
+        }
+        default:
+            break;
+        }
+        // Hidden spoilers: a bar in place of the glyphs.
+        QList<QTextLayout::FormatRange> hidden;
+        for (std::size_t i = 0; i < block->ranges.size(); ++i) {
+            const MessageInlineToken &token = block->tokens[static_cast<qsizetype>(i)];
+            if (token.kind != MessageInlineKind::spoiler || revealed.contains(token.text))
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = block->ranges[i].first;
+            range.length = block->ranges[i].second;
+            range.format.setForeground(QColor(Qt::transparent));
+            range.format.setBackground(withOpacity(baseColor, 0.34));
+            hidden << range;
+        }
+        painter.setPen(baseColor);
+        const QRectF clip = block->wraps ? QRectF() : QRectF(at.x(), at.y(), block->width - block->padRight, block->height);
+        block->layout.draw(&painter, at, hidden, clip);
+    }
+    painter.restore();
+}
+
+std::optional<MessageInlineToken> MessageTextLayout::token(int block, int index) const
+{
+    if (block < 0 || block >= static_cast<int>(m_blocks.size()))
+        return std::nullopt;
+    const Block &b = *m_blocks[static_cast<std::size_t>(block)];
+    if (index < 0 || index >= b.tokens.size())
+        return std::nullopt;
+    return b.tokens[index];
+}
+
+std::vector<QRectF> MessageTextLayout::tokenRects(int blockIndex, int tokenIndex) const
+{
+    std::vector<QRectF> rects;
+    if (blockIndex < 0 || blockIndex >= static_cast<int>(m_blocks.size()))
+        return rects;
+    const Block &b = *m_blocks[static_cast<std::size_t>(blockIndex)];
+    if (tokenIndex < 0 || tokenIndex >= static_cast<int>(b.ranges.size()))
+        return rects;
+    const auto [start, length] = b.ranges[static_cast<std::size_t>(tokenIndex)];
+    const int end = start + length;
+    for (int i = 0; i < b.layout.lineCount(); ++i) {
+        const QTextLine line = b.layout.lineAt(i);
+        const int lineStart = line.textStart();
+        const int lineEnd = lineStart + line.textLength();
+        if (end <= lineStart || start >= lineEnd)
+            continue;
+        const double x1 = line.cursorToX(std::max(start, lineStart));
+        const double x2 = line.cursorToX(std::min(end, lineEnd));
+        const double top = b.top + b.padTop + i * b.lineHeight;
+        rects.emplace_back(std::min(x1, x2), top, std::abs(x2 - x1), b.lineHeight);
+    }
+    return rects;
+}
+
+std::vector<MessageTextLayout::Target> MessageTextLayout::targets() const
+{
+    std::vector<Target> out;
+    for (int bi = 0; bi < static_cast<int>(m_blocks.size()); ++bi) {
+        const Block &b = *m_blocks[static_cast<std::size_t>(bi)];
+        for (int ti = 0; ti < static_cast<int>(b.tokens.size()); ++ti)
+            if (isActive(b.tokens[ti].kind))
+                for (const QRectF &rect : tokenRects(bi, ti))
+                    out.push_back({bi, ti, b.tokens[ti].kind, rect});
+    }
+    return out;
+}
+
+bool AdaptiveMetadata::fitsBeside(double available, double lastLine, double metaWidth, double slack)
+{
+    return std::isfinite(available) && available > 0 && lastLine + kMetadataGap + metaWidth + slack <= available;
+}
+
+double AdaptiveMetadata::preferredWidth(MessageTextLayout &text, double metaWidth, double slack)
+{
+    const double natural = text.naturalWidth();
+    // Laid out at least once now, so lines exist exactly when text does.
+    if (text.lineCount() == 0)
+        return metaWidth;
+    // The unbounded layout's lines are the hard lines of the text.
+    return std::ceil(std::max(natural, text.naturalLastLineWidth() + kMetadataGap + metaWidth + slack));
+}
+
+AdaptiveMetadata::Placement AdaptiveMetadata::place(MessageTextLayout &text, QSizeF meta, double maxWidth,
+                                                    double textScale)
+{
+    const double s = slack(textScale);
+    const double bounded = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e7;
+    const double width = std::min(bounded, preferredWidth(text, meta.width(), s));
+    const QSizeF textSize = text.layout(width);
+    const double last = text.lastLineWidth();
+    Placement p;
+    p.beside = fitsBeside(width, last, meta.width(), s);
+    const double height = p.beside ? std::max(textSize.height(), meta.height())
+                                   : textSize.height() + kLineGap + meta.height();
+    p.size = QSizeF(width, height);
+    const double metaTop = p.beside ? std::max(0.0, textSize.height() - meta.height()) : textSize.height() + kLineGap;
+    p.metaTopLeft = QPointF(std::max(0.0, width - meta.width()), metaTop);
+    return p;
+}
+
+} // namespace velmina

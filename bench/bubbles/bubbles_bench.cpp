@@ -1,0 +1,74 @@
+// What one bubble costs: deriving its facts, laying it out (the text with
+// its time) and painting the laid-out row.
+
+#include "ui/bubbles/bubble_layouter.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+
+using namespace velmina;
+
+namespace {
+
+Json sampleMessage()
+{
+    // BENCH_TEXT replaces the sample (an emoji costs most: its colour
+    // bitmap is read while shaping and scaled while drawing).
+    static const std::string text = qEnvironmentVariable("BENCH_TEXT").toStdString();
+    static const char *content = !text.empty() ? text.c_str()
+        : "Смотри: **жирный**, _курсив_ и `код`, ссылка https://example.org/page и ||спойлер|| 👍";
+    return Json{{"_id", "m1"},
+                {"type", "text"},
+                {"content", content},
+                {"sender", Json{{"_id", "u2"}}},
+                {"createdAt", "2026-03-01T10:00:00.000Z"}};
+}
+
+void BM_DeriveFacts(benchmark::State &run)
+{
+    const BubbleInputs inputs{.message = sampleMessage(), .chatType = QStringLiteral("group")};
+    const BubbleEnvironment environment;
+    for (auto _ : run)
+        benchmark::DoNotOptimize(BubbleFacts::derive(inputs, environment).textInlineMeta);
+}
+BENCHMARK(BM_DeriveFacts)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutTextBubble(benchmark::State &run)
+{
+    const BubbleInputs inputs{.message = sampleMessage(), .chatType = QStringLiteral("group")};
+    const BubbleEnvironment environment;
+    const BubbleLayoutOptions options{double(run.range(0)), 1.0, QFont(QStringLiteral("DejaVu Sans"))};
+    for (auto _ : run)
+        benchmark::DoNotOptimize(BubbleLayouter::layout(inputs, environment, options)->height);
+}
+BENCHMARK(BM_LayoutTextBubble)->Arg(400)->Arg(900)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintLaidOutBubble(benchmark::State &run)
+{
+    const auto layout = BubbleLayouter::layout({.message = sampleMessage(), .chatType = QStringLiteral("group")}, {},
+                                               {900, 1.0, QFont(QStringLiteral("DejaVu Sans"))});
+    QImage frame(900, static_cast<int>(layout->height) + 8, QImage::Format_ARGB32_Premultiplied);
+    const BubbleRowState state;
+    for (auto _ : run) {
+        QPainter painter(&frame);
+        BubblePainter::paint(painter, *layout, QPointF(0, 0), state);
+    }
+}
+BENCHMARK(BM_PaintLaidOutBubble)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,209 @@
+#include "theme/color_utils.h"
+#include "ui/bubbles/bubble_facts.h"
+#include "ui/bubbles/bubble_layouter.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmina;
+
+namespace {
+
+Json textMessage(const QString &content)
+{
+    return Json{{"_id", "m1"}, {"type", "text"}, {"content", toStd(content)}, {"createdAt", "2026-03-01T10:00:00.000Z"}};
+}
+
+BubbleFacts factsOf(const BubbleInputs &inputs, const BubbleEnvironment &env = {})
+{
+    return BubbleFacts::derive(inputs, env);
+}
+
+} // namespace
+
+// The rows of the facts table that decide how a message is drawn at all.
+TEST(BubbleFacts, DerivesFromDefensiveReads)
+{
+    {
+        SCOPED_TRACE("an own echo without a confirmed id");
+        Json m = textMessage("привет");
+        m["_id"] = "temp_123";
+        EXPECT_TRUE(factsOf({.message = m, .isMine = true}).isPendingEcho);
+        EXPECT_FALSE(factsOf({.message = m, .isMine = false}).isPendingEcho);
+        m.erase("_id");
+        const BubbleFacts noId = factsOf({.message = m, .isMine = true});
+        EXPECT_EQ(noId.messageId, QString());
+        EXPECT_TRUE(noId.isPendingEcho);
+    }
+    {
+        SCOPED_TRACE("no type and ill-typed keys");
+        const Json m{{"_id", 7}, {"content", 12}, {"views", "many"}, {"isEdited", "yes"}, {"createdAt", 5}};
+        const BubbleFacts f = factsOf({.message = m});
+        EXPECT_EQ(f.kind, QStringLiteral("text"));
+        EXPECT_EQ(f.messageId, QStringLiteral("7"));
+        EXPECT_EQ(f.displayText, QString());
+        EXPECT_EQ(f.viewCount, 0);
+        EXPECT_FALSE(f.isEdited);
+        EXPECT_FALSE(f.createdAt.has_value());
+        EXPECT_FALSE(factsOf({.message = Json::array()}).drawsNothing);
+    }
+    {
+        SCOPED_TRACE("an album of one is a single photo");
+        Json photo{{"_id", "p1"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"content", ""}};
+        const BubbleFacts one = factsOf({.message = photo, .albumMessages = {photo}});
+        EXPECT_FALSE(one.isAlbum);
+        EXPECT_TRUE(one.isBareMedia);
+        EXPECT_TRUE(one.overlaysMetadata);
+        EXPECT_EQ(one.geometry.contentPadding.bottom(), 0);
+        Json second = photo;
+        second["_id"] = "p2";
+        second["content"] = "  подпись ";
+        const BubbleFacts two = factsOf({.message = photo, .albumMessages = {photo, second}});
+        EXPECT_TRUE(two.isAlbum);
+        EXPECT_EQ(two.albumCaption, QStringLiteral("подпись"));
+        EXPECT_EQ(two.previewText, QStringLiteral("подпись"));
+        EXPECT_EQ(two.geometry.contentPadding.bottom(), 6);
+    }
+    {
+        SCOPED_TRACE("view-once");
+        Json photo{{"_id", "p1"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"viewDuration", 0}};
+        EXPECT_FALSE(factsOf({.message = photo}).isViewOnceImage);
+        photo["viewDuration"] = 10;
+        const BubbleFacts once = factsOf({.message = photo});
+        EXPECT_TRUE(once.isViewOnceImage);
+        EXPECT_FALSE(once.isBareMedia);
+    }
+    {
+        SCOPED_TRACE("pure and commented forwards");
+        Json m = textMessage(" текст ");
+        m["forwardedFrom"] = "u2";
+        m["forwardedContent"] = "текст";
+        EXPECT_TRUE(factsOf({.message = m}).isPureForward);
+        m["content"] = "мой комментарий";
+        const BubbleFacts commented = factsOf({.message = m});
+        EXPECT_TRUE(commented.isForwarded);
+        EXPECT_FALSE(commented.isPureForward);
+        EXPECT_TRUE(commented.isHeadedText);
+    }
+    {
+        SCOPED_TRACE("a single link, and one of 8193 characters");
+        const QString link = QStringLiteral("https://example.org/page");
+        EXPECT_TRUE(factsOf({.message = textMessage(link)}).isSingleLink);
+        EXPECT_FALSE(factsOf({.message = textMessage(link)}).textInlineMeta);
+        const QString padded = link + QLatin1Char(' ') + QString(8192 - link.size(), QLatin1Char('a'));
+        ASSERT_EQ(padded.size(), 8193);
+        const BubbleFacts long_ = factsOf({.message = textMessage(padded)});
+        EXPECT_TRUE(long_.compactLinkTokens.isEmpty());
+        EXPECT_FALSE(long_.isSingleLink);
+        BubbleEnvironment off;
+        off.compactLinks = false;
+        EXPECT_FALSE(factsOf({.message = textMessage(link)}, off).isSingleLink);
+    }
+    {
+        SCOPED_TRACE("destroyed and deleted messages");
+        Json m = textMessage("x");
+        m["destroyed"] = true;
+        EXPECT_TRUE(factsOf({.message = m}).drawsNothing);
+        m["destroyed"] = false;
+        m["deletedForEveryone"] = true;
+        EXPECT_TRUE(factsOf({.message = m}).drawsNothing);
+    }
+}
+
+// The same post: a publication card in the channel, an ordinary bubble
+// with the channel's avatar in the action popup, a plain bubble as a
+// thread root.
+TEST(BubbleFacts, ChannelPostByPlace)
+{
+    const Json post = textMessage("новость");
+    BubbleEnvironment env;
+    env.chatTitle = QStringLiteral("Канал");
+    const BubbleFacts card = factsOf({.message = post, .chatType = QStringLiteral("channel")}, env);
+    EXPECT_TRUE(card.isChannelCard);
+    EXPECT_EQ(card.cornerRadius, BubbleCorners::uniform(18));
+    EXPECT_EQ(card.colors.msgIn, env.colors.raised());
+    const BubbleFacts popup =
+        factsOf({.message = post, .chatType = QStringLiteral("channel"), .widthFactor = 1.0}, env);
+    EXPECT_FALSE(popup.isChannelCard);
+    EXPECT_TRUE(popup.isChannelMessage);
+    EXPECT_TRUE(popup.hasAvatarColumn);
+    EXPECT_EQ(popup.avatarName, QStringLiteral("Канал"));
+    const BubbleFacts root = factsOf({.message = post, .widthFactor = 0.8}, env);
+    EXPECT_FALSE(root.isChannelCard);
+    EXPECT_FALSE(root.isChannelMessage);
+    EXPECT_FALSE(root.isTrailing);
+}
+
+TEST(BubbleFacts, ViewersAndReactions)
+{
+    Json m = textMessage("hi");
+    m["readPreviewUsers"] = Json::array();
+    for (int i = 0; i < 5; ++i)
+        m["readPreviewUsers"].push_back(Json{{"_id", std::to_string(i)}});
+    const BubbleFacts f = factsOf({.message = m, .chatType = QStringLiteral("group")});
+    EXPECT_EQ(f.viewerPreview.size(), 3u);
+    EXPECT_TRUE(f.showViewerAvatars);
+
+    m["reactions"] = Json::array({Json{{"emoji", "👍"}, {"users", Json::array()}, {"count", 0}}});
+    EXPECT_FALSE(factsOf({.message = m}).hasReactions);
+    m["reactions"][0]["total"] = 2;
+    m["reactions"][0].erase("count");
+    BubbleEnvironment inside;
+    inside.reactionPlacement = ReactionPlacement::inside;
+    const BubbleFacts withReactions = factsOf({.message = m}, inside);
+    EXPECT_TRUE(withReactions.hasReactions);
+    EXPECT_TRUE(withReactions.reactionsInside);
+    EXPECT_FALSE(withReactions.textInlineMeta);
+}
+
+TEST(BubbleFacts, InlineMetaOnlyForPlainParagraphs)
+{
+    EXPECT_TRUE(factsOf({.message = textMessage("просто текст")}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = textMessage("# Заголовок")}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = textMessage("```action_run ls\n```\nготово")}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = textMessage("текст"), .textSelecting = true}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = textMessage("текст"), .opensComments = true}).textInlineMeta);
+}
+
+TEST(BubbleFacts, ReplyQuoteOfTheRepliedTextIsDropped)
+{
+    Json m = textMessage("> второй строке\nответ");
+    m["replyTo"] = Json{{"_id", "r"}, {"content", "первой строке\nвторой  строке"}};
+    EXPECT_EQ(factsOf({.message = m}).displayText, QStringLiteral("ответ"));
+    m["content"] = "> чужая цитата\nответ";
+    EXPECT_EQ(factsOf({.message = m}).displayText, QStringLiteral("> чужая цитата\nответ"));
+}
+
+// The colour adjustment: others' text on the incoming colours, the outline
+// fills closer to the background than to the bubble colour, text readable
+// on them.
+TEST(BubbleColors, AdjustsBySideAndStyle)
+{
+    const VelminaColors &theme = VelminaColors::fallback();
+    const VelminaColors incoming =
+        adjustBubbleColors(theme, false, false, MessageBubbleStyle::of(MessageBubbleStyle::Id::tailed));
+    EXPECT_EQ(incoming.textMain, theme.incomingText());
+    EXPECT_EQ(incoming.msgIn, theme.msgIn);
+    EXPECT_GE(contrastRatio(incoming.textSec, theme.msgIn), 4.5);
+
+    const VelminaColors outline =
+        adjustBubbleColors(theme, false, true, MessageBubbleStyle::of(MessageBubbleStyle::Id::outline));
+    EXPECT_EQ(outline.msgOut, lerpColor(theme.bgBody, theme.msgOut, 0.24));
+    EXPECT_GE(contrastRatio(outline.textMsgOut, outline.msgOut), 4.5);
+    EXPECT_GE(contrastRatio(outline.textMain, outline.msgIn), 4.5);
+}
+
+// Kinds whose content view does not exist yet are drawn as their text.
+TEST(BubbleLayouter, UnknownKindsFallBackToText)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    const auto odd = BubbleLayouter::layout({.message = Json{{"_id", "k"}, {"type", "hologram"}, {"content", "привет"}}},
+                                            {}, {400, 1.0, font});
+    ASSERT_TRUE(odd->text);
+    EXPECT_GT(odd->text->size().width(), 0);
+    const auto photo = BubbleLayouter::layout({.message = Json{{"_id", "p"}, {"type", "image"}}}, {}, {400, 1.0, font});
+    EXPECT_EQ(photo->facts.previewText, QStringLiteral("📷 Фото"));
+    ASSERT_TRUE(photo->text);
+    const auto gone = BubbleLayouter::layout({.message = Json{{"_id", "g"}, {"destroyed", true}}}, {}, {400, 1.0, font});
+    EXPECT_EQ(gone->height, 0);
+    EXPECT_TRUE(gone->targets.empty());
+}

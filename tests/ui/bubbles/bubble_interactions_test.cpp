@@ -1,0 +1,344 @@
+#include "config/site_hosts.h"
+#include "support/fake_clock.h"
+#include "support/test_support.h"
+#include "ui/bubbles/bubble_interactions.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/message_list_view.h"
+#include "theme/media_settings.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_dialog.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <qcoro/qcorotimer.h>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using velmina::testing::FakeClock;
+using velmina::testing::processEventsUntil;
+using velmina::testing::runTask;
+
+namespace {
+
+class RecordingLauncher final : public UrlLauncher {
+public:
+    std::vector<QUrl> launched;
+    bool launch(const QUrl &url, LaunchMode) override
+    {
+        launched.push_back(url);
+        return true;
+    }
+};
+
+class FakeActions final : public BubbleActions {
+public:
+    QString userId = QStringLiteral("me");
+    Json searchAnswer = Json::object();
+    Json mentionAnswer = Json::object();
+    QStringList searches, profiles, sent, stories, snacks, revoked, callbacks, copied;
+    std::vector<std::pair<QString, QString>> chats;
+    RecordingLauncher recorder;
+
+    QString currentUserId() const override { return userId; }
+    bool yieldOnSearch = false;
+    QCoro::Task<Json> searchGlobal(QString query) override
+    {
+        searches << query;
+        if (yieldOnSearch) {
+            // The answer comes on a later turn of the event loop.
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
+        }
+        co_return searchAnswer;
+    }
+    QCoro::Task<Json> openMention(QString) override { co_return mentionAnswer; }
+    void openProfile(const QString &id) override { profiles << id; }
+    void openChat(const QString &chatId, const QString &title) override { chats.emplace_back(chatId, title); }
+    void sendText(const QString &, const QString &text) override { sent << text; }
+    void openStory(const QString &id) override { stories << id; }
+    QCoro::Task<std::optional<QString>> revokeSession(QString id) override
+    {
+        revoked << id;
+        co_return std::nullopt;
+    }
+    void sendBotCallback(const std::optional<QString> &action, const QString &, const QString &, const QString &,
+                         const QString &) override
+    {
+        callbacks << action.value_or(QString());
+    }
+    void copyToClipboard(const QString &text) override { copied << text; }
+    void showSnack(const QString &text) override { snacks << text; }
+    UrlLauncher &launcher() override { return recorder; }
+};
+
+Json textMessage(const QString &id, const QString &content)
+{
+    return Json{{"_id", toStd(id)}, {"type", "text"}, {"content", toStd(content)}};
+}
+
+// A list of bubbles in a window with an overlay host for the dialogs.
+struct BubbleListFixture : ::testing::Test {
+    FakeClock clock;
+    QWidget root;
+    MediaSettings *media = [this] {
+        // Layers open and close at once.
+        auto *settings = new MediaSettings(&root);
+        settings->setReducedMotion(true);
+        return settings;
+    }();
+    OverlayHost *overlays = new OverlayHost(&root, clock);
+    MessageListView *list = new MessageListView(&root);
+    BubbleRowRenderer renderer;
+    FakeActions actions;
+    BubbleInteractions interactions{*list, renderer, actions};
+
+    void show(const std::vector<Json> &messagesNewestFirst)
+    {
+        std::vector<BubbleRow> rows;
+        std::vector<MessageListRow> listRows;
+        for (const Json &message : messagesNewestFirst) {
+            rows.push_back({false, {}, BubbleInputs{.message = message, .chatType = QStringLiteral("private")}});
+            listRows.push_back({readText(message, {"_id"}), 1});
+        }
+        renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+        renderer.setRows(std::move(rows));
+        list->setRenderer(&renderer);
+        list->setRows(std::move(listRows));
+        root.resize(500, 400);
+        list->resize(500, 400);
+        root.show();
+        list->layoutNow();
+    }
+    // The centre of a text target of a row, in viewport coordinates.
+    QPoint pointOf(int index, const QString &prefix)
+    {
+        const QRectF rect = list->rowRect(index);
+        for (const auto &target : renderer.hitTargets(index, list->rows()[static_cast<std::size_t>(index)], rect))
+            if (target.name.startsWith(prefix))
+                return target.rect.center().toPoint();
+        ADD_FAILURE() << "no target " << prefix.toStdString();
+        return {};
+    }
+    // The dialog of the top layer that is not closing.
+    VelminaAlertDialog *openDialog() const
+    {
+        OverlayLayer *layer = overlays->topLayer();
+        return layer ? layer->findChild<VelminaAlertDialog *>() : nullptr;
+    }
+    void press(const QString &label)
+    {
+        for (auto *action : openDialog()->findChildren<VelminaDialogAction *>())
+            if (action->accessibleName() == label || action->text() == label) {
+                action->click();
+                // The layer answers once its closing animation has run.
+                clock.advance(std::chrono::seconds(1));
+                QCoreApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no action " << label.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(BubbleListFixture, EqualSpoilersRevealTogetherEvenWhileLinksAreInert)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("||тайна|| и ||тайна|| https://example.org"))});
+    interactions.setLinksEnabled(false);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("spoiler:")));
+    EXPECT_EQ(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers, QSet<QString>{QStringLiteral("тайна")});
+    // Spoilers show the hand even so; the inert link does not.
+    QTest::mouseMove(list->viewport(), pointOf(0, QStringLiteral("spoiler:")));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(list->viewport(), pointOf(0, QStringLiteral("token:")));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+    // The link does not react, no dialog opens.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("token:")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    // The second spoiler of the same text hides both.
+    const QRectF row = list->rowRect(0);
+    std::vector<QPoint> spoilers;
+    for (const auto &target : renderer.hitTargets(0, list->rows()[0], row))
+        if (target.name.startsWith(QStringLiteral("spoiler:")))
+            spoilers.push_back(target.rect.center().toPoint());
+    ASSERT_EQ(spoilers.size(), 2u);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spoilers[1]);
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
+}
+
+TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("см. https://example.org/page"))});
+    const QPoint link = pointOf(0, QStringLiteral("token:"));
+    // A click: the tap path asks before leaving the app.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    EXPECT_EQ(openDialog()->findChild<QLabel *>(QStringLiteral("link-address"))->text(),
+              QStringLiteral("https://example.org/page"));
+    press(QStringLiteral("Перейти"));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.recorder.launched.empty(); }));
+    EXPECT_EQ(actions.recorder.launched.front(), QUrl(QStringLiteral("https://example.org/page")));
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // A press held for the long-press time: the actions dialog, and the
+    // release fires no tap.
+    actions.recorder.launched.clear();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(interactions.gesture().pending());
+    ASSERT_TRUE(processEventsUntil([&] { return !interactions.gesture().pending(); }, 2000));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *dialog = openDialog();
+        return dialog && !dialog->findChild<QLabel *>(QStringLiteral("link-address"));
+    }));
+    press(QStringLiteral("Скопировать адрес"));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.copied.isEmpty(); }));
+    EXPECT_EQ(actions.copied.front(), QStringLiteral("https://example.org/page"));
+    EXPECT_TRUE(actions.recorder.launched.empty());
+}
+
+TEST_F(BubbleListFixture, ProfileLinkByIdSkipsTheConfirmation)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("https://") + siteWebHost() + QStringLiteral("/profile/id42"))});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("token:")));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.profiles.isEmpty(); }));
+    EXPECT_EQ(actions.profiles, QStringList{QStringLiteral("id42")});
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+// Links of other schemes are confirmed like any link and then refused.
+TEST_F(BubbleListFixture, FileUncAndCustomSchemeLinksNeverLaunch)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("x"))});
+    for (const QString &value : {QStringLiteral("file:///etc/passwd"), QStringLiteral("file://server/share/run.exe"),
+                                QStringLiteral("ms-settings:privacy"), QStringLiteral("\\\\server\\share\\a.exe")}) {
+        actions.snacks.clear();
+        auto task = openTextLink(list, actions, value);
+        ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; })) << value.toStdString();
+        press(QStringLiteral("Перейти"));
+        runTask(std::move(task));
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_TRUE(actions.recorder.launched.empty()) << value.toStdString();
+    }
+}
+
+TEST(BubbleLinks, HandlesResolveLowerCaseWithoutAts)
+{
+    FakeActions actions;
+    QWidget view;
+    EXPECT_EQ(normalizedHandle(QStringLiteral("  @@Anna ")), QStringLiteral("anna"));
+    actions.searchAnswer = Json{{"users", Json::array({Json{{"_id", "u7"}, {"handle", "Anna"}}})}};
+    runTask(openProfileByHandle(&view, actions, QStringLiteral("@@Anna")));
+    EXPECT_EQ(actions.searches, QStringList{QStringLiteral("@anna")});
+    EXPECT_EQ(actions.profiles, QStringList{QStringLiteral("u7")});
+
+    // No user, no chat: one snack; a chat of that handle opens.
+    actions.searchAnswer = Json{{"users", Json::array()}};
+    runTask(openProfileByHandle(&view, actions, QStringLiteral("ghost")));
+    EXPECT_EQ(actions.snacks, QStringList{QStringLiteral("Профиль @ghost не найден")});
+    actions.searchAnswer = Json{{"chats", Json::array({Json{{"handle", "news"}}})}};
+    actions.mentionAnswer = Json{{"chatId", "c9"}};
+    runTask(openProfileByHandle(&view, actions, QStringLiteral("News")));
+    ASSERT_EQ(actions.chats.size(), 1u);
+    EXPECT_EQ(actions.chats.front().first, QStringLiteral("c9"));
+    // "id" and digits is an id already: no search.
+    actions.searches.clear();
+    runTask(openProfileByHandle(&view, actions, QStringLiteral("@ID15")));
+    EXPECT_TRUE(actions.searches.isEmpty());
+    EXPECT_EQ(actions.profiles.last(), QStringLiteral("id15"));
+    // The account changed during the search: nothing happens.
+    actions.yieldOnSearch = true;
+    actions.profiles.clear();
+    actions.searchAnswer = Json{{"users", Json::array({Json{{"_id", "u7"}, {"handle", "anna"}}})}};
+    auto task = openProfileByHandle(&view, actions, QStringLiteral("anna"));
+    actions.userId = QStringLiteral("other");
+    runTask(std::move(task));
+    EXPECT_TRUE(actions.profiles.isEmpty());
+}
+
+// The session revocation button acts only in the system chat and only
+// after a confirmation.
+TEST_F(BubbleListFixture, RevokeSessionButtonOnlyInTheSystemChatAfterConfirming)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("x"))});
+    const Json button{{"action", "revoke_session: s-1 "}};
+    const Json message{{"_id", "m1"}, {"sender", Json{{"_id", "bot1"}}}};
+    runTask(onInlineKeyboardCallback(list, actions, button, message, QStringLiteral("c1"), QStringLiteral("bot")));
+    EXPECT_TRUE(actions.revoked.isEmpty());
+    EXPECT_TRUE(actions.callbacks.isEmpty());
+    EXPECT_EQ(openDialog(), nullptr);
+
+    auto declined = onInlineKeyboardCallback(list, actions, button, message, QStringLiteral("sys"),
+                                             QStringLiteral("velmina_system"));
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    press(QStringLiteral("Отмена"));
+    runTask(std::move(declined));
+    EXPECT_TRUE(actions.revoked.isEmpty());
+    EXPECT_EQ(openDialog(), nullptr);
+
+    auto accepted = onInlineKeyboardCallback(list, actions, button, message, QStringLiteral("sys"),
+                                             QStringLiteral("velmina_system"));
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    press(QStringLiteral("Завершить"));
+    runTask(std::move(accepted));
+    EXPECT_EQ(actions.revoked, QStringList{QStringLiteral("s-1")});
+    EXPECT_EQ(actions.snacks, QStringList{QStringLiteral("Сессия завершена")});
+
+    // Other buttons go to the bot.
+    runTask(onInlineKeyboardCallback(list, actions, Json{{"action", "like"}, {"callbackData", "1"}}, message,
+                                     QStringLiteral("c1"), QStringLiteral("bot")));
+    EXPECT_EQ(actions.callbacks, QStringList{QStringLiteral("like")});
+}
+
+// Layouts are made again only when the row, the width or the look changes;
+// revealed spoilers outlive a rebuild of the same text, not a new text.
+TEST(BubbleRowRenderer, CachesByRevisionWidthAndLook)
+{
+    BubbleRowRenderer renderer;
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    renderer.setEnvironment({}, font);
+    const auto rowsWith = [](const QString &content) {
+        return std::vector<BubbleRow>{{false, {}, BubbleInputs{.message = textMessage(QStringLiteral("m1"), content)}}};
+    };
+    renderer.setRows(rowsWith(QStringLiteral("||a|| текст")));
+    MessageListRow row{QStringLiteral("m1"), 1};
+    renderer.measure(0, row, 400);
+    renderer.measure(0, row, 400);
+    EXPECT_EQ(renderer.layoutsMade(), 1);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 2);
+    BubbleEnvironment dark;
+    dark.colors = VelminaColors::fallback().copyWith({.msgIn = QColor(30, 30, 30)});
+    renderer.setEnvironment(dark, font);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 3);
+    renderer.setEnvironment(dark, font);
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 3);
+
+    renderer.toggleSpoiler(QStringLiteral("m1"), QStringLiteral("||a|| текст"), QStringLiteral("a"));
+    row.revision = 2; // e.g. a reaction arrived
+    renderer.measure(0, row, 500);
+    EXPECT_EQ(renderer.layoutsMade(), 4);
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.contains(QStringLiteral("a")));
+    renderer.setRows(rowsWith(QStringLiteral("||a|| правка")));
+    row.revision = 3;
+    renderer.measure(0, row, 500);
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
+}
+
+TEST(BubbleRowRenderer, DestroyedMessagesTakeNoSpace)
+{
+    BubbleRowRenderer renderer;
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    Json gone = textMessage(QStringLiteral("m1"), QStringLiteral("x"));
+    gone["deletedForEveryone"] = true;
+    renderer.setRows({{false, {}, BubbleInputs{.message = gone}}});
+    EXPECT_EQ(renderer.measure(0, {QStringLiteral("m1"), 1}, 400), 0);
+    EXPECT_EQ(renderer.hitTargets(0, {QStringLiteral("m1"), 1}, QRectF(0, 0, 400, 1)).size(), 1u);
+}

@@ -1,0 +1,189 @@
+#include "theme/color_utils.h"
+#include "ui/bubbles/message_text_layout.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+
+namespace {
+
+MessageTextStyle baseStyle(const QColor &color = Qt::black)
+{
+    return messageTextStyle(QFont(QStringLiteral("DejaVu Sans")), color, 16);
+}
+
+std::unique_ptr<MessageTextLayout> layoutOf(const QString &text, bool isMine = false,
+                                            const VelminaColors &colors = VelminaColors::fallback())
+{
+    return std::make_unique<MessageTextLayout>(MessageMarkup::parseBlocks(text), baseStyle(), isMine, colors);
+}
+
+} // namespace
+
+TEST(AdaptiveMetadata, OneShortLineTakesTheTimeBeside)
+{
+    auto text = layoutOf(QStringLiteral("Привет"));
+    const double lineWidth = text->naturalWidth();
+    ASSERT_GT(lineWidth, 10);
+    const QSizeF meta(40, 14);
+    const auto placed = AdaptiveMetadata::place(*text, meta, 1000);
+    EXPECT_TRUE(placed.beside);
+    EXPECT_EQ(placed.size.width(), std::ceil(lineWidth + 8 + 40 + 6));
+    // The metadata's bottom on the text's bottom, its right edge on the layout's.
+    EXPECT_DOUBLE_EQ(placed.metaTopLeft.y() + meta.height(), text->size().height());
+    EXPECT_DOUBLE_EQ(placed.metaTopLeft.x() + meta.width(), placed.size.width());
+    EXPECT_EQ(placed.size.height(), text->size().height());
+}
+
+TEST(AdaptiveMetadata, WrappedLastLineWithoutRoomPutsTheTimeUnder)
+{
+    auto text = layoutOf(QStringLiteral("слово слово слово слово слово слово слово слово слово длинноеслово"));
+    const QSizeF meta(40, 14);
+    const double width = 200;
+    const auto placed = AdaptiveMetadata::place(*text, meta, width);
+    ASSERT_GT(text->lineCount(), 1);
+    const double last = text->lastLineWidth();
+    EXPECT_EQ(placed.beside, last + 8 + 40 + 6 <= width);
+    if (!placed.beside) {
+        EXPECT_DOUBLE_EQ(placed.metaTopLeft.y(), text->size().height() + 2);
+        EXPECT_DOUBLE_EQ(placed.size.height(), text->size().height() + 2 + 14);
+        EXPECT_DOUBLE_EQ(placed.metaTopLeft.x(), width - 40);
+    }
+    // Narrow enough that the last word fills its line: the time goes under.
+    auto full = layoutOf(QStringLiteral("ааааааааааааааааааааа ббббббббббббббббббббб"));
+    const double lineOne = layoutOf(QStringLiteral("ббббббббббббббббббббб"))->naturalWidth();
+    const auto under = AdaptiveMetadata::place(*full, meta, lineOne + 20);
+    EXPECT_FALSE(under.beside);
+    EXPECT_EQ(under.size.height(), full->size().height() + 2 + 14);
+}
+
+TEST(AdaptiveMetadata, ShortLastLineAfterALongOne)
+{
+    auto text = layoutOf(QStringLiteral("Это довольно длинная первая строка текста\nок"));
+    const double longLine = layoutOf(QStringLiteral("Это довольно длинная первая строка текста"))->naturalWidth();
+    const auto placed = AdaptiveMetadata::place(*text, QSizeF(40, 14), 2000);
+    EXPECT_TRUE(placed.beside);
+    EXPECT_EQ(placed.size.width(), std::ceil(longLine));
+}
+
+TEST(AdaptiveMetadata, FitTestEdges)
+{
+    EXPECT_FALSE(AdaptiveMetadata::fitsBeside(0, 0, 0, 6));
+    EXPECT_FALSE(AdaptiveMetadata::fitsBeside(-10, 0, 0, 6));
+    EXPECT_FALSE(AdaptiveMetadata::fitsBeside(std::numeric_limits<double>::infinity(), 0, 0, 6));
+    EXPECT_TRUE(AdaptiveMetadata::fitsBeside(100, 46, 40, 6));
+    EXPECT_FALSE(AdaptiveMetadata::fitsBeside(100, 46.5, 40, 6));
+    EXPECT_EQ(AdaptiveMetadata::slack(1), 6);
+    EXPECT_EQ(AdaptiveMetadata::slack(3), 7.5);
+
+    // Unbounded: the preferred width; zero width: never beside.
+    auto text = layoutOf(QStringLiteral("Привет"));
+    const double preferred = AdaptiveMetadata::preferredWidth(*text, 40, 6);
+    EXPECT_EQ(AdaptiveMetadata::place(*text, QSizeF(40, 14), std::numeric_limits<double>::infinity()).size.width(),
+              preferred);
+    EXPECT_FALSE(AdaptiveMetadata::place(*text, QSizeF(40, 14), 0).beside);
+    // No text at all: the metadata's own width.
+    auto empty = layoutOf(QString());
+    EXPECT_EQ(AdaptiveMetadata::preferredWidth(*empty, 40, 6), 40);
+    EXPECT_EQ(empty->layout(300), QSizeF(0, 0));
+}
+
+TEST(AdaptiveMetadata, TrailingBlanksDoNotCount)
+{
+    auto plain = layoutOf(QStringLiteral("слово"));
+    auto blanks = std::make_unique<MessageTextLayout>(
+        QList<MessageMarkupBlock>{{MessageMarkupBlockKind::paragraph, QStringLiteral("слово    ")}}, baseStyle(), false,
+        VelminaColors::fallback());
+    blanks->layout(1000);
+    plain->layout(1000);
+    EXPECT_DOUBLE_EQ(blanks->lastLineWidth(), plain->lastLineWidth());
+}
+
+TEST(MessageTextStyles, TokenFormats)
+{
+    const VelminaColors &colors = VelminaColors::fallback();
+    const MessageTextStyle base = baseStyle();
+    EXPECT_EQ(inlineTokenFormat(base, true, MessageInlineKind::bold, colors).fontWeight(), 800);
+    const QTextCharFormat ownCode = inlineTokenFormat(base, true, MessageInlineKind::code, colors);
+    EXPECT_EQ(ownCode.fontFamilies().toStringList().value(0), QStringLiteral("monospace"));
+    EXPECT_EQ(ownCode.fontWeight(), 600);
+    EXPECT_EQ(ownCode.background().color(), withOpacity(Qt::black, 0.13));
+    EXPECT_EQ(inlineTokenFormat(base, false, MessageInlineKind::code, colors).background().color(),
+              withOpacity(colors.accent, 0.10));
+    const QTextCharFormat link = inlineTokenFormat(base, false, MessageInlineKind::link, colors);
+    EXPECT_TRUE(link.fontUnderline());
+    EXPECT_EQ(link.fontWeight(), 600);
+    EXPECT_TRUE(inlineTokenFormat(base, false, MessageInlineKind::italic, colors).fontItalic());
+    EXPECT_TRUE(inlineTokenFormat(base, false, MessageInlineKind::strikethrough, colors).fontStrikeOut());
+}
+
+// Headings: size × 1.3 (level 1) … × 1.05 (level 4 and above), lines
+// 1.25 apart, 2 above and 3 below; paragraphs 1.3 × size per line.
+TEST(MessageTextStyles, HeadingAndParagraphHeights)
+{
+    struct Case {
+        const char *text;
+        double height;
+    };
+    const Case cases[] = {
+        {"абв", std::ceil(16 * 1.3)},
+        {"# абв", std::ceil(std::lround(16 * 1.3) * 1.25 + 5)},
+        {"#### абв", std::ceil(std::lround(16 * 1.05) * 1.25 + 5)},
+        {"##### абв", std::ceil(std::lround(16 * 1.05) * 1.25 + 5)},
+    };
+    for (const Case &c : cases) {
+        auto text = layoutOf(QString::fromUtf8(c.text));
+        EXPECT_NEAR(text->layout(400).height(), c.height, 1.0) << c.text;
+    }
+    // A code block keeps one line per source line however narrow.
+    auto code = layoutOf(QStringLiteral("```\nfirst line of code that is long\nsecond\n```"));
+    code->layout(60);
+    EXPECT_EQ(code->lineCount(), 2);
+    EXPECT_LE(code->size().width(), 60);
+}
+
+TEST(MessageTextStyles, EmojiRunsGetTheirOwnFamilies)
+{
+    const QString text = QStringLiteral("hi 👍🏽 and 👨‍👩‍👧 ok ❤️");
+    const auto runs = emojiRuns(text);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(text.mid(runs[0].first, runs[0].second - runs[0].first), QStringLiteral("👍🏽"));
+    EXPECT_EQ(text.mid(runs[1].first, runs[1].second - runs[1].first), QStringLiteral("👨‍👩‍👧"));
+    EXPECT_EQ(text.mid(runs[2].first, runs[2].second - runs[2].first), QStringLiteral("❤️"));
+    EXPECT_TRUE(emojiRuns(QStringLiteral("просто текст")).empty());
+}
+
+// A hidden spoiler shows a bar and no glyph; revealed, its glyphs show.
+TEST(MessageTextSpoilers, HiddenShowsNoGlyphPixels)
+{
+    const VelminaColors colors = VelminaColors::fallback();
+    auto text = std::make_unique<MessageTextLayout>(MessageMarkup::parseBlocks(QStringLiteral("||секрет||")),
+                                                    baseStyle(Qt::black), false, colors);
+    text->layout(400);
+    const auto rects = text->tokenRects(0, 0);
+    ASSERT_EQ(rects.size(), 1u);
+    const auto render = [&](const QSet<QString> &revealed) {
+        QImage image(200, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        text->draw(painter, QPointF(0, 0), revealed);
+        return image;
+    };
+    const auto darkPixels = [&](const QImage &image) {
+        int count = 0;
+        const QRect area = rects[0].toAlignedRect() & image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    const QImage hidden = render({});
+    EXPECT_EQ(darkPixels(hidden), 0);
+    // The bar: the base colour at 34 % over white, everywhere in the token.
+    const QColor bar = hidden.pixelColor(rects[0].center().toPoint());
+    EXPECT_NEAR(bar.red(), 255 * 0.66, 3);
+    EXPECT_GT(darkPixels(render({QStringLiteral("секрет")})), 20);
+}
