@@ -325,6 +325,9 @@ void AppState::dispose()
 {
     if (m_disposed)
         return;
+    // What waits on the clock ends now, while everything it may touch on its
+    // way out still exists; later waits end at once.
+    m_deps.clock.cancelWaits();
     m_notifyTimer.reset();
     m_officialStoryTimer.reset();
     m_contactsArea->dispose();

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <coroutine>
 #include <optional>
+#include <vector>
 
 namespace velmina {
 
@@ -130,17 +131,27 @@ void Clock::unlink(ClockWait *wait)
     wait->m_clock = nullptr;
 }
 
-void Clock::cancelWaits()
+void Clock::cancelWaits(bool forGood)
 {
-    for (;;) {
-        ClockWait *wait = nullptr;
+    // Only the waits there now: one that starts while these unwind is left
+    // to run (or, for good, ends at once).
+    std::vector<ClockWait *> waits;
+    {
+        const std::lock_guard lock(m_waitsLock);
+        m_ended = m_ended || forGood;
+        for (ClockWait *w = m_waits; w; w = w->m_next)
+            waits.push_back(w);
+    }
+    for (ClockWait *wait : waits) {
         {
+            // An earlier cancellation may have freed this one with its frame.
             const std::lock_guard lock(m_waitsLock);
-            m_ended = true;
-            wait = m_waits;
+            bool linked = false;
+            for (ClockWait *w = m_waits; w && !linked; w = w->m_next)
+                linked = w == wait;
+            if (!linked)
+                continue;
         }
-        if (!wait)
-            return;
         unlink(wait);
         // The callback may free the wait with its frame: take it out first.
         const std::function<void()> onCancel = std::move(wait->m_onCancel);

@@ -75,10 +75,11 @@ public:
     // `WaitCancelled` when the clock ends first.
     QCoro::Task<> sleep(Duration delay);
 
-    // Ends every registered wait (each `sleep` throws `WaitCancelled`) and
-    // every later one at once. A clock whose timers live in its own members
-    // calls it first thing in its destructor, while they still exist.
-    void cancelWaits();
+    // Ends every registered wait (each `sleep` throws `WaitCancelled`). With
+    // `forGood`, every later one ends at once too: a clock whose timers live
+    // in its own members does that first thing in its destructor, while they
+    // still exist.
+    void cancelWaits(bool forGood = false);
 
 private:
     friend class ClockWait;

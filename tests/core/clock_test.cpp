@@ -149,7 +149,7 @@ TEST(FakeClock, WaitsOutlivingTheirClockUnwindAndFreeTheirFrames)
 TEST(FakeClock, ASleepAfterTheClockEndedThrowsAtOnce)
 {
     FakeClock clock;
-    clock.cancelWaits();
+    clock.cancelWaits(true);
     bool threw = false;
     auto sleeper = [](Clock &clock, bool &threw) -> QCoro::Task<> {
         try {

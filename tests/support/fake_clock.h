@@ -14,7 +14,7 @@ class FakeClock final : public Clock {
 public:
     explicit FakeClock(std::int64_t startMicros = 1'767'225'600'000'000); // 2026-01-01T00:00:00Z
     // What still waits on this clock ends with it (while its timers exist).
-    ~FakeClock() override { cancelWaits(); }
+    ~FakeClock() override { cancelWaits(true); }
 
     std::int64_t nowMicros() const override { return m_wallStart + m_elapsed.count(); }
     Duration monotonic() const override { return m_elapsed; }

@@ -61,7 +61,7 @@ public:
         , m_auto(std::move(autoDelays))
     {
     }
-    ~SelfAdvancingClock() override { cancelWaits(); }
+    ~SelfAdvancingClock() override { cancelWaits(true); }
     std::int64_t nowMicros() const override { return m_fake.nowMicros(); }
     Duration monotonic() const override { return m_fake.monotonic(); }
     Timer singleShot(Duration delay, std::function<void()> callback) override;
