@@ -15,7 +15,6 @@
 #include <QtCore/QSet>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -124,16 +123,3 @@ void BM_PaintChatListFrame(benchmark::State &run)
 BENCHMARK(BM_PaintChatListFrame)->Args({10'000, 400})->Args({10'000, 1200})->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
