@@ -192,6 +192,10 @@ public:
     // 200..299 and 401 (and the made-up 503 of a refresh without network),
     // an error for everything else.
     QCoro::Task<HttpResult> fetch(ApiRequest request);
+    // Cancels every request under way and refuses later ones as cancelled:
+    // the owner's end, so nothing stays suspended on a reply that will be
+    // deleted with its manager.
+    void cancelAll();
 
     // ---- request helpers (velmina_api_helpers.cpp)
     QCoro::Task<HttpResult> get(QString path, QueryItems query = {});
@@ -355,6 +359,8 @@ private:
     quint64 m_authSession = 0;
     bool m_refreshUnavailable = false;
     std::optional<QString> m_lastRefreshFailureCode;
+    std::vector<std::weak_ptr<CancelToken>> m_inFlight;
+    bool m_cancelledAll = false;
 };
 
 } // namespace velmina

@@ -240,6 +240,12 @@ QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
         co_return std::move(*rejection);
     if (!self)
         co_return sessionChanged();
+    if (m_cancelledAll)
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
+    if (!request.cancelToken)
+        request.cancelToken = std::make_shared<CancelToken>();
+    std::erase_if(m_inFlight, [](const std::weak_ptr<CancelToken> &token) { return token.expired(); });
+    m_inFlight.push_back(request.cancelToken);
     HttpResult result = co_await m_transport.send(toHttpRequest(request));
     if (!self)
         co_return sessionChanged();
@@ -249,6 +255,17 @@ QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
         ? HttpError{HttpErrorKind::BadResponse, QString(), std::move(result.response())}
         : std::move(result.error());
     co_return co_await onRequestError(std::move(request), std::move(error));
+}
+
+void VelminaApi::cancelAll()
+{
+    m_cancelledAll = true;
+    // Cancelling answers the request at once, and its callers may run on:
+    // work on a copy.
+    const auto tokens = std::exchange(m_inFlight, {});
+    for (const std::weak_ptr<CancelToken> &weak : tokens)
+        if (const CancelTokenPtr token = weak.lock())
+            token->cancel();
 }
 
 QCoro::Task<std::optional<HttpError>> VelminaApi::onRequest(ApiRequest &request)

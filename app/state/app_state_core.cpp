@@ -328,6 +328,7 @@ void AppState::dispose()
     // What waits on the clock ends now, while everything it may touch on its
     // way out still exists; later waits end at once.
     m_deps.clock.cancelWaits();
+    m_api->cancelAll();
     m_notifyTimer.reset();
     m_officialStoryTimer.reset();
     m_contactsArea->dispose();

@@ -187,6 +187,22 @@ TEST_F(ApiChainTest, ARequestSentWithAnOlderTokenIsReplayedWithoutANewRefresh)
     EXPECT_EQ(loggedHeader(mes[1], "authorization"), QStringLiteral("Bearer ") + *api->accessToken());
 }
 
+TEST_F(ApiChainTest, CancellingAllAnswersWhatIsUnderWayAndWhatComesLaterAsCancelled)
+{
+    signInAs(QString::fromLatin1(kAnna));
+    // The server never answers this one: without the cancel its caller
+    // would stay suspended for good.
+    addFault(Json{{"route", "GET /api/auth/me"}, {"stallMs", -1}});
+    auto stalled = api->get(QStringLiteral("/auth/me"));
+    ASSERT_TRUE(processEventsUntil([] { return requestCount(QStringLiteral("GET /api/auth/me")) == 1; }));
+    api->cancelAll();
+    for (HttpResult result : {run(std::move(stalled)), run(api->get(QStringLiteral("/auth/me")))}) {
+        ASSERT_FALSE(result.isResponse());
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Cancel);
+    }
+    EXPECT_EQ(requestCount(QStringLiteral("GET /api/auth/me")), 1); // the later one never left
+}
+
 TEST_F(ApiChainTest, AReplayThatFailsAgainGoesToTheUnauthorizedPath)
 {
     const TokenPair tokens = signInAs(QString::fromLatin1(kAnna), -30);
