@@ -38,7 +38,8 @@ protected:
     QStringList historyTexts(const QString &chatId)
     {
         QStringList out;
-        for (const Json &m : run(api->getChatMessages(chatId))["messages"])
+        const ResultMap history = run(api->getChatMessages(chatId));
+        for (const Json &m : history["messages"])
             out << readText(m, {"content"});
         return out;
     }
