@@ -355,6 +355,41 @@ public:
     bool queueUndoSend(const ComposerSendSnapshot &snapshot);
     void restoreFailedUndoText(const UndoSendItem &item);
 
+    // ---- editing, replies, the forward draft and the bot start (_editing.cpp)
+    // The reply target, with the input's focus.
+    void startReply(const Json &message);
+    void clearReply();
+    void startEditing(const MessagePtr &message);
+    void cancelEditing();
+    // Up in an empty input: edits the newest own text; false when none.
+    bool editLastOwnMessage();
+    QCoro::Task<> saveEditing();
+    // The input's send: saving while editing, else send.
+    QCoro::Task<> sendFromInput();
+    // The edited message when its media may be replaced.
+    MessagePtr editedMediaMessage() const;
+    const QString &editingBaseText() const { return m_editingBaseText; }
+    bool savingEdit() const { return m_savingEditGeneration && *m_savingEditGeneration == m_editGeneration; }
+    void closeForwardDraft();
+    QCoro::Task<> sendForwardDraft();
+    bool forwardSending() const { return m_forwardBusy; }
+    // Forwards into this chat from elsewhere: the draft opens with them.
+    void openForwardDraft(std::vector<MessagePtr> messages);
+    QCoro::Task<> startBot();
+    bool startingBot() const { return m_startingBot; }
+    static constexpr qsizetype kForwardCommentLimit = 1000;
+    // The reply banner's texts; none without a reply target.
+    std::optional<QString> replyTitle() const;
+    std::optional<QString> replyPreview() const;
+    // The input is busy: an album or a forward is sent, or an edit is saved.
+    bool composerSending() const { return m_forwardBusy || savingEdit(); }
+    // Something besides typed text is ready to send.
+    bool hasPendingContent() const { return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value(); }
+    // The composer area's measured height; a change of at most 0.5 px is
+    // none. True when it moved.
+    bool reportComposerHeight(double height);
+    double composerHeight() const { return m_composerHeight; }
+
     // ---- security check (chat_detail_screen_state_security_check.cpp)
     QCoro::Task<> showSecurityCheckSheet();
     // The sheet's continue action.
@@ -473,6 +508,12 @@ private:
     // composing side
     ComposerTextModel m_composer;
     MessagePtr m_editingMessage;
+    QString m_editingBaseText;
+    std::optional<QString> m_draftBeforeEdit;
+    int m_editGeneration = 0;
+    std::optional<int> m_savingEditGeneration;
+    bool m_startingBot = false;
+    double m_composerHeight = 0;
     std::vector<MessagePtr> m_forwardDraft;
     bool m_forwardSession = false;
     bool m_forwardBusy = false;

@@ -59,7 +59,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     const qint64 now = m_state.clock().nowMicros();
     m_openedAt = now;
     m_suppressPendingUntil = now + kSuppressArrivals.count();
-    m_composer.onChanged = [this] { onComposerTextChanged(); };
+    connect(&m_composer, &ComposerTextModel::changed, this, [this] { onComposerTextChanged(); });
     m_viewport.setScrollListener([this] { onScroll(); });
     m_forwardDraft = m_params.forwardMessages;
     m_forwardSession = !m_forwardDraft.empty();
@@ -189,6 +189,11 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_botStarted = true;
     m_botDescription.clear();
     m_editingMessage.reset();
+    m_editingBaseText.clear();
+    m_draftBeforeEdit.reset();
+    ++m_editGeneration;
+    m_savingEditGeneration.reset();
+    m_startingBot = false;
     m_replyTo.reset();
 
     m_forwardDraft = m_params.forwardMessages;

@@ -89,9 +89,11 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
                        QStringLiteral("Вы не можете писать этому пользователю: он добавил вас в чёрный список"))});
         co_return;
     }
-    // The forward draft goes with its own send, built with forwarding.
-    if (m_forwardSession)
+    // In a forward session the text is the forward's comment.
+    if (m_forwardSession) {
+        co_await sendForwardDraft();
         co_return;
+    }
     flushTypingStop();
 
     const QString text = MessageMarkup::normalizeText(m_composer.text());

@@ -94,8 +94,9 @@ void ChatDetailScreenState::restoreFailedUndoText(const UndoSendItem &item)
         // The composer holds the edit: the failed text joins the chat's
         // draft, which comes back when the edit ends, instead of being lost.
         const QString draft = chat_drafts::of(m_state, m_params.chatId).value_or(QString());
-        chat_drafts::set(m_state, m_params.chatId,
-                         draft.trimmed().isEmpty() ? item.text : item.text + QLatin1Char('\n') + draft);
+        const QString joined = draft.trimmed().isEmpty() ? item.text : item.text + QLatin1Char('\n') + draft;
+        chat_drafts::set(m_state, m_params.chatId, joined);
+        m_draftBeforeEdit = joined;
         return;
     }
     const QString current = m_composer.text();

@@ -14,8 +14,7 @@ void ComposerTextModel::setText(const QString &text, std::optional<qsizetype> cu
         return;
     m_text = text;
     m_cursor = cursor;
-    if (onChanged)
-        onChanged();
+    Q_EMIT changed();
 }
 
 void ComposerTextModel::insert(const QString &inserted)

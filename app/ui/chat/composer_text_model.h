@@ -2,15 +2,20 @@
 
 // The composer's text and cursor, without a widget: the chat screen's state
 // changes it (drafts, forwards, insertions) and the message field mirrors it.
+// Both listen to `changed()`; the state connects first, so it has handled a
+// change before the field shows it.
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
-#include <functional>
 #include <optional>
 
 namespace velmina {
 
-class ComposerTextModel {
+class ComposerTextModel : public QObject {
+    Q_OBJECT
 public:
+    using QObject::QObject;
+
     const QString &text() const { return m_text; }
     // None: the field has no cursor (never focused).
     std::optional<qsizetype> cursor() const { return m_cursor; }
@@ -22,8 +27,9 @@ public:
     // then follows it.
     void insert(const QString &inserted);
 
+Q_SIGNALS:
     // Told of every change.
-    std::function<void()> onChanged;
+    void changed();
 
 private:
     QString m_text;

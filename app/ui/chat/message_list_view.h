@@ -81,6 +81,7 @@ public:
     void setCacheExtent(double extent);
     // Space kept free below the newest row (the composer floats over it).
     void setBottomInset(double inset);
+    double bottomInset() const { return m_bottomInset; }
 
     // Lays out now instead of at the next event loop turn.
     void layoutNow();

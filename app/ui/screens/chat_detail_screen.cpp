@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
+#include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
 #include "theme/theme_scope.h"
@@ -14,11 +15,21 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
+#include "ui/chat/composer_status_rows.h"
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
+#include "models/message_markup.h"
+#include "offline/undo_send_queue.h"
+#include "state/sending/slow_mode.h"
+#include "storage/local_chat_options.h"
+#include "theme/media_settings.h"
+#include "ui/widgets/composer_action_toolbar.h"
+#include "ui/widgets/composer_glyphs.h"
+#include "ui/widgets/message_text_field.h"
+#include "ui/widgets/smart_message_input.h"
 #include "ui/icons/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
 #include "ui/widgets/velmina_states.h"
@@ -29,7 +40,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
@@ -124,46 +134,17 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_area->addWidget(new ChatPaneContentFrame(m_list));
     m_area->addWidget(m_skeleton);
 
-    // The composer: one field and send.
-    auto *composer = new QWidget;
-    composer->setObjectName(QStringLiteral("chat-composer"));
-    m_field = new QLineEdit;
-    m_field->setObjectName(QStringLiteral("composer-field"));
-    m_field->setPlaceholderText(l10n::tr(QStringLiteral("Сообщение")));
-    m_send = new QToolButton;
-    m_send->setObjectName(QStringLiteral("send"));
-    m_send->setText(l10n::tr(QStringLiteral("Отправить")));
-    m_send->setAccessibleName(m_send->text());
-    connect(m_send, &QToolButton::clicked, this, &ChatDetailScreen::send);
-    connect(m_field, &QLineEdit::returnPressed, this, &ChatDetailScreen::send);
-    // The long text waiting as a file, above the field.
-    m_longTextCard = new LongTextCard([this] {
-        if (!m_screen)
-            return;
-        m_screen->removePendingLongTextFile();
-        syncComposer();
-    });
-    m_longTextCard->hide();
-    auto *composerColumn = new QVBoxLayout(composer);
-    composerColumn->setContentsMargins(12, 8, 12, 8);
-    composerColumn->setSpacing(8);
-    composerColumn->addWidget(m_longTextCard);
-    auto *composerRow = new QHBoxLayout;
-    composerRow->setContentsMargins(0, 0, 0, 0);
-    composerRow->addWidget(m_field, 1);
-    composerRow->addWidget(m_send);
-    composerColumn->addLayout(composerRow);
-
-    auto *chatBody = new QWidget;
-    chatBody->setObjectName(QStringLiteral("chat-page"));
-    auto *chatColumn = new QVBoxLayout(chatBody);
+    // The chat body: the list fills it; the composer area floats over its
+    // bottom (made once the screen state exists).
+    m_chatBody = new QWidget;
+    m_chatBody->setObjectName(QStringLiteral("chat-page"));
+    auto *chatColumn = new QVBoxLayout(m_chatBody);
     chatColumn->setContentsMargins(0, 0, 0, 0);
     chatColumn->setSpacing(0);
     chatColumn->addWidget(m_area, 1);
-    chatColumn->addWidget(composer);
     m_body = new QStackedWidget;
     m_body->setObjectName(QStringLiteral("chat-body"));
-    m_body->addWidget(chatBody);
+    m_body->addWidget(m_chatBody);
 
     // The bar stays over the chat, its loading and its not-found pages; a
     // removed or banned chat shows nothing of it.
@@ -195,16 +176,14 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                              .openSecurityCheck = [this] { return openSecurityCheck(); }});
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
-    m_field->installEventFilter(this);
-    // The field mirrors the screen's composer both ways.
-    connect(m_field, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_screen->composer().setText(text, m_field->cursorPosition()); });
+    m_options = options;
+    buildComposerArea();
     connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
-            m_field->setFocus();
+            m_input->keepFocus();
         else
-            m_field->clearFocus();
+            composerField()->clearFocus();
     });
     updateSelection(selection, showsBack);
     applyBuild();
@@ -283,13 +262,15 @@ void ChatDetailScreen::applyBuild()
     if (!m_screen || !m_screen->isMounted() || m_building)
         return;
     m_building = true;
-    syncComposer();
     const ChatDetailBuild build = m_screen->build(true, isVisible());
+    if (build.viewModel)
+        m_messageAnimations = build.viewModel->messageAnimations;
     updateTitle();
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
     showPage(build);
+    syncComposer();
     const ChatPtr chat = m_screen->currentChat();
     const QString chatType = chat ? chat->type : QString();
     const QString me = m_state.currentUserId();
@@ -481,25 +462,308 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     stack->setCurrentWidget(status);
 }
 
-void ChatDetailScreen::syncComposer()
-{
-    if (m_field->text() != m_screen->composer().text())
-        m_field->setText(m_screen->composer().text());
-    if (const auto &file = m_screen->pendingLongTextFile()) {
-        m_longTextCard->setFile(*file);
-        m_longTextCard->show();
-    } else {
-        m_longTextCard->hide();
+namespace {
+
+// The pill that stands in place of the composer until a bot chat starts.
+class BotStartButton : public QAbstractButton {
+public:
+    BotStartButton()
+    {
+        setObjectName(QStringLiteral("bot-start"));
+        setText(l10n::tr(QStringLiteral("Запустить бота")));
+        setAccessibleName(text());
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(46);
+        setMaximumWidth(264);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    void setBusy(bool busy)
+    {
+        if (busy == m_busy)
+            return;
+        m_busy = busy;
+        update();
+    }
+    bool busy() const { return m_busy; }
+    QSize sizeHint() const override { return {264, 46}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VelminaColors &colors = VelminaColors::of(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setPen(QPen(colors.onPrimary(), 2, Qt::SolidLine, Qt::RoundCap));
+        if (m_busy) {
+            painter.drawArc(QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18), 90 * 16, 270 * 16);
+            return;
+        }
+        QFont f = font();
+        f.setPixelSize(15);
+        f.setWeight(QFont::DemiBold);
+        painter.setFont(f);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_busy = false;
+};
+
+// A message in its undo window: its text (spoilers masked) and a cancel.
+QWidget *pendingSendRow(const QString &text, std::function<void()> cancel)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("pending-send-bubble"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 0, 12, 6);
+    line->setSpacing(8);
+    auto *label = plainLabel(MessageMarkup::maskSpoilers(text));
+    label->setObjectName(QStringLiteral("pending-send-text"));
+    label->setWordWrap(true);
+    applyTextStyle(label, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
+        style.color = VelminaColors::of(w).textSec;
+        return style;
+    });
+    QToolButton *undo = makeIconButton(composer_glyphs::close(), 18, QColor(), l10n::tr(QStringLiteral("Отменить")), 36);
+    undo->setObjectName(QStringLiteral("pending-send-cancel"));
+    undo->setAccessibleName(l10n::tr(QStringLiteral("Отменить")));
+    whenThemed(undo, [](QWidget *w) {
+        static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(composer_glyphs::close(), 18,
+                                                                    VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+    });
+    QObject::connect(undo, &QToolButton::clicked, row, [cancel = std::move(cancel)] { cancel(); });
+    line->addWidget(label, 1);
+    line->addWidget(undo, 0, Qt::AlignVCenter);
+    return row;
 }
 
-void ChatDetailScreen::send()
+// The slow-mode notice: an accent tint with a border, the icon and the text.
+class SlowModeNotice : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = VelminaColors::of(this).accent;
+        QColor fill = accent;
+        fill.setAlphaF(0.10);
+        QColor border = accent;
+        border.setAlphaF(0.22);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(12.5, 0.5, -12.5, -6.5), 12, 12);
+    }
+};
+
+} // namespace
+
+void ChatDetailScreen::buildComposerArea()
 {
-    if (m_field->text() != m_screen->composer().text())
-        m_screen->composer().setText(m_field->text());
-    spawnDetached(m_screen->send());
-    // The emptied field shows at once, not with the next build.
-    syncComposer();
+    m_composerArea = new QWidget;
+    m_composerArea->setObjectName(QStringLiteral("chat-composer"));
+    auto *column = new QVBoxLayout(m_composerArea);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_slowModeNotice = new SlowModeNotice;
+    m_slowModeNotice->setObjectName(QStringLiteral("slow-mode-notice"));
+    auto *notice = new QHBoxLayout(m_slowModeNotice);
+    notice->setContentsMargins(12 + 12, 8, 12 + 12, 8 + 6);
+    notice->setSpacing(10);
+    auto *noticeIcon = new QLabel;
+    whenThemed(noticeIcon, [](QWidget *w) {
+        static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::slowMode(), 20,
+                                                                 VelminaColors::of(w).accent, w->devicePixelRatioF()));
+    });
+    m_slowMode = plainLabel(QString());
+    m_slowMode->setObjectName(QStringLiteral("slow-mode-text"));
+    m_slowMode->setWordWrap(true);
+    applyTextStyle(m_slowMode, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(600);
+        style.color = VelminaColors::of(w).textMain;
+        return style;
+    });
+    notice->addWidget(noticeIcon, 0, Qt::AlignVCenter);
+    notice->addWidget(m_slowMode, 1);
+    m_slowModeNotice->hide();
+    column->addWidget(m_slowModeNotice);
+
+    m_undoBubbles = new QWidget;
+    m_undoColumn = new QVBoxLayout(m_undoBubbles);
+    m_undoColumn->setContentsMargins(0, 0, 0, 0);
+    m_undoColumn->setSpacing(0);
+    m_undoBubbles->hide();
+    column->addWidget(m_undoBubbles);
+
+    auto *start = new BotStartButton;
+    m_botStart = start;
+    connect(start, &QAbstractButton::clicked, this, [this, start] {
+        if (!start->busy())
+            spawnDetached(m_screen->startBot());
+    });
+    auto *startRow = new QHBoxLayout;
+    startRow->setContentsMargins(12, 6, 12, 12);
+    startRow->addWidget(m_botStart);
+    column->addLayout(startRow);
+    m_botStart->hide();
+
+    // The composer block: the status rows ride in the input's context box.
+    m_longTextCard = new LongTextCard([this] {
+        if (!m_screen)
+            return;
+        m_screen->removePendingLongTextFile();
+        syncComposer();
+    });
+    // Both are the page's until the input shows them.
+    m_longTextCard->setParent(this);
+    m_longTextCard->hide();
+    m_statusRows = new ComposerStatusRows(this);
+    m_statusRows->setLongTextCard(m_longTextCard);
+    m_statusRows->hide();
+    m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
+    m_input->field()->installEventFilter(this);
+    m_composerBlock = new QWidget;
+    m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
+    auto *block = new QVBoxLayout(m_composerBlock);
+    block->setContentsMargins(12, 0, 12, 7);
+    block->addWidget(m_input);
+    column->addWidget(m_composerBlock);
+
+    m_composerLayer = new ComposerPositioned(m_composerArea, m_chatBody);
+    m_composerArea->installEventFilter(this);
+    m_composerLayer->raise();
+    // Hidden until one of its actions comes with the composer's options.
+    m_toolbar = new ComposerActionToolbar(m_chatBody);
+    m_toolbar->setConfig({.visible = false});
+}
+
+MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
+
+QAbstractButton *ChatDetailScreen::sendButton() const
+{
+    const ComposerActionKind kind = m_input->actionKind();
+    return kind == ComposerActionKind::send || kind == ComposerActionKind::editEmpty
+               ? qobject_cast<QAbstractButton *>(m_input->actionControl())
+               : nullptr;
+}
+
+bool ChatDetailScreen::applyComposerHeight(double height)
+{
+    if (!m_screen || !m_screen->reportComposerHeight(height))
+        return false;
+    m_list->setBottomInset(m_composerArea->isVisible() ? m_screen->composerHeight() : 0);
+    return true;
+}
+
+void ChatDetailScreen::syncComposer()
+{
+    if (!m_screen || !m_input)
+        return;
+    ChatDetailScreenState &screen = *m_screen;
+    const ChatPtr chat = screen.currentChat();
+    const QString me = m_state.currentUserId();
+    const bool notes = m_selection.chatId == QLatin1String("local_notes");
+    const bool selection = screen.selectionMode();
+    const bool botStartPending = screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() &&
+                                 !screen.botStarted() && !screen.forwardSession();
+    const bool showsComposer = (chat || notes) && !botStartPending;
+
+    // Slow mode, worded by its delay.
+    const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
+    if (slow)
+        m_slowMode->setText(slowModeNoticeText(slowModeDelay(chat.get())));
+    m_slowModeNotice->setVisible(slow);
+
+    // The messages in their undo window, in the queue's order.
+    QList<UndoSendItem> pending;
+    if (UndoSendQueue *queue = m_state.undoSendQueue(); queue && !me.isEmpty())
+        pending = queue->itemsFor(me, m_selection.chatId);
+    QString undoSignature;
+    for (const UndoSendItem &item : pending)
+        undoSignature += item.id + u'\x1f' + item.text + u'\x1e';
+    if (undoSignature != m_undoSignature) {
+        m_undoSignature = undoSignature;
+        while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const UndoSendItem &item : pending)
+            m_undoColumn->addWidget(pendingSendRow(item.text, [this, id = item.id] {
+                UndoSendQueue *queue = m_state.undoSendQueue();
+                if (!queue || !m_screen)
+                    return;
+                // Put back only when it was still waiting.
+                if (const std::optional<UndoSendItem> removed = queue->remove(id))
+                    m_screen->restoreFailedUndoText(*removed);
+            }));
+    }
+    m_undoBubbles->setVisible(!pending.isEmpty());
+
+    static_cast<BotStartButton *>(m_botStart)->setBusy(screen.startingBot());
+    m_botStart->setVisible(!selection && botStartPending);
+    m_composerBlock->setVisible(!selection && showsComposer);
+
+    // The status rows above the input.
+    ComposerStatusInputs rowsIn;
+    rowsIn.forwardCount = int(screen.forwardDraft().size());
+    if (!screen.forwardDraft().empty() && screen.forwardDraft().front())
+        rowsIn.forwardPreview = m_state.previews().messagePreview(screen.forwardDraft().front().get());
+    rowsIn.forwardSending = screen.forwardSending();
+    rowsIn.editing = screen.editingMessage() != nullptr;
+    rowsIn.editingBaseText = screen.editingBaseText();
+    const MessagePtr media = screen.editedMediaMessage();
+    if (const auto &file = screen.pendingLongTextFile()) {
+        rowsIn.longTextFileName = file->fileName;
+        m_longTextCard->setFile(*file);
+    }
+    rowsIn.atBottom = screen.isAtBottom();
+    ComposerStatusActions actions;
+    actions.closeForward = [this] { m_screen->closeForwardDraft(); };
+    actions.cancelEditing = [this] { m_screen->cancelEditing(); };
+    // Replacing a message's media comes with the media sends.
+    (void)media;
+    actions.removeLongText = [this] {
+        m_screen->removePendingLongTextFile();
+        syncComposer();
+    };
+    m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
+
+    SmartMessageInputConfig config;
+    config.onSend = [this] { spawnDetached(m_screen->sendFromInput()); };
+    config.showAttachButton = !screen.forwardSession();
+    config.showStickerButton = !screen.forwardSession();
+    config.recordEnabled = false; // the recorder comes with voice notes
+    config.showRecordButton = true;
+    config.replyTitle = screen.replyTitle();
+    config.replyPreview = screen.replyPreview();
+    config.onCancelReply = [this] { m_screen->clearReply(); };
+    config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;
+    if (!screen.forwardSession())
+        config.onOversizedPaste = [this](const QString &text) { m_screen->onOversizedPaste(text); };
+    config.maxInsertLength = int(ChatDetailScreenState::kLongTextLimit);
+    config.onEditLastMessage = [this] { return m_screen->editLastOwnMessage(); };
+    config.isEditing = screen.editingMessage() != nullptr;
+    config.isSending = screen.composerSending();
+    config.hasPendingContent = screen.hasPendingContent();
+    if (screen.forwardSession())
+        config.hintText = l10n::tr(QStringLiteral("Добавить комментарий…"));
+    config.joinedLayout = true;
+    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+    config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
+    config.compact = true;
+    config.animationsEnabled = m_messageAnimations;
+    config.fontSize = m_state.chatFontPx();
+    m_input->setConfig(std::move(config));
+
+    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending);
+    m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
+                               reducedMotionDuration(this, std::chrono::milliseconds(220)));
+    m_composerLayer->place();
+    applyComposerHeight(m_composerArea->isVisible() ? m_composerArea->sizeHint().height() : 0);
 }
 
 void ChatDetailScreen::showSnack(const ChatSnack &snack)
@@ -544,8 +808,11 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && m_screen && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (m_input && watched == m_input->field() && m_screen &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_screen->onComposerFocusChanged(event->type() == QEvent::FocusIn);
+    if (watched == m_composerArea && event->type() == QEvent::Resize)
+        applyComposerHeight(m_composerArea->height());
     return NavigatorPage::eventFilter(watched, event);
 }
 

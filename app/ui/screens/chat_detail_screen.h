@@ -1,9 +1,10 @@
 #pragma once
 
 // The chat page: a 60 px bar with back and the chat's title, the painted
-// message list of bubbles fed by the screen state, and a plain composer
-// field with a send control. The header, composer block and panels of their
-// own areas replace these minimal views later.
+// message list of bubbles fed by the screen state, and over the list's
+// bottom the composer area (slow mode, the messages in their undo window,
+// the status rows and the message input, or the bot start). The header and
+// the panels of their own areas replace the minimal bar later.
 
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_list_view.h"
@@ -18,8 +19,9 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractButton;
 class QLabel;
-class QLineEdit;
+class QVBoxLayout;
 class QStackedLayout;
 class QStackedWidget;
 class QToolButton;
@@ -31,9 +33,14 @@ class AppStateBubbleActions;
 class BubbleInteractions;
 class ChatDetailScreenState;
 class ChatSkeleton;
+class ComposerActionToolbar;
+class ComposerPositioned;
+class ComposerStatusRows;
 class LocalChatOptions;
 class LongTextCard;
+class MessageTextField;
 class RemovedChatRouteBoundary;
+class SmartMessageInput;
 struct ChatDetailBuild;
 struct ChatSnack;
 
@@ -53,9 +60,18 @@ public:
     QString title() const;
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
-    QLineEdit *composerField() const { return m_field; }
-    QToolButton *sendButton() const { return m_send; }
+    MessageTextField *composerField() const;
+    // The input's send (or save) button; null while there is nothing to send.
+    QAbstractButton *sendButton() const;
+    SmartMessageInput *messageInput() const { return m_input; }
+    ComposerStatusRows *statusRows() const { return m_statusRows; }
+    QWidget *composerArea() const { return m_composerArea; }
+    ComposerPositioned *composerLayer() const { return m_composerLayer; }
+    ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
+    // The composer area's measured height: a change over 0.5 px moves the
+    // list's reserve; false when nothing moved.
+    bool applyComposerHeight(double height);
     ChatDetailScreenState &screenState() const { return *m_screen; }
 
 protected:
@@ -72,8 +88,8 @@ private:
     void showPage(const ChatDetailBuild &build);
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
-    void send();
     void syncComposer();
+    void buildComposerArea();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
 
@@ -93,9 +109,22 @@ private:
     RemovedChatRouteBoundary *m_removed;
     QPointer<QWidget> m_bodyStatus;
     QPointer<QWidget> m_areaStatus;
-    QLineEdit *m_field;
-    QToolButton *m_send;
-    LongTextCard *m_longTextCard;
+    QWidget *m_chatBody = nullptr;
+    QWidget *m_composerArea = nullptr;
+    ComposerPositioned *m_composerLayer = nullptr;
+    QLabel *m_slowMode = nullptr;
+    QWidget *m_slowModeNotice = nullptr;
+    QWidget *m_undoBubbles = nullptr;
+    QVBoxLayout *m_undoColumn = nullptr;
+    QString m_undoSignature;
+    QWidget *m_botStart = nullptr;
+    QWidget *m_composerBlock = nullptr;
+    SmartMessageInput *m_input = nullptr;
+    ComposerStatusRows *m_statusRows = nullptr;
+    ComposerActionToolbar *m_toolbar = nullptr;
+    LongTextCard *m_longTextCard = nullptr;
+    LocalChatOptions *m_options = nullptr;
+    bool m_messageAnimations = true;
     struct RecordSerial {
         std::weak_ptr<const Message> owner;
         quint64 serial = 0;

@@ -1,0 +1,815 @@
+#include "ui/widgets/smart_message_input.h"
+
+#include "l10n/tr.h"
+#include "theme/color_utils.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
+#include "ui/chat/composer_text_model.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/composer_action_buttons.h"
+#include "ui/widgets/composer_glyphs.h"
+#include "ui/widgets/message_text_field.h"
+#include "ui/widgets/velmina_states.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/composer_shape.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+// ---- pure parts ------------------------------------------------------------------
+
+namespace {
+
+bool dictationBusy(const SmartMessageInputConfig &c)
+{
+    return c.dictationPhase == AiDictationPhase::recognizing || c.dictationPhase == AiDictationPhase::typing;
+}
+
+bool sendable(const SmartMessageInputConfig &c, bool textHasContent) { return textHasContent || c.hasPendingContent; }
+
+bool dockShown(const SmartMessageInputConfig &c, bool textHasContent)
+{
+    return c.isSending || c.processingLabel || dictationBusy(c) || sendable(c, textHasContent) || c.assistantMode ||
+           (c.recordEnabled && c.showRecordButton);
+}
+
+} // namespace
+
+ComposerActionKind composerActionFor(const SmartMessageInputConfig &c, bool textHasContent)
+{
+    const bool dictating = c.dictationPhase == AiDictationPhase::recording;
+    if (c.isSending)
+        return ComposerActionKind::busy;
+    if (dictationBusy(c) || c.processingLabel)
+        return ComposerActionKind::processing;
+    if (c.isEditing && !sendable(c, textHasContent) && !dictating)
+        return ComposerActionKind::editEmpty;
+    if (sendable(c, textHasContent) && !dictating)
+        return ComposerActionKind::send;
+    if (c.assistantMode)
+        return ComposerActionKind::assistantIdle;
+    if (!(c.recordEnabled && c.showRecordButton))
+        return ComposerActionKind::emptyAction;
+    return ComposerActionKind::record;
+}
+
+QString composerActionKey(ComposerActionKind kind, const SmartMessageInputConfig &c)
+{
+    switch (kind) {
+    case ComposerActionKind::busy:
+        return {};
+    case ComposerActionKind::processing:
+        return QStringLiteral("processing");
+    case ComposerActionKind::editEmpty:
+        return QStringLiteral("edit_empty");
+    case ComposerActionKind::send:
+        return QStringLiteral("send");
+    case ComposerActionKind::assistantIdle:
+        return QStringLiteral("ai_send_idle");
+    case ComposerActionKind::emptyAction:
+        return QStringLiteral("empty_action");
+    case ComposerActionKind::record:
+        return c.joinedLayout && c.videoRecordMode ? QStringLiteral("smart_record_video_button")
+                                                   : QStringLiteral("smart_record_action_button");
+    }
+    return {};
+}
+
+bool ComposerSendDebounce::accept()
+{
+    const Duration now = m_clock.monotonic();
+    if (m_lastSendAt &&
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_lastSendAt).count() < kMinimumGapMs)
+        return false;
+    m_lastSendAt = now;
+    return true;
+}
+
+QString recordingTimeText(int seconds, int tenths)
+{
+    return QStringLiteral("%1:%2,%3")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(std::clamp(tenths, 0, 9));
+}
+
+// ---- pieces of the view ----------------------------------------------------------
+
+namespace {
+
+// The box that grows out of the top of the surface with the reply banner and
+// the owner's rows, over the fill blended with a little of the accent.
+class JoinedContextBox : public QWidget {
+public:
+    explicit JoinedContextBox(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("composer-joined-context"));
+    }
+    bool roundedTop = true;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VelminaColors &colors = VelminaColors::of(this);
+        QColor accent = colors.accent;
+        accent.setAlphaF(0.06);
+        const QColor fill = alphaBlend(accent, colors.input());
+        const double r = roundedTop ? 24 : 0;
+        const QRectF box = QRectF(rect()).adjusted(0, 0, 0, 0);
+        QPainterPath path;
+        path.moveTo(box.left(), box.bottom());
+        path.lineTo(box.left(), box.top() + r);
+        if (r > 0)
+            path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
+        path.lineTo(box.right() - r, box.top());
+        if (r > 0)
+            path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
+        path.lineTo(box.right(), box.bottom());
+        path.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawPath(path);
+    }
+};
+
+// The reply banner outside the joined layout sits on a rounded subtle panel.
+class ReplyBanner : public QWidget {
+public:
+    explicit ReplyBanner(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("composer-reply-banner"));
+    }
+    bool onPanel = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VelminaColors &colors = VelminaColors::of(this);
+        if (onPanel) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colors.subtle());
+            painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        }
+        // The accent bar at the start, at least 36 px high.
+        const double barHeight = std::max(36.0, height() - 16.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.accent);
+        painter.drawRoundedRect(QRectF(12, (height() - barHeight) / 2, 3, barHeight), 2, 2);
+    }
+};
+
+QToolButton *toolButton(const VelminaIcon &icon, const QString &label, const QString &name)
+{
+    QToolButton *button = makeIconButton(icon, 24, QColor(), label, 44);
+    button->setObjectName(name);
+    button->setAccessibleName(label);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void paintToolIcon(QToolButton *button, const VelminaIcon &icon)
+{
+    button->setProperty("composerIcon", QVariant::fromValue(int(icon.codePoint)));
+    button->setIcon(VelminaIcons::pixmap(icon, 24, VelminaColors::of(button).textSec, button->devicePixelRatioF()));
+}
+
+Duration motionDuration(const QWidget *w, const SmartMessageInputConfig &c, Duration d)
+{
+    if (c.joinedLayout)
+        return reducedMotionDuration(w, d);
+    return c.animationsEnabled && composerMotionAllowed(w) ? reducedMotionDuration(w, d) : Duration::zero();
+}
+
+} // namespace
+
+// ---- the input ---------------------------------------------------------------------
+
+SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, PerformanceSettings *performance,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_clock(clock)
+    , m_performance(performance)
+    , m_debounce(clock)
+{
+    setObjectName(QStringLiteral("smart_message_input"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_loosePanel = new QWidget;
+    m_loosePanelLayout = new QVBoxLayout(m_loosePanel);
+    m_loosePanelLayout->setContentsMargins(0, 0, 0, 0);
+    m_loosePanel->hide();
+    m_column->addWidget(m_loosePanel);
+
+    auto *box = new JoinedContextBox;
+    m_contextBox = box;
+    auto *scroll = new QScrollArea(m_contextBox);
+    scroll->setObjectName(QStringLiteral("composer-joined-context-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    auto *content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    m_contextColumn = new QVBoxLayout(content);
+    m_contextColumn->setContentsMargins(0, 4, 0, 0);
+    m_contextColumn->setSpacing(0);
+    m_contextColumn->addStretch(1);
+    scroll->setWidget(content);
+    auto *boxLayout = new QVBoxLayout(m_contextBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->addWidget(scroll);
+    m_contextBox->hide();
+
+    // The main row: the surface (with the context box above it) and the dock.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_surfaceColumn = new QWidget;
+    auto *surfaceColumn = new QVBoxLayout(m_surfaceColumn);
+    surfaceColumn->setContentsMargins(0, 0, 0, 0);
+    surfaceColumn->setSpacing(0);
+    surfaceColumn->addWidget(m_contextBox);
+
+    GlassSurfaceOptions options;
+    options.interactive = true;
+    m_surface = new VelminaGlassSurface(options);
+    m_surface->setObjectName(QStringLiteral("composer-surface"));
+    m_surface->installEventFilter(this);
+    auto *surfaceRow = new QHBoxLayout(m_surface);
+    surfaceRow->setContentsMargins(0, 0, 0, 0);
+    surfaceRow->setSpacing(0);
+
+    m_stickers = toolButton(composer_glyphs::stickers(), l10n::tr(QStringLiteral("Стикеры")),
+                            QStringLiteral("composer-stickers"));
+    m_botMenu = toolButton(composer_glyphs::botMenu(), l10n::tr(QStringLiteral("Меню бота")),
+                           QStringLiteral("composer-bot-menu"));
+    m_attach = toolButton(composer_glyphs::attach(), l10n::tr(QStringLiteral("Вложения")),
+                          QStringLiteral("composer-attach"));
+    // A press copies the action first: it may rebuild this input.
+    connect(m_stickers, &QToolButton::clicked, this, [this] {
+        if (auto action = m_config.onStickers)
+            action();
+    });
+    connect(m_botMenu, &QToolButton::clicked, this, [this] {
+        if (auto action = m_config.onBotMenu)
+            action();
+    });
+    connect(m_attach, &QToolButton::clicked, this, [this] {
+        if (auto action = m_config.onAttach)
+            action();
+    });
+    for (QToolButton *button : {m_stickers, m_botMenu, m_attach})
+        whenThemed(button, [this](QWidget *w) {
+            auto *b = static_cast<QToolButton *>(w);
+            if (b == m_stickers)
+                paintToolIcon(b, m_config.stickerPanelOpen ? composer_glyphs::keyboard() : composer_glyphs::stickers());
+            else
+                paintToolIcon(b, b == m_botMenu ? composer_glyphs::botMenu() : composer_glyphs::attach());
+        });
+
+    m_field = new MessageTextField(m_text);
+    m_field->installEventFilter(this);
+    connect(m_field, &MessageTextField::heightChanged, this, [this] { updateSurfaceShape(); });
+
+    m_recordingRow = new QWidget;
+    m_recordingRow->setObjectName(QStringLiteral("composer-recording-row"));
+    auto *recording = new QHBoxLayout(m_recordingRow);
+    recording->setContentsMargins(14, 0, 10, 0);
+    recording->setSpacing(8);
+    m_recordingRow->setMinimumHeight(44);
+    m_recordingRow->hide();
+
+    m_processingRow = plainLabel(l10n::tr(QStringLiteral("Распознавание...")));
+    m_processingRow->setObjectName(QStringLiteral("composer-processing-row"));
+    m_processingRow->setContentsMargins(14, 0, 14, 0);
+    m_processingRow->setMinimumHeight(44);
+    m_processingRow->hide();
+
+    surfaceRow->addWidget(m_stickers, 0, Qt::AlignBottom);
+    surfaceRow->addWidget(m_botMenu, 0, Qt::AlignBottom);
+    surfaceRow->addWidget(m_field, 1, Qt::AlignBottom);
+    surfaceRow->addWidget(m_recordingRow, 1);
+    surfaceRow->addWidget(m_processingRow, 1);
+    surfaceRow->addWidget(m_attach, 0, Qt::AlignBottom);
+    surfaceColumn->addWidget(m_surface);
+
+    m_dock = new QWidget;
+    m_dock->setObjectName(QStringLiteral("record_control_dock"));
+    m_dockLayout = new QHBoxLayout(m_dock);
+    m_dockLayout->setContentsMargins(0, 0, 0, 0);
+    m_dockLayout->setSpacing(0);
+
+    row->addWidget(m_surfaceColumn, 1, Qt::AlignBottom);
+    row->addWidget(m_dock, 0, Qt::AlignBottom);
+    m_column->addLayout(row);
+
+    m_revealAnimation = new QVariantAnimation(this);
+    m_revealAnimation->setStartValue(0.0);
+    m_revealAnimation->setEndValue(1.0);
+    connect(m_revealAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyReveal(value.toDouble()); });
+
+    connect(&m_text, &ComposerTextModel::changed, this, &SmartMessageInput::refreshTextState);
+    m_textHasContent = !m_text.text().trimmed().isEmpty();
+    rebuild();
+}
+
+SmartMessageInput::~SmartMessageInput() = default;
+
+bool SmartMessageInput::hasReply() const { return m_config.replyTitle && !m_config.replyTitle->trimmed().isEmpty(); }
+
+bool SmartMessageInput::hasJoinedContext() const
+{
+    return m_config.joinedLayout && !m_config.isRecording && (hasReply() || m_config.contextPanel);
+}
+
+void SmartMessageInput::setConfig(SmartMessageInputConfig config)
+{
+    m_config = std::move(config);
+    rebuild();
+}
+
+void SmartMessageInput::refreshTextState()
+{
+    const bool hasContent = !m_text.text().trimmed().isEmpty();
+    // Typing that keeps the text non-empty rebuilds nothing here.
+    if (hasContent == m_textHasContent)
+        return;
+    m_textHasContent = hasContent;
+    rebuildActionControl();
+}
+
+void SmartMessageInput::rebuild()
+{
+    const SmartMessageInputConfig &c = m_config;
+    const bool toolsHidden = dictationBusy(c) || c.isRecording;
+
+    m_stickers->setVisible(!toolsHidden && c.showStickerButton);
+    m_stickers->setEnabled(bool(c.onStickers));
+    const QString stickerLabel =
+        c.stickerPanelOpen ? l10n::tr(QStringLiteral("Клавиатура")) : l10n::tr(QStringLiteral("Стикеры"));
+    if (m_stickers->toolTip() != stickerLabel) {
+        m_stickers->setToolTip(stickerLabel);
+        m_stickers->setAccessibleName(stickerLabel);
+        paintToolIcon(m_stickers, c.stickerPanelOpen ? composer_glyphs::keyboard() : composer_glyphs::stickers());
+    }
+    m_botMenu->setVisible(!toolsHidden && bool(c.onBotMenu));
+    m_attach->setVisible(!toolsHidden && c.showAttachButton);
+    m_attach->setEnabled(bool(c.onAttach));
+
+    const bool recognizing = c.dictationPhase == AiDictationPhase::recognizing;
+    m_processingRow->setVisible(recognizing);
+    m_recordingRow->setVisible(!recognizing && c.isRecording);
+    m_field->setVisible(!recognizing && !c.isRecording);
+    if (c.isRecording) {
+        // The recording row: the pulsing mark, the time and the levels.
+        auto *layout = static_cast<QHBoxLayout *>(m_recordingRow->layout());
+        auto *pulse = m_recordingRow->findChild<RecordingPulseIcon *>();
+        if (!pulse || pulse->property("video").toBool() != c.videoRecordMode) {
+            while (QLayoutItem *item = layout->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            pulse = new RecordingPulseIcon(c.videoRecordMode, m_clock, m_performance);
+            pulse->setProperty("video", c.videoRecordMode);
+            auto *time = plainLabel(QString());
+            time->setObjectName(QStringLiteral("composer-recording-time"));
+            applyTextStyle(time, [](const QWidget *w) {
+                TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(15).withWeight(600);
+                style.color = VelminaColors::of(w).textMain;
+                return style;
+            });
+            auto *meter = new VoiceLevelMeter(true);
+            meter->setObjectName(QStringLiteral("composer-voice-meter"));
+            layout->addWidget(pulse, 0, Qt::AlignVCenter);
+            layout->addWidget(time, 0, Qt::AlignVCenter);
+            layout->addWidget(meter, 1, Qt::AlignVCenter);
+        }
+        m_recordingRow->findChild<QLabel *>(QStringLiteral("composer-recording-time"))
+            ->setText(recordingTimeText(c.recordingSeconds, c.recordingTenths));
+        m_recordingRow->findChild<VoiceLevelMeter *>()->setLevels(c.voiceLevels.value_or(std::vector<double>{}));
+    }
+
+    // The field.
+    m_field->setHint(c.hintText ? *c.hintText
+                                : hasReply() ? l10n::tr(QStringLiteral("Ваш ответ…"))
+                                             : l10n::tr(QStringLiteral("Сообщение…")));
+    m_field->setTextSize(c.fontSize);
+    m_field->setContentPadding(c.joinedLayout ? QMargins(14, c.compact ? 9 : 12, 14, 5) : QMargins(14, 8, 14, 9));
+    MessageTextField::Hooks hooks;
+    hooks.send = [this] { debouncedSend(); };
+    if (c.onEditLastMessage)
+        hooks.editLastMessage = [this] {
+            auto action = m_config.onEditLastMessage;
+            return action && action();
+        };
+    if (c.onOversizedPaste) {
+        hooks.oversizedInsert = [this](const QString &text) {
+            if (auto action = m_config.onOversizedPaste)
+                action(text);
+        };
+        hooks.maxInsertLength = c.maxInsertLength;
+    }
+    m_field->setHooks(std::move(hooks));
+
+    // The surface: flat against the window edge when attached, else glass.
+    {
+        GlassSurfaceOptions options = m_surface->options();
+        options.interactive = true;
+        options.emphasized = m_field->hasFocus();
+        options.animationsEnabled = c.animationsEnabled;
+        if (c.attached) {
+            options.color = QColor(Qt::transparent);
+            options.borderColor = QColor(Qt::transparent);
+        } else {
+            options.color = VelminaColors::of(this).input();
+            options.borderColor.reset();
+        }
+        m_surface->setOptions(options);
+        m_surface->setContentsMargins(0, c.joinedLayout && !c.compact ? 2 : 0, 0, c.joinedLayout && !c.compact ? 2 : 0);
+    }
+
+    // The dock.
+    const int dockPad = c.attached ? 4 : c.joinedLayout ? 8 : 0;
+    m_dockLayout->setContentsMargins(dockPad, 0, 0, 0);
+    m_dock->setMinimumSize(c.joinedLayout ? QSize(actionSize() + dockPad, actionSize()) : QSize(0, 0));
+
+    rebuildReplyBanner();
+    placeContext();
+    rebuildActionControl();
+    syncContextReveal();
+    updateSurfaceShape();
+}
+
+void SmartMessageInput::rebuildReplyBanner()
+{
+    const SmartMessageInputConfig &c = m_config;
+    if (!hasReply()) {
+        // While the joined box collapses its last content stays.
+        if (m_replyBanner && !(c.joinedLayout && m_reveal > 0 && !hasJoinedContext() && !c.isRecording)) {
+            delete m_replyBanner;
+            m_replyBanner = nullptr;
+        }
+        return;
+    }
+    if (!m_replyBanner) {
+        auto *banner = new ReplyBanner;
+        m_replyBanner = banner;
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(12 + 3 + 12, 8, 6, 8);
+        row->setSpacing(0);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = plainLabel(QString());
+        title->setObjectName(QStringLiteral("composer-reply-title"));
+        applyTextStyle(title, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(600);
+            style.color = VelminaColors::of(w).accent;
+            return style;
+        });
+        auto *preview = plainLabel(QString());
+        preview->setObjectName(QStringLiteral("composer-reply-preview"));
+        preview->setWordWrap(true);
+        applyTextStyle(preview, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
+            style.color = VelminaColors::of(w).textSec;
+            return style;
+        });
+        texts->addWidget(title);
+        texts->addWidget(preview);
+        QToolButton *close = makeIconButton(composer_glyphs::close(), 20, QColor(),
+                                            l10n::tr(QStringLiteral("Отменить ответ")), 44);
+        close->setObjectName(QStringLiteral("composer-reply-cancel"));
+        close->setAccessibleName(l10n::tr(QStringLiteral("Отменить ответ")));
+        whenThemed(close, [](QWidget *w) {
+            static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(
+                composer_glyphs::close(), 20, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+        });
+        connect(close, &QToolButton::clicked, this, [this] {
+            if (auto action = m_config.onCancelReply)
+                action();
+        });
+        row->addLayout(texts, 1);
+        row->addWidget(close, 0, Qt::AlignVCenter);
+    }
+    auto *banner = static_cast<ReplyBanner *>(m_replyBanner);
+    banner->onPanel = !c.joinedLayout;
+    auto *title = banner->findChild<QLabel *>(QStringLiteral("composer-reply-title"));
+    auto *preview = banner->findChild<QLabel *>(QStringLiteral("composer-reply-preview"));
+    title->setText(c.replyTitle->trimmed());
+    const QString previewText = c.replyPreview && !c.replyPreview->trimmed().isEmpty()
+                                    ? c.replyPreview->trimmed()
+                                    : l10n::tr(QStringLiteral("Сообщение"));
+    // At most four lines, the rest elided.
+    const QFontMetrics metrics(preview->font());
+    QStringList lines = previewText.split(QLatin1Char('\n'));
+    if (lines.size() > 4) {
+        lines = lines.mid(0, 4);
+        lines.last() += QStringLiteral("…");
+    }
+    preview->setText(lines.join(QLatin1Char('\n')));
+    preview->setMaximumHeight(4 * metrics.lineSpacing() + 2);
+}
+
+void SmartMessageInput::placeContext()
+{
+    const SmartMessageInputConfig &c = m_config;
+    // Outside the joined layout: the panel above everything, then the
+    // reply banner on its own panel.
+    if (!c.joinedLayout) {
+        while (QLayoutItem *item = m_loosePanelLayout->takeAt(0))
+            delete item;
+        if (c.contextPanel) {
+            m_loosePanelLayout->addWidget(c.contextPanel);
+            c.contextPanel->show();
+        }
+        if (m_replyBanner) {
+            m_loosePanelLayout->addWidget(m_replyBanner);
+            m_loosePanelLayout->addSpacing(6);
+        }
+        m_loosePanel->setVisible(c.contextPanel || m_replyBanner);
+        m_contextBox->hide();
+        m_cachedPanel = c.contextPanel;
+        return;
+    }
+    m_loosePanel->hide();
+    // The joined box: in the surface's column, or an item of its own when
+    // attached.
+    auto *box = static_cast<JoinedContextBox *>(m_contextBox);
+    box->roundedTop = !c.attached;
+    auto *surfaceColumn = static_cast<QVBoxLayout *>(m_surfaceColumn->layout());
+    if (c.attached && surfaceColumn->indexOf(m_contextBox) >= 0) {
+        surfaceColumn->removeWidget(m_contextBox);
+        m_column->insertWidget(1, m_contextBox);
+    } else if (!c.attached && m_column->indexOf(m_contextBox) >= 0) {
+        m_column->removeWidget(m_contextBox);
+        surfaceColumn->insertWidget(0, m_contextBox);
+    }
+    if (hasJoinedContext() || !m_cachedPanel)
+        m_cachedPanel = c.contextPanel;
+    // The column's content: the banner, then the panel (kept while collapsing).
+    if (m_replyBanner && m_contextColumn->indexOf(m_replyBanner) != 0) {
+        m_contextColumn->removeWidget(m_replyBanner);
+        m_contextColumn->insertWidget(0, m_replyBanner);
+    }
+    if (m_cachedPanel && m_contextColumn->indexOf(m_cachedPanel) < 0)
+        m_contextColumn->insertWidget(m_replyBanner ? 1 : 0, m_cachedPanel);
+    if (m_cachedPanel)
+        m_cachedPanel->show();
+    m_contextBox->setAttribute(Qt::WA_TransparentForMouseEvents, !hasJoinedContext());
+}
+
+void SmartMessageInput::syncContextReveal()
+{
+    const double target = hasJoinedContext() ? 1.0 : 0.0;
+    const Duration duration = motionDuration(this, m_config, std::chrono::milliseconds(220));
+    if (duration <= Duration::zero()) {
+        m_revealAnimation->stop();
+        m_revealTarget = target;
+        applyReveal(target);
+        return;
+    }
+    if (m_revealTarget == target)
+        return;
+    m_revealTarget = target;
+    m_revealAnimation->stop();
+    m_revealAnimation->setDuration(int(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_revealAnimation->setEasingCurve(QEasingCurve::OutQuint);
+    m_revealAnimation->setStartValue(m_reveal);
+    m_revealAnimation->setEndValue(target);
+    m_revealAnimation->start();
+}
+
+void SmartMessageInput::applyReveal(double value)
+{
+    m_reveal = value;
+    const bool recordingJoined = m_config.joinedLayout && m_config.isRecording;
+    const double heightFactor = std::clamp((value - 0.12) / 0.88, 0.0, 1.0);
+    if (value <= 0 && !hasJoinedContext()) {
+        // Collapsed: the last content goes.
+        if (m_cachedPanel && m_contextColumn->indexOf(m_cachedPanel) >= 0) {
+            m_contextColumn->removeWidget(m_cachedPanel);
+            m_cachedPanel->hide();
+        }
+        m_cachedPanel = nullptr;
+        if (m_replyBanner && !hasReply()) {
+            delete m_replyBanner;
+            m_replyBanner = nullptr;
+        }
+    }
+    const bool content = m_cachedPanel || m_replyBanner;
+    const bool shown = m_config.joinedLayout && !recordingJoined && heightFactor > 0 && content;
+    if (shown) {
+        const QWidget *window = this->window();
+        const int limit = std::clamp(int(0.24 * (window ? window->height() : 600)), 96, 190);
+        auto *scroll = m_contextBox->findChild<QScrollArea *>();
+        const int natural = std::min(limit, scroll->widget()->sizeHint().height());
+        m_contextBox->setFixedHeight(std::max(1, int(std::round(natural * heightFactor))));
+        // Aligned to its bottom: a cut box shows the rows next to the field.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        m_contextBox->show();
+    } else {
+        m_contextBox->hide();
+    }
+    updateSurfaceShape();
+}
+
+void SmartMessageInput::updateSurfaceShape()
+{
+    const SmartMessageInputConfig &c = m_config;
+    GlassSurfaceOptions options = m_surface->options();
+    if (c.joinedLayout && c.attached) {
+        options.borderRadius = CornerRadii::all(0);
+    } else {
+        AdaptiveComposerBorderRadius shape;
+        shape.largestRadius = c.joinedLayout ? 24 : 18;
+        shape.collapsedHeight = c.joinedLayout ? actionSize() : 44;
+        const double height = std::max(m_surface->height(), m_surface->sizeHint().height());
+        const double r = shape.radiiFor(height).bottom;
+        // The surface loses its upper rounding in the first 12 % of the reveal.
+        const double topFactor =
+            c.joinedLayout && !c.isRecording ? std::clamp(1 - m_reveal / 0.12, 0.0, 1.0) : 1.0;
+        const double top = c.joinedLayout && m_contextBox->isVisible() ? 0 : topFactor * r;
+        options.borderRadius = CornerRadii{top, top, r, r};
+    }
+    if (!(options.borderRadius == m_surface->options().borderRadius))
+        m_surface->setOptions(options);
+}
+
+void SmartMessageInput::rebuildActionControl()
+{
+    const SmartMessageInputConfig &c = m_config;
+    m_dock->setVisible(dockShown(c, m_textHasContent));
+    const ComposerActionKind kind = composerActionFor(c, m_textHasContent);
+    const QString key = composerActionKey(kind, c);
+    // Made again only when what it shows changes.
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                                  .arg(int(kind))
+                                  .arg(c.isEditing)
+                                  .arg(c.joinedLayout)
+                                  .arg(actionSize())
+                                  .arg(c.assistantMode)
+                                  .arg(c.isRecording && c.recordingLocked)
+                                  .arg(key);
+    if (m_actionControl && m_actionKey == signature)
+        return;
+    m_actionKey = signature;
+    m_actionKind = kind;
+    if (m_actionControl) {
+        m_dockLayout->removeWidget(m_actionControl);
+        m_actionControl->hide();
+        m_actionControl->deleteLater();
+        m_actionControl = nullptr;
+    }
+    const int size = actionSize();
+    QWidget *control = nullptr;
+    switch (kind) {
+    case ComposerActionKind::busy: {
+        auto *box = new QWidget;
+        box->setFixedSize(44, 44);
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (reducedMotionDuration(this, std::chrono::seconds(1)) > Duration::zero()) {
+            layout->addWidget(new VelminaSpinner(22, 2), 0, Qt::AlignCenter);
+        } else {
+            auto *still = new QLabel;
+            still->setPixmap(VelminaIcons::pixmap(composer_glyphs::busy(), 22, VelminaColors::of(this).accent,
+                                                  devicePixelRatioF()));
+            layout->addWidget(still, 0, Qt::AlignCenter);
+        }
+        box->setAccessibleName(c.isEditing ? l10n::tr(QStringLiteral("Сохраняем изменения"))
+                                           : l10n::tr(QStringLiteral("Отправка сообщения")));
+        control = box;
+        break;
+    }
+    case ComposerActionKind::processing:
+        control = new ComposerProcessingButton;
+        break;
+    case ComposerActionKind::editEmpty: {
+        auto *button = new ComposerSendButton(true, c.joinedLayout, size, false);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (OverlayHost *host = OverlayHost::of(this))
+                host->showSnack(l10n::tr(
+                    QStringLiteral("Сообщение не может быть пустым. Чтобы убрать его, выберите «Удалить».")));
+        });
+        control = button;
+        break;
+    }
+    case ComposerActionKind::send: {
+        auto *button = new ComposerSendButton(c.isEditing, c.joinedLayout, size, c.assistantMode);
+        connect(button, &QAbstractButton::clicked, this, &SmartMessageInput::debouncedSend);
+        control = button;
+        break;
+    }
+    case ComposerActionKind::assistantIdle: {
+        auto *button = new ComposerSendButton(false, c.joinedLayout, size, true);
+        connect(button, &QAbstractButton::clicked, this, &SmartMessageInput::keepFocus);
+        control = button;
+        break;
+    }
+    case ComposerActionKind::emptyAction:
+        control = new QWidget;
+        control->setFixedSize(44, 44);
+        break;
+    case ComposerActionKind::record: {
+        const bool lockedRecording = c.isRecording && c.recordingLocked;
+        if (lockedRecording) {
+            // The locked recording is sent from here.
+            auto *button = new ComposerSendButton(false, true, size, false);
+            button->setObjectName(QStringLiteral("locked_record_actions"));
+            connect(button, &QAbstractButton::clicked, this, [this] {
+                if (auto action = m_config.onSendRecording)
+                    action();
+            });
+            control = button;
+            break;
+        }
+        const VelminaIcon glyph = c.videoRecordMode ? composer_glyphs::camera() : composer_glyphs::microphone();
+        QToolButton *button = makeIconButton(glyph, 24, QColor(), QString(), size);
+        button->setFixedSize(size, size);
+        button->setAccessibleName(c.videoRecordMode ? l10n::tr(QStringLiteral("Записать видеосообщение"))
+                                                    : l10n::tr(QStringLiteral("Записать голосовое сообщение")));
+        button->setToolTip(button->accessibleName());
+        whenThemed(button, [glyph](QWidget *w) {
+            static_cast<QToolButton *>(w)->setIcon(
+                VelminaIcons::pixmap(glyph, 24, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+        });
+        // The recording gestures come with the recorder.
+        button->setEnabled(c.recordEnabled && bool(c.onToggleRecordMode) && c.canSwitchRecordMode);
+        connect(button, &QToolButton::clicked, this, [this] {
+            if (auto action = m_config.onToggleRecordMode)
+                action();
+        });
+        control = button;
+        break;
+    }
+    }
+    if (!key.isEmpty() && control->objectName().isEmpty())
+        control->setObjectName(key);
+    m_actionControl = control;
+    m_dockLayout->addWidget(control, 0, Qt::AlignCenter);
+}
+
+void SmartMessageInput::debouncedSend()
+{
+    if (m_config.isSending || !m_debounce.accept())
+        return;
+    // A copy: the send may rebuild this input with another configuration.
+    if (auto send = m_config.onSend)
+        send();
+    keepFocus();
+}
+
+void SmartMessageInput::keepFocus()
+{
+    if (!m_field->hasFocus())
+        m_field->setFocus(Qt::OtherFocusReason);
+}
+
+bool SmartMessageInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_surface && event->type() == QEvent::Resize)
+        updateSurfaceShape();
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The surface is emphasized while the field has the focus.
+        GlassSurfaceOptions options = m_surface->options();
+        options.emphasized = event->type() == QEvent::FocusIn;
+        m_surface->setOptions(options);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SmartMessageInput::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange)
+        syncContextReveal();
+}
+
+} // namespace velmina

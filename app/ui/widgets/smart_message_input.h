@@ -1,0 +1,201 @@
+#pragma once
+
+// The message input at the bottom of a chat: the text field with its tool
+// buttons, the reply banner, the owner's context rows and the action control
+// (send, save, busy, record). It owns no chat logic: what it does reaches
+// its owner through the callbacks of its configuration, and what it shows
+// comes in with the configuration, given again on every build of the owner.
+
+#include "utils/clock.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace velmina {
+
+class ComposerTextModel;
+class MessageTextField;
+class PerformanceSettings;
+class VelminaGlassSurface;
+
+enum class AiDictationPhase { idle, ready, recording, recognizing, typing };
+
+// One build's configuration of the input. An absent callback disables its
+// control.
+struct SmartMessageInputConfig {
+    std::function<void()> onSend;
+    std::function<void()> onAttach;
+    std::function<void()> onStickers;
+    std::function<void()> onBotMenu; // the bot menu button exists only with it
+    bool stickerPanelOpen = false;
+    bool showAttachButton = true;
+    bool showStickerButton = true;
+    bool recordEnabled = false;
+    bool showRecordButton = true;
+    bool canSwitchRecordMode = false;
+    bool videoRecordMode = false;
+    std::function<void()> onToggleRecordMode;
+    std::function<void()> onSendRecording;
+    bool isRecording = false;
+    bool recordingLocked = false;
+    bool recordingCancelArmed = false;
+    int recordingSeconds = 0;
+    int recordingTenths = 0;
+    std::optional<std::vector<double>> voiceLevels;
+    // Replying when the title is not blank.
+    std::optional<QString> replyTitle;
+    std::optional<QString> replyPreview;
+    std::function<void()> onCancelReply;
+    // The owner's rows above the field. The input takes it into its own
+    // widgets while it shows it: it must not be deleted before the input
+    // unless it is taken back first.
+    QPointer<QWidget> contextPanel;
+    std::function<void(const QByteArray &png)> onPasteImage;
+    std::function<void(const QStringList &paths)> onPasteFiles;
+    std::function<void(const QString &text)> onOversizedPaste;
+    int maxInsertLength = 8000;
+    // Up in an empty field; true when it started something (the key is used).
+    std::function<bool()> onEditLastMessage;
+    bool isEditing = false;
+    bool isSending = false;
+    bool hasPendingContent = false;
+    std::optional<QString> processingLabel;
+    std::optional<QString> hintText;
+    bool joinedLayout = false;
+    bool attached = false;
+    bool compact = false;
+    bool animationsEnabled = true;
+    bool assistantMode = false;
+    AiDictationPhase dictationPhase = AiDictationPhase::idle;
+    double fontSize = 16;
+};
+
+// The control at the end of the input, first match wins.
+enum class ComposerActionKind {
+    busy,          // a send or save runs
+    processing,    // dictation busy or a processing label
+    editEmpty,     // editing with nothing to save: explains instead
+    send,          // something to send (save while editing)
+    assistantIdle, // the assistant's button with nothing typed: focuses the field
+    emptyAction,   // nothing offered
+    record,        // the record button
+};
+ComposerActionKind composerActionFor(const SmartMessageInputConfig &config, bool textHasContent);
+// The control's object name ("send", "edit_empty", ...; empty for busy).
+QString composerActionKey(ComposerActionKind kind, const SmartMessageInputConfig &config);
+
+// The 500 ms between two accepted sends, on the injected clock, counted in
+// whole milliseconds: 500 passes, 499 does not.
+class ComposerSendDebounce {
+public:
+    static constexpr qint64 kMinimumGapMs = 500;
+    explicit ComposerSendDebounce(const Clock &clock) : m_clock(clock) {}
+    // True when this send may go; it then counts as the last accepted one.
+    bool accept();
+
+private:
+    const Clock &m_clock;
+    std::optional<Duration> m_lastSendAt;
+};
+
+// The levels a voice meter draws: compact, the last 24 with zeros in front
+// up to 24; otherwise the last 18. Each clamped to 0..1.
+std::vector<double> voiceMeterLevels(const std::vector<double> &levels, bool compact);
+
+// The recording's time as the bar shows it: "0:07,3".
+QString recordingTimeText(int seconds, int tenths);
+
+class SmartMessageInput : public QWidget {
+    Q_OBJECT
+public:
+    // The performance settings decide whether the recording mark pulses.
+    SmartMessageInput(ComposerTextModel &text, Clock &clock, PerformanceSettings *performance = nullptr,
+                      QWidget *parent = nullptr);
+    ~SmartMessageInput() override;
+
+    // Applies a build's configuration; only what changed is redone.
+    void setConfig(SmartMessageInputConfig config);
+    const SmartMessageInputConfig &config() const { return m_config; }
+
+    MessageTextField *field() const { return m_field; }
+    // The control shown in the action dock now (null when the dock is absent).
+    QWidget *actionControl() const { return m_actionControl; }
+    ComposerActionKind actionKind() const { return m_actionKind; }
+    QWidget *actionDock() const { return m_dock; }
+    QWidget *contextBox() const { return m_contextBox; }
+    QWidget *replyBanner() const { return m_replyBanner; }
+    QToolButton *stickerButton() const { return m_stickers; }
+    QToolButton *botMenuButton() const { return m_botMenu; }
+    QToolButton *attachButton() const { return m_attach; }
+    // The reveal of the joined context, 0 to 1.
+    double contextReveal() const { return m_reveal; }
+    bool textHasContent() const { return m_textHasContent; }
+
+    // The only way the input sends: nothing while a send runs or within
+    // 500 ms of the last accepted one.
+    void debouncedSend();
+    // Gives the field the focus when it does not have it.
+    void keepFocus();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refreshTextState();
+    void rebuild();
+    void rebuildActionControl();
+    void rebuildReplyBanner();
+    void syncContextReveal();
+    void applyReveal(double value);
+    void placeContext();
+    void updateSurfaceShape();
+    bool hasReply() const;
+    bool hasJoinedContext() const;
+    int actionSize() const { return m_config.compact ? 44 : 48; }
+
+    ComposerTextModel &m_text;
+    Clock &m_clock;
+    PerformanceSettings *m_performance;
+    SmartMessageInputConfig m_config;
+    ComposerSendDebounce m_debounce;
+    bool m_textHasContent = false;
+
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_loosePanel = nullptr; // the context panel's place outside the joined layout
+    QVBoxLayout *m_loosePanelLayout = nullptr;
+    QWidget *m_contextBox = nullptr;
+    QVBoxLayout *m_contextColumn = nullptr;
+    QWidget *m_replyBanner = nullptr;
+    QPointer<QWidget> m_cachedPanel;
+    QWidget *m_surfaceColumn = nullptr;
+    VelminaGlassSurface *m_surface = nullptr;
+    QToolButton *m_stickers = nullptr;
+    QToolButton *m_botMenu = nullptr;
+    QToolButton *m_attach = nullptr;
+    MessageTextField *m_field = nullptr;
+    QWidget *m_recordingRow = nullptr;
+    QLabel *m_processingRow = nullptr;
+    QWidget *m_dock = nullptr;
+    QHBoxLayout *m_dockLayout = nullptr;
+    QWidget *m_actionControl = nullptr;
+    ComposerActionKind m_actionKind = ComposerActionKind::emptyAction;
+    QString m_actionKey;
+    bool m_hasActionKey = false;
+    QVariantAnimation *m_revealAnimation = nullptr;
+    std::optional<double> m_revealTarget;
+    double m_reveal = 0;
+};
+
+} // namespace velmina

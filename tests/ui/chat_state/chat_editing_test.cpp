@@ -1,0 +1,284 @@
+// Editing own messages, the forward draft and the bot start, against the
+// test server: what reaches it, what the composer holds afterwards, and
+// that late answers change nothing once the user moved on.
+
+#include "chat_screen_test_support.h"
+
+#include "state/sending/sending_state.h"
+#include "ui/chat/chat_draft_access.h"
+
+#include <QtCore/QUrlQuery>
+
+namespace velmina::testing {
+
+class EditingTest : public ChatScreenTest {
+protected:
+    void SetUp() override
+    {
+        // No socket comes up: every send takes REST, where faults apply.
+        socketOrigin = QStringLiteral("https://127.0.0.1:9");
+        ChatScreenTest::SetUp();
+    }
+    ChatDetailScreenState &open(ChatDetailScreenParams params)
+    {
+        auto &s = openScreen(std::move(params));
+        QObject::connect(&s, &ChatDetailScreenState::snackRequested,
+                         [this](const ChatSnack &snack) { snacks.push_back(snack.text); });
+        return s;
+    }
+    ChatDetailScreenState &open(const QString &chatId = kServerChat)
+    {
+        return open(ChatDetailScreenParams{.chatId = chatId, .title = QStringLiteral("Чат")});
+    }
+    std::vector<Json> bodiesOf(const QString &route)
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), route);
+        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+        std::vector<Json> bodies;
+        for (const Json &request : answer["requests"])
+            bodies.push_back(request["body"]);
+        return bodies;
+    }
+    std::vector<Json> edits() { return bodiesOf(QStringLiteral("PUT /api/messages/:id")); }
+    std::vector<Json> sends() { return bodiesOf(QStringLiteral("POST /api/messages")); }
+    // A message of Anna's on the server, loaded into the store.
+    MessagePtr ownOnServer(const char *content = "исходный")
+    {
+        const Json answer = control.post(QStringLiteral("/__test/messages"),
+                                         Json{{"chatId", kServerChat.toStdString()}, {"senderId", kAnna.toStdString()},
+                                              {"count", 1}, {"content", content}});
+        const QString id = readTextList(answer, {"ids"}).front();
+        runTask(state->messages().loadChatHistory(kServerChat, true));
+        const auto shown = chatMessagesOf(*state, kServerChat);
+        for (const MessagePtr &m : shown ? *shown : std::vector<MessagePtr>{})
+            if (m->id == id)
+                return m;
+        ADD_FAILURE() << "not loaded";
+        return nullptr;
+    }
+    // A map stored here with the given fields over Anna's or Boris's message.
+    MessagePtr stored(const QString &id, const QString &sender, qint64 seconds, Json fields = Json::object())
+    {
+        Json map = messageMap(id, kServerChat, sender, 0, "текст");
+        map["createdAt"] =
+            formatIsoDateTime(DateTimeUs::fromMicros(clock.nowMicros() + seconds * 1'000'000)).toStdString();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            map[it.key()] = it.value();
+        MessagePtr m = message(map);
+        chats().storeMessage(m);
+        return m;
+    }
+
+    std::vector<QString> snacks;
+};
+
+TEST_F(EditingTest, UpEditsTheNewestOwnTextSkippingOthersDeletedAndNonText)
+{
+    auto &s = open();
+    openAndLoad(s);
+    stored(QStringLiteral("a1"), kAnna, 10, Json{{"content", "старое"}});
+    stored(QStringLiteral("a2"), kAnna, 20, Json{{"content", "моё новое"}});
+    stored(QStringLiteral("a3"), kAnna, 30, Json{{"deletedForEveryone", true}});
+    stored(QStringLiteral("a4"), kAnna, 40, Json{{"destroyed", true}});
+    stored(QStringLiteral("a5"), kAnna, 50, Json{{"type", "image"}, {"fileUrl", "/uploads/a.png"}});
+    stored(QStringLiteral("a6"), kAnna, 60, Json{{"content", "   "}});
+    stored(QStringLiteral("b1"), kBoris, 70, Json{{"content", "чужое"}});
+    state->notifyChanged();
+
+    s.setSelection(true, {});
+    EXPECT_FALSE(s.editLastOwnMessage()) << "not in selection mode";
+    s.setSelection(false, {});
+    ASSERT_TRUE(s.editLastOwnMessage());
+    ASSERT_TRUE(s.editingMessage());
+    EXPECT_EQ(s.editingMessage()->id, QStringLiteral("a2"));
+    EXPECT_EQ(s.composer().text(), QStringLiteral("моё новое"));
+    EXPECT_EQ(s.editingBaseText(), QStringLiteral("моё новое"));
+
+    // A chat with nothing of the user's: the key is left to the field.
+    screen.reset();
+    auto &team = open(kTeamChat);
+    openAndLoad(team);
+    EXPECT_FALSE(team.editLastOwnMessage());
+}
+
+TEST_F(EditingTest, BlankOrUnchangedEditsSendNothingAndTheDraftFromBeforeComesBack)
+{
+    const MessagePtr own = ownOnServer();
+    auto &s = open();
+    openAndLoad(s);
+    chat_drafts::set(*state, kServerChat, QStringLiteral("черновик"));
+    s.composer().setText(QStringLiteral("черновик"));
+    struct Case {
+        const char *name;
+        QString typed;
+    } cases[] = {{"unchanged", QStringLiteral("  ") + own->content.value_or(QString()) + QStringLiteral(" ")},
+                 {"blank", QStringLiteral("   ")}};
+    for (const Case &c : cases) {
+        s.startEditing(own);
+        EXPECT_EQ(s.composer().text(), own->content.value_or(QString())) << c.name;
+        s.composer().setText(c.typed);
+        runTask(s.saveEditing());
+        EXPECT_FALSE(s.editingMessage()) << c.name;
+        EXPECT_EQ(s.composer().text(), QStringLiteral("черновик")) << c.name;
+    }
+    EXPECT_TRUE(edits().empty());
+
+    // A real change: one request, the store takes it, the draft is back.
+    s.startEditing(own);
+    s.composer().setText(QStringLiteral("исправленный"));
+    runTask(s.saveEditing());
+    ASSERT_EQ(edits().size(), 1u);
+    EXPECT_EQ(readText(edits().front(), {"content"}), QStringLiteral("исправленный"));
+    EXPECT_FALSE(s.editingMessage());
+    EXPECT_EQ(s.composer().text(), QStringLiteral("черновик"));
+    const MessagePtr after = state->messageStore().byId(own->id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->content, QStringLiteral("исправленный"));
+    EXPECT_TRUE(after->isEdited);
+    EXPECT_EQ(chat_drafts::of(*state, kServerChat), QStringLiteral("черновик")) << "editing saves no draft";
+}
+
+TEST_F(EditingTest, TypingOnDuringASaveStaysInEditModeAndAStaleSaveChangesNothing)
+{
+    const MessagePtr own = ownOnServer();
+    auto &s = open();
+    openAndLoad(s);
+
+    // The user types on while the save runs: edit mode stays, the saved
+    // text becomes the base.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "PUT /api/messages/:id"}, {"stallMs", 200}});
+    s.startEditing(own);
+    s.composer().setText(QStringLiteral("первая правка"));
+    bool done = false;
+    spawnDetached(markDone(s.saveEditing(), done));
+    EXPECT_TRUE(s.savingEdit());
+    EXPECT_TRUE(s.composerSending()) << "the send button shows busy";
+    s.composer().setText(QStringLiteral("первая правка и ещё"));
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    ASSERT_TRUE(s.editingMessage());
+    EXPECT_EQ(s.editingBaseText(), QStringLiteral("первая правка"));
+    EXPECT_FALSE(s.composerSending());
+
+    // A save answered after the user left and came back: nothing changes.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "PUT /api/messages/:id"}, {"status", 500}, {"stallMs", 200},
+                      {"body", Json{{"success", false}, {"error", "Сервер занят"}}}});
+    done = false;
+    spawnDetached(markDone(s.saveEditing(), done));
+    s.cancelEditing();
+    s.startEditing(own);
+    s.composer().setText(QStringLiteral("третья"));
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_TRUE(snacks.empty()) << "a stale failure says nothing";
+    ASSERT_TRUE(s.editingMessage());
+    EXPECT_EQ(s.composer().text(), QStringLiteral("третья"));
+
+    // A failure of the current save is shown; the text stays.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "PUT /api/messages/:id"}, {"status", 500},
+                      {"body", Json{{"success", false}, {"error", "Сервер занят"}}}});
+    runTask(s.saveEditing());
+    ASSERT_EQ(snacks.size(), 1u);
+    EXPECT_EQ(snacks.back(), QStringLiteral("Сервер занят"));
+    EXPECT_TRUE(s.editingMessage());
+    EXPECT_EQ(s.composer().text(), QStringLiteral("третья"));
+}
+
+TEST_F(EditingTest, AForwardOfThreeFailingAtTheSecondKeepsTwoAndClearsTheComment)
+{
+    const QStringList ids = post(3);
+    runTask(state->messages().loadChatHistory(kServerChat, true));
+    std::vector<MessagePtr> draft;
+    for (const QString &id : ids)
+        draft.push_back(state->messageStore().byId(id));
+    ASSERT_EQ(draft.size(), 3u);
+    ChatDetailScreenParams params{.chatId = kTeamChat, .title = QStringLiteral("Группа")};
+    params.forwardMessages = draft;
+    params.forwardComment = QStringLiteral("смотри");
+    auto &s = open(params);
+    openAndLoad(s);
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/messages"}, {"status", 400}, {"skip", 1},
+                      {"body", Json{{"success", false}, {"error", "Нельзя"}}}});
+    runTask(s.sendComposer());
+    ASSERT_EQ(snacks.size(), 1u);
+    EXPECT_EQ(snacks.front(), QStringLiteral("Переслано 1. Нельзя"));
+    ASSERT_EQ(s.forwardDraft().size(), 2u);
+    EXPECT_EQ(s.forwardDraft().front()->id, ids[1]);
+    EXPECT_TRUE(s.composer().text().isEmpty()) << "the comment went with the first";
+    EXPECT_TRUE(s.forwardSession());
+    ASSERT_EQ(sends().size(), 2u);
+    EXPECT_EQ(readText(sends()[0], {"content"}), QStringLiteral("смотри"));
+    EXPECT_EQ(readText(sends()[0], {"forwardedFrom"}), kBoris);
+    EXPECT_EQ(readText(sends()[0], {"forwardedSourceMessageId"}), ids[0]);
+
+    // The next send forwards the other two with what is typed by then.
+    s.composer().setText(QStringLiteral("и это"));
+    runTask(s.sendComposer());
+    ASSERT_EQ(sends().size(), 4u);
+    EXPECT_EQ(readText(sends()[2], {"content"}), QStringLiteral("и это"));
+    EXPECT_EQ(readText(sends()[2], {"forwardedSourceMessageId"}), ids[1]);
+    EXPECT_EQ(readText(sends()[3], {"content"}), QString());
+    EXPECT_TRUE(s.forwardDraft().empty());
+    EXPECT_FALSE(s.forwardSession()) << "the draft closed by itself";
+    EXPECT_EQ(snacks.size(), 1u);
+}
+
+TEST_F(EditingTest, AForwardCommentOfAThousandCharactersGoesOneMoreDoesNot)
+{
+    const QStringList ids = post(1);
+    runTask(state->messages().loadChatHistory(kServerChat, true));
+    for (const int length : {1001, 1000}) {
+        ChatDetailScreenParams params{.chatId = kTeamChat, .title = QStringLiteral("Группа")};
+        params.forwardMessages = {state->messageStore().byId(ids.front())};
+        params.forwardComment = QString(length, QLatin1Char('к'));
+        screen.reset();
+        auto &s = open(params);
+        runTask(s.sendForwardDraft());
+        if (length == 1001) {
+            EXPECT_EQ(snacks.back(), QStringLiteral("Комментарий к пересылке не может быть длиннее 1000 символов"));
+            EXPECT_TRUE(sends().empty());
+            EXPECT_EQ(s.forwardDraft().size(), 1u);
+        } else {
+            ASSERT_EQ(sends().size(), 1u);
+            EXPECT_EQ(readText(sends().front(), {"content"}).size(), 1000);
+            EXPECT_TRUE(s.forwardDraft().empty());
+        }
+    }
+}
+
+TEST_F(EditingTest, ASecondTapOnTheBotStartWhileItRunsDoesNothing)
+{
+    auto &s = open();
+    openAndLoad(s);
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/messages"}, {"stallMs", 200}});
+    bool first = false;
+    bool second = false;
+    spawnDetached(markDone(s.startBot(), first));
+    EXPECT_TRUE(s.startingBot());
+    spawnDetached(markDone(s.startBot(), second));
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    ASSERT_EQ(sends().size(), 1u);
+    EXPECT_EQ(readText(sends().front(), {"content"}), QStringLiteral("/start"));
+    EXPECT_TRUE(s.botStarted());
+    EXPECT_FALSE(s.startingBot());
+}
+
+TEST_F(EditingTest, RepliesShowTheirBannerTextsAndAreClearedByTheSend)
+{
+    auto &s = open();
+    openAndLoad(s);
+    Json target = messageMap(QStringLiteral("r1"), kServerChat, kBoris, 0, "вопрос");
+    target["sender"]["username"] = "boris";
+    s.startReply(target);
+    EXPECT_EQ(s.replyTitle(), QStringLiteral("В ответ boris"));
+    EXPECT_EQ(s.replyPreview(), QStringLiteral("вопрос"));
+    target["localReplyFragment"] = "фрагмент";
+    s.startReply(target);
+    EXPECT_EQ(s.replyPreview(), QStringLiteral("фрагмент"));
+    s.clearReply();
+    EXPECT_FALSE(s.replyTitle());
+}
+
+} // namespace velmina::testing
