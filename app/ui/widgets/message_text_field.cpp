@@ -41,7 +41,6 @@ MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
     setTabChangesFocus(true);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setContentPadding(m_padding);
     whenThemed(this, [](QWidget *w) {

@@ -113,42 +113,15 @@ QString recordingTimeText(int seconds, int tenths)
 
 namespace {
 
-// The box that grows out of the top of the surface with the reply banner and
-// the owner's rows, over the fill blended with a little of the accent.
-class JoinedContextBox : public QWidget {
-public:
-    explicit JoinedContextBox(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("composer-joined-context"));
-    }
-    bool roundedTop = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        QColor accent = colors.accent;
-        accent.setAlphaF(0.06);
-        const QColor fill = alphaBlend(accent, colors.input());
-        const double r = roundedTop ? 24 : 0;
-        const QRectF box = QRectF(rect()).adjusted(0, 0, 0, 0);
-        QPainterPath path;
-        path.moveTo(box.left(), box.bottom());
-        path.lineTo(box.left(), box.top() + r);
-        if (r > 0)
-            path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 180, -90);
-        path.lineTo(box.right() - r, box.top());
-        if (r > 0)
-            path.arcTo(QRectF(box.right() - 2 * r, box.top(), 2 * r, 2 * r), 90, -90);
-        path.lineTo(box.right(), box.bottom());
-        path.closeSubpath();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawPath(path);
-    }
-};
+// The input's fill with 6 % of the accent mixed in (its alpha kept).
+QColor joinedContextFill(const VelminaColors &colors)
+{
+    const QColor base = colors.input();
+    const QColor accent = colors.accent;
+    const auto mix = [](double a, double b) { return a + (b - a) * 0.06; };
+    return QColor::fromRgbF(float(mix(base.redF(), accent.redF())), float(mix(base.greenF(), accent.greenF())),
+                            float(mix(base.blueF(), accent.blueF())), base.alphaF());
+}
 
 // The reply banner outside the joined layout sits on a rounded subtle panel.
 class ReplyBanner : public QWidget {
@@ -225,22 +198,30 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     m_loosePanel->hide();
     m_column->addWidget(m_loosePanel);
 
-    auto *box = new JoinedContextBox;
-    m_contextBox = box;
+    // The box that grows out of the top of the surface: the same glass,
+    // tinted with a little of the accent.
+    m_contextBox = new VelminaGlassSurface;
+    m_contextBox->setObjectName(QStringLiteral("composer-joined-context"));
     auto *scroll = new QScrollArea(m_contextBox);
     scroll->setObjectName(QStringLiteral("composer-joined-context-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows past the limit scroll under the wheel; no bar beside them.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     m_contextColumn = new QVBoxLayout(content);
     m_contextColumn->setContentsMargins(0, 4, 0, 0);
     m_contextColumn->setSpacing(0);
     m_contextColumn->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area fills what it is given; the glass shows through here.
+    content->setAutoFillBackground(false);
+    // The box follows its content's height as rows come and go.
+    content->installEventFilter(this);
     auto *boxLayout = new QVBoxLayout(m_contextBox);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->addWidget(scroll);
@@ -561,8 +542,15 @@ void SmartMessageInput::placeContext()
     m_loosePanel->hide();
     // The joined box: in the surface's column, or an item of its own when
     // attached.
-    auto *box = static_cast<JoinedContextBox *>(m_contextBox);
-    box->roundedTop = !c.attached;
+    {
+        auto *box = static_cast<VelminaGlassSurface *>(m_contextBox);
+        GlassSurfaceOptions options = box->options();
+        const double top = c.attached ? 0 : 24;
+        options.borderRadius = CornerRadii{top, top, 0, 0};
+        options.color = joinedContextFill(VelminaColors::of(this));
+        if (!(options.borderRadius == box->options().borderRadius) || options.color != box->options().color)
+            box->setOptions(options);
+    }
     auto *surfaceColumn = static_cast<QVBoxLayout *>(m_surfaceColumn->layout());
     if (c.attached && surfaceColumn->indexOf(m_contextBox) >= 0) {
         surfaceColumn->removeWidget(m_contextBox);
@@ -629,6 +617,8 @@ void SmartMessageInput::applyReveal(double value)
         const QWidget *window = this->window();
         const int limit = std::clamp(int(0.24 * (window ? window->height() : 600)), 96, 190);
         auto *scroll = m_contextBox->findChild<QScrollArea *>();
+        if (QLayout *layout = scroll->widget()->layout())
+            layout->activate();
         const int natural = std::min(limit, scroll->widget()->sizeHint().height());
         m_contextBox->setFixedHeight(std::max(1, int(std::round(natural * heightFactor))));
         // Aligned to its bottom: a cut box shows the rows next to the field.
@@ -794,6 +784,8 @@ void SmartMessageInput::keepFocus()
 
 bool SmartMessageInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_contextColumn->parentWidget() && event->type() == QEvent::LayoutRequest && m_reveal > 0)
+        QMetaObject::invokeMethod(this, [this] { applyReveal(m_reveal); }, Qt::QueuedConnection);
     if (watched == m_surface && event->type() == QEvent::Resize)
         updateSurfaceShape();
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {

@@ -16,6 +16,7 @@
 #include "ui/chat/composer_status_rows.h"
 #include "ui/chat/composer_text_model.h"
 #include "ui/glass/glass_scope.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/composer_action_buttons.h"
 #include "ui/widgets/composer_action_toolbar.h"
@@ -65,7 +66,7 @@ protected:
         if (!config.onSend)
             config.onSend = [this] { ++sends; };
         input->setConfig(std::move(config));
-        root->resize(width, 360);
+        root->resize(width, 480);
         root->show();
         QCoreApplication::processEvents();
     }
