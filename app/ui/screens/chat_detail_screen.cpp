@@ -653,10 +653,12 @@ QAbstractButton *ChatDetailScreen::sendButton() const
 
 bool ChatDetailScreen::applyComposerHeight(double height)
 {
-    if (!m_screen || !m_screen->reportComposerHeight(height))
+    if (!m_screen)
         return false;
-    m_list->setBottomInset(m_composerArea->isVisible() ? m_screen->composerHeight() : 0);
-    return true;
+    const bool moved = m_screen->reportComposerHeight(height);
+    // The list keeps room for the composer only while there is one.
+    m_list->setBottomInset(m_composerArea->isHidden() ? 0 : m_screen->composerHeight());
+    return moved;
 }
 
 void ChatDetailScreen::syncComposer()
@@ -763,7 +765,7 @@ void ChatDetailScreen::syncComposer()
     m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();
-    applyComposerHeight(m_composerArea->isVisible() ? m_composerArea->sizeHint().height() : 0);
+    applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
 }
 
 void ChatDetailScreen::showSnack(const ChatSnack &snack)

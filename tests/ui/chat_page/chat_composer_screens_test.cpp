@@ -18,6 +18,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include "ui/widgets/message_text_field.h"
+
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -128,10 +130,10 @@ TEST_F(ComposerScreensTest, TheLongTextCardShowsTheFileAndRemovesIt)
             for (int line = 0; line < 120; ++line)
                 text += QStringLiteral("Строка номер %1 длинного сообщения\n").arg(line, 3, 10, QLatin1Char('0'));
             p.composerField()->setFocus();
-            p.composerField()->insert(text);
+            p.composerField()->insertPlainText(text);
             QTest::keyClick(p.composerField(), Qt::Key_Period);
             ASSERT_TRUE(processEventsUntil([&] { return p.longTextCard()->isVisible(); }));
-            EXPECT_TRUE(p.composerField()->text().isEmpty());
+            EXPECT_TRUE(p.composerField()->toPlainText().isEmpty());
             EXPECT_EQ(p.longTextCard()->nameLabel()->text(), QStringLiteral("Сообщение (121 строка).txt"));
             const auto &file = *p.screenState().pendingLongTextFile();
             EXPECT_EQ(p.longTextCard()->sizeLabel()->text(), longTextSizeText(file.characterCount, file.byteLength));
@@ -144,7 +146,7 @@ TEST_F(ComposerScreensTest, TheLongTextCardShowsTheFileAndRemovesIt)
             QTest::keyClicks(p.composerField(), QStringLiteral("caption"));
             QTest::mouseClick(p.longTextCard()->removeButton(), Qt::LeftButton);
             EXPECT_FALSE(p.longTextCard()->isVisible());
-            EXPECT_EQ(p.composerField()->text(), QStringLiteral("caption"));
+            EXPECT_EQ(p.composerField()->toPlainText(), QStringLiteral("caption"));
             root.reset();
         }
     }
@@ -166,7 +168,7 @@ TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
             QTest::keyClick(p.composerField(), Qt::Key_Return);
             ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
             SecurityCheckSheet *s = sheet();
-            EXPECT_TRUE(processEventsUntil([&] { return p.composerField()->text() == QStringLiteral("Hello"); }))
+            EXPECT_TRUE(processEventsUntil([&] { return p.composerField()->toPlainText() == QStringLiteral("Hello"); }))
                 << "the refused text is back";
             EXPECT_TRUE(s->imagePanel()->isVisible());
             settle();

@@ -11,11 +11,13 @@
 #include "ui/screens/chat_detail_screen.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
+#include "state/messages/messages_state.h"
+
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
+#include "ui/widgets/message_text_field.h"
 #include <QtWidgets/QToolButton>
 
 namespace velmina::testing {
@@ -53,16 +55,22 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
                !page.list()->rows().empty() && page.list()->rows().front().key == newest->id;
     }));
     EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("chat-header"))->height(), ChatDetailScreen::kBarHeight);
-    // The newest row ends at the bottom of the list, right above the composer.
+    // The newest row ends right above the composer, which floats over the
+    // list's bottom.
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->bottomInset() > 40; }));
     page.list()->layoutNow();
-    const QWidget *composer = page.findChild<QWidget *>(QStringLiteral("chat-composer"));
-    EXPECT_DOUBLE_EQ(page.list()->rowRect(0).bottom(), page.list()->viewport()->height());
-    EXPECT_EQ(page.list()->mapTo(&page, QPoint(0, page.list()->height())).y(),
-              composer->mapTo(&page, QPoint(0, 0)).y());
+    const QWidget *composer = page.composerArea();
+    const double reserve = page.list()->bottomInset();
+    EXPECT_DOUBLE_EQ(page.list()->rowRect(0).bottom(), page.list()->viewport()->height() - reserve);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return page.list()->viewport()->mapTo(&page, QPoint(0, page.list()->viewport()->height() - int(reserve))).y() ==
+               composer->mapTo(&page, QPoint(0, 0)).y();
+    }));
+    EXPECT_NE(page.findChild<QWidget *>(QStringLiteral("smart_message_input")), nullptr);
 
-    page.composerField()->insert(QStringLiteral("  Привет  "));
+    page.composerField()->insertPlainText(QStringLiteral("  Привет  "));
     QTest::mouseClick(page.sendButton(), Qt::LeftButton);
-    EXPECT_TRUE(page.composerField()->text().isEmpty());
+    EXPECT_TRUE(page.composerField()->toPlainText().isEmpty());
     // The server's copy arrives and the list shows it under the echo's key.
     const auto sent = [&]() -> MessagePtr {
         const auto shown = chatMessagesOf(*state, kServerChat);
@@ -102,14 +110,78 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     EXPECT_EQ(peer->bubble.left(), BubbleLayouter::kSidePadding);
     saveScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
 
-    // An empty field sends nothing.
+    // An empty field offers no send, and Enter in it sends nothing.
     const auto rowsBefore = page.list()->rows().size();
-    QTest::mouseClick(page.sendButton(), Qt::LeftButton);
+    EXPECT_EQ(page.sendButton(), nullptr);
+    page.composerField()->setFocus();
+    QTest::keyClick(page.composerField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(page.list()->rows().size(), rowsBefore);
 
     QTest::mouseClick(page.backButton(), Qt::LeftButton);
     EXPECT_TRUE(closed);
+}
+
+// Typed key by key, any script (QTest's key clicks know ASCII only).
+void typeInto(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+TEST_F(ChatPageTest, ATextTypedAndSentWithEnterReachesTheServerOnceAndShowsInTheList)
+{
+    post(2);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && !page.list()->rows().empty(); }));
+    const QString text = QStringLiteral("Встречаемся в шесть");
+    page.composerField()->setFocus();
+    typeInto(page.composerField(), text);
+    EXPECT_EQ(page.screenState().composer().text(), text) << "the field and the state are one text";
+    ASSERT_NE(page.sendButton(), nullptr);
+    QTest::keyClick(page.composerField(), Qt::Key_Return);
+    // Enter again at once: the input's guard and the emptied text send nothing more.
+    QTest::keyClick(page.composerField(), Qt::Key_Return);
+    EXPECT_TRUE(page.composerField()->toPlainText().isEmpty());
+    const auto shownOnce = [&] {
+        int rows = 0;
+        const auto shown = chatMessagesOf(*state, kServerChat);
+        for (const MessagePtr &m : shown ? *shown : std::vector<MessagePtr>{})
+            if (m->content == text && !m->id.startsWith(u"temp_") &&
+                page.list()->rowIndexOf(m->clientMessageId.value_or(m->id)))
+                ++rows;
+        return rows;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shownOnce() == 1; }));
+    // The server holds it once.
+    runTask(state->messages().loadChatHistory(kServerChat, true));
+    int onServer = 0;
+    const auto shown = chatMessagesOf(*state, kServerChat);
+    for (const MessagePtr &m : shown ? *shown : std::vector<MessagePtr>{})
+        onServer += m->content == text;
+    EXPECT_EQ(onServer, 1);
+    EXPECT_EQ(shownOnce(), 1);
+}
+
+TEST_F(ChatPageTest, AComposerHeightChangeOfHalfAPixelOrLessMovesNothing)
+{
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->bottomInset() > 40; }));
+    const double base = page.screenState().composerHeight();
+    EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base);
+    EXPECT_FALSE(page.applyComposerHeight(base + 0.4));
+    EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base);
+    EXPECT_TRUE(page.applyComposerHeight(base + 0.6));
+    EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base + 0.6);
 }
 
 // The page shown in place of the chat, as the user sees it: the visible

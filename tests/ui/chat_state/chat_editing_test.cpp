@@ -162,7 +162,7 @@ TEST_F(EditingTest, TypingOnDuringASaveStaysInEditModeAndAStaleSaveChangesNothin
 
     // A save answered after the user left and came back: nothing changes.
     control.post(QStringLiteral("/__test/fault"),
-                 Json{{"route", "PUT /api/messages/:id"}, {"status", 500}, {"stallMs", 200},
+                 Json{{"route", "PUT /api/messages/:id"}, {"status", 409}, {"stallMs", 200},
                       {"body", Json{{"success", false}, {"error", "Сервер занят"}}}});
     done = false;
     spawnDetached(markDone(s.saveEditing(), done));
@@ -176,7 +176,7 @@ TEST_F(EditingTest, TypingOnDuringASaveStaysInEditModeAndAStaleSaveChangesNothin
 
     // A failure of the current save is shown; the text stays.
     control.post(QStringLiteral("/__test/fault"),
-                 Json{{"route", "PUT /api/messages/:id"}, {"status", 500},
+                 Json{{"route", "PUT /api/messages/:id"}, {"status", 409},
                       {"body", Json{{"success", false}, {"error", "Сервер занят"}}}});
     runTask(s.saveEditing());
     ASSERT_EQ(snacks.size(), 1u);
