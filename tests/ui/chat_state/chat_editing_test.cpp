@@ -282,3 +282,46 @@ TEST_F(EditingTest, RepliesShowTheirBannerTextsAndAreClearedByTheSend)
 }
 
 } // namespace velmina::testing
+
+namespace velmina::testing {
+
+TEST(EditedMediaType, FromTheNameElseTheUrl)
+{
+    struct Case {
+        std::optional<QString> name;
+        QString url;
+        const char *type;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("https://x.test/media/clip.MP4?sig=1"), "video"},
+        {std::nullopt, QStringLiteral("/uploads/a.webm#t=3"), "video"},
+        {QStringLiteral("photo.JPG"), QStringLiteral("/uploads/blob"), "image"},
+        {QStringLiteral("notes.txt"), QStringLiteral("/uploads/clip.mp4"), "file"},
+        {QStringLiteral("voice.m4a"), QStringLiteral("/u"), "audio"},
+        {std::nullopt, QStringLiteral("/uploads/mp4"), "file"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessagesState::editedMediaType(c.name, c.url), QString::fromLatin1(c.type)) << c.url.toStdString();
+}
+
+TEST_F(EditingTest, AForwardOfAForwardNamesTheFirstAuthorAndTextAndSystemMessagesStay)
+{
+    Json source = messageMap(QStringLiteral("6650a1f0c0ffee00000f0001"), kServerChat, kBoris, 0, "пересказ");
+    source["forwardedFrom"] = Json{{"_id", kAnna.toStdString()}, {"username", "anna"}};
+    source["forwardedContent"] = "первоисточник";
+    source["viewDuration"] = "0";
+    EXPECT_EQ(runTask(state->messages().forwardMessage(QStringLiteral("  "), source, kTeamChat)), std::nullopt);
+    ASSERT_EQ(sends().size(), 1u);
+    const Json sent = sends().front();
+    EXPECT_EQ(readText(sent, {"forwardedFrom"}), kAnna);
+    EXPECT_EQ(readText(sent, {"forwardedContent"}), QStringLiteral("первоисточник"));
+    EXPECT_EQ(readText(sent, {"content"}), QString()) << "a blank comment goes as empty content";
+    EXPECT_EQ(readText(sent, {"forwardedSourceMessageId"}), QStringLiteral("6650a1f0c0ffee00000f0001"));
+
+    Json system = messageMap(QStringLiteral("s1"), kServerChat, kBoris, 0);
+    system["type"] = " System ";
+    EXPECT_EQ(runTask(state->messages().forwardMessage(QString(), system, kTeamChat)),
+              QStringLiteral("Системные сообщения нельзя пересылать"));
+    EXPECT_EQ(sends().size(), 1u);
+}
+
+} // namespace velmina::testing
