@@ -633,7 +633,17 @@ void ChatDetailScreen::buildComposerArea()
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
 
-    m_composerLayer = new ComposerPositioned(m_composerArea, m_chatBody);
+    // Centred at most 1040 px wide, like the list above it.
+    m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
+    m_composerArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QWidget;
+    auto *centredRow = new QHBoxLayout(centred);
+    centredRow->setContentsMargins(0, 0, 0, 0);
+    centredRow->setSpacing(0);
+    centredRow->addStretch(1);
+    centredRow->addWidget(m_composerArea, 1000);
+    centredRow->addStretch(1);
+    m_composerLayer = new ComposerPositioned(centred, m_chatBody);
     m_composerArea->installEventFilter(this);
     m_composerLayer->raise();
     // Hidden until one of its actions comes with the composer's options.

@@ -222,9 +222,10 @@ void ComposerPositioned::place()
 
 bool ComposerPositioned::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
-        (watched == m_child && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
-                                event->type() == QEvent::Hide)))
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    else if (watched == m_child && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
+                                    event->type() == QEvent::Hide))
         QMetaObject::invokeMethod(this, &ComposerPositioned::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

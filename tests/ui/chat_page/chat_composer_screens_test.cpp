@@ -7,6 +7,7 @@
 #include "state/sending/sending_state.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "theme/velmina_colors.h"
 #include "ui/chat/chat_draft_access.h"
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/security_check_sheet.h"
@@ -18,7 +19,11 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include "ui/chat/composer_status_rows.h"
+#include "ui/widgets/composer_action_buttons.h"
 #include "ui/widgets/message_text_field.h"
+#include "ui/widgets/smart_message_input.h"
+#include "state/messages/messages_state.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
@@ -218,6 +223,70 @@ TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
             EXPECT_FALSE(state->sending().captchaChallenge());
             root.reset();
             control.post(QStringLiteral("/__test/reset"));
+        }
+    }
+}
+
+// Replying, editing with Up and forwarding, on the page: the joined box,
+// the save button and the forward banner, in both themes at two widths.
+TEST_F(ComposerScreensTest, RepliesEditsAndForwardsOnThePage)
+{
+    const Json own = control.post(QStringLiteral("/__test/messages"),
+                                  Json{{"chatId", kServerChat.toStdString()}, {"senderId", kAnna.toStdString()},
+                                       {"count", 1}, {"content", "Созвонимся вечером"}});
+    const QStringList peers = readTextList(control.post(QStringLiteral("/__test/messages"),
+                                                        Json{{"chatId", kServerChat.toStdString()},
+                                                             {"senderId", kBoris.toStdString()}, {"count", 1},
+                                                             {"content", "Во сколько?"}}),
+                                           {"ids"});
+    for (const int width : {400, 1200}) {
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+            auto &p = openPage(width, theme);
+            ASSERT_TRUE(processEventsUntil([&] { return p.list()->rows().size() >= 3; }));
+            SmartMessageInput *input = p.messageInput();
+            ASSERT_EQ(input->objectName(), QStringLiteral("smart_message_input"));
+
+            // A reply: the box over the field, "Ваш ответ…".
+            const MessagePtr peer = state->messageStore().byId(peers.front());
+            ASSERT_TRUE(peer);
+            p.screenState().startReply(peer->toJson());
+            ASSERT_TRUE(processEventsUntil([&] { return input->contextBox()->isVisible(); }));
+            EXPECT_EQ(input->contextBox()->objectName(), QStringLiteral("composer-joined-context"));
+            EXPECT_EQ(p.composerField()->placeholderText(), QStringLiteral("Ваш ответ…"));
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_composer_reply_%1_%2").arg(width).arg(theme));
+            QTest::mouseClick(input->findChild<QToolButton *>(QStringLiteral("composer-reply-cancel")), Qt::LeftButton);
+            EXPECT_FALSE(p.screenState().replyTo());
+
+            // Up in the empty field edits the own message; the button saves.
+            p.composerField()->setFocus();
+            QTest::keyClick(p.composerField(), Qt::Key_Up);
+            ASSERT_TRUE(p.screenState().editingMessage());
+            ASSERT_TRUE(processEventsUntil([&] {
+                return p.composerField()->toPlainText() == QStringLiteral("Созвонимся вечером 1") &&
+                       p.statusRows()->isVisible();
+            }));
+            auto *save = qobject_cast<ComposerSendButton *>(p.sendButton());
+            ASSERT_NE(save, nullptr);
+            EXPECT_TRUE(save->editing());
+            EXPECT_EQ(save->fillColor(), VelminaColors::of(save).accent);
+            EXPECT_EQ(p.statusRows()->rows().front().title, QStringLiteral("Изменение сообщения"));
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_composer_editing_%1_%2").arg(width).arg(theme));
+            p.screenState().cancelEditing();
+
+            // A forward draft: the banner, no attachments, the comment hint.
+            p.screenState().openForwardDraft({peer, peer, peer});
+            ASSERT_TRUE(processEventsUntil([&] {
+                return !p.statusRows()->isEmpty() &&
+                       p.statusRows()->rows().front().title == QStringLiteral("Пересылка · 3");
+            }));
+            EXPECT_NE(p.sendButton(), nullptr) << "the draft is something to send";
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_composer_forward_%1_%2").arg(width).arg(theme));
+            p.screenState().closeForwardDraft();
+            root.reset();
         }
     }
 }
