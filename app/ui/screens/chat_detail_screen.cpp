@@ -512,32 +512,56 @@ private:
     bool m_busy = false;
 };
 
-// A message in its undo window: its text (spoilers masked) and a cancel.
+// The bubble of a message in its undo window: the own bubble's colour,
+// faded while it waits.
+class PendingBubble : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = VelminaColors::of(this).msgOut;
+        fill.setAlphaF(fill.alphaF() * 0.7);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 18, 18);
+    }
+};
+
+// A message in its undo window, on the own side: its text (spoilers
+// masked) and a cancel.
 QWidget *pendingSendRow(const QString &text, std::function<void()> cancel)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("pending-send-bubble"));
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 0, 12, 6);
-    line->setSpacing(8);
+    line->setContentsMargins(48, 0, 12, 6);
+    line->setSpacing(0);
+    auto *bubble = new PendingBubble;
+    auto *inside = new QHBoxLayout(bubble);
+    inside->setContentsMargins(12, 6, 4, 6);
+    inside->setSpacing(4);
     auto *label = plainLabel(MessageMarkup::maskSpoilers(text));
     label->setObjectName(QStringLiteral("pending-send-text"));
     label->setWordWrap(true);
     applyTextStyle(label, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-        style.color = VelminaColors::of(w).textSec;
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(15);
+        style.color = VelminaColors::of(w).textMsgOut;
         return style;
     });
-    QToolButton *undo = makeIconButton(composer_glyphs::close(), 18, QColor(), l10n::tr(QStringLiteral("Отменить")), 36);
+    QToolButton *undo = makeIconButton(composer_glyphs::close(), 16, QColor(), l10n::tr(QStringLiteral("Отменить")), 28);
     undo->setObjectName(QStringLiteral("pending-send-cancel"));
     undo->setAccessibleName(l10n::tr(QStringLiteral("Отменить")));
     whenThemed(undo, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(composer_glyphs::close(), 18,
-                                                                    VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+        static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(composer_glyphs::close(), 16,
+                                                                    VelminaColors::of(w).textMsgOut,
+                                                                    w->devicePixelRatioF()));
     });
     QObject::connect(undo, &QToolButton::clicked, row, [cancel = std::move(cancel)] { cancel(); });
-    line->addWidget(label, 1);
-    line->addWidget(undo, 0, Qt::AlignVCenter);
+    inside->addWidget(label, 1);
+    inside->addWidget(undo, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    line->addWidget(bubble, 0);
     return row;
 }
 

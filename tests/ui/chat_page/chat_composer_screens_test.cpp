@@ -291,5 +291,41 @@ TEST_F(ComposerScreensTest, RepliesEditsAndForwardsOnThePage)
     }
 }
 
+TEST_F(ComposerScreensTest, AMessageInItsUndoWindowWaitsAboveTheComposerAndItsCancelPutsItBack)
+{
+    chatOptions.setChatOption(kAnna, ChatOption::undoSend, true);
+    auto &p = openPage(400, QStringLiteral("light"));
+    p.composerField()->setFocus();
+    QTest::keyClicks(p.composerField(), QStringLiteral("see ||you|| later"));
+    QTest::keyClick(p.composerField(), Qt::Key_Return);
+    QWidget *bubble = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        bubble = p.composerArea()->findChild<QWidget *>(QStringLiteral("pending-send-bubble"));
+        return bubble && bubble->isVisible();
+    }));
+    const auto *text = bubble->findChild<QLabel *>(QStringLiteral("pending-send-text"));
+    EXPECT_FALSE(text->text().contains(QStringLiteral("you"))) << "spoilers masked";
+    EXPECT_TRUE(p.composerField()->toPlainText().isEmpty());
+    settle();
+    saveScreenshot(root.get(), QStringLiteral("chat_composer_undo_send_400_light"));
+
+    // In selection mode only the waiting message stays.
+    p.screenState().setSelection(true, {});
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return !p.messageInput()->isVisible(); }));
+    EXPECT_TRUE(bubble->isVisible());
+    p.screenState().setSelection(false, {});
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return p.messageInput()->isVisible(); }));
+
+    QTest::mouseClick(bubble->findChild<QToolButton *>(QStringLiteral("pending-send-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return p.composerField()->toPlainText() == QStringLiteral("see ||you|| later") &&
+               !p.composerArea()->findChild<QWidget *>(QStringLiteral("pending-send-bubble"));
+    }));
+    // Nothing reached the server.
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
+}
+
 } // namespace
 } // namespace velmina::testing
