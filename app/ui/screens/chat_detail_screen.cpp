@@ -565,6 +565,30 @@ QWidget *pendingSendRow(const QString &text, std::function<void()> cancel)
     return row;
 }
 
+// The composer area: filled with the raised colour while the composer sits
+// flat against the window edge, else clear over the list.
+class ComposerAreaBox : public QWidget {
+public:
+    void setAttachedFill(bool on)
+    {
+        if (on == m_fill)
+            return;
+        m_fill = on;
+        setProperty("attachedSurface", on);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_fill)
+            QPainter(this).fillRect(rect(), VelminaColors::of(this).raised());
+    }
+
+private:
+    bool m_fill = false;
+};
+
 // The slow-mode notice: an accent tint with a border, the icon and the text.
 class SlowModeNotice : public QWidget {
 protected:
@@ -587,7 +611,7 @@ protected:
 
 void ChatDetailScreen::buildComposerArea()
 {
-    m_composerArea = new QWidget;
+    m_composerArea = new ComposerAreaBox;
     m_composerArea->setObjectName(QStringLiteral("chat-composer"));
     auto *column = new QVBoxLayout(m_composerArea);
     column->setContentsMargins(0, 0, 0, 0);
@@ -790,6 +814,9 @@ void ChatDetailScreen::syncComposer()
     config.joinedLayout = true;
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
+    static_cast<QVBoxLayout *>(m_composerBlock->layout())
+        ->setContentsMargins(config.attached ? QMargins(0, 2, 0, 0) : QMargins(12, 0, 12, 7));
+    static_cast<ComposerAreaBox *>(m_composerArea)->setAttachedFill(config.attached && showsComposer && !selection);
     config.compact = true;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.chatFontPx();

@@ -20,6 +20,7 @@
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -671,11 +672,25 @@ void SmartMessageInput::rebuildActionControl()
         return;
     m_actionKey = signature;
     m_actionKind = kind;
+    const Duration fadeIn = motionDuration(this, c, std::chrono::milliseconds(c.joinedLayout ? 220 : 160));
+    const Duration fadeOut = motionDuration(this, c, std::chrono::milliseconds(c.joinedLayout ? 160 : 120));
+    // Only the most recent outgoing control stays under the new one.
+    if (m_outgoingControl)
+        delete m_outgoingControl.data();
     if (m_actionControl) {
-        m_dockLayout->removeWidget(m_actionControl);
-        m_actionControl->hide();
-        m_actionControl->deleteLater();
+        QWidget *outgoing = m_actionControl;
         m_actionControl = nullptr;
+        m_dockLayout->removeWidget(outgoing);
+        if (fadeOut > Duration::zero() && outgoing->isVisible()) {
+            // It fades where it stood, deaf to the pointer.
+            outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
+            outgoing->setObjectName(QString());
+            m_outgoingControl = outgoing;
+            fade(outgoing, 1, 0, fadeOut, QEasingCurve::InQuint, [outgoing] { outgoing->deleteLater(); });
+        } else {
+            outgoing->hide();
+            outgoing->deleteLater();
+        }
     }
     const int size = actionSize();
     QWidget *control = nullptr;
@@ -764,6 +779,33 @@ void SmartMessageInput::rebuildActionControl()
         control->setObjectName(key);
     m_actionControl = control;
     m_dockLayout->addWidget(control, 0, Qt::AlignCenter);
+    if (m_outgoingControl)
+        m_outgoingControl->raise(); // under the new one once that is shown
+    control->raise();
+    if (fadeIn > Duration::zero() && m_outgoingControl)
+        fade(control, 0, 1, fadeIn, c.joinedLayout ? QEasingCurve::OutQuint : QEasingCurve::OutCubic, {});
+}
+
+void SmartMessageInput::fade(QWidget *widget, double from, double to, Duration duration, QEasingCurve curve,
+                             std::function<void()> done)
+{
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(from);
+    widget->setGraphicsEffect(effect);
+    auto *animation = new QVariantAnimation(widget);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setEasingCurve(curve);
+    animation->setDuration(int(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, widget, [widget, done = std::move(done)] {
+        // A finished fade-in leaves the control as it is drawn without one.
+        widget->setGraphicsEffect(nullptr);
+        if (done)
+            done();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SmartMessageInput::debouncedSend()

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QEasingCurve>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -161,6 +162,8 @@ private:
     void applyReveal(double value);
     void placeContext();
     void updateSurfaceShape();
+    void fade(QWidget *widget, double from, double to, Duration duration, QEasingCurve curve,
+              std::function<void()> done);
     bool hasReply() const;
     bool hasJoinedContext() const;
     int actionSize() const { return m_config.compact ? 44 : 48; }
@@ -190,6 +193,7 @@ private:
     QWidget *m_dock = nullptr;
     QHBoxLayout *m_dockLayout = nullptr;
     QWidget *m_actionControl = nullptr;
+    QPointer<QWidget> m_outgoingControl;
     ComposerActionKind m_actionKind = ComposerActionKind::emptyAction;
     QString m_actionKey;
     bool m_hasActionKey = false;

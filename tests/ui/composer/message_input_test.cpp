@@ -190,6 +190,25 @@ TEST_F(InputTest, BlankTextOffersNoSendButPendingContentDoes)
     EXPECT_EQ(sends, 1);
 }
 
+TEST_F(InputTest, TheOutgoingControlFadesUnderTheNewOneAndIgnoresThePointer)
+{
+    open({.recordEnabled = true, .joinedLayout = true, .compact = true});
+    media->setReducedMotion(false);
+    QWidget *record = input->actionControl();
+    ASSERT_EQ(record->objectName(), QStringLiteral("smart_record_action_button"));
+    type(QStringLiteral("a"));
+    QWidget *send = input->actionControl();
+    ASSERT_NE(send, record);
+    EXPECT_EQ(send->objectName(), QStringLiteral("send"));
+    QPointer<QWidget> outgoing = record;
+    ASSERT_TRUE(outgoing);
+    EXPECT_TRUE(outgoing->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(outgoing->objectName().isEmpty()) << "no longer found as the record button";
+    ASSERT_TRUE(processEventsUntil([&] { return !outgoing; }, 2000)) << "gone once faded";
+    // Drawn plainly once its fade-in is over.
+    EXPECT_TRUE(processEventsUntil([&] { return send->graphicsEffect() == nullptr; }, 2000));
+}
+
 TEST(ComposerActionChoice, TheSevenRowsFirstMatchWins)
 {
     using K = ComposerActionKind;
