@@ -16,6 +16,8 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/chat/composer_status_rows.h"
+#include "ui/chats/chat_list_rules.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
@@ -199,6 +201,13 @@ ChatDetailScreen::~ChatDetailScreen()
         m_screen->dispose();
     // The state goes before the list it scrolls.
     m_screen.reset();
+}
+
+void ChatDetailScreen::resizeEvent(QResizeEvent *event)
+{
+    NavigatorPage::resizeEvent(event);
+    if (m_scrollDown)
+        placeFloatingCards();
 }
 
 void ChatDetailScreen::showEvent(QShowEvent *event)
@@ -589,6 +598,82 @@ private:
     bool m_fill = false;
 };
 
+// Down to the newest messages: a glass pill with the arrow and, while
+// messages arrived below, their count.
+class ScrollToBottomButton : public VelminaGlassSurface {
+public:
+    explicit ScrollToBottomButton(std::function<void()> onTap)
+        : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(18), .interactive = true})
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("scroll-to-bottom"));
+        setAccessibleName(l10n::tr(QStringLiteral("К последним сообщениям")));
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(4);
+        auto *arrow = new QLabel;
+        whenThemed(arrow, [](QWidget *w) {
+            static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::scrollDown(), 22,
+                                                                     VelminaColors::of(w).accent,
+                                                                     w->devicePixelRatioF()));
+        });
+        m_badge = plainLabel(QString());
+        m_badge->setObjectName(QStringLiteral("scroll-to-bottom-badge"));
+        m_badge->setContentsMargins(8, 2, 8, 2);
+        whenThemed(m_badge, [](QWidget *w) {
+            const VelminaColors &colors = VelminaColors::of(w);
+            TextStyle style = themeOf(w).textTheme.labelSmall.withSize(12).withWeight(800);
+            style.color = colors.onPrimary();
+            setTextStyle(static_cast<QLabel *>(w), style);
+            w->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(colors.accent.name()));
+        });
+        m_badge->hide();
+        row->addWidget(arrow);
+        row->addWidget(m_badge);
+    }
+    void setCount(int count)
+    {
+        m_badge->setText(count > 0 ? unreadBadgeText(count) : QString());
+        m_badge->setVisible(count > 0);
+        adjustSize();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        VelminaGlassSurface::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+    QLabel *m_badge;
+};
+
+// A send error over the top of the chat with "OK" to clear it.
+class SendErrorBanner : public LiquidGlassSurface {
+public:
+    SendErrorBanner(QLabel *text, QAbstractButton *ok)
+        : LiquidGlassSurface(makeContent(text, ok),
+                             Options{.borderRadius = CornerRadii::all(14), .padding = QMargins(12, 10, 12, 10)})
+    {
+        setObjectName(QStringLiteral("send-error-banner"));
+    }
+
+private:
+    static QWidget *makeContent(QLabel *text, QAbstractButton *ok)
+    {
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(text, 1);
+        row->addWidget(ok, 0, Qt::AlignVCenter);
+        return content;
+    }
+};
+
 // The slow-mode notice: an accent tint with a border, the icon and the text.
 class SlowModeNotice : public QWidget {
 protected:
@@ -697,6 +782,59 @@ void ChatDetailScreen::buildComposerArea()
     // Hidden until one of its actions comes with the composer's options.
     m_toolbar = new ComposerActionToolbar(m_chatBody);
     m_toolbar->setConfig({.visible = false});
+
+    m_scrollDown = new ScrollToBottomButton([this] {
+        if (m_screen)
+            m_screen->scrollToBottom(true);
+    });
+    m_scrollDown->setParent(m_chatBody);
+    m_scrollDown->hide();
+
+    m_sendErrorText = plainLabel(QString());
+    m_sendErrorText->setObjectName(QStringLiteral("send-error-text"));
+    m_sendErrorText->setWordWrap(true);
+    applyTextStyle(m_sendErrorText, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500);
+        style.color = VelminaColors::of(w).textMain;
+        return style;
+    });
+    auto *ok = new QToolButton;
+    ok->setObjectName(QStringLiteral("send-error-ok"));
+    ok->setText(QStringLiteral("OK"));
+    ok->setAutoRaise(true);
+    ok->setCursor(Qt::PointingHandCursor);
+    whenThemed(ok, [](QWidget *w) {
+        QFont font = w->font();
+        font.setBold(true);
+        w->setFont(font);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::ButtonText, VelminaColors::of(w).accent);
+        w->setPalette(palette);
+    });
+    connect(ok, &QToolButton::clicked, this, [this] { m_state.clearSendError(); });
+    m_sendError = new SendErrorBanner(m_sendErrorText, ok);
+    m_sendError->setParent(this);
+    m_sendError->hide();
+}
+
+void ChatDetailScreen::placeFloatingCards()
+{
+    // Down to the newest: 16 px from the right, 56 above the composer (the
+    // selection's reserve in selection mode).
+    const bool selection = m_screen->selectionMode();
+    const double composer = m_screen->composerHeight();
+    const double reserve = selection ? 16 : (composer > 0 ? composer : 16);
+    m_scrollDown->adjustSize();
+    const QSize size = m_scrollDown->sizeHint();
+    m_scrollDown->setGeometry(m_chatBody->width() - 16 - size.width(),
+                              m_chatBody->height() - int(56 + reserve) - size.height(), size.width(), size.height());
+    m_scrollDown->raise();
+    // The error under the bar, 12 px from the sides.
+    const int width = std::max(0, this->width() - 24);
+    m_sendError->setGeometry(12, kBarHeight + 8, width, m_sendError->heightForWidth(width) > 0
+                                                            ? m_sendError->heightForWidth(width)
+                                                            : m_sendError->sizeHint().height());
+    m_sendError->raise();
 }
 
 MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
@@ -827,6 +965,15 @@ void ChatDetailScreen::syncComposer()
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();
     applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
+
+    auto *down = static_cast<ScrollToBottomButton *>(m_scrollDown);
+    down->setCount(screen.newMessagesBelow());
+    down->setVisible(!screen.isAtBottom() && (chat || notes));
+    const std::optional<QString> error = m_state.sendError();
+    if (error)
+        m_sendErrorText->setText(*error);
+    m_sendError->setVisible(error.has_value());
+    placeFloatingCards();
 }
 
 void ChatDetailScreen::showSnack(const ChatSnack &snack)
@@ -874,8 +1021,10 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
     if (m_input && watched == m_input->field() && m_screen &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_screen->onComposerFocusChanged(event->type() == QEvent::FocusIn);
-    if (watched == m_composerArea && event->type() == QEvent::Resize)
+    if (watched == m_composerArea && event->type() == QEvent::Resize) {
         applyComposerHeight(m_composerArea->height());
+        placeFloatingCards();
+    }
     return NavigatorPage::eventFilter(watched, event);
 }
 

@@ -68,6 +68,8 @@ public:
     QWidget *composerArea() const { return m_composerArea; }
     ComposerPositioned *composerLayer() const { return m_composerLayer; }
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
+    QWidget *scrollToBottomButton() const { return m_scrollDown; }
+    QWidget *sendErrorBanner() const { return m_sendError; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
     // The composer area's measured height: a change over 0.5 px moves the
     // list's reserve; false when nothing moved.
@@ -78,6 +80,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // What stands in the page, or in its message area, instead of the chat.
@@ -90,6 +93,7 @@ private:
     void updateTitle();
     void syncComposer();
     void buildComposerArea();
+    void placeFloatingCards();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
 
@@ -122,6 +126,9 @@ private:
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
+    QWidget *m_scrollDown = nullptr;
+    QWidget *m_sendError = nullptr;
+    QLabel *m_sendErrorText = nullptr;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     bool m_messageAnimations = true;

@@ -25,5 +25,6 @@ inline VelminaIcon assistant() { return hugeIcon(0xF1C0); }
 inline VelminaIcon schedule() { return hugeIcon(0xF2F0); }
 inline VelminaIcon selfDestruct() { return hugeIcon(0xF6C1); }
 inline VelminaIcon expand() { return hugeIcon(0xF3C0); }
+inline VelminaIcon scrollDown() { return hugeIcon(0xF2A0); }
 
 } // namespace velmina::composer_glyphs

@@ -184,6 +184,44 @@ TEST_F(ChatPageTest, AComposerHeightChangeOfHalfAPixelOrLessMovesNothing)
     EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base + 0.6);
 }
 
+TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAndASendErrorShowsOverTheChat)
+{
+    post(40);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() > 30; }));
+    QWidget *down = page.scrollToBottomButton();
+    EXPECT_FALSE(down->isVisible()) << "at the newest end";
+    page.list()->jumpTo(page.list()->maxOffset());
+    ASSERT_TRUE(processEventsUntil([&] { return down->isVisible(); }));
+    // Above the composer, 16 px from the right.
+    EXPECT_EQ(down->geometry().right() + 1, down->parentWidget()->width() - 16);
+    EXPECT_LT(down->mapTo(&page, QPoint(0, down->height())).y(), page.composerArea()->mapTo(&page, QPoint()).y());
+    auto *badge = down->findChild<QLabel *>(QStringLiteral("scroll-to-bottom-badge"));
+    EXPECT_FALSE(badge->isVisible());
+    post(2);
+    runTask(state->messages().syncChatMessages(kServerChat));
+    if (page.screenState().newMessagesBelow() > 0) {
+        ASSERT_TRUE(processEventsUntil([&] { return badge->isVisible(); }));
+        EXPECT_EQ(badge->text(), QString::number(page.screenState().newMessagesBelow()));
+    }
+    saveScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
+    QTest::mouseClick(down, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page.screenState().isAtBottom() && !down->isVisible(); }));
+
+    state->setSendError(QStringLiteral("Не удалось отправить сообщение"));
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return page.sendErrorBanner()->isVisible(); }));
+    EXPECT_EQ(page.sendErrorBanner()->findChild<QLabel *>(QStringLiteral("send-error-text"))->text(),
+              QStringLiteral("Не удалось отправить сообщение"));
+    EXPECT_EQ(page.sendErrorBanner()->y(), ChatDetailScreen::kBarHeight + 8);
+    saveScreenshot(&page, QStringLiteral("chat_page_send_error_400"));
+    QTest::mouseClick(page.sendErrorBanner()->findChild<QToolButton *>(QStringLiteral("send-error-ok")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !page.sendErrorBanner()->isVisible(); }));
+    EXPECT_FALSE(state->sendError());
+}
+
 // The page shown in place of the chat, as the user sees it: the visible
 // status widget under the given stack.
 QString shownIn(ChatDetailScreen &page, const char *stack)
