@@ -932,8 +932,10 @@ void ChatDetailScreen::syncComposer()
 
     SmartMessageInputConfig config;
     config.onSend = [this] { spawnDetached(m_screen->sendFromInput()); };
-    config.showAttachButton = !screen.forwardSession();
-    config.showStickerButton = !screen.forwardSession();
+    const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
+    config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
+    config.showAttachButton = !assistant && !screen.forwardSession();
+    config.showStickerButton = !assistant && !screen.forwardSession();
     config.recordEnabled = false; // the recorder comes with voice notes
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();
@@ -955,7 +957,8 @@ void ChatDetailScreen::syncComposer()
     static_cast<QVBoxLayout *>(m_composerBlock->layout())
         ->setContentsMargins(config.attached ? QMargins(0, 2, 0, 0) : QMargins(12, 0, 12, 7));
     static_cast<ComposerAreaBox *>(m_composerArea)->setAttachedFill(config.attached && showsComposer && !selection);
-    config.compact = true;
+    config.compact = assistant ? config.attached : true;
+    config.assistantMode = assistant;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.chatFontPx();
     m_input->setConfig(std::move(config));

@@ -14,6 +14,8 @@
 #include "ui/widgets/message_text_field.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
+#include "platform/clipboard_dib.h"
+#include "utils/async.h"
 #include "utils/composer_shape.h"
 
 #include <QtCore/QEasingCurve>
@@ -418,6 +420,8 @@ void SmartMessageInput::rebuild()
         };
         hooks.maxInsertLength = c.maxInsertLength;
     }
+    if (c.onPasteImage)
+        hooks.pasteFromClipboard = [this] { spawnDetached(pasteFromClipboard()); };
     m_field->setHooks(std::move(hooks));
 
     // The surface: flat against the window edge when attached, else glass.
@@ -816,6 +820,34 @@ void SmartMessageInput::debouncedSend()
     if (auto send = m_config.onSend)
         send();
     keepFocus();
+}
+
+QCoro::Task<> SmartMessageInput::pasteFromClipboard()
+{
+    QPointer<SmartMessageInput> self(this);
+    if (m_config.onPasteFiles && m_config.clipboardFiles) {
+        QStringList files;
+        try {
+            QCoro::Task<QStringList> reading = m_config.clipboardFiles();
+            files = co_await std::move(reading);
+        } catch (...) {
+            files.clear(); // a failed read falls through to the image
+        }
+        if (!self)
+            co_return;
+        if (!files.isEmpty()) {
+            if (auto action = m_config.onPasteFiles)
+                action(files);
+            co_return;
+        }
+    }
+    if (!m_config.onPasteImage)
+        co_return;
+    // Clipboard failures end the paste silently; the text paste is unaffected.
+    const std::optional<QByteArray> png = readClipboardImageAsPng();
+    if (png && !png->isEmpty())
+        if (auto action = m_config.onPasteImage)
+            action(*png);
 }
 
 void SmartMessageInput::keepFocus()

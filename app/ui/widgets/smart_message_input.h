@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -64,6 +65,8 @@ struct SmartMessageInputConfig {
     QPointer<QWidget> contextPanel;
     std::function<void(const QByteArray &png)> onPasteImage;
     std::function<void(const QStringList &paths)> onPasteFiles;
+    // The host's list of files on the clipboard (empty when it has none).
+    std::function<QCoro::Task<QStringList>()> clipboardFiles;
     std::function<void(const QString &text)> onOversizedPaste;
     int maxInsertLength = 8000;
     // Up in an empty field; true when it started something (the key is used).
@@ -148,6 +151,8 @@ public:
     void debouncedSend();
     // Gives the field the focus when it does not have it.
     void keepFocus();
+    // Ctrl+V besides the text paste: the clipboard's files, else its image.
+    QCoro::Task<> pasteFromClipboard();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -25,6 +25,8 @@
 #include "ui/widgets/velmina_action_menu.h"
 
 #include <QtCore/QtEndian>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -349,6 +351,37 @@ TEST_F(InputTest, InsertionsOverTheLimitAreRefusedAndHandedOverAfterTheEventDele
     input->setConfig(free);
     input->field()->insertPlainText(QString(5000, QLatin1Char('c')));
     EXPECT_EQ(text.text().size(), 5000);
+}
+
+TEST_F(InputTest, CtrlVOffersTheClipboardsFilesFirstThenItsImageAndStillPastesText)
+{
+    QStringList files;
+    QStringList pastedFiles;
+    QByteArray png;
+    open({.onPasteImage = [&](const QByteArray &bytes) { png = bytes; },
+          .onPasteFiles = [&](const QStringList &paths) { pastedFiles = paths; },
+          .clipboardFiles = [&]() -> QCoro::Task<QStringList> { co_return QStringList(files); },
+          .joinedLayout = true});
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    input->field()->setFocus();
+    QTest::keyClick(input->field(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !png.isEmpty(); }));
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_TRUE(pastedFiles.isEmpty()) << "an empty file list looks for an image";
+
+    png.clear();
+    files = {QStringLiteral("C:/Users/anna/report.pdf")};
+    QTest::keyClick(input->field(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !pastedFiles.isEmpty(); }));
+    EXPECT_EQ(pastedFiles, files);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(png.isEmpty()) << "files end the paste";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
+    QTest::keyClick(input->field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(text.text().endsWith(QStringLiteral("plain"))) << "the text paste runs as well";
 }
 
 TEST(OversizedInsertGuardTest, GrowthIsCountedInUtf16Units)
