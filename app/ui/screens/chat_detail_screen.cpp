@@ -958,6 +958,11 @@ void ChatDetailScreen::syncComposer()
         ->setContentsMargins(config.attached ? QMargins(0, 2, 0, 0) : QMargins(12, 0, 12, 7));
     static_cast<ComposerAreaBox *>(m_composerArea)->setAttachedFill(config.attached && showsComposer && !selection);
     config.compact = assistant ? config.attached : true;
+    const auto option = [&](ChatOption flag) {
+        return m_options ? m_options->readFlag(scope, flag) : chatOptionDefault(flag);
+    };
+    config.plainPaste = option(ChatOption::plainPaste);
+    config.continueLists = option(ChatOption::continueLists);
     config.assistantMode = assistant;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.chatFontPx();

@@ -8,6 +8,7 @@
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/composer_shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
@@ -28,6 +29,27 @@ namespace {
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace
+
+std::optional<ListContinuation> continueNumberedList(const QString &before, int b, bool hadSelection,
+                                                     const QString &after)
+{
+    if (hadSelection || b < 0 || b > before.size() || after != before.left(b) + u'\n' + before.mid(b))
+        return std::nullopt;
+    if (b != before.size() && before.at(b) != u'\n')
+        return std::nullopt;
+    const int lineStart = int(before.lastIndexOf(u'\n', b - 1)) + 1;
+    const QString line = before.mid(lineStart, b - lineStart);
+    const QRegularExpressionMatch m = numberedListLinePattern().match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (m.captured(5).isEmpty()) {
+        // An empty item ends the list: its marker goes, no line is added.
+        return ListContinuation{before.left(lineStart) + before.mid(b), lineStart};
+    }
+    const QString marker = m.captured(1) + QString::number(m.captured(2).toLongLong() + 1) + m.captured(3) +
+                           m.captured(4);
+    return ListContinuation{before.left(b) + u'\n' + marker + before.mid(b), b + 1 + int(marker.size())};
+}
 
 MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
     : QPlainTextEdit(parent)
@@ -61,8 +83,14 @@ MessageTextField::MessageTextField(ComposerTextModel &model, QWidget *parent)
     setPlainText(m_accepted);
     connect(this, &QPlainTextEdit::textChanged, this, &MessageTextField::onEdited);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_syncing && toPlainText() == m_accepted)
+            rememberCursor();
         if (!m_syncing && toPlainText() == m_model.text())
             m_model.setText(m_model.text(), textCursor().position());
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
+        if (!m_syncing && toPlainText() == m_accepted)
+            rememberCursor();
     });
     connect(&m_model, &ComposerTextModel::changed, this, &MessageTextField::syncFromModel);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -104,6 +132,7 @@ void MessageTextField::syncFromModel()
     cursor.setPosition(static_cast<int>(std::clamp<qsizetype>(m_model.cursor().value_or(text.size()), 0, text.size())));
     setTextCursor(cursor);
     m_accepted = text;
+    rememberCursor();
     m_syncing = false;
     updateHeight();
 }
@@ -127,9 +156,35 @@ void MessageTextField::onEdited()
             this, [this, text, refused = m_hooks.oversizedInsert] { refused(text); }, Qt::QueuedConnection);
         return;
     }
+    if (m_hooks.continueLists) {
+        if (const std::optional<ListContinuation> list =
+                continueNumberedList(m_accepted, m_acceptedCursor, m_acceptedSelection, text)) {
+            m_syncing = true;
+            QTextCursor cursor = textCursor();
+            cursor.beginEditBlock();
+            cursor.select(QTextCursor::Document);
+            cursor.insertText(list->text);
+            cursor.endEditBlock();
+            cursor.setPosition(std::clamp(list->cursor, 0, int(list->text.size())));
+            setTextCursor(cursor);
+            m_syncing = false;
+            m_accepted = list->text;
+            rememberCursor();
+            m_model.setText(list->text, list->cursor);
+            updateHeight();
+            return;
+        }
+    }
     m_accepted = text;
+    rememberCursor();
     m_model.setText(text, textCursor().position());
     updateHeight();
+}
+
+void MessageTextField::rememberCursor()
+{
+    m_acceptedCursor = textCursor().position();
+    m_acceptedSelection = textCursor().hasSelection();
 }
 
 int MessageTextField::preferredHeight() const

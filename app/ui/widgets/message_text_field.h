@@ -25,6 +25,16 @@ struct OversizedInsertGuard {
     }
 };
 
+// A line break typed at the end of a numbered line ("2. milk") continues the
+// list ("\n3. "); typed after an empty item it removes the item's marker
+// instead. None: the edit is not such a break, or the line is no item.
+struct ListContinuation {
+    QString text;
+    int cursor = 0;
+};
+std::optional<ListContinuation> continueNumberedList(const QString &before, int cursorBefore, bool hadSelection,
+                                                     const QString &after);
+
 class MessageTextField : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -39,6 +49,7 @@ public:
         std::function<void(const QString &)> oversizedInsert;
         int maxInsertLength = 8000;
         bool plainPasteLabel = false; // the paste entry reads "Вставить без оформления"
+        bool continueLists = false;   // Enter continues numbered lists
     };
 
     explicit MessageTextField(ComposerTextModel &model, QWidget *parent = nullptr);
@@ -80,10 +91,13 @@ protected:
 private:
     void onEdited();
     void updateHeight();
+    void rememberCursor();
 
     ComposerTextModel &m_model;
     Hooks m_hooks;
     QString m_accepted; // the text the guard last let through
+    int m_acceptedCursor = 0;
+    bool m_acceptedSelection = false;
     bool m_syncing = false;
     int m_lastHeight = 0;
     QMargins m_padding{14, 8, 14, 8};

@@ -408,6 +408,8 @@ void SmartMessageInput::rebuild()
     m_field->setContentPadding(c.joinedLayout ? QMargins(14, c.compact ? 9 : 12, 14, 5) : QMargins(14, 8, 14, 9));
     MessageTextField::Hooks hooks;
     hooks.send = [this] { debouncedSend(); };
+    hooks.plainPasteLabel = c.plainPaste;
+    hooks.continueLists = c.continueLists;
     if (c.onEditLastMessage)
         hooks.editLastMessage = [this] {
             auto action = m_config.onEditLastMessage;

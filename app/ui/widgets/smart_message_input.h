@@ -83,6 +83,9 @@ struct SmartMessageInputConfig {
     bool assistantMode = false;
     AiDictationPhase dictationPhase = AiDictationPhase::idle;
     double fontSize = 16;
+    // The account's chat options the field follows.
+    bool plainPaste = false;    // the paste entry reads "Вставить без оформления"
+    bool continueLists = false; // a line break continues a numbered list
 };
 
 // The control at the end of the input, first match wins.

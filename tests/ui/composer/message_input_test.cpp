@@ -384,6 +384,49 @@ TEST_F(InputTest, CtrlVOffersTheClipboardsFilesFirstThenItsImageAndStillPastesTe
     EXPECT_TRUE(text.text().endsWith(QStringLiteral("plain"))) << "the text paste runs as well";
 }
 
+TEST(ContinueNumberedList, ALineBreakAfterAnItemNumbersTheNextAndAnEmptyItemEndsTheList)
+{
+    struct Case {
+        const char *name;
+        QString before;
+        int cursor;
+        QString after;
+        std::optional<QString> text;
+        int caret;
+    } cases[] = {
+        {"continues", QStringLiteral("1. хлеб"), 7, QStringLiteral("1. хлеб\n"), QStringLiteral("1. хлеб\n2. "), 11},
+        {"keeps indent and delimiter", QStringLiteral("  9) a"), 6, QStringLiteral("  9) a\n"),
+         QStringLiteral("  9) a\n  10) "), 13},
+        {"before a following line", QStringLiteral("1. a\nb"), 4, QStringLiteral("1. a\n\nb"),
+         QStringLiteral("1. a\n2. \nb"), 8},
+        {"an empty item ends the list", QStringLiteral("1. a\n2. "), 8, QStringLiteral("1. a\n2. \n"),
+         QStringLiteral("1. a\n"), 5},
+        {"mid-line break", QStringLiteral("1. ab"), 4, QStringLiteral("1. a\nb"), std::nullopt, 0},
+        {"not an item", QStringLiteral("hello"), 5, QStringLiteral("hello\n"), std::nullopt, 0},
+        {"more than a break", QStringLiteral("1. a"), 4, QStringLiteral("1. a\nx"), std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        const auto list = continueNumberedList(c.before, c.cursor, false, c.after);
+        ASSERT_EQ(list.has_value(), c.text.has_value()) << c.name;
+        if (!list)
+            continue;
+        EXPECT_EQ(list->text, *c.text) << c.name;
+        EXPECT_EQ(list->cursor, c.caret) << c.name;
+    }
+    EXPECT_FALSE(continueNumberedList(QStringLiteral("1. a"), 4, true, QStringLiteral("1. a\n")))
+        << "a selection replaced by a break is no continuation";
+}
+
+TEST_F(InputTest, ShiftEnterContinuesANumberedListWhenTheOptionIsOn)
+{
+    open({.joinedLayout = true, .continueLists = true});
+    type(QStringLiteral("1. хлеб"));
+    QTest::keyClick(input->field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(text.text(), QStringLiteral("1. хлеб\n2. "));
+    type(QStringLiteral("молоко"));
+    EXPECT_EQ(text.text(), QStringLiteral("1. хлеб\n2. молоко"));
+}
+
 TEST(OversizedInsertGuardTest, GrowthIsCountedInUtf16Units)
 {
     const OversizedInsertGuard guard{4};
