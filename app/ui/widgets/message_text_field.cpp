@@ -116,6 +116,8 @@ void MessageTextField::setTextSize(double px)
 
 void MessageTextField::setContentPadding(const QMargins &padding)
 {
+    if (padding == m_padding && viewportMargins() == padding)
+        return;
     m_padding = padding;
     setViewportMargins(padding);
     updateHeight();

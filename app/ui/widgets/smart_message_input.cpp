@@ -439,8 +439,14 @@ void SmartMessageInput::rebuild()
             options.color = VelminaColors::of(this).input();
             options.borderColor.reset();
         }
-        m_surface->setOptions(options);
-        m_surface->setContentsMargins(0, c.joinedLayout && !c.compact ? 2 : 0, 0, c.joinedLayout && !c.compact ? 2 : 0);
+        const GlassSurfaceOptions &now = m_surface->options();
+        // Every build of the page comes here: the surface changes only when its look does.
+        if (options.emphasized != now.emphasized || options.animationsEnabled != now.animationsEnabled ||
+            options.color != now.color || options.borderColor != now.borderColor)
+            m_surface->setOptions(options);
+        const int pad = c.joinedLayout && !c.compact ? 2 : 0;
+        if (m_surface->contentsMargins() != QMargins(0, pad, 0, pad))
+            m_surface->setContentsMargins(0, pad, 0, pad);
     }
 
     // The dock.
