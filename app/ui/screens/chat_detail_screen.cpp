@@ -835,6 +835,13 @@ void ChatDetailScreen::placeFloatingCards()
                                                             ? m_sendError->heightForWidth(width)
                                                             : m_sendError->sizeHint().height());
     m_sendError->raise();
+    // The composer's actions float 11 px above the input's action dock.
+    if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
+        m_toolbar->adjustSize();
+        const QPoint top = dock->mapTo(m_chatBody, QPoint(dock->width() / 2, 0));
+        m_toolbar->move(top.x() - m_toolbar->width() / 2, top.y() - 11 - m_toolbar->height());
+        m_toolbar->raise();
+    }
 }
 
 MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
