@@ -9,6 +9,7 @@
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
+#include "ui/widgets/composer_action_toolbar.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
 #include "state/messages/messages_state.h"
@@ -67,6 +68,8 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
                composer->mapTo(&page, QPoint(0, 0)).y();
     }));
     EXPECT_NE(page.findChild<QWidget *>(QStringLiteral("smart_message_input")), nullptr);
+    // The composer's action toolbar waits, hidden, for its actions.
+    EXPECT_FALSE(page.actionToolbar()->isVisible());
 
     page.composerField()->insertPlainText(QStringLiteral("  Привет  "));
     QTest::mouseClick(page.sendButton(), Qt::LeftButton);

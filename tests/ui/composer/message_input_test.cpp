@@ -300,6 +300,17 @@ TEST_F(InputTest, HideTextWrapsTheSelectionAndPutsTheCaretAfterTheMarks)
     for (const auto &[value, label] : input->field()->contextMenuEntries())
         labels << label;
     EXPECT_FALSE(labels.contains(QStringLiteral("Скрыть текст")));
+
+    // With the plain-paste option the paste entry says so.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    SmartMessageInputConfig plain = input->config();
+    plain.plainPaste = true;
+    input->setConfig(plain);
+    labels.clear();
+    for (const auto &[value, label] : input->field()->contextMenuEntries())
+        labels << label;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Вставить без оформления"))) << labels.join(u',').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Вставить")));
 }
 
 TEST_F(InputTest, TheContextMenuIsALayerMenuAtThePointer)
