@@ -116,6 +116,33 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     EXPECT_TRUE(closed);
 }
 
+TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
+{
+    const QStringList posted = post(5);
+    runTask(chats().refreshChats());
+    chats().setUnreadCount(kServerChat, 3);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    const auto keys = [&] {
+        QStringList shown;
+        for (const auto &row : page.list()->rows())
+            shown << row.key;
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return keys().contains(QStringLiteral("unread-divider")); }))
+        << keys().join(u' ').toStdString();
+    // Newest first: the divider follows the oldest unread one, so it is drawn above it.
+    const QStringList shown = keys();
+    const auto divider = shown.indexOf(QStringLiteral("unread-divider"));
+    EXPECT_EQ(shown.at(divider - 1), posted[2]);
+    EXPECT_EQ(shown.at(divider + 1), posted[1]);
+    page.list()->layoutNow();
+    const QRectF strip = page.list()->rowRect(int(divider));
+    EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
+    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
+}
+
 // The page shown in place of the chat, as the user sees it: the visible
 // status widget under the given stack.
 QString shownIn(ChatDetailScreen &page, const char *stack)
