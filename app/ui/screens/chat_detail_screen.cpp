@@ -17,6 +17,7 @@
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
+#include "ui/chat/message_row_actions.h"
 #include "ui/chat/message_row_facts.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
@@ -95,6 +96,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_list->setRenderer(m_renderer.get());
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    connect(m_list, &MessageListView::rowPressed, this,
+            [this](const QString &key, const QString &, Qt::MouseButton button, QPoint globalPos) {
+                rowPressed(key, button, globalPos);
+            });
     // A new theme redraws every bubble in its colours.
     whenThemed(m_list, [this](QWidget *) { scheduleBuild(); });
     m_skeleton = new ChatSkeleton;
@@ -291,6 +296,7 @@ void ChatDetailScreen::applyBuild()
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
+    m_rowTargets.clear();
     // Records are immutable: a record seen before looks the same, a new one
     // gets a new serial (the weak pointer tells a reused address apart).
     QHash<const Message *, RecordSerial> serials;
@@ -351,6 +357,7 @@ void ChatDetailScreen::applyBuild()
                                    ^ albumDigest ^ lookKey;
             rows.push_back({keyOf(item), revision});
             bubbleRows.push_back(std::move(row));
+            m_rowTargets.insert(rows.back().key, {facts.messageId, facts.itemIds, facts.systemRow});
             // The list runs newest first: the divider stands above the first
             // unread message, so it comes after it.
             if (facts.unreadDividerAbove) {
@@ -363,6 +370,41 @@ void ChatDetailScreen::applyBuild()
     m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;
+}
+
+void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos)
+{
+    const auto target = m_rowTargets.constFind(key);
+    if (target == m_rowTargets.cend() || !m_screen)
+        return;
+    const ChatPtr chat = m_screen->currentChat();
+    const MessageGestureContext context{
+        .chatId = m_selection.chatId,
+        .chatType = chat ? chat->type : QString(),
+        .selectionMode = m_screen->selectionMode(),
+        .textSelectable = m_screen->textSelectMessageId() == target->messageId,
+        .blockedPrivateChat = chat && m_state.chats().isPrivateChatBlocked(chat.get()),
+        .systemRow = target->systemRow,
+    };
+    if (button == Qt::RightButton) {
+        // The secondary button opens the actions where it was pressed, also
+        // in a blocked chat; never on system rows.
+        if (!target->systemRow && !target->messageId.isEmpty())
+            Q_EMIT messageActionsRequested(target->messageId, globalPos);
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    switch (rowTapOutcome(context, true)) {
+    case RowTapOutcome::toggleSelection:
+        m_screen->toggleSelectedItem(target->itemIds);
+        break;
+    case RowTapOutcome::showActions:
+        Q_EMIT messageActionsRequested(target->messageId, globalPos);
+        break;
+    case RowTapOutcome::nothing:
+        break;
+    }
 }
 
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)
