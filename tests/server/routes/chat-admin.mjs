@@ -58,7 +58,6 @@ export default function chatAdminRoutes(app, deps) {
   const addMember = (chat, userId) => {
     if (!chat.participants.includes(userId)) chat.participants.push(userId);
     chat.hiddenFor.delete(userId);
-    chat.admin.joinRequests.delete(userId);
   };
 
   app.get('/api/mobile/chat-creation-capabilities', () => ({ botCreationRecovery: deps.chatCreation?.botRecovery === true ? 1 : 0 }), { auth: true });
@@ -71,6 +70,8 @@ export default function chatAdminRoutes(app, deps) {
       chat.admin.joinRequests.set(user.id, { status: 'pending', createdAt: now() });
       return { success: true, pendingApproval: true };
     }
+    // A direct join takes the place of a request still waiting.
+    if (chat.admin.joinRequests.get(user.id)?.status === 'pending') chat.admin.joinRequests.delete(user.id);
     addMember(chat, user.id);
     changed(chat);
     return null;

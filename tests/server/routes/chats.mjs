@@ -62,7 +62,7 @@ export default function chatRoutes(app, deps) {
     const chat = memberChat(params.id, user);
     if (chat.pinnedBy.has(user.id)) chat.pinnedBy.delete(user.id);
     else chat.pinnedBy.add(user.id);
-    return { success: true, chatId: chat.id, pinned: chat.pinnedBy.has(user.id) };
+    return { success: true, chatId: chat.id, pinned: chat.pinnedBy.has(user.id), isPinned: chat.pinnedBy.has(user.id) };
   }, { auth: true });
 
   app.post('/api/chats/:id/mute', ({ params, body, user }) => {
