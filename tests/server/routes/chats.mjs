@@ -28,7 +28,9 @@ export default function chatRoutes(app, deps) {
     const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
     const body = form ? form.fields : json;
     const type = body?.type ?? 'private';
-    if (isNamedChatType(type)) return createNamedChat(deps, user, body, form?.files.avatar);
+    // The creation form names a group, channel or bot; a group given by its
+    // members is made from them as before.
+    if (isNamedChatType(type) && !Array.isArray(body?.participants)) return createNamedChat(deps, user, body, form?.files.avatar);
     const others = Array.isArray(body?.participants) ? body.participants.map(String).filter((id) => id !== user.id) : null;
     if (!['private', 'group'].includes(type) || !others || others.length === 0) throw failure(400, 'Укажите участников чата');
     if (type === 'private' && others.length !== 1) throw failure(400, 'В личном чате один собеседник');
