@@ -142,6 +142,31 @@ TEST_F(ChatActionsTest, AFirstBotAnswerCarriesItsToken)
     EXPECT_FALSE(result.notice);
 }
 
+TEST_F(ChatActionsTest, AnAnswerTheListDoesNotTakeIsStillASuccess)
+{
+    signedInAs();
+    restFault(Json{{"route", "POST /api/chats"}, {"status", 200},
+                   {"body", {{"name", "Без номера"}, {"botToken", "t"}, {"botCreationRecovery", {{"status", "token_unavailable"}}}}}});
+    const CreateChatResult result = runTask(actions().createChat(group("Без номера", std::nullopt)));
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.chat, (Json{{"name", "Без номера"}}));
+    EXPECT_EQ(result.botToken, QStringLiteral("t"));
+    EXPECT_FALSE(result.notice); // only a bot's answer speaks of a lost token
+}
+
+TEST_F(ChatActionsTest, ACreationEndingAfterAnAccountSwitchChangesNothing)
+{
+    signedInAs(kAnna);
+    restFault(Json{{"route", "POST /api/chats"}, {"stallMs", 1500}});
+    auto created = running(actions().createChat(group("Проект", QStringLiteral("key-1"))));
+    waitForRequests(QStringLiteral("POST /api/chats"), 1);
+    signedInAs(kBoris);
+    const QStringList before = listedIds();
+    finish(created);
+    EXPECT_EQ(created->result->error, QStringLiteral("Аккаунт изменился"));
+    EXPECT_EQ(listedIds(), before);
+}
+
 TEST_F(ChatActionsTest, AnAvatarGoesAsAFormOnlyWithItsFileName)
 {
     signedInAs();
