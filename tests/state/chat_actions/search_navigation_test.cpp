@@ -103,6 +103,18 @@ TEST_F(ChatActionsTest, SearchingAChatAsksForFiftyAndReadsItsAnswer)
     EXPECT_EQ(idToString(people["users"][0]), kDmitry);
 }
 
+TEST_F(ChatActionsTest, ARussianMobileNumberIsFoundByThePhoneSearch)
+{
+    signedInAs();
+    const Json found = runTask(actions().searchGlobal(QStringLiteral("8 (900) 444-55-66")));
+    EXPECT_EQ(found["phoneSearch"], true);
+    ASSERT_EQ(found["users"].size(), 1u);
+    EXPECT_EQ(idToString(found["users"][0]), kBoris);
+    EXPECT_EQ(found["chats"], Json::array());
+    EXPECT_TRUE(requests(QStringLiteral("GET /api/search")).empty());
+    EXPECT_EQ(requests(QStringLiteral("POST /api/contacts/phone-search"))[0]["body"]["number"], "+79004445566");
+}
+
 TEST_F(ChatActionsTest, TheNotesAreSearchedOnThisDevice)
 {
     signedInAs();
