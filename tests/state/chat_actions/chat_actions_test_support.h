@@ -74,6 +74,18 @@ protected:
     {
         ASSERT_TRUE(processEventsUntil([&] { return task->done; }));
     }
+    // Moves the clock a little at a time until the task ends: a wait that
+    // starts only once an answer has reached the client (the server logs
+    // the request before that) is then passed whenever it starts.
+    template <typename T>
+    void finishMovingClock(const std::shared_ptr<Running<T>> &task)
+    {
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (!task->done)
+                clock.advance(std::chrono::milliseconds(5));
+            return task->done;
+        }));
+    }
 };
 
 } // namespace velmina::testing

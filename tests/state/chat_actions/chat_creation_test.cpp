@@ -35,8 +35,7 @@ TEST_F(ChatActionsTest, ACreationWhoseAnswerIsLostIsSentOnceMoreWithItsKey)
     waitForRequests(QStringLiteral("POST /api/chats"), 1);
     clock.advance(std::chrono::milliseconds(349));
     EXPECT_FALSE(created->done);
-    clock.advance(std::chrono::milliseconds(1));
-    finish(created);
+    finishMovingClock(created);
 
     ASSERT_FALSE(created->result->error) << created->result->error->toStdString();
     const Json sent = requests(QStringLiteral("POST /api/chats"));
@@ -116,8 +115,7 @@ TEST_F(ChatActionsTest, ABotRecoveredByItsKeyComesBackWithoutItsToken)
     auto created = running(actions().createChat(
         {.type = QStringLiteral("bot"), .name = QStringLiteral("Помощник"), .creationKey = QStringLiteral("key-bot")}));
     waitForRequests(QStringLiteral("POST /api/chats"), 1);
-    clock.advance(ChatActions::kCreateResendDelay);
-    finish(created);
+    finishMovingClock(created);
 
     ASSERT_FALSE(created->result->error) << created->result->error->toStdString();
     EXPECT_FALSE(created->result->botToken);
