@@ -11,6 +11,7 @@
 #include "ui/screens/chat_detail_screen.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
@@ -71,10 +72,13 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
                 return m;
         return nullptr;
     };
+    // The list follows the state a turn later: until then the echo's row
+    // may still carry the echo's own day.
     ASSERT_TRUE(processEventsUntil([&] {
         const MessagePtr message = sent();
         return message && page.list()->rowIndexOf(message->clientMessageId.value_or(message->id)).has_value();
     }));
+    (void)processEventsUntil([&] { return page.list()->rows().size() == 5u; });
     // A day row and four messages (the keys, should an echo linger).
     EXPECT_EQ(page.list()->rows().size(), 5u) << [&] {
         std::string keys;
@@ -110,6 +114,33 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
 
     QTest::mouseClick(page.backButton(), Qt::LeftButton);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
+{
+    const QStringList posted = post(5);
+    runTask(chats().refreshChats());
+    chats().setUnreadCount(kServerChat, 3);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    const auto keys = [&] {
+        QStringList shown;
+        for (const auto &row : page.list()->rows())
+            shown << row.key;
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return keys().contains(QStringLiteral("unread-divider")); }))
+        << keys().join(u' ').toStdString();
+    // Newest first: the divider follows the oldest unread one, so it is drawn above it.
+    const QStringList shown = keys();
+    const auto divider = shown.indexOf(QStringLiteral("unread-divider"));
+    EXPECT_EQ(shown.at(divider - 1), posted[2]);
+    EXPECT_EQ(shown.at(divider + 1), posted[1]);
+    page.list()->layoutNow();
+    const QRectF strip = page.list()->rowRect(int(divider));
+    EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
+    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
 }
 
 // The page shown in place of the chat, as the user sees it: the visible
@@ -214,6 +245,9 @@ TEST_F(ChatPageTest, Screenshots)
 
 TEST(RemovedChatRoute, TakesDownWhatWasOpenedOverItAndItsOwnPageButNeverTheFirst)
 {
+    // The first route's waiter hears of its dismissal once the navigator
+    // goes, from the event loop.
+    const auto finally = qScopeGuard([] { QCoreApplication::processEvents(); });
     Navigator navigator;
     navigator.resize(400, 600);
     navigator.show();
