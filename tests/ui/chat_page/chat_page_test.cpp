@@ -14,6 +14,8 @@
 
 #include "state/messages/messages_state.h"
 
+#include <QtCore/QScopeGuard>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
@@ -82,10 +84,13 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
                 return m;
         return nullptr;
     };
+    // The list follows the state a turn later: until then the echo's row
+    // may still carry the echo's own day.
     ASSERT_TRUE(processEventsUntil([&] {
         const MessagePtr message = sent();
         return message && page.list()->rowIndexOf(message->clientMessageId.value_or(message->id)).has_value();
     }));
+    (void)processEventsUntil([&] { return page.list()->rows().size() == 5u; });
     // A day row and four messages (the keys, should an echo linger).
     EXPECT_EQ(page.list()->rows().size(), 5u) << [&] {
         std::string keys;
@@ -225,6 +230,69 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     EXPECT_FALSE(state->sendError());
 }
 
+TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
+{
+    const QStringList posted = post(5);
+    runTask(chats().refreshChats());
+    chats().setUnreadCount(kServerChat, 3);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    const auto keys = [&] {
+        QStringList shown;
+        for (const auto &row : page.list()->rows())
+            shown << row.key;
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return keys().contains(QStringLiteral("unread-divider")); }))
+        << keys().join(u' ').toStdString();
+    // Newest first: the divider follows the oldest unread one, so it is drawn above it.
+    const QStringList shown = keys();
+    const auto divider = shown.indexOf(QStringLiteral("unread-divider"));
+    EXPECT_EQ(shown.at(divider - 1), posted[2]);
+    EXPECT_EQ(shown.at(divider + 1), posted[1]);
+    page.list()->layoutNow();
+    const QRectF strip = page.list()->rowRect(int(divider));
+    EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
+    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
+}
+
+TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndChoosingToggles)
+{
+    const QStringList posted = post(2);
+    runTask(chats().refreshChats());
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rowIndexOf(posted.last()).has_value(); }));
+    page.list()->layoutNow();
+    QSignalSpy asked(&page, &ChatDetailScreen::messageActionsRequested);
+    const auto centreOf = [&](const QString &key) {
+        const auto layout = page.bubbles().layoutAt(*page.list()->rowIndexOf(key),
+                                                    page.list()->rows()[*page.list()->rowIndexOf(key)],
+                                                    page.list()->viewport()->width());
+        return (page.list()->rowRect(*page.list()->rowIndexOf(key)).topLeft() + layout->bubble.center()).toPoint();
+    };
+    const QPoint at = centreOf(posted.last());
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked.count(), 0) << "with a mouse the actions open by the secondary button";
+    QTest::mouseClick(page.list()->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), posted.last());
+    EXPECT_EQ(asked.at(0).at(1).toPoint(), page.list()->viewport()->mapToGlobal(at));
+
+    page.screenState().setSelection(true, {});
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(page.screenState().selectedIds(), QSet<QString>{posted.last()});
+    ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().rowAt(*page.list()->rowIndexOf(posted.last()))->selected; }));
+    saveScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
+    // Choosing hides the composer, so the list's reserve (and the row) moves.
+    page.list()->layoutNow();
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, centreOf(posted.last()));
+    EXPECT_TRUE(page.screenState().selectedIds().isEmpty());
+    EXPECT_EQ(asked.count(), 1);
+}
+
 // The page shown in place of the chat, as the user sees it: the visible
 // status widget under the given stack.
 QString shownIn(ChatDetailScreen &page, const char *stack)
@@ -327,6 +395,9 @@ TEST_F(ChatPageTest, Screenshots)
 
 TEST(RemovedChatRoute, TakesDownWhatWasOpenedOverItAndItsOwnPageButNeverTheFirst)
 {
+    // The first route's waiter hears of its dismissal once the navigator
+    // goes, from the event loop.
+    const auto finally = qScopeGuard([] { QCoreApplication::processEvents(); });
     Navigator navigator;
     navigator.resize(400, 600);
     navigator.show();
