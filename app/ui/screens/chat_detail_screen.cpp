@@ -4,6 +4,7 @@
 #include "models/message.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
@@ -690,6 +691,98 @@ private:
     }
 };
 
+// The state of the chat's message request for the signed-in user.
+struct RequestState {
+    bool pending = false;
+    bool incoming = false;
+    bool outgoing = false;
+};
+RequestState requestStateOf(const Chat *chat, const QString &me)
+{
+    if (!chat || !chat->messageRequest || !chat->messageRequest->is_object() ||
+        readText(*chat->messageRequest, {"status"}) != u"pending")
+        return {};
+    const auto idOf = [&](const char *key) {
+        const Json *entry = field(*chat->messageRequest, key);
+        if (!entry)
+            return QString();
+        return entry->is_object() ? idToString(field(*entry, {"_id", "id"})) : idToString(entry);
+    };
+    return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
+}
+
+// The request card's stadium buttons: filled, outlined, or the danger
+// colour's text on a faint danger fill.
+class RequestAnswerButton : public QAbstractButton {
+public:
+    enum class Look { filled, outlined, danger };
+    RequestAnswerButton(const QString &label, Look look) : m_look(look)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(52);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {200, 52}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VelminaColors &colors = VelminaColors::of(this);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor text = colors.accent;
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        switch (m_look) {
+        case Look::filled:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
+            text = colors.onPrimary();
+            break;
+        case Look::outlined:
+            painter.setPen(QPen(colors.accent, 1));
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case Look::danger: {
+            QColor fill = colors.danger();
+            fill.setAlphaF(0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            text = colors.danger();
+            break;
+        }
+        }
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        QFont f = font();
+        f.setPixelSize(15);
+        f.setWeight(QFont::DemiBold);
+        painter.setFont(f);
+        painter.setPen(text);
+        painter.drawText(rect(), Qt::AlignCenter, this->text());
+    }
+
+private:
+    Look m_look;
+};
+
+// A rounded card over the top of the chat on the surface colour at 76 %.
+class RequestCard : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = VelminaColors::of(this).surface;
+        fill.setAlphaF(0.76);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 22, 22);
+    }
+};
+
 // The slow-mode notice: an accent tint with a border, the icon and the text.
 class SlowModeNotice : public QWidget {
 protected:
@@ -831,6 +924,92 @@ void ChatDetailScreen::buildComposerArea()
     m_sendError = new SendErrorBanner(m_sendErrorText, ok);
     m_sendError->setParent(this);
     m_sendError->hide();
+
+    m_requestCard = new RequestCard;
+    m_requestCard->setObjectName(QStringLiteral("message-request-card"));
+    m_requestCard->setParent(this);
+    auto *card = new QVBoxLayout(m_requestCard);
+    card->setContentsMargins(12, 12, 12, 12);
+    card->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    m_requestIcon = new QLabel;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_requestTitle = plainLabel(QString());
+    m_requestTitle->setObjectName(QStringLiteral("message-request-title"));
+    m_requestTitle->setWordWrap(true);
+    applyTextStyle(m_requestTitle, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(700);
+        style.color = VelminaColors::of(w).textMain;
+        return style;
+    });
+    m_requestSubtitle = plainLabel(QString());
+    m_requestSubtitle->setWordWrap(true);
+    applyTextStyle(m_requestSubtitle, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodySmall.withSize(12);
+        style.color = VelminaColors::of(w).textSec;
+        return style;
+    });
+    titles->addWidget(m_requestTitle);
+    titles->addWidget(m_requestSubtitle);
+    head->addWidget(m_requestIcon, 0, Qt::AlignTop);
+    head->addLayout(titles, 1);
+    card->addLayout(head);
+    m_requestAnswers = new QWidget;
+    auto *answers = new QVBoxLayout(m_requestAnswers);
+    answers->setContentsMargins(0, 8, 0, 0);
+    answers->setSpacing(8);
+    m_requestLast = plainLabel(QString());
+    m_requestLast->setObjectName(QStringLiteral("message-request-last"));
+    m_requestLast->setWordWrap(true);
+    applyTextStyle(m_requestLast, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
+        style.color = VelminaColors::of(w).textMain;
+        return style;
+    });
+    answers->addWidget(m_requestLast);
+    using Look = RequestAnswerButton::Look;
+    const struct {
+        const char *action;
+        QString label;
+        Look look;
+    } choices[] = {{"approve", l10n::tr(QStringLiteral("Разрешить")), Look::filled},
+                   {"contact", l10n::tr(QStringLiteral("В контакты")), Look::outlined},
+                   {"decline", l10n::tr(QStringLiteral("Отказать")), Look::danger}};
+    for (const auto &choice : choices) {
+        auto *button = new RequestAnswerButton(choice.label, choice.look);
+        const QString action = QString::fromLatin1(choice.action);
+        button->setObjectName(QStringLiteral("message-request-") + action);
+        connect(button, &QAbstractButton::clicked, this, [this, action] { spawnDetached(answerRequest(action)); });
+        answers->addWidget(button);
+        m_requestButtons.append(button);
+    }
+    card->addWidget(m_requestAnswers);
+    m_requestCard->hide();
+}
+
+QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
+{
+    // One answer at a time; its buttons rest while it runs.
+    if (m_requestBusy)
+        co_return;
+    QPointer<ChatDetailScreen> self(this);
+    const QString chatId = m_selection.chatId;
+    m_requestBusy = true;
+    syncComposer();
+    QCoro::Task<std::optional<QString>> answering = m_state.chatActions().answerMessageRequest(chatId, action);
+    const std::optional<QString> error = co_await std::move(answering);
+    if (!self)
+        co_return;
+    m_requestBusy = false;
+    syncComposer();
+    if (error) {
+        showSnack({.text = *error});
+        co_return;
+    }
+    if (action == u"decline" && m_onClose)
+        m_onClose();
 }
 
 void ChatDetailScreen::placeFloatingCards()
@@ -851,6 +1030,11 @@ void ChatDetailScreen::placeFloatingCards()
                                                             ? m_sendError->heightForWidth(width)
                                                             : m_sendError->sizeHint().height());
     m_sendError->raise();
+    // The request card under the bar, 12 px from the sides.
+    m_requestCard->setGeometry(12, kBarHeight + 8, width, m_requestCard->heightForWidth(width) > 0
+                                                              ? m_requestCard->heightForWidth(width)
+                                                              : m_requestCard->sizeHint().height());
+    m_requestCard->raise();
     // The composer's actions float 11 px above the input's action dock.
     if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
         m_toolbar->adjustSize();
@@ -891,7 +1075,8 @@ void ChatDetailScreen::syncComposer()
     const bool selection = screen.selectionMode();
     const bool botStartPending = screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() &&
                                  !screen.botStarted() && !screen.forwardSession();
-    const bool showsComposer = (chat || notes) && !botStartPending;
+    const RequestState request = requestStateOf(chat.get(), me);
+    const bool showsComposer = (chat || notes) && !botStartPending && !request.pending;
 
     // Slow mode, worded by its delay.
     const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
@@ -1000,6 +1185,20 @@ void ChatDetailScreen::syncComposer()
     auto *down = static_cast<ScrollToBottomButton *>(m_scrollDown);
     down->setCount(screen.newMessagesBelow());
     down->setVisible(!screen.isAtBottom() && (chat || notes));
+    m_requestCard->setVisible(request.pending);
+    if (request.pending) {
+        m_requestTitle->setText(request.incoming ? l10n::tr(QStringLiteral("Этот человек пытается написать вам"))
+                                                 : l10n::tr(QStringLiteral("Ожидается разрешение на переписку")));
+        m_requestSubtitle->setText(request.incoming
+                                       ? l10n::tr(QStringLiteral("Разрешить общение?"))
+                                       : l10n::tr(QStringLiteral("Ваше сообщение доставлено вместе с запросом.")));
+        const VelminaIcon icon = request.incoming ? composer_glyphs::requestIncoming() : composer_glyphs::requestOutgoing();
+        m_requestIcon->setPixmap(VelminaIcons::pixmap(icon, 38, VelminaColors::of(this).accent, devicePixelRatioF()));
+        m_requestAnswers->setVisible(request.incoming);
+        m_requestLast->setText(chat && chat->lastMessage ? chat->lastMessage->content.value_or(QString()) : QString());
+        for (QWidget *button : m_requestButtons)
+            button->setEnabled(!m_requestBusy);
+    }
     const std::optional<QString> error = m_state.sendError();
     if (error)
         m_sendErrorText->setText(*error);

@@ -70,6 +70,7 @@ public:
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
     QWidget *sendErrorBanner() const { return m_sendError; }
+    QWidget *messageRequestCard() const { return m_requestCard; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
     // The composer area's measured height: a change over 0.5 px moves the
     // list's reserve; false when nothing moved.
@@ -99,6 +100,7 @@ private:
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
+    QCoro::Task<> answerRequest(QString action);
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
 
@@ -134,6 +136,14 @@ private:
     QWidget *m_scrollDown = nullptr;
     QWidget *m_sendError = nullptr;
     QLabel *m_sendErrorText = nullptr;
+    QWidget *m_requestCard = nullptr;
+    QLabel *m_requestIcon = nullptr;
+    QLabel *m_requestTitle = nullptr;
+    QLabel *m_requestSubtitle = nullptr;
+    QLabel *m_requestLast = nullptr;
+    QWidget *m_requestAnswers = nullptr;
+    QList<QWidget *> m_requestButtons;
+    bool m_requestBusy = false;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     bool m_messageAnimations = true;

@@ -26,5 +26,7 @@ inline VelminaIcon schedule() { return hugeIcon(0xF2F0); }
 inline VelminaIcon selfDestruct() { return hugeIcon(0xF6C1); }
 inline VelminaIcon expand() { return hugeIcon(0xF3C0); }
 inline VelminaIcon scrollDown() { return hugeIcon(0xF2A0); }
+inline VelminaIcon requestIncoming() { return hugeIcon(0xF2A1); }
+inline VelminaIcon requestOutgoing() { return hugeIcon(0xF2A2); }
 
 } // namespace velmina::composer_glyphs

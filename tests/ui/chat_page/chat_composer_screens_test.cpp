@@ -327,5 +327,48 @@ TEST_F(ComposerScreensTest, AMessageInItsUndoWindowWaitsAboveTheComposerAndItsCa
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
 }
 
+TEST_F(ComposerScreensTest, AnIncomingMessageRequestAsksInPlaceOfTheComposerAndARefusedAnswerKeepsTheCard)
+{
+    for (const bool incoming : {true, false}) {
+        SCOPED_TRACE(incoming ? "incoming" : "outgoing");
+        const ChatPtr chat = state->chats().chatById(kServerChat);
+        ASSERT_TRUE(chat);
+        Chat asked = *chat;
+        const std::string me = kAnna.toStdString();
+        const std::string peer = kBoris.toStdString();
+        asked.messageRequest = Json{{"status", "pending"},
+                                    {"recipient", incoming ? me : peer},
+                                    {"requester", incoming ? peer : me}};
+        state->chats().replaceChat(Chat::make(std::move(asked)));
+        auto &p = openPage(400, QStringLiteral("light"));
+        QWidget *card = p.messageRequestCard();
+        ASSERT_TRUE(processEventsUntil([&] { return card->isVisible(); }));
+        EXPECT_FALSE(p.messageInput()->isVisible()) << "no composer while the request stands";
+        const auto *title = card->findChild<QLabel *>(QStringLiteral("message-request-title"));
+        auto *approve = card->findChild<QAbstractButton *>(QStringLiteral("message-request-approve"));
+        ASSERT_NE(approve, nullptr);
+        EXPECT_EQ(card->y(), ChatDetailScreen::kBarHeight + 8);
+        settle();
+        saveScreenshot(root.get(), QStringLiteral("chat_message_request_%1_400_light").arg(incoming ? "in" : "out"));
+        if (!incoming) {
+            EXPECT_EQ(title->text(), QStringLiteral("Ожидается разрешение на переписку"));
+            EXPECT_FALSE(approve->isVisible());
+            root.reset();
+            continue;
+        }
+        EXPECT_EQ(title->text(), QStringLiteral("Этот человек пытается написать вам"));
+        EXPECT_TRUE(approve->isVisible());
+        EXPECT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("message-request-contact"))->isVisible());
+        EXPECT_TRUE(card->findChild<QAbstractButton *>(QStringLiteral("message-request-decline"))->isVisible());
+        // The server holds no such request: the answer is refused, the card stays.
+        QTest::mouseClick(approve, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
+        EXPECT_FALSE(overlays->currentSnack()->text().isEmpty());
+        ASSERT_TRUE(processEventsUntil([&] { return approve->isEnabled(); }));
+        EXPECT_TRUE(card->isVisible());
+        root.reset();
+    }
+}
+
 } // namespace
 } // namespace velmina::testing
