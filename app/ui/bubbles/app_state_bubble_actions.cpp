@@ -35,6 +35,12 @@ void AppStateBubbleActions::openProfile(const QString &userId)
     qCInfo(lcBubbleActions).noquote() << "profile requested:" << userId;
 }
 
+void AppStateBubbleActions::openMessageActions(const QString &messageId, QPoint globalPosition)
+{
+    qCInfo(lcBubbleActions).noquote() << "message actions requested:" << messageId << "at" << globalPosition.x()
+                                      << globalPosition.y();
+}
+
 void AppStateBubbleActions::openChat(const QString &chatId, const QString &)
 {
     qCInfo(lcBubbleActions).noquote() << "chat requested:" << chatId;

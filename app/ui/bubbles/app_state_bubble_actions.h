@@ -28,6 +28,7 @@ public:
     void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
                          const QString &data, const QString &messageId) override;
     void copyToClipboard(const QString &text) override;
+    void openMessageActions(const QString &messageId, QPoint globalPosition) override;
     void showSnack(const QString &text) override;
     UrlLauncher &launcher() override { return m_launcher; }
 

@@ -39,15 +39,30 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     m_gesture.cancel();
     if (button != Qt::LeftButton || !m_list)
         return;
+    // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
-    if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token)
+    if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
+        && hit.kind != BubbleTarget::Kind::avatar && hit.kind != BubbleTarget::Kind::mediaActions)
         return;
     const auto index = m_list->rowIndexOf(key);
     if (!index)
         return;
     const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
     const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width());
-    if (!layout || !layout->text)
+    if (!layout)
+        return;
+    if (hit.kind == BubbleTarget::Kind::avatar) {
+        m_actions.openProfile(layout->facts.senderId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::mediaActions) {
+        // The button hands its own centre, so a mouse click opens the
+        // actions where a touch would.
+        const QPointF centre = layout->mediaActions.center() + m_list->rowRect(*index).topLeft();
+        m_actions.openMessageActions(layout->facts.messageId, m_list->viewport()->mapToGlobal(centre.toPoint()));
+        return;
+    }
+    if (!layout->text)
         return;
     const auto token = layout->text->token(hit.block, hit.index);
     if (!token)

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -12,19 +13,45 @@ namespace velmina {
 
 namespace {
 
-constexpr double kMetaFontPx = 11.5;
-constexpr double kSenderFontPx = 13.5;
-constexpr double kMinBubbleWidth = 44;
+constexpr double kMetaFontPx = 10.75;
+constexpr double kSenderFontPx = 12;
 constexpr double kSectionGap = 8;
+constexpr double kMediaActionSide = 44;
+constexpr double kPhotoMaxHeight = 380;
+constexpr double kCapsuleInset = 6;
+constexpr double kCapsulePadX = 7;
+constexpr double kCapsulePadY = 2.5;
+constexpr double kEditedIcon = 11;
+constexpr double kStatusBox = 14;
+constexpr double kViewsIcon = 14;
+constexpr double kBadgeSide = 12;
 
 QColor textColorOf(const BubbleFacts &facts, bool isMine)
 {
     return isMine ? facts.colors.textMsgOut : facts.colors.incomingText();
 }
 
-QColor metaColorOf(const BubbleFacts &facts, bool isMine)
+// Stand-ins for the account status badge: a verified, a tester and a
+// business mark in a row.
+void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges, const VelminaColors &colors)
 {
-    return isMine ? withOpacity(facts.colors.textMsgOut, 0.72) : facts.colors.textSec;
+    if (rect.isNull())
+        return;
+    double x = rect.left();
+    const auto mark = [&](const QColor &fill, const VelminaIcon &icon) {
+        const QRectF disc(x, rect.top(), kBadgeSide, kBadgeSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(disc);
+        VelminaIcons::paint(painter, disc.adjusted(2.5, 2.5, -2.5, -2.5), icon, readableTextOn(fill));
+        x += kBadgeSide + 2;
+    };
+    if (badges.verified)
+        mark(colors.accent, deliveryIcons::check());
+    if (badges.tester)
+        mark(colors.textSec, bubbleIcons::tester());
+    if (badges.business)
+        mark(colors.accent, bubbleIcons::business());
 }
 
 } // namespace
@@ -55,6 +82,10 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = parts[0] == QLatin1String("token") ? Kind::token : Kind::spoiler;
         target.block = parts[1].toInt();
         target.index = parts[2].toInt();
+    } else if (name == QLatin1String("avatar")) {
+        target.kind = Kind::avatar;
+    } else if (name == QLatin1String("media-actions")) {
+        target.kind = Kind::mediaActions;
     } else if (name == QLatin1String("bubble")) {
         target.kind = Kind::bubble;
     } else if (name == QLatin1String("row")) {
@@ -63,14 +94,81 @@ BubbleTarget BubbleTarget::parse(const QString &name)
     return target;
 }
 
-double BubbleLayouter::maxBubbleWidth(const BubbleFacts &facts, const BubbleInputs &inputs, double width)
+BubbleWidths BubbleLayouter::widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth)
 {
-    const double room = std::max(60.0, width - 2 * kSidePadding);
-    if (facts.isChannelCard)
-        return std::min(room, 680.0);
-    if (inputs.widthFactor)
-        return std::max(60.0, room * *inputs.widthFactor);
-    return std::min(room * 0.8, 560.0);
+    // The row's available width: the list's width less its side padding.
+    return bubbleWidths(facts, inputs, std::max(1.0, rowWidth - 2 * kSidePadding));
+}
+
+void BubbleMetaRow::measure()
+{
+    const QFontMetricsF metrics(font);
+    double width = 0;
+    double height = 0;
+    if (edited) {
+        width += kEditedIcon + 3;
+        height = kEditedIcon;
+    }
+    if (!time.isEmpty()) {
+        width += std::ceil(metrics.horizontalAdvance(time));
+        height = std::max(height, std::ceil(metrics.height()));
+    }
+    if (delivery) {
+        width += markGap + kStatusBox;
+        height = std::max(height, kStatusBox);
+    }
+    if (!views.isEmpty()) {
+        width += 8 + kViewsIcon + 3 + std::ceil(metrics.horizontalAdvance(views)) + 3;
+        height = std::max({height, kViewsIcon, std::ceil(metrics.height())});
+    }
+    size = width > 0 ? QSizeF(width, height) : QSizeF();
+}
+
+QRectF BubbleMetaRow::deliveryRect(const QRectF &rect) const
+{
+    if (!delivery)
+        return {};
+    double x = rect.left() + (edited ? kEditedIcon + 3 : 0);
+    if (!time.isEmpty())
+        x += std::ceil(QFontMetricsF(font).horizontalAdvance(time));
+    x += markGap;
+    return {x, rect.center().y() - kStatusBox / 2, kStatusBox, kStatusBox};
+}
+
+void BubbleMetaRow::paint(QPainter &painter, const QRectF &rect) const
+{
+    if (isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const double middle = rect.center().y();
+    double x = rect.left();
+    if (edited) {
+        VelminaIcons::paint(painter, QRectF(x, middle - kEditedIcon / 2, kEditedIcon, kEditedIcon), bubbleIcons::edited(),
+                            withOpacity(look.color, look.timeOpacity));
+        x += kEditedIcon + 3;
+    }
+    painter.setFont(font);
+    if (!time.isEmpty()) {
+        const double width = std::ceil(metrics.horizontalAdvance(time));
+        painter.setPen(withOpacity(look.color, look.timeOpacity));
+        painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, time);
+        x += width;
+    }
+    if (delivery) {
+        x += markGap;
+        paintOutgoingDeliveryStatus(painter, QPointF(x, middle - kStatusBox / 2), *delivery, read, mark.shape,
+                                    mark.color, errorColor);
+        x += kStatusBox;
+    }
+    if (!views.isEmpty()) {
+        const QColor color = withOpacity(look.color, look.viewsOpacity);
+        x += 8;
+        VelminaIcons::paint(painter, QRectF(x, middle - kViewsIcon / 2, kViewsIcon, kViewsIcon), bubbleIcons::views(), color);
+        x += kViewsIcon + 3;
+        painter.setPen(color);
+        painter.drawText(QRectF(x, rect.top(), metrics.horizontalAdvance(views) + 1, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, views);
+    }
 }
 
 std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inputs, const BubbleEnvironment &env,
@@ -83,103 +181,188 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (f.drawsNothing)
         return out;
 
+    using Kind = BubbleContentKind;
+    const Kind dispatched = bubbleContentKind(f);
+    out->content = isContentViewBuilt(dispatched) ? dispatched : Kind::text;
+    const bool photo = out->content == Kind::photo;
+    const bool textual = out->content == Kind::text || out->content == Kind::headedText
+                      || out->content == Kind::mediaLayoutText;
     const double scale = options.textScale > 0 ? options.textScale : 1.0;
-    const double maxBubble = maxBubbleWidth(f, inputs, options.width);
-    const QMarginsF pad = f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
+    out->widths = widthsFor(f, inputs, options.width);
+    const double maxBubble = photo ? out->widths.maxMedia : out->widths.maxBubble;
+    // A kind drawn as text until its view lands is framed as a text: padded.
+    const QMarginsF pad = photo ? QMarginsF()
+                        : f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
     const double available = std::max(1.0, maxBubble - pad.left() - pad.right());
 
-    // The time: local 24-hour "HH:mm", left out when the date did not parse.
-    out->metaFont = options.font;
-    out->metaFont.setPixelSize(static_cast<int>(std::lround(kMetaFontPx * scale)));
-    if (f.createdAt)
-        out->time = f.createdAt->toLocalTime().toString(QStringLiteral("HH:mm"));
-    const QFontMetricsF metaMetrics(out->metaFont);
-    const QSizeF metaSize = out->time.isEmpty() ? QSizeF()
-                                                : QSizeF(std::ceil(metaMetrics.horizontalAdvance(out->time)),
-                                                         std::ceil(metaMetrics.height()));
+    // The metadata row, then where it goes: in the text's last line, on the
+    // photo, in a footer, or nowhere.
+    BubbleMetaRow &meta = out->meta;
+    meta.font = options.font;
+    meta.font.setPixelSize(static_cast<int>(std::lround(kMetaFontPx * scale)));
+    meta.font.setWeight(QFont::DemiBold);
+    meta.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.05);
+    FooterKind footer = footerKind(f);
+    const bool inlineMeta = textual && f.textInlineMeta;
+    const bool captionInline = photo && f.captionInlineMeta;
+    const bool onCapsule = photo && f.overlaysMetadata;
+    if (footer == FooterKind::inText && !inlineMeta && !captionInline && !onCapsule)
+        footer = FooterKind::row;
+    if (footer != FooterKind::none) {
+        meta.look = metaLook(f, inputs.isMine, f.isReadByPeer);
+        meta.edited = f.isEdited && f.kind != QLatin1String("system") && !f.looksLikeCall && !f.isExpiredP2p;
+        if (f.createdAt)
+            meta.time = f.createdAt->toLocalTime().toString(QStringLiteral("HH:mm"));
+        if (showsDeliveryMark(f, inputs.isMine, inputs.chatType)) {
+            meta.delivery = outgoingDeliveryStatus(f.isPendingEcho, f.isFailed);
+            meta.read = f.isReadByPeer;
+            meta.mark = deliveryMarkLook(f, env, inputs.isMine);
+            meta.errorColor = meta.look.color;
+            meta.markGap = f.isFileCard ? 2 : 4;
+        }
+        if (f.isChannelPost)
+            meta.views = QString::number(f.viewCount);
+        meta.measure();
+    }
+    out->metaFont = meta.font;
+    out->time = meta.time;
+    const QSizeF metaSize = meta.size;
 
-    // The sender's name above the content.
+    // The sender's name above the content, with its badges.
     double headerHeight = 0;
     double headerWidth = 0;
     QMarginsF header;
     if (f.showSenderName) {
         out->senderName = inputs.senderName;
         header = f.geometry.headerInsets(f.headerTight);
-        QFont nameFont = options.font;
-        nameFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * scale)));
-        nameFont.setWeight(QFont::DemiBold);
-        const QFontMetricsF nameMetrics(nameFont);
-        headerWidth = std::min(available, nameMetrics.horizontalAdvance(out->senderName)) + header.left() + header.right();
+        out->senderFont = options.font;
+        out->senderFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * scale)));
+        out->senderFont.setWeight(QFont::Bold);
+        out->senderBadges = {f.isVerified, f.isTester, f.hasBusinessProfile};
+        const QFontMetricsF nameMetrics(out->senderFont);
+        const int badges = out->senderBadges.count();
+        const double badgesWidth = badges > 0 ? 4 + badges * kBadgeSide + (badges - 1) * 2 : 0;
+        const double nameWidth = std::min(0.52 * out->widths.available, std::ceil(nameMetrics.horizontalAdvance(out->senderName)));
+        headerWidth = nameWidth + badgesWidth + header.left() + header.right();
         headerHeight = std::ceil(nameMetrics.height()) + header.top() + header.bottom();
+        out->senderRect = QRectF(header.left(), header.top(), nameWidth, headerHeight - header.top() - header.bottom());
+        if (badges > 0)
+            out->senderBadgesRect = QRectF(out->senderRect.right() + 4, out->senderRect.center().y() - kBadgeSide / 2,
+                                           badgesWidth - 4, kBadgeSide);
     }
 
-    // The content: the message text (an assistant's parts around it).
+    // The content.
     const QColor textColor = textColorOf(f, inputs.isMine);
     const MessageTextStyle base = messageTextStyle(options.font, textColor, f.fontSize * scale);
-    QList<MessageMarkupBlock> blocks = f.textBlocks;
     std::vector<AssistantSection> sections;
-    if (f.kind == QLatin1String("text") && f.textPresentation) {
-        sections = assistantSections(f.textPresentation->content);
-    } else {
-        // Kinds whose content view is not built yet show their text.
-        const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
-        blocks = MessageMarkup::parseBlocks(parsed.text);
-        if (!parsed.text.isEmpty())
-            sections.push_back({AssistantSection::Kind::text, {}, parsed.text});
-    }
-
     double contentWidth = 0;
     double y = 0;
-    QSizeF textBox;
-    for (AssistantSection &section : sections) {
-        if (y > 0)
-            y += kSectionGap;
-        if (section.kind == AssistantSection::Kind::text) {
-            out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
-            if (f.textInlineMeta && !metaSize.isEmpty()) {
-                const AdaptiveMetadata::Placement placed = AdaptiveMetadata::place(*out->text, metaSize, available, scale);
-                out->metaBeside = placed.beside;
-                textBox = placed.size;
-                out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
-            } else {
-                textBox = out->text->layout(available);
-            }
-            out->textOrigin = QPointF(0, y);
-            section.rect = QRectF(0, y, textBox.width(), textBox.height());
-            y += textBox.height();
-            contentWidth = std::max(contentWidth, textBox.width());
-            continue;
+    if (photo) {
+        // The picture in its known aspect (at most 380 high), inset into
+        // the bubble; the time rides on it when nothing is written under it.
+        const double inset = f.mediaInset;
+        double width = std::max(1.0, maxBubble - 2 * inset);
+        double height = f.mediaAspectRatio ? width / *f.mediaAspectRatio : 0.75 * width;
+        if (height > kPhotoMaxHeight) {
+            if (f.mediaAspectRatio)
+                width = kPhotoMaxHeight * *f.mediaAspectRatio;
+            height = kPhotoMaxHeight;
         }
-        // Reasoning, actions and the summary: a title over plain text in a
-        // framed box (the reasoning's text smaller, lines 1.4 apart).
-        const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
-        MessageTextStyle title = messageTextStyle(options.font, f.isDark ? QColor(Qt::white) : QColor(Qt::black),
-                                                  13 * scale);
-        title.font.setWeight(QFont::DemiBold);
-        title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
-        MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
-                                                 f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
-        body.lineHeight = 1.4;
-        section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
-        const double inner = std::max(1.0, available - 24);
-        const QSizeF titleBox = section.titleLayout->layout(inner);
-        const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
-        section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
-        section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
-                              section.bodyTop + bodyBox.height() + 24);
-        y += section.rect.height();
-        contentWidth = std::max(contentWidth, section.rect.width());
+        out->media = QRectF(inset, inset, width, height);
+        out->mediaUrl = f.mediaSource;
+        contentWidth = width + 2 * inset;
+        y = inset + height + (f.hasCaption ? 0 : inset);
+        if (onCapsule && !metaSize.isEmpty()) {
+            const QSizeF capsule(metaSize.width() + 2 * kCapsulePadX, metaSize.height() + 2 * kCapsulePadY);
+            out->capsule = QRectF(out->media.right() - kCapsuleInset - capsule.width(),
+                                  out->media.bottom() - kCapsuleInset - capsule.height(), capsule.width(), capsule.height());
+        }
+        if (f.hasCaption) {
+            out->caption = std::make_shared<MessageTextLayout>(f.captionBlocks, base, inputs.isMine, f.colors);
+            const double room = std::max(1.0, contentWidth - 20);
+            QSizeF box;
+            if (captionInline && !metaSize.isEmpty()) {
+                const AdaptiveMetadata::Placement placed = AdaptiveMetadata::place(*out->caption, metaSize, room, scale);
+                out->metaBeside = placed.beside;
+                box = placed.size;
+                out->metaRect = QRectF(placed.metaTopLeft + QPointF(10, y + 10), metaSize);
+                out->metaRect.moveRight(contentWidth - 10);
+            } else {
+                box = out->caption->layout(room);
+            }
+            out->captionOrigin = QPointF(10, y + 10);
+            y += 10 + box.height() + 2;
+        }
+    } else if (textual) {
+        QList<MessageMarkupBlock> blocks = f.textBlocks;
+        if (f.kind == QLatin1String("text") && f.textPresentation) {
+            sections = assistantSections(f.textPresentation->content);
+        } else {
+            // Kinds whose content view is not built yet show their text.
+            const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
+            blocks = MessageMarkup::parseBlocks(parsed.text);
+            if (!parsed.text.isEmpty())
+                sections.push_back({AssistantSection::Kind::text, {}, parsed.text});
+        }
+        for (AssistantSection &section : sections) {
+            if (y > 0)
+                y += kSectionGap;
+            if (section.kind == AssistantSection::Kind::text) {
+                out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
+                QSizeF textBox;
+                if (inlineMeta && !metaSize.isEmpty()) {
+                    const AdaptiveMetadata::Placement placed =
+                        AdaptiveMetadata::place(*out->text, metaSize, available, scale);
+                    out->metaBeside = placed.beside;
+                    textBox = placed.size;
+                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
+                } else {
+                    textBox = out->text->layout(available);
+                }
+                out->textOrigin = QPointF(0, y);
+                section.rect = QRectF(0, y, textBox.width(), textBox.height());
+                y += textBox.height();
+                contentWidth = std::max(contentWidth, textBox.width());
+                continue;
+            }
+            // Reasoning, actions and the summary: a title over plain text in
+            // a framed box (the reasoning's text smaller, lines 1.4 apart).
+            const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
+            MessageTextStyle title = messageTextStyle(options.font, f.isDark ? QColor(Qt::white) : QColor(Qt::black),
+                                                      13 * scale);
+            title.font.setWeight(QFont::DemiBold);
+            title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+            section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
+            MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
+                                                     f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
+            body.lineHeight = 1.4;
+            section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
+            const double inner = std::max(1.0, available - 24);
+            const QSizeF titleBox = section.titleLayout->layout(inner);
+            const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
+            section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
+            section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
+                                  section.bodyTop + bodyBox.height() + 24);
+            y += section.rect.height();
+            contentWidth = std::max(contentWidth, section.rect.width());
+        }
     }
-    // The footer: the time under the content when it is not beside the text.
-    if (!metaSize.isEmpty() && out->metaRect.isNull()) {
-        const double top = y + (y > 0 ? AdaptiveMetadata::kLineGap : 0);
-        contentWidth = std::max(contentWidth, metaSize.width());
-        out->metaRect = QRectF(contentWidth - metaSize.width(), top, metaSize.width(), metaSize.height());
-        y = top + metaSize.height();
-    } else if (!out->metaRect.isNull()) {
+
+    // The footer: the metadata row at the end under the content, or with
+    // the reactions inside the bubble (their row lands with its own view).
+    double footerInset = 0;
+    if (!metaSize.isEmpty() && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
+        const bool inside = footer == FooterKind::reactionsInside;
+        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : 0.0);
+        const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
+        contentWidth = std::max(contentWidth, metaSize.width() + 2 * footerInset);
+        out->metaRect = QRectF(contentWidth - footerInset - metaSize.width(), top, metaSize.width(), metaSize.height());
+        y = top + metaSize.height() + (inside ? 4.0 : 0.0);
+        if (photo && !inside)
+            y += f.isMediaLayout ? 4.0 : 0.0;
+    } else if (!out->metaRect.isNull() && !photo) {
         // Beside or under the last line, its right edge on the text's.
         out->metaRect.moveLeft(contentWidth - metaSize.width());
     }
@@ -189,29 +372,68 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             section.rect.setWidth(contentWidth);
 
     const double contentTop = headerHeight > 0 ? headerHeight : pad.top();
-    double bubbleWidth = std::max({kMinBubbleWidth, contentWidth + pad.left() + pad.right(), headerWidth});
+    double bubbleWidth = std::max({out->widths.minBubble, contentWidth + pad.left() + pad.right(), headerWidth});
     if (f.isChannelCard)
         bubbleWidth = maxBubble;
-    bubbleWidth = std::min(bubbleWidth, std::max(kMinBubbleWidth, maxBubble));
+    bubbleWidth = std::min(bubbleWidth, std::max(out->widths.minBubble, maxBubble));
     const double bubbleHeight = std::ceil(contentTop + y + pad.bottom());
+
+    // The row: the avatar column, the photo action button on the side
+    // away from the sender, the bubble.
+    const double column = f.hasAvatarColumn ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0;
+    const bool hasMediaActions = f.mediaActionsEnabled && !f.isChannelCard
+                              && (f.isAlbum || f.kind == QLatin1String("image"));
+    const double before = hasMediaActions && inputs.isMine ? kMediaActionSide : 0.0;
+    const double after = hasMediaActions && !inputs.isMine ? kMediaActionSide : 0.0;
+    const double rowContent = column + before + bubbleWidth + after;
+    double left = kSidePadding;
+    if (f.isSystemLike)
+        left = (options.width - rowContent) / 2;
+    else if (f.isTrailing)
+        left = options.width - kSidePadding - rowContent;
+    left = std::max(0.0, left);
+    const bool avatarShown = f.hasAvatarColumn && f.showAvatar;
+    const double rowHeight = std::max({bubbleHeight, avatarShown ? kAvatarColumnAvatar : 0.0,
+                                       hasMediaActions ? kMediaActionSide : 0.0});
     const double top = inputs.groupedWithPrevious ? 2 : 6;
     const double bottom = inputs.groupedWithNext ? 0 : 2;
-    const double left = f.isTrailing ? options.width - kSidePadding - bubbleWidth : kSidePadding;
-    out->bubble = QRectF(std::max(0.0, left), top, bubbleWidth, bubbleHeight);
-    out->height = top + bubbleHeight + bottom;
+    // Aligned at the top in channels, at the bottom elsewhere.
+    const double bubbleTop = f.isChannelMessage ? top : top + rowHeight - bubbleHeight;
+    out->bubble = QRectF(left + column + before, bubbleTop, bubbleWidth, bubbleHeight);
+    out->height = top + rowHeight + bottom;
+    if (avatarShown) {
+        out->avatar = QRectF(left, f.isChannelMessage ? top : top + rowHeight - kAvatarColumnAvatar, kAvatarColumnAvatar,
+                             kAvatarColumnAvatar);
+        out->avatarLook = {f.avatarName, env.avatarBase, f.avatarUrl};
+        if (!f.isChannelMessage && f.hasBusinessProfile)
+            out->businessMark = QRectF(out->avatar.right() + 2 - 13, out->avatar.bottom() + 2 - 13, 13, 13);
+    }
+    if (hasMediaActions) {
+        const double x = inputs.isMine ? out->bubble.left() - kMediaActionSide : out->bubble.right();
+        const double actionTop = f.isChannelMessage ? top : top + rowHeight - kMediaActionSide;
+        out->mediaActions = QRectF(x, actionTop, kMediaActionSide, kMediaActionSide);
+        out->mediaActionsVisible = !inputs.selectionMode;
+    }
 
     // Everything inside the bubble from here on is in row coordinates.
     const QPointF content = out->bubble.topLeft() + QPointF(pad.left(), contentTop);
-    if (f.showSenderName)
-        out->senderRect = QRectF(out->bubble.left() + header.left(), out->bubble.top() + header.top(),
-                                 bubbleWidth - header.left() - header.right(), headerHeight - header.top() - header.bottom());
+    if (f.showSenderName) {
+        out->senderRect.translate(out->bubble.topLeft());
+        out->senderBadgesRect.translate(out->bubble.topLeft());
+    }
     out->textOrigin += content;
     out->metaRect.translate(content);
-    if (f.isChannelCard || out->metaRect.right() > out->bubble.right() - pad.right())
-        out->metaRect.moveRight(out->bubble.right() - pad.right());
+    out->media.translate(content);
+    out->capsule.translate(content);
+    out->captionOrigin += content;
+    if (f.isChannelCard && !out->metaRect.isNull())
+        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
+    else if (out->metaRect.right() > out->bubble.right() - pad.right() - footerInset)
+        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
+    out->filled = true;
 
     if (out->text) {
         for (const MessageTextLayout::Target &target : out->text->targets()) {
@@ -220,6 +442,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                       target.rect.translated(out->textOrigin));
         }
     }
+    // The sender's avatar opens the profile; a channel's avatar does not.
+    if (avatarShown && !f.isChannelMessage && !f.senderId.isEmpty())
+        out->targets.emplace_back(QStringLiteral("avatar"), out->avatar);
+    if (out->mediaActionsVisible)
+        out->targets.emplace_back(QStringLiteral("media-actions"), out->mediaActions);
     out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
     return out;
 }
@@ -238,7 +465,8 @@ DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOp
     return out;
 }
 
-void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state)
+void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
+                          PictureSource *pictures)
 {
     const BubbleFacts &f = layout.facts;
     if (f.drawsNothing)
@@ -248,29 +476,70 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
+    if (!layout.avatar.isNull()) {
+        paintInitialsAvatar(painter, layout.avatar, layout.avatarLook, pictures);
+        if (!layout.businessMark.isNull()) {
+            painter.setPen(QPen(f.colors.bgBody, 1.5));
+            painter.setBrush(f.colors.accent);
+            painter.drawEllipse(layout.businessMark.adjusted(0.75, 0.75, -0.75, -0.75));
+            VelminaIcons::paint(painter, QRectF(layout.businessMark.center() - QPointF(3, 3), QSizeF(6, 6)),
+                                bubbleIcons::business(), f.colors.onPrimary());
+        }
+    }
+    if (layout.mediaActionsVisible) {
+        const QRectF icon(layout.mediaActions.center() - QPointF(9, 9), QSizeF(18, 18));
+        VelminaIcons::paint(painter, icon, bubbleIcons::imageActions(), f.colors.textSec);
+    }
+
     // The frame: the fill, the tail in the same colour, the outline border.
     // The tail is filled over the bubble in the same opaque colour: the same
     // picture as their union, without the cost of uniting paths.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(f.bubbleColor);
-    painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
-    if (f.hasTail)
-        painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
-    if (f.bubbleBorder) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));
-        painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
+    if (layout.filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(f.bubbleColor);
+        painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
+        if (f.hasTail)
+            painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
+        if (f.bubbleBorder) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));
+            painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
+        }
     }
 
     if (!layout.senderName.isEmpty()) {
-        QFont nameFont = layout.metaFont;
-        nameFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * layout.metaFont.pixelSize() / kMetaFontPx)));
-        nameFont.setWeight(QFont::DemiBold);
-        painter.setFont(nameFont);
+        painter.setFont(layout.senderFont);
         painter.setPen(ensureContrastOn(f.colors.accent, f.bubbleColor));
         painter.drawText(layout.senderRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(nameFont).elidedText(layout.senderName, Qt::ElideRight, layout.senderRect.width()));
+                         QFontMetricsF(layout.senderFont).elidedText(layout.senderName, Qt::ElideRight,
+                                                                     layout.senderRect.width() + 0.5));
+        paintSenderBadges(painter, layout.senderBadgesRect, layout.senderBadges, f.colors);
     }
+
+    if (!layout.media.isNull()) {
+        painter.save();
+        painter.setClipPath(roundedBubblePath(layout.media, f.mediaRadius), Qt::IntersectClip);
+        painter.fillRect(layout.media, withOpacity(f.colors.sidebar(), 0.45));
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QImage picture = pictures && !layout.mediaUrl.isEmpty()
+                                   ? pictures->picture(layout.mediaUrl, static_cast<int>(std::lround(
+                                                                            layout.media.width() * ratio)))
+                                   : QImage();
+        if (!picture.isNull()) {
+            const QSizeF size = QSizeF(picture.size()).scaled(layout.media.size(), Qt::KeepAspectRatioByExpanding);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(layout.media.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+        }
+        painter.restore();
+        if (!layout.capsule.isNull()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 140));
+            painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
+            layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
+        }
+    }
+    if (layout.caption)
+        layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);
 
     for (const AssistantSection &section : layout.sections) {
         if (section.kind == AssistantSection::Kind::text) {
@@ -288,11 +557,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             section.layout->draw(painter, inside + QPointF(0, section.bodyTop), {});
     }
 
-    if (!layout.time.isEmpty()) {
-        painter.setFont(layout.metaFont);
-        painter.setPen(metaColorOf(f, layout.isMine));
-        painter.drawText(layout.metaRect, Qt::AlignRight | Qt::AlignBottom, layout.time);
-    }
+    if (!layout.metaRect.isNull())
+        layout.meta.paint(painter, layout.metaRect);
     painter.restore();
 }
 

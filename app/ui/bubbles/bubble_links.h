@@ -8,6 +8,7 @@
 #include "utils/json.h"
 #include "utils/open_link.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -38,6 +39,13 @@ public:
     virtual void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
                                  const QString &data, const QString &messageId) = 0;
     virtual void copyToClipboard(const QString &text) = 0;
+    // The message's actions, opened at a point on the screen. The action
+    // popup lands with its own view; until then nothing opens.
+    virtual void openMessageActions(const QString &messageId, QPoint globalPosition)
+    {
+        Q_UNUSED(messageId);
+        Q_UNUSED(globalPosition);
+    }
     virtual void showSnack(const QString &text) = 0;
     virtual UrlLauncher &launcher() = 0;
 };

@@ -3,6 +3,7 @@
 #include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtGui/QPainter>
 
@@ -26,6 +27,9 @@ void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font
                     environment.bubbleStyle, QString::number(environment.fontSize),
                     QString::number(static_cast<int>(environment.reactionPlacement)),
                     environment.compactLinks ? u"c"_qs : u"-"_qs, environment.currentUserId, font.toString(),
+                    environment.deliveredCheckColor, environment.readCheckColor, environment.deliveredCheckShape,
+                    environment.readCheckShape, environment.avatarBase.name(QColor::HexArgb),
+                    environment.chatAvatarUrl.value_or(QString()), environment.chatTitle,
                     QString::number(textScale)}
             .join(QLatin1Char('|'));
     m_environment = std::move(environment);
@@ -100,7 +104,8 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         return;
     const auto state = m_states.constFind(entry.layout->facts.messageId);
     static const BubbleRowState kNone;
-    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state);
+    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state,
+                         m_pictures.data());
 }
 
 std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const MessageListRow &row, const QRectF &rect)

@@ -11,6 +11,8 @@
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include "ui/widgets/picture_source.h"
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,8 @@ public:
     // What every row shares; a change that alters the look drops the cache.
     void setEnvironment(BubbleEnvironment environment, QFont font, double textScale = 1.0);
     const BubbleEnvironment &environment() const { return m_environment; }
+    // Where avatars and photos come from (none: their placeholders).
+    void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
 
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
@@ -74,6 +78,7 @@ private:
     QHash<QString, Entry> m_cache;
     QHash<QString, BubbleRowState> m_states;
     int m_layoutsMade = 0;
+    QPointer<PictureSource> m_pictures;
 };
 
 } // namespace velmina

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "models/message.h"
+#include "api/velmina_api.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
@@ -21,9 +22,11 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/icons/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
+#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/media_urls.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -303,9 +306,26 @@ void ChatDetailScreen::applyBuild()
     environment.fontSize = m_state.chatFontPx();
     environment.currentUserId = me;
     environment.chatTitle = m_title->text();
+    if (chat)
+        environment.chat = chat->toJson();
+    environment.chatAvatarUrl = m_state.chats().chatAvatarUrl(chat.get());
+    const Json &appearance = m_state.appearanceSettings();
+    environment.deliveredCheckColor = readText(appearance, {"deliveredCheckColor"});
+    environment.readCheckColor = readText(appearance, {"readCheckColor"});
+    environment.deliveredCheckShape = readText(appearance, {"deliveredCheckShape"});
+    environment.readCheckShape = readText(appearance, {"readCheckShape"});
+    if (environment.deliveredCheckColor.isEmpty())
+        environment.deliveredCheckColor = QStringLiteral("auto");
+    if (environment.readCheckColor.isEmpty())
+        environment.readCheckColor = QStringLiteral("#0A84FF");
+    environment.avatarBase = avatarBaseColorFor(m_list);
+    const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
+    const QUrl api(m_state.api().baseUrl());
+    const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     m_renderer->setEnvironment(environment, look.font);
     const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
-                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5);
+                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5)
+                        ^ (quint64(blocked) << 6);
     m_interactions->setChatId(m_selection.chatId);
     // Links rest while messages are being selected.
     m_interactions->setLinksEnabled(!m_screen->selectionMode());
@@ -377,6 +397,9 @@ void ChatDetailScreen::applyBuild()
             row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
             row.inputs.sameSenderDayWithNext = after.sameSenderDay;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
+            row.inputs.mediaActionsEnabled = !blocked;
+            if (message.sender)
+                row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
             const quint64 revision = (serialOf(item.message) << 8) ^ (quint64(before.grouped) << 1)
                                    ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
                                    ^ (quint64(after.sameSenderDay) << 4) ^ albumDigest
