@@ -43,12 +43,17 @@ QString avatarInitials(const QString &name)
     return (leadingCodePoints(pieces.front(), 1) + leadingCodePoints(pieces.back(), 1)).toUpper();
 }
 
-int avatarColorIndex(const QString &name)
+quint32 avatarNameHash(const QString &name)
 {
     quint32 h = 0;
     for (const QChar c : name.trimmed().toLower())
         h = (31u * h + c.unicode()) & 0x7FFFFFFFu;
-    return static_cast<int>(h % kLightnessShift.size());
+    return h;
+}
+
+int avatarColorIndex(const QString &name)
+{
+    return static_cast<int>(avatarNameHash(name) % kLightnessShift.size());
 }
 
 QColor avatarBaseColor(bool classicPalette, const QColor &accent)

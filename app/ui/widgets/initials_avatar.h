@@ -26,7 +26,10 @@ inline constexpr const char *kInitialsPictureHost = "ui-avatars.com";
 // Up to two upper-case initials: the first two code points of a one-word
 // name, else the first of the first and last words; "?" for a blank name.
 QString avatarInitials(const QString &name);
-// 0..6 from the whole trimmed, lower-cased name, inner blanks included.
+// A 31-bit hash of the whole trimmed, lower-cased name (UTF-16 units,
+// inner blanks included), stable across runs.
+quint32 avatarNameHash(const QString &name);
+// 0..6: the hash modulo 7.
 int avatarColorIndex(const QString &name);
 // The colour names are derived from: a fixed blue-grey with the classic
 // palette, the accent with any other.
