@@ -75,7 +75,8 @@ ChatIdentityAvatarLook chatIdentityAvatarLook(const Chat &chat, const QString &u
     if (avatarUrl && !avatarUrl->isEmpty())
         look.avatar.imageUrl = avatarUrl;
 
-    const bool isPrivate = chat.type == QLatin1String("private");
+    // The notes chat is nobody's private chat: no peer, no presence.
+    const bool isPrivate = chat.type == QLatin1String("private") && look.builtin != BuiltinAvatarKind::notes;
     const bool business = isPrivate && hasBusinessPeer(chat, userId);
     const bool bot = chat.isBotConversation();
     if (business)

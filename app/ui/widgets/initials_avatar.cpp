@@ -2,6 +2,7 @@
 
 #include "theme/attached.h"
 #include "theme/color_utils.h"
+#include "theme/text_style.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/picture_source.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace velmina {
 
@@ -126,20 +128,56 @@ void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.72 * radius))));
     font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.015 * radius);
+    // Emoji get the colour emoji fonts, letters the body font: each code
+    // point is drawn in its own font, the whole centred.
     const QString initials = avatarInitials(look.name);
+    std::vector<std::pair<QString, bool>> pieces;
+    for (qsizetype i = 0; i < initials.size();) {
+        const char32_t code = initials.at(i).isHighSurrogate() && i + 1 < initials.size()
+                                  ? QChar::surrogateToUcs4(initials.at(i), initials.at(i + 1))
+                                  : initials.at(i).unicode();
+        const qsizetype length = code > 0xFFFF ? 2 : 1;
+        pieces.emplace_back(initials.mid(i, length), code > 0xFFFF || QChar::category(code) == QChar::Symbol_Other);
+        i += length;
+    }
+    const auto fontFor = [&](bool emoji, int pixels) {
+        QFont f = font;
+        f.setPixelSize(std::max(1, pixels));
+        if (emoji)
+            f.setFamilies(emojiFallbackFamilies());
+        return f;
+    };
+    const auto measure = [&](int pixels) {
+        QSizeF size;
+        for (const auto &[piece, emoji] : pieces) {
+            const QFontMetricsF metrics(fontFor(emoji, pixels));
+            size.rwidth() += metrics.horizontalAdvance(piece);
+            size.rheight() = std::max(size.height(), metrics.height());
+        }
+        return size;
+    };
+    // Scaled down to fit inside a padding of 0.2 × radius, never up.
     const QRectF inner = square.adjusted(0.2 * radius, 0.2 * radius, -0.2 * radius, -0.2 * radius);
-    // Scaled down to fit, never up.
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(initials);
-    const double height = metrics.height();
-    const double scale = std::min({1.0, inner.width() / std::max(1.0, width), inner.height() / std::max(1.0, height)});
-    if (scale < 1.0)
-        font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
-    painter.setFont(font);
-    painter.setPen(QColor(0, 0, 0, 0x26));
-    painter.drawText(square.translated(0, 1), Qt::AlignCenter, initials);
-    painter.setPen(ink);
-    painter.drawText(square, Qt::AlignCenter, initials);
+    int pixels = font.pixelSize();
+    QSizeF size = measure(pixels);
+    const double scale = std::min({1.0, inner.width() / std::max(1.0, size.width()), inner.height() / std::max(1.0, size.height())});
+    if (scale < 1.0) {
+        pixels = std::max(1, static_cast<int>(std::floor(pixels * scale)));
+        size = measure(pixels);
+    }
+    double x = square.center().x() - size.width() / 2;
+    for (const auto &[piece, emoji] : pieces) {
+        const QFont f = fontFor(emoji, pixels);
+        const QFontMetricsF metrics(f);
+        const double width = metrics.horizontalAdvance(piece);
+        const QRectF box(x, square.top(), width, square.height());
+        painter.setFont(f);
+        painter.setPen(QColor(0, 0, 0, 0x26));
+        painter.drawText(box.translated(0, 1), Qt::AlignCenter, piece);
+        painter.setPen(ink);
+        painter.drawText(box, Qt::AlignCenter, piece);
+        x += width;
+    }
     painter.restore();
 }
 
