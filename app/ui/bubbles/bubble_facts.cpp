@@ -253,7 +253,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     else if (f.kind == QLatin1String("image"))
         f.previewText = trimmedText.isEmpty() ? photo : f.displayText;
     else
-        f.previewText = f.displayText.isEmpty() ? env.listPreview : f.displayText;
+        f.previewText = f.displayText.isEmpty() ? in.listPreview : f.displayText;
 
     const Json *forwardedFrom = field(m, "forwardedFrom");
     const QString forwardedContent = textOr(m, "forwardedContent");
@@ -358,7 +358,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     }
 
     f.looksLikeCall = looksLikeCallMessage(f.displayText, m, f.kind,
-                                           f.displayText.isEmpty() ? env.listPreview : f.displayText);
+                                           f.displayText.isEmpty() ? in.listPreview : f.displayText);
     const Json *entry = env.uploadEntry && env.uploadEntry->is_object() ? &*env.uploadEntry : nullptr;
     f.isP2pVideoPending = f.kind == QLatin1String("p2p_video") && entry && field(*entry, "status")
                        && textOr(*entry, "status") != QLatin1String("done");

@@ -42,6 +42,9 @@ struct BubbleInputs {
     bool mediaActionsEnabled = false;    // not a system row, the chat not blocked
     // The sender's absolute avatar address, as the state knows it.
     std::optional<QString> senderAvatarUrl{};
+    // The chat list's preview of the message: the text of a message that
+    // has none of its own.
+    QString listPreview{};
     // The shared record the text presentation is cached on, when there is one.
     const Message *record = nullptr;
 };
@@ -59,7 +62,6 @@ struct BubbleEnvironment {
     std::optional<Json> chat{};      // the chat's map, when known
     QString chatTitle{};
     std::optional<Json> uploadEntry{}; // the message's upload progress entry
-    QString listPreview{};             // the chat list's preview of the message
     std::optional<QString> chatAvatarUrl{}; // the chat's absolute avatar address
     // The account's delivery marks: colours ("auto" or hex) and shapes.
     QString deliveredCheckColor = QStringLiteral("auto");

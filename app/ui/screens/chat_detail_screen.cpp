@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
+#include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
 #include "theme/theme_scope.h"
@@ -398,6 +399,9 @@ void ChatDetailScreen::applyBuild()
             row.inputs.sameSenderDayWithNext = after.sameSenderDay;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
             row.inputs.mediaActionsEnabled = !blocked;
+            // Only a message without text of its own shows its preview.
+            if (!message.content || message.content->isEmpty())
+                row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
             if (message.sender)
                 row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
             const quint64 revision = (serialOf(item.message) << 8) ^ (quint64(before.grouped) << 1)

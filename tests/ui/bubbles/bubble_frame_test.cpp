@@ -352,13 +352,13 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
     }
     {
         SCOPED_TRACE("a kind without its view is a text bubble of its preview");
-        BubbleEnvironment env;
-        env.listPreview = QStringLiteral("🎤 Голосовое сообщение");
-        const auto layout = layoutOf({.message = message("voice", {{"fileUrl", "/f/a.ogg"}}), .chatType = "private"}, env);
+        const QString preview = QStringLiteral("🎤 Голосовое сообщение");
+        const auto layout = layoutOf(
+            {.message = message("voice", {{"fileUrl", "/f/a.ogg"}}), .chatType = "private", .listPreview = preview});
         EXPECT_EQ(bubbleContentKind(layout->facts), K::audio);
         EXPECT_EQ(layout->content, K::text);
         ASSERT_TRUE(layout->text);
-        EXPECT_EQ(shownText(*layout), env.listPreview);
+        EXPECT_EQ(shownText(*layout), preview);
         EXPECT_TRUE(layout->filled);
     }
 }

@@ -71,6 +71,8 @@ public:
         callbacks << action.value_or(QString());
     }
     void copyToClipboard(const QString &text) override { copied << text; }
+    std::vector<std::pair<QString, QPoint>> messageActions;
+    void openMessageActions(const QString &id, QPoint at) override { messageActions.emplace_back(id, at); }
     void showSnack(const QString &text) override { snacks << text; }
     UrlLauncher &launcher() override { return recorder; }
 };
@@ -98,11 +100,18 @@ struct BubbleListFixture : ::testing::Test {
 
     void show(const std::vector<Json> &messagesNewestFirst)
     {
+        std::vector<BubbleInputs> inputs;
+        for (const Json &message : messagesNewestFirst)
+            inputs.push_back({.message = message, .chatType = QStringLiteral("private")});
+        showRows(inputs);
+    }
+    void showRows(const std::vector<BubbleInputs> &inputsNewestFirst)
+    {
         std::vector<BubbleRow> rows;
         std::vector<MessageListRow> listRows;
-        for (const Json &message : messagesNewestFirst) {
-            rows.push_back({false, {}, BubbleInputs{.message = message, .chatType = QStringLiteral("private")}});
-            listRows.push_back({readText(message, {"_id"}), 1});
+        for (const BubbleInputs &inputs : inputsNewestFirst) {
+            rows.push_back({false, {}, inputs});
+            listRows.push_back({readText(inputs.message, {"_id"}), 1});
         }
         renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
         renderer.setRows(std::move(rows));
@@ -169,6 +178,43 @@ TEST_F(BubbleListFixture, EqualSpoilersRevealTogetherEvenWhileLinksAreInert)
     ASSERT_EQ(spoilers.size(), 2u);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spoilers[1]);
     EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
+}
+
+// A click on a group sender's avatar opens the profile; a channel's avatar
+// and a plain click on a bubble do nothing; the photo button opens the
+// actions at its own centre, whatever the pointer.
+TEST_F(BubbleListFixture, AvatarAndPhotoButtonAct)
+{
+    Json fromAnna = textMessage(QStringLiteral("m1"), QStringLiteral("привет"));
+    fromAnna["sender"] = Json{{"_id", "u-anna"}};
+    Json photo{{"_id", "m2"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"sender", Json{{"_id", "me"}}}};
+    Json post = textMessage(QStringLiteral("m3"), QStringLiteral("пост"));
+    post["sender"] = Json{{"_id", "u-anna"}};
+    showRows({
+        {.message = post, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("channel"), .widthFactor = 1.0},
+        {.message = photo, .isMine = true, .chatType = QStringLiteral("group"), .mediaActionsEnabled = true},
+        {.message = fromAnna, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("group")}});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("bubble")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("avatar")));
+    EXPECT_EQ(actions.profiles, QStringList{QStringLiteral("u-anna")});
+    EXPECT_TRUE(actions.messageActions.empty());
+
+    const QPoint button = pointOf(1, QStringLiteral("media-actions"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button + QPoint(15, -15));
+    ASSERT_EQ(actions.messageActions.size(), 1u);
+    EXPECT_EQ(actions.messageActions[0].first, QStringLiteral("m2"));
+    const auto layout = renderer.layoutAt(1, list->rows()[1], list->viewport()->width());
+    EXPECT_EQ(actions.messageActions[0].second,
+              list->viewport()->mapToGlobal((layout->mediaActions.center() + list->rowRect(1).topLeft()).toPoint()));
+
+    // The channel's avatar is shown but opens nothing.
+    const auto channel = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_FALSE(channel->avatar.isNull());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      (channel->avatar.center() + list->rowRect(0).topLeft()).toPoint());
+    EXPECT_EQ(actions.profiles.size(), 1);
+    EXPECT_TRUE(actions.snacks.isEmpty());
 }
 
 TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
