@@ -211,14 +211,20 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (footer == FooterKind::inText && !inlineMeta && !captionInline && !onCapsule)
         footer = FooterKind::row;
     if (footer != FooterKind::none) {
-        meta.look = metaLook(f, inputs.isMine, f.isReadByPeer);
+        // A kind drawn as text until its view lands takes a text's colours.
+        BubbleFacts looks = f;
+        if (out->content != dispatched) {
+            looks.overlaysMetadata = false;
+            looks.isSticker = looks.isAnimatedEmoji = looks.isLiveNote = looks.isFileCard = false;
+        }
+        meta.look = metaLook(looks, inputs.isMine, f.isReadByPeer);
         meta.edited = f.isEdited && f.kind != QLatin1String("system") && !f.looksLikeCall && !f.isExpiredP2p;
         if (f.createdAt)
             meta.time = f.createdAt->toLocalTime().toString(QStringLiteral("HH:mm"));
         if (showsDeliveryMark(f, inputs.isMine, inputs.chatType)) {
             meta.delivery = outgoingDeliveryStatus(f.isPendingEcho, f.isFailed);
             meta.read = f.isReadByPeer;
-            meta.mark = deliveryMarkLook(f, env, inputs.isMine);
+            meta.mark = deliveryMarkLook(looks, env, inputs.isMine);
             meta.errorColor = meta.look.color;
             meta.markGap = f.isFileCard ? 2 : 4;
         }
@@ -500,7 +506,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
         if (f.hasTail)
             painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
-        if (f.bubbleBorder) {
+        // A channel's publication card has no outline.
+        if (f.bubbleBorder && !f.isChannelCard) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));
             painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
