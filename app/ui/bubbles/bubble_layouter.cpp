@@ -414,6 +414,13 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         if (!f.isChannelMessage && f.hasBusinessProfile)
             out->businessMark = QRectF(out->avatar.right() + 2 - 13, out->avatar.bottom() + 2 - 13, 13, 13);
     }
+    // A channel card's photo keeps its button on the card, in a raised circle.
+    if (f.mediaActionsEnabled && f.isChannelCard && (f.isAlbum || f.kind == QLatin1String("image"))) {
+        out->mediaActions = QRectF(out->bubble.right() - 6 - kMediaActionSide, out->bubble.top() + 6, kMediaActionSide,
+                                   kMediaActionSide);
+        out->mediaActionsVisible = !inputs.selectionMode;
+        out->mediaActionsOnCard = true;
+    }
     if (hasMediaActions) {
         const double x = inputs.isMine ? out->bubble.left() - kMediaActionSide : out->bubble.right();
         const double actionTop = f.isChannelMessage ? top : top + rowHeight - kMediaActionSide;
@@ -440,6 +447,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         section.rect.translate(content);
     out->sections = std::move(sections);
     out->filled = true;
+    out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
     if (out->text) {
         for (const MessageTextLayout::Target &target : out->text->targets()) {
@@ -492,10 +500,6 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                                 bubbleIcons::business(), f.colors.onPrimary());
         }
     }
-    if (layout.mediaActionsVisible) {
-        const QRectF icon(layout.mediaActions.center() - QPointF(9, 9), QSizeF(18, 18));
-        VelminaIcons::paint(painter, icon, bubbleIcons::imageActions(), f.colors.textSec);
-    }
 
     // The frame: the fill, the tail in the same colour, the outline border.
     // The tail is filled over the bubble in the same opaque colour: the same
@@ -506,10 +510,14 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
         if (f.hasTail)
             painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
-        // A channel's publication card has no outline.
-        if (f.bubbleBorder && !f.isChannelCard) {
+        // A channel's publication card has no outline; the assistant's
+        // answers get a hairline where the style draws none.
+        std::optional<BubbleBorder> border = f.isChannelCard ? std::nullopt : f.bubbleBorder;
+        if (!border && layout.assistantAnswer)
+            border = BubbleBorder{f.isDark ? QColor(255, 255, 255, 18) : f.colors.border, 1};
+        if (border) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));
+            painter.setPen(QPen(border->color, border->width));
             painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
         }
     }
@@ -547,6 +555,15 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     }
     if (layout.caption)
         layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);
+    if (layout.mediaActionsVisible) {
+        if (layout.mediaActionsOnCard) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(f.colors.raised());
+            painter.drawEllipse(layout.mediaActions.adjusted(6, 6, -6, -6));
+        }
+        const QRectF icon(layout.mediaActions.center() - QPointF(9, 9), QSizeF(18, 18));
+        VelminaIcons::paint(painter, icon, bubbleIcons::imageActions(), f.colors.textSec);
+    }
 
     for (const AssistantSection &section : layout.sections) {
         if (section.kind == AssistantSection::Kind::text) {

@@ -105,6 +105,8 @@ struct BubbleRowLayout {
     // selection mode, where it is hidden).
     QRectF mediaActions;
     bool mediaActionsVisible = false;
+    bool mediaActionsOnCard = false; // over a channel card's corner
+    bool assistantAnswer = false;    // the assistant's message: a hairline border
     // A photo: the picture's box, its source and corners; the capsule
     // carrying the time over it; the caption under it.
     QRectF media;

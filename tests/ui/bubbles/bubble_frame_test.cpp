@@ -418,5 +418,11 @@ TEST(BubbleFrame, AvatarColumnAndPhotoButton)
     EXPECT_FALSE(hasTarget(*selecting, QStringLiteral("media-actions")));
     EXPECT_EQ(selecting->bubble, own->bubble);
     EXPECT_TRUE(layoutOf({.message = photo, .chatType = "private"})->mediaActions.isNull());
+    // On a channel card the button lies over the card's corner.
+    const auto card = layoutOf({.message = photo, .chatType = "channel", .mediaActionsEnabled = true});
+    ASSERT_TRUE(card->facts.isChannelCard);
+    EXPECT_TRUE(card->mediaActionsOnCard);
+    EXPECT_DOUBLE_EQ(card->mediaActions.right(), card->bubble.right() - 6);
+    EXPECT_DOUBLE_EQ(card->mediaActions.top(), card->bubble.top() + 6);
     EXPECT_TRUE(layoutOf({.message = text("a"), .chatType = "private", .mediaActionsEnabled = true})->mediaActions.isNull());
 }
