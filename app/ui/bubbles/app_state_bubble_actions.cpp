@@ -41,6 +41,17 @@ void AppStateBubbleActions::openMessageActions(const QString &messageId, QPoint 
                                       << globalPosition.y();
 }
 
+void AppStateBubbleActions::switchInlineQuery(const QString &chatId, const QString &query)
+{
+    qCInfo(lcBubbleActions).noquote() << "inline query requested in" << chatId << ":" << query;
+}
+
+QString AppStateBubbleActions::serviceOrigin() const
+{
+    const QUrl api(m_state.api().baseUrl());
+    return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
 void AppStateBubbleActions::openChat(const QString &chatId, const QString &)
 {
     qCInfo(lcBubbleActions).noquote() << "chat requested:" << chatId;

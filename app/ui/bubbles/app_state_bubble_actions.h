@@ -29,6 +29,8 @@ public:
                          const QString &data, const QString &messageId) override;
     void copyToClipboard(const QString &text) override;
     void openMessageActions(const QString &messageId, QPoint globalPosition) override;
+    void switchInlineQuery(const QString &chatId, const QString &query) override;
+    QString serviceOrigin() const override;
     void showSnack(const QString &text) override;
     UrlLauncher &launcher() override { return m_launcher; }
 

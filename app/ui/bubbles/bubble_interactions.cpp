@@ -27,8 +27,10 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove && m_list && watched == m_list->viewport()) {
         const auto hit = m_list->hitAt(static_cast<QMouseEvent *>(event)->position());
         const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
-        const bool active = target.kind == BubbleTarget::Kind::spoiler
-                         || (target.kind == BubbleTarget::Kind::token && m_linksEnabled);
+        const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
+                         || target.kind == BubbleTarget::Kind::mediaActions
+                         || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard)
+                             && m_linksEnabled);
         m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QObject::eventFilter(watched, event);
@@ -42,7 +44,8 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
     if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
-        && hit.kind != BubbleTarget::Kind::avatar && hit.kind != BubbleTarget::Kind::mediaActions)
+        && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::avatar
+        && hit.kind != BubbleTarget::Kind::mediaActions)
         return;
     const auto index = m_list->rowIndexOf(key);
     if (!index)
@@ -53,6 +56,20 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     if (hit.kind == BubbleTarget::Kind::avatar) {
         m_actions.openProfile(layout->facts.senderId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::keyboard) {
+        if (!m_linksEnabled)
+            return;
+        for (const KeyboardButtonLayout &key : layout->keyboard)
+            if (key.row == hit.block && key.column == hit.index) {
+                const Json message{{"_id", toStd(layout->facts.messageId)},
+                                   {"sender", Json{{"_id", toStd(layout->facts.senderId)}}}};
+                const BubbleRow *source = m_renderer.rowAt(*index);
+                const QString chatType = source ? source->inputs.chatType.value_or(QString()) : QString();
+                spawnDetached(onInlineKeyboardButton(m_list.data(), m_actions, key.button, message, m_chatId, chatType));
+                return;
+            }
         return;
     }
     if (hit.kind == BubbleTarget::Kind::mediaActions) {

@@ -25,10 +25,63 @@ constexpr double kEditedIcon = 11;
 constexpr double kStatusBox = 14;
 constexpr double kViewsIcon = 14;
 constexpr double kBadgeSide = 12;
+constexpr double kKeyboardTop = 3;
+constexpr double kKeyboardGap = 4;
+constexpr double kKeyboardPadX = 12;
+constexpr double kKeyboardPadY = 9;
+constexpr double kKeyboardFontPx = 14;
 
 QColor textColorOf(const BubbleFacts &facts, bool isMine)
 {
     return isMine ? facts.colors.textMsgOut : facts.colors.incomingText();
+}
+
+// The bot's inline keyboard under the bubble: its rows of buttons sharing
+// the row's width equally, as wide as the bubble or the labels need (at
+// most the bubble's maximum), at the sender's edge, 3 below the bubble.
+void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const BubbleLayoutOptions &options,
+                    double scale)
+{
+    const BubbleFacts &f = out.facts;
+    out.keyboardFont = options.font;
+    out.keyboardFont.setPixelSize(static_cast<int>(std::lround(kKeyboardFontPx * scale)));
+    out.keyboardFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(out.keyboardFont);
+    std::vector<std::vector<KeyboardButtonLayout>> rows;
+    double natural = 0;
+    for (const Json &row : f.inlineKeyboardRows) {
+        if (!row.is_array())
+            continue;
+        std::vector<KeyboardButtonLayout> keys;
+        double width = 0;
+        for (const Json &button : row) {
+            if (!button.is_object())
+                continue;
+            KeyboardButtonLayout key{static_cast<int>(rows.size()), static_cast<int>(keys.size()),
+                                     readText(button, {"text"}), button, {}};
+            width += std::ceil(metrics.horizontalAdvance(key.label)) + 2 * kKeyboardPadX;
+            keys.push_back(std::move(key));
+        }
+        if (keys.empty())
+            continue;
+        natural = std::max(natural, width + (keys.size() - 1) * kKeyboardGap);
+        rows.push_back(std::move(keys));
+    }
+    if (rows.empty())
+        return;
+    const double width = std::min(std::max(maxWidth, 1.0), std::max(out.bubble.width(), natural));
+    const double left = isMine && f.isTrailing ? out.bubble.right() - width : out.bubble.left();
+    const double height = std::ceil(metrics.height()) + 2 * kKeyboardPadY;
+    double y = out.bubble.bottom() + kKeyboardTop;
+    for (std::vector<KeyboardButtonLayout> &keys : rows) {
+        const double each = (width - (keys.size() - 1) * kKeyboardGap) / keys.size();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].rect = QRectF(left + i * (each + kKeyboardGap), y, each, height);
+            out.keyboard.push_back(std::move(keys[i]));
+        }
+        y += height + kKeyboardGap;
+    }
+    out.height += y - kKeyboardGap - out.bubble.bottom();
 }
 
 // Stand-ins for the account status badge: a verified, a tester and a
@@ -78,8 +131,11 @@ BubbleTarget BubbleTarget::parse(const QString &name)
 {
     BubbleTarget target;
     const QStringList parts = name.split(QLatin1Char(':'));
-    if (parts.size() == 3 && (parts[0] == QLatin1String("token") || parts[0] == QLatin1String("spoiler"))) {
-        target.kind = parts[0] == QLatin1String("token") ? Kind::token : Kind::spoiler;
+    if (parts.size() == 3 && (parts[0] == QLatin1String("token") || parts[0] == QLatin1String("spoiler")
+                              || parts[0] == QLatin1String("keyboard"))) {
+        target.kind = parts[0] == QLatin1String("token")     ? Kind::token
+                    : parts[0] == QLatin1String("spoiler") ? Kind::spoiler
+                                                           : Kind::keyboard;
         target.block = parts[1].toInt();
         target.index = parts[2].toInt();
     } else if (name == QLatin1String("avatar")) {
@@ -446,6 +502,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
+    layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale);
     out->filled = true;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
@@ -456,6 +513,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                       target.rect.translated(out->textOrigin));
         }
     }
+    for (const KeyboardButtonLayout &key : out->keyboard)
+        out->targets.emplace_back(QStringLiteral("keyboard:%1:%2").arg(key.row).arg(key.column), key.rect);
     // The sender's avatar opens the profile; a channel's avatar does not.
     if (avatarShown && !f.isChannelMessage && !f.senderId.isEmpty())
         out->targets.emplace_back(QStringLiteral("avatar"), out->avatar);
@@ -583,6 +642,22 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
 
     if (!layout.metaRect.isNull())
         layout.meta.paint(painter, layout.metaRect);
+
+    // The keyboard: raised keys with their labels in the accent.
+    if (!layout.keyboard.empty()) {
+        painter.setFont(layout.keyboardFont);
+        const QFontMetricsF metrics(layout.keyboardFont);
+        const QColor key = withOpacity(f.colors.raised(), 0.96);
+        const QColor ink = ensureContrastOn(f.colors.accent, f.colors.raised());
+        for (const KeyboardButtonLayout &button : layout.keyboard) {
+            painter.setPen(QPen(withOpacity(f.colors.border, 0.6), 0.75));
+            painter.setBrush(key);
+            painter.drawRoundedRect(button.rect.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+            painter.setPen(ink);
+            const QRectF text = button.rect.adjusted(kKeyboardPadX / 2, 0, -kKeyboardPadX / 2, 0);
+            painter.drawText(text, Qt::AlignCenter, metrics.elidedText(button.label, Qt::ElideRight, text.width()));
+        }
+    }
     painter.restore();
 }
 

@@ -84,6 +84,15 @@ struct SenderBadges {
     int count() const { return int(verified) + int(tester) + int(business); }
 };
 
+// A bot's inline button under the bubble.
+struct KeyboardButtonLayout {
+    int row = 0;
+    int column = 0;
+    QString label;
+    Json button;
+    QRectF rect;
+};
+
 struct BubbleRowLayout {
     BubbleFacts facts;
     bool isMine = false;
@@ -115,6 +124,9 @@ struct BubbleRowLayout {
     QPointF captionOrigin;
     QRectF capsule;
     BubbleMetaRow meta;
+    // The bot's inline keyboard, 3 under the bubble on the sender's side.
+    std::vector<KeyboardButtonLayout> keyboard;
+    QFont keyboardFont;
     std::shared_ptr<MessageTextLayout> text;
     QPointF textOrigin;
     std::vector<AssistantSection> sections;
@@ -155,10 +167,10 @@ public:
 };
 
 // Target names: "token:<block>:<index>" (links, mentions, commands,
-// stories), "spoiler:<block>:<index>", "avatar", "media-actions", "bubble",
-// "row".
+// stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>", "avatar",
+// "media-actions", "bubble", "row".
 struct BubbleTarget {
-    enum class Kind { token, spoiler, avatar, mediaActions, bubble, row, other };
+    enum class Kind { token, spoiler, keyboard, avatar, mediaActions, bubble, row, other };
     Kind kind = Kind::other;
     int block = -1;
     int index = -1;

@@ -340,6 +340,11 @@ const std::vector<KindSample> &kindSamples()
         {"k14", true, 61, {{"_id", "temp_14"}, {"content", "Ещё отправляется"}}},
         {"k15", true, 62, {{"_id", "temp_15"}, {"content", "Не отправилось"}, {"deliveryState", "failed"}}},
         {"k16", true, 63, {{"content", "Прочитано собеседником"}, {"readBy", Json::array({"u2"})}, {"views", 1284}}},
+        {"k17", false, 70,
+         {{"content", "Выберите тариф:"},
+          {"replyMarkup",
+           Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Базовый"}}, Json{{"text", "Премиум"}}}),
+                                                Json::array({Json{{"text", "Открыть сайт"}, {"url", "https://example.org"}}})})}}}}},
     };
     return samples;
 }

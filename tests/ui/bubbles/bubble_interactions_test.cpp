@@ -25,10 +25,11 @@ namespace {
 class RecordingLauncher final : public UrlLauncher {
 public:
     std::vector<QUrl> launched;
+    bool refuse = false;
     bool launch(const QUrl &url, LaunchMode) override
     {
         launched.push_back(url);
-        return true;
+        return !refuse;
     }
 };
 
@@ -73,6 +74,9 @@ public:
     void copyToClipboard(const QString &text) override { copied << text; }
     std::vector<std::pair<QString, QPoint>> messageActions;
     void openMessageActions(const QString &id, QPoint at) override { messageActions.emplace_back(id, at); }
+    QStringList queries;
+    void switchInlineQuery(const QString &, const QString &query) override { queries << query; }
+    QString serviceOrigin() const override { return QStringLiteral("https://velmina.test"); }
     void showSnack(const QString &text) override { snacks << text; }
     UrlLauncher &launcher() override { return recorder; }
 };
@@ -215,6 +219,95 @@ TEST_F(BubbleListFixture, AvatarAndPhotoButtonAct)
                       (channel->avatar.center() + list->rowRect(0).topLeft()).toPoint());
     EXPECT_EQ(actions.profiles.size(), 1);
     EXPECT_TRUE(actions.snacks.isEmpty());
+}
+
+// A bot button acts by the first of its keys that applies.
+TEST_F(BubbleListFixture, InlineKeyboardButtonsActByTheirKeys)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("бот"))});
+    const Json message{{"_id", "m1"}, {"sender", Json{{"_id", "bot1"}}}};
+    struct Case {
+        const char *name;
+        Json button;
+        QString launched;
+        QString snack;
+        QString query;
+        bool callback;
+    };
+    const std::vector<Case> cases{
+        {"a web app before its url", {{"webApp", {{"url", "https://app.example/x"}}}, {"url", "https://other.example"}},
+         "https://app.example/x", {}, {}, false},
+        {"a login page", {{"loginUrl", {{"url", "/login"}}}}, "https://velmina.test/login", {}, {}, false},
+        {"payments before the query", {{"pay", true}, {"switchInlineQuery", "кот"}}, {},
+         QStringLiteral("Платежи пока не поддерживаются"), {}, false},
+        {"an inline query here", {{"switchInlineQueryCurrentChat", "пёс"}}, {}, {}, QStringLiteral("пёс"), false},
+        {"a game", {{"callbackGame", true}}, {}, QStringLiteral("Игры пока не поддерживаются"), {}, false},
+        {"the action's link before the url", {{"action", "https://example.org/a"}, {"url", "/b"}}, "https://example.org/a", {},
+         {}, false},
+        {"a word action with a url", {{"action", "buy"}, {"url", "/shop"}}, "https://velmina.test/shop", {}, {}, false},
+        {"a word action alone", {{"action", "buy"}, {"callbackData", "42"}}, {}, {}, {}, true},
+        {"no keys at all", Json::object(), {}, {}, {}, true},
+        {"the documentation", {{"action", " open_bot_docs "}}, "https://velmina.test/docs", {}, {}, false},
+        {"an empty revocation", {{"action", "revoke_session:   "}}, {}, {}, {}, false},
+        {"a url that is not a text", {{"url", 5}, {"action", "buy"}}, {}, {}, {}, false},
+        {"a web app that is not a map", {{"webApp", "https://app.example"}}, {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.recorder.launched.clear();
+        actions.snacks.clear();
+        actions.queries.clear();
+        actions.callbacks.clear();
+        runTask(onInlineKeyboardButton(list, actions, c.button, message, QStringLiteral("c1"), QStringLiteral("bot")));
+        EXPECT_EQ(actions.recorder.launched.empty() ? QString() : actions.recorder.launched.front().toString(), c.launched);
+        EXPECT_EQ(actions.snacks.isEmpty() ? QString() : actions.snacks.front(), c.snack);
+        EXPECT_EQ(actions.queries.isEmpty() ? QString() : actions.queries.front(), c.query);
+        EXPECT_EQ(actions.callbacks.size(), c.callback ? 1 : 0);
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+    // A mail link the system cannot open says so.
+    actions.recorder.refuse = true;
+    actions.snacks.clear();
+    runTask(onInlineKeyboardButton(list, actions, Json{{"action", "mailto:help@example.org"}}, message, QStringLiteral("c1"),
+                                   QStringLiteral("bot")));
+    EXPECT_EQ(actions.snacks, QStringList{QStringLiteral("Не удалось открыть почтовое приложение")});
+}
+
+// The keyboard lies 3 under the bubble at the sender's edge; a click on a
+// key sends the bot its callback.
+TEST_F(BubbleListFixture, InlineKeyboardUnderTheBubble)
+{
+    Json own = textMessage(QStringLiteral("m1"), QStringLiteral("моё"));
+    own["replyMarkup"] = Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Да"}}, Json{{"text", "Нет"}}}),
+                                                              "не ряд", Json::array({Json{{"text", "Позже"}}, 5}),
+                                                              Json::array()})}};
+    Json bot = textMessage(QStringLiteral("m2"), QStringLiteral("Выберите вариант"));
+    bot["sender"] = Json{{"_id", "bot1"}};
+    bot["replyMarkup"] = Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Первый"}, {"callbackData", "1"}},
+                                                                           Json{{"text", "Второй"}, {"callbackData", "2"}}})})}};
+    Json empty = textMessage(QStringLiteral("m3"), QStringLiteral("без кнопок"));
+    empty["replyMarkup"] = Json{{"inlineKeyboard", Json::array()}};
+    showRows({{.message = empty, .chatType = QStringLiteral("bot")},
+              {.message = bot, .chatType = QStringLiteral("bot")},
+              {.message = own, .isMine = true, .chatType = QStringLiteral("bot")}});
+    const int width = list->viewport()->width();
+    const auto mine = renderer.layoutAt(2, list->rows()[2], width);
+    ASSERT_EQ(mine->keyboard.size(), 3u);
+    EXPECT_EQ(mine->keyboard[2].label, QStringLiteral("Позже"));
+    EXPECT_EQ(mine->keyboard[2].row, 1);
+    EXPECT_DOUBLE_EQ(mine->keyboard[0].rect.top(), mine->bubble.bottom() + 3);
+    EXPECT_DOUBLE_EQ(mine->keyboard[1].rect.right(), mine->keyboard[2].rect.right());
+    EXPECT_NEAR(mine->keyboard[2].rect.right(), mine->bubble.right(), 1e-9);
+    EXPECT_GE(mine->height, mine->keyboard[2].rect.bottom());
+    const auto theirs = renderer.layoutAt(1, list->rows()[1], width);
+    ASSERT_EQ(theirs->keyboard.size(), 2u);
+    EXPECT_DOUBLE_EQ(theirs->keyboard[0].rect.left(), theirs->bubble.left());
+    EXPECT_TRUE(renderer.layoutAt(0, list->rows()[0], width)->keyboard.empty());
+
+    list->layoutNow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("keyboard:0:1")));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.callbacks.isEmpty(); }));
+    EXPECT_EQ(actions.callbacks.size(), 1);
 }
 
 TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
