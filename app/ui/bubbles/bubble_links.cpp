@@ -385,7 +385,10 @@ QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyp
     frameBox->setContentsMargins(28, 0, 28, 0);
     frameBox->addWidget(card);
     QObject::connect(ok, &QPushButton::clicked, frame, [frame] { closeEnclosingLayer(frame); });
-    co_await host->showDialog(frame, {.barrierDismissible = true, .barrierColor = withOpacity(Qt::black, 0.38)});
+    co_await host->showDialog(frame, {.barrierDismissible = true,
+                                      .barrierColor = withOpacity(Qt::black, 0.38),
+                                      .forward = std::chrono::milliseconds(220),
+                                      .enterScale = 0.94});
 }
 
 LinkPressGesture::LinkPressGesture(QObject *parent) : QObject(parent)

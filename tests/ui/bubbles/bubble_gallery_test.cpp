@@ -481,3 +481,33 @@ TEST(BubbleGallery, FrameProbes)
     EXPECT_EQ(group.pixelColor(int(other->bubble.left()) + 2, int(other->avatar.top()) + 4).rgb(),
               other->facts.bubbleColor.rgb());
 }
+
+// The notice dialog grows in over 220 ms from 0.94 of its size, about its
+// centre, over a barrier of black at 38 %.
+TEST(BubbleGallery, NoticeDialogGrowsIn)
+{
+    FakeClock clock;
+    QWidget root;
+    auto *overlays = new OverlayHost(&root, clock);
+    root.resize(600, 600);
+    root.show();
+    auto task = showBubbleNoticeDialog(&root, QStringLiteral("ℹ"), QStringLiteral("Звонок уже завершён."),
+                                       QStringLiteral("Звонок завершён"));
+    QCoreApplication::processEvents();
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->settings().forward, std::chrono::milliseconds(220));
+    EXPECT_DOUBLE_EQ(layer->settings().enterScale, 0.94);
+    EXPECT_EQ(layer->settings().barrierColor.rgba(), withOpacity(Qt::black, 0.38).rgba());
+    ASSERT_TRUE(layer->isAnimating());
+    const QRect start = layer->panelRect();
+    layer->finishAnimation();
+    const QRect end = layer->panelRect();
+    EXPECT_NEAR(start.width(), 0.94 * end.width(), 1.5);
+    EXPECT_NEAR(start.height(), 0.94 * end.height(), 1.5);
+    EXPECT_NEAR(start.center().x(), end.center().x(), 1);
+    EXPECT_NEAR(start.center().y(), end.center().y(), 1);
+    layer->close();
+    layer->finishAnimation();
+    velmina::testing::runTask(std::move(task));
+}
