@@ -17,6 +17,8 @@ inline VelminaIcon views() { return hugeIcon(0xF300); }
 inline VelminaIcon imageActions() { return hugeIcon(0xF3C8); }
 inline VelminaIcon business() { return hugeIcon(0xF1E2); }
 inline VelminaIcon tester() { return hugeIcon(0xF1DF); }
+inline VelminaIcon link() { return hugeIcon(0xF3E4); }
+inline VelminaIcon download() { return hugeIcon(0xF2E8); }
 } // namespace bubbleIcons
 
 // The content views, in the order the dispatch tests them; the first that

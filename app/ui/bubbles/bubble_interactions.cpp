@@ -29,7 +29,9 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
         const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
         const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
                          || target.kind == BubbleTarget::Kind::mediaActions
-                         || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard)
+                         || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
+                              || target.kind == BubbleTarget::Kind::linkCard
+                              || target.kind == BubbleTarget::Kind::linkCardLoad)
                              && m_linksEnabled);
         m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -44,7 +46,8 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
     if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
-        && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::avatar
+        && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::linkCard
+        && hit.kind != BubbleTarget::Kind::linkCardLoad && hit.kind != BubbleTarget::Kind::avatar
         && hit.kind != BubbleTarget::Kind::mediaActions)
         return;
     const auto index = m_list->rowIndexOf(key);
@@ -56,6 +59,20 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     if (hit.kind == BubbleTarget::Kind::avatar) {
         m_actions.openProfile(layout->facts.senderId);
+        return;
+    }
+    if ((hit.kind == BubbleTarget::Kind::linkCard || hit.kind == BubbleTarget::Kind::linkCardLoad) && layout->linkCard) {
+        if (!m_linksEnabled)
+            return;
+        LinkCardStore *links = m_renderer.linkCards();
+        // The load button stands until the page was asked for; the rest of
+        // the card offers the link's actions, never opening it at once.
+        if (hit.kind == BubbleTarget::Kind::linkCardLoad && links && !links->entry(layout->linkCard->address)) {
+            links->request(layout->linkCard->address);
+            m_list->viewport()->update();
+            return;
+        }
+        spawnDetached(showLinkActionsDialog(m_list.data(), m_actions, layout->linkCard->address.toString()));
         return;
     }
     if (hit.kind == BubbleTarget::Kind::keyboard) {

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtCore/QLocale>
@@ -26,6 +27,10 @@ constexpr double kStatusBox = 14;
 constexpr double kViewsIcon = 14;
 constexpr double kBadgeSide = 12;
 constexpr double kKeyboardTop = 3;
+constexpr double kLinkCardWidth = 244;
+constexpr double kLinkCardHeight = 54; // 40 and 7 inside above and below
+constexpr double kLinkCardPadTop = 7;
+constexpr double kLinkCardPadBottom = 2;
 constexpr double kKeyboardGap = 4;
 constexpr double kKeyboardPadX = 12;
 constexpr double kKeyboardPadY = 9;
@@ -84,6 +89,70 @@ void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const Bu
     out.height += y - kKeyboardGap - out.bubble.bottom();
 }
 
+// The card: a thumbnail (or the link icon), the title line when there is
+// one and the host, and the load button while nothing was asked for.
+void paintLinkCard(QPainter &painter, const LinkCardLayout &card, const BubbleFacts &f, const LinkCardStore *links)
+{
+    const LinkCardStore::Entry *entry = links ? links->entry(card.address) : nullptr;
+    const bool loadButton = card.fetchable && !entry;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alphaBlend(withOpacity(f.colors.subtle(), 0.9), f.bubbleColor));
+    painter.drawRoundedRect(card.rect, 12, 12);
+
+    QPainterPath thumb;
+    thumb.addRoundedRect(card.thumbnail, 8, 8);
+    painter.save();
+    painter.setClipPath(thumb, Qt::IntersectClip);
+    painter.fillRect(card.thumbnail, withOpacity(f.colors.accent, 0.10));
+    if (entry && !entry->thumbnail.isNull()) {
+        const QSizeF size = QSizeF(entry->thumbnail.size()).scaled(card.thumbnail.size(), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(card.thumbnail.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                          entry->thumbnail);
+    } else {
+        VelminaIcons::paint(painter, QRectF(card.thumbnail.center() - QPointF(8.5, 8.5), QSizeF(17, 17)),
+                            bubbleIcons::link(), f.colors.accent);
+    }
+    painter.restore();
+
+    QString title = entry && entry->finished && entry->title ? *entry->title : card.fallbackTitle;
+    title = MessageMarkup::normalizeText(title).trimmed();
+    const bool titled = !title.isEmpty() && title.compare(card.host, Qt::CaseInsensitive) != 0;
+    const double left = card.thumbnail.right() + 8;
+    const double right = (loadButton ? card.loadButton.left() : card.rect.right() - 7);
+    const double width = std::max(1.0, right - left);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    QFont host = font;
+    host.setWeight(QFont::Normal);
+    if (titled) {
+        host.setPixelSize(11);
+        const QFontMetricsF titleMetrics(font);
+        const QFontMetricsF hostMetrics(host);
+        const double top = card.thumbnail.center().y() - (titleMetrics.height() + hostMetrics.height()) / 2;
+        painter.setFont(font);
+        painter.setPen(f.colors.textMain);
+        painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(title, Qt::ElideRight, width));
+        painter.setFont(host);
+        painter.setPen(f.colors.textSec);
+        painter.drawText(QRectF(left, top + titleMetrics.height(), width, hostMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, hostMetrics.elidedText(card.host, Qt::ElideRight, width));
+    } else {
+        const QFontMetricsF hostMetrics(host);
+        painter.setFont(host);
+        painter.setPen(f.colors.textMain);
+        painter.drawText(QRectF(left, card.thumbnail.top(), width, card.thumbnail.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         hostMetrics.elidedText(card.host, Qt::ElideRight, width));
+    }
+    if (loadButton)
+        VelminaIcons::paint(painter, QRectF(card.loadButton.center() - QPointF(8, 8), QSizeF(16, 16)), bubbleIcons::download(),
+                            f.colors.textSec);
+    painter.restore();
+}
+
 // Stand-ins for the account status badge: a verified, a tester and a
 // business mark in a row.
 void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges, const VelminaColors &colors)
@@ -138,6 +207,10 @@ BubbleTarget BubbleTarget::parse(const QString &name)
                                                            : Kind::keyboard;
         target.block = parts[1].toInt();
         target.index = parts[2].toInt();
+    } else if (name == QLatin1String("link-card-load")) {
+        target.kind = Kind::linkCardLoad;
+    } else if (name == QLatin1String("link-card")) {
+        target.kind = Kind::linkCard;
     } else if (name == QLatin1String("avatar")) {
         target.kind = Kind::avatar;
     } else if (name == QLatin1String("media-actions")) {
@@ -412,6 +485,31 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
     }
 
+    // A message that is one web link: its compact card under the text.
+    if (out->content == Kind::text && f.isSingleLink) {
+        const MessageInlineToken &token = f.compactLinkTokens.front();
+        if (const std::optional<QUrl> address = LinkPagePreview::parseWebUrl(token.target.value_or(QString()))) {
+            LinkCardLayout card;
+            card.address = *address;
+            card.host = address->host();
+            if (token.text == token.target) {
+                const QStringList segments = address->path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                card.fallbackTitle = segments.isEmpty() ? QString() : segments.back();
+            } else {
+                card.fallbackTitle = token.text;
+            }
+            card.allowFetch = inputs.isMine && !f.isExpiredP2p;
+            card.fetchable = LinkPagePreview::isFetchable(*address);
+            const double top = y + kLinkCardPadTop;
+            card.rect = QRectF(0, top, std::min(kLinkCardWidth, available), kLinkCardHeight);
+            card.thumbnail = QRectF(card.rect.left() + 7, top + 7, 44, 40);
+            card.loadButton = QRectF(card.rect.right() - 7 - 32, top + 7, 32, 40);
+            y = top + kLinkCardHeight + kLinkCardPadBottom;
+            contentWidth = std::max(contentWidth, card.rect.width());
+            out->linkCard = card;
+        }
+    }
+
     // The footer: the metadata row at the end under the content, or with
     // the reactions inside the bubble (their row lands with its own view).
     double footerInset = 0;
@@ -502,6 +600,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
+    if (out->linkCard) {
+        out->linkCard->rect.translate(content);
+        out->linkCard->thumbnail.translate(content);
+        out->linkCard->loadButton.translate(content);
+    }
     layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale);
     out->filled = true;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
@@ -515,6 +618,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     }
     for (const KeyboardButtonLayout &key : out->keyboard)
         out->targets.emplace_back(QStringLiteral("keyboard:%1:%2").arg(key.row).arg(key.column), key.rect);
+    if (out->linkCard) {
+        if (out->linkCard->fetchable && !out->linkCard->allowFetch)
+            out->targets.emplace_back(QStringLiteral("link-card-load"), out->linkCard->loadButton);
+        out->targets.emplace_back(QStringLiteral("link-card"), out->linkCard->rect);
+    }
     // The sender's avatar opens the profile; a channel's avatar does not.
     if (avatarShown && !f.isChannelMessage && !f.senderId.isEmpty())
         out->targets.emplace_back(QStringLiteral("avatar"), out->avatar);
@@ -539,7 +647,7 @@ DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOp
 }
 
 void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
-                          PictureSource *pictures)
+                          PictureSource *pictures, const LinkCardStore *links)
 {
     const BubbleFacts &f = layout.facts;
     if (f.drawsNothing)
@@ -642,6 +750,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
 
     if (!layout.metaRect.isNull())
         layout.meta.paint(painter, layout.metaRect);
+    if (layout.linkCard)
+        paintLinkCard(painter, *layout.linkCard, f, links);
 
     // The keyboard: raised keys with their labels in the accent.
     if (!layout.keyboard.empty()) {

@@ -20,6 +20,7 @@ class QPainter;
 
 namespace velmina {
 
+class LinkCardStore;
 class PictureSource;
 
 // What of a row the user changed and the list keeps by message id.
@@ -93,6 +94,18 @@ struct KeyboardButtonLayout {
     QRectF rect;
 };
 
+// The compact card under a message that is one web link.
+struct LinkCardLayout {
+    QRectF rect;       // 244 wide
+    QRectF thumbnail;  // 44 × 40
+    QRectF loadButton; // where the load button stands while nothing was asked
+    QUrl address;
+    QString fallbackTitle;
+    QString host;
+    bool allowFetch = false; // the user's own message: the card asks by itself
+    bool fetchable = false;
+};
+
 struct BubbleRowLayout {
     BubbleFacts facts;
     bool isMine = false;
@@ -124,6 +137,7 @@ struct BubbleRowLayout {
     QPointF captionOrigin;
     QRectF capsule;
     BubbleMetaRow meta;
+    std::optional<LinkCardLayout> linkCard;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;
@@ -161,16 +175,16 @@ public:
     // Pictures (avatars, photos) come from `pictures` once they have
     // arrived; until then their placeholders are drawn.
     static void paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
-                      PictureSource *pictures = nullptr);
+                      PictureSource *pictures = nullptr, const LinkCardStore *links = nullptr);
     static void paintDate(QPainter &painter, const DateRowLayout &layout, QPointF origin,
                           const VelminaColors &colors);
 };
 
 // Target names: "token:<block>:<index>" (links, mentions, commands,
-// stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>", "avatar",
-// "media-actions", "bubble", "row".
+// stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>",
+// "link-card-load", "link-card", "avatar", "media-actions", "bubble", "row".
 struct BubbleTarget {
-    enum class Kind { token, spoiler, keyboard, avatar, mediaActions, bubble, row, other };
+    enum class Kind { token, spoiler, keyboard, linkCardLoad, linkCard, avatar, mediaActions, bubble, row, other };
     Kind kind = Kind::other;
     int block = -1;
     int index = -1;

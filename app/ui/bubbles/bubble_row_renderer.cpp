@@ -67,6 +67,12 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
             inputs.albumMessages.push_back(picture->toJson());
         entry.layout = BubbleLayouter::layout(inputs, m_environment, options);
     }
+    // An own message's link card asks for its preview by itself.
+    if (entry.layout && entry.layout->linkCard && m_links) {
+        const LinkCardLayout &card = *entry.layout->linkCard;
+        if (card.allowFetch && card.fetchable)
+            m_links->request(card.address);
+    }
     // A new text hides every spoiler again.
     if (entry.layout) {
         const auto state = m_states.find(entry.layout->facts.messageId);
@@ -105,7 +111,7 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     const auto state = m_states.constFind(entry.layout->facts.messageId);
     static const BubbleRowState kNone;
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state,
-                         m_pictures.data());
+                         m_pictures.data(), m_links.data());
 }
 
 std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const MessageListRow &row, const QRectF &rect)

@@ -7,6 +7,7 @@
 // survives rebuilds and reordering.
 
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 
 #include <QtCore/QDate>
@@ -46,6 +47,10 @@ public:
     const BubbleEnvironment &environment() const { return m_environment; }
     // Where avatars and photos come from (none: their placeholders).
     void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
+    // The previews of link cards; own messages' cards ask for theirs when
+    // laid out.
+    void setLinkCards(LinkCardStore *links) { m_links = links; }
+    LinkCardStore *linkCards() const { return m_links.data(); }
 
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
@@ -79,6 +84,7 @@ private:
     QHash<QString, BubbleRowState> m_states;
     int m_layoutsMade = 0;
     QPointer<PictureSource> m_pictures;
+    QPointer<LinkCardStore> m_links;
 };
 
 } // namespace velmina

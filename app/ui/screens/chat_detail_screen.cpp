@@ -14,6 +14,8 @@
 #include "theme/velmina_theme.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/bubble_interactions.h"
+#include "services/link_page_preview.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/chat/long_text_card.h"
@@ -118,6 +120,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_list = new MessageListView;
     m_renderer = std::make_unique<BubbleRowRenderer>();
     m_list->setRenderer(m_renderer.get());
+    m_linkPreviews = std::make_unique<LinkPagePreviewService>(m_state.clock());
+    m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
+    connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_renderer->setLinkCards(m_linkCards);
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     // A new theme redraws every bubble in its colours.
@@ -224,6 +230,9 @@ ChatDetailScreen::~ChatDetailScreen()
         m_screen->dispose();
     // The state goes before the list it scrolls.
     m_screen.reset();
+    // The cards forget their pages before the previews' service goes.
+    delete m_linkCards;
+    m_linkCards = nullptr;
 }
 
 void ChatDetailScreen::showEvent(QShowEvent *event)

@@ -29,6 +29,8 @@ namespace velmina {
 class AppState;
 class AppStateBubbleActions;
 class BubbleInteractions;
+class LinkCardStore;
+class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatSkeleton;
 class LocalChatOptions;
@@ -103,6 +105,9 @@ private:
     QHash<const Message *, RecordSerial> m_recordSerials;
     quint64 m_lastSerial = 0;
     std::unique_ptr<BubbleRowRenderer> m_renderer;
+    // Link previews are read from the pages themselves, never through the service.
+    std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
+    LinkCardStore *m_linkCards = nullptr;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;

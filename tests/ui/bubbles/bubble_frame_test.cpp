@@ -426,3 +426,47 @@ TEST(BubbleFrame, AvatarColumnAndPhotoButton)
     EXPECT_DOUBLE_EQ(card->mediaActions.top(), card->bubble.top() + 6);
     EXPECT_TRUE(layoutOf({.message = text("a"), .chatType = "private", .mediaActionsEnabled = true})->mediaActions.isNull());
 }
+
+// A message that is one web link gets the compact card under its text; the
+// card fetches by itself only for the user's own messages.
+TEST(BubbleFrame, CompactLinkCard)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        bool mine;
+        bool card;
+        QString fallback;
+        bool fetchable;
+    };
+    const std::vector<Case> cases{
+        {"a bare link", "https://example.org/docs/page", true, true, "page", true},
+        {"a labelled link", "[Документация](https://example.org/docs)", false, true, "Документация", true},
+        {"a link with a query", "https://example.org/a?x=1", true, true, "a", false},
+        {"a plain http link", "http://example.org/a", true, true, "a", false},
+        {"the site's root", "https://example.org/", true, true, "", true},
+        {"a link among words", "см. https://example.org/a и https://example.org/b", true, false, "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = layoutOf({.message = text(c.text), .isMine = c.mine, .chatType = "private"});
+        ASSERT_EQ(layout->linkCard.has_value(), c.card);
+        if (!c.card)
+            continue;
+        const LinkCardLayout &card = *layout->linkCard;
+        EXPECT_EQ(card.fallbackTitle, c.fallback);
+        EXPECT_EQ(card.host, QStringLiteral("example.org"));
+        EXPECT_EQ(card.fetchable, c.fetchable);
+        EXPECT_EQ(card.allowFetch, c.mine);
+        EXPECT_DOUBLE_EQ(card.rect.width(), 244);
+        EXPECT_DOUBLE_EQ(card.thumbnail.width(), 44);
+        EXPECT_DOUBLE_EQ(card.thumbnail.height(), 40);
+        // The time stands under the card, not in the text's last line.
+        EXPECT_FALSE(layout->facts.textInlineMeta);
+        EXPECT_GE(layout->metaRect.top(), card.rect.bottom());
+        EXPECT_LE(card.rect.right(), layout->bubble.right());
+        const bool loadTarget = std::any_of(layout->targets.begin(), layout->targets.end(),
+                                            [](const auto &t) { return t.first == QStringLiteral("link-card-load"); });
+        EXPECT_EQ(loadTarget, c.fetchable && !c.mine);
+    }
+}

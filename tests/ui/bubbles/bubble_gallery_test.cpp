@@ -5,6 +5,7 @@
 #include "theme/media_settings.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/layout/overlay_host.h"
 
@@ -312,7 +313,9 @@ Json kindMessage(const KindSample &s)
            {"type", "text"},
            {"content", ""},
            {"sender", Json{{"_id", s.mine ? "me" : "u2"}}},
-           {"createdAt", toStd(QStringLiteral("2026-03-01T10:%1:00.000").arg(s.minute, 2, 10, QLatin1Char('0')))}};
+           {"createdAt", toStd(QStringLiteral("2026-03-01T%1:%2:00.000")
+                                   .arg(10 + s.minute / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(s.minute % 60, 2, 10, QLatin1Char('0')))}};
     for (auto it = s.extra.begin(); it != s.extra.end(); ++it)
         m[it.key()] = it.value();
     return m;
@@ -345,6 +348,8 @@ const std::vector<KindSample> &kindSamples()
           {"replyMarkup",
            Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Базовый"}}, Json{{"text", "Премиум"}}}),
                                                 Json::array({Json{{"text", "Открыть сайт"}, {"url", "https://example.org"}}})})}}}}},
+        {"k18", true, 80, {{"content", "https://example.org/docs/getting-started"}}},
+        {"k19", false, 81, {{"content", "[Документация проекта](https://docs.example.org/guide)"}}},
     };
     return samples;
 }
@@ -403,6 +408,11 @@ TEST(BubbleGallery, KindScreens)
                     env.currentUserId = QStringLiteral("me");
                     env.chatTitle = QStringLiteral("Новости района");
                     renderer.setEnvironment(env, look.font);
+                    // Own links' previews arrive at once; others' wait for a press.
+                    LinkCardStore links([](QUrl) -> QCoro::Task<std::optional<LinkPagePreview>> {
+                        co_return LinkPagePreview{QStringLiteral("Начало работы — документация Example"), std::nullopt};
+                    });
+                    renderer.setLinkCards(&links);
                     auto [rows, listRows] = kindRows(chatType);
                     renderer.setRows(std::move(rows));
                     list->setRenderer(&renderer);

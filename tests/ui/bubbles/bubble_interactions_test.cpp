@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 #include "theme/media_settings.h"
 #include "ui/layout/overlay_host.h"
@@ -308,6 +309,38 @@ TEST_F(BubbleListFixture, InlineKeyboardUnderTheBubble)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("keyboard:0:1")));
     ASSERT_TRUE(processEventsUntil([&] { return !actions.callbacks.isEmpty(); }));
     EXPECT_EQ(actions.callbacks.size(), 1);
+}
+
+// Own messages' cards ask for their page when laid out; another's card asks
+// only when its load button is pressed; the card itself offers the link's
+// actions.
+TEST_F(BubbleListFixture, LinkCardsAskForTheirPages)
+{
+    QStringList asked;
+    LinkCardStore links([&asked](QUrl page) -> QCoro::Task<std::optional<LinkPagePreview>> {
+        asked << page.toString();
+        co_return LinkPagePreview{QStringLiteral("Заголовок страницы"), std::nullopt};
+    });
+    renderer.setLinkCards(&links);
+    showRows({{.message = textMessage(QStringLiteral("m2"), QStringLiteral("https://example.org/b#part")),
+               .chatType = QStringLiteral("private")},
+              {.message = textMessage(QStringLiteral("m1"), QStringLiteral("https://example.org/a")), .isMine = true,
+               .chatType = QStringLiteral("private")}});
+    ASSERT_TRUE(processEventsUntil([&] { return links.entry(QUrl(QStringLiteral("https://example.org/a"))) != nullptr; }));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("https://example.org/a")});
+    EXPECT_EQ(links.entry(QUrl(QStringLiteral("https://example.org/a")))->title, QStringLiteral("Заголовок страницы"));
+    EXPECT_EQ(links.entry(QUrl(QStringLiteral("https://example.org/b"))), nullptr);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("link-card-load")));
+    ASSERT_TRUE(processEventsUntil([&] { return asked.size() == 2; }));
+    // The fragment is not part of the page's address.
+    EXPECT_EQ(asked.back(), QStringLiteral("https://example.org/b"));
+    EXPECT_EQ(openDialog(), nullptr);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("link-card")));
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    EXPECT_TRUE(actions.recorder.launched.empty());
+    press(QStringLiteral("Закрыть"));
 }
 
 TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
