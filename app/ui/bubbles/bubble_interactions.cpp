@@ -1,10 +1,13 @@
 #include "ui/bubbles/bubble_interactions.h"
 
+#include "l10n/tr.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_list_view.h"
 #include "utils/async.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QToolTip>
 
 namespace velmina {
 
@@ -21,8 +24,34 @@ BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer 
     list.viewport()->installEventFilter(this);
 }
 
+QString BubbleInteractions::tooltipOf(const QString &target)
+{
+    switch (BubbleTarget::parse(target).kind) {
+    case BubbleTarget::Kind::mediaActions:
+        return l10n::tr(QStringLiteral("Действия с фото"));
+    case BubbleTarget::Kind::linkCardLoad:
+        return l10n::tr(QStringLiteral("Загрузить обложку"));
+    case BubbleTarget::Kind::deliveryFailed:
+        return l10n::tr(QStringLiteral("Не отправлено"));
+    default:
+        return {};
+    }
+}
+
 bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
 {
+    // Painted parts have no widgets of their own: their tooltips come from
+    // the part under the pointer.
+    if (event->type() == QEvent::ToolTip && m_list && watched == m_list->viewport()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto hit = m_list->hitAt(help->pos());
+        const QString text = hit ? tooltipOf(hit->target) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_list->viewport());
+        return true;
+    }
     // What reacts to a click shows the hand.
     if (event->type() == QEvent::MouseMove && m_list && watched == m_list->viewport()) {
         const auto hit = m_list->hitAt(static_cast<QMouseEvent *>(event)->position());

@@ -211,6 +211,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::linkCardLoad;
     } else if (name == QLatin1String("link-card")) {
         target.kind = Kind::linkCard;
+    } else if (name == QLatin1String("delivery-failed")) {
+        target.kind = Kind::deliveryFailed;
     } else if (name == QLatin1String("avatar")) {
         target.kind = Kind::avatar;
     } else if (name == QLatin1String("media-actions")) {
@@ -618,6 +620,13 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     }
     for (const KeyboardButtonLayout &key : out->keyboard)
         out->targets.emplace_back(QStringLiteral("keyboard:%1:%2").arg(key.row).arg(key.column), key.rect);
+    // Where the failed status stands: its tooltip says so.
+    if (out->meta.delivery == DeliveryStatus::failed) {
+        const QRectF row = out->metaRect.isNull() ? out->capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY)
+                                                  : out->metaRect;
+        if (!row.isNull())
+            out->targets.emplace_back(QStringLiteral("delivery-failed"), out->meta.deliveryRect(row));
+    }
     if (out->linkCard) {
         if (out->linkCard->fetchable && !out->linkCard->allowFetch)
             out->targets.emplace_back(QStringLiteral("link-card-load"), out->linkCard->loadButton);

@@ -182,9 +182,22 @@ public:
 
 // Target names: "token:<block>:<index>" (links, mentions, commands,
 // stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>",
-// "link-card-load", "link-card", "avatar", "media-actions", "bubble", "row".
+// "link-card-load", "link-card", "delivery-failed", "avatar", "media-actions",
+// "bubble", "row".
 struct BubbleTarget {
-    enum class Kind { token, spoiler, keyboard, linkCardLoad, linkCard, avatar, mediaActions, bubble, row, other };
+    enum class Kind {
+        token,
+        spoiler,
+        keyboard,
+        linkCardLoad,
+        linkCard,
+        deliveryFailed,
+        avatar,
+        mediaActions,
+        bubble,
+        row,
+        other
+    };
     Kind kind = Kind::other;
     int block = -1;
     int index = -1;

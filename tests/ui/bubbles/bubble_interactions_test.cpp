@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <qcoro/qcorotimer.h>
 #include <QtTest/QTest>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -341,6 +342,25 @@ TEST_F(BubbleListFixture, LinkCardsAskForTheirPages)
     ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
     EXPECT_TRUE(actions.recorder.launched.empty());
     press(QStringLiteral("Закрыть"));
+}
+
+// Painted parts carry their tooltips: the failed mark, the photo button.
+TEST_F(BubbleListFixture, PaintedPartsHaveTooltips)
+{
+    Json failed = textMessage(QStringLiteral("temp_1"), QStringLiteral("не ушло"));
+    failed["deliveryState"] = "failed";
+    Json photo{{"_id", "m2"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}};
+    showRows({{.message = photo, .isMine = true, .chatType = QStringLiteral("private"), .mediaActionsEnabled = true},
+              {.message = failed, .isMine = true, .chatType = QStringLiteral("private")}});
+    const auto tooltipAt = [&](QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(pointOf(1, QStringLiteral("delivery-failed"))), QStringLiteral("Не отправлено"));
+    EXPECT_EQ(tooltipAt(pointOf(0, QStringLiteral("media-actions"))), QStringLiteral("Действия с фото"));
+    EXPECT_EQ(BubbleInteractions::tooltipOf(QStringLiteral("bubble")), QString());
+    EXPECT_EQ(BubbleInteractions::tooltipOf(QStringLiteral("link-card-load")), QStringLiteral("Загрузить обложку"));
 }
 
 TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
