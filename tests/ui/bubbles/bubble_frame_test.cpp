@@ -470,3 +470,12 @@ TEST(BubbleFrame, CompactLinkCard)
         EXPECT_EQ(loadTarget, c.fetchable && !c.mine);
     }
 }
+
+// The luminance the marks and quotes keep text readable by (opacity ignored).
+TEST(BubbleFrame, RelativeLuminance)
+{
+    EXPECT_DOUBLE_EQ(relativeLuminance(Qt::white), 1.0);
+    EXPECT_DOUBLE_EQ(relativeLuminance(Qt::black), 0.0);
+    EXPECT_NEAR(relativeLuminance(QColor(0, 255, 0)), 0.7152, 1e-9);
+    EXPECT_DOUBLE_EQ(relativeLuminance(QColor(0, 255, 0, 10)), relativeLuminance(QColor(0, 255, 0)));
+}
