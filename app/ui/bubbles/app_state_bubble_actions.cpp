@@ -41,6 +41,27 @@ void AppStateBubbleActions::openProfile(const QString &userId)
     qCInfo(lcBubbleActions).noquote() << "profile requested:" << userId;
 }
 
+void AppStateBubbleActions::openMessageActions(const QString &messageId, QPoint globalPosition)
+{
+    if (m_messageActions) {
+        m_messageActions(messageId, globalPosition);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "message actions requested:" << messageId << "at" << globalPosition.x()
+                                      << globalPosition.y();
+}
+
+void AppStateBubbleActions::switchInlineQuery(const QString &chatId, const QString &query)
+{
+    qCInfo(lcBubbleActions).noquote() << "inline query requested in" << chatId << ":" << query;
+}
+
+QString AppStateBubbleActions::serviceOrigin() const
+{
+    const QUrl api(m_state.api().baseUrl());
+    return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
 void AppStateBubbleActions::openChat(const QString &chatId, const QString &)
 {
     qCInfo(lcBubbleActions).noquote() << "chat requested:" << chatId;

@@ -7,6 +7,7 @@
 #include "ui/bubbles/bubble_links.h"
 
 #include <QtCore/QPointer>
+#include <functional>
 
 namespace velmina {
 
@@ -28,6 +29,14 @@ public:
     void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
                          const QString &data, const QString &messageId) override;
     void copyToClipboard(const QString &text) override;
+    void openMessageActions(const QString &messageId, QPoint globalPosition) override;
+    // Where the message actions open (the chat page's); none: they are logged.
+    void setMessageActionsHandler(std::function<void(const QString &, QPoint)> handler)
+    {
+        m_messageActions = std::move(handler);
+    }
+    void switchInlineQuery(const QString &chatId, const QString &query) override;
+    QString serviceOrigin() const override;
     void showSnack(const QString &text) override;
     UrlLauncher &launcher() override { return m_launcher; }
 
@@ -35,6 +44,7 @@ private:
     AppState &m_state;
     QPointer<QWidget> m_view;
     DesktopUrlLauncher m_launcher;
+    std::function<void(const QString &, QPoint)> m_messageActions;
 };
 
 } // namespace velmina

@@ -4,9 +4,11 @@
 #include "models/message.h"
 #include "models/search_text.h"
 #include "services/link_page_preview.h"
+#include "state/previews/call_texts.h"
 #include "theme/color_utils.h"
 
 #include <QtCore/QUrl>
+#include <algorithm>
 
 namespace velmina {
 
@@ -204,6 +206,11 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     }
     if (const Json *meta = readObject(m, {"systemMeta"}))
         f.systemAction = textOr(*meta, "action");
+    f.isBroadcastLifecycle = f.systemAction == QLatin1String("sys_broadcast_started")
+                          || f.systemAction == QLatin1String("sys_broadcast_ended");
+    f.isGroupCallLifecycle = f.systemAction == QLatin1String("sys_group_call_started")
+                          || f.systemAction == QLatin1String("sys_group_call_invite")
+                          || f.systemAction == QLatin1String("sys_group_call_ended");
     f.viewOnceSeconds = readInt(m, {"viewDuration"});
     f.isViewOnceImage = f.kind == QLatin1String("image") && f.viewOnceSeconds.value_or(0) > 0;
     const QString trimmedText = f.displayText.trimmed();
@@ -230,13 +237,23 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
                            && hasSource)
                        || f.kind == QLatin1String("location");
 
+    f.isGroupEventCard = (chatType == QLatin1String("group") || chatType == QLatin1String("private"))
+                      && f.kind == QLatin1String("system")
+                      && (isGroupSystemEvent(f.displayText) || isPinSystemMessage(m));
+    {
+        const std::optional<double> width = readNumber(m, {"mediaWidth"});
+        const std::optional<double> height = readNumber(m, {"mediaHeight"});
+        if (width && height && *width > 0 && *height > 0)
+            f.mediaAspectRatio = std::clamp(*width / *height, 0.4, 2.6);
+    }
+
     const QString photo = l10n::tr(QStringLiteral("📷 Фото"));
     if (f.isAlbum)
         f.previewText = f.albumCaption.isEmpty() ? photo : f.albumCaption;
     else if (f.kind == QLatin1String("image"))
         f.previewText = trimmedText.isEmpty() ? photo : f.displayText;
     else
-        f.previewText = f.displayText.isEmpty() ? env.listPreview : f.displayText;
+        f.previewText = f.displayText.isEmpty() ? in.listPreview : f.displayText;
 
     const Json *forwardedFrom = field(m, "forwardedFrom");
     const QString forwardedContent = textOr(m, "forwardedContent");
@@ -297,6 +314,11 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     const Json &sender = isMap(senderValue) ? *senderValue : kEmpty;
     if (const Json *senderIdValue = field(sender, {"_id", "id"}))
         f.senderId = idToString(senderIdValue);
+    if (const Json *business = readObject(sender, {"businessProfile"}))
+        f.hasBusinessProfile = textOr(sender, "accountType") == QLatin1String("business") && flagOf(*business, "enabled");
+    if (const Json *official = readObject(sender, {"officialVerification"}))
+        f.isVerified = flagOf(*official, "isVerified");
+    f.isVerified = f.isVerified || flagOf(sender, "isOfficialVerified");
     f.isTester = flagOf(sender, "isTester");
     for (const QString &badge : readTextList(sender, {"badges"}))
         f.isTester = f.isTester || badge.toLower() == QLatin1String("tester");
@@ -314,6 +336,19 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
         f.avatarName = !env.chatTitle.isEmpty() ? env.chatTitle : in.senderName;
     else
         f.avatarName = !in.senderName.isEmpty() ? in.senderName : l10n::tr(QStringLiteral("Участник"));
+    if (f.isChannelMessage) {
+        f.avatarUrl = env.chatAvatarUrl;
+    } else if (in.senderAvatarUrl && !in.senderAvatarUrl->trimmed().isEmpty()) {
+        f.avatarUrl = in.senderAvatarUrl;
+    } else {
+        const Json *business = readObject(sender, {"businessProfile"});
+        const QString logo = business ? textOr(*business, "logo").trimmed() : QString();
+        const QString own = textOr(sender, "avatar").trimmed();
+        if (!logo.isEmpty() || !own.isEmpty())
+            f.avatarUrl = !logo.isEmpty() ? logo : own;
+    }
+    if (f.avatarUrl && f.avatarUrl->isEmpty())
+        f.avatarUrl.reset();
     f.isExpiredP2p = isExpiredP2pMedia(f.kind, m);
     f.isLiveNote = (f.kind == QLatin1String("p2p_video") || f.kind == QLatin1String("video_note")) && !f.isExpiredP2p;
 
@@ -322,6 +357,25 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
         return f;
     }
 
+    f.looksLikeCall = looksLikeCallMessage(f.displayText, m, f.kind,
+                                           f.displayText.isEmpty() ? in.listPreview : f.displayText);
+    const Json *entry = env.uploadEntry && env.uploadEntry->is_object() ? &*env.uploadEntry : nullptr;
+    f.isP2pVideoPending = f.kind == QLatin1String("p2p_video") && entry && field(*entry, "status")
+                       && textOr(*entry, "status") != QLatin1String("done");
+    f.fileName = textOr(m, "fileName");
+    if (f.fileName.isEmpty())
+        f.fileName = l10n::tr(QStringLiteral("Файл"));
+    if (flagOf(m, "isLocalUploading")) {
+        f.showsUploadProgress = true;
+        f.uploadPercent = readNumber(m, {"uploadProgress"}).value_or(0);
+    } else if (f.kind == QLatin1String("file") && entry) {
+        f.showsUploadProgress = true;
+        f.uploadPercent = readNumber(*entry, {"progress"}).value_or(0) * 100;
+        f.fileSize = readInt(*entry, {"sizeBytes", "size"});
+        if (!f.fileSize)
+            f.fileSize = readInt(m, {"size"});
+    }
+    f.mediaActionsEnabled = in.mediaActionsEnabled && !f.isSystemLike;
     f.isEdited = flagOf(m, "isEdited");
     f.isDark = env.isDark;
     f.showSenderName = !f.isSystemLike && !in.isMine && !in.senderName.isEmpty() && !in.sameSenderDayWithPrevious

@@ -39,6 +39,12 @@ struct BubbleInputs {
     bool sameSenderDayWithNext = false;
     bool isAssistantChat = false;
     std::optional<double> widthFactor{}; // absent in the chat list
+    bool mediaActionsEnabled = false;    // not a system row, the chat not blocked
+    // The sender's absolute avatar address, as the state knows it.
+    std::optional<QString> senderAvatarUrl{};
+    // The chat list's preview of the message: the text of a message that
+    // has none of its own.
+    QString listPreview{};
     // The shared record the text presentation is cached on, when there is one.
     const Message *record = nullptr;
 };
@@ -56,7 +62,13 @@ struct BubbleEnvironment {
     std::optional<Json> chat{};      // the chat's map, when known
     QString chatTitle{};
     std::optional<Json> uploadEntry{}; // the message's upload progress entry
-    QString listPreview{};             // the chat list's preview of the message
+    std::optional<QString> chatAvatarUrl{}; // the chat's absolute avatar address
+    // The account's delivery marks: colours ("auto" or hex) and shapes.
+    QString deliveredCheckColor = QStringLiteral("auto");
+    QString readCheckColor = QStringLiteral("#0A84FF");
+    QString deliveredCheckShape = QStringLiteral("check");
+    QString readCheckShape = QStringLiteral("check");
+    QColor avatarBase = QColor(0x48, 0x69, 0x86); // avatarBaseColor of the palette
 };
 
 struct BubbleFacts {
@@ -126,6 +138,21 @@ struct BubbleFacts {
     bool isEdited = false;
     bool isDark = false;
     bool showSenderName = false;
+    bool isBroadcastLifecycle = false;
+    bool isGroupCallLifecycle = false;
+    bool isGroupEventCard = false;
+    bool hasGiftCard = false; // gifts have no catalogue in this client yet
+    bool looksLikeCall = false;
+    bool isP2pVideoPending = false;
+    bool showsUploadProgress = false;
+    double uploadPercent = 0;
+    QString fileName;
+    std::optional<qint64> fileSize;
+    std::optional<double> mediaAspectRatio; // width ÷ height, 0.4..2.6
+    bool hasBusinessProfile = false;
+    bool isVerified = false;
+    std::optional<QString> avatarUrl;
+    bool mediaActionsEnabled = false;
 
     // Geometry.
     MessageLayoutGeometry geometry;

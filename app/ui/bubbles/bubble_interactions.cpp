@@ -1,10 +1,13 @@
 #include "ui/bubbles/bubble_interactions.h"
 
+#include "l10n/tr.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_list_view.h"
 #include "utils/async.h"
 
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QToolTip>
 
 namespace velmina {
 
@@ -21,14 +24,44 @@ BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer 
     list.viewport()->installEventFilter(this);
 }
 
+QString BubbleInteractions::tooltipOf(const QString &target)
+{
+    switch (BubbleTarget::parse(target).kind) {
+    case BubbleTarget::Kind::mediaActions:
+        return l10n::tr(QStringLiteral("Действия с фото"));
+    case BubbleTarget::Kind::linkCardLoad:
+        return l10n::tr(QStringLiteral("Загрузить обложку"));
+    case BubbleTarget::Kind::deliveryFailed:
+        return l10n::tr(QStringLiteral("Не отправлено"));
+    default:
+        return {};
+    }
+}
+
 bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
 {
+    // Painted parts have no widgets of their own: their tooltips come from
+    // the part under the pointer.
+    if (event->type() == QEvent::ToolTip && m_list && watched == m_list->viewport()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto hit = m_list->hitAt(help->pos());
+        const QString text = hit ? tooltipOf(hit->target) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_list->viewport());
+        return true;
+    }
     // What reacts to a click shows the hand.
     if (event->type() == QEvent::MouseMove && m_list && watched == m_list->viewport()) {
         const auto hit = m_list->hitAt(static_cast<QMouseEvent *>(event)->position());
         const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
-        const bool active = target.kind == BubbleTarget::Kind::spoiler
-                         || (target.kind == BubbleTarget::Kind::token && m_linksEnabled);
+        const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
+                         || target.kind == BubbleTarget::Kind::mediaActions
+                         || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
+                              || target.kind == BubbleTarget::Kind::linkCard
+                              || target.kind == BubbleTarget::Kind::linkCardLoad)
+                             && m_linksEnabled);
         m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QObject::eventFilter(watched, event);
@@ -39,15 +72,60 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     m_gesture.cancel();
     if (button != Qt::LeftButton || !m_list)
         return;
+    // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
-    if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token)
+    if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
+        && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::linkCard
+        && hit.kind != BubbleTarget::Kind::linkCardLoad && hit.kind != BubbleTarget::Kind::avatar
+        && hit.kind != BubbleTarget::Kind::mediaActions)
         return;
     const auto index = m_list->rowIndexOf(key);
     if (!index)
         return;
     const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
     const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width());
-    if (!layout || !layout->text)
+    if (!layout)
+        return;
+    if (hit.kind == BubbleTarget::Kind::avatar) {
+        m_actions.openProfile(layout->facts.senderId);
+        return;
+    }
+    if ((hit.kind == BubbleTarget::Kind::linkCard || hit.kind == BubbleTarget::Kind::linkCardLoad) && layout->linkCard) {
+        if (!m_linksEnabled)
+            return;
+        LinkCardStore *links = m_renderer.linkCards();
+        // The load button stands until the page was asked for; the rest of
+        // the card offers the link's actions, never opening it at once.
+        if (hit.kind == BubbleTarget::Kind::linkCardLoad && links && !links->entry(layout->linkCard->address)) {
+            links->request(layout->linkCard->address);
+            m_list->viewport()->update();
+            return;
+        }
+        spawnDetached(showLinkActionsDialog(m_list.data(), m_actions, layout->linkCard->address.toString()));
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::keyboard) {
+        if (!m_linksEnabled)
+            return;
+        for (const KeyboardButtonLayout &key : layout->keyboard)
+            if (key.row == hit.block && key.column == hit.index) {
+                const Json message{{"_id", toStd(layout->facts.messageId)},
+                                   {"sender", Json{{"_id", toStd(layout->facts.senderId)}}}};
+                const BubbleRow *source = m_renderer.rowAt(*index);
+                const QString chatType = source ? source->inputs.chatType.value_or(QString()) : QString();
+                spawnDetached(onInlineKeyboardButton(m_list.data(), m_actions, key.button, message, m_chatId, chatType));
+                return;
+            }
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::mediaActions) {
+        // The button hands its own centre, so a mouse click opens the
+        // actions where a touch would.
+        const QPointF centre = layout->mediaActions.center() + m_list->rowRect(*index).topLeft();
+        m_actions.openMessageActions(layout->facts.messageId, m_list->viewport()->mapToGlobal(centre.toPoint()));
+        return;
+    }
+    if (!layout->text)
         return;
     const auto token = layout->text->token(hit.block, hit.index);
     if (!token)

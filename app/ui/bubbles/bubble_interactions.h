@@ -24,6 +24,9 @@ public:
     void setLinksEnabled(bool enabled) { m_linksEnabled = enabled; }
     void setChatId(const QString &chatId) { m_chatId = chatId; }
     LinkPressGesture &gesture() { return m_gesture; }
+    // The tooltip of a painted part ("Действия с фото", "Загрузить обложку",
+    // "Не отправлено"), empty for the others.
+    static QString tooltipOf(const QString &target);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,6 +2,8 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/bubbles/link_card_store.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -12,19 +14,166 @@ namespace velmina {
 
 namespace {
 
-constexpr double kMetaFontPx = 11.5;
-constexpr double kSenderFontPx = 13.5;
-constexpr double kMinBubbleWidth = 44;
+constexpr double kMetaFontPx = 10.75;
+constexpr double kSenderFontPx = 12;
 constexpr double kSectionGap = 8;
+constexpr double kMediaActionSide = 44;
+constexpr double kPhotoMaxHeight = 380;
+constexpr double kCapsuleInset = 6;
+constexpr double kCapsulePadX = 7;
+constexpr double kCapsulePadY = 2.5;
+constexpr double kEditedIcon = 11;
+constexpr double kStatusBox = 14;
+constexpr double kViewsIcon = 14;
+constexpr double kBadgeSide = 12;
+constexpr double kKeyboardTop = 3;
+constexpr double kLinkCardWidth = 244;
+constexpr double kLinkCardHeight = 54; // 40 and 7 inside above and below
+constexpr double kLinkCardPadTop = 7;
+constexpr double kLinkCardPadBottom = 2;
+constexpr double kKeyboardGap = 4;
+constexpr double kKeyboardPadX = 12;
+constexpr double kKeyboardPadY = 9;
+constexpr double kKeyboardFontPx = 14;
 
 QColor textColorOf(const BubbleFacts &facts, bool isMine)
 {
     return isMine ? facts.colors.textMsgOut : facts.colors.incomingText();
 }
 
-QColor metaColorOf(const BubbleFacts &facts, bool isMine)
+// The bot's inline keyboard under the bubble: its rows of buttons sharing
+// the row's width equally, as wide as the bubble or the labels need (at
+// most the bubble's maximum), at the sender's edge, 3 below the bubble.
+void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const BubbleLayoutOptions &options,
+                    double scale)
 {
-    return isMine ? withOpacity(facts.colors.textMsgOut, 0.72) : facts.colors.textSec;
+    const BubbleFacts &f = out.facts;
+    out.keyboardFont = options.font;
+    out.keyboardFont.setPixelSize(static_cast<int>(std::lround(kKeyboardFontPx * scale)));
+    out.keyboardFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(out.keyboardFont);
+    std::vector<std::vector<KeyboardButtonLayout>> rows;
+    double natural = 0;
+    for (const Json &row : f.inlineKeyboardRows) {
+        if (!row.is_array())
+            continue;
+        std::vector<KeyboardButtonLayout> keys;
+        double width = 0;
+        for (const Json &button : row) {
+            if (!button.is_object())
+                continue;
+            KeyboardButtonLayout key{static_cast<int>(rows.size()), static_cast<int>(keys.size()),
+                                     readText(button, {"text"}), button, {}};
+            width += std::ceil(metrics.horizontalAdvance(key.label)) + 2 * kKeyboardPadX;
+            keys.push_back(std::move(key));
+        }
+        if (keys.empty())
+            continue;
+        natural = std::max(natural, width + (keys.size() - 1) * kKeyboardGap);
+        rows.push_back(std::move(keys));
+    }
+    if (rows.empty())
+        return;
+    const double width = std::min(std::max(maxWidth, 1.0), std::max(out.bubble.width(), natural));
+    const double left = isMine && f.isTrailing ? out.bubble.right() - width : out.bubble.left();
+    const double height = std::ceil(metrics.height()) + 2 * kKeyboardPadY;
+    double y = out.bubble.bottom() + kKeyboardTop;
+    for (std::vector<KeyboardButtonLayout> &keys : rows) {
+        const double each = (width - (keys.size() - 1) * kKeyboardGap) / keys.size();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].rect = QRectF(left + i * (each + kKeyboardGap), y, each, height);
+            out.keyboard.push_back(std::move(keys[i]));
+        }
+        y += height + kKeyboardGap;
+    }
+    out.height += y - kKeyboardGap - out.bubble.bottom();
+}
+
+// The card: a thumbnail (or the link icon), the title line when there is
+// one and the host, and the load button while nothing was asked for.
+void paintLinkCard(QPainter &painter, const LinkCardLayout &card, const BubbleFacts &f, const LinkCardStore *links)
+{
+    const LinkCardStore::Entry *entry = links ? links->entry(card.address) : nullptr;
+    const bool loadButton = card.fetchable && !entry;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alphaBlend(withOpacity(f.colors.subtle(), 0.9), f.bubbleColor));
+    painter.drawRoundedRect(card.rect, 12, 12);
+
+    QPainterPath thumb;
+    thumb.addRoundedRect(card.thumbnail, 8, 8);
+    painter.save();
+    painter.setClipPath(thumb, Qt::IntersectClip);
+    painter.fillRect(card.thumbnail, withOpacity(f.colors.accent, 0.10));
+    if (entry && !entry->thumbnail.isNull()) {
+        const QSizeF size = QSizeF(entry->thumbnail.size()).scaled(card.thumbnail.size(), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(card.thumbnail.center() - QPointF(size.width() / 2, size.height() / 2), size),
+                          entry->thumbnail);
+    } else {
+        VelminaIcons::paint(painter, QRectF(card.thumbnail.center() - QPointF(8.5, 8.5), QSizeF(17, 17)),
+                            bubbleIcons::link(), f.colors.accent);
+    }
+    painter.restore();
+
+    QString title = entry && entry->finished && entry->title ? *entry->title : card.fallbackTitle;
+    title = MessageMarkup::normalizeText(title).trimmed();
+    const bool titled = !title.isEmpty() && title.compare(card.host, Qt::CaseInsensitive) != 0;
+    const double left = card.thumbnail.right() + 8;
+    const double right = (loadButton ? card.loadButton.left() : card.rect.right() - 7);
+    const double width = std::max(1.0, right - left);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    QFont host = font;
+    host.setWeight(QFont::Normal);
+    if (titled) {
+        host.setPixelSize(11);
+        const QFontMetricsF titleMetrics(font);
+        const QFontMetricsF hostMetrics(host);
+        const double top = card.thumbnail.center().y() - (titleMetrics.height() + hostMetrics.height()) / 2;
+        painter.setFont(font);
+        painter.setPen(f.colors.textMain);
+        painter.drawText(QRectF(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(title, Qt::ElideRight, width));
+        painter.setFont(host);
+        painter.setPen(f.colors.textSec);
+        painter.drawText(QRectF(left, top + titleMetrics.height(), width, hostMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, hostMetrics.elidedText(card.host, Qt::ElideRight, width));
+    } else {
+        const QFontMetricsF hostMetrics(host);
+        painter.setFont(host);
+        painter.setPen(f.colors.textMain);
+        painter.drawText(QRectF(left, card.thumbnail.top(), width, card.thumbnail.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         hostMetrics.elidedText(card.host, Qt::ElideRight, width));
+    }
+    if (loadButton)
+        VelminaIcons::paint(painter, QRectF(card.loadButton.center() - QPointF(8, 8), QSizeF(16, 16)), bubbleIcons::download(),
+                            f.colors.textSec);
+    painter.restore();
+}
+
+// Stand-ins for the account status badge: a verified, a tester and a
+// business mark in a row.
+void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges, const VelminaColors &colors)
+{
+    if (rect.isNull())
+        return;
+    double x = rect.left();
+    const auto mark = [&](const QColor &fill, const VelminaIcon &icon) {
+        const QRectF disc(x, rect.top(), kBadgeSide, kBadgeSide);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(disc);
+        VelminaIcons::paint(painter, disc.adjusted(2.5, 2.5, -2.5, -2.5), icon, readableTextOn(fill));
+        x += kBadgeSide + 2;
+    };
+    if (badges.verified)
+        mark(colors.accent, deliveryIcons::check());
+    if (badges.tester)
+        mark(colors.textSec, bubbleIcons::tester());
+    if (badges.business)
+        mark(colors.accent, bubbleIcons::business());
 }
 
 } // namespace
@@ -51,10 +200,23 @@ BubbleTarget BubbleTarget::parse(const QString &name)
 {
     BubbleTarget target;
     const QStringList parts = name.split(QLatin1Char(':'));
-    if (parts.size() == 3 && (parts[0] == QLatin1String("token") || parts[0] == QLatin1String("spoiler"))) {
-        target.kind = parts[0] == QLatin1String("token") ? Kind::token : Kind::spoiler;
+    if (parts.size() == 3 && (parts[0] == QLatin1String("token") || parts[0] == QLatin1String("spoiler")
+                              || parts[0] == QLatin1String("keyboard"))) {
+        target.kind = parts[0] == QLatin1String("token")     ? Kind::token
+                    : parts[0] == QLatin1String("spoiler") ? Kind::spoiler
+                                                           : Kind::keyboard;
         target.block = parts[1].toInt();
         target.index = parts[2].toInt();
+    } else if (name == QLatin1String("link-card-load")) {
+        target.kind = Kind::linkCardLoad;
+    } else if (name == QLatin1String("link-card")) {
+        target.kind = Kind::linkCard;
+    } else if (name == QLatin1String("delivery-failed")) {
+        target.kind = Kind::deliveryFailed;
+    } else if (name == QLatin1String("avatar")) {
+        target.kind = Kind::avatar;
+    } else if (name == QLatin1String("media-actions")) {
+        target.kind = Kind::mediaActions;
     } else if (name == QLatin1String("bubble")) {
         target.kind = Kind::bubble;
     } else if (name == QLatin1String("row")) {
@@ -63,14 +225,81 @@ BubbleTarget BubbleTarget::parse(const QString &name)
     return target;
 }
 
-double BubbleLayouter::maxBubbleWidth(const BubbleFacts &facts, const BubbleInputs &inputs, double width)
+BubbleWidths BubbleLayouter::widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth)
 {
-    const double room = std::max(60.0, width - 2 * kSidePadding);
-    if (facts.isChannelCard)
-        return std::min(room, 680.0);
-    if (inputs.widthFactor)
-        return std::max(60.0, room * *inputs.widthFactor);
-    return std::min(room * 0.8, 560.0);
+    // The row's available width: the list's width less its side padding.
+    return bubbleWidths(facts, inputs, std::max(1.0, rowWidth - 2 * kSidePadding));
+}
+
+void BubbleMetaRow::measure()
+{
+    const QFontMetricsF metrics(font);
+    double width = 0;
+    double height = 0;
+    if (edited) {
+        width += kEditedIcon + 3;
+        height = kEditedIcon;
+    }
+    if (!time.isEmpty()) {
+        width += std::ceil(metrics.horizontalAdvance(time));
+        height = std::max(height, std::ceil(metrics.height()));
+    }
+    if (delivery) {
+        width += markGap + kStatusBox;
+        height = std::max(height, kStatusBox);
+    }
+    if (!views.isEmpty()) {
+        width += 8 + kViewsIcon + 3 + std::ceil(metrics.horizontalAdvance(views)) + 3;
+        height = std::max({height, kViewsIcon, std::ceil(metrics.height())});
+    }
+    size = width > 0 ? QSizeF(width, height) : QSizeF();
+}
+
+QRectF BubbleMetaRow::deliveryRect(const QRectF &rect) const
+{
+    if (!delivery)
+        return {};
+    double x = rect.left() + (edited ? kEditedIcon + 3 : 0);
+    if (!time.isEmpty())
+        x += std::ceil(QFontMetricsF(font).horizontalAdvance(time));
+    x += markGap;
+    return {x, rect.center().y() - kStatusBox / 2, kStatusBox, kStatusBox};
+}
+
+void BubbleMetaRow::paint(QPainter &painter, const QRectF &rect) const
+{
+    if (isEmpty())
+        return;
+    const QFontMetricsF metrics(font);
+    const double middle = rect.center().y();
+    double x = rect.left();
+    if (edited) {
+        VelminaIcons::paint(painter, QRectF(x, middle - kEditedIcon / 2, kEditedIcon, kEditedIcon), bubbleIcons::edited(),
+                            withOpacity(look.color, look.timeOpacity));
+        x += kEditedIcon + 3;
+    }
+    painter.setFont(font);
+    if (!time.isEmpty()) {
+        const double width = std::ceil(metrics.horizontalAdvance(time));
+        painter.setPen(withOpacity(look.color, look.timeOpacity));
+        painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, time);
+        x += width;
+    }
+    if (delivery) {
+        x += markGap;
+        paintOutgoingDeliveryStatus(painter, QPointF(x, middle - kStatusBox / 2), *delivery, read, mark.shape,
+                                    mark.color, errorColor);
+        x += kStatusBox;
+    }
+    if (!views.isEmpty()) {
+        const QColor color = withOpacity(look.color, look.viewsOpacity);
+        x += 8;
+        VelminaIcons::paint(painter, QRectF(x, middle - kViewsIcon / 2, kViewsIcon, kViewsIcon), bubbleIcons::views(), color);
+        x += kViewsIcon + 3;
+        painter.setPen(color);
+        painter.drawText(QRectF(x, rect.top(), metrics.horizontalAdvance(views) + 1, rect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, views);
+    }
 }
 
 std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inputs, const BubbleEnvironment &env,
@@ -83,103 +312,219 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (f.drawsNothing)
         return out;
 
+    using Kind = BubbleContentKind;
+    const Kind dispatched = bubbleContentKind(f);
+    out->content = isContentViewBuilt(dispatched) ? dispatched : Kind::text;
+    const bool photo = out->content == Kind::photo;
+    const bool textual = out->content == Kind::text || out->content == Kind::headedText
+                      || out->content == Kind::mediaLayoutText;
     const double scale = options.textScale > 0 ? options.textScale : 1.0;
-    const double maxBubble = maxBubbleWidth(f, inputs, options.width);
-    const QMarginsF pad = f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
+    out->widths = widthsFor(f, inputs, options.width);
+    const double maxBubble = photo ? out->widths.maxMedia : out->widths.maxBubble;
+    // A kind drawn as text until its view lands is framed as a text: padded.
+    const QMarginsF pad = photo ? QMarginsF()
+                        : f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
     const double available = std::max(1.0, maxBubble - pad.left() - pad.right());
 
-    // The time: local 24-hour "HH:mm", left out when the date did not parse.
-    out->metaFont = options.font;
-    out->metaFont.setPixelSize(static_cast<int>(std::lround(kMetaFontPx * scale)));
-    if (f.createdAt)
-        out->time = f.createdAt->toLocalTime().toString(QStringLiteral("HH:mm"));
-    const QFontMetricsF metaMetrics(out->metaFont);
-    const QSizeF metaSize = out->time.isEmpty() ? QSizeF()
-                                                : QSizeF(std::ceil(metaMetrics.horizontalAdvance(out->time)),
-                                                         std::ceil(metaMetrics.height()));
+    // The metadata row, then where it goes: in the text's last line, on the
+    // photo, in a footer, or nowhere.
+    BubbleMetaRow &meta = out->meta;
+    meta.font = options.font;
+    meta.font.setPixelSize(static_cast<int>(std::lround(kMetaFontPx * scale)));
+    meta.font.setWeight(QFont::DemiBold);
+    meta.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.05);
+    FooterKind footer = footerKind(f);
+    const bool inlineMeta = textual && f.textInlineMeta;
+    const bool captionInline = photo && f.captionInlineMeta;
+    const bool onCapsule = photo && f.overlaysMetadata;
+    if (footer == FooterKind::inText && !inlineMeta && !captionInline && !onCapsule)
+        footer = FooterKind::row;
+    if (footer != FooterKind::none) {
+        // A kind drawn as text until its view lands takes a text's colours.
+        BubbleFacts looks = f;
+        if (out->content != dispatched) {
+            looks.overlaysMetadata = false;
+            looks.isSticker = looks.isAnimatedEmoji = looks.isLiveNote = looks.isFileCard = false;
+        }
+        meta.look = metaLook(looks, inputs.isMine, f.isReadByPeer);
+        meta.edited = f.isEdited && f.kind != QLatin1String("system") && !f.looksLikeCall && !f.isExpiredP2p;
+        if (f.createdAt)
+            meta.time = f.createdAt->toLocalTime().toString(QStringLiteral("HH:mm"));
+        if (showsDeliveryMark(f, inputs.isMine, inputs.chatType)) {
+            meta.delivery = outgoingDeliveryStatus(f.isPendingEcho, f.isFailed);
+            meta.read = f.isReadByPeer;
+            meta.mark = deliveryMarkLook(looks, env, inputs.isMine);
+            meta.errorColor = meta.look.color;
+            meta.markGap = f.isFileCard ? 2 : 4;
+        }
+        if (f.isChannelPost)
+            meta.views = QString::number(f.viewCount);
+        meta.measure();
+    }
+    out->metaFont = meta.font;
+    out->time = meta.time;
+    const QSizeF metaSize = meta.size;
 
-    // The sender's name above the content.
+    // The sender's name above the content, with its badges.
     double headerHeight = 0;
     double headerWidth = 0;
     QMarginsF header;
     if (f.showSenderName) {
         out->senderName = inputs.senderName;
         header = f.geometry.headerInsets(f.headerTight);
-        QFont nameFont = options.font;
-        nameFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * scale)));
-        nameFont.setWeight(QFont::DemiBold);
-        const QFontMetricsF nameMetrics(nameFont);
-        headerWidth = std::min(available, nameMetrics.horizontalAdvance(out->senderName)) + header.left() + header.right();
+        out->senderFont = options.font;
+        out->senderFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * scale)));
+        out->senderFont.setWeight(QFont::Bold);
+        out->senderBadges = {f.isVerified, f.isTester, f.hasBusinessProfile};
+        const QFontMetricsF nameMetrics(out->senderFont);
+        const int badges = out->senderBadges.count();
+        const double badgesWidth = badges > 0 ? 4 + badges * kBadgeSide + (badges - 1) * 2 : 0;
+        const double nameWidth = std::min(0.52 * out->widths.available, std::ceil(nameMetrics.horizontalAdvance(out->senderName)));
+        headerWidth = nameWidth + badgesWidth + header.left() + header.right();
         headerHeight = std::ceil(nameMetrics.height()) + header.top() + header.bottom();
+        out->senderRect = QRectF(header.left(), header.top(), nameWidth, headerHeight - header.top() - header.bottom());
+        if (badges > 0)
+            out->senderBadgesRect = QRectF(out->senderRect.right() + 4, out->senderRect.center().y() - kBadgeSide / 2,
+                                           badgesWidth - 4, kBadgeSide);
     }
 
-    // The content: the message text (an assistant's parts around it).
+    // The content.
     const QColor textColor = textColorOf(f, inputs.isMine);
     const MessageTextStyle base = messageTextStyle(options.font, textColor, f.fontSize * scale);
-    QList<MessageMarkupBlock> blocks = f.textBlocks;
     std::vector<AssistantSection> sections;
-    if (f.kind == QLatin1String("text") && f.textPresentation) {
-        sections = assistantSections(f.textPresentation->content);
-    } else {
-        // Kinds whose content view is not built yet show their text.
-        const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
-        blocks = MessageMarkup::parseBlocks(parsed.text);
-        if (!parsed.text.isEmpty())
-            sections.push_back({AssistantSection::Kind::text, {}, parsed.text});
-    }
-
     double contentWidth = 0;
     double y = 0;
-    QSizeF textBox;
-    for (AssistantSection &section : sections) {
-        if (y > 0)
-            y += kSectionGap;
-        if (section.kind == AssistantSection::Kind::text) {
-            out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
-            if (f.textInlineMeta && !metaSize.isEmpty()) {
-                const AdaptiveMetadata::Placement placed = AdaptiveMetadata::place(*out->text, metaSize, available, scale);
-                out->metaBeside = placed.beside;
-                textBox = placed.size;
-                out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
-            } else {
-                textBox = out->text->layout(available);
-            }
-            out->textOrigin = QPointF(0, y);
-            section.rect = QRectF(0, y, textBox.width(), textBox.height());
-            y += textBox.height();
-            contentWidth = std::max(contentWidth, textBox.width());
-            continue;
+    if (photo) {
+        // The picture in its known aspect (at most 380 high), inset into
+        // the bubble; the time rides on it when nothing is written under it.
+        const double inset = f.mediaInset;
+        double width = std::max(1.0, maxBubble - 2 * inset);
+        double height = f.mediaAspectRatio ? width / *f.mediaAspectRatio : 0.75 * width;
+        if (height > kPhotoMaxHeight) {
+            if (f.mediaAspectRatio)
+                width = kPhotoMaxHeight * *f.mediaAspectRatio;
+            height = kPhotoMaxHeight;
         }
-        // Reasoning, actions and the summary: a title over plain text in a
-        // framed box (the reasoning's text smaller, lines 1.4 apart).
-        const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
-        MessageTextStyle title = messageTextStyle(options.font, f.isDark ? QColor(Qt::white) : QColor(Qt::black),
-                                                  13 * scale);
-        title.font.setWeight(QFont::DemiBold);
-        title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
-        MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
-                                                 f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
-        body.lineHeight = 1.4;
-        section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
-        const double inner = std::max(1.0, available - 24);
-        const QSizeF titleBox = section.titleLayout->layout(inner);
-        const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
-        section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
-        section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
-                              section.bodyTop + bodyBox.height() + 24);
-        y += section.rect.height();
-        contentWidth = std::max(contentWidth, section.rect.width());
+        out->media = QRectF(inset, inset, width, height);
+        out->mediaUrl = f.mediaSource;
+        contentWidth = width + 2 * inset;
+        y = inset + height + (f.hasCaption ? 0 : inset);
+        if (onCapsule && !metaSize.isEmpty()) {
+            const QSizeF capsule(metaSize.width() + 2 * kCapsulePadX, metaSize.height() + 2 * kCapsulePadY);
+            out->capsule = QRectF(out->media.right() - kCapsuleInset - capsule.width(),
+                                  out->media.bottom() - kCapsuleInset - capsule.height(), capsule.width(), capsule.height());
+        }
+        if (f.hasCaption) {
+            out->caption = std::make_shared<MessageTextLayout>(f.captionBlocks, base, inputs.isMine, f.colors);
+            const double room = std::max(1.0, contentWidth - 20);
+            QSizeF box;
+            if (captionInline && !metaSize.isEmpty()) {
+                const AdaptiveMetadata::Placement placed = AdaptiveMetadata::place(*out->caption, metaSize, room, scale);
+                out->metaBeside = placed.beside;
+                box = placed.size;
+                out->metaRect = QRectF(placed.metaTopLeft + QPointF(10, y + 10), metaSize);
+                out->metaRect.moveRight(contentWidth - 10);
+            } else {
+                box = out->caption->layout(room);
+            }
+            out->captionOrigin = QPointF(10, y + 10);
+            y += 10 + box.height() + 2;
+        }
+    } else if (textual) {
+        QList<MessageMarkupBlock> blocks = f.textBlocks;
+        if (f.kind == QLatin1String("text") && f.textPresentation) {
+            sections = assistantSections(f.textPresentation->content);
+        } else {
+            // Kinds whose content view is not built yet show their text.
+            const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
+            blocks = MessageMarkup::parseBlocks(parsed.text);
+            if (!parsed.text.isEmpty())
+                sections.push_back({AssistantSection::Kind::text, {}, parsed.text});
+        }
+        for (AssistantSection &section : sections) {
+            if (y > 0)
+                y += kSectionGap;
+            if (section.kind == AssistantSection::Kind::text) {
+                out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
+                QSizeF textBox;
+                if (inlineMeta && !metaSize.isEmpty()) {
+                    const AdaptiveMetadata::Placement placed =
+                        AdaptiveMetadata::place(*out->text, metaSize, available, scale);
+                    out->metaBeside = placed.beside;
+                    textBox = placed.size;
+                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
+                } else {
+                    textBox = out->text->layout(available);
+                }
+                out->textOrigin = QPointF(0, y);
+                section.rect = QRectF(0, y, textBox.width(), textBox.height());
+                y += textBox.height();
+                contentWidth = std::max(contentWidth, textBox.width());
+                continue;
+            }
+            // Reasoning, actions and the summary: a title over plain text in
+            // a framed box (the reasoning's text smaller, lines 1.4 apart).
+            const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
+            MessageTextStyle title = messageTextStyle(options.font, f.isDark ? QColor(Qt::white) : QColor(Qt::black),
+                                                      13 * scale);
+            title.font.setWeight(QFont::DemiBold);
+            title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+            section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
+            MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
+                                                     f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
+            body.lineHeight = 1.4;
+            section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
+            const double inner = std::max(1.0, available - 24);
+            const QSizeF titleBox = section.titleLayout->layout(inner);
+            const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
+            section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
+            section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
+                                  section.bodyTop + bodyBox.height() + 24);
+            y += section.rect.height();
+            contentWidth = std::max(contentWidth, section.rect.width());
+        }
     }
-    // The footer: the time under the content when it is not beside the text.
-    if (!metaSize.isEmpty() && out->metaRect.isNull()) {
-        const double top = y + (y > 0 ? AdaptiveMetadata::kLineGap : 0);
-        contentWidth = std::max(contentWidth, metaSize.width());
-        out->metaRect = QRectF(contentWidth - metaSize.width(), top, metaSize.width(), metaSize.height());
-        y = top + metaSize.height();
-    } else if (!out->metaRect.isNull()) {
+
+    // A message that is one web link: its compact card under the text.
+    if (out->content == Kind::text && f.isSingleLink) {
+        const MessageInlineToken &token = f.compactLinkTokens.front();
+        if (const std::optional<QUrl> address = LinkPagePreview::parseWebUrl(token.target.value_or(QString()))) {
+            LinkCardLayout card;
+            card.address = *address;
+            card.host = address->host();
+            if (token.text == token.target) {
+                const QStringList segments = address->path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                card.fallbackTitle = segments.isEmpty() ? QString() : segments.back();
+            } else {
+                card.fallbackTitle = token.text;
+            }
+            card.allowFetch = inputs.isMine && !f.isExpiredP2p;
+            card.fetchable = LinkPagePreview::isFetchable(*address);
+            const double top = y + kLinkCardPadTop;
+            card.rect = QRectF(0, top, std::min(kLinkCardWidth, available), kLinkCardHeight);
+            card.thumbnail = QRectF(card.rect.left() + 7, top + 7, 44, 40);
+            card.loadButton = QRectF(card.rect.right() - 7 - 32, top + 7, 32, 40);
+            y = top + kLinkCardHeight + kLinkCardPadBottom;
+            contentWidth = std::max(contentWidth, card.rect.width());
+            out->linkCard = card;
+        }
+    }
+
+    // The footer: the metadata row at the end under the content, or with
+    // the reactions inside the bubble (their row lands with its own view).
+    double footerInset = 0;
+    if (!metaSize.isEmpty() && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
+        const bool inside = footer == FooterKind::reactionsInside;
+        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : 0.0);
+        const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
+        contentWidth = std::max(contentWidth, metaSize.width() + 2 * footerInset);
+        out->metaRect = QRectF(contentWidth - footerInset - metaSize.width(), top, metaSize.width(), metaSize.height());
+        y = top + metaSize.height() + (inside ? 4.0 : 0.0);
+        if (photo && !inside)
+            y += f.isMediaLayout ? 4.0 : 0.0;
+    } else if (!out->metaRect.isNull() && !photo) {
         // Beside or under the last line, its right edge on the text's.
         out->metaRect.moveLeft(contentWidth - metaSize.width());
     }
@@ -189,29 +534,82 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             section.rect.setWidth(contentWidth);
 
     const double contentTop = headerHeight > 0 ? headerHeight : pad.top();
-    double bubbleWidth = std::max({kMinBubbleWidth, contentWidth + pad.left() + pad.right(), headerWidth});
+    double bubbleWidth = std::max({out->widths.minBubble, contentWidth + pad.left() + pad.right(), headerWidth});
     if (f.isChannelCard)
         bubbleWidth = maxBubble;
-    bubbleWidth = std::min(bubbleWidth, std::max(kMinBubbleWidth, maxBubble));
+    bubbleWidth = std::min(bubbleWidth, std::max(out->widths.minBubble, maxBubble));
     const double bubbleHeight = std::ceil(contentTop + y + pad.bottom());
+
+    // The row: the avatar column, the photo action button on the side
+    // away from the sender, the bubble.
+    const double column = f.hasAvatarColumn ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0;
+    const bool hasMediaActions = f.mediaActionsEnabled && !f.isChannelCard
+                              && (f.isAlbum || f.kind == QLatin1String("image"));
+    const double before = hasMediaActions && inputs.isMine ? kMediaActionSide : 0.0;
+    const double after = hasMediaActions && !inputs.isMine ? kMediaActionSide : 0.0;
+    const double rowContent = column + before + bubbleWidth + after;
+    double left = kSidePadding;
+    if (f.isSystemLike)
+        left = (options.width - rowContent) / 2;
+    else if (f.isTrailing)
+        left = options.width - kSidePadding - rowContent;
+    left = std::max(0.0, left);
+    const bool avatarShown = f.hasAvatarColumn && f.showAvatar;
+    const double rowHeight = std::max({bubbleHeight, avatarShown ? kAvatarColumnAvatar : 0.0,
+                                       hasMediaActions ? kMediaActionSide : 0.0});
     const double top = inputs.groupedWithPrevious ? 2 : 6;
     const double bottom = inputs.groupedWithNext ? 0 : 2;
-    const double left = f.isTrailing ? options.width - kSidePadding - bubbleWidth : kSidePadding;
-    out->bubble = QRectF(std::max(0.0, left), top, bubbleWidth, bubbleHeight);
-    out->height = top + bubbleHeight + bottom;
+    // Aligned at the top in channels, at the bottom elsewhere.
+    const double bubbleTop = f.isChannelMessage ? top : top + rowHeight - bubbleHeight;
+    out->bubble = QRectF(left + column + before, bubbleTop, bubbleWidth, bubbleHeight);
+    out->height = top + rowHeight + bottom;
+    if (avatarShown) {
+        out->avatar = QRectF(left, f.isChannelMessage ? top : top + rowHeight - kAvatarColumnAvatar, kAvatarColumnAvatar,
+                             kAvatarColumnAvatar);
+        out->avatarLook = {f.avatarName, env.avatarBase, f.avatarUrl};
+        if (!f.isChannelMessage && f.hasBusinessProfile)
+            out->businessMark = QRectF(out->avatar.right() + 2 - 13, out->avatar.bottom() + 2 - 13, 13, 13);
+    }
+    // A channel card's photo keeps its button on the card, in a raised circle.
+    if (f.mediaActionsEnabled && f.isChannelCard && (f.isAlbum || f.kind == QLatin1String("image"))) {
+        out->mediaActions = QRectF(out->bubble.right() - 6 - kMediaActionSide, out->bubble.top() + 6, kMediaActionSide,
+                                   kMediaActionSide);
+        out->mediaActionsVisible = !inputs.selectionMode;
+        out->mediaActionsOnCard = true;
+    }
+    if (hasMediaActions) {
+        const double x = inputs.isMine ? out->bubble.left() - kMediaActionSide : out->bubble.right();
+        const double actionTop = f.isChannelMessage ? top : top + rowHeight - kMediaActionSide;
+        out->mediaActions = QRectF(x, actionTop, kMediaActionSide, kMediaActionSide);
+        out->mediaActionsVisible = !inputs.selectionMode;
+    }
 
     // Everything inside the bubble from here on is in row coordinates.
     const QPointF content = out->bubble.topLeft() + QPointF(pad.left(), contentTop);
-    if (f.showSenderName)
-        out->senderRect = QRectF(out->bubble.left() + header.left(), out->bubble.top() + header.top(),
-                                 bubbleWidth - header.left() - header.right(), headerHeight - header.top() - header.bottom());
+    if (f.showSenderName) {
+        out->senderRect.translate(out->bubble.topLeft());
+        out->senderBadgesRect.translate(out->bubble.topLeft());
+    }
     out->textOrigin += content;
     out->metaRect.translate(content);
-    if (f.isChannelCard || out->metaRect.right() > out->bubble.right() - pad.right())
-        out->metaRect.moveRight(out->bubble.right() - pad.right());
+    out->media.translate(content);
+    out->capsule.translate(content);
+    out->captionOrigin += content;
+    if (f.isChannelCard && !out->metaRect.isNull())
+        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
+    else if (out->metaRect.right() > out->bubble.right() - pad.right() - footerInset)
+        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
+    if (out->linkCard) {
+        out->linkCard->rect.translate(content);
+        out->linkCard->thumbnail.translate(content);
+        out->linkCard->loadButton.translate(content);
+    }
+    layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale);
+    out->filled = true;
+    out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
     if (out->text) {
         for (const MessageTextLayout::Target &target : out->text->targets()) {
@@ -220,6 +618,25 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                       target.rect.translated(out->textOrigin));
         }
     }
+    for (const KeyboardButtonLayout &key : out->keyboard)
+        out->targets.emplace_back(QStringLiteral("keyboard:%1:%2").arg(key.row).arg(key.column), key.rect);
+    // Where the failed status stands: its tooltip says so.
+    if (out->meta.delivery == DeliveryStatus::failed) {
+        const QRectF row = out->metaRect.isNull() ? out->capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY)
+                                                  : out->metaRect;
+        if (!row.isNull())
+            out->targets.emplace_back(QStringLiteral("delivery-failed"), out->meta.deliveryRect(row));
+    }
+    if (out->linkCard) {
+        if (out->linkCard->fetchable && !out->linkCard->allowFetch)
+            out->targets.emplace_back(QStringLiteral("link-card-load"), out->linkCard->loadButton);
+        out->targets.emplace_back(QStringLiteral("link-card"), out->linkCard->rect);
+    }
+    // The sender's avatar opens the profile; a channel's avatar does not.
+    if (avatarShown && !f.isChannelMessage && !f.senderId.isEmpty())
+        out->targets.emplace_back(QStringLiteral("avatar"), out->avatar);
+    if (out->mediaActionsVisible)
+        out->targets.emplace_back(QStringLiteral("media-actions"), out->mediaActions);
     out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
     return out;
 }
@@ -238,7 +655,8 @@ DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOp
     return out;
 }
 
-void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state)
+void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
+                          PictureSource *pictures, const LinkCardStore *links)
 {
     const BubbleFacts &f = layout.facts;
     if (f.drawsNothing)
@@ -248,28 +666,79 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
+    if (!layout.avatar.isNull()) {
+        paintInitialsAvatar(painter, layout.avatar, layout.avatarLook, pictures);
+        if (!layout.businessMark.isNull()) {
+            painter.setPen(QPen(f.colors.bgBody, 1.5));
+            painter.setBrush(f.colors.accent);
+            painter.drawEllipse(layout.businessMark.adjusted(0.75, 0.75, -0.75, -0.75));
+            VelminaIcons::paint(painter, QRectF(layout.businessMark.center() - QPointF(3, 3), QSizeF(6, 6)),
+                                bubbleIcons::business(), f.colors.onPrimary());
+        }
+    }
+
     // The frame: the fill, the tail in the same colour, the outline border.
     // The tail is filled over the bubble in the same opaque colour: the same
     // picture as their union, without the cost of uniting paths.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(f.bubbleColor);
-    painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
-    if (f.hasTail)
-        painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
-    if (f.bubbleBorder) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(f.bubbleBorder->color, f.bubbleBorder->width));
-        painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
+    if (layout.filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(f.bubbleColor);
+        painter.drawPath(roundedBubblePath(layout.bubble, f.cornerRadius));
+        if (f.hasTail)
+            painter.drawPath(bubbleTailPath(layout.bubble, f.isTrailing));
+        // A channel's publication card has no outline; the assistant's
+        // answers get a hairline where the style draws none.
+        std::optional<BubbleBorder> border = f.isChannelCard ? std::nullopt : f.bubbleBorder;
+        if (!border && layout.assistantAnswer)
+            border = BubbleBorder{f.isDark ? QColor(255, 255, 255, 18) : f.colors.border, 1};
+        if (border) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(border->color, border->width));
+            painter.drawPath(roundedBubblePath(layout.bubble.adjusted(0.5, 0.5, -0.5, -0.5), f.cornerRadius));
+        }
     }
 
     if (!layout.senderName.isEmpty()) {
-        QFont nameFont = layout.metaFont;
-        nameFont.setPixelSize(static_cast<int>(std::lround(kSenderFontPx * layout.metaFont.pixelSize() / kMetaFontPx)));
-        nameFont.setWeight(QFont::DemiBold);
-        painter.setFont(nameFont);
+        painter.setFont(layout.senderFont);
         painter.setPen(ensureContrastOn(f.colors.accent, f.bubbleColor));
         painter.drawText(layout.senderRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(nameFont).elidedText(layout.senderName, Qt::ElideRight, layout.senderRect.width()));
+                         QFontMetricsF(layout.senderFont).elidedText(layout.senderName, Qt::ElideRight,
+                                                                     layout.senderRect.width() + 0.5));
+        paintSenderBadges(painter, layout.senderBadgesRect, layout.senderBadges, f.colors);
+    }
+
+    if (!layout.media.isNull()) {
+        painter.save();
+        painter.setClipPath(roundedBubblePath(layout.media, f.mediaRadius), Qt::IntersectClip);
+        painter.fillRect(layout.media, withOpacity(f.colors.sidebar(), 0.45));
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QImage picture = pictures && !layout.mediaUrl.isEmpty()
+                                   ? pictures->picture(layout.mediaUrl, static_cast<int>(std::lround(
+                                                                            layout.media.width() * ratio)))
+                                   : QImage();
+        if (!picture.isNull()) {
+            const QSizeF size = QSizeF(picture.size()).scaled(layout.media.size(), Qt::KeepAspectRatioByExpanding);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(layout.media.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+        }
+        painter.restore();
+        if (!layout.capsule.isNull()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 140));
+            painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
+            layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
+        }
+    }
+    if (layout.caption)
+        layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);
+    if (layout.mediaActionsVisible) {
+        if (layout.mediaActionsOnCard) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(f.colors.raised());
+            painter.drawEllipse(layout.mediaActions.adjusted(6, 6, -6, -6));
+        }
+        const QRectF icon(layout.mediaActions.center() - QPointF(9, 9), QSizeF(18, 18));
+        VelminaIcons::paint(painter, icon, bubbleIcons::imageActions(), f.colors.textSec);
     }
 
     for (const AssistantSection &section : layout.sections) {
@@ -288,10 +757,25 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             section.layout->draw(painter, inside + QPointF(0, section.bodyTop), {});
     }
 
-    if (!layout.time.isEmpty()) {
-        painter.setFont(layout.metaFont);
-        painter.setPen(metaColorOf(f, layout.isMine));
-        painter.drawText(layout.metaRect, Qt::AlignRight | Qt::AlignBottom, layout.time);
+    if (!layout.metaRect.isNull())
+        layout.meta.paint(painter, layout.metaRect);
+    if (layout.linkCard)
+        paintLinkCard(painter, *layout.linkCard, f, links);
+
+    // The keyboard: raised keys with their labels in the accent.
+    if (!layout.keyboard.empty()) {
+        painter.setFont(layout.keyboardFont);
+        const QFontMetricsF metrics(layout.keyboardFont);
+        const QColor key = withOpacity(f.colors.raised(), 0.96);
+        const QColor ink = ensureContrastOn(f.colors.accent, f.colors.raised());
+        for (const KeyboardButtonLayout &button : layout.keyboard) {
+            painter.setPen(QPen(withOpacity(f.colors.border, 0.6), 0.75));
+            painter.setBrush(key);
+            painter.drawRoundedRect(button.rect.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+            painter.setPen(ink);
+            const QRectF text = button.rect.adjusted(kKeyboardPadX / 2, 0, -kKeyboardPadX / 2, 0);
+            painter.drawText(text, Qt::AlignCenter, metrics.elidedText(button.label, Qt::ElideRight, text.width()));
+        }
     }
     painter.restore();
 }

@@ -5,7 +5,10 @@
 // the painter only draws what the layout holds. Nothing here is a widget.
 
 #include "ui/bubbles/bubble_facts.h"
+#include "ui/bubbles/bubble_frame.h"
+#include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
+#include "ui/widgets/initials_avatar.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QRectF>
@@ -16,6 +19,9 @@
 class QPainter;
 
 namespace velmina {
+
+class LinkCardStore;
+class PictureSource;
 
 // What of a row the user changed and the list keeps by message id.
 struct BubbleRowState {
@@ -47,19 +53,100 @@ struct AssistantSection {
 // the text, the change summary, whatever their order in the message.
 std::vector<AssistantSection> assistantSections(const AiParsedContent &content);
 
+// The metadata row: edited mark, time, delivery status, views; measured
+// once, drawn wherever the layout puts it (beside the text, in the footer,
+// on the media's capsule).
+struct BubbleMetaRow {
+    MetaLook look;
+    bool edited = false;
+    QString time;
+    std::optional<DeliveryStatus> delivery;
+    bool read = false;
+    DeliveryMarkLook mark;
+    QColor errorColor;
+    QString views;
+    QFont font;
+    QSizeF size;
+    double markGap = 4; // 2 on a file card
+
+    bool isEmpty() const { return size.isEmpty(); }
+    void measure();
+    void paint(QPainter &painter, const QRectF &rect) const;
+    // Where the delivery status is drawn inside a row drawn at `rect`.
+    QRectF deliveryRect(const QRectF &rect) const;
+};
+
+// The sender's badges until the account status badge is drawn by its own
+// view: a verified, tester and business mark, 12 across each.
+struct SenderBadges {
+    bool verified = false;
+    bool tester = false;
+    bool business = false;
+    int count() const { return int(verified) + int(tester) + int(business); }
+};
+
+// A bot's inline button under the bubble.
+struct KeyboardButtonLayout {
+    int row = 0;
+    int column = 0;
+    QString label;
+    Json button;
+    QRectF rect;
+};
+
+// The compact card under a message that is one web link.
+struct LinkCardLayout {
+    QRectF rect;       // 244 wide
+    QRectF thumbnail;  // 44 × 40
+    QRectF loadButton; // where the load button stands while nothing was asked
+    QUrl address;
+    QString fallbackTitle;
+    QString host;
+    bool allowFetch = false; // the user's own message: the card asks by itself
+    bool fetchable = false;
+};
+
 struct BubbleRowLayout {
     BubbleFacts facts;
     bool isMine = false;
+    BubbleContentKind content = BubbleContentKind::text; // the view drawn
+    BubbleWidths widths;
     double height = 0;
     QRectF bubble;
+    bool filled = true; // the bubble has its fill (stickers and system rows have none)
     QString senderName;
     QRectF senderRect;
+    QFont senderFont;
+    SenderBadges senderBadges;
+    QRectF senderBadgesRect;
+    // The avatar column: the avatar when this row shows it.
+    QRectF avatar;
+    AvatarLook avatarLook;
+    QRectF businessMark; // the business sign at the avatar's corner
+    // The photo action button beside the bubble (its place kept in
+    // selection mode, where it is hidden).
+    QRectF mediaActions;
+    bool mediaActionsVisible = false;
+    bool mediaActionsOnCard = false; // over a channel card's corner
+    bool assistantAnswer = false;    // the assistant's message: a hairline border
+    // A photo: the picture's box, its source and corners; the capsule
+    // carrying the time over it; the caption under it.
+    QRectF media;
+    QString mediaUrl;
+    std::shared_ptr<MessageTextLayout> caption;
+    QPointF captionOrigin;
+    QRectF capsule;
+    BubbleMetaRow meta;
+    std::optional<LinkCardLayout> linkCard;
+    // The bot's inline keyboard, 3 under the bubble on the sender's side.
+    std::vector<KeyboardButtonLayout> keyboard;
+    QFont keyboardFont;
     std::shared_ptr<MessageTextLayout> text;
     QPointF textOrigin;
     std::vector<AssistantSection> sections;
     QString time;
     QFont metaFont;
-    QRectF metaRect;
+    QRectF metaRect; // the metadata row outside the capsule (empty when none)
     bool metaBeside = false;
     // The row's clickable parts in row coordinates, most specific first.
     std::vector<std::pair<QString, QRectF>> targets;
@@ -80,20 +167,37 @@ public:
                                                    const BubbleLayoutOptions &options);
     static DateRowLayout layoutDate(const QDate &date, const BubbleLayoutOptions &options);
     // The widest a bubble may be in a list of this width.
-    static double maxBubbleWidth(const BubbleFacts &facts, const BubbleInputs &inputs, double width);
+    static BubbleWidths widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth);
 };
 
 class BubblePainter {
 public:
-    static void paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state);
+    // Pictures (avatars, photos) come from `pictures` once they have
+    // arrived; until then their placeholders are drawn.
+    static void paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
+                      PictureSource *pictures = nullptr, const LinkCardStore *links = nullptr);
     static void paintDate(QPainter &painter, const DateRowLayout &layout, QPointF origin,
                           const VelminaColors &colors);
 };
 
 // Target names: "token:<block>:<index>" (links, mentions, commands,
-// stories), "spoiler:<block>:<index>", "bubble", "row".
+// stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>",
+// "link-card-load", "link-card", "delivery-failed", "avatar", "media-actions",
+// "bubble", "row".
 struct BubbleTarget {
-    enum class Kind { token, spoiler, bubble, row, other };
+    enum class Kind {
+        token,
+        spoiler,
+        keyboard,
+        linkCardLoad,
+        linkCard,
+        deliveryFailed,
+        avatar,
+        mediaActions,
+        bubble,
+        row,
+        other
+    };
     Kind kind = Kind::other;
     int block = -1;
     int index = -1;

@@ -9,6 +9,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/internal_profile_link.h"
+#include "utils/media_urls.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
@@ -81,6 +82,11 @@ LinkContext linkContextFor(QPointer<QWidget> view, BubbleActions &actions)
 }
 
 } // namespace
+
+QString BubbleActions::serviceOrigin() const
+{
+    return siteUri(QString()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
 
 QString normalizedHandle(const QString &raw)
 {
@@ -256,6 +262,73 @@ QCoro::Task<> onInlineKeyboardCallback(QPointer<QWidget> view, BubbleActions &ac
                             messageId);
 }
 
+QCoro::Task<> onInlineKeyboardButton(QPointer<QWidget> view, BubbleActions &actions, Json button, Json message,
+                                     QString chatId, QString chatType)
+{
+    if (!button.is_object())
+        co_return;
+    // Keys of the wrong type refuse the button before any rule runs.
+    for (const char *key : {"url", "action", "switchInlineQuery", "switchInlineQueryCurrentChat"})
+        if (const Json *value = field(button, key); value && !value->is_string()) {
+            qCWarning(lcBubbleLinks).noquote() << "bot button refused: its" << key << "is not a text";
+            co_return;
+        }
+    for (const char *key : {"webApp", "loginUrl"})
+        if (const Json *value = field(button, key); value && !value->is_object()) {
+            qCWarning(lcBubbleLinks).noquote() << "bot button refused: its" << key << "is not a map";
+            co_return;
+        }
+    const QString origin = actions.serviceOrigin();
+    const auto open = [&](const QString &text, const std::optional<QString> &error = std::nullopt) {
+        if (const std::optional<QUrl> uri = resolveLinkUri(origin, text))
+            openLink(linkContextFor(view, actions), *uri, error);
+    };
+    for (const char *key : {"webApp", "loginUrl"})
+        if (const Json *page = readObject(button, {key}))
+            if (const Json *url = field(*page, "url"); url && url->is_string()) {
+                open(toQString(url->get<std::string>()));
+                co_return;
+            }
+    if (readFlag(button, {"pay"})) {
+        actions.showSnack(l10n::tr(QStringLiteral("Платежи пока не поддерживаются")));
+        co_return;
+    }
+    for (const char *key : {"switchInlineQuery", "switchInlineQueryCurrentChat"})
+        if (const QString query = readText(button, {key}); !query.isEmpty()) {
+            actions.switchInlineQuery(chatId, query);
+            co_return;
+        }
+    if (readFlag(button, {"callbackGame"})) {
+        actions.showSnack(l10n::tr(QStringLiteral("Игры пока не поддерживаются")));
+        co_return;
+    }
+    const QString action = readText(button, {"action"}).trimmed();
+    if (action.startsWith(kRevokePrefix)) {
+        co_await onInlineKeyboardCallback(view, actions, std::move(button), std::move(message), chatId, chatType);
+        co_return;
+    }
+    if (action == QLatin1String("open_bot_docs")) {
+        open(QStringLiteral("/docs"));
+        co_return;
+    }
+    const QUrl actionUri(action);
+    const QString scheme = actionUri.scheme().toLower();
+    if (!action.isEmpty() && actionUri.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        openLink(linkContextFor(view, actions), actionUri);
+        co_return;
+    }
+    if (actionUri.isValid() && scheme == QLatin1String("mailto")) {
+        openLink(linkContextFor(view, actions), actionUri,
+                 l10n::tr(QStringLiteral("Не удалось открыть почтовое приложение")));
+        co_return;
+    }
+    if (const QString url = readText(button, {"url"}).trimmed(); !url.isEmpty()) {
+        open(url);
+        co_return;
+    }
+    co_await onInlineKeyboardCallback(view, actions, std::move(button), std::move(message), chatId, chatType);
+}
+
 QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyph, QString message, QString title)
 {
     OverlayHost *host = context ? OverlayHost::of(context) : nullptr;
@@ -312,7 +385,10 @@ QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyp
     frameBox->setContentsMargins(28, 0, 28, 0);
     frameBox->addWidget(card);
     QObject::connect(ok, &QPushButton::clicked, frame, [frame] { closeEnclosingLayer(frame); });
-    co_await host->showDialog(frame, {.barrierDismissible = true, .barrierColor = withOpacity(Qt::black, 0.38)});
+    co_await host->showDialog(frame, {.barrierDismissible = true,
+                                      .barrierColor = withOpacity(Qt::black, 0.38),
+                                      .forward = std::chrono::milliseconds(220),
+                                      .enterScale = 0.94});
 }
 
 LinkPressGesture::LinkPressGesture(QObject *parent) : QObject(parent)

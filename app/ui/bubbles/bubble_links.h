@@ -8,6 +8,7 @@
 #include "utils/json.h"
 #include "utils/open_link.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -38,6 +39,22 @@ public:
     virtual void sendBotCallback(const std::optional<QString> &action, const QString &botId, const QString &chatId,
                                  const QString &data, const QString &messageId) = 0;
     virtual void copyToClipboard(const QString &text) = 0;
+    // The message's actions, opened at a point on the screen. The action
+    // popup lands with its own view; until then nothing opens.
+    virtual void openMessageActions(const QString &messageId, QPoint globalPosition)
+    {
+        Q_UNUSED(messageId);
+        Q_UNUSED(globalPosition);
+    }
+    // A bot button's inline query for the composer; it lands with the
+    // composer's inline mode, until then nothing starts.
+    virtual void switchInlineQuery(const QString &chatId, const QString &query)
+    {
+        Q_UNUSED(chatId);
+        Q_UNUSED(query);
+    }
+    // The origin bare paths of bot buttons resolve against.
+    virtual QString serviceOrigin() const;
     virtual void showSnack(const QString &text) = 0;
     virtual UrlLauncher &launcher() = 0;
 };
@@ -63,6 +80,14 @@ QCoro::Task<> showLinkActionsDialog(QPointer<QWidget> view, BubbleActions &actio
 // after the user confirms; elsewhere it is ignored and logged.
 QCoro::Task<> onInlineKeyboardCallback(QPointer<QWidget> view, BubbleActions &actions, Json button, Json message,
                                        QString chatId, QString chatType);
+
+// A pressed bot button: a web app or login page, the payment and game
+// notices, an inline query, or by its "action": a session revocation (only
+// through onInlineKeyboardCallback's checks), the bot documentation, a web
+// or mail link, its "url", else the callback to the bot. A button whose
+// keys have the wrong types is refused.
+QCoro::Task<> onInlineKeyboardButton(QPointer<QWidget> view, BubbleActions &actions, Json button, Json message,
+                                     QString chatId, QString chatType);
 
 // A small card with an icon, a title, a text and "Понятно".
 QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyph, QString message, QString title);

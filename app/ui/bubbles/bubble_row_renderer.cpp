@@ -3,6 +3,7 @@
 #include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/picture_source.h"
 
 #include "l10n/tr.h"
 
@@ -54,6 +55,9 @@ void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font
                     environment.bubbleStyle, QString::number(environment.fontSize),
                     QString::number(static_cast<int>(environment.reactionPlacement)),
                     environment.compactLinks ? u"c"_qs : u"-"_qs, environment.currentUserId, font.toString(),
+                    environment.deliveredCheckColor, environment.readCheckColor, environment.deliveredCheckShape,
+                    environment.readCheckShape, environment.avatarBase.name(QColor::HexArgb),
+                    environment.chatAvatarUrl.value_or(QString()), environment.chatTitle,
                     QString::number(textScale)}
             .join(QLatin1Char('|'));
     m_environment = std::move(environment);
@@ -92,6 +96,12 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         for (const auto &picture : source->album)
             inputs.albumMessages.push_back(picture->toJson());
         entry.layout = BubbleLayouter::layout(inputs, m_environment, options);
+    }
+    // An own message's link card asks for its preview by itself.
+    if (entry.layout && entry.layout->linkCard && m_links) {
+        const LinkCardLayout &card = *entry.layout->linkCard;
+        if (card.allowFetch && card.fetchable)
+            m_links->request(card.address);
     }
     // A new text hides every spoiler again.
     if (entry.layout) {
@@ -144,7 +154,8 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     }
     const auto state = m_states.constFind(entry.layout->facts.messageId);
     static const BubbleRowState kNone;
-    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state);
+    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state,
+                         m_pictures.data(), m_links.data());
 }
 
 std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const MessageListRow &row, const QRectF &rect)

@@ -7,10 +7,13 @@
 // survives rebuilds and reordering.
 
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include "ui/widgets/picture_source.h"
 #include <memory>
 #include <vector>
 
@@ -59,6 +62,12 @@ public:
     // What every row shares; a change that alters the look drops the cache.
     void setEnvironment(BubbleEnvironment environment, QFont font, double textScale = 1.0);
     const BubbleEnvironment &environment() const { return m_environment; }
+    // Where avatars and photos come from (none: their placeholders).
+    void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
+    // The previews of link cards; own messages' cards ask for theirs when
+    // laid out.
+    void setLinkCards(LinkCardStore *links) { m_links = links; }
+    LinkCardStore *linkCards() const { return m_links.data(); }
 
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
@@ -92,6 +101,8 @@ private:
     QHash<QString, Entry> m_cache;
     QHash<QString, BubbleRowState> m_states;
     int m_layoutsMade = 0;
+    QPointer<PictureSource> m_pictures;
+    QPointer<LinkCardStore> m_links;
 };
 
 } // namespace velmina

@@ -21,16 +21,6 @@ constexpr double kAvatarGap = 12;
 constexpr double kTrailingGap = 8;
 constexpr double kDividerStart = 84;
 
-QColor seedColor(const QString &id, const QColor &accent)
-{
-    // A hue per chat that stays from run to run (qHash is seeded per run).
-    uint hash = 2166136261u;
-    for (const QChar c : id)
-        hash = (hash ^ c.unicode()) * 16777619u;
-    QColor color = QColor::fromHsl(static_cast<int>(hash % 360), 150, 130);
-    return color.isValid() ? color : accent;
-}
-
 // One line of text as a single run, with no markup and no line breaks.
 QString oneLine(const QString &text)
 {
@@ -202,15 +192,9 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
     // Avatar: the chat's initials on its colour until pictures arrive.
     if (m_options.avatars) {
         const double d = 2 * m_density.avatarRadius;
-        const QRectF avatar(left, top, d, d);
-        p.setPen(Qt::NoPen);
-        p.setBrush(seedColor(row.chatId, colors.accent));
-        p.drawEllipse(avatar);
-        QFont initials = m_titlePinned;
-        initials.setPixelSize(std::max(10, static_cast<int>(d * 0.36)));
-        p.setFont(initials);
-        p.setPen(Qt::white);
-        p.drawText(avatar, Qt::AlignCenter, row.avatarText);
+        ChatIdentityAvatarLook avatar = row.avatar;
+        avatar.avatar.base = m_avatarBase;
+        paintChatIdentityAvatar(p, QRectF(left, top, d, d), avatar, false, colors, m_theme.dark, m_pictures);
         left += d + kAvatarGap;
     }
 

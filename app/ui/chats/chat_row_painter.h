@@ -34,6 +34,12 @@ public:
     static Density densityOf(ChatListDensity density);
 
     ChatRowPainter(const VelminaTheme &theme, double textScale, ChatRowOptions options);
+    // The avatars' base colour (avatarBaseColorFor the list) and pictures.
+    void setAvatars(const QColor &base, PictureSource *pictures)
+    {
+        m_avatarBase = base;
+        m_pictures = pictures;
+    }
 
     // The row's height: the density's padding around the taller of the
     // avatar and the text column.
@@ -64,6 +70,8 @@ private:
     double trailingWidth(const ChatRowValues &row) const;
 
     const VelminaTheme &m_theme;
+    QColor m_avatarBase = avatarBaseColor(true, {});
+    PictureSource *m_pictures = nullptr;
     ChatRowOptions m_options;
     Density m_density;
     QFont m_title, m_titlePinned, m_preview, m_previewItalic, m_draftLabel, m_time, m_timeUnread, m_badge, m_live;

@@ -3,6 +3,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/initials_avatar.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -47,6 +48,7 @@ const ChatRowPainter &ChatRowsView::rowPainter()
     if (!m_painter || !(key == m_painterKey)) {
         m_painterKey = key;
         m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
+        m_painter->setAvatars(avatarBaseColorFor(this), nullptr);
     }
     return *m_painter;
 }

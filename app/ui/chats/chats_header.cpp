@@ -7,6 +7,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/chats/chats_icons.h"
 #include "ui/glass/glass_surface.h"
+#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtGui/QMouseEvent>
@@ -61,7 +62,7 @@ protected:
     }
 };
 
-// The signed-in user's initials in a ring that marks the stories strip open.
+// The signed-in user's avatar in a ring that marks the stories strip open.
 class StoriesAvatar : public QAbstractButton {
 public:
     explicit StoriesAvatar(QWidget *parent = nullptr)
@@ -71,9 +72,9 @@ public:
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
     }
-    void set(const QString &initials, bool open)
+    void set(const QString &name, bool open)
     {
-        m_initials = initials;
+        m_name = name;
         m_open = open;
         update();
     }
@@ -88,19 +89,11 @@ protected:
         p.setPen(QPen(m_open ? colors.accent : withOpacity(colors.textSec, 0.35), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(ring);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(colors.accent, 0.18));
-        p.drawEllipse(ring.adjusted(3, 3, -3, -3));
-        QFont font = p.font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Bold);
-        p.setFont(font);
-        p.setPen(colors.accent);
-        p.drawText(ring, Qt::AlignCenter, m_initials);
+        paintInitialsAvatar(p, ring.adjusted(3, 3, -3, -3), {m_name, avatarBaseColorFor(this)});
     }
 
 private:
-    QString m_initials;
+    QString m_name;
     bool m_open = false;
 };
 
@@ -170,10 +163,11 @@ void ChatsHeader::setOffline(bool offline)
     m_offlineTitle->setVisible(offline);
 }
 
-void ChatsHeader::setUser(const QString &initials, bool storiesOpen)
+void ChatsHeader::setUser(const std::optional<QString> &name, bool storiesOpen)
 {
-    m_avatar->setVisible(!initials.isEmpty());
-    static_cast<StoriesAvatar *>(m_avatar)->set(initials, storiesOpen);
+    m_avatar->setVisible(name.has_value());
+    m_avatar->setAccessibleName(name.value_or(QString()));
+    static_cast<StoriesAvatar *>(m_avatar)->set(name.value_or(QString()), storiesOpen);
 }
 
 void ChatsHeader::paintEvent(QPaintEvent *)

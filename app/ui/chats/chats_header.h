@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -32,7 +33,8 @@ public:
     void setOffline(bool offline);
     bool offline() const { return m_offline; }
     // The avatar shows while someone is signed in.
-    void setUser(const QString &initials, bool storiesOpen);
+    // The signed-in user's name for the avatar; none hides it.
+    void setUser(const std::optional<QString> &name, bool storiesOpen);
 
     QToolButton *searchButton() const { return m_search; }
     QWidget *avatarButton() const { return m_avatar; }

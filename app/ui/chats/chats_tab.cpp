@@ -372,12 +372,10 @@ void ChatsTab::applyPull()
     const bool following = !m_pull.storiesExpanded() && m_pull.pullProgress() > 0;
     setStripHeight(height, !following);
     const QString user = m_state.currentUserId();
-    QString initials;
-    if (const UserPtr &me = m_state.currentUser()) {
-        const QString name = me->username.trimmed();
-        initials = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
-    }
-    m_header->setUser(initials, m_pull.storiesExpanded());
+    std::optional<QString> name;
+    if (const UserPtr &me = m_state.currentUser())
+        name = me->username.trimmed();
+    m_header->setUser(name, m_pull.storiesExpanded());
 }
 
 void ChatsTab::setStripHeight(int height, bool animate)

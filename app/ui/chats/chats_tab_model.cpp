@@ -27,17 +27,6 @@ bool sameForCounting(const QList<ChatFolder> &a, const QList<ChatFolder> &b)
     return true;
 }
 
-QString initialsOf(const QString &title)
-{
-    QString out;
-    for (const QString &word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        out.append(word.at(0).toUpper());
-        if (out.size() == 2)
-            break;
-    }
-    return out.isEmpty() ? QStringLiteral("?") : out;
-}
-
 UserPtr peerOf(const Chat &chat, const QString &userId)
 {
     if (chat.type != u"private")
@@ -325,7 +314,8 @@ ChatRowValues ChatsTabModel::archivedRowValues(const ChatPtr &chat)
     ChatRowValues row;
     row.chatId = c.id;
     row.title = titleOf(chat);
-    row.avatarText = initialsOf(row.title);
+    row.avatar = chatIdentityAvatarLook(c, userId, m_state.chats().chatAvatarUrl(chat.get()),
+                                        m_state.chats().isPrivateChatBlocked(chat.get()), m_state.clock().nowMicros());
     // The open chat's draft is being typed: its row keeps the message.
     const bool open = m_state.openChatId() && *m_state.openChatId() == c.id;
     const std::optional<QString> draft = open ? std::nullopt : draftOf(c.id);

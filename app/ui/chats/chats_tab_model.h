@@ -6,6 +6,7 @@
 // the values of each row. The tab and the archive screen draw from it; the
 // tests and the benches drive it directly.
 
+#include "ui/widgets/chat_identity_avatar.h"
 #include "models/chat_folder.h"
 #include "state/chats/chats_state.h"
 
@@ -59,8 +60,9 @@ struct ChatRowValues {
     bool isBusiness = false;
     bool selectionMode = false;
     bool selected = false;
-    // Initials and the avatar's seed, drawn until pictures load.
-    QString avatarText;
+    // The chat's avatar: its picture or initials, its kind's badge or the
+    // peer's presence.
+    ChatIdentityAvatarLook avatar;
 
     // The live label (translated) that marks a broadcast on the air.
     static QString liveLabel();

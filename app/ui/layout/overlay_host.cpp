@@ -163,6 +163,14 @@ void OverlayLayer::layoutPanel()
         int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
         h = std::min(h, room.height());
         QRect r(0, 0, w, h);
+        if (m_settings.enterScale < 1.0) {
+            // Grows about its centre (past 1 for a moment on the way in).
+            const double scale = m_settings.enterScale + (1.0 - m_settings.enterScale) * m_progress;
+            r.setSize(QSize(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale))));
+            r.moveCenter(area.center());
+            m_content->setGeometry(r);
+            break;
+        }
         r.moveCenter(area.center());
         m_content->setGeometry(r.translated(0, static_cast<int>(std::lround(hidden * 24))));
         break;
@@ -221,7 +229,9 @@ void OverlayLayer::runAnimation(double to, Duration duration, std::function<void
     animation->setStartValue(m_progress);
     animation->setEndValue(to);
     animation->setDuration(toMillis(duration));
-    animation->setEasingCurve(to > m_progress ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    const bool grows = m_kind == Kind::dialog && m_settings.enterScale < 1.0;
+    animation->setEasingCurve(to > m_progress ? (grows ? QEasingCurve::OutBack : QEasingCurve::OutCubic)
+                                              : QEasingCurve::InCubic);
     connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_progress = v.toDouble();
         layoutPanel();
@@ -260,7 +270,7 @@ void OverlayLayer::paintEvent(QPaintEvent *)
     QColor barrier = m_settings.barrierColor;
     if (barrier.alpha() == 0)
         return;
-    barrier.setAlphaF(barrier.alphaF() * m_progress);
+    barrier.setAlphaF(barrier.alphaF() * std::clamp(m_progress, 0.0, 1.0));
     QPainter(this).fillRect(rect(), barrier);
 }
 
@@ -406,8 +416,9 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showDialog(QWidget *content, c
     OverlayLayer::Settings s;
     s.barrierDismissible = options.barrierDismissible;
     s.barrierColor = options.barrierColor.value_or(theme.components.dialog.barrier);
-    s.forward = reducedMotionDuration(root(), Motion::dialogForward);
+    s.forward = reducedMotionDuration(root(), options.forward.value_or(Motion::dialogForward));
     s.reverse = reducedMotionDuration(root(), Motion::dialogReverse);
+    s.enterScale = options.enterScale;
     return RouteResult::wait(addLayer(OverlayLayer::Kind::dialog, content, s)->result());
 }
 

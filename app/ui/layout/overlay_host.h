@@ -23,6 +23,10 @@ class AdaptiveModalFrame;
 struct DialogOptions {
     bool barrierDismissible = true;
     std::optional<QColor> barrierColor{}; // the theme's dialog barrier when absent
+    // The entrance: its length (the theme's when absent) and the scale the
+    // dialog grows from, with a slight overshoot, when below 1.
+    std::optional<Duration> forward{};
+    double enterScale = 1.0;
 };
 
 struct SheetOptions {
@@ -50,6 +54,7 @@ public:
         Duration reverse{};
         QRect anchor; // menus: the rectangle they open below
         bool scrollControlled = false; // sheets: may take the full height
+        double enterScale = 1.0;       // dialogs: grow from this scale instead of rising
     };
 
     OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root);
@@ -57,6 +62,7 @@ public:
     Kind kind() const { return m_kind; }
     QWidget *content() const { return m_content; }
     bool barrierDismissible() const { return m_settings.barrierDismissible; }
+    const Settings &settings() const { return m_settings; }
     bool isClosing() const { return m_closing; }
     // The panel's rectangle; everything else is barrier.
     QRect panelRect() const;

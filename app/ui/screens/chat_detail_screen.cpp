@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "models/message.h"
+#include "api/velmina_api.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
@@ -14,6 +15,8 @@
 #include "theme/velmina_theme.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/bubble_interactions.h"
+#include "services/link_page_preview.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/chat/composer_status_rows.h"
@@ -37,9 +40,11 @@
 #include "ui/widgets/smart_message_input.h"
 #include "ui/icons/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
+#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/media_urls.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -107,7 +112,14 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_list = new MessageListView;
     m_renderer = std::make_unique<BubbleRowRenderer>();
     m_list->setRenderer(m_renderer.get());
+    m_linkPreviews = std::make_unique<LinkPagePreviewService>(m_state.clock());
+    m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
+    connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_renderer->setLinkCards(m_linkCards);
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
+    // The photo button opens the message's actions at its own centre.
+    m_bubbleActions->setMessageActionsHandler(
+        [this](const QString &messageId, QPoint at) { Q_EMIT messageActionsRequested(messageId, at); });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     connect(m_list, &MessageListView::rowPressed, this,
             [this](const QString &key, const QString &, Qt::MouseButton button, QPoint globalPos) {
@@ -186,6 +198,9 @@ ChatDetailScreen::~ChatDetailScreen()
         m_screen->dispose();
     // The state goes before the list it scrolls.
     m_screen.reset();
+    // The cards forget their pages before the previews' service goes.
+    delete m_linkCards;
+    m_linkCards = nullptr;
 }
 
 void ChatDetailScreen::resizeEvent(QResizeEvent *event)
@@ -278,9 +293,26 @@ void ChatDetailScreen::applyBuild()
     environment.fontSize = m_state.chatFontPx();
     environment.currentUserId = me;
     environment.chatTitle = m_title->text();
+    if (chat)
+        environment.chat = chat->toJson();
+    environment.chatAvatarUrl = m_state.chats().chatAvatarUrl(chat.get());
+    const Json &appearance = m_state.appearanceSettings();
+    environment.deliveredCheckColor = readText(appearance, {"deliveredCheckColor"});
+    environment.readCheckColor = readText(appearance, {"readCheckColor"});
+    environment.deliveredCheckShape = readText(appearance, {"deliveredCheckShape"});
+    environment.readCheckShape = readText(appearance, {"readCheckShape"});
+    if (environment.deliveredCheckColor.isEmpty())
+        environment.deliveredCheckColor = QStringLiteral("auto");
+    if (environment.readCheckColor.isEmpty())
+        environment.readCheckColor = QStringLiteral("#0A84FF");
+    environment.avatarBase = avatarBaseColorFor(m_list);
+    const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
+    const QUrl api(m_state.api().baseUrl());
+    const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     m_renderer->setEnvironment(environment, look.font);
     const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
-                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5);
+                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5)
+                        ^ (quint64(blocked) << 6);
     m_interactions->setChatId(m_selection.chatId);
     // Links rest while messages are being selected.
     m_interactions->setLinksEnabled(!m_screen->selectionMode());
@@ -341,6 +373,12 @@ void ChatDetailScreen::applyBuild()
             row.inputs.sameSenderDayWithPrevious = facts.sameSenderDayAsOlder;
             row.inputs.sameSenderDayWithNext = facts.sameSenderDayAsNewer;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
+            row.inputs.mediaActionsEnabled = !blocked;
+            // Only a message without text of its own shows its preview.
+            if (!message.content || message.content->isEmpty())
+                row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
+            if (message.sender)
+                row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
             const quint64 revision = (serialOf(item.message) << 12) ^ (quint64(facts.groupedWithOlder) << 1)
                                    ^ (quint64(facts.groupedWithNewer) << 2) ^ (quint64(facts.sameSenderDayAsOlder) << 3)
                                    ^ (quint64(facts.sameSenderDayAsNewer) << 4) ^ (quint64(facts.bottomGap) << 5)

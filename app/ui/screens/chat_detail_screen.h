@@ -31,6 +31,8 @@ namespace velmina {
 class AppState;
 class AppStateBubbleActions;
 class BubbleInteractions;
+class LinkCardStore;
+class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatSkeleton;
 class ComposerActionToolbar;
@@ -154,6 +156,9 @@ private:
     QHash<const Message *, RecordSerial> m_recordSerials;
     quint64 m_lastSerial = 0;
     std::unique_ptr<BubbleRowRenderer> m_renderer;
+    // Link previews are read from the pages themselves, never through the service.
+    std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
+    LinkCardStore *m_linkCards = nullptr;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
     // What a press on a row needs of it, by row key, from the last build.

@@ -1,9 +1,11 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "theme/color_utils.h"
 #include "theme/theme_controller.h"
 #include "theme/media_settings.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/layout/overlay_host.h"
 
@@ -293,4 +295,229 @@ TEST(BubbleGallery, DialogScreens)
                   QStringLiteral("bubbles_dialog_notice_"));
         }
     }
+}
+
+namespace {
+
+struct KindSample {
+    const char *id;
+    bool mine;
+    int minute;
+    Json extra;
+    QString preview{};
+};
+
+Json kindMessage(const KindSample &s)
+{
+    Json m{{"_id", s.id},
+           {"type", "text"},
+           {"content", ""},
+           {"sender", Json{{"_id", s.mine ? "me" : "u2"}}},
+           {"createdAt", toStd(QStringLiteral("2026-03-01T%1:%2:00.000")
+                                   .arg(10 + s.minute / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(s.minute % 60, 2, 10, QLatin1Char('0')))}};
+    for (auto it = s.extra.begin(); it != s.extra.end(); ++it)
+        m[it.key()] = it.value();
+    return m;
+}
+
+// One bubble of every kind, oldest first, own and another's.
+const std::vector<KindSample> &kindSamples()
+{
+    static const std::vector<KindSample> samples{
+        {"k1", false, 0, {{"content", "Всем привет! Обычный текст с временем в строке."}}},
+        {"k2", false, 1, {{"type", "image"}, {"fileUrl", "/f/sea.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1200}}},
+        {"k3", true, 3,
+         {{"type", "image"}, {"fileUrl", "/f/sunset.jpg"}, {"mediaWidth", 1080}, {"mediaHeight", 1350},
+          {"content", "Закат над морем 🌅"}, {"readBy", Json::array({"u2"})}}},
+        {"k4", true, 10, {{"type", "image"}}},
+        {"k5", false, 20, {{"type", "video"}, {"fileUrl", "/f/clip.mp4"}}, QStringLiteral("🎬 Видео")},
+        {"k6", true, 21, {{"type", "voice"}, {"fileUrl", "/f/note.ogg"}}, QStringLiteral("🎤 Голосовое сообщение")},
+        {"k7", false, 30, {{"type", "file"}, {"fileUrl", "/f/report.pdf"}, {"fileName", "отчёт.pdf"}}, QStringLiteral("📎 отчёт.pdf")},
+        {"k8", true, 31, {{"type", "sticker"}, {"content", "🙂"}}},
+        {"k9", false, 40, {{"type", "poll"}}, QStringLiteral("📊 Опрос: куда идём в субботу?")},
+        {"k10", false, 41, {{"type", "system"}, {"content", "Анна закрепила сообщение"}}},
+        {"k11", true, 50, {{"content", "Пересланный текст"}, {"forwardedContent", "Пересланный текст"}}},
+        {"k12", false, 51, {{"content", "Да, согласен с этим"}, {"replyTo", Json{{"_id", "k1"}, {"content", "Всем привет!"}}}}},
+        {"k13", true, 60, {{"content", "Исправленное сообщение"}, {"isEdited", true}}},
+        {"k14", true, 61, {{"_id", "temp_14"}, {"content", "Ещё отправляется"}}},
+        {"k15", true, 62, {{"_id", "temp_15"}, {"content", "Не отправилось"}, {"deliveryState", "failed"}}},
+        {"k16", true, 63, {{"content", "Прочитано собеседником"}, {"readBy", Json::array({"u2"})}, {"views", 1284}}},
+        {"k17", false, 70,
+         {{"content", "Выберите тариф:"},
+          {"replyMarkup",
+           Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Базовый"}}, Json{{"text", "Премиум"}}}),
+                                                Json::array({Json{{"text", "Открыть сайт"}, {"url", "https://example.org"}}})})}}}}},
+        {"k18", true, 80, {{"content", "https://example.org/docs/getting-started"}}},
+        {"k19", false, 81, {{"content", "[Документация проекта](https://docs.example.org/guide)"}}},
+    };
+    return samples;
+}
+
+std::pair<std::vector<BubbleRow>, std::vector<MessageListRow>> kindRows(const QString &chatType)
+{
+    const std::vector<KindSample> &samples = kindSamples();
+    std::vector<BubbleRow> rows;
+    std::vector<MessageListRow> listRows;
+    const auto system = [&](int j) { return readText(samples[std::size_t(j)].extra, {"type"}) == QLatin1String("system"); };
+    for (int i = static_cast<int>(samples.size()) - 1; i >= 0; --i) {
+        const KindSample &s = samples[static_cast<std::size_t>(i)];
+        const auto same = [&](int j) {
+            return j >= 0 && j < static_cast<int>(samples.size()) && samples[std::size_t(j)].mine == s.mine && !system(j)
+                && !system(i);
+        };
+        const auto near = [&](int j) { return same(j) && std::abs(samples[std::size_t(j)].minute - s.minute) < 5; };
+        BubbleInputs in{.message = kindMessage(s),
+                        .isMine = s.mine,
+                        .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
+                        .chatType = chatType,
+                        .groupedWithPrevious = near(i - 1),
+                        .groupedWithNext = near(i + 1),
+                        .sameSenderDayWithPrevious = same(i - 1),
+                        .sameSenderDayWithNext = same(i + 1),
+                        .mediaActionsEnabled = true,
+                        .listPreview = s.preview};
+        rows.push_back({false, {}, in});
+        listRows.push_back({QString::fromLatin1(s.id), 1});
+    }
+    return {std::move(rows), std::move(listRows)};
+}
+
+} // namespace
+
+// One bubble per kind in private chats, groups and channels, tailed and
+// outlined, light and dark, narrow and wide.
+TEST(BubbleGallery, KindScreens)
+{
+    for (const int width : {370, 900}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            for (const QString &style : {QStringLiteral("tailed"), QStringLiteral("outline")}) {
+                for (const QString &chatType : {QStringLiteral("private"), QStringLiteral("group"), QStringLiteral("channel")}) {
+                    ThemedRoot themed(key);
+                    BubbleRowRenderer renderer;
+                    auto *box = new QVBoxLayout(&themed.root);
+                    box->setContentsMargins(0, 0, 0, 0);
+                    auto *list = new MessageListView(&themed.root);
+                    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    box->addWidget(list);
+                    const ThemedBubbleLook look = themedBubbleLook(&themed.root);
+                    BubbleEnvironment env;
+                    env.colors = look.colors;
+                    env.isDark = look.isDark;
+                    env.bubbleStyle = style;
+                    env.currentUserId = QStringLiteral("me");
+                    env.chatTitle = QStringLiteral("Новости района");
+                    renderer.setEnvironment(env, look.font);
+                    // Own links' previews arrive at once; others' wait for a press.
+                    LinkCardStore links([](QUrl) -> QCoro::Task<std::optional<LinkPagePreview>> {
+                        co_return LinkPagePreview{QStringLiteral("Начало работы — документация Example"), std::nullopt};
+                    });
+                    renderer.setLinkCards(&links);
+                    auto [rows, listRows] = kindRows(chatType);
+                    renderer.setRows(std::move(rows));
+                    list->setRenderer(&renderer);
+                    list->setRows(std::move(listRows));
+                    themed.root.resize(width, chatType == QLatin1String("channel") ? 2300 : 1560);
+                    themed.root.show();
+                    list->layoutNow();
+                    QCoreApplication::processEvents();
+                    saveScreenshot(&themed.root,
+                                   QStringLiteral("bubbles_kinds_%1_%2_%3_%4").arg(chatType, style).arg(width).arg(key));
+                }
+            }
+        }
+    }
+}
+
+// The delivery mark is drawn in its colour; the avatar's disc in the
+// name's colour; the avatar column is 32 + 7 with the page showing between.
+TEST(BubbleGallery, FrameProbes)
+{
+    BubbleEnvironment env;
+    env.currentUserId = QStringLiteral("me");
+    env.readCheckColor = QStringLiteral("#E0321E");
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    const auto paint = [&](const BubbleRowLayout &layout) {
+        QImage image(400, static_cast<int>(layout.height) + 4, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        BubblePainter::paint(painter, layout, QPointF(0, 0), {});
+        return image;
+    };
+
+    Json read = sampleMessage({"r1", true, QStringLiteral("Прочитано"), 0});
+    read["readBy"] = Json::array({"u2"});
+    const auto own = BubbleLayouter::layout({.message = read, .isMine = true, .chatType = QStringLiteral("private")}, env,
+                                            {400, 1.0, font});
+    ASSERT_TRUE(own->meta.delivery);
+    const QColor mark = own->meta.mark.color;
+    EXPECT_EQ(mark.rgb(), ensureContrastOn(QColor(0xE0, 0x32, 0x1E), own->facts.colors.msgOut).rgb());
+    const QImage image = paint(*own);
+    const QRectF box = own->meta.deliveryRect(own->metaRect);
+    // The inkiest pixel of the mark lies between the bubble's fill and the
+    // mark's colour: the mark is drawn in it.
+    const QColor fill = own->facts.bubbleColor;
+    QColor inkiest = fill;
+    double most = 0;
+    for (int x = int(box.left()); x < int(std::ceil(box.right())); ++x)
+        for (int y = int(box.top()); y < int(std::ceil(box.bottom())); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            const double d = std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue());
+            if (d > most) {
+                most = d;
+                inkiest = c;
+            }
+        }
+    ASSERT_GT(most, 120);
+    const double t = double(inkiest.red() - fill.red()) / double(mark.red() - fill.red());
+    EXPECT_GT(t, 0.5);
+    EXPECT_NEAR(inkiest.green(), fill.green() + t * (mark.green() - fill.green()), 12);
+    EXPECT_NEAR(inkiest.blue(), fill.blue() + t * (mark.blue() - fill.blue()), 12);
+
+    Json fromAnna = sampleMessage({"a1", false, QStringLiteral("Привет из группы"), 0});
+    env.avatarBase = QColor(0x48, 0x69, 0x86);
+    const auto other = BubbleLayouter::layout(
+        {.message = fromAnna, .senderName = QStringLiteral("Анна Смирнова"), .chatType = QStringLiteral("group")}, env,
+        {400, 1.0, font});
+    ASSERT_FALSE(other->avatar.isNull());
+    const QImage group = paint(*other);
+    const QColor disc = avatarDiscColor(env.avatarBase, avatarColorIndex(QStringLiteral("Анна Смирнова")));
+    EXPECT_EQ(group.pixelColor(int(other->avatar.left()) + 4, int(other->avatar.center().y())).rgb(), disc.rgb());
+    EXPECT_DOUBLE_EQ(other->avatar.width(), 32);
+    EXPECT_DOUBLE_EQ(other->bubble.left() - other->avatar.left(), 32 + 7);
+    // Between the avatar and the bubble (above the tail) only the page.
+    for (int x = int(std::ceil(other->avatar.right())) + 1; x < int(other->bubble.left()) - 7; ++x)
+        EXPECT_EQ(group.pixelColor(x, int(other->avatar.top()) + 4).rgb(), QColor(Qt::white).rgb()) << x;
+    EXPECT_EQ(group.pixelColor(int(other->bubble.left()) + 2, int(other->avatar.top()) + 4).rgb(),
+              other->facts.bubbleColor.rgb());
+}
+
+// The notice dialog grows in over 220 ms from 0.94 of its size, about its
+// centre, over a barrier of black at 38 %.
+TEST(BubbleGallery, NoticeDialogGrowsIn)
+{
+    FakeClock clock;
+    QWidget root;
+    auto *overlays = new OverlayHost(&root, clock);
+    root.resize(600, 600);
+    root.show();
+    auto task = showBubbleNoticeDialog(&root, QStringLiteral("ℹ"), QStringLiteral("Звонок уже завершён."),
+                                       QStringLiteral("Звонок завершён"));
+    QCoreApplication::processEvents();
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->settings().forward, std::chrono::milliseconds(220));
+    EXPECT_DOUBLE_EQ(layer->settings().enterScale, 0.94);
+    EXPECT_EQ(layer->settings().barrierColor.rgba(), withOpacity(Qt::black, 0.38).rgba());
+    ASSERT_TRUE(layer->isAnimating());
+    const QRect start = layer->panelRect();
+    layer->finishAnimation();
+    const QRect end = layer->panelRect();
+    EXPECT_NEAR(start.width(), 0.94 * end.width(), 1.5);
+    EXPECT_NEAR(start.height(), 0.94 * end.height(), 1.5);
+    EXPECT_NEAR(start.center().x(), end.center().x(), 1);
+    EXPECT_NEAR(start.center().y(), end.center().y(), 1);
+    layer->close();
+    layer->finishAnimation();
+    velmina::testing::runTask(std::move(task));
 }

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/link_card_store.h"
 #include "ui/chat/message_list_view.h"
 #include "theme/media_settings.h"
 #include "ui/layout/overlay_host.h"
@@ -13,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <qcoro/qcorotimer.h>
 #include <QtTest/QTest>
+#include <QtWidgets/QToolTip>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -25,10 +27,11 @@ namespace {
 class RecordingLauncher final : public UrlLauncher {
 public:
     std::vector<QUrl> launched;
+    bool refuse = false;
     bool launch(const QUrl &url, LaunchMode) override
     {
         launched.push_back(url);
-        return true;
+        return !refuse;
     }
 };
 
@@ -71,6 +74,11 @@ public:
         callbacks << action.value_or(QString());
     }
     void copyToClipboard(const QString &text) override { copied << text; }
+    std::vector<std::pair<QString, QPoint>> messageActions;
+    void openMessageActions(const QString &id, QPoint at) override { messageActions.emplace_back(id, at); }
+    QStringList queries;
+    void switchInlineQuery(const QString &, const QString &query) override { queries << query; }
+    QString serviceOrigin() const override { return QStringLiteral("https://velmina.test"); }
     void showSnack(const QString &text) override { snacks << text; }
     UrlLauncher &launcher() override { return recorder; }
 };
@@ -98,11 +106,18 @@ struct BubbleListFixture : ::testing::Test {
 
     void show(const std::vector<Json> &messagesNewestFirst)
     {
+        std::vector<BubbleInputs> inputs;
+        for (const Json &message : messagesNewestFirst)
+            inputs.push_back({.message = message, .chatType = QStringLiteral("private")});
+        showRows(inputs);
+    }
+    void showRows(const std::vector<BubbleInputs> &inputsNewestFirst)
+    {
         std::vector<BubbleRow> rows;
         std::vector<MessageListRow> listRows;
-        for (const Json &message : messagesNewestFirst) {
-            rows.push_back({false, {}, BubbleInputs{.message = message, .chatType = QStringLiteral("private")}});
-            listRows.push_back({readText(message, {"_id"}), 1});
+        for (const BubbleInputs &inputs : inputsNewestFirst) {
+            rows.push_back({false, {}, inputs});
+            listRows.push_back({readText(inputs.message, {"_id"}), 1});
         }
         renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
         renderer.setRows(std::move(rows));
@@ -169,6 +184,183 @@ TEST_F(BubbleListFixture, EqualSpoilersRevealTogetherEvenWhileLinksAreInert)
     ASSERT_EQ(spoilers.size(), 2u);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, spoilers[1]);
     EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
+}
+
+// A click on a group sender's avatar opens the profile; a channel's avatar
+// and a plain click on a bubble do nothing; the photo button opens the
+// actions at its own centre, whatever the pointer.
+TEST_F(BubbleListFixture, AvatarAndPhotoButtonAct)
+{
+    Json fromAnna = textMessage(QStringLiteral("m1"), QStringLiteral("привет"));
+    fromAnna["sender"] = Json{{"_id", "u-anna"}};
+    Json photo{{"_id", "m2"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"sender", Json{{"_id", "me"}}}};
+    Json post = textMessage(QStringLiteral("m3"), QStringLiteral("пост"));
+    post["sender"] = Json{{"_id", "u-anna"}};
+    showRows({
+        {.message = post, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("channel"), .widthFactor = 1.0},
+        {.message = photo, .isMine = true, .chatType = QStringLiteral("group"), .mediaActionsEnabled = true},
+        {.message = fromAnna, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("group")}});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("bubble")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("avatar")));
+    EXPECT_EQ(actions.profiles, QStringList{QStringLiteral("u-anna")});
+    EXPECT_TRUE(actions.messageActions.empty());
+
+    const QPoint button = pointOf(1, QStringLiteral("media-actions"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button + QPoint(15, -15));
+    ASSERT_EQ(actions.messageActions.size(), 1u);
+    EXPECT_EQ(actions.messageActions[0].first, QStringLiteral("m2"));
+    const auto layout = renderer.layoutAt(1, list->rows()[1], list->viewport()->width());
+    EXPECT_EQ(actions.messageActions[0].second,
+              list->viewport()->mapToGlobal((layout->mediaActions.center() + list->rowRect(1).topLeft()).toPoint()));
+
+    // The channel's avatar is shown but opens nothing.
+    const auto channel = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_FALSE(channel->avatar.isNull());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      (channel->avatar.center() + list->rowRect(0).topLeft()).toPoint());
+    EXPECT_EQ(actions.profiles.size(), 1);
+    EXPECT_TRUE(actions.snacks.isEmpty());
+}
+
+// A bot button acts by the first of its keys that applies.
+TEST_F(BubbleListFixture, InlineKeyboardButtonsActByTheirKeys)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("бот"))});
+    const Json message{{"_id", "m1"}, {"sender", Json{{"_id", "bot1"}}}};
+    struct Case {
+        const char *name;
+        Json button;
+        QString launched;
+        QString snack;
+        QString query;
+        bool callback;
+    };
+    const std::vector<Case> cases{
+        {"a web app before its url", {{"webApp", {{"url", "https://app.example/x"}}}, {"url", "https://other.example"}},
+         "https://app.example/x", {}, {}, false},
+        {"a login page", {{"loginUrl", {{"url", "/login"}}}}, "https://velmina.test/login", {}, {}, false},
+        {"payments before the query", {{"pay", true}, {"switchInlineQuery", "кот"}}, {},
+         QStringLiteral("Платежи пока не поддерживаются"), {}, false},
+        {"an inline query here", {{"switchInlineQueryCurrentChat", "пёс"}}, {}, {}, QStringLiteral("пёс"), false},
+        {"a game", {{"callbackGame", true}}, {}, QStringLiteral("Игры пока не поддерживаются"), {}, false},
+        {"the action's link before the url", {{"action", "https://example.org/a"}, {"url", "/b"}}, "https://example.org/a", {},
+         {}, false},
+        {"a word action with a url", {{"action", "buy"}, {"url", "/shop"}}, "https://velmina.test/shop", {}, {}, false},
+        {"a word action alone", {{"action", "buy"}, {"callbackData", "42"}}, {}, {}, {}, true},
+        {"no keys at all", Json::object(), {}, {}, {}, true},
+        {"the documentation", {{"action", " open_bot_docs "}}, "https://velmina.test/docs", {}, {}, false},
+        {"an empty revocation", {{"action", "revoke_session:   "}}, {}, {}, {}, false},
+        {"a url that is not a text", {{"url", 5}, {"action", "buy"}}, {}, {}, {}, false},
+        {"a web app that is not a map", {{"webApp", "https://app.example"}}, {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.recorder.launched.clear();
+        actions.snacks.clear();
+        actions.queries.clear();
+        actions.callbacks.clear();
+        runTask(onInlineKeyboardButton(list, actions, c.button, message, QStringLiteral("c1"), QStringLiteral("bot")));
+        EXPECT_EQ(actions.recorder.launched.empty() ? QString() : actions.recorder.launched.front().toString(), c.launched);
+        EXPECT_EQ(actions.snacks.isEmpty() ? QString() : actions.snacks.front(), c.snack);
+        EXPECT_EQ(actions.queries.isEmpty() ? QString() : actions.queries.front(), c.query);
+        EXPECT_EQ(actions.callbacks.size(), c.callback ? 1 : 0);
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+    // A mail link the system cannot open says so.
+    actions.recorder.refuse = true;
+    actions.snacks.clear();
+    runTask(onInlineKeyboardButton(list, actions, Json{{"action", "mailto:help@example.org"}}, message, QStringLiteral("c1"),
+                                   QStringLiteral("bot")));
+    EXPECT_EQ(actions.snacks, QStringList{QStringLiteral("Не удалось открыть почтовое приложение")});
+}
+
+// The keyboard lies 3 under the bubble at the sender's edge; a click on a
+// key sends the bot its callback.
+TEST_F(BubbleListFixture, InlineKeyboardUnderTheBubble)
+{
+    Json own = textMessage(QStringLiteral("m1"), QStringLiteral("моё"));
+    own["replyMarkup"] = Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Да"}}, Json{{"text", "Нет"}}}),
+                                                              "не ряд", Json::array({Json{{"text", "Позже"}}, 5}),
+                                                              Json::array()})}};
+    Json bot = textMessage(QStringLiteral("m2"), QStringLiteral("Выберите вариант"));
+    bot["sender"] = Json{{"_id", "bot1"}};
+    bot["replyMarkup"] = Json{{"inlineKeyboard", Json::array({Json::array({Json{{"text", "Первый"}, {"callbackData", "1"}},
+                                                                           Json{{"text", "Второй"}, {"callbackData", "2"}}})})}};
+    Json empty = textMessage(QStringLiteral("m3"), QStringLiteral("без кнопок"));
+    empty["replyMarkup"] = Json{{"inlineKeyboard", Json::array()}};
+    showRows({{.message = empty, .chatType = QStringLiteral("bot")},
+              {.message = bot, .chatType = QStringLiteral("bot")},
+              {.message = own, .isMine = true, .chatType = QStringLiteral("bot")}});
+    const int width = list->viewport()->width();
+    const auto mine = renderer.layoutAt(2, list->rows()[2], width);
+    ASSERT_EQ(mine->keyboard.size(), 3u);
+    EXPECT_EQ(mine->keyboard[2].label, QStringLiteral("Позже"));
+    EXPECT_EQ(mine->keyboard[2].row, 1);
+    EXPECT_DOUBLE_EQ(mine->keyboard[0].rect.top(), mine->bubble.bottom() + 3);
+    EXPECT_DOUBLE_EQ(mine->keyboard[1].rect.right(), mine->keyboard[2].rect.right());
+    EXPECT_NEAR(mine->keyboard[2].rect.right(), mine->bubble.right(), 1e-9);
+    EXPECT_GE(mine->height, mine->keyboard[2].rect.bottom());
+    const auto theirs = renderer.layoutAt(1, list->rows()[1], width);
+    ASSERT_EQ(theirs->keyboard.size(), 2u);
+    EXPECT_DOUBLE_EQ(theirs->keyboard[0].rect.left(), theirs->bubble.left());
+    EXPECT_TRUE(renderer.layoutAt(0, list->rows()[0], width)->keyboard.empty());
+
+    list->layoutNow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("keyboard:0:1")));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.callbacks.isEmpty(); }));
+    EXPECT_EQ(actions.callbacks.size(), 1);
+}
+
+// Own messages' cards ask for their page when laid out; another's card asks
+// only when its load button is pressed; the card itself offers the link's
+// actions.
+TEST_F(BubbleListFixture, LinkCardsAskForTheirPages)
+{
+    QStringList asked;
+    LinkCardStore links([&asked](QUrl page) -> QCoro::Task<std::optional<LinkPagePreview>> {
+        asked << page.toString();
+        co_return LinkPagePreview{QStringLiteral("Заголовок страницы"), std::nullopt};
+    });
+    renderer.setLinkCards(&links);
+    showRows({{.message = textMessage(QStringLiteral("m2"), QStringLiteral("https://example.org/b#part")),
+               .chatType = QStringLiteral("private")},
+              {.message = textMessage(QStringLiteral("m1"), QStringLiteral("https://example.org/a")), .isMine = true,
+               .chatType = QStringLiteral("private")}});
+    ASSERT_TRUE(processEventsUntil([&] { return links.entry(QUrl(QStringLiteral("https://example.org/a"))) != nullptr; }));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("https://example.org/a")});
+    EXPECT_EQ(links.entry(QUrl(QStringLiteral("https://example.org/a")))->title, QStringLiteral("Заголовок страницы"));
+    EXPECT_EQ(links.entry(QUrl(QStringLiteral("https://example.org/b"))), nullptr);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("link-card-load")));
+    ASSERT_TRUE(processEventsUntil([&] { return asked.size() == 2; }));
+    // The fragment is not part of the page's address.
+    EXPECT_EQ(asked.back(), QStringLiteral("https://example.org/b"));
+    EXPECT_EQ(openDialog(), nullptr);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("link-card")));
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    EXPECT_TRUE(actions.recorder.launched.empty());
+    press(QStringLiteral("Закрыть"));
+}
+
+// Painted parts carry their tooltips: the failed mark, the photo button.
+TEST_F(BubbleListFixture, PaintedPartsHaveTooltips)
+{
+    Json failed = textMessage(QStringLiteral("temp_1"), QStringLiteral("не ушло"));
+    failed["deliveryState"] = "failed";
+    Json photo{{"_id", "m2"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}};
+    showRows({{.message = photo, .isMine = true, .chatType = QStringLiteral("private"), .mediaActionsEnabled = true},
+              {.message = failed, .isMine = true, .chatType = QStringLiteral("private")}});
+    const auto tooltipAt = [&](QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(pointOf(1, QStringLiteral("delivery-failed"))), QStringLiteral("Не отправлено"));
+    EXPECT_EQ(tooltipAt(pointOf(0, QStringLiteral("media-actions"))), QStringLiteral("Действия с фото"));
+    EXPECT_EQ(BubbleInteractions::tooltipOf(QStringLiteral("bubble")), QString());
+    EXPECT_EQ(BubbleInteractions::tooltipOf(QStringLiteral("link-card-load")), QStringLiteral("Загрузить обложку"));
 }
 
 TEST_F(BubbleListFixture, LongPressOnALinkOpensItsActionsAndNoTap)
