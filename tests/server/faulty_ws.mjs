@@ -20,7 +20,7 @@
 //   {"cmd":"burst","count":N}           N events "receive_message" [{"seq": 0…N-1, "text"}]
 //                                       of about 400 bytes, written in one go, then
 //                                       "burst_end" [N]; reports {"event":"stalled","unsent"}
-//                                       once the client has stopped taking them for 200 ms
+//                                       each time the client stops taking them for 200 ms
 //   {"cmd":"kill"}                      destroys the newest connection's TCP socket
 // normal: open packet, then the CONNECT answer, and a ping every pingInterval.
 // silent: like normal without pings. hang: accepts the WebSocket, says nothing.
@@ -83,20 +83,19 @@ server.on('upgrade', (req, socket, head) => {
 });
 
 // Bytes the kernel would not take yet stay in the socket's writable buffer;
-// when that amount stops shrinking, the client is not reading.
-function reportStall(ws) {
+// each time that amount stops shrinking for 200 ms, the client is not
+// reading, and it is said again after every stretch of progress.
+function reportStalls(ws) {
   const socket = ws?._socket;
   if (!socket) return;
   let last = -1;
   let still = 0;
   const timer = setInterval(() => {
     const unsent = socket.writableLength;
-    if (unsent === 0) return clearInterval(timer);
+    if (unsent === 0 || socket.destroyed) return clearInterval(timer);
     still = unsent === last ? still + 1 : 0;
     last = unsent;
-    if (still < 10) return;
-    clearInterval(timer);
-    out({ event: 'stalled', unsent });
+    if (still === 10) out({ event: 'stalled', unsent });
   }, 20);
 }
 
@@ -134,7 +133,7 @@ commands.on('line', (line) => {
       for (let seq = 0; seq < count; ++seq)
         newest?.send(`42${JSON.stringify(['receive_message', { seq, text }])}`);
       newest?.send(`42${JSON.stringify(['burst_end', count])}`);
-      reportStall(newest);
+      reportStalls(newest);
       break;
     }
     case 'kill':
