@@ -17,6 +17,10 @@
 //   {"cmd":"send","frames":[...]}       several, written in one go
 //   {"cmd":"sendBinary","base64":"..."} a binary frame on the newest connection
 //   {"cmd":"ping"}                      an Engine.IO ping on the newest connection
+//   {"cmd":"burst","count":N}           N events "receive_message" [{"seq": 0…N-1, "text"}]
+//                                       of about 400 bytes, written in one go, then
+//                                       "burst_end" [N]; reports {"event":"stalled","unsent"}
+//                                       each time the client stops taking them for 200 ms
 //   {"cmd":"kill"}                      destroys the newest connection's TCP socket
 // normal: open packet, then the CONNECT answer, and a ping every pingInterval.
 // silent: like normal without pings. hang: accepts the WebSocket, says nothing.
@@ -78,6 +82,23 @@ server.on('upgrade', (req, socket, head) => {
   });
 });
 
+// Bytes the kernel would not take yet stay in the socket's writable buffer;
+// each time that amount stops shrinking for 200 ms, the client is not
+// reading, and it is said again after every stretch of progress.
+function reportStalls(ws) {
+  const socket = ws?._socket;
+  if (!socket) return;
+  let last = -1;
+  let still = 0;
+  const timer = setInterval(() => {
+    const unsent = socket.writableLength;
+    if (unsent === 0 || socket.destroyed) return clearInterval(timer);
+    still = unsent === last ? still + 1 : 0;
+    last = unsent;
+    if (still === 10) out({ event: 'stalled', unsent });
+  }, 20);
+}
+
 const commands = createInterface({ input: process.stdin });
 commands.on('line', (line) => {
   let command;
@@ -106,6 +127,15 @@ commands.on('line', (line) => {
     case 'ping':
       newest?.send('2');
       break;
+    case 'burst': {
+      const text = 'x'.repeat(360);
+      const count = Math.max(0, Math.min(Number(command.count) || 0, 1_000_000));
+      for (let seq = 0; seq < count; ++seq)
+        newest?.send(`42${JSON.stringify(['receive_message', { seq, text }])}`);
+      newest?.send(`42${JSON.stringify(['burst_end', count])}`);
+      reportStalls(newest);
+      break;
+    }
     case 'kill':
       newest?.terminate();
       break;

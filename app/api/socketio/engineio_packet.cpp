@@ -63,7 +63,7 @@ std::optional<EnginePacket> decodeEnginePacket(std::string_view frame, std::stri
         fail(error, "unknown packet type");
         return std::nullopt;
     }
-    return EnginePacket{static_cast<EngineType>(type), std::string(frame.substr(1))};
+    return EnginePacket{static_cast<EngineType>(type), frame.substr(1)};
 }
 
 std::string encodeEnginePacket(EngineType type, std::string_view data)

@@ -22,9 +22,11 @@ enum class EngineType : char {
     Noop = '6',
 };
 
+// A view into the frame it was decoded from: the payload is handed on, never
+// copied, so the frame must outlive the packet.
 struct EnginePacket {
     EngineType type = EngineType::Noop;
-    std::string data;
+    std::string_view data;
 
     friend bool operator==(const EnginePacket &, const EnginePacket &) = default;
 };

@@ -33,6 +33,9 @@ Json errorObject(const QString &message) { return Json{{"message", message.toStd
 // that sends more is not one we can follow anyway.
 constexpr std::size_t kMaxEarlyEvents = 256;
 
+// A WebSocket frame's header at its longest.
+constexpr qint64 kFrameHeaderBytes = 14;
+
 } // namespace
 
 ClientOptions ClientOptions::fromMap(const QString &origin, const Json &options, const QSslConfiguration &ssl)
@@ -114,7 +117,7 @@ void SocketIoClient::open()
         qCWarning(lcSocketIo) << "origin refused: not https";
         m_state = State::Idle;
         ++m_generation;
-        dispatch(QStringLiteral("connect_error"), Json::array({errorObject(QStringLiteral("origin refused: not https"))}));
+        dispatch("connect_error", Json::array({errorObject(QStringLiteral("origin refused: not https"))}));
         return;
     }
     ++m_generation;
@@ -127,6 +130,10 @@ void SocketIoClient::open()
 
     auto *ws = new QWebSocket();
     ws->setSslConfiguration(m_options.ssl);
+    const auto maxFrame = static_cast<quint64>(std::max<std::int64_t>(m_options.maxFrameBytes, 1));
+    ws->setMaxAllowedIncomingFrameSize(maxFrame);
+    ws->setMaxAllowedIncomingMessageSize(maxFrame);
+    ws->setReadBufferSize(static_cast<qint64>(maxFrame) + kFrameHeaderBytes);
     m_transport = ws;
     QObject::connect(ws, &QWebSocket::textMessageReceived, this, &SocketIoClient::onFrame);
     QObject::connect(ws, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &bytes) {
@@ -161,7 +168,7 @@ void SocketIoClient::disconnect()
     m_bufferedAckIds.clear();
     m_acks.clear();
     if (wasConnected)
-        dispatch(QStringLiteral("disconnect"), Json::array({"io client disconnect"}));
+        dispatch("disconnect", Json::array({"io client disconnect"}));
 }
 
 SocketIoClient::ListenerId SocketIoClient::on(const QString &event, Listener listener)
@@ -172,7 +179,7 @@ SocketIoClient::ListenerId SocketIoClient::on(const QString &event, Listener lis
 SocketIoClient::ListenerId SocketIoClient::onWithReply(const QString &event, ReplyListener listener)
 {
     const ListenerId id = m_nextListenerId++;
-    m_listeners.push_back({id, event, std::make_shared<ReplyListener>(std::move(listener))});
+    m_listeners.push_back({id, event.toStdString(), std::make_shared<ReplyListener>(std::move(listener))});
     return id;
 }
 
@@ -211,10 +218,13 @@ void SocketIoClient::emit(const QString &event, Json args, AckCallback ack)
 
 void SocketIoClient::onFrame(const QString &text)
 {
-    onEnginePacket(text.toStdString());
+    // The one conversion of the frame; every step after it reads views into
+    // these bytes until the payload is parsed.
+    const QByteArray utf8 = text.toUtf8();
+    onEnginePacket(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
-void SocketIoClient::onEnginePacket(const std::string &frame)
+void SocketIoClient::onEnginePacket(std::string_view frame)
 {
     std::string error;
     auto packet = decodeEnginePacket(frame, &error);
@@ -250,7 +260,7 @@ void SocketIoClient::onEnginePacket(const std::string &frame)
     case EngineType::Ping:
         armPingDeadline();
         sendFrame(encodeEnginePacket(EngineType::Pong, packet->data));
-        dispatch(QStringLiteral("ping"));
+        dispatch("ping");
         return;
     case EngineType::Message: {
         auto decoded = decodePacket(packet->data, &error);
@@ -292,7 +302,7 @@ void SocketIoClient::onSocketPacket(Packet packet)
         m_state = State::Idle;
         m_attempts = 0;
         ++m_generation;
-        dispatch(QStringLiteral("connect_error"), Json::array({error}));
+        dispatch("connect_error", Json::array({error}));
         return;
     }
     case PacketType::Disconnect:
@@ -309,7 +319,7 @@ void SocketIoClient::onSocketPacket(Packet packet)
             return;
         }
         if (m_state == State::Connected)
-            deliverEvent(packet);
+            deliverEvent(std::move(packet));
         return;
     case PacketType::Ack: {
         if (!packet.id)
@@ -319,7 +329,7 @@ void SocketIoClient::onSocketPacket(Packet packet)
             return; // already answered, or from an earlier link
         AckCallback callback = std::move(it->second);
         m_acks.erase(it);
-        callback(packetArguments(packet));
+        callback(packetArguments(std::move(packet)));
         return;
     }
     case PacketType::BinaryEvent:
@@ -344,22 +354,22 @@ void SocketIoClient::onConnected(const Packet &packet)
     early.swap(m_early);
     const std::uint64_t generation = m_generation;
     flushBuffer();
-    if (attempts > 0 && !dispatch(QStringLiteral("reconnect"), Json::array({attempts})))
+    if (attempts > 0 && !dispatch("reconnect", Json::array({attempts})))
         return;
     if (generation != m_generation || m_state != State::Connected)
         return;
-    if (!dispatch(QStringLiteral("connect")))
+    if (!dispatch("connect"))
         return;
-    for (const Packet &event : early) {
-        if (generation != m_generation || m_state != State::Connected || !deliverEvent(event))
+    for (Packet &event : early) {
+        if (generation != m_generation || m_state != State::Connected || !deliverEvent(std::move(event)))
             return;
     }
 }
 
-bool SocketIoClient::deliverEvent(const Packet &packet)
+bool SocketIoClient::deliverEvent(Packet &&packet)
 {
-    const auto name = eventName(packet);
-    if (!name) {
+    const auto nameView = eventName(packet);
+    if (!nameView) {
         qCInfo(lcSocketIo) << "event with a numeric name dropped";
         return true;
     }
@@ -377,7 +387,9 @@ bool SocketIoClient::deliverEvent(const Packet &packet)
             self->sendPacket(ack);
         };
     }
-    return dispatch(QString::fromStdString(*name), packetArguments(packet), reply);
+    // The name is taken before the arguments are moved out from under it.
+    const std::string name(*nameView);
+    return dispatch(name, packetArguments(std::move(packet)), reply);
 }
 
 void SocketIoClient::onTransportClosed()
@@ -417,7 +429,7 @@ void SocketIoClient::onConnectTimeout()
     closeTransport(false);
     m_state = State::Idle;
     const std::uint64_t generation = ++m_generation;
-    if (!dispatch(QStringLiteral("connect_timeout"), Json::array({millisOf(m_options.timeout)})))
+    if (!dispatch("connect_timeout", Json::array({millisOf(m_options.timeout)})))
         return;
     if (generation == m_generation && m_state == State::Idle)
         scheduleReconnect();
@@ -437,11 +449,11 @@ void SocketIoClient::drop(const QString &reason, bool reconnect, const Json &err
     const std::uint64_t generation = ++m_generation;
     if (was == State::Connected) {
         qCInfo(lcSocketIo) << "disconnected:" << reason;
-        if (!dispatch(QStringLiteral("disconnect"), Json::array({reason.toStdString()})))
+        if (!dispatch("disconnect", Json::array({reason.toStdString()})))
             return;
     } else {
         qCInfo(lcSocketIo) << "connection attempt failed:" << reason;
-        const QString event = m_attempts == 0 ? QStringLiteral("connect_error") : QStringLiteral("reconnect_error");
+        const char *event = m_attempts == 0 ? "connect_error" : "reconnect_error";
         if (!dispatch(event, Json::array({error.is_null() ? errorObject(reason) : error})))
             return;
     }
@@ -456,7 +468,7 @@ void SocketIoClient::scheduleReconnect()
         return;
     if (m_attempts >= m_options.reconnectionAttempts) {
         m_attempts = 0;
-        dispatch(QStringLiteral("reconnect_failed"));
+        dispatch("reconnect_failed");
         return;
     }
     const Duration delay = reconnectDelay(m_attempts, m_options, m_random());
@@ -466,7 +478,7 @@ void SocketIoClient::scheduleReconnect()
     m_reconnectTimer = m_clock.singleShot(delay, [this, generation] {
         if (generation != m_generation || m_state != State::WaitingToReconnect)
             return;
-        if (!dispatch(QStringLiteral("reconnect_attempt"), Json::array({m_attempts})))
+        if (!dispatch("reconnect_attempt", Json::array({m_attempts})))
             return;
         if (generation == m_generation && m_state == State::WaitingToReconnect)
             open();
@@ -533,7 +545,7 @@ void SocketIoClient::flushBuffer()
     }
 }
 
-bool SocketIoClient::dispatch(const QString &event, const Json &args, const Reply &reply)
+bool SocketIoClient::dispatch(std::string_view event, const Json &args, const Reply &reply)
 {
     std::vector<std::pair<ListenerId, std::shared_ptr<ReplyListener>>> targets;
     for (const Entry &entry : m_listeners)

@@ -45,6 +45,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QWebSocket;
@@ -67,6 +69,11 @@ struct ClientOptions {
     // Limit of one attempt, from opening the transport to the namespace CONNECT.
     Duration timeout = std::chrono::milliseconds(20000);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // The largest frame taken from the server, and the most the link is read
+    // ahead of the listeners: a frame is only taken whole, so one slice must
+    // hold the largest. While listeners are busy, the backlog beyond one
+    // slice waits in the network (TCP holds the server back), not in memory.
+    std::int64_t maxFrameBytes = 4 * 1024 * 1024;
 
     // Reads Socket.IO's option names from a map ("auth", "reconnection",
     // "reconnectionAttempts", "reconnectionDelay", "reconnectionDelayMax",
@@ -125,11 +132,11 @@ private:
 
     void open();
     void onFrame(const QString &text);
-    void onEnginePacket(const std::string &frame);
+    void onEnginePacket(std::string_view frame);
     void onSocketPacket(Packet packet);
     void onConnected(const Packet &packet);
     // Delivers a server event; false when a listener destroyed the client.
-    bool deliverEvent(const Packet &packet);
+    bool deliverEvent(Packet &&packet);
     void onTransportClosed();
     void onTransportError(QAbstractSocket::SocketError error);
     void onConnectTimeout();
@@ -142,7 +149,7 @@ private:
     void sendFrame(const std::string &frame);
     void flushBuffer();
     // Calls the event's listeners; false when a listener destroyed the client.
-    bool dispatch(const QString &event, const Json &args = Json::array(), const Reply &reply = {});
+    bool dispatch(std::string_view event, const Json &args = Json::array(), const Reply &reply = {});
 
     ClientOptions m_options;
     Clock &m_clock;
@@ -171,7 +178,8 @@ private:
 
     struct Entry {
         ListenerId id;
-        QString event;
+        std::string event; // UTF-8, as names arrive
+
         std::shared_ptr<ReplyListener> listener;
     };
     std::vector<Entry> m_listeners;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <simdjson.h>
+
 namespace velmina::socketio {
 
 namespace {
@@ -36,6 +38,66 @@ bool payloadFits(PacketType type, const Json &payload)
         return payload.is_array();
     }
     return false;
+}
+
+// Payloads up to this size are parsed by simdjson, several times faster than
+// nlohmann's own reader on the frames the service sends; its parser keeps
+// buffers as large as the largest text it read, so larger (rare) payloads go
+// to nlohmann and the kept buffers stay small.
+constexpr std::size_t kFastParseMaxBytes = 64 * 1024;
+
+// Builds the value nlohmann's reader would have built: non-negative whole
+// numbers unsigned, a repeated key keeping its last value. Depth is already
+// bounded by the caller.
+Json toJson(simdjson::dom::element element)
+{
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+    case Type::ARRAY: {
+        Json list = Json::array();
+        auto &items = list.get_ref<Json::array_t &>();
+        for (const simdjson::dom::element item : simdjson::dom::array(element))
+            items.push_back(toJson(item));
+        return list;
+    }
+    case Type::OBJECT: {
+        Json object = Json::object();
+        auto &fields = object.get_ref<Json::object_t &>();
+        for (const simdjson::dom::key_value_pair field : simdjson::dom::object(element))
+            fields[std::string(field.key)] = toJson(field.value);
+        return object;
+    }
+    case Type::INT64: {
+        const std::int64_t n = element.get_int64().value_unsafe();
+        return n >= 0 ? Json(static_cast<std::uint64_t>(n)) : Json(n);
+    }
+    case Type::UINT64:
+        return Json(element.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+    case Type::STRING:
+        return Json(std::string(element.get_string().value_unsafe()));
+    case Type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+        return Json(nullptr);
+    }
+    return Json(nullptr);
+}
+
+// A parsed payload, or discarded when the text is not JSON.
+Json parsePayload(std::string_view body)
+{
+    if (body.size() <= kFastParseMaxBytes) {
+        // One parser per thread: it keeps its buffers between frames.
+        thread_local simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(body.data(), body.size()).get(root) == simdjson::SUCCESS)
+            return toJson(root);
+        // What simdjson refuses (numbers beyond its range among them) is
+        // judged by nlohmann's reader, so both paths accept the same texts.
+    }
+    return Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
 }
 
 bool payloadRequired(PacketType type)
@@ -99,7 +161,7 @@ std::optional<Packet> decodePacket(std::string_view text, std::string *error)
         const std::string_view body = text.substr(i);
         if (!velmina::jsonDepthWithin(body))
             return refuse(error, "payload nested too deep");
-        Json payload = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+        Json payload = parsePayload(body);
         if (payload.is_discarded())
             return refuse(error, "payload is not JSON");
         if (!payloadFits(packet.type, payload))
@@ -129,22 +191,29 @@ std::string encodePacket(const Packet &packet)
     return text;
 }
 
-std::optional<std::string> eventName(const Packet &packet)
+std::optional<std::string_view> eventName(const Packet &packet)
 {
     if (!packet.data || !packet.data->is_array() || packet.data->empty() || !packet.data->front().is_string())
         return std::nullopt;
-    return packet.data->front().get<std::string>();
+    return packet.data->front().get_ref<const std::string &>();
 }
 
 Json packetArguments(const Packet &packet)
 {
-    Json args = Json::array();
+    return packetArguments(Packet(packet));
+}
+
+Json packetArguments(Packet &&packet)
+{
     if (!packet.data || !packet.data->is_array())
-        return args;
+        return Json::array();
     const bool skipName = packet.type == PacketType::Event || packet.type == PacketType::BinaryEvent;
-    for (std::size_t k = skipName ? 1 : 0; k < packet.data->size(); ++k)
-        args.push_back((*packet.data)[k]);
-    return args;
+    if (!skipName)
+        return std::move(*packet.data);
+    auto &list = packet.data->get_ref<Json::array_t &>();
+    if (!list.empty())
+        list.erase(list.begin()); // the rest moves down; no value is copied
+    return std::move(*packet.data);
 }
 
 } // namespace velmina::socketio

@@ -55,9 +55,11 @@ bool isReservedEventName(std::string_view name);
 std::optional<Packet> decodePacket(std::string_view text, std::string *error = nullptr);
 std::string encodePacket(const Packet &packet);
 
-// An EVENT packet's name as text, when it is a text.
-std::optional<std::string> eventName(const Packet &packet);
-// An EVENT packet's arguments after the name, or an ACK's values, as a list.
+// An EVENT packet's name as text, when it is a text; a view into the packet.
+std::optional<std::string_view> eventName(const Packet &packet);
+// An EVENT packet's arguments after the name, or an ACK's values, as a list;
+// from a packet given up, they are moved out instead of copied.
 Json packetArguments(const Packet &packet);
+Json packetArguments(Packet &&packet);
 
 } // namespace velmina::socketio

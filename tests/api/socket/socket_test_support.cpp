@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkReply>
@@ -139,6 +140,17 @@ void FaultyServer::mode(const QString &mode, int pingIntervalMs, int pingTimeout
 bool FaultyServer::waitFor(const std::function<bool(const Json &)> &match, int timeoutMs)
 {
     return processEventsUntil([&] { return std::any_of(m_events.begin(), m_events.end(), match); }, timeoutMs);
+}
+
+bool FaultyServer::waitBlockedFor(const std::string &event, int times, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (count(event) < times) {
+        if (!m_process->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+        readLines();
+    }
+    return true;
 }
 
 int FaultyServer::count(const std::string &event) const

@@ -58,6 +58,9 @@ public:
 
     // Waits until an event matching the predicate was reported.
     bool waitFor(const std::function<bool(const Json &)> &match, int timeoutMs = 10000);
+    // Waits until the named event was reported `times` times without
+    // turning the event loop, as an app busy in a listener would.
+    bool waitBlockedFor(const std::string &event, int times, int timeoutMs);
     int count(const std::string &event) const;
     // Text frames the client sent on connection n (1 = the first).
     std::vector<std::string> framesOf(int connection) const;

@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 #include "utils/json_depth.h"
 
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
 
@@ -527,6 +528,98 @@ TEST_F(FaultyPeerTest, FailedAttemptsReportTheTransportsOwnCause)
         }
         client->disconnect();
     }
+}
+
+TEST_F(FaultyPeerTest, BurstOfEventsArrivesWholeInOrderAndOnce)
+{
+    constexpr std::int64_t kCount = 100'000;
+    auto client = peerClient();
+    std::vector<std::int64_t> seqs;
+    seqs.reserve(kCount);
+    std::optional<Json> end;
+    client->on(QStringLiteral("receive_message"), [&](const Json &args) {
+        seqs.push_back(args.at(0).value("seq", std::int64_t{-1}));
+        EXPECT_EQ(args.at(0).value("text", std::string()).size(), 360u);
+    });
+    client->on(QStringLiteral("burst_end"), [&](const Json &args) { end = args; });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    peer.command({{"cmd", "burst"}, {"count", kCount}});
+    // The end marker follows the burst on the same link, so nothing of the
+    // burst can still be on its way once it is here.
+    ASSERT_TRUE(processEventsUntil([&] { return end.has_value(); }, 120000));
+    EXPECT_EQ(*end, Json::array({kCount}));
+    ASSERT_EQ(static_cast<std::int64_t>(seqs.size()), kCount);
+    for (std::int64_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(seqs[static_cast<std::size_t>(i)], i) << "at " << i;
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(FaultyPeerTest, ClientStopsReadingWhileItsListenersFallBehind)
+{
+    // Slices of 64 KiB: far less than the backlog the network holds by the
+    // time the listener is done with its first event.
+    constexpr std::int64_t kSlice = 64 * 1024;
+    ClientOptions options;
+    options.origin = peer.origin();
+    options.ssl = TestServer::instance().sslConfiguration();
+    options.maxFrameBytes = kSlice;
+    SocketIoClient client(options, clock);
+    int received = 0;
+    bool stalled = false;
+    bool ended = false;
+    bool connected = false;
+    // Events delivered in each turn of the event loop: what one turn reads
+    // from the link is what the client holds in memory at once.
+    int turn = 0;
+    std::map<int, int> perTurn;
+    client.on(QStringLiteral("connect"), [&](const Json &) { connected = true; });
+    client.on(QStringLiteral("receive_message"), [&](const Json &) {
+        // Busy with the first event until the peer sees that nothing more is
+        // taken: the rest of the burst waits in the network, not in us.
+        if (received++ == 0)
+            stalled = peer.waitBlockedFor("stalled", 1, 60000);
+        ++perTurn[turn];
+    });
+    client.on(QStringLiteral("burst_end"), [&](const Json &) { ended = true; });
+    client.connect();
+    ASSERT_TRUE(processEventsUntil([&] { return connected; }));
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++turn; });
+    turns.start();
+
+    peer.command({{"cmd", "burst"}, {"count", 100'000}});
+    ASSERT_TRUE(processEventsUntil([&] { return ended; }, 120000));
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(received, 100'000);
+    int most = 0;
+    for (const auto &[t, n] : perTurn)
+        most = std::max(most, n);
+    // These frames are over 400 bytes: a turn that took more than a slice
+    // would deliver more.
+    EXPECT_LE(most, kSlice / 400) << "over " << perTurn.size() << " turns";
+}
+
+TEST_F(FaultyPeerTest, FramesUpToTheReadSliceArriveWholeAndLargerOnesEndTheLink)
+{
+    // The link is read in slices of 4 MiB (the default) and a frame is only
+    // taken whole: one just under the slice must not wait forever for room.
+    auto client = peerClient();
+    std::vector<std::size_t> sizes;
+    client->on(QStringLiteral("big"), [&](const Json &args) { sizes.push_back(args.at(0).get_ref<const std::string &>().size()); });
+    client->connect();
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("connect")));
+
+    const std::size_t fits = 4 * 1024 * 1024 - 64;
+    peer.send(QStringLiteral(R"(42["big","%1"])").arg(QString(static_cast<qsizetype>(fits), QLatin1Char('a'))));
+    ASSERT_TRUE(processEventsUntil([&] { return !sizes.empty(); }, 30000));
+    EXPECT_EQ(sizes.front(), fits);
+
+    peer.send(QStringLiteral(R"(42["big","%1"])").arg(QString(5 * 1024 * 1024, QLatin1Char('b'))));
+    ASSERT_TRUE(recorder.waitFor(QStringLiteral("disconnect"), 1, 30000));
+    EXPECT_EQ(sizes.size(), 1u);
 }
 
 } // namespace
