@@ -98,6 +98,10 @@ public:
     // The notes into the store and the notes chat's entry; their count, or
     // none when the account changed meanwhile.
     QCoro::Task<std::optional<int>> reloadLocalNotes();
+    // One note changed in its turn of the notes' writes: `change` gets the
+    // note of that id (none found: nothing is written) and answers its
+    // replacement. The store shows the notes when the account is the same.
+    QCoro::Task<> changeLocalNote(QString noteId, std::function<MessagePtr(const MessagePtr &)> change);
 
     // ---- cancelling and deleting (sending_state_cancel.cpp)
     // One message taken back: a queued send cancelled (no server call), a
@@ -164,6 +168,9 @@ private:
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
     QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
     void showNotes(const std::vector<MessagePtr> &notes);
+    QCoro::Task<> runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
+                                std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
+                                SessionStamp stamp);
     // captcha
     struct CaptchaCheck;
     void acceptCaptcha();

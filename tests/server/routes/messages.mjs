@@ -152,7 +152,7 @@ export default function messageRoutes(app, deps) {
     }
     const reaction = { id: store.newId(), userId: user.id, fileUrl: body.fileUrl, durationMs: body.durationMs, createdAt: now() };
     (message.videoReactions ??= []).push(reaction);
-    return { success: true, reaction };
+    return { success: true, reaction, reactions: message.reactions, videoReactions: message.videoReactions };
   }, { auth: true });
 
   // View-once media: a reader opens it once; after finishing it is gone for them.
@@ -233,9 +233,10 @@ export default function messageRoutes(app, deps) {
     return { ok: true, fileName: file.name, text: file.bytes.toString('utf8'), size: file.bytes.length };
   });
 
-  // Stored uploads are not kept by this server: removing one always succeeds.
+  // A stored upload that will not be used: gone (an unknown name too).
   app.delete('/api/upload', ({ body }) => {
     if (typeof body?.filename !== 'string' || !body.filename) throw failure(400, 'Не указан файл');
+    store.uploads.delete(body.filename);
     return { success: true };
   }, { auth: true });
 }
