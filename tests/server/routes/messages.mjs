@@ -99,6 +99,13 @@ export default function messageRoutes(app, deps) {
     for (const key of ['content', 'fileUrl', 'fileName']) {
       if (body?.[key] !== undefined) message[key] = body[key];
     }
+    // A new file gives the message the kind of that file.
+    if (typeof body?.fileUrl === 'string') {
+      const name = String(body.fileName ?? body.fileUrl).toLowerCase();
+      message.type = /\.(jpe?g|png|gif|webp|bmp)$/.test(name) ? 'image'
+        : /\.(mp4|webm|mov|m4v|mkv|avi)([?#]|$)/.test(name) ? 'video'
+          : /\.(mp3|wav|ogg|aac|m4a)$/.test(name) ? 'audio' : 'file';
+    }
     message.editedAt = now();
     message.isEdited = true;
     emitTo(chat.participants, 'message_edited', { message: store.messageView(message) });

@@ -79,8 +79,12 @@ protected:
     // The size the server holds for an uploaded URL.
     qint64 storedSize(const QString &url)
     {
-        const Json answer = control.get(QStringLiteral("/__test/uploads/") + url.section(QLatin1Char('/'), -1));
-        return readInt(answer, {"size"}).value_or(-1);
+        try {
+            const Json answer = control.get(QStringLiteral("/__test/uploads/") + url.section(QLatin1Char('/'), -1));
+            return readInt(answer, {"size"}).value_or(-1);
+        } catch (const std::exception &) {
+            return -1; // not stored
+        }
     }
     void uploadSwitch(const Json &body) { control.post(QStringLiteral("/__test/uploads/switch"), body); }
 
