@@ -34,7 +34,8 @@ public:
     void deletePendingTempFile(const PreparedMedia &prepared) const;
 
     // The re-encode itself (blocking; the service runs it on a worker):
-    // true when `target` holds the MP4. Video notes are cut square.
+    // true when `target` holds the MP4 (the longer side at most 1280 px,
+    // 640 for a video note).
     static bool transcodeToMp4(const QString &source, const QString &target, bool isVideoNote);
 
 private:
