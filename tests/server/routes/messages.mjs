@@ -232,7 +232,7 @@ export default function messageRoutes(app, deps) {
     const stored = `${randomBytes(12).toString('hex')}.${(file.name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '')}`;
     store.uploads.set(stored, file);
     return { success: true, url: `/uploads/${stored}`, fileName: file.name, size: file.bytes.length };
-  }, { auth: true, maxBody: 64 * 1024 * 1024 });
+  }, { auth: true, maxBody: 320 * 1024 * 1024 });
 
   app.get('/__test/uploads/:name', ({ params }) => {
     const file = store.uploads.get(params.name);

@@ -87,6 +87,11 @@ export default function uploadRoutes(app, deps) {
     return storeFile(session.fileName, bytes);
   };
 
+  // An assembled session keeps which chunks it had, not their bytes.
+  const release = (session) => {
+    for (const index of session.chunks.keys()) session.chunks.set(index, null);
+  };
+
   app.post('/api/upload/complete', ({ body, user }) => {
     const session = sessionOf(body?.uploadId, user);
     if (session.status === 'done') return { success: true, ...session.stored };
@@ -99,6 +104,7 @@ export default function uploadRoutes(app, deps) {
     }
     session.stored = assemble(session);
     session.status = 'done';
+    release(session);
     return { success: true, ...session.stored };
   }, { auth: true });
 
@@ -111,6 +117,7 @@ export default function uploadRoutes(app, deps) {
       }
       session.stored = assemble(session);
       session.status = 'done';
+      release(session);
     }
     return { success: true, status: session.status, ...(session.stored ?? {}) };
   }, { auth: true });
