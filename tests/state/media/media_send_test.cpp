@@ -118,6 +118,43 @@ TEST_F(MediaTest, AServiceUnavailableUploadWaitsAndIsSentOnceEightSecondsLater)
     EXPECT_EQ(serverMessages().size(), 1u);
 }
 
+TEST_F(MediaTest, AConnectionCutInTheMiddleOfTheBodyWaitsAndTheRetrySendsIt)
+{
+    connectedAs(kAnna);
+    // Every attempt of this send is cut (Qt may send a request a second
+    // time by itself when a connection closes under it).
+    uploadSwitch(Json{{"cutAfterBytes", 100'000}, {"cutTimes", 10}});
+    const QString path = makeFile(QStringLiteral("scan.pdf"), 3 * 1024 * 1024, 's');
+    EXPECT_EQ(sendMedia(path, QStringLiteral("file")), std::nullopt);
+    ASSERT_EQ(tempIds().size(), 1);
+    EXPECT_EQ(statusOf(tempIds().front()), u"waiting");
+    EXPECT_TRUE(serverMessages().empty());
+    uploadSwitch(Json::object());
+    clock.advance(seconds(8));
+    ASSERT_TRUE(processEventsUntil([&] { return serverMessages().size() == 1; }));
+    EXPECT_EQ(storedSize(readText(serverMessages()[0], {"fileUrl"})), 3 * 1024 * 1024);
+}
+
+TEST_F(MediaTest, ACompletionAnswered409IsFollowedByStatusPollsUntilDone)
+{
+    connectedAs(kAnna);
+    uploadSwitch(Json{{"conflictPolls", 2}});
+    const QString path = makeFile(QStringLiteral("big.iso"), MediaSendState::kSingleUploadLimit + 5);
+    const auto running = startMedia(path, QStringLiteral("file"));
+    // The polls wait a second between them on the state's clock.
+    const QString status = QStringLiteral("GET /api/upload/status/:id");
+    for (int poll = 1; poll <= 2; ++poll) {
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(status) == poll; }, 30000));
+        clock.advance(seconds(1));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return running->done; }));
+    EXPECT_EQ(running->result, std::nullopt);
+    EXPECT_EQ(requestsTo(status), 3);
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/complete")), 1);
+    ASSERT_EQ(serverMessages().size(), 1u);
+    EXPECT_EQ(storedSize(readText(serverMessages()[0], {"fileUrl"})), MediaSendState::kSingleUploadLimit + 5);
+}
+
 TEST_F(MediaTest, ARefusedUploadIsMarkedFailedAndKeepsItsEchoAndJob)
 {
     connectedAs(kAnna);
