@@ -26,7 +26,8 @@ TEST_F(MediaTest, AKilledChunkedSendResumesAfterTheRestartWithOnlyTheMissingChun
                  {TestServer::instance().origin(), TestServer::instance().caPath(), dataDir.path(), kAnna, tokens.access,
                   tokens.refresh, kServerChat, path});
     ASSERT_TRUE(sender.waitForStarted());
-    // Killed once the server holds three chunks.
+    // Killed once the server holds two chunks: the third is then at most in
+    // the server's slow hands, and the fourth not yet sent.
     QString uploadId;
     const auto heldChunks = [&] {
         if (uploadId.isEmpty()) {
@@ -40,11 +41,13 @@ TEST_F(MediaTest, AKilledChunkedSendResumesAfterTheRestartWithOnlyTheMissingChun
         const Json session = control.get(QStringLiteral("/__test/uploads/sessions/") + uploadId);
         return session.contains("chunks") ? static_cast<int>(session["chunks"].size()) : 0;
     };
-    ASSERT_TRUE(processEventsUntil([&] { return heldChunks() >= 3; }, 60000));
+    ASSERT_TRUE(processEventsUntil([&] { return heldChunks() >= 2; }, 60000));
     sender.kill();
     ASSERT_TRUE(sender.waitForFinished());
     uploadSwitch(Json::object());
+    // A chunk that had arrived when the sender died is still stored.
     const int chunksBefore = requestsTo(QStringLiteral("POST /api/upload/chunk"));
+    ASSERT_TRUE(processEventsUntil([&] { return heldChunks() == chunksBefore; }));
     const int held = heldChunks();
     ASSERT_LT(held, 4);
 
