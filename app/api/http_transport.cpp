@@ -222,6 +222,18 @@ HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
 
 HttpTransport::~HttpTransport() = default;
 
+void HttpTransport::cancelAll()
+{
+    // Aborting resumes the awaiting coroutine at once, and it may send again:
+    // work on a copy of the replies under way now.
+    std::vector<QPointer<QNetworkReply>> replies;
+    for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+        replies.emplace_back(reply);
+    for (const QPointer<QNetworkReply> &reply : replies)
+        if (reply && reply->isRunning())
+            reply->abort();
+}
+
 QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 {
     if (job.url.scheme() != QLatin1String("https") || job.url.host().isEmpty())

@@ -152,6 +152,11 @@ public:
     // without a request (kind Other).
     QCoro::Task<HttpResult> send(HttpRequest request);
 
+    // Ends every request under way with a Cancel error, so the coroutines
+    // awaiting them unwind now rather than being left suspended when their
+    // owner goes; requests sent afterwards go out as usual.
+    void cancelAll();
+
 private:
     Clock &m_clock;
     QSslConfiguration m_ssl;

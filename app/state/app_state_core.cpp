@@ -334,6 +334,7 @@ void AppState::dispose()
     // way out still exists; later waits end at once.
     m_deps.clock.cancelWaits();
     m_api->cancelAll();
+    m_deps.transport.cancelAll();
     m_notifyTimer.reset();
     m_officialStoryTimer.reset();
     m_contactsArea->dispose();

@@ -262,6 +262,10 @@ private:
 
     // the list
     std::vector<ChatPtr> m_chats;
+    // Where each listed chat sat when last looked up. The list is edited in
+    // many places, so the index is trusted only where it still names the
+    // chat, and rebuilt on a miss.
+    mutable QHash<QString, qsizetype> m_chatPositions;
     std::optional<SharedTask<bool>> m_refreshFuture;
     Timer m_retryTimer;
     int m_retryAttempt = 0;

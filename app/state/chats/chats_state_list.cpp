@@ -412,10 +412,20 @@ void ChatsState::restoreCachedChats()
 
 qsizetype ChatsState::indexOfChat(const QString &chatId) const
 {
-    for (std::size_t i = 0; i < m_chats.size(); ++i)
-        if (m_chats[i]->id == chatId)
-            return static_cast<qsizetype>(i);
-    return -1;
+    // Every stored message looks up its chat several times: on a large
+    // account a scan per lookup was most of the cost of a socket burst.
+    const auto holds = [&](qsizetype at) {
+        return at >= 0 && std::size_t(at) < m_chats.size() && m_chats[std::size_t(at)]->id == chatId;
+    };
+    if (const auto it = m_chatPositions.constFind(chatId); it != m_chatPositions.cend() && holds(*it))
+        return *it;
+    m_chatPositions.clear();
+    m_chatPositions.reserve(qsizetype(m_chats.size()));
+    // Backwards, so a repeated id keeps its first position, as a scan found.
+    for (std::size_t i = m_chats.size(); i-- > 0;)
+        m_chatPositions.insert(m_chats[i]->id, qsizetype(i));
+    const auto it = m_chatPositions.constFind(chatId);
+    return it == m_chatPositions.cend() ? -1 : *it;
 }
 
 ChatPtr ChatsState::chatById(const QString &id) const

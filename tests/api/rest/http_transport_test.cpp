@@ -80,6 +80,26 @@ TEST_F(HttpTransportTest, NamesConnectionFailuresAndTimeOuts)
     EXPECT_EQ(refused.error().kind, HttpErrorKind::ConnectionError);
 }
 
+TEST_F(HttpTransportTest, CancellingAllEndsWhatIsUnderWayAndLaterRequestsStillGoOut)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    QTcpServer silent; // accepts connections, never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort()));
+    auto hanging = transport.send(request);
+    ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
+
+    transport.cancelAll();
+    const HttpResult cancelled = runTask(std::move(hanging));
+    ASSERT_FALSE(cancelled.isResponse());
+    EXPECT_EQ(cancelled.error().kind, HttpErrorKind::Cancel);
+
+    const HttpResult later = get(transport, health());
+    ASSERT_TRUE(later.isResponse());
+    EXPECT_EQ(later.response().status, 200);
+}
+
 TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
 {
     HttpTransport transport(clock, TestServer::instance().sslConfiguration());

@@ -138,6 +138,9 @@ protected:
         });
     }
 
+    // A host call still queued would leave its caller suspended for good.
+    void TearDown() override { messenger.runPending(); }
+
     // Lets the queued host calls reach the host.
     void settle()
     {

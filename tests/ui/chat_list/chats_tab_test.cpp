@@ -3,7 +3,7 @@
 // by wheel and by header drag, the offline title, the new-chat button and
 // the pinned folder bar; then pictures of the tab on the test server.
 
-#include "state/chats/chats_test_support.h"
+#include "ui/signed_in_window_test.h"
 
 #include "state/chat_states/chat_states.h"
 #include "storage/local_chat_options.h"
@@ -36,66 +36,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 6; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 Json privateChat(const QString &id, const char *peerName, qint64 seconds, qint64 unread = 0)
 {
-    Json chat{{"_id", id.toStdString()},
-              {"type", "private"},
-              {"unreadCount", unread},
-              {"participants", Json::array({userMap(kAnna, "Анна"), userMap(QStringLiteral("u-") + id, peerName)})},
-              {"updatedAt", at(seconds)}};
-    chat["lastMessage"] = messageMap(QStringLiteral("m-") + id, id, QStringLiteral("u-") + id, seconds,
-                                     "Привет! Как дела?");
-    return chat;
+    return listedPrivateChat(id, QStringLiteral("u-") + id, peerName, seconds, unread, "Привет! Как дела?");
 }
 
-class ChatsTabTest : public AppStateTest {
+class ChatsTabTest : public SignedInWindowTest {
 protected:
-    void SetUp() override
+    void makeWindow() override
     {
-        ASSERT_TRUE(TestServer::instance().ensureStarted());
-        make(QStringLiteral("https://127.0.0.1:9"));
-        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
-        makeWindow();
-    }
-    void TearDown() override
-    {
-        delete page;
-        settle();
-    }
-    void makeWindow()
-    {
-        media = new MediaSettings(&root);
-        media->setReducedMotion(true);
-        theme = new ThemeController(&root);
+        SignedInWindowTest::makeWindow();
         overlays = new OverlayHost(&root, clock);
-        auto *box = new QVBoxLayout(&root);
-        box->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        box->addWidget(navigator);
     }
     ChatsTab *build(QSize size)
     {
-        page = new QWidget;
-        auto *box = new QVBoxLayout(page);
-        box->setContentsMargins(0, 0, 0, 0);
         tab = new ChatsTab(*state, [this](const ChatSelection &s) { selections.push_back(s); }, &options);
-        box->addWidget(tab);
-        spawnDetached(pushPage());
-        root.resize(size);
-        root.show();
-        settle();
+        showPage(pageAround(tab), size);
         return tab;
     }
-    QCoro::Task<> pushPage() { co_await navigator->push(page, QStringLiteral("/")); }
-    void load(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
     void many(int count)
     {
         Json list = Json::array();
@@ -125,13 +83,7 @@ protected:
         settle();
     }
 
-    QWidget root;
-    MediaSettings *media = nullptr;
-    ThemeController *theme = nullptr;
     OverlayHost *overlays = nullptr;
-    Navigator *navigator = nullptr;
-    LocalChatOptions options{preferences};
-    QPointer<QWidget> page;
     ChatsTab *tab = nullptr;
     std::vector<ChatSelection> selections;
 };

@@ -11,6 +11,7 @@
 #include "ui/screens/chat_detail_screen.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
@@ -71,10 +72,13 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
                 return m;
         return nullptr;
     };
+    // The list follows the state a turn later: until then the echo's row
+    // may still carry the echo's own day.
     ASSERT_TRUE(processEventsUntil([&] {
         const MessagePtr message = sent();
         return message && page.list()->rowIndexOf(message->clientMessageId.value_or(message->id)).has_value();
     }));
+    (void)processEventsUntil([&] { return page.list()->rows().size() == 5u; });
     // A day row and four messages (the keys, should an echo linger).
     EXPECT_EQ(page.list()->rows().size(), 5u) << [&] {
         std::string keys;
@@ -214,6 +218,9 @@ TEST_F(ChatPageTest, Screenshots)
 
 TEST(RemovedChatRoute, TakesDownWhatWasOpenedOverItAndItsOwnPageButNeverTheFirst)
 {
+    // The first route's waiter hears of its dismissal once the navigator
+    // goes, from the event loop.
+    const auto finally = qScopeGuard([] { QCoreApplication::processEvents(); });
     Navigator navigator;
     navigator.resize(400, 600);
     navigator.show();

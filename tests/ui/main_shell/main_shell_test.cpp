@@ -4,7 +4,7 @@
 // the chat's back control; pictures of the shell signed in to the test
 // server.
 
-#include "state/chats/chats_test_support.h"
+#include "ui/signed_in_window_test.h"
 
 #include "services/desktop_commands.h"
 #include "storage/local_chat_options.h"
@@ -37,60 +37,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 6; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 Json chatWith(const QString &id, const QString &peerId, const char *peerName, qint64 seconds)
 {
-    Json chat{{"_id", id.toStdString()},
-              {"type", "private"},
-              {"participants", Json::array({userMap(kAnna, "Анна"), userMap(peerId, peerName)})},
-              {"updatedAt", at(seconds)}};
-    // A private chat without any message stays out of the list.
-    chat["lastMessage"] = messageMap(QStringLiteral("m-") + id, id, peerId, seconds);
-    return chat;
+    return listedPrivateChat(id, peerId, peerName, seconds);
 }
 
-// A window as the app has one: media settings, theme, overlays and a root
-// navigator whose first page holds the shell.
-class ShellTest : public AppStateTest {
+// The shell in a window whose root navigator holds it as its first page.
+class ShellTest : public SignedInWindowTest {
 protected:
-    void SetUp() override
+    void makeWindow() override
     {
-        // The state's transport trusts the server's CA, which exists once
-        // the server has started.
-        ASSERT_TRUE(TestServer::instance().ensureStarted());
-        make(QStringLiteral("https://127.0.0.1:9"));
-        signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
-        makeWindow();
-    }
-    void TearDown() override
-    {
-        delete shellPage;
-        settle();
-    }
-    // The window's scopes and its root navigator.
-    void makeWindow()
-    {
-        media = new MediaSettings(&root);
-        media->setReducedMotion(true);
-        theme = new ThemeController(&root);
+        SignedInWindowTest::makeWindow();
         requests = new ChatOpenRequests(&root);
-        auto *box = new QVBoxLayout(&root);
-        box->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(&root);
-        box->addWidget(navigator);
     }
 
-    void loadChats(const Json &list) { ChatsStateTestAccess::applyLoaded(state->chats(), list); }
     void threeChats()
     {
-        loadChats(Json::array({chatWith(QStringLiteral("c-a"), QStringLiteral("u-b"), "Борис", 30),
+        load(Json::array({chatWith(QStringLiteral("c-a"), QStringLiteral("u-b"), "Борис", 30),
                                chatWith(QStringLiteral("c-b"), QStringLiteral("u-d"), "Дмитрий", 20),
                                chatWith(QStringLiteral("c-c"), QStringLiteral("u-e"), "Эмма", 10)}));
     }
@@ -99,25 +62,13 @@ protected:
     {
         if (withHost && !overlays)
             overlays = new OverlayHost(&root, clock);
-        shellPage = new QWidget;
-        auto *box = new QVBoxLayout(shellPage);
-        box->setContentsMargins(0, 0, 0, 0);
         shell = new MainShell({.state = *state,
                                .clock = clock,
                                .requests = *requests,
                                .commands = &commands,
                                .options = &options});
-        box->addWidget(shell);
-        spawnDetached(ignoreResult(navigator->push(shellPage, QStringLiteral("/"))));
-        root.resize(size);
-        root.show();
-        settle();
+        showPage(pageAround(shell), size);
         return shell;
-    }
-    void resize(QSize size)
-    {
-        root.resize(size);
-        settle();
     }
     LargeChatsWorkspace &chats() { return *shell->chatsWorkspace(); }
     void open(const QString &chatId, std::optional<QString> title = std::nullopt,
@@ -128,15 +79,9 @@ protected:
     }
     QRect inShell(QWidget *w) { return QRect(w->mapTo(shell, QPoint(0, 0)), w->size()); }
 
-    QWidget root;
-    MediaSettings *media = nullptr;
-    ThemeController *theme = nullptr;
     ChatOpenRequests *requests = nullptr;
-    Navigator *navigator = nullptr;
     OverlayHost *overlays = nullptr;
     DesktopCommands commands;
-    LocalChatOptions options{preferences};
-    QPointer<QWidget> shellPage;
     MainShell *shell = nullptr;
 };
 
@@ -305,7 +250,7 @@ TEST_F(ShellTest, ARequestMadeBeforeTheShellIsTakenAfterItsFirstFrame)
     ASSERT_TRUE(chats().selection().has_value());
     EXPECT_EQ(chats().selection()->chatId, QStringLiteral("c-b"));
     EXPECT_FALSE(requests->pending().has_value());
-    delete shellPage;
+    delete page;
     settle();
     EXPECT_EQ(requests->liveRequestHandlers(), 0);
 }
@@ -392,7 +337,7 @@ TEST_F(ShellTest, PoppingTheSectionPageClosesThePaneOnce)
          .emptyDetail = new QWidget,
          .onDetailChanged = [&](bool open) { reports.push_back(open); }},
         resolveAdaptiveLayout(BoxConstraints::tight(1000, 800)));
-    shellPage = workspace;
+    page = workspace;
     spawnDetached(ignoreResult(navigator->push(workspace)));
     root.resize(1000, 800);
     root.show();
@@ -513,7 +458,7 @@ TEST_F(ShellTest, CommandsAreNotConsumedUnderACoveringPage)
     commands.tabSelector(7);
     EXPECT_EQ(shell->currentTab(), 3);
 
-    delete shellPage;
+    delete page;
     settle();
     EXPECT_FALSE(commands.tabSelector) << "the shell's slot leaves with it";
     EXPECT_FALSE(commands.dispatch(DesktopCommand::settings));
@@ -586,6 +531,9 @@ TEST_F(ShellTest, TheBarTurnsIntoAPillOver200MsUnlessMotionIsReduced)
     QVariantAnimation *animation = nav->shapeAnimation();
     ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
     EXPECT_EQ(animation->duration(), 200);
+    // Held here, so a slow machine's event loop cannot move it on.
+    animation->pause();
+    animation->setCurrentTime(0);
     EXPECT_EQ(nav->barRect(), QRect(0, 3, 400, 54)) << "it starts where the docked bar stood";
     animation->setCurrentTime(100);
     saveScreenshot(&root, QStringLiteral("main_shell_bar_half_pill"));
@@ -732,7 +680,7 @@ TEST_F(ShellTest, AHiddenTabKeepsItsScrollPositionAndDoesNoLayout)
     Json many = Json::array();
     for (int i = 0; i < 40; ++i)
         many.push_back(chatWith(QStringLiteral("c-%1").arg(i), QStringLiteral("u-%1").arg(i), "Собеседник", 100 - i));
-    loadChats(many);
+    load(many);
     build({500, 800});
     auto *area = shell->findChild<QAbstractScrollArea *>(QStringLiteral("chat-list"));
     ASSERT_TRUE(area);
