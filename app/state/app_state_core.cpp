@@ -330,6 +330,9 @@ void AppState::dispose()
 {
     if (m_disposed)
         return;
+    // Media sends learn first that the app is closing: the cancels below
+    // then end them without taking their items away.
+    m_mediaArea->dispose();
     // What waits on the clock ends now, while everything it may touch on its
     // way out still exists; later waits end at once.
     m_deps.clock.cancelWaits();
@@ -360,7 +363,6 @@ void AppState::dispose()
     m_socketDownTimer.reset();
     m_offlineTimer.reset();
     m_uploadResumeTimer.reset();
-    m_mediaArea->dispose();
     m_restrictionTimer.reset();
     m_restoreRetryTimer.reset();
     m_chatsArea->dispose();

@@ -136,7 +136,7 @@ QCoro::Task<> MediaSendState::deletePendingUploadCopy(QString tempId, bool delet
 
 void MediaSendState::deleteStagedUploadCopy(const QString &path)
 {
-    if (!isPendingUploadPath(path))
+    if (m_closing || !isPendingUploadPath(path))
         return;
     spawnDetached(deleteLater(path));
 }

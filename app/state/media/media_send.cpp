@@ -249,6 +249,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
 
     // An exception of preparation, upload or send.
     const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
         m_cancelTokens.remove(send->tempId);
         clearUploadProgress(send->tempId);
         QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
@@ -318,6 +322,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                state().currentUserId() != send->ownerId || state().isDisposed();
     };
     const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
         m_cancelTokens.remove(send->tempId);
         clearUploadProgress(send->tempId);
         QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
@@ -521,6 +529,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                state().currentUserId() != send->ownerId || state().isDisposed();
     };
     const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
         m_cancelTokens.remove(send->tempId);
         clearUploadProgress(send->tempId);
         QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);

@@ -49,7 +49,10 @@ public:
 
     explicit MediaSendState(AppState &state);
     ~MediaSendState() override;
+    // The app is closing: sends end from here on without removing their
+    // items, which the next start resumes.
     void dispose();
+    bool closing() const { return m_closing; }
 
     // ---- one item (media_send.cpp)
     struct Options {
@@ -199,6 +202,7 @@ private:
     std::function<void(TaskbarProgress)> m_taskbar;
     Timer m_resumeTimer;
     bool m_resumingUploads = false;
+    bool m_closing = false;
     std::unique_ptr<MediaPreparationService> m_preparation;
     MediaFetcher m_fetcher;
     std::shared_ptr<int> m_trimsRunning = std::make_shared<int>(0);

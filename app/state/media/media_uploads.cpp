@@ -24,9 +24,8 @@ MediaSendState::~MediaSendState() = default;
 
 void MediaSendState::dispose()
 {
+    m_closing = true;
     m_resumeTimer.reset();
-    for (const CancelTokenPtr &token : std::as_const(m_cancelTokens))
-        token->cancel();
 }
 
 QCoro::Task<std::optional<QString>> MediaSendState::uploadMedia(QString path, QString fileName,

@@ -152,9 +152,9 @@ public:
                                                    CancelTokenPtr cancelToken = nullptr,
                                                    std::function<void(qint64, qint64)> onSendProgress = {});
 
-    // The durable copy of a media send under way; media sends are not
-    // built yet, so there is none.
-    std::optional<QString> pendingUploadFileOf(const QString &) const { return std::nullopt; }
+    // The local file of a media item that the server reports as sent while
+    // its send is not running here; none without one.
+    std::optional<QString> pendingUploadFileOf(const QString &tempId) const;
 
     void clearAccount();
 

@@ -121,6 +121,26 @@ TEST_F(EditForwardTest, SavingAPhotoToNotesCopiesItsFileOntoTheDevice)
     EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("playback_*")}, QDir::Files).isEmpty());
 }
 
+TEST_F(EditForwardTest, AServerFileNameThatClimbsOutNamesNoFileOutsideTheAppsFolders)
+{
+    connectedAs(kAnna);
+    const QString path = makeFile(QStringLiteral("x.jpg"), 500, 'x');
+    const std::optional<QString> url = runTask(media().uploadMedia(path, QStringLiteral("x.jpg")));
+    ASSERT_TRUE(url);
+    const Json source{{"_id", "m-3"}, {"type", "image"}, {"fileUrl", url->toStdString()},
+                      {"fileName", "../../../escaped.jpg"}, {"sender", Json{{"_id", kBoris.toStdString()}}}};
+    EXPECT_EQ(runTask(media().forwardMessage(QString(), source, ChatsState::kLocalNotesId)), std::nullopt);
+    MessagePtr note;
+    for (const MessagePtr &m : messages())
+        if (m->chatId == ChatsState::kLocalNotesId)
+            note = m;
+    ASSERT_TRUE(note);
+    const QFileInfo saved(QUrl(note->fileUrl.value_or(QString())).toLocalFile());
+    EXPECT_EQ(saved.absolutePath(), QFileInfo(state->sending().localNotesMediaDir(kAnna)).absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(dataDir.path() + QStringLiteral("/escaped.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dataDir.path()).absolutePath() + QStringLiteral("/escaped.jpg")));
+}
+
 TEST_F(EditForwardTest, ARefusedVideoReactionDeletesItsUploadAndChangesNoReactions)
 {
     connectedAs(kAnna);

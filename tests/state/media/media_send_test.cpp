@@ -207,6 +207,22 @@ TEST_F(MediaTest, CancelRemovesEchoJobAndDurableCopy)
     EXPECT_TRUE(serverMessages().empty());
 }
 
+TEST_F(MediaTest, ClosingTheAppInTheMiddleOfAnUploadKeepsTheJobAndItsCopyForTheNextStart)
+{
+    connectedAs(kAnna);
+    // Every upload hangs, also one the next start may resume at once.
+    restFault(Json{{"route", "POST /api/upload"}, {"stallMs", -1}, {"times", -1}});
+    const QString path = makeFile(QStringLiteral("late.pdf"), 5000, 'l');
+    const auto running = startMedia(path, QStringLiteral("file"));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/upload")) == 1; }));
+    state.reset();
+    EXPECT_TRUE(running->done);
+    make(TestServer::instance().origin());
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(readText(jobs()[0], {"filePath"})));
+    EXPECT_EQ(pendingFiles().size(), 1);
+}
+
 TEST_F(MediaTest, AJobWhoseFileIsOnTheServerSendsOnlyTheMessage)
 {
     connectedAs(kAnna);
@@ -286,6 +302,23 @@ TEST_F(MediaTest, ACancelWhileTheMessageIsBeingSentRemovesNothingAndTheItemCompl
     const MessagePtr stored = messages().byId(tempId);
     ASSERT_TRUE(stored && stored->localFilePath);
     EXPECT_TRUE(media().isSentMediaCachePath(*stored->localFilePath));
+    EXPECT_TRUE(stored->fileUrl.value_or(QString()).startsWith(QStringLiteral("/uploads/")));
+}
+
+TEST_F(MediaTest, ARestAnswerWithoutAMessageCompletesTheItemLikeTheSocketsDoes)
+{
+    // No socket: the message goes over REST, whose answer carries no map.
+    signIn(kAnna, tokensFor(kAnna));
+    runTask(chats().refreshChats());
+    restFault(Json{{"route", "POST /api/messages"}, {"status", 200}, {"body", Json::array()}});
+    const QString path = makeFile(QStringLiteral("b.png"), 900, 'b');
+    EXPECT_EQ(sendMedia(path, QStringLiteral("image")), std::nullopt);
+    ASSERT_EQ(tempIds().size(), 1);
+    const QString tempId = tempIds().front();
+    EXPECT_FALSE(media().uploadProgressOf(tempId));
+    EXPECT_TRUE(jobs().empty());
+    const MessagePtr stored = messages().byId(tempId);
+    ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->fileUrl.value_or(QString()).startsWith(QStringLiteral("/uploads/")));
 }
 
