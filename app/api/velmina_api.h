@@ -210,6 +210,10 @@ public:
     QCoro::Task<HttpResult> postAuthRequest(QString path, Json body, std::optional<QString> email = std::nullopt);
     QCoro::Task<HttpResult> postWithLongTimeout(QString path, Json body);
     QCoro::Task<HttpResult> putWithLongTimeout(QString path, Json body);
+    // The same with a multipart form (a chat's fields and its avatar); never
+    // sent twice, as a form is not replayed (velmina_api_forms.cpp).
+    QCoro::Task<HttpResult> postWithLongTimeout(QString path, std::shared_ptr<const MultipartForm> form);
+    QCoro::Task<HttpResult> putWithLongTimeout(QString path, std::shared_ptr<const MultipartForm> form);
     // The text for a refused registration.
     static QString registrationErrorMessage(const Json &body);
 

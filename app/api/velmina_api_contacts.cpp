@@ -168,13 +168,10 @@ QCoro::Task<ResultMap> VelminaApi::openSupportChat()
         co_return ResultMap::failure(fixed);
     const HttpError &error = result.error();
     if (error.status() == 404) {
-        // No support desk on this server: a private chat with the support account.
-        QCoro::Task<HttpResult> chatCall = postJson(
-            QStringLiteral("/chats"), Json{{"participants", Json::array({kSupportUserId.toStdString()})}, {"type", "private"}});
-    const HttpResult chat = co_await std::move(chatCall);
-        if (hasBody(chat) && chat.response().body.is_object())
-            co_return ResultMap::merged(chat.response().body);
-        co_return errorOrFixed(chat, QStringLiteral("Failed to create chat"));
+        // No support desk on this server: the private chat with the support
+        // account, answered as that call answers ("chat" on success).
+        QCoro::Task<ResultMap> chatCall = createChat(QStringList{kSupportUserId}, QStringLiteral("private"));
+        co_return co_await std::move(chatCall);
     }
     if (const Json *body = error.body(); body && body->is_object()) {
         if (const auto text = readOptionalText(*body, {"error", "message"}))

@@ -1,6 +1,7 @@
 #include "startup/gate_session.h"
 
 #include "api/velmina_api.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/async.h"
@@ -56,10 +57,10 @@ bool AppStateGateSession::isInChatList(const QString &chatId) const
     return false;
 }
 
-// Filled in by the chat list area: one chat's record from the server.
-QCoro::Task<> AppStateGateSession::loadChatInfo(QString)
+// One chat's record from the server, merged into the list.
+QCoro::Task<> AppStateGateSession::loadChatInfo(QString chatId)
 {
-    co_return;
+    co_await m_state.chatActions().loadChatInfo(chatId);
 }
 
 QCoro::Task<> AppStateGateSession::initialize() { return m_state.initialize(); }

@@ -37,6 +37,8 @@ class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
+class ChatActions;
+class MessageActions;
 class ChatStates;
 class ContactsState;
 class MessagesState;
@@ -192,6 +194,8 @@ public:
     MessageNotifications &notifications() { return *m_notificationsArea; }
     ChatMessageView &messageView() { return *m_messageViewArea; }
     ChatWallpapers &wallpapers() { return *m_wallpapersArea; }
+    ChatActions &chatActions() { return *m_chatActionsArea; }
+    MessageActions &messageActions() { return *m_messageActionsArea; }
 
     // ---- what the areas share through the core
     const AppPaths &paths() const { return m_deps.paths; }
@@ -694,6 +698,8 @@ private:
     std::unique_ptr<MessageNotifications> m_notificationsArea;
     std::unique_ptr<ChatMessageView> m_messageViewArea;
     std::unique_ptr<ChatWallpapers> m_wallpapersArea;
+    std::unique_ptr<ChatActions> m_chatActionsArea;
+    std::unique_ptr<MessageActions> m_messageActionsArea;
 };
 
 } // namespace velmina

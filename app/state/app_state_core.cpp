@@ -5,7 +5,9 @@
 #include "state/app_state.h"
 
 #include "state/activity/activity_state.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/chat_states/chat_states.h"
+#include "state/message_actions/message_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/drafts/drafts_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -84,6 +86,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_notificationsArea = std::make_unique<MessageNotifications>(*this);
     m_messageViewArea = std::make_unique<ChatMessageView>(*this);
     m_wallpapersArea = std::make_unique<ChatWallpapers>(*this);
+    m_chatActionsArea = std::make_unique<ChatActions>(*this);
+    m_messageActionsArea = std::make_unique<MessageActions>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };

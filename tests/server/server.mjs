@@ -28,6 +28,8 @@ import chatEventRoutes from './routes/chat-events.mjs';
 import activityRoutes from './routes/activity.mjs';
 import chatFolderRoutes from './routes/chat-folders.mjs';
 import chatThemeRoutes from './routes/chat-themes.mjs';
+import chatAdminRoutes from './routes/chat-admin.mjs';
+import messageActionRoutes from './routes/message-actions.mjs';
 import chatRoutes from './routes/chats.mjs';
 import contactRoutes from './routes/contacts.mjs';
 import authRoutes from './routes/auth.mjs';
@@ -44,7 +46,7 @@ import uploadRoutes from './routes/uploads.mjs';
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
-  uploadRoutes,
+  chatAdminRoutes, messageActionRoutes, uploadRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -79,6 +79,11 @@ public:
     void clearMarkedUnread(const QString &chatId);
     // The chat leaves the list (deleted here or for everyone).
     void removeChatFromList(const QString &chatId);
+    // A listed chat replaced by its changed copy (same id); false when the
+    // chat is not listed.
+    bool replaceChat(const ChatPtr &chat);
+    // The chat at the top of the list, in place of every entry with its id.
+    void putChatFirst(const ChatPtr &chat);
     void setLocalNotesLastMessage(MessagePtr message) { m_localNotesLastMessage = std::move(message); }
     ChatPtr withVisibleLastMessage(const ChatPtr &chat) const;
     // Contact names and aliases applied to the users of the list and the

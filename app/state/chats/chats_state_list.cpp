@@ -515,6 +515,23 @@ void ChatsState::removeChatFromList(const QString &chatId)
     scheduleChatsCacheSave();
 }
 
+bool ChatsState::replaceChat(const ChatPtr &chat)
+{
+    const qsizetype at = chat ? indexOfChat(chat->id) : -1;
+    if (at < 0)
+        return false;
+    replaceListedChat(at, chat);
+    return true;
+}
+
+void ChatsState::putChatFirst(const ChatPtr &chat)
+{
+    if (!chat)
+        return;
+    std::erase_if(m_chats, [&](const ChatPtr &listed) { return listed->id == chat->id; });
+    m_chats.insert(m_chats.begin(), chat);
+}
+
 void ChatsState::ensureLocalNotesChat()
 {
     // Kept as the same object when it is already first and unchanged, so

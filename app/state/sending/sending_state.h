@@ -93,6 +93,9 @@ public:
     QCoro::Task<std::vector<MessagePtr>> localNotesStorage(std::optional<QString> accountId = std::nullopt);
     QCoro::Task<std::optional<std::vector<MessagePtr>>> readLocalNotes(QString accountId);
     QCoro::Task<> writeLocalNotes(std::vector<MessagePtr> notes, QString accountId);
+    // The account's notes file emptied, in turn after every change already
+    // queued (sending_state_notes_clear.cpp).
+    QCoro::Task<> clearLocalNotes(QString accountId);
     QString localNotesAccountDir(const QString &accountId) const;
     QString localNotesMediaDir(const QString &accountId) const;
     // The notes into the store and the notes chat's entry; their count, or
@@ -167,6 +170,7 @@ private:
                                                 QString tempId, SessionStamp stamp, QString token);
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
     QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
+    QCoro::Task<> runNotesClear(std::optional<SharedTask<bool>> previous, QString accountId);
     void showNotes(const std::vector<MessagePtr> &notes);
     QCoro::Task<> runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
                                 std::function<MessagePtr(const MessagePtr &)> change, QString accountId,

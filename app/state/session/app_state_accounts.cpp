@@ -11,6 +11,7 @@
 #include "state/wallpapers/chat_wallpapers.h"
 
 #include "state/chat_states/chat_states.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -119,6 +120,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_chatsArea->clearAccount(false);
         m_messagesArea->clearAccount();
         m_sendingArea->clearAccount();
+        m_chatActionsArea->clearAccount();
         m_messageStore->clear();
         m_contactsArea->clear();
         m_activityArea->clearPresence();

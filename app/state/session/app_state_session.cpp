@@ -15,6 +15,7 @@
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
 
+#include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 
@@ -403,6 +404,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_chatsArea->clearAccount(false); // the cached list goes with the deletes below
     m_messagesArea->clearAccount();
     m_sendingArea->clearAccount();
+    m_chatActionsArea->clearAccount();
     m_accessToken.reset();
     m_refreshToken.reset();
     m_currentUser.reset();

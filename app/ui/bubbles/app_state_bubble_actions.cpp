@@ -3,6 +3,7 @@
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/sending/sending_state.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
@@ -21,13 +22,18 @@ QString AppStateBubbleActions::currentUserId() const { return m_state.currentUse
 
 QCoro::Task<Json> AppStateBubbleActions::searchGlobal(QString query)
 {
-    qCInfo(lcBubbleActions).noquote() << "global search is not available here yet:" << query.size() << "characters";
-    co_return Json{{"users", Json::array()}, {"chats", Json::array()}};
+    co_return co_await m_state.chatActions().searchGlobal(query);
 }
 
-QCoro::Task<Json> AppStateBubbleActions::openMention(QString)
+QCoro::Task<Json> AppStateBubbleActions::openMention(QString handle)
 {
-    co_return Json{{"error", toStd(l10n::tr(QStringLiteral("Чат недоступен")))}};
+    const OpenChatResult opened = co_await m_state.chatActions().openMention(handle);
+    Json answer = Json::object();
+    if (opened.error)
+        answer["error"] = toStd(*opened.error);
+    if (opened.chatId)
+        answer["chatId"] = toStd(*opened.chatId);
+    co_return answer;
 }
 
 void AppStateBubbleActions::openProfile(const QString &userId)

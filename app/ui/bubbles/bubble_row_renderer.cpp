@@ -4,7 +4,11 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 
+#include "l10n/tr.h"
+
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <cmath>
 
 namespace velmina {
 
@@ -12,6 +16,30 @@ ThemedBubbleLook themedBubbleLook(const QWidget *widget)
 {
     const VelminaTheme &theme = themeOf(widget);
     return {VelminaColors::of(widget), theme.dark, theme.bodyFont()};
+}
+
+UnreadDividerLayout layoutUnreadDivider(int width, const QFont &body, double textScale)
+{
+    UnreadDividerLayout out;
+    out.text = l10n::tr(QStringLiteral("Непрочитанные сообщения"));
+    out.font = body;
+    out.font.setPixelSize(std::max(1, qRound(13 * textScale)));
+    out.font.setWeight(QFont::DemiBold);
+    const double line = std::ceil(QFontMetricsF(out.font).height());
+    out.strip = QRectF(0, 8, width, line + 10);
+    out.height = out.strip.bottom() + 8;
+    return out;
+}
+
+void paintUnreadDivider(QPainter &painter, const UnreadDividerLayout &layout, QPointF at, const VelminaColors &colors)
+{
+    QColor wash = colors.accent;
+    wash.setAlphaF(0.10);
+    const QRectF strip = layout.strip.translated(at);
+    painter.fillRect(strip, wash);
+    painter.setFont(layout.font);
+    painter.setPen(colors.accent);
+    painter.drawText(strip, Qt::AlignCenter, layout.text);
 }
 
 void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
@@ -43,15 +71,17 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
 {
     Entry &entry = m_cache[row.key];
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
-        && (entry.layout || entry.date))
+        && (entry.layout || entry.date || entry.divider))
         return entry;
-    entry = {row.revision, width, m_environmentKey, nullptr, nullptr};
+    entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
     const BubbleRow *source = rowAt(index);
     if (!source)
         return entry;
     const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font};
     if (source->isDate)
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
+    else if (source->isUnreadDivider)
+        entry.divider = std::make_shared<UnreadDividerLayout>(layoutUnreadDivider(width, m_font, m_textScale));
     else if (!source->record)
         entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
     else {
@@ -85,8 +115,11 @@ double BubbleRowRenderer::measure(int index, const MessageListRow &row, int widt
     const Entry &entry = entryFor(index, row, width);
     if (entry.date)
         return entry.date->height;
+    if (entry.divider)
+        return entry.divider->height;
     // A destroyed message takes no space (the list keeps rows at least 1 high).
-    return entry.layout ? entry.layout->height : 0;
+    const BubbleRow *source = rowAt(index);
+    return entry.layout ? entry.layout->height + (source ? source->bottomGap : 0) : 0;
 }
 
 void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect)
@@ -96,8 +129,19 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         BubblePainter::paintDate(painter, *entry.date, rect.topLeft(), m_environment.colors);
         return;
     }
+    if (entry.divider) {
+        paintUnreadDivider(painter, *entry.divider, rect.topLeft(), m_environment.colors);
+        return;
+    }
     if (!entry.layout)
         return;
+    // The row behind the bubble: chosen, or the message a jump or a search
+    // landed on.
+    if (const BubbleRow *source = rowAt(index); source && (source->selected || source->highlighted)) {
+        QColor wash = m_environment.colors.accent;
+        wash.setAlphaF(source->selected ? 0.12 : 0.26);
+        painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), entry.layout->height), wash);
+    }
     const auto state = m_states.constFind(entry.layout->facts.messageId);
     static const BubbleRowState kNone;
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state);

@@ -24,7 +24,24 @@ struct BubbleRow {
     // records when the row is laid out, so rows out of view cost nothing.
     std::shared_ptr<const Message> record{};
     std::vector<std::shared_ptr<const Message>> album{};
+    // The space under the row, towards the newer message.
+    int bottomGap = 0;
+    bool selected = false;
+    bool highlighted = false;
+    // The strip above the first unread message instead of a message.
+    bool isUnreadDivider = false;
 };
+
+// The strip above the first unread message.
+struct UnreadDividerLayout {
+    double height = 0;
+    QRectF strip;
+    QString text;
+    QFont font;
+};
+
+UnreadDividerLayout layoutUnreadDivider(int width, const QFont &body, double textScale);
+void paintUnreadDivider(QPainter &painter, const UnreadDividerLayout &layout, QPointF at, const VelminaColors &colors);
 
 // The theme's part of the environment for rows shown in the widget: its
 // colours, its darkness and its body font.
@@ -63,6 +80,7 @@ private:
         quint64 environment = 0;
         std::shared_ptr<const BubbleRowLayout> layout;
         std::shared_ptr<const DateRowLayout> date;
+        std::shared_ptr<const UnreadDividerLayout> divider;
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
 

@@ -294,6 +294,13 @@ public:
     }
     bool selectionMode() const { return m_selectionMode; }
     const QSet<QString> &selectedIds() const { return m_selectedIds; }
+    // A tap, long press or mark on a row while choosing: the message or the
+    // whole album in or out, never past the limit.
+    void toggleSelectedItem(const QStringList &itemIds);
+    // A long press in a chat blocked by either side starts choosing with
+    // that message (or album): the composer lets go, its panels and the
+    // reply close.
+    void startSelectionWith(const QStringList &itemIds);
     ComposerTextModel &composer() { return m_composer; }
     void setEditingMessage(MessagePtr message) { m_editingMessage = std::move(message); }
     const MessagePtr &editingMessage() const { return m_editingMessage; }

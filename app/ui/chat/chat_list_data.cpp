@@ -27,12 +27,6 @@ std::optional<qint64> mediaGroupIndex(const Message &message)
     return index ? asInt(*index) : std::nullopt;
 }
 
-QString senderIdOf(const Message &message) { return message.sender ? message.sender->id : QString(); }
-
-QDate localDayOf(const Message &message)
-{
-    return QDateTime::fromMSecsSinceEpoch(message.createdAt.millis()).toLocalTime().date();
-}
 
 bool isPicture(const Message &message) { return message.type == u"image" && !trimmedOr(message.fileUrl).isEmpty(); }
 
@@ -122,11 +116,11 @@ std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages
         }
         std::vector<MessagePtr> album{message};
         const QString groupId = metaText(*message, "mediaGroupId");
-        const QString sender = senderIdOf(*message);
+        const QString sender = messageSenderId(*message);
         qint64 lastTime = message->createdAt.micros;
         while (album.size() < kMaxAlbum && i + 1 < messages.size()) {
             const Message &next = *messages[i + 1];
-            if (!isPicture(next) || senderIdOf(next) != sender || !trimmedOr(next.content).isEmpty())
+            if (!isPicture(next) || messageSenderId(next) != sender || !trimmedOr(next.content).isEmpty())
                 break;
             const QString nextGroup = metaText(next, "mediaGroupId");
             const bool joins = !groupId.isEmpty() ? nextGroup == groupId
@@ -352,6 +346,13 @@ bool isPendingFileUpload(const Message &message)
     const QString type = message.type.trimmed();
     return message.id.startsWith(u"temp_file_") && type != u"p2p_audio" && type != u"voice" && type != u"audio" &&
            type != u"p2p_video";
+}
+
+QString messageSenderId(const Message &message) { return message.sender ? message.sender->id : QString(); }
+
+QDate localDayOf(const Message &message)
+{
+    return QDateTime::fromMSecsSinceEpoch(message.createdAt.millis()).toLocalTime().date();
 }
 
 } // namespace velmina

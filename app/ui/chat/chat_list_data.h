@@ -38,6 +38,11 @@ inline const QString &messageIdOf(const Message &message) { return message.id; }
 // system row always; system rows by the chat type's table.
 bool isShownInList(const Message &message, const QString &chatType);
 
+// A message's sender id: empty without a sender.
+QString messageSenderId(const Message &message);
+// The local calendar day the message was made on.
+QDate localDayOf(const Message &message);
+
 // The day separators and albums of messages ordered oldest first.
 std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages);
 // The pictures of one media group in their group order.

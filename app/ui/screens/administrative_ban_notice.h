@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/chat.h"
+#include "models/administrative_ban_notice.h"
 
 #include <QtCore/QString>
 
@@ -9,27 +9,6 @@
 class QWidget;
 
 namespace velmina {
-
-// What the administration blocked and why; built only by the functions
-// below.
-class AdministrativeBanNotice {
-public:
-    const QString &kind() const { return m_kind; } // "channel", "group", "bot", "user", or as given
-    const QString &title() const { return m_title; }
-    const QString &message() const { return m_message; }
-    const QString &reason() const { return m_reason; } // trimmed; "" when unknown
-
-    // The dialog's body: the message, then the reason after a blank line.
-    QString body() const;
-
-private:
-    friend AdministrativeBanNotice administrativeBanNoticeForKind(const QString &, const QString &);
-    AdministrativeBanNotice() = default;
-    QString m_kind, m_title, m_message, m_reason;
-};
-
-AdministrativeBanNotice administrativeBanNoticeForKind(const QString &kind, const QString &reason);
-AdministrativeBanNotice administrativeBanNoticeForChat(const Chat &chat, const QString &currentUserId);
 
 // Shows the notice as a dialog that only its "Закрыть" button closes;
 // completes when it is closed (at once without an overlay host).

@@ -17,6 +17,8 @@
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
+#include "ui/chat/message_row_actions.h"
+#include "ui/chat/message_row_facts.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/icons/velmina_icons.h"
@@ -44,29 +46,7 @@ QString keyOf(const ChatListItem &item)
 {
     if (item.kind == ChatListItem::Kind::Date)
         return QStringLiteral("date:") + item.date.toString(Qt::ISODate);
-    const Message &message = *item.message;
-    return message.clientMessageId.value_or(message.id);
-}
-
-bool isSystemLike(const Message &message)
-{
-    return message.type == QLatin1String("system") || message.type == QLatin1String("call_log");
-}
-
-QString senderIdOf(const Message &message) { return message.sender ? message.sender->id : QString(); }
-
-// Neighbours of one sender on one local day; "grouped" also within five
-// minutes of each other. Whether they share a day the list's day rows
-// already tell.
-struct Neighbourhood {
-    bool sameSenderDay = false;
-    bool grouped = false;
-};
-Neighbourhood neighbourhood(const Message &a, const Message &b, bool sameDay)
-{
-    if (!sameDay || isSystemLike(a) || isSystemLike(b) || senderIdOf(a).isEmpty() || senderIdOf(a) != senderIdOf(b))
-        return {};
-    return {true, std::abs(a.createdAt.micros - b.createdAt.micros) < qint64(5) * 60 * 1000 * 1000};
+    return stableMessageKey(*item.message);
 }
 
 } // namespace
@@ -116,6 +96,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_list->setRenderer(m_renderer.get());
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    connect(m_list, &MessageListView::rowPressed, this,
+            [this](const QString &key, const QString &, Qt::MouseButton button, QPoint globalPos) {
+                rowPressed(key, button, globalPos);
+            });
     // A new theme redraws every bubble in its colours.
     whenThemed(m_list, [this](QWidget *) { scheduleBuild(); });
     m_skeleton = new ChatSkeleton;
@@ -312,6 +296,7 @@ void ChatDetailScreen::applyBuild()
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
+    m_rowTargets.clear();
     // Records are immutable: a record seen before looks the same, a new one
     // gets a new serial (the weak pointer tells a reused address apart).
     QHash<const Message *, RecordSerial> serials;
@@ -324,25 +309,14 @@ void ChatDetailScreen::applyBuild()
     };
     if (build.presentation) {
         const std::vector<ChatListItem> &items = build.presentation->items;
-        // The nearest message row on either side, and whether a day row
-        // lies between.
-        struct Near {
-            const Message *message = nullptr;
-            bool sameDay = true;
-        };
-        const auto messageNear = [&](std::size_t from, int step) {
-            Near near;
-            for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
-                const ChatListItem &other = items[static_cast<std::size_t>(i)];
-                if (other.kind == ChatListItem::Kind::Date)
-                    near.sameDay = false;
-                else if (other.message) {
-                    near.message = other.message.get();
-                    return near;
-                }
-            }
-            return near;
-        };
+        MessageRowContext context{.userId = me,
+                                  .channel = chatType == QLatin1String("channel"),
+                                  .nowMicros = m_state.clock().nowMicros(),
+                                  .initialUnreadIds = m_screen->initialUnreadIds(),
+                                  .firstUnreadId = m_screen->firstUnreadId(),
+                                  .jumpTargetId = m_screen->jumpTargetId(),
+                                  .selectionMode = m_screen->selectionMode(),
+                                  .selectedIds = m_screen->selectedIds()};
         rows.reserve(items.size());
         bubbleRows.reserve(items.size());
         for (std::size_t n = items.size(); n-- > 0;) {
@@ -351,44 +325,86 @@ void ChatDetailScreen::applyBuild()
                 continue;
             if (item.kind == ChatListItem::Kind::Date) {
                 rows.push_back({keyOf(item), lookKey});
-                bubbleRows.push_back({true, item.date, {}});
+                bubbleRows.push_back({.isDate = true, .date = item.date});
                 continue;
             }
             const Message &message = *item.message;
-            const Near previous = messageNear(n, -1);
-            const Near next = messageNear(n, +1);
-            const Neighbourhood before =
-                previous.message ? neighbourhood(message, *previous.message, previous.sameDay) : Neighbourhood{};
-            const Neighbourhood after = next.message ? neighbourhood(message, *next.message, next.sameDay) : Neighbourhood{};
+            const MessageRowFacts facts = messageRowFacts(items, n, context);
             // The stored forms are made by the renderer, for rows it lays out.
             BubbleRow row;
             row.record = item.message;
             row.album = item.album;
+            row.bottomGap = facts.bottomGap;
+            row.selected = facts.selected;
+            row.highlighted = facts.highlighted;
             quint64 albumDigest = 0;
             for (const MessagePtr &picture : item.album)
                 albumDigest = albumDigest * 1099511628211ULL + serialOf(picture);
-            row.inputs.isMine = !me.isEmpty() && senderIdOf(message) == me;
+            row.inputs.isMine = facts.isMine;
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
             row.inputs.chatType = chatType;
             row.inputs.selectionMode = m_screen->selectionMode();
-            row.inputs.groupedWithPrevious = before.grouped;
-            row.inputs.groupedWithNext = after.grouped;
-            row.inputs.sameSenderDayWithPrevious = before.sameSenderDay;
-            row.inputs.sameSenderDayWithNext = after.sameSenderDay;
+            row.inputs.groupedWithPrevious = facts.groupedWithOlder;
+            row.inputs.groupedWithNext = facts.groupedWithNewer;
+            row.inputs.sameSenderDayWithPrevious = facts.sameSenderDayAsOlder;
+            row.inputs.sameSenderDayWithNext = facts.sameSenderDayAsNewer;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
-            const quint64 revision = (serialOf(item.message) << 8) ^ (quint64(before.grouped) << 1)
-                                   ^ (quint64(after.grouped) << 2) ^ (quint64(before.sameSenderDay) << 3)
-                                   ^ (quint64(after.sameSenderDay) << 4) ^ albumDigest
-                                   ^ lookKey;
+            const quint64 revision = (serialOf(item.message) << 12) ^ (quint64(facts.groupedWithOlder) << 1)
+                                   ^ (quint64(facts.groupedWithNewer) << 2) ^ (quint64(facts.sameSenderDayAsOlder) << 3)
+                                   ^ (quint64(facts.sameSenderDayAsNewer) << 4) ^ (quint64(facts.bottomGap) << 5)
+                                   ^ (quint64(facts.selected) << 9) ^ (quint64(facts.highlighted) << 10)
+                                   ^ albumDigest ^ lookKey;
             rows.push_back({keyOf(item), revision});
             bubbleRows.push_back(std::move(row));
+            m_rowTargets.insert(rows.back().key, {facts.messageId, facts.itemIds, facts.systemRow});
+            // The list runs newest first: the divider stands above the first
+            // unread message, so it comes after it.
+            if (facts.unreadDividerAbove) {
+                rows.push_back({QStringLiteral("unread-divider"), lookKey});
+                bubbleRows.push_back({.isUnreadDivider = true});
+            }
         }
     }
     m_recordSerials = std::move(serials);
     m_renderer->setRows(std::move(bubbleRows));
     m_list->setRows(std::move(rows));
     m_building = false;
+}
+
+void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos)
+{
+    const auto target = m_rowTargets.constFind(key);
+    if (target == m_rowTargets.cend() || !m_screen)
+        return;
+    const ChatPtr chat = m_screen->currentChat();
+    const MessageGestureContext context{
+        .chatId = m_selection.chatId,
+        .chatType = chat ? chat->type : QString(),
+        .selectionMode = m_screen->selectionMode(),
+        .textSelectable = m_screen->textSelectMessageId() == target->messageId,
+        .blockedPrivateChat = chat && m_state.chats().isPrivateChatBlocked(chat.get()),
+        .systemRow = target->systemRow,
+    };
+    if (button == Qt::RightButton) {
+        // The secondary button opens the actions where it was pressed, also
+        // in a blocked chat; never on system rows.
+        if (!target->systemRow && !target->messageId.isEmpty())
+            Q_EMIT messageActionsRequested(target->messageId, globalPos);
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    switch (rowTapOutcome(context, true)) {
+    case RowTapOutcome::toggleSelection:
+        m_screen->toggleSelectedItem(target->itemIds);
+        break;
+    case RowTapOutcome::showActions:
+        Q_EMIT messageActionsRequested(target->messageId, globalPos);
+        break;
+    case RowTapOutcome::nothing:
+        break;
+    }
 }
 
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)

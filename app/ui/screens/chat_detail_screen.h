@@ -58,6 +58,11 @@ public:
     LongTextCard *longTextCard() const { return m_longTextCard; }
     ChatDetailScreenState &screenState() const { return *m_screen; }
 
+Q_SIGNALS:
+    // The message's actions, asked for at the pointer (the actions menu
+    // answers it).
+    void messageActionsRequested(const QString &messageId, QPoint globalPos);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +110,14 @@ private:
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
+    // What a press on a row needs of it, by row key, from the last build.
+    struct RowTarget {
+        QString messageId;
+        QStringList itemIds;
+        bool systemRow = false;
+    };
+    QHash<QString, RowTarget> m_rowTargets;
+    void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;

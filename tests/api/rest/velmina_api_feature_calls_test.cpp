@@ -49,7 +49,7 @@ TEST_F(ApiFeatureCallsTest, ChatCallsAgainstTheServer)
 {
     const QString chat = QString::fromLatin1(kChatAnnaBoris);
     const ResultMap pinned = run(api->setChatPinned(chat));
-    EXPECT_EQ(pinned.json(), (Json{{"success", true}, {"chatId", kChatAnnaBoris}, {"pinned", true}}));
+    EXPECT_EQ(pinned.json(), (Json{{"success", true}, {"chatId", kChatAnnaBoris}, {"pinned", true}, {"isPinned", true}}));
     EXPECT_EQ(run(api->setChatPinned(chat))["pinned"], false);
 
     ASSERT_TRUE(run(api->muteChat(chat, 60)).success());

@@ -218,6 +218,8 @@ export class App {
     }
     const parsed = parseJsonBody(raw, req.headers['content-type']);
     const query = Object.fromEntries(url.searchParams);
+    // A fault that lets the route work and then loses its answer.
+    let lostAnswer = null;
 
     if (!control) {
       this.faults.record({
@@ -231,7 +233,8 @@ export class App {
         at: new Date().toISOString(),
       });
       const fault = this.faults.take(method, [path, found?.route.pattern].filter(Boolean));
-      if (fault && !(await this.#applyFault(fault, res))) return;
+      if (fault?.afterRoute) lostAnswer = fault;
+      else if (fault && !(await this.#applyFault(fault, res))) return;
     }
 
     if (!found) return sendJson(res, 404, { success: false, error: 'Not found' });
@@ -242,12 +245,20 @@ export class App {
     try {
       if (route.auth) Object.assign(ctx, this.#authenticate(req));
       const result = await route.handler(ctx);
+      if (lostAnswer) return this.#loseAnswer(lostAnswer, res);
       if (result instanceof Reply) return sendJson(res, result.status, result.body, result.headers);
       if (!res.headersSent && !res.destroyed) sendJson(res, 200, result ?? { success: true });
     } catch (err) {
       if (!(err instanceof HttpError)) throw err;
+      if (lostAnswer) return this.#loseAnswer(lostAnswer, res);
       sendJson(res, err.status, err.body);
     }
+  }
+
+  // The route's own answer never reaches the client.
+  #loseAnswer(fault, res) {
+    if (fault.status === null) res.destroy();
+    else sendJson(res, fault.status, fault.body, fault.headers);
   }
 
   // false when the fault answered (or swallowed) the request.

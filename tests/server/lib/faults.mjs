@@ -36,15 +36,21 @@ export class Faults {
     this.log = [];
   }
 
-  // wanted: {route, status?, times?, skip?, body?, headers?, stallMs?}; skip
-  // lets that many matching requests through first. Throws when malformed.
+  // wanted: {route, status?, times?, skip?, body?, headers?, stallMs?,
+  // afterRoute?}; skip lets that many matching requests through first. With
+  // afterRoute the route does its work first and only its answer is lost:
+  // replaced by the status and body, or, without a status, the connection
+  // cut. Throws when malformed.
   add(wanted) {
     if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
     const selector = parseSelector(wanted.route);
     const status = wanted.status === undefined ? null : wholeNumber(wanted.status, 'status', { min: 200 });
     if (status !== null && status > 599) throw new Error('status must be below 600');
     const stallMs = wanted.stallMs === undefined ? 0 : wholeNumber(wanted.stallMs, 'stallMs', { min: 0, allowForever: true });
-    if (status === null && stallMs === 0) throw new Error('a fault needs a status or a stallMs');
+    const afterRoute = wanted.afterRoute === undefined ? false : wanted.afterRoute;
+    if (typeof afterRoute !== 'boolean') throw new Error('afterRoute must be true or false');
+    if (afterRoute && stallMs !== 0) throw new Error('afterRoute goes without stallMs');
+    if (status === null && stallMs === 0 && !afterRoute) throw new Error('a fault needs a status, a stallMs or afterRoute');
     const times = wanted.times === undefined ? 1 : wholeNumber(wanted.times, 'times', { min: 1, allowForever: true });
     const body = wanted.body !== undefined ? wanted.body : status !== null ? { success: false, error: STATUS_CODES[status] ?? 'Error' } : undefined;
     const skip = wanted.skip === undefined ? 0 : wholeNumber(wanted.skip, 'skip', { min: 0 });
@@ -52,7 +58,7 @@ export class Faults {
     if (headers === null || typeof headers !== 'object' || Array.isArray(headers) || !Object.values(headers).every((v) => typeof v === 'string')) {
       throw new Error('headers must map names to texts');
     }
-    this.pending.push({ selector, status, stallMs, times, skip, body, headers });
+    this.pending.push({ selector, status, stallMs, times, skip, body, headers, afterRoute });
   }
 
   // The fault the request meets, if any; counts it down.

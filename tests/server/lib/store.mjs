@@ -23,6 +23,10 @@ export const SAMPLE_IDS = Object.freeze({
   chatTeam: '6650a1f0c0ffee00000000c3',
 });
 
+// The service's own support account: the private chat with it is the
+// support chat of a server without the support route.
+export const SUPPORT_USER_ID = '777';
+
 const SAMPLE_USERS = [
   { id: SAMPLE_IDS.anna, username: 'Анна Смирнова', handle: 'anna', email: 'anna@velmina.test', phone: '+79001112233', bio: 'Люблю путешествовать' },
   { id: SAMPLE_IDS.boris, username: 'Boris Petrov', handle: 'boris', email: 'boris@velmina.test', phone: '+79004445566', bio: '' },
@@ -80,6 +84,8 @@ export class Store {
     const createdAt = new Date(this.now() - 30 * 24 * 3600 * 1000).toISOString();
     this.users = new Map(SAMPLE_USERS.map((u) => [u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} }]));
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
+    // No password: nobody signs in as the support account.
+    this.users.set(SUPPORT_USER_ID, { id: SUPPORT_USER_ID, username: 'Поддержка Velmina', handle: 'support', email: '', phone: '', bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} });
     this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
     this.scheduled = new Map();
     // Uploaded files by stored name: { name, bytes }.
@@ -357,7 +363,7 @@ export class Store {
   // and picture, no contact details) and its newest message the member may
   // read, as a real server lists them.
   chatView(chat, userId) {
-    const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, archivedBy, markedUnreadBy, autoDeleteBy, ...rest } = chat;
+    const { hiddenFor, pinnedBy, mutedUntil, clearedAt, clearedForEveryoneAt, archivedBy, markedUnreadBy, autoDeleteBy, admin, ...rest } = chat;
     const readable = userId ? this.visibleMessages(chat.id, userId) : this.messagesOf(chat.id);
     const last = readable.length > 0 ? this.messageView(readable[readable.length - 1]) : null;
     return {
@@ -453,6 +459,9 @@ export class Store {
 // themself, and when each cleared its history.
 function withChatState(chat) {
   return {
+    // admin: what only the server knows (join requests, creation key,
+    // invitation code, message request); never on the wire.
+    admin: { joinRequests: new Map(), creationKey: null, inviteCode: null, messageRequest: null, botToken: null },
     ...chat, hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null,
     // Each member's own state of the chat: archived, marked unread, auto-delete seconds.
     archivedBy: new Set(), markedUnreadBy: new Set(), autoDeleteBy: new Map(),

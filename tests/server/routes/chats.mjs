@@ -1,7 +1,9 @@
 // The signed-in account's chats: the list, creation, deletion, leaving,
 // pinning, muting, clearing and a chat's history pages.
 
-import { failure, reply } from '../lib/app.mjs';
+import { failure, MiB, reply } from '../lib/app.mjs';
+import { createNamedChat, isNamedChatType } from '../lib/chat-creation.mjs';
+import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { markRead } from '../lib/posting.mjs';
 import { userRoom } from '../lib/socket.mjs';
 
@@ -22,15 +24,20 @@ export default function chatRoutes(app, deps) {
 
   app.get('/api/chats', ({ user }) => store.chatsOf(user.id).map((c) => store.chatView(c, user.id)), { auth: true });
 
-  app.post('/api/chats', ({ body, user }) => {
+  app.post('/api/chats', ({ body: json, headers, rawBody, user }) => {
+    const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
+    const body = form ? form.fields : json;
     const type = body?.type ?? 'private';
+    // The creation form names a group, channel or bot; a group given by its
+    // members is made from them as before.
+    if (isNamedChatType(type) && !Array.isArray(body?.participants)) return createNamedChat(deps, user, body, form?.files.avatar);
     const others = Array.isArray(body?.participants) ? body.participants.map(String).filter((id) => id !== user.id) : null;
     if (!['private', 'group'].includes(type) || !others || others.length === 0) throw failure(400, 'Укажите участников чата');
     if (type === 'private' && others.length !== 1) throw failure(400, 'В личном чате один собеседник');
     if (others.some((id) => !store.user(id))) throw failure(404, 'Пользователь не найден', { code: 'USER_NOT_FOUND' });
     const chat = store.addChat({ type, participants: [user.id, ...others], owner: user.id });
     return store.chatView(chat, user.id);
-  }, { auth: true });
+  }, { auth: true, maxBody: 16 * MiB });
 
   app.delete('/api/chats/:id', ({ params, query, user }) => {
     const chat = memberChat(params.id, user);
@@ -57,7 +64,7 @@ export default function chatRoutes(app, deps) {
     const chat = memberChat(params.id, user);
     if (chat.pinnedBy.has(user.id)) chat.pinnedBy.delete(user.id);
     else chat.pinnedBy.add(user.id);
-    return { success: true, chatId: chat.id, pinned: chat.pinnedBy.has(user.id) };
+    return { success: true, chatId: chat.id, pinned: chat.pinnedBy.has(user.id), isPinned: chat.pinnedBy.has(user.id) };
   }, { auth: true });
 
   app.post('/api/chats/:id/mute', ({ params, body, user }) => {

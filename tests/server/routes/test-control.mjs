@@ -44,6 +44,7 @@ export default function testControlRoutes(app, deps) {
     endpoints.reset();
     deps.phoneDocuments?.clear();
     deps.sitePages?.clear();
+    deps.chatCreation = undefined;
     if (body?.store === true) store.reset();
     return { ok: true };
   });

@@ -12,6 +12,7 @@
 #include "ui/shell/chat_pane_content_frame.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
@@ -114,6 +115,67 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
 
     QTest::mouseClick(page.backButton(), Qt::LeftButton);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
+{
+    const QStringList posted = post(5);
+    runTask(chats().refreshChats());
+    chats().setUnreadCount(kServerChat, 3);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    const auto keys = [&] {
+        QStringList shown;
+        for (const auto &row : page.list()->rows())
+            shown << row.key;
+        return shown;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return keys().contains(QStringLiteral("unread-divider")); }))
+        << keys().join(u' ').toStdString();
+    // Newest first: the divider follows the oldest unread one, so it is drawn above it.
+    const QStringList shown = keys();
+    const auto divider = shown.indexOf(QStringLiteral("unread-divider"));
+    EXPECT_EQ(shown.at(divider - 1), posted[2]);
+    EXPECT_EQ(shown.at(divider + 1), posted[1]);
+    page.list()->layoutNow();
+    const QRectF strip = page.list()->rowRect(int(divider));
+    EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
+    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
+}
+
+TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndChoosingToggles)
+{
+    const QStringList posted = post(2);
+    runTask(chats().refreshChats());
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rowIndexOf(posted.last()).has_value(); }));
+    page.list()->layoutNow();
+    QSignalSpy asked(&page, &ChatDetailScreen::messageActionsRequested);
+    const auto centreOf = [&](const QString &key) {
+        const auto layout = page.bubbles().layoutAt(*page.list()->rowIndexOf(key),
+                                                    page.list()->rows()[*page.list()->rowIndexOf(key)],
+                                                    page.list()->viewport()->width());
+        return (page.list()->rowRect(*page.list()->rowIndexOf(key)).topLeft() + layout->bubble.center()).toPoint();
+    };
+    const QPoint at = centreOf(posted.last());
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked.count(), 0) << "with a mouse the actions open by the secondary button";
+    QTest::mouseClick(page.list()->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toString(), posted.last());
+    EXPECT_EQ(asked.at(0).at(1).toPoint(), page.list()->viewport()->mapToGlobal(at));
+
+    page.screenState().setSelection(true, {});
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(page.screenState().selectedIds(), QSet<QString>{posted.last()});
+    ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().rowAt(*page.list()->rowIndexOf(posted.last()))->selected; }));
+    saveScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(page.screenState().selectedIds().isEmpty());
+    EXPECT_EQ(asked.count(), 1);
 }
 
 // The page shown in place of the chat, as the user sees it: the visible

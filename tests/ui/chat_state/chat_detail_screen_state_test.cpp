@@ -385,5 +385,34 @@ TEST_F(ChatScreenTest, NothingHappensAfterAnAccountSwitchDuringTheLoad)
     EXPECT_EQ(viewport.pending(), 0u) << "no scroll scheduled";
 }
 
+TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
+{
+    auto &s = openScreen();
+    bool focusTaken = false;
+    QObject::connect(&s, &ChatDetailScreenState::composerFocusRequested, [&](bool focus) { focusTaken = !focus; });
+    s.setReplyTo(Json{{"_id", "r"}});
+    s.setStickerPanelOpen(true);
+    s.setAttachPanelOpen(true);
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("m%1").arg(i);
+    s.startSelectionWith(many);
+    EXPECT_TRUE(s.selectionMode());
+    EXPECT_EQ(s.selectedIds().size(), 50) << "the first fifty";
+    EXPECT_TRUE(s.selectedIds().contains(QStringLiteral("m0")));
+    EXPECT_FALSE(s.selectedIds().contains(QStringLiteral("m50")));
+    EXPECT_FALSE(s.replyTo());
+    EXPECT_FALSE(s.stickerPanelOpen());
+    EXPECT_FALSE(s.attachPanelOpen());
+    EXPECT_TRUE(focusTaken);
+
+    // While choosing, a row toggles; outside it nothing does.
+    s.toggleSelectedItem({QStringLiteral("m0")});
+    EXPECT_EQ(s.selectedIds().size(), 49);
+    s.setSelection(false, {});
+    s.toggleSelectedItem({QStringLiteral("m0")});
+    EXPECT_TRUE(s.selectedIds().isEmpty());
+}
+
 } // namespace
 } // namespace velmina::testing

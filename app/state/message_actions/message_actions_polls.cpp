@@ -1,0 +1,186 @@
+// Poll votes, closing a poll and ticking a checklist item: acknowledged
+// socket events, each answered within 10 s on this side. A vote and a close
+// change nothing here (the server's poll update brings the new state); a
+// tick shows at once, is replaced by the acknowledgement's checklist, and is
+// rolled back on an error or when no acknowledgement came in time.
+
+#include "state/message_actions/message_actions.h"
+
+#include "api/velmina_socket.h"
+#include "l10n/tr.h"
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+
+#include <coroutine>
+
+namespace velmina {
+
+// The one result of an acknowledged event: the first of the acknowledgement
+// and the time-out settles it; the other finds it settled.
+struct MessageActions::AckResult {
+    bool settled = false;
+    bool timedOut = false;
+    std::optional<QString> value;
+    std::coroutine_handle<> waiter;
+    Timer timer;
+
+    void settle(std::optional<QString> result)
+    {
+        if (settled)
+            return;
+        settled = true;
+        value = std::move(result);
+        timer.reset();
+        if (auto handle = std::exchange(waiter, {}))
+            handle.resume();
+    }
+};
+
+namespace {
+
+// The acknowledgement's "error" as text; none when it carries none.
+std::optional<QString> ackError(const Json &payload)
+{
+    Json value = payload;
+    if (value.is_array() && !value.empty())
+        value = value.front();
+    if (!value.is_object())
+        return std::nullopt;
+    const Json *error = field(value, "error");
+    return error && !error->is_null() ? std::optional(textForm(*error)) : std::nullopt;
+}
+
+const Json *ackChecklist(const Json &payload)
+{
+    const Json *value = payload.is_array() && !payload.empty() ? &payload.front() : &payload;
+    const Json *checklist = value->is_object() ? field(*value, "checklist") : nullptr;
+    return checklist && checklist->is_object() ? checklist : nullptr;
+}
+
+struct AckAwaiter {
+    std::shared_ptr<MessageActions::AckResult> result;
+    Clock &clock;
+    Duration limit;
+    QString timeoutText;
+
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> handle);
+    std::optional<QString> await_resume() const;
+};
+
+} // namespace
+
+namespace {
+
+bool AckAwaiter::await_ready() const noexcept { return result->settled; }
+
+void AckAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    result->waiter = handle;
+    std::weak_ptr<MessageActions::AckResult> weak = result;
+    result->timer = clock.singleShot(limit, [weak, text = timeoutText] {
+        if (auto r = weak.lock(); r && !r->settled) {
+            r->timedOut = true;
+            r->settle(text);
+        }
+    });
+}
+
+std::optional<QString> AckAwaiter::await_resume() const { return result->value; }
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> MessageActions::awaitAck(std::shared_ptr<AckResult> result, QString timeoutText)
+{
+    AckAwaiter awaiter{result, clock(), kAckLimit, std::move(timeoutText)};
+    std::optional<QString> value = co_await awaiter;
+    co_return value;
+}
+
+QCoro::Task<std::optional<QString>> MessageActions::votePoll(QString messageId, qint64 optionIndex, bool multipleChoice)
+{
+    VelminaSocket *socket = state().socket();
+    if (!socket)
+        co_return l10n::tr(QStringLiteral("Нет подключения"));
+    auto result = std::make_shared<AckResult>();
+    socket->votePoll(messageId, optionIndex, multipleChoice,
+                     [weak = std::weak_ptr<AckResult>(result)](const Json &payload) {
+                         if (auto r = weak.lock())
+                             r->settle(ackError(payload));
+                     });
+    const QString timeout = l10n::tr(QStringLiteral("Таймаут голосования"));
+    co_return co_await awaitAck(result, timeout);
+}
+
+QCoro::Task<std::optional<QString>> MessageActions::closePoll(QString messageId)
+{
+    VelminaSocket *socket = state().socket();
+    if (!socket)
+        co_return l10n::tr(QStringLiteral("Нет подключения"));
+    auto result = std::make_shared<AckResult>();
+    socket->closePoll(messageId, [weak = std::weak_ptr<AckResult>(result)](const Json &payload) {
+        if (auto r = weak.lock())
+            r->settle(ackError(payload));
+    });
+    const QString timeout = l10n::tr(QStringLiteral("Таймаут"));
+    co_return co_await awaitAck(result, timeout);
+}
+
+QCoro::Task<std::optional<QString>> MessageActions::toggleChecklistItem(QString messageId, qint64 itemIndex)
+{
+    if (messageId.startsWith(u"temp_"))
+        co_return l10n::tr(QStringLiteral("Подождите, пока список отправится"));
+    VelminaSocket *socket = state().socket();
+    if (!socket || !socket->isConnected())
+        co_return l10n::tr(QStringLiteral("Нет подключения"));
+    const MessagePtr message = state().messageStore().byId(messageId);
+    const Json *items = message && message->checklist && message->checklist->is_object()
+                            ? field(*message->checklist, "items")
+                            : nullptr;
+    if (!items || !items->is_array())
+        co_return l10n::tr(QStringLiteral("Список не найден"));
+    if (itemIndex < 0 || itemIndex >= static_cast<qint64>(items->size()) ||
+        !std::all_of(items->begin(), items->end(), [](const Json &item) { return item.is_object(); }))
+        co_return l10n::tr(QStringLiteral("Пункт не найден"));
+
+    const Json previous = *message->checklist;
+    Json next = previous;
+    Json &item = next["items"][static_cast<std::size_t>(itemIndex)];
+    const Json *checked = field(item, "checked");
+    const bool nowChecked = !(checked && checked->is_boolean() && checked->get<bool>());
+    item["checked"] = nowChecked;
+    if (nowChecked) {
+        item["checkedBy"] = state().currentUserId().toStdString();
+        item["checkedAt"] = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros(), false)).toStdString();
+    } else {
+        item.erase("checkedBy");
+        item.erase("checkedAt");
+    }
+    ChatsState &chats = state().chats();
+    chats.applyChecklistUpdate(messageId, next);
+
+    auto result = std::make_shared<AckResult>();
+    // A late acknowledgement still applies the server's checklist (or the
+    // rollback); only its result reaches nobody.
+    std::weak_ptr<bool> alive = state().aliveToken();
+    socket->toggleChecklistItem(messageId, itemIndex,
+                                [alive, &chats, messageId, previous, weak = std::weak_ptr<AckResult>(result)](
+                                    const Json &payload) {
+                                    if (!alive.lock())
+                                        return;
+                                    const std::optional<QString> error = ackError(payload);
+                                    if (error)
+                                        chats.applyChecklistUpdate(messageId, previous);
+                                    else if (const Json *checklist = ackChecklist(payload))
+                                        chats.applyChecklistUpdate(messageId, *checklist);
+                                    if (auto r = weak.lock())
+                                        r->settle(error);
+                                });
+    const QString failed = l10n::tr(QStringLiteral("Не удалось обновить пункт"));
+    std::optional<QString> outcome = co_await awaitAck(result, failed);
+    if (result->timedOut && !state().isDisposed())
+        chats.applyChecklistUpdate(messageId, previous);
+    co_return outcome;
+}
+
+} // namespace velmina

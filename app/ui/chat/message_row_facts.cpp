@@ -1,0 +1,146 @@
+#include "ui/chat/message_row_facts.h"
+
+#include "utils/json.h"
+
+#include <cstdlib>
+
+namespace velmina {
+
+namespace {
+
+constexpr qint64 kSecond = 1'000'000;
+constexpr qint64 kGroupWindow = 5 * 60 * kSecond;
+constexpr qint64 kUnseenWindow = 15 * kSecond;
+constexpr qint64 kEntranceSettle = 900'000;
+constexpr qint64 kEntranceLookBack = 120 * kSecond;
+
+// The nearest message item from `from` in steps of `step`, days skipped.
+const ChatListItem *messageNear(const std::vector<ChatListItem> &items, std::size_t from, int step)
+{
+    for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
+        const ChatListItem &other = items[static_cast<std::size_t>(i)];
+        if (other.holdsMessage() && other.message)
+            return &other;
+    }
+    return nullptr;
+}
+
+struct Neighbourhood {
+    bool sameSenderDay = false;
+    bool grouped = false;
+};
+
+Neighbourhood neighbourhood(const Message &a, const Message &b)
+{
+    const QString sender = messageSenderId(a);
+    if (isSystemOrCallLogMessage(a) || isSystemOrCallLogMessage(b) || sender.isEmpty() ||
+        sender != messageSenderId(b))
+        return {};
+    const QDate dayA = localDayOf(a);
+    const QDate dayB = localDayOf(b);
+    return {dayA == dayB,
+            dayA.day() == dayB.day() && std::llabs(a.createdAt.micros - b.createdAt.micros) < kGroupWindow};
+}
+
+bool readByUser(const Message &message, const QString &userId)
+{
+    if (!message.readBy || !message.readBy->is_array())
+        return false;
+    const std::string id = userId.toStdString();
+    for (const Json &reader : *message.readBy) {
+        if (reader.is_string() && reader.get_ref<const std::string &>() == id)
+            return true;
+        if (const Json *readerId = reader.is_object() ? field(reader, "_id") : nullptr;
+            readerId && readerId->is_string() && readerId->get_ref<const std::string &>() == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isSystemOrCallLogMessage(const Message &message)
+{
+    const QString type = message.type.trimmed().toLower();
+    return type == QLatin1String("system") || type == QLatin1String("call_log");
+}
+
+BubbleSide messageBubbleSide(const Message &message, const QString &userId, bool channel)
+{
+    if (channel)
+        return BubbleSide::leading;
+    const QString sender = messageSenderId(message);
+    return !sender.isEmpty() && sender == userId ? BubbleSide::trailing : BubbleSide::leading;
+}
+
+QString stableMessageKey(const Message &message)
+{
+    const QString client = message.clientMessageId ? *message.clientMessageId : message.tempId.value_or(QString());
+    return client.isEmpty() ? message.id : client;
+}
+
+MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::size_t index,
+                                const MessageRowContext &context)
+{
+    MessageRowFacts facts;
+    const ChatListItem &item = items[index];
+    if (!item.holdsMessage() || !item.message)
+        return facts;
+    const Message &message = *item.message;
+    facts.messageId = message.id;
+    facts.stableKey = stableMessageKey(message);
+    if (!message.id.isEmpty())
+        facts.itemIds << message.id;
+    for (std::size_t i = 1; i < item.album.size(); ++i)
+        if (item.album[i] && !item.album[i]->id.isEmpty())
+            facts.itemIds << item.album[i]->id;
+    const QString sender = messageSenderId(message);
+    facts.isMine = !context.userId.isEmpty() && sender == context.userId;
+    facts.systemRow = isSystemOrCallLogMessage(message);
+
+    const ChatListItem *older = messageNear(items, index, -1);
+    const ChatListItem *newer = messageNear(items, index, +1);
+    if (older) {
+        const Neighbourhood near = neighbourhood(message, *older->message);
+        facts.sameSenderDayAsOlder = near.sameSenderDay;
+        facts.groupedWithOlder = near.grouped;
+    }
+    if (newer) {
+        const Message &next = *newer->message;
+        const Neighbourhood near = neighbourhood(message, next);
+        facts.sameSenderDayAsNewer = near.sameSenderDay;
+        facts.groupedWithNewer = near.grouped;
+        if (facts.systemRow || isSystemOrCallLogMessage(next))
+            facts.bottomGap = 6;
+        else if (messageBubbleSide(message, context.userId, context.channel) !=
+                 messageBubbleSide(next, context.userId, context.channel))
+            facts.bottomGap = 7;
+        else
+            facts.bottomGap = near.grouped ? 2 : 3;
+    }
+
+    facts.unseen = (!facts.isMine && !readByUser(message, context.userId) &&
+                    std::llabs(context.nowMicros - message.createdAt.micros) < kUnseenWindow) ||
+                   context.initialUnreadIds.contains(message.id);
+    facts.highlighted = context.highlightedMessageId && facts.itemIds.contains(*context.highlightedMessageId);
+    facts.selected = !facts.systemRow && context.selectionMode && !facts.itemIds.isEmpty() &&
+                     std::all_of(facts.itemIds.cbegin(), facts.itemIds.cend(),
+                                 [&](const QString &id) { return context.selectedIds.contains(id); });
+    if (context.jumpTargetId && !context.jumpTargetId->isEmpty()) {
+        facts.jumpAnchor = *context.jumpTargetId == message.id;
+        for (const MessagePtr &picture : item.album)
+            facts.jumpAnchor = facts.jumpAnchor || (picture && picture->id == *context.jumpTargetId);
+    }
+    facts.unreadDividerAbove = context.firstUnreadId && facts.itemIds.contains(*context.firstUnreadId);
+    return facts;
+}
+
+bool entranceTimeQualifies(const Message &message, qint64 openedAtMicros, qint64 nowMicros)
+{
+    const qint64 made = message.createdAt.micros;
+    if (made >= openedAtMicros)
+        return true;
+    return nowMicros - openedAtMicros > kEntranceSettle && openedAtMicros - made < kEntranceLookBack;
+}
+
+} // namespace velmina

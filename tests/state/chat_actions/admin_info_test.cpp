@@ -1,0 +1,227 @@
+// A chat's settings and administration, and its full description with the
+// member list completed from the chat list when the user may see it.
+
+#include "chat_actions_test_support.h"
+
+#include "storage/indexed_message_store.h"
+
+namespace velmina::testing {
+namespace {
+
+Json memberIds(int count, const QString &first)
+{
+    Json ids = Json::array({first.toStdString()});
+    for (int i = 1; i < count; ++i)
+        ids.push_back(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    return ids;
+}
+
+TEST_F(ChatActionsTest, MutingSendsADurationOnlyWhenThereIsOne)
+{
+    signedInAs();
+    EXPECT_FALSE(runTask(actions().muteChat(kChatTeam, ChatActions::kMuteForever)));
+    EXPECT_FALSE(runTask(actions().muteChat(kChatAnnaBoris, ChatActions::kMuteTwentyYears)));
+    const Json sent = requests(QStringLiteral("POST /api/chats/:id/mute"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["body"], Json::object());
+    EXPECT_EQ(sent[1]["body"], (Json{{"durationMinutes", 10512000}}));
+    EXPECT_TRUE(chats().chatById(kChatTeam)->isMuted);
+    EXPECT_FALSE(runTask(actions().unmuteChat(kChatTeam)));
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isMuted);
+}
+
+TEST_F(ChatActionsTest, APinShowsAtOnceAndTheServerHasTheLastWord)
+{
+    signedInAs();
+    // The server's answer wins over what was shown.
+    restFault(Json{{"route", "POST /api/chats/:id/pin"}, {"status", 200}, {"body", {{"success", true}, {"isPinned", false}}}});
+    auto pinning = running(actions().togglePinChat(kChatTeam));
+    EXPECT_TRUE(chats().chatById(kChatTeam)->isPinned); // before the answer
+    finish(pinning);
+    EXPECT_FALSE(*pinning->result);
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+
+    // A refusal puts the old value back.
+    restFault(Json{{"route", "POST /api/chats/:id/pin"}, {"status", 200}, {"body", {{"success", false}, {"error", "Слишком много закреплённых"}}}});
+    EXPECT_EQ(runTask(actions().togglePinChat(kChatTeam)), QStringLiteral("Слишком много закреплённых"));
+    EXPECT_FALSE(chats().chatById(kChatTeam)->isPinned);
+
+    // The real server: pinned.
+    EXPECT_FALSE(runTask(actions().togglePinChat(kChatTeam)));
+    EXPECT_TRUE(chats().chatById(kChatTeam)->isPinned);
+
+    // The notes chat stays on this device; an unlisted chat is refused.
+    chats().ensureLocalNotesChat();
+    const int before = static_cast<int>(requests(QStringLiteral("POST /api/chats/:id/pin")).size());
+    EXPECT_FALSE(runTask(actions().togglePinChat(ChatsState::kLocalNotesId)));
+    EXPECT_TRUE(chats().chatById(ChatsState::kLocalNotesId)->isPinned);
+    EXPECT_EQ(static_cast<int>(requests(QStringLiteral("POST /api/chats/:id/pin")).size()), before);
+    EXPECT_EQ(runTask(actions().togglePinChat(QStringLiteral("nope"))), QStringLiteral("Чат не найден"));
+}
+
+TEST_F(ChatActionsTest, AnEditAppliesTheChatAndItsServiceMessageAtOnce)
+{
+    signedInAs();
+    EXPECT_FALSE(runTask(actions().editChat(kChatTeam, QStringLiteral("Команда мечты"), std::nullopt)));
+    EXPECT_EQ(chats().chatById(kChatTeam)->name, QStringLiteral("Команда мечты"));
+    // The service message came without its chat id: it is the edited chat's.
+    bool found = false;
+    for (const MessagePtr &m : messages().messagesOf(kChatTeam))
+        found = found || m->type == u"system";
+    EXPECT_TRUE(found);
+    const Json sent = requests(QStringLiteral("PUT /api/chats/:id"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["body"], (Json{{"name", "Команда мечты"}}));
+
+    // Not an administrator: the server's text, nothing changes.
+    signedInAs(kBoris);
+    EXPECT_EQ(runTask(actions().editChat(kChatTeam, QStringLiteral("Моя"), std::nullopt)), QStringLiteral("Недостаточно прав"));
+    EXPECT_EQ(chats().chatById(kChatTeam)->name, QStringLiteral("Команда мечты"));
+}
+
+TEST_F(ChatActionsTest, AnAnswerWithoutABodyStillFetchesTheChatsNewestPage)
+{
+    signedInAs();
+    restFault(Json{{"route", "POST /api/chats/:id/participants"}, {"status", 200}, {"body", nullptr}});
+    EXPECT_FALSE(runTask(actions().addParticipant(kChatTeam, QStringLiteral("remove"), kDmitry)));
+    EXPECT_EQ(requests(QStringLiteral("GET /api/chats/:id/messages")).size(), 1u);
+}
+
+TEST_F(ChatActionsTest, AJoinRequestIsSettledOnce)
+{
+    signedInAs(kBoris);
+    const QString club = serverChat(Json{{"type", "group"}, {"name", "Клуб"}, {"handle", "club"},
+                                         {"owner", kAnna.toStdString()}, {"participants", {kAnna.toStdString()}},
+                                         {"requireJoinApproval", true}});
+    ASSERT_TRUE(runTask(actions().joinChat(club)).pendingApproval);
+
+    signedInAs(kAnna);
+    const Json waiting = runTask(actions().loadJoinRequests(club));
+    ASSERT_FALSE(waiting.contains("error"));
+    ASSERT_EQ(waiting["requests"].size(), 1u);
+    EXPECT_EQ(idToString(waiting["requests"][0]["user"]), kBoris);
+    EXPECT_FALSE(runTask(actions().actOnJoinRequest(club, kBoris, true)));
+    EXPECT_EQ(runTask(actions().actOnJoinRequest(club, kBoris, false)), QStringLiteral("Заявка уже рассмотрена"));
+    EXPECT_FALSE(runTask(actions().setJoinApproval(club, false)));
+    EXPECT_FALSE(runTask(actions().setSlowMode(club, 30, true)));
+    EXPECT_EQ(requests(QStringLiteral("PUT /api/chats/:id/slow-mode"))[0]["body"], (Json{{"enabled", true}, {"delay", 30}}));
+}
+
+TEST_F(ChatActionsTest, AMessageRequestAnsweredElsewhereCountsWhenItWasAnsweredTheSameWay)
+{
+    signedInAs();
+    serverChat(Json{{"id", kChatAnnaBoris.toStdString()}, {"messageRequest", {{"status", "declined"}, {"from", kBoris.toStdString()}}}});
+    EXPECT_FALSE(runTask(actions().answerMessageRequest(kChatAnnaBoris, QStringLiteral("decline"))));
+    EXPECT_EQ(runTask(actions().answerMessageRequest(kChatAnnaBoris, QStringLiteral("approve"))),
+              QStringLiteral("Запрос уже обработан"));
+
+    serverChat(Json{{"id", kChatAnnaBoris.toStdString()}, {"messageRequest", {{"status", "pending"}, {"from", kBoris.toStdString()}}}});
+    EXPECT_FALSE(runTask(actions().answerMessageRequest(kChatAnnaBoris, QStringLiteral("approve"))));
+}
+
+TEST_F(ChatActionsTest, StatsCountTheWeeksMessagesFromNumbersAndNumericText)
+{
+    signedInAs();
+    restFault(Json{{"route", "GET /api/chats/:id/stats"}, {"status", 200},
+                   {"body", {{"totalMembers", 4}, {"activeMembers", 2}, {"msgsByDay", {{{"count", 3}}, {{"count", "4"}}, {{"count", "x"}}, 5}}}}});
+    const Json stats = runTask(actions().loadChatStats(kChatTeam));
+    EXPECT_EQ(stats["messages7d"], 7);
+    EXPECT_EQ(stats["msgsByDay"].size(), 3u);
+    EXPECT_EQ(stats["totalMessages"], 0);
+    EXPECT_EQ(stats["activeMembers7d"], 2);
+
+    restFault(Json{{"route", "GET /api/chats/:id/stats"}, {"status", 200}, {"body", Json::array()}});
+    EXPECT_EQ(runTask(actions().loadChatStats(kChatTeam)), (Json{{"error", "Некорректный ответ статистики"}}));
+    const Json real = runTask(actions().loadChatStats(kChatTeam));
+    EXPECT_EQ(real["totalMembers"], 4);
+}
+
+TEST_F(ChatActionsTest, AShortMemberListIsCompletedFromTheChatList)
+{
+    signedInAs();
+    const QString big = serverChat(Json{{"type", "group"}, {"name", "Большая"}, {"participants", memberIds(50, kAnna)}});
+    const std::optional<Json> details = runTask(actions().loadChatDetails(big));
+    ASSERT_TRUE(details);
+    ASSERT_EQ((*details)["participants"].size(), 50u);
+    EXPECT_EQ((*details)["participantsCount"], 50);
+    // Plain ids become maps holding only the id.
+    EXPECT_EQ((*details)["participants"][49], (Json{{"_id", "m049"}}));
+    EXPECT_EQ(requests(QStringLiteral("GET /api/chats")).size(), 2u); // the list load and the completion
+}
+
+TEST_F(ChatActionsTest, ASubscribersMemberListIsNotCompleted)
+{
+    signedInAs();
+    Json members = memberIds(50, kBoris);
+    members.push_back(kAnna.toStdString());
+    const QString channel = serverChat(Json{{"type", "channel"}, {"name", "Канал"}, {"participants", members}});
+    const int before = static_cast<int>(requests(QStringLiteral("GET /api/chats")).size());
+    const std::optional<Json> details = runTask(actions().loadChatDetails(channel));
+    ASSERT_TRUE(details);
+    EXPECT_EQ((*details)["participants"].size(), 20u);
+    EXPECT_EQ(static_cast<int>(requests(QStringLiteral("GET /api/chats")).size()), before);
+}
+
+TEST_F(ChatActionsTest, AThousandListedMembersAreNotCompleted)
+{
+    signedInAs();
+    Json info{{"_id", "big"}, {"type", "group"}, {"participantsCount", 5000}, {"participants", memberIds(1000, kAnna)}};
+    const int before = static_cast<int>(requests(QStringLiteral("GET /api/chats")).size());
+    const StateArea::SessionStamp stamp{state->aliveToken(), state->sessionGeneration(), state->currentUserId()};
+    EXPECT_EQ(runTask(actions().loadChatParticipants(QStringLiteral("big"), info, stamp)), info);
+    EXPECT_EQ(static_cast<int>(requests(QStringLiteral("GET /api/chats")).size()), before);
+}
+
+TEST_F(ChatActionsTest, TheNotesDetailsAreMadeHere)
+{
+    const std::optional<Json> signedOut = runTask(actions().loadChatDetails(ChatsState::kLocalNotesId));
+    ASSERT_TRUE(signedOut);
+    EXPECT_EQ((*signedOut)["participants"], Json::array());
+    EXPECT_FALSE(signedOut->contains("owner"));
+    signedInAs();
+    const std::optional<Json> mine = runTask(actions().loadChatDetails(ChatsState::kLocalNotesId));
+    EXPECT_EQ(idToString((*mine)["owner"]), kAnna);
+    EXPECT_TRUE(requests(QStringLiteral("GET /api/chats/:id/info")).empty());
+}
+
+TEST_F(ChatActionsTest, TheInfoSaysWhetherTheOwnJoinRequestWaits)
+{
+    signedInAs();
+    const QString club = serverChat(Json{{"type", "group"}, {"name", "Клуб"}, {"handle", "club"},
+                                         {"owner", kBoris.toStdString()}, {"participants", {kBoris.toStdString()}},
+                                         {"requireJoinApproval", true}});
+    ASSERT_TRUE(runTask(actions().joinChat(club)).pendingApproval);
+    EXPECT_TRUE(runTask(actions().loadChatInfo(club)));
+    EXPECT_TRUE(actions().hasPendingJoinRequest(club));
+
+    // Rejected meanwhile: the info says so and the mark goes, once.
+    signedInAs(kBoris);
+    ASSERT_FALSE(runTask(actions().actOnJoinRequest(club, kAnna, false)));
+    signedInAs(kAnna);
+    actions().setJoinRequestPending(club, true);
+    notifications = 0;
+    runTask(actions().loadChatInfo(club));
+    EXPECT_FALSE(actions().hasPendingJoinRequest(club));
+    const int afterFirst = notifications;
+    runTask(actions().loadChatInfo(club));
+    EXPECT_GE(afterFirst, 1);
+    EXPECT_FALSE(actions().hasPendingJoinRequest(club));
+
+    EXPECT_TRUE(actions().isOwnJoinRequestPending(Json{{"joinRequests", {{{"user", {{"id", kAnna.toStdString()}}}}}}}));
+    EXPECT_TRUE(actions().isOwnJoinRequestPending(Json{{"joinRequests", {{{"user", kAnna.toStdString()}}}}}));
+    EXPECT_FALSE(actions().isOwnJoinRequestPending(Json{{"joinRequests", {{{"user", kBoris.toStdString()}}}}}));
+}
+
+TEST_F(ChatActionsTest, DetailsThatArriveAfterAnAccountSwitchAreDropped)
+{
+    signedInAs();
+    restFault(Json{{"route", "GET /api/chats/:id/info"}, {"stallMs", 1500}});
+    auto loading = running(actions().loadChatDetails(kChatTeam));
+    waitForRequests(QStringLiteral("GET /api/chats/:id/info"), 1);
+    signedInAs(kBoris);
+    finish(loading);
+    EXPECT_FALSE(*loading->result);
+}
+
+} // namespace
+} // namespace velmina::testing

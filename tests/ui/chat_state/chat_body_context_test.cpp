@@ -1,0 +1,74 @@
+// The lengths of one build of the chat page: the composer's estimate, the
+// space kept under and above the list, and the request card's inset.
+
+#include "ui/chat/chat_body_context.h"
+
+#include <gtest/gtest.h>
+
+namespace velmina {
+namespace {
+
+TEST(ChatBodyContext, TheComposerEstimateCountsLinesByBreaksOrLengthUpToFive)
+{
+    struct Case {
+        QString text;
+        int lines;
+    };
+    const Case cases[] = {
+        {QString(), 1},
+        {QString(32, QLatin1Char('a')), 1},
+        {QString(33, QLatin1Char('a')), 2},
+        {QString(200, QLatin1Char('a')), 5},
+        {QStringLiteral("a\nb\nc"), 3},
+        {QStringLiteral("1\n2\n3\n4\n5\n6\n7"), 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(composerEstimateLines(c.text), c.lines);
+    }
+    const ChatBodyContext long200 = chatBodyContext({.composerText = QString(200, QLatin1Char('a'))});
+    EXPECT_EQ(long200.composerEstimate, 82 + 4 * 22);
+    const ChatBodyContext everything = chatBodyContext(
+        {.forwardSession = true, .pendingLongTextFile = true, .aiComposerOpen = true, .editing = true});
+    EXPECT_EQ(everything.composerEstimate, 82 + 62 + 62 + 153 + 58);
+}
+
+TEST(ChatBodyContext, WhatStandsInTheComposersPlaceSetsTheReserve)
+{
+    const ChatBodyInputs base{.bottomInset = 10};
+    const auto reserve = [&](auto change) {
+        ChatBodyInputs in = base;
+        change(in);
+        return chatBodyContext(in).listBottomReserve;
+    };
+    EXPECT_EQ(reserve([](ChatBodyInputs &) {}), 82 + 10);
+    EXPECT_EQ(reserve([](ChatBodyInputs &in) { in.panelShown = true; }), 82);
+    EXPECT_EQ(reserve([](ChatBodyInputs &in) { in.selectionMode = true; }), 10 + 16);
+    EXPECT_EQ(reserve([](ChatBodyInputs &in) { in.botStartPending = true; }), 78 + 10);
+    EXPECT_EQ(reserve([](ChatBodyInputs &in) { in.needsJoin = true; }), 86 + 10);
+
+    // Once the composer reports its height, that and the panel count instead.
+    EXPECT_EQ(chatBodyContext(base).composerSpace, 92);
+    EXPECT_EQ(chatBodyContext({.panelHeight = 300, .measuredComposerHeight = 70}).composerSpace, 370);
+}
+
+TEST(ChatBodyContext, ARequestCardInsetsTheListUntilMeasuredAndALiveBannerTakes58)
+{
+    EXPECT_EQ(chatBodyContext({.requestPending = true, .requestIncoming = true}).requestCardInset, 16 + 60 + 310);
+    EXPECT_EQ(chatBodyContext({.requestPending = true}).requestCardInset, 16 + 60 + 100);
+    EXPECT_EQ(chatBodyContext({.requestPending = true, .requestIncoming = true, .requestCardHeight = 180})
+                  .requestCardInset,
+              16 + 60 + 180);
+    EXPECT_EQ(chatBodyContext({.requestPending = true}).listTopPadding, 4);
+    EXPECT_EQ(chatBodyContext({.requestPending = true}).bodyTopClip, 0);
+
+    EXPECT_EQ(chatBodyContext({}).listTopPadding, 60 + 4);
+    EXPECT_EQ(chatBodyContext({.liveInChat = true}).listTopPadding, 60 + 58);
+    EXPECT_EQ(chatBodyContext({.topInset = 20, .hasHeaderRow = true}).headerHeight, 60 + 20 + 42);
+    EXPECT_EQ(chatBodyContext({.isAssistantChat = true, .voicePlayerShown = true, .hasHeaderRow = true}).headerHeight,
+              60 + 46);
+    EXPECT_EQ(chatBodyContext({.topInset = 20, .chromeBlurred = true}).bodyTopClip, 20);
+}
+
+} // namespace
+} // namespace velmina
