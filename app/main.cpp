@@ -12,6 +12,7 @@
 #include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
+#include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
@@ -266,6 +267,11 @@ extern "C" __attribute__((visibility("default"))) int velmina_app_main(const Vel
                 return p.notifications->showMessage(std::move(body), id, sound, std::move(title), std::move(options));
             },
             .cachedFile = {},
+        });
+        // The taskbar shows activity while uploads run.
+        state.media().setTaskbarProgressHook([&p](TaskbarProgress progress) {
+            if (p.shell)
+                spawnDetached(p.shell->setTaskbarProgress(progress));
         });
         p.gateSession = std::make_unique<AppStateGateSession>(state);
         p.signInSession = std::make_unique<AppStateSignInSession>(state);

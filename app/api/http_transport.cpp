@@ -1,5 +1,6 @@
 #include "api/http_transport.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkAccessManager>
@@ -129,6 +130,7 @@ QByteArray quotable(QByteArray value)
     return value;
 }
 
+// Null when a file part's file cannot be opened.
 QHttpMultiPart *buildMultipart(const MultipartForm &form)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -140,7 +142,16 @@ QHttpMultiPart *buildMultipart(const MultipartForm &form)
         httpPart.setRawHeader("Content-Disposition", disposition);
         if (!part.contentType.isEmpty())
             httpPart.setRawHeader("Content-Type", part.contentType);
-        httpPart.setBody(part.data);
+        if (part.filePath.isEmpty()) {
+            httpPart.setBody(part.data);
+        } else {
+            auto *file = new QFile(part.filePath, multipart);
+            if (!file->open(QIODevice::ReadOnly)) {
+                delete multipart;
+                return nullptr;
+            }
+            httpPart.setBodyDevice(file);
+        }
         multipart->append(httpPart);
     }
     return multipart;
@@ -150,6 +161,8 @@ ReplyPtr start(QNetworkAccessManager &manager, const QNetworkRequest &request, c
 {
     if (job.multipart) {
         QHttpMultiPart *multipart = buildMultipart(*job.multipart);
+        if (!multipart)
+            return nullptr;
         ReplyPtr reply(manager.sendCustomRequest(request, job.method, multipart));
         multipart->setParent(reply.get());
         return reply;
@@ -249,6 +262,8 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 
     Watchdog watchdog(m_clock, job.timeouts);
     ReplyPtr reply = start(*m_manager, request, job);
+    if (!reply)
+        co_return HttpError{HttpErrorKind::Other, QStringLiteral("The file to send cannot be read"), std::nullopt};
     watchdog.watch(reply.get());
     if (job.onSendProgress) {
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),

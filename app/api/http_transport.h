@@ -49,6 +49,9 @@ struct MultipartForm {
         QByteArray fileName; // empty: a plain field
         QByteArray contentType;
         QByteArray data;
+        // Not empty: the part's body is this file, read from disk as it is
+        // sent (its length then is the file's), never held in memory.
+        QString filePath;
     };
     QList<Part> parts;
 };

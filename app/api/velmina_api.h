@@ -35,6 +35,8 @@ namespace velmina {
 
 class EndpointManager;
 class TrustedDeviceStore;
+class UploadPause;
+class UploadResumeStore;
 
 // What the client tells the session owner about a 401 that ends or threatens
 // the session.
@@ -63,6 +65,7 @@ struct ApiRequest {
     QString path;
     QueryItems query;
     std::optional<Json> json; // sent as JSON
+    std::optional<QByteArray> rawBody; // sent as given (set "content-type" in headers)
     std::shared_ptr<const MultipartForm> multipart;
     HttpHeaders headers; // win over the client's defaults
     std::optional<Duration> sendTimeout;
@@ -263,6 +266,32 @@ public:
     // Removes a stored upload that will not be used; ignores every failure.
     QCoro::Task<> deleteUploadedFile(QString fileUrl);
 
+    // ---- uploads (velmina_api_uploads.cpp)
+    using SendProgress = std::function<void(qint64 sent, qint64 total)>;
+    // (stage, fraction, speed text, time-left text) of a chunked upload.
+    using ChunkedProgress = std::function<void(const QString &stage, double fraction, const QString &speed,
+                                               const QString &eta)>;
+    static constexpr qint64 kChunkedUploadThreshold = 33'554'432;
+    static constexpr qint64 kUploadChunkSize = 8'388'608;
+    static constexpr Duration kUploadSendTimeout = std::chrono::seconds(1800);
+    static constexpr Duration kUploadReceiveTimeout = std::chrono::seconds(600);
+    static constexpr Duration kChunkTimeout = std::chrono::seconds(120);
+    static constexpr int kUploadStatusPolls = 30;
+    // One multipart POST "/upload"; the HTTP response, or HttpClientError
+    // for a failed request, a status outside 2xx or a cancel.
+    QCoro::Task<HttpResponse> uploadBytes(QByteArray bytes, QString fileName, CancelTokenPtr cancelToken = nullptr,
+                                          SendProgress onSendProgress = {});
+    // The file streamed from disk; over 32 MiB through uploadLargeFile.
+    QCoro::Task<HttpResponse> uploadFile(QString path, QString fileName, CancelTokenPtr cancelToken = nullptr,
+                                         SendProgress onSendProgress = {});
+    // In 8 MiB chunks over a server session that a later call for the same
+    // file resumes; a result map in every ordinary case (throws only the
+    // cancel that ends a status poll).
+    QCoro::Task<ResultMap> uploadLargeFile(QString path, CancelTokenPtr cancelToken, QString fileName,
+                                           ChunkedProgress progress, std::shared_ptr<UploadPause> pause = nullptr);
+    // Where resume records live; none: no resume across calls.
+    void setUploadResumeStore(std::shared_ptr<UploadResumeStore> store) { m_uploadResumes = std::move(store); }
+
     // ---- chats (velmina_api_chats.cpp)
     QCoro::Task<ResultMap> getChats();
     QCoro::Task<ResultMap> createChat(QStringList participants, QString type);
@@ -365,6 +394,8 @@ private:
     std::optional<QString> m_lastRefreshFailureCode;
     std::vector<std::weak_ptr<CancelToken>> m_inFlight;
     bool m_cancelledAll = false;
+    std::shared_ptr<UploadResumeStore> m_uploadResumes;
+    QCoro::Task<> abortUploadSession(QString serverId);
 };
 
 } // namespace velmina

@@ -215,6 +215,8 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
         setHeader(http.headers, name, value);
     if (request.json)
         http.body = QByteArray::fromStdString(dumpJson(*request.json));
+    else if (request.rawBody)
+        http.body = *request.rawBody;
     http.multipart = request.multipart;
     http.timeouts = {kConnectTimeout, request.sendTimeout.value_or(kSendTimeout),
                      request.receiveTimeout.value_or(kReceiveTimeout)};

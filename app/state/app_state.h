@@ -42,6 +42,7 @@ class MessageActions;
 class ChatStates;
 class ContactsState;
 class MessagesState;
+class MediaSendState;
 class SendingState;
 class ActivityState;
 class ChatFoldersState;
@@ -182,6 +183,7 @@ public:
     MessagesState &messages() { return *m_messagesArea; }
     const MessagesState &messages() const { return *m_messagesArea; }
     SendingState &sending() { return *m_sendingArea; }
+    MediaSendState &media() { return *m_mediaArea; }
     ActivityState &activity() { return *m_activityArea; }
     const ActivityState &activity() const { return *m_activityArea; }
     const MessagePreviews &previews() const { return *m_previewsArea; }
@@ -342,6 +344,7 @@ public:
     ChatDrafts &chatDrafts();
     IndexedMessageStore &messageStore() { return *m_messageStore; }
     MessageOutboxStore &outboxStore() { return *m_outboxStore; }
+    PendingUploadStore &pendingUploads() { return *m_pendingUploads; }
     MessageWarmCache &warmCache() { return *m_warmCache; }
     NativeOfflineBridge &offlineBridge() { return *m_offlineBridge; }
     ContactBookSync &contactBook() { return *m_contactBook; }
@@ -431,8 +434,9 @@ public:
     void joinChatRoom(VelminaSocket &socket, const QString &chatId);
     QCoro::Task<> refreshOpenChat();
     QCoro::Task<> flushOutbox();
-    void resumePendingUploadsNow() {}
-    void scheduleUploadResume(Duration) {}
+    // The media area's (state/media/media_pending.cpp).
+    void resumePendingUploadsNow();
+    void scheduleUploadResume(Duration delay);
     void scheduleChatSyncRetry();
     QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
     void syncChatMessages(const QString &chatId);
@@ -685,6 +689,7 @@ private:
     std::unique_ptr<ChatStates> m_chatStatesArea;
     std::unique_ptr<MessagesState> m_messagesArea;
     std::unique_ptr<SendingState> m_sendingArea;
+    std::unique_ptr<MediaSendState> m_mediaArea;
     std::unique_ptr<MessagePreviews> m_previewsArea;
     std::unique_ptr<ActivityState> m_activityArea;
     std::unique_ptr<DraftsState> m_draftsArea;

@@ -19,6 +19,7 @@
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
+#include "state/media/media_state.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -40,6 +41,7 @@
 #include "api/phone_identity_api.h"
 #include "storage/registration_identity_service.h"
 #include "storage/secure_storage.h"
+#include "api/upload_support.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
 
@@ -75,6 +77,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_chatStatesArea = std::make_unique<ChatStates>(*this);
     m_messagesArea = std::make_unique<MessagesState>(*this);
     m_sendingArea = std::make_unique<SendingState>(*this);
+    m_mediaArea = std::make_unique<MediaSendState>(*this);
     m_previewsArea = std::make_unique<MessagePreviews>(*this);
     m_activityArea = std::make_unique<ActivityState>(*this);
     m_draftsArea = std::make_unique<DraftsState>(*this);
@@ -97,6 +100,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_phoneDeviceSecret = std::make_unique<PhoneDeviceSecret>(m_deps.vault);
     m_api = std::make_unique<VelminaApi>(std::move(callbacks), m_deps.endpoints, m_deps.transport);
     m_api->setRecoveryKeyProvider(m_registrationIdentity->provider());
+    if (m_deps.preferences)
+        m_api->setUploadResumeStore(std::make_shared<UploadResumeStore>(*m_deps.preferences, m_deps.clock));
     trace("api");
     deviceIdentity();
     trace("device identity");
@@ -329,6 +334,9 @@ void AppState::dispose()
 {
     if (m_disposed)
         return;
+    // Media sends learn first that the app is closing: the cancels below
+    // then end them without taking their items away.
+    m_mediaArea->dispose();
     // What waits on the clock ends now, while everything it may touch on its
     // way out still exists; later waits end at once.
     m_deps.clock.cancelWaits();

@@ -1,13 +1,25 @@
 #pragma once
 
+// The persisted list of unfinished media sends of every account: one JSON
+// list under one preference key. Operations run one after another (each
+// waits for the one before it), so a read-change-write never interleaves
+// with another.
+
+#include "utils/async_mutex.h"
+#include "utils/json.h"
+
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
 
 namespace velmina {
 
 class Preferences;
 
-// The persisted list of unfinished uploads under one preference key; the
-// media area keeps its jobs here.
 class PendingUploadStore {
 public:
     PendingUploadStore(Preferences *preferences, QString key)
@@ -19,9 +31,28 @@ public:
     const QString &key() const { return m_key; }
     Preferences *preferences() const { return m_preferences; }
 
+    // The account's jobs. A job without an account is taken over when
+    // `adoptLegacy` or its id is one of `legacyIds`; of one (account, id)
+    // pair the last stays. Written back when that changed anything.
+    QCoro::Task<std::vector<Json>> load(QString accountId, bool adoptLegacy = false, QSet<QString> legacyIds = {});
+    QCoro::Task<> setUploadedUrl(QString accountId, QString id, QString url);
+    // Replaces (or adds) the account's job of that id; throws
+    // std::invalid_argument "Upload owner or id mismatch" for a job of another
+    // account or without an id.
+    QCoro::Task<> update(QString accountId, Json job);
+    // Every job of that account and id; the first removed, else none.
+    QCoro::Task<std::optional<Json>> remove(QString accountId, QString id);
+
 private:
+    // Throws std::runtime_error "Invalid upload queue" for a stored value
+    // that is not a list.
+    std::vector<Json> readAll() const;
+    // Throws std::runtime_error "Не удалось сохранить очередь отправки".
+    void writeAll(const std::vector<Json> &jobs);
+
     Preferences *m_preferences;
     QString m_key;
+    AsyncMutex m_turn;
 };
 
 } // namespace velmina

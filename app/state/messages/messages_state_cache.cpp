@@ -8,6 +8,8 @@
 
 #include "state/messages/messages_state.h"
 
+#include "state/media/media_state.h"
+
 #include "state/chats/chats_state.h"
 #include "state/message_view/chat_message_view.h"
 #include "storage/indexed_message_store.h"
@@ -37,9 +39,7 @@ std::optional<QString> MessagesState::accountCacheScope() const
 
 bool MessagesState::isPendingUploadMessage(const Message &message) const
 {
-    // Upload progress entries arrive with the media send; until then an
-    // upload is known by its echo's id.
-    return message.id.startsWith(kUploadPrefix);
+    return state().media().isPendingUploadMessage(message);
 }
 
 void MessagesState::scheduleWarmCacheSave(const QString &chatId)

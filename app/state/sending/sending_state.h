@@ -101,6 +101,10 @@ public:
     // The notes into the store and the notes chat's entry; their count, or
     // none when the account changed meanwhile.
     QCoro::Task<std::optional<int>> reloadLocalNotes();
+    // One note changed in its turn of the notes' writes: `change` gets the
+    // note of that id (none found: nothing is written) and answers its
+    // replacement. The store shows the notes when the account is the same.
+    QCoro::Task<> changeLocalNote(QString noteId, std::function<MessagePtr(const MessagePtr &)> change);
 
     // ---- cancelling and deleting (sending_state_cancel.cpp)
     // One message taken back: a queued send cancelled (no server call), a
@@ -151,9 +155,9 @@ public:
                                                    CancelTokenPtr cancelToken = nullptr,
                                                    std::function<void(qint64, qint64)> onSendProgress = {});
 
-    // The durable copy of a media send under way; media sends are not
-    // built yet, so there is none.
-    std::optional<QString> pendingUploadFileOf(const QString &) const { return std::nullopt; }
+    // The local file of a media item that the server reports as sent while
+    // its send is not running here; none without one.
+    std::optional<QString> pendingUploadFileOf(const QString &tempId) const;
 
     void clearAccount();
 
@@ -168,6 +172,9 @@ private:
     QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
     QCoro::Task<> runNotesClear(std::optional<SharedTask<bool>> previous, QString accountId);
     void showNotes(const std::vector<MessagePtr> &notes);
+    QCoro::Task<> runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
+                                std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
+                                SessionStamp stamp);
     // captcha
     struct CaptchaCheck;
     void acceptCaptcha();

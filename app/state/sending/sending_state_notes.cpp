@@ -205,6 +205,40 @@ QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previo
     showNotes(*notes);
 }
 
+QCoro::Task<> SendingState::changeLocalNote(QString noteId, std::function<MessagePtr(const MessagePtr &)> change)
+{
+    const SessionStamp stamp = this->stamp();
+    const SharedTask<bool> run(completing(runNoteChange(m_localNotesWrite, noteId, std::move(change), stamp.userId, stamp)));
+    m_localNotesWrite = run;
+    co_await run.result();
+}
+
+QCoro::Task<> SendingState::runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
+                                          std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
+                                          SessionStamp stamp)
+{
+    if (previous) {
+        try {
+            co_await previous->result();
+        } catch (...) {
+            // The previous change's failure was its caller's to report.
+        }
+    }
+    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
+    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
+    if (!notes)
+        throw std::runtime_error("The notes could not be read; nothing was written");
+    const auto found = std::find_if(notes->begin(), notes->end(), [&](const MessagePtr &n) { return n->id == noteId; });
+    if (found == notes->end())
+        co_return; // deleted meanwhile
+    *found = change(*found);
+    QCoro::Task<> write = writeLocalNotes(*notes, accountId);
+    co_await std::move(write);
+    if (!stillCurrent(stamp))
+        co_return;
+    showNotes(*notes);
+}
+
 void SendingState::showNotes(const std::vector<MessagePtr> &notes)
 {
     IndexedMessageStore &store = state().messageStore();

@@ -148,6 +148,9 @@ export class App {
     this.log = log;
     this.routes = [];
     this.hanging = new Set();
+    // Functions (req, res, method, path) that see a request before its body
+    // is read (a connection cut mid-body); true when one took it over.
+    this.rawHooks = [];
   }
 
   // options: auth (Bearer access token required; ctx.user set),
@@ -197,6 +200,7 @@ export class App {
       return sendJson(res, 400, { success: false, error: 'Bad request path' });
     }
     const path = url.pathname;
+    for (const hook of this.rawHooks) if (hook(req, res, method, path)) return;
     const control = path.startsWith(CONTROL_PREFIX);
     if (control && !isLoopback(req.socket.remoteAddress)) {
       return sendJson(res, 403, { success: false, error: 'Forbidden' });

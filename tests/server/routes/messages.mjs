@@ -99,6 +99,13 @@ export default function messageRoutes(app, deps) {
     for (const key of ['content', 'fileUrl', 'fileName']) {
       if (body?.[key] !== undefined) message[key] = body[key];
     }
+    // A new file gives the message the kind of that file.
+    if (typeof body?.fileUrl === 'string') {
+      const name = String(body.fileName ?? body.fileUrl).toLowerCase();
+      message.type = /\.(jpe?g|png|gif|webp|bmp)$/.test(name) ? 'image'
+        : /\.(mp4|webm|mov|m4v|mkv|avi)([?#]|$)/.test(name) ? 'video'
+          : /\.(mp3|wav|ogg|aac|m4a)$/.test(name) ? 'audio' : 'file';
+    }
     message.editedAt = now();
     message.isEdited = true;
     emitTo(chat.participants, 'message_edited', { message: store.messageView(message) });
@@ -152,7 +159,7 @@ export default function messageRoutes(app, deps) {
     }
     const reaction = { id: store.newId(), userId: user.id, fileUrl: body.fileUrl, durationMs: body.durationMs, createdAt: now() };
     (message.videoReactions ??= []).push(reaction);
-    return { success: true, reaction };
+    return { success: true, reaction, reactions: message.reactions, videoReactions: message.videoReactions };
   }, { auth: true });
 
   // View-once media: a reader opens it once; after finishing it is gone for them.
@@ -225,7 +232,7 @@ export default function messageRoutes(app, deps) {
     const stored = `${randomBytes(12).toString('hex')}.${(file.name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '')}`;
     store.uploads.set(stored, file);
     return { success: true, url: `/uploads/${stored}`, fileName: file.name, size: file.bytes.length };
-  }, { auth: true, maxBody: 64 * 1024 * 1024 });
+  }, { auth: true, maxBody: 320 * 1024 * 1024 });
 
   app.get('/__test/uploads/:name', ({ params }) => {
     const file = store.uploads.get(params.name);
@@ -233,9 +240,10 @@ export default function messageRoutes(app, deps) {
     return { ok: true, fileName: file.name, text: file.bytes.toString('utf8'), size: file.bytes.length };
   });
 
-  // Stored uploads are not kept by this server: removing one always succeeds.
+  // A stored upload that will not be used: gone (an unknown name too).
   app.delete('/api/upload', ({ body }) => {
     if (typeof body?.filename !== 'string' || !body.filename) throw failure(400, 'Не указан файл');
+    store.uploads.delete(body.filename);
     return { success: true };
   }, { auth: true });
 }

@@ -1,0 +1,296 @@
+// Durable copies and jobs of unfinished media sends, and the resume passes
+// that send them again after a restart, a sign-in, a return of the network
+// or the foreground, a retry, and 8 s after a passing failure.
+//
+// A path counts as one of our folders only when its folder is that folder
+// of this app's data: a user's own file in some other "pending_uploads"
+// folder is never moved or deleted.
+
+#include "state/media/media_state.h"
+
+#include "state/chats/chats_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/pending_upload_store.h"
+#include "utils/async.h"
+#include "utils/windows_log.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace velmina {
+
+namespace {
+
+QString folderOf(const QString &path)
+{
+    const QFileInfo info(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absolutePath()) : canonical;
+}
+
+bool liesIn(const QString &path, const QString &folder)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return folderOf(path) == (canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
+}
+
+QString lastSegment(const QString &path)
+{
+    return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+QString MediaSendState::pendingUploadsDir() const
+{
+    return state().paths().dataFile(QStringLiteral("pending_uploads"));
+}
+
+QString MediaSendState::shareInboxDir() const
+{
+    return state().paths().dataFile(QStringLiteral("share_inbox"));
+}
+
+bool MediaSendState::isPendingUploadPath(const QString &path) const
+{
+    return liesIn(path, pendingUploadsDir());
+}
+
+bool MediaSendState::isShareInboxPath(const QString &path) const
+{
+    return liesIn(path, shareInboxDir());
+}
+
+QString MediaSendState::safeUploadFileName(const QString &name, const QString &fallback)
+{
+    const auto clean = [](const QString &text) {
+        QString out = text;
+        for (QChar &c : out) {
+            const char16_t u = c.unicode();
+            const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
+                              u == '_' || u == '-';
+            if (!keep)
+                c = QLatin1Char('_');
+        }
+        return out;
+    };
+    const QString trimmed = name.trimmed();
+    QString safe = clean(trimmed.isEmpty() ? fallback : trimmed);
+    if (safe.isEmpty())
+        safe = clean(fallback);
+    // Never a name that climbs out of the folder.
+    if (safe == u"." || safe == u"..")
+        safe = QStringLiteral("file");
+    return safe;
+}
+
+QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString fileName, QString tempId,
+                                                          bool moveSharedSource)
+{
+    if (isPendingUploadPath(path))
+        co_return path;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0)
+        co_return path;
+    const QString folder = pendingUploadsDir();
+    if (!QDir().mkpath(folder))
+        co_return path;
+    const QString target = folder + QLatin1Char('/') + safeUploadFileName(tempId, QStringLiteral("upload")) +
+                           QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
+                           safeUploadFileName(fileName, lastSegment(path));
+    bool placed = false;
+    if (moveSharedSource && isShareInboxPath(path))
+        placed = QFile::rename(path, target);
+    if (!placed)
+        placed = QFile::copy(path, target);
+    if (placed && QFileInfo(target).size() > 0)
+        co_return target;
+    co_return path;
+}
+
+QCoro::Task<> MediaSendState::persistPendingUploadJob(Json job)
+{
+    QString owner = readText(job, {"accountId"});
+    if (owner.isEmpty())
+        owner = state().currentUserId();
+    if (owner.isEmpty())
+        co_return;
+    QCoro::Task<> update = state().pendingUploads().update(owner, std::move(job));
+    co_await std::move(update);
+}
+
+QCoro::Task<> MediaSendState::deletePendingUploadCopy(QString tempId, bool deleteDurableCopy,
+                                                      std::optional<QString> ownerId)
+{
+    const QString owner = ownerId && !ownerId->isEmpty() ? *ownerId : state().currentUserId();
+    if (tempId.isEmpty() || owner.isEmpty())
+        co_return;
+    QCoro::Task<std::optional<Json>> removal = state().pendingUploads().remove(owner, tempId);
+    const std::optional<Json> removed = co_await std::move(removal);
+    if (deleteDurableCopy && removed)
+        deleteStagedUploadCopy(readText(*removed, {"filePath"}));
+}
+
+void MediaSendState::deleteStagedUploadCopy(const QString &path)
+{
+    if (m_closing || !isPendingUploadPath(path))
+        return;
+    spawnDetached(deleteLater(path));
+}
+
+QCoro::Task<> MediaSendState::deleteLater(QString path)
+{
+    QCoro::Task<> wait = clock().sleep(kStagedDeleteDelay);
+    co_await std::move(wait);
+    QFile::remove(path);
+}
+
+QCoro::Task<std::vector<Json>> MediaSendState::pendingUploadJobs()
+{
+    const UserPtr user = state().currentUser();
+    if (!user || user->id.isEmpty())
+        co_return {};
+    QSet<QString> legacy;
+    for (const MessagePtr &message : state().messageStore())
+        if (message->sender && message->sender->id == user->id && isPendingUploadMessage(*message))
+            legacy.insert(message->id);
+    const bool adopt = state().savedAccounts().size() <= 1;
+    QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(user->id, adopt, legacy);
+    co_return co_await std::move(load);
+}
+
+QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QString tempId)
+{
+    if (tempId.isEmpty() || m_cancelTokens.contains(tempId))
+        co_return std::nullopt;
+    if (m_progress.count(tempId)) {
+        const MessagePtr stored = state().messageStore().byId(tempId);
+        if (!stored || !stored->localFilePath || stored->localFilePath->isEmpty())
+            co_return std::nullopt;
+        co_return stored->localFilePath;
+    }
+    const QString userId = state().currentUserId();
+    if (userId.isEmpty())
+        co_return std::nullopt;
+    QCoro::Task<std::vector<Json>> jobs = pendingUploadJobs();
+    (void)co_await std::move(jobs);
+    QCoro::Task<std::optional<Json>> removal = state().pendingUploads().remove(userId, tempId);
+    const std::optional<Json> job = co_await std::move(removal);
+    std::optional<QString> kept;
+    if (job) {
+        const QString filePath = readText(*job, {"filePath"});
+        if (!filePath.isEmpty()) {
+            QString name = readText(*job, {"fileName"});
+            if (name.isEmpty())
+                name = lastSegment(filePath);
+            QCoro::Task<QString> copy = copyToSentMediaCache(filePath, name, tempId);
+            kept = co_await std::move(copy);
+        }
+    }
+    clearUploadProgress(tempId);
+    co_return kept;
+}
+
+void MediaSendState::scheduleUploadResume(Duration delay)
+{
+    if (!state().sessionToken() || !state().currentUser() || state().isDisposed())
+        return;
+    m_resumeTimer = clock().singleShot(delay, [this] {
+        m_resumeTimer.reset();
+        resumePendingUploadsNow();
+    });
+}
+
+void MediaSendState::resumePendingUploadsNow()
+{
+    if (!state().sessionToken() || state().isDisposed())
+        return;
+    if (!state().currentUser() || m_resumingUploads)
+        return;
+    spawnDetached(resumePass(stamp()));
+}
+
+QCoro::Task<> MediaSendState::resumePass(SessionStamp owner)
+{
+    m_resumingUploads = true;
+    try {
+        QCoro::Task<std::vector<Json>> load = pendingUploadJobs();
+        const std::vector<Json> jobs = co_await std::move(load);
+        for (const Json &job : jobs) {
+            if (!stillCurrent(owner))
+                break;
+            const QString id = readText(job, {"id"});
+            const QString chatId = readText(job, {"chatId"});
+            const QString filePath = readText(job, {"filePath"});
+            if (id.isEmpty() || chatId.isEmpty() || filePath.isEmpty() || m_cancelTokens.contains(id))
+                continue;
+            if (const std::optional<Json> entry = uploadProgressOf(id)) {
+                const QString status = readText(*entry, {"status"});
+                if (status == u"failed" || status == u"preparing" || status == u"uploading" || status == u"assembling" ||
+                    status == u"sending")
+                    continue;
+            }
+            if (!QFileInfo::exists(filePath)) {
+                QCoro::Task<> drop = deletePendingUploadCopy(id, false, owner.userId);
+                co_await std::move(drop);
+                continue;
+            }
+            if (!stillCurrent(owner))
+                break;
+            Options options;
+            if (const std::optional<qint64> size = readInt(job, {"fileSizeBytes"}))
+                options.fileSizeBytes = size;
+            if (const std::optional<QString> reply = readOptionalText(job, {"replyToId"}))
+                options.replyToId = reply;
+            options.viewDuration = readInt(job, {"viewDuration"});
+            options.mediaGroupId = readOptionalText(job, {"mediaGroupId"});
+            options.mediaGroupIndex = readInt(job, {"mediaGroupIndex"});
+            options.duration = readOptionalText(job, {"duration"});
+            if (const Json *levels = field(job, "waveform"); levels && levels->is_array()) {
+                std::vector<double> waveform;
+                for (const Json &level : *levels)
+                    if (level.is_number())
+                        waveform.push_back(level.get<double>());
+                options.waveform = waveform;
+            }
+            options.resumeTempId = id;
+            if (const std::optional<DateTimeUs> created = parseIsoDateTime(readText(job, {"createdAt"}).toStdString()))
+                options.createdAtOverride = created;
+            options.persistUploadJob = false;
+            options.prepareRegularVideo = readFlag(job, {"prepareRegularVideo"});
+            QString type = readText(job, {"messageType"});
+            if (type.isEmpty())
+                type = QStringLiteral("file");
+            spawnDetached(runOwned([this, chatId, caption = readText(job, {"caption"}), name = readText(job, {"fileName"}),
+                                    filePath, type, options]() -> QCoro::Task<> {
+                QCoro::Task<std::optional<QString>> send = sendMediaMessage(chatId, caption, name, filePath, type, options);
+                (void)co_await std::move(send);
+            }));
+        }
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Pending upload queue could not be resumed:" << e.what();
+    }
+    const auto alive = owner.alive.lock();
+    if (!alive || !*alive)
+        co_return;
+    m_resumingUploads = false;
+    if (!state().isDisposed() && state().currentUser() && state().currentUserId() != owner.userId)
+        scheduleUploadResume(Duration::zero());
+}
+
+// ---- the session's triggers --------------------------------------------------------
+
+void AppState::resumePendingUploadsNow()
+{
+    m_mediaArea->resumePendingUploadsNow();
+}
+
+void AppState::scheduleUploadResume(Duration delay)
+{
+    m_mediaArea->scheduleUploadResume(delay);
+}
+
+} // namespace velmina

@@ -1,0 +1,923 @@
+// The road of one media item: the echo at once, the durable copy and the
+// job before the first byte, the re-encode, the upload (one request up to
+// 20 MiB, chunked and pausable above), the message over the socket (else
+// REST, with the same client message id), and one outcome for every
+// failure: removed, kept waiting for a retry, or marked failed with a text.
+
+#include "state/media/media_state.h"
+
+#include "api/velmina_api.h"
+#include "l10n/tr.h"
+#include "models/message_markup.h"
+#include "state/chats/chats_state.h"
+#include "state/media/media_preparation.h"
+#include "state/sending/send_errors.h"
+#include "state/sending/sending_state.h"
+#include "storage/indexed_message_store.h"
+#include "storage/pending_upload_store.h"
+#include "utils/async.h"
+#include "utils/message_read_cursor.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
+
+namespace velmina {
+
+namespace {
+
+const QSet<QString> kTypes{QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("file"),
+                           QStringLiteral("voice"), QStringLiteral("video_note"), QStringLiteral("p2p_audio"),
+                           QStringLiteral("p2p_video")};
+
+QString accountChanged() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
+
+QString uploadAction(const QString &type)
+{
+    if (type == u"image")
+        return QStringLiteral("uploading_photo");
+    if (type == u"video")
+        return QStringLiteral("uploading_video");
+    if (type == u"p2p_video")
+        return QStringLiteral("uploading_video_note");
+    if (type == u"voice" || type == u"p2p_audio")
+        return QStringLiteral("uploading_voice");
+    return QStringLiteral("uploading_file");
+}
+
+QString lastSegment(const QString &path)
+{
+    return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+}
+
+} // namespace
+
+struct MediaSendState::Send {
+    QString chatId;
+    QString caption;
+    QString fileName;
+    QString path;
+    QString type;
+    Options options;
+    QString tempId;
+    CancelTokenPtr token;
+    QString ownerId;
+    qint64 generation = 0;
+    UserPtr sender;
+    DateTimeUs createdAt;
+    std::optional<Json> replyPayload;
+    std::optional<qint64> fileSize;
+    std::optional<QString> uploadedUrl;
+    bool reencode = false;
+    std::optional<QString> heldLoadError;
+    qint64 uploadSize = 0;
+    std::unique_ptr<UploadSpeed> speed;
+    // Once the message went out, a cancel no longer takes it back: the
+    // server may already hold it.
+    bool onTheWire = false;
+};
+
+QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString chatId, QString captionGiven,
+                                                                     QString fileNameGiven, QString pathGiven,
+                                                                     QString typeGiven, Options options)
+{
+    if (!isLocalNotesChatId(chatId)) {
+        if (state().switchingAccount())
+            co_return l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта"));
+        if (const std::optional<QString> problem = state().currentAccountToken())
+            co_return problem;
+    }
+    auto send = std::make_shared<Send>();
+    send->generation = state().sessionGeneration();
+    send->ownerId = state().currentUserId();
+    send->path = pathGiven.trimmed();
+    if (send->path.isEmpty())
+        co_return l10n::tr(QStringLiteral("Нет файла"));
+    send->chatId = chatId;
+    send->type = kTypes.contains(typeGiven) ? typeGiven : QStringLiteral("file");
+    send->fileName = fileNameGiven.trimmed().isEmpty() ? lastSegment(send->path) : fileNameGiven.trimmed();
+    send->caption = MessageMarkup::normalizeText(captionGiven);
+    const QString resumeId = options.resumeTempId.value_or(QString()).trimmed();
+    send->tempId = resumeId.isEmpty() ? kUploadPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) : resumeId;
+    if (m_cancelTokens.contains(send->tempId))
+        co_return std::nullopt; // that item is being sent
+    send->token = std::make_shared<CancelToken>();
+    m_cancelTokens.insert(send->tempId, send->token);
+    send->sender = state().currentUser();
+    send->createdAt = options.createdAtOverride.value_or(DateTimeUs::fromMicros(clock().nowMicros(), false));
+    if (options.fileSizeBytes && *options.fileSizeBytes >= 1)
+        send->fileSize = options.fileSizeBytes;
+    send->options = std::move(options);
+
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    const CancelTokenPtr token = send->token;
+    const QString tempId = send->tempId;
+    std::optional<QString> result;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<std::optional<QString>> run = runSend(send);
+        result = co_await std::move(run);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Only this call's own entry goes; another call's replacement stays.
+    if (!alive.expired() && m_cancelTokens.value(tempId) == token)
+        m_cancelTokens.remove(tempId);
+    if (error)
+        std::rethrow_exception(error);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send> send)
+{
+    const auto changed = [this, send] {
+        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
+               state().currentUserId() != send->ownerId || state().isDisposed();
+    };
+    ChatsState &chats = state().chats();
+
+    // A resumed job whose upload had finished sends only the message.
+    if (!send->options.resumeTempId.value_or(QString()).trimmed().isEmpty() && !send->ownerId.isEmpty()) {
+        try {
+            QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(send->ownerId);
+            const std::vector<Json> jobs = co_await std::move(load);
+            for (const Json &job : jobs)
+                if (readText(job, {"id"}) == send->tempId) {
+                    const QString url = readText(job, {"uploadedUrl"});
+                    if (!url.isEmpty())
+                        send->uploadedUrl = url;
+                }
+        } catch (const std::exception &e) {
+            send->heldLoadError = QString::fromUtf8(e.what());
+        }
+    }
+
+    if (const auto &reply = send->options.replyToId; reply && !reply->isEmpty()) {
+        if (const MessagePtr replied = chats.messageInChat(send->chatId, *reply))
+            send->replyPayload = replied->toJson();
+        else if (const MessagePtr anywhere = state().messageStore().byId(*reply))
+            send->replyPayload = anywhere->toJson();
+        else
+            send->replyPayload = Json{{"_id", reply->toStdString()}, {"id", reply->toStdString()}};
+    }
+
+    const auto publish = [this, send, changed](const QString &path) {
+        if (changed())
+            return;
+        Message echo{.id = send->tempId,
+                     .chatId = send->chatId,
+                     .sender = send->sender,
+                     .content = send->caption,
+                     .type = send->type,
+                     .fileUrl = send->type == u"file" ? std::nullopt : std::optional(fileUriOf(path)),
+                     .fileName = send->fileName,
+                     .size = send->fileSize,
+                     .duration = send->options.duration,
+                     .waveform = send->options.waveform,
+                     .createdAt = send->createdAt,
+                     .replyTo = send->replyPayload,
+                     .viewDuration = send->type == u"image" ? send->options.viewDuration : std::nullopt,
+                     .tempId = send->tempId,
+                     .deliveryState = LocalDeliveryState::sent,
+                     .localFilePath = path,
+                     .madeLocally = true};
+        if (send->options.mediaGroupId && !send->options.mediaGroupId->isEmpty()) {
+            Json meta{{"mediaGroupId", send->options.mediaGroupId->toStdString()}};
+            if (send->options.mediaGroupIndex)
+                meta["mediaGroupIndex"] = *send->options.mediaGroupIndex;
+            echo.systemMeta = meta;
+        }
+        state().chats().storeMessage(Message::make(std::move(echo)));
+        Json entry{{"status", "preparing"}, {"progress", 0.0}, {"size", ""}};
+        if (send->fileSize) {
+            entry["sizeBytes"] = *send->fileSize;
+            entry["size"] = fileSizeText(*send->fileSize).toStdString();
+        }
+        setUploadProgress(send->tempId, entry);
+    };
+    // Files and videos show before the copy is made; photos and voice after.
+    const bool earlyEcho = send->type == u"file" || send->type == u"video" ||
+                           (send->type == u"p2p_video" && send->options.prepareVideoNote);
+    if (earlyEcho)
+        publish(send->path);
+
+    if (!changed()) {
+        try {
+            const QString source = send->path;
+            QCoro::Task<QString> copy =
+                moveToPendingUploads(source, send->fileName, send->tempId, send->options.takeSourceOwnership);
+            const QString staged = co_await std::move(copy);
+            if (staged != source) {
+                send->path = staged;
+                if (const MessagePtr echo = state().messageStore().byId(send->tempId)) {
+                    Message moved = *echo;
+                    moved.localFilePath = staged;
+                    if (send->type != u"file")
+                        moved.fileUrl = fileUriOf(staged);
+                    IndexedMessageStore &store = state().messageStore();
+                    if (const qsizetype at = store.indexOf(send->tempId); at >= 0)
+                        store.set(at, Message::make(std::move(moved)));
+                    chats.bumpMessagesVersion({send->chatId});
+                    state().notifyListeners();
+                }
+                const QString sourceName = lastSegment(source);
+                if (sourceName.startsWith(u"vl_image_") || sourceName.startsWith(u"vl_video_"))
+                    QFile::remove(source);
+            }
+        } catch (...) {
+            // The copy is a safeguard; the send goes on from the source.
+        }
+    }
+    if (changed()) {
+        m_cancelTokens.remove(send->tempId);
+        deleteStagedUploadCopy(send->path);
+        co_return send->token->isCancelled() ? std::nullopt : std::optional(accountChanged());
+    }
+    if (!earlyEcho)
+        publish(send->path);
+    send->reencode = send->options.prepareRegularVideo && send->type == u"video" &&
+                     !lastSegment(send->path).startsWith(u"vl_video_");
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<QString>> steps = runSendSteps(send);
+        co_return co_await std::move(steps);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // An exception of preparation, upload or send.
+    const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
+        m_cancelTokens.remove(send->tempId);
+        clearUploadProgress(send->tempId);
+        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
+        try {
+            co_await std::move(job);
+        } catch (...) {
+        }
+        deleteStagedUploadCopy(send->path);
+        removeStoredMessage(send->tempId);
+    };
+    if (changed() && !send->onTheWire) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    std::optional<HttpError> httpError;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpClientError &e) {
+        httpError = e.error();
+    } catch (...) {
+    }
+    const auto keepForRetry = [this, send] {
+        m_cancelTokens.remove(send->tempId);
+        const std::optional<Json> previous = uploadProgressOf(send->tempId);
+        Json entry{{"status", "waiting"}, {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
+                   {"speed", ""}, {"eta", "resume"}};
+        if (send->fileSize) {
+            entry["sizeBytes"] = *send->fileSize;
+            entry["size"] = fileSizeText(*send->fileSize).toStdString();
+        }
+        setUploadProgress(send->tempId, entry, true);
+        scheduleUploadResume(kRetryDelay);
+    };
+    if (httpError && httpError->kind == HttpErrorKind::Cancel) {
+        const QString reason = httpError->message.toLower();
+        if (reason.contains(u"cancelled") && send->token->isCancelled()) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+        } else {
+            keepForRetry();
+        }
+        co_return std::nullopt;
+    }
+    if (isNetworkUploadError(failure)) {
+        keepForRetry();
+        co_return std::nullopt;
+    }
+    const QString text = describeRequestError(httpError ? &*httpError : nullptr,
+                                              l10n::tr(QStringLiteral("Не удалось загрузить файл")));
+    m_cancelTokens.remove(send->tempId);
+    const std::optional<Json> previous = uploadProgressOf(send->tempId);
+    Json entry{{"status", "failed"}, {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
+               {"size", send->fileSize ? fileSizeText(*send->fileSize).toStdString() : std::string()},
+               {"error", text.toStdString()}, {"speed", ""}, {"eta", ""}};
+    if (send->fileSize)
+        entry["sizeBytes"] = *send->fileSize;
+    setUploadProgress(send->tempId, entry, true);
+    co_return text;
+}
+
+// Steps from the job record on; an exception goes to runSend's handling.
+QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr<Send> send)
+{
+    const auto changed = [this, send] {
+        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
+               state().currentUserId() != send->ownerId || state().isDisposed();
+    };
+    const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
+        m_cancelTokens.remove(send->tempId);
+        clearUploadProgress(send->tempId);
+        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
+        try {
+            co_await std::move(job);
+        } catch (...) {
+        }
+        deleteStagedUploadCopy(send->path);
+        removeStoredMessage(send->tempId);
+    };
+    const auto sizeEntry = [send](Json entry) {
+        if (send->fileSize) {
+            entry["sizeBytes"] = *send->fileSize;
+            entry["size"] = fileSizeText(*send->fileSize).toStdString();
+        } else {
+            entry["size"] = "";
+        }
+        return entry;
+    };
+    const auto pendingJob = [send] {
+        const auto orNull = [](const auto &value) { return value ? Json(*value) : Json(nullptr); };
+        const auto textOrNull = [](const std::optional<QString> &value) {
+            return value ? Json(value->toStdString()) : Json(nullptr);
+        };
+        Json job{{"id", send->tempId.toStdString()},
+                 {"accountId", send->ownerId.toStdString()},
+                 {"chatId", send->chatId.toStdString()},
+                 {"filePath", send->path.toStdString()},
+                 {"fileName", send->fileName.toStdString()},
+                 {"fileSizeBytes", orNull(send->fileSize)},
+                 {"messageType", send->type.toStdString()},
+                 {"replyToId", textOrNull(send->options.replyToId)},
+                 {"caption", send->caption.toStdString()},
+                 {"viewDuration", orNull(send->options.viewDuration)},
+                 {"mediaGroupId", textOrNull(send->options.mediaGroupId)},
+                 {"mediaGroupIndex", orNull(send->options.mediaGroupIndex)},
+                 {"duration", textOrNull(send->options.duration)},
+                 {"waveform", orNull(send->options.waveform)},
+                 {"createdAt", formatIsoDateTime(send->createdAt).toStdString()},
+                 {"prepareRegularVideo", send->reencode}};
+        if (send->uploadedUrl)
+            job["uploadedUrl"] = send->uploadedUrl->toStdString();
+        return job;
+    };
+
+    // The job, before any preparation or upload.
+    if (send->heldLoadError)
+        throw std::runtime_error(send->heldLoadError->toStdString());
+    if (send->options.persistUploadJob) {
+        QCoro::Task<> persist = persistPendingUploadJob(pendingJob());
+        co_await std::move(persist);
+    }
+    if (send->options.onQueued)
+        send->options.onQueued();
+    if (changed()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+
+    if ((send->type == u"p2p_video" && send->options.prepareVideoNote) || send->reencode) {
+        QCoro::Task<PreparedMedia> preparing =
+            m_preparation->prepare(send->path, send->fileName, send->type == u"p2p_video");
+        const PreparedMedia prepared = co_await std::move(preparing);
+        std::exception_ptr error;
+        bool gone = false;
+        try {
+            if (changed()) {
+                gone = true;
+            } else if (prepared.path != send->path && prepared.reencoded) {
+                if (isPendingUploadPath(send->path)) {
+                    QFile::remove(send->path);
+                    if (!QFile::rename(prepared.path, send->path))
+                        QFile::copy(prepared.path, send->path);
+                } else {
+                    QCoro::Task<QString> copy = moveToPendingUploads(prepared.path, prepared.fileName, send->tempId);
+                    const QString staged = co_await std::move(copy);
+                    if (staged == prepared.path)
+                        throw std::runtime_error("Unable to stage the compressed video");
+                    send->path = staged;
+                }
+                send->fileName = prepared.fileName;
+                if (const MessagePtr echo = state().messageStore().byId(send->tempId)) {
+                    Message moved = *echo;
+                    moved.fileName = send->fileName;
+                    moved.fileUrl = fileUriOf(send->path);
+                    moved.localFilePath = send->path;
+                    IndexedMessageStore &store = state().messageStore();
+                    if (const qsizetype at = store.indexOf(send->tempId); at >= 0)
+                        store.set(at, Message::make(std::move(moved)));
+                    state().chats().bumpMessagesVersion({send->chatId});
+                    state().notifyListeners();
+                }
+            }
+            if (!gone) {
+                send->fileSize = QFileInfo(send->path).size();
+                setUploadProgress(send->tempId, sizeEntry(Json{{"status", "preparing"}, {"progress", 1.0}}));
+                if (send->reencode) {
+                    send->reencode = false;
+                    if (send->options.persistUploadJob) {
+                        QCoro::Task<> persist = persistPendingUploadJob(pendingJob());
+                        co_await std::move(persist);
+                    }
+                }
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        m_preparation->deletePendingTempFile(prepared);
+        if (error)
+            std::rethrow_exception(error);
+        if (gone) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            co_return std::nullopt;
+        }
+    }
+
+    if (isLocalNotesChatId(send->chatId)) {
+        if (!QFileInfo::exists(send->path)) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            co_return l10n::tr(QStringLiteral("Файл не найден"));
+        }
+        if (!send->fileSize)
+            send->fileSize = QFileInfo(send->path).size();
+        setUploadProgress(send->tempId, sizeEntry(Json{{"status", "uploading"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
+        QCoro::Task<std::optional<QString>> copy = localMediaFileName(send->path, send->fileName);
+        const std::optional<QString> uri = co_await std::move(copy);
+        if (!uri) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            co_return l10n::tr(QStringLiteral("Не удалось сохранить файл"));
+        }
+        if (changed()) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            co_return std::nullopt;
+        }
+        clearUploadProgress(send->tempId);
+        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
+        co_await std::move(job);
+        state().messageStore().removeWhere([&](const MessagePtr &m) { return m->id == send->tempId; });
+        Message note{.id = QStringLiteral("note_") + QString::number(clock().nowMicros()),
+                     .chatId = ChatsState::kLocalNotesId,
+                     .sender = send->sender,
+                     .content = send->caption,
+                     .type = send->type,
+                     .fileUrl = uri,
+                     .fileName = send->fileName,
+                     .size = send->fileSize,
+                     .createdAt = DateTimeUs::fromMicros(clock().nowMicros(), false),
+                     .isRead = true,
+                     .replyTo = send->replyPayload,
+                     .deliveryState = LocalDeliveryState::sent,
+                     .madeLocally = true};
+        QCoro::Task<> append = state().sending().appendLocalNote(Message::make(std::move(note)));
+        co_await std::move(append);
+        deleteStagedUploadCopy(send->path);
+        co_return std::nullopt;
+    }
+
+    if (!state().sessionToken() || !state().currentUser()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return l10n::tr(QStringLiteral("Не авторизовано"));
+    }
+    {
+        ChatsState &chats = state().chats();
+        const ChatPtr chat = chats.chatById(send->chatId);
+        if (!chat || chats.isChatBlocked(send->chatId) || !chats.canSendToChat(chat.get())) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            const QString text = l10n::tr(QStringLiteral("Собеседник запретил вам отправку сообщений"));
+            state().setSendError(text);
+            state().notifyListeners();
+            co_return text;
+        }
+    }
+    const QFileInfo info(send->path);
+    if (!info.exists() || !info.isFile()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return l10n::tr(QStringLiteral("Файл не найден"));
+    }
+    if (info.size() <= 0) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return l10n::tr(QStringLiteral("Файл пустой"));
+    }
+    send->uploadSize = info.size();
+    send->fileSize = info.size();
+    QCoro::Task<std::optional<QString>> rest = uploadAndSend(send);
+    co_return co_await std::move(rest);
+}
+
+QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_ptr<Send> send)
+{
+    const auto changed = [this, send] {
+        return (send->token->isCancelled() && !send->onTheWire) || state().sessionGeneration() != send->generation ||
+               state().currentUserId() != send->ownerId || state().isDisposed();
+    };
+    const auto removeTemp = [this, send]() -> QCoro::Task<> {
+        // The app closing ends the send but not the item: its job and copy
+        // stay for the resume after the next start.
+        if (m_closing)
+            co_return;
+        m_cancelTokens.remove(send->tempId);
+        clearUploadProgress(send->tempId);
+        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
+        try {
+            co_await std::move(job);
+        } catch (...) {
+        }
+        deleteStagedUploadCopy(send->path);
+        removeStoredMessage(send->tempId);
+    };
+    const qint64 size = send->uploadSize;
+    const auto entry = [size](Json values) {
+        values["sizeBytes"] = size;
+        values["size"] = fileSizeText(size).toStdString();
+        return values;
+    };
+    const auto markFailed = [this, send, entry](const QString &text) {
+        m_cancelTokens.remove(send->tempId);
+        const std::optional<Json> previous = uploadProgressOf(send->tempId);
+        setUploadProgress(send->tempId,
+                          entry(Json{{"status", "failed"},
+                                     {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
+                                     {"error", text.toStdString()}, {"speed", ""}, {"eta", ""}}),
+                          true);
+    };
+    const auto keepForRetry = [this, send, entry] {
+        m_cancelTokens.remove(send->tempId);
+        const std::optional<Json> previous = uploadProgressOf(send->tempId);
+        setUploadProgress(send->tempId,
+                          entry(Json{{"status", "waiting"},
+                                     {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
+                                     {"speed", ""}, {"eta", "resume"}}),
+                          true);
+        scheduleUploadResume(kRetryDelay);
+    };
+
+    setUploadProgress(send->tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
+    if (VelminaSocket *socket = state().socket())
+        socket->emitWithoutAck(QStringLiteral("upload_start"),
+                               Json{{"chatId", send->chatId.toStdString()},
+                                    {"action", uploadAction(send->type).toStdString()},
+                                    {"fileName", send->fileName.toStdString()},
+                                    {"fileSize", size}});
+    send->speed = std::make_unique<UploadSpeed>(clock());
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    const QString tempId = send->tempId;
+    UploadSpeed *speed = send->speed.get();
+    const auto onProgress = [this, alive, tempId, speed, size](qint64 sent, qint64 totalGiven) {
+        if (alive.expired())
+            return;
+        const qint64 total = totalGiven >= 1 ? totalGiven : size;
+        const double progress =
+            total < 1 ? 0.0 : std::clamp(static_cast<double>(sent) / static_cast<double>(total), 0.0, 1.0);
+        speed->add(sent);
+        const double perSecond = speed->bytesPerSecond();
+        const double left = perSecond > 0 ? static_cast<double>(std::clamp(total - sent, qint64(0), total)) / perSecond : 0;
+        setUploadProgress(tempId, Json{{"status", "uploading"},
+                                       {"progress", progress},
+                                       {"sizeBytes", total},
+                                       {"size", fileSizeText(total).toStdString()},
+                                       {"speed", uploadSpeedText(perSecond).toStdString()},
+                                       {"eta", uploadEtaText(left).toStdString()}});
+    };
+
+    bool transient = false;
+    std::optional<QString> notedError;
+    std::optional<QString> accountSwitched;
+    if (!send->uploadedUrl) {
+        uploadStarted();
+        std::shared_ptr<UploadPause> pause;
+        std::exception_ptr error;
+        try {
+            if (changed()) {
+                QCoro::Task<> removal = removeTemp();
+                co_await std::move(removal);
+                accountSwitched = accountChanged();
+            } else {
+                std::optional<QString> url;
+                if (size <= kSingleUploadLimit) {
+                    QCoro::Task<std::optional<QString>> upload = uploadMedia(send->path, send->fileName, send->token, onProgress);
+                    url = co_await std::move(upload);
+                } else {
+                    pause = std::make_shared<UploadPause>();
+                    m_pauses[tempId] = pause;
+                    const std::weak_ptr<UploadPause> weakPause = pause;
+                    VelminaApi::ChunkedProgress chunked = [this, alive, tempId, weakPause, size](
+                                                              const QString &stage, double fraction,
+                                                              const QString &speedText, const QString &eta) {
+                        const auto held = weakPause.lock();
+                        if (alive.expired() || (held && held->isPaused()))
+                            return;
+                        setUploadProgress(tempId, Json{{"status", stage.toStdString()},
+                                                       {"progress", fraction},
+                                                       {"sizeBytes", size},
+                                                       {"size", fileSizeText(size).toStdString()},
+                                                       {"speed", speedText.toStdString()},
+                                                       {"eta", eta.toStdString()}});
+                    };
+                    QCoro::Task<ResultMap> upload =
+                        api().uploadLargeFile(send->path, send->token, send->fileName, std::move(chunked), pause);
+                    const ResultMap result = co_await std::move(upload);
+                    if (result.success()) {
+                        const QString found = readText(result.json(), {"url"});
+                        if (!found.isEmpty())
+                            url = found;
+                    } else {
+                        transient = result.transient();
+                        notedError = sendErrorText(result.error());
+                    }
+                }
+                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && !alive.expired() &&
+                    !send->token->isCancelled()) {
+                    setUploadProgress(tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
+                    speed->reset();
+                    QFile file(send->path);
+                    if (file.open(QIODevice::ReadOnly)) {
+                        QCoro::Task<std::optional<QString>> upload =
+                            state().sending().uploadFile(file.readAll(), send->fileName, send->token, onProgress);
+                        file.close();
+                        url = co_await std::move(upload);
+                    }
+                }
+                send->uploadedUrl = url;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!alive.expired()) {
+            if (pause && m_pauses.count(tempId) && m_pauses[tempId] == pause)
+                m_pauses.erase(tempId);
+            if (VelminaSocket *socket = state().socket())
+                socket->emitWithoutAck(QStringLiteral("upload_done"), Json{{"chatId", send->chatId.toStdString()}});
+            uploadFinished();
+        }
+        if (error)
+            std::rethrow_exception(error);
+        if (accountSwitched)
+            co_return accountSwitched;
+    } else {
+        // A resumed job whose file is on the server: only the message goes,
+        // but the peers still see the upload start and end.
+        if (VelminaSocket *socket = state().socket())
+            socket->emitWithoutAck(QStringLiteral("upload_done"), Json{{"chatId", send->chatId.toStdString()}});
+    }
+
+    if (changed()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    if (!send->uploadedUrl) {
+        if (transient) {
+            keepForRetry();
+            co_return std::nullopt;
+        }
+        const QString text = notedError.value_or(QString()).isEmpty() ? l10n::tr(QStringLiteral("Не удалось загрузить файл"))
+                                                                       : *notedError;
+        markFailed(text);
+        co_return text;
+    }
+    const QString url = *send->uploadedUrl;
+    if (!send->ownerId.isEmpty()) {
+        QCoro::Task<> note = state().pendingUploads().setUploadedUrl(send->ownerId, tempId, url);
+        co_await std::move(note);
+    }
+    if (changed()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    setUploadProgress(tempId, entry(Json{{"status", "sending"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
+    if (state().sessionGeneration() != send->generation || state().currentUserId() != send->ownerId ||
+        state().currentAccountToken()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Отправьте файл ещё раз."));
+    }
+
+    // The message. From here a cancel takes nothing back.
+    send->onTheWire = true;
+    const auto &o = send->options;
+    const bool grouped = o.mediaGroupId && !o.mediaGroupId->isEmpty();
+    Json groupMeta;
+    if (grouped) {
+        groupMeta = Json{{"mediaGroupId", o.mediaGroupId->toStdString()}};
+        if (o.mediaGroupIndex)
+            groupMeta["mediaGroupIndex"] = *o.mediaGroupIndex;
+    }
+    std::optional<Json> serverMessage;
+    bool viaRest = true;
+    VelminaSocket *socket = state().socket();
+    if (socket && socket->isConnected() && socket->userId() == send->ownerId &&
+        socket->token() == state().sessionToken().value_or(QString())) {
+        Json payload{{"chatId", send->chatId.toStdString()}, {"content", send->caption.toStdString()}};
+        if (o.replyToId && !o.replyToId->isEmpty())
+            payload["replyToId"] = o.replyToId->toStdString();
+        payload["fileUrl"] = url.toStdString();
+        payload["fileName"] = send->fileName.toStdString();
+        payload["type"] = send->type.toStdString();
+        if (o.duration)
+            payload["duration"] = o.duration->toStdString();
+        if (o.waveform && !o.waveform->empty())
+            payload["waveform"] = *o.waveform;
+        payload["tempId"] = tempId.toStdString();
+        if (send->type == u"image" && o.viewDuration)
+            payload["viewDuration"] = *o.viewDuration;
+        if (grouped) {
+            payload["mediaGroupId"] = o.mediaGroupId->toStdString();
+            if (o.mediaGroupIndex)
+                payload["mediaGroupIndex"] = *o.mediaGroupIndex;
+        }
+        QCoro::Task<Json> sending = socket->sendMessage(payload);
+        const Json result = co_await std::move(sending);
+        if (readFlag(result, {"success"})) {
+            viaRest = false;
+            if (const Json *message = field(result, "message"); message && message->is_object())
+                serverMessage = *message;
+        } else if (!isTransientSendError(result)) {
+            const QString text =
+                sendErrorText(readText(result, {"error"})).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
+            markFailed(text);
+            co_return text;
+        }
+    }
+    if (viaRest) {
+        if (changed()) {
+            QCoro::Task<> removal = removeTemp();
+            co_await std::move(removal);
+            co_return std::nullopt;
+        }
+        OutgoingMessage body;
+        body.replyToId = o.replyToId;
+        body.fileUrl = url;
+        body.fileName = send->fileName;
+        body.type = send->type;
+        if (o.duration)
+            body.duration = Json(o.duration->toStdString());
+        if (o.waveform)
+            body.waveform = Json(*o.waveform);
+        if (send->type == u"image" && o.viewDuration)
+            body.viewDuration = Json(*o.viewDuration);
+        if (grouped)
+            body.systemMeta = groupMeta;
+        body.clientMessageId = tempId;
+        QCoro::Task<ResultMap> post = api().postMessage(send->chatId, send->caption, std::move(body));
+        const ResultMap result = co_await std::move(post);
+        if (!result.success()) {
+            if (isTransientSendError(result.json())) {
+                keepForRetry();
+                co_return std::nullopt;
+            }
+            const QString text =
+                sendErrorText(result.error()).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
+            markFailed(text);
+            co_return text;
+        }
+        // A success without the message map completes the item like the
+        // socket's: marked failed, a retry would send it a second time.
+        if (const Json *message = field(result.json(), "message"); message && message->is_object())
+            serverMessage = *message;
+    }
+    if (!serverMessage) {
+        Json built{{"_id", tempId.toStdString()},
+                   {"id", tempId.toStdString()},
+                   {"chatId", send->chatId.toStdString()},
+                   {"sender", state().currentUser() ? state().currentUser()->toJson() : Json(nullptr)},
+                   {"content", send->caption.toStdString()},
+                   {"type", send->type.toStdString()},
+                   {"fileUrl", url.toStdString()},
+                   {"fileName", send->fileName.toStdString()},
+                   {"createdAt", formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros(), false)).toStdString()},
+                   {"isRead", false}};
+        if (o.duration)
+            built["duration"] = o.duration->toStdString();
+        if (o.waveform && !o.waveform->empty())
+            built["waveform"] = *o.waveform;
+        if (send->type == u"image" && o.viewDuration)
+            built["viewDuration"] = *o.viewDuration;
+        if (grouped)
+            built["systemMeta"] = groupMeta;
+        serverMessage = std::move(built);
+    }
+
+    if (changed()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    Json &message = *serverMessage;
+    const auto fill = [&](const char *key, const Json &value) {
+        if (!message.contains(key) || message[key].is_null())
+            message[key] = value;
+    };
+    fill("chatId", send->chatId.toStdString());
+    fill("fileUrl", url.toStdString());
+    fill("fileName", send->fileName.toStdString());
+    fill("type", send->type.toStdString());
+    fill("size", size);
+    if (o.duration)
+        fill("duration", o.duration->toStdString());
+    if (o.waveform)
+        fill("waveform", *o.waveform);
+    QString id = readText(message, {"_id"});
+    if (id.isEmpty())
+        id = readText(message, {"id"});
+    if (id.isEmpty())
+        id = tempId;
+    QCoro::Task<QString> keep = copyToSentMediaCache(send->path, send->fileName, id);
+    const QString kept = co_await std::move(keep);
+    if (changed()) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    message["localFilePath"] = kept.toStdString();
+    clearUploadProgress(tempId, false);
+    QCoro::Task<> job = deletePendingUploadCopy(tempId, false, send->ownerId);
+    co_await std::move(job);
+    if (const MessagePtr parsed = Message::fromJson(message, clock())) {
+        Message local = *parsed;
+        local.localFilePath = kept;
+        local.madeLocally = true;
+        state().chats().storeMessage(Message::make(std::move(local)), {.replaceTempId = tempId});
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> MediaSendState::sendMediaFromScreen(QString chatId, QString duration, QString path,
+                                                                        QString fileName, std::optional<QString> replyToId,
+                                                                        bool isVideoNote,
+                                                                        std::optional<std::vector<double>> waveform)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        co_return l10n::tr(QStringLiteral("Нет файла"));
+    if (!QFileInfo::exists(trimmed))
+        co_return l10n::tr(QStringLiteral("Файл не найден"));
+    const SessionStamp at = stamp();
+    try {
+        if (!stillCurrent(at))
+            co_return accountChanged();
+        QCoro::Task<std::optional<QString>> guarded =
+            sendFileGuarded(chatId, trimmed, duration, fileName, replyToId, isVideoNote, waveform);
+        co_return co_await std::move(guarded);
+    } catch (const HttpClientError &e) {
+        co_return describeRequestError(e.error(), l10n::tr(QStringLiteral("Не удалось отправить медиа. Попробуйте ещё раз.")));
+    } catch (...) {
+        co_return describeRequestError(nullptr, l10n::tr(QStringLiteral("Не удалось отправить медиа. Попробуйте ещё раз.")));
+    }
+}
+
+QCoro::Task<std::optional<QString>> MediaSendState::sendFileGuarded(QString chatId, QString path, QString duration,
+                                                                    QString fileName, std::optional<QString> replyToId,
+                                                                    bool isVideoNote,
+                                                                    std::optional<std::vector<double>> waveform)
+{
+    const QString type = isVideoNote ? QStringLiteral("p2p_video") : QStringLiteral("p2p_audio");
+    if (isLocalNotesChatId(chatId)) {
+        QCoro::Task<std::optional<QString>> copy = localMediaFileName(path, fileName);
+        const std::optional<QString> uri = co_await std::move(copy);
+        if (!uri || uri->isEmpty())
+            co_return l10n::tr(QStringLiteral("Не удалось сохранить файл заметки"));
+        SendingState::SendOptions options;
+        options.duration = duration;
+        options.fileName = fileName;
+        options.fileUrl = uri;
+        options.replyToId = replyToId;
+        options.type = type;
+        options.waveform = waveform;
+        QCoro::Task<> note = state().sending().sendToLocalNotes(QString(), std::move(options));
+        co_await std::move(note);
+        co_return std::nullopt;
+    }
+    if (state().switchingAccount())
+        co_return l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта"));
+    if (const std::optional<QString> problem = state().currentAccountToken())
+        co_return problem;
+    Options options;
+    options.replyToId = replyToId;
+    options.duration = duration;
+    options.waveform = waveform;
+    options.prepareVideoNote = isVideoNote;
+    QCoro::Task<std::optional<QString>> send =
+        sendMediaMessage(chatId, QString(), fileName, path, type, std::move(options));
+    co_return co_await std::move(send);
+}
+
+} // namespace velmina

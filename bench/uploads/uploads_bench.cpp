@@ -1,0 +1,134 @@
+// A 256 MiB file sent to the test server over loopback TLS: as one
+// multipart request streamed from disk, and in 8 MiB chunks read at their
+// offsets, against a plain copy of the same file on the same disk. The
+// chunked road pays one request per chunk and the server's assembly; both
+// should stay within a small factor of the copy.
+
+#include "support/test_server.h"
+
+#include "api/upload_support.h"
+#include "api/velmina_api.h"
+#include "config/endpoint_manager.h"
+#include "utils/async.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace velmina;
+
+namespace {
+
+constexpr qint64 kSize = 256LL * 1024 * 1024;
+
+template <typename T>
+T spinFor(QCoro::Task<T> task)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    spawnDetached([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
+        *into = co_await std::move(task);
+    }(std::move(task), result));
+    while (!*result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::move(**result);
+}
+
+struct Upload {
+    Upload()
+    {
+        velmina::testing::TestServer &server = velmina::testing::TestServer::instance();
+        if (!server.ensureStarted())
+            throw std::runtime_error("the test server did not start");
+        transport = std::make_unique<HttpTransport>(clock, server.sslConfiguration());
+        endpoints = std::make_unique<EndpointManager>(server.origin(), *transport, nullptr);
+        api = std::make_unique<VelminaApi>(VelminaApi::Callbacks{}, *endpoints, *transport);
+        const Json answer = control(QStringLiteral("/__test/token"), Json{{"userId", "6650a1f0c0ffee0000000001"}});
+        api->setTokens(readText(answer, {"token"}), readText(answer, {"refreshToken"}));
+        path = folder.path() + QStringLiteral("/big.bin");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray block(1024 * 1024, 'v');
+        for (qint64 written = 0; written < kSize; written += block.size())
+            file.write(block);
+    }
+    Json control(const QString &route, const Json &body)
+    {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = QUrl(velmina::testing::TestServer::instance().origin() + route);
+        setHeader(request.headers, "content-type", "application/json");
+        request.body = QByteArray::fromStdString(body.dump());
+        const HttpResult result = spinFor(transport->send(std::move(request)));
+        return result.isResponse() ? result.response().body : Json::object();
+    }
+    // The server forgets what it stored, so memory does not grow per run.
+    void forget() { control(QStringLiteral("/__test/reset"), Json{{"store", true}}); }
+
+    SystemClock clock;
+    std::unique_ptr<HttpTransport> transport;
+    std::unique_ptr<EndpointManager> endpoints;
+    std::unique_ptr<VelminaApi> api;
+    QTemporaryDir folder;
+    QString path;
+};
+
+Upload &upload()
+{
+    static Upload shared;
+    return shared;
+}
+
+void BM_PlainCopy(benchmark::State &run)
+{
+    Upload &u = upload();
+    const QString target = u.folder.path() + QStringLiteral("/copy.bin");
+    for (auto _ : run) {
+        QFile::remove(target);
+        if (!QFile::copy(u.path, target))
+            run.SkipWithError("copy failed");
+    }
+    QFile::remove(target);
+    run.SetBytesProcessed(run.iterations() * kSize);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SingleRequestUpload(benchmark::State &run)
+{
+    Upload &u = upload();
+    for (auto _ : run) {
+        auto form = std::make_shared<MultipartForm>();
+        form->parts.append({"file", "big.bin", "application/octet-stream", {}, u.path});
+        ApiRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/upload");
+        request.multipart = std::move(form);
+        request.sendTimeout = VelminaApi::kUploadSendTimeout;
+        request.receiveTimeout = VelminaApi::kUploadReceiveTimeout;
+        const HttpResult result = spinFor(u.api->fetch(std::move(request)));
+        if (!result.isResponse() || result.response().status != 200)
+            run.SkipWithError("upload failed");
+        run.PauseTiming();
+        u.forget();
+        run.ResumeTiming();
+    }
+    run.SetBytesProcessed(run.iterations() * kSize);
+}
+BENCHMARK(BM_SingleRequestUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ChunkedUpload(benchmark::State &run)
+{
+    Upload &u = upload();
+    for (auto _ : run) {
+        const ResultMap result = spinFor(u.api->uploadLargeFile(u.path, nullptr, QStringLiteral("big.bin"), {}));
+        if (!result.success())
+            run.SkipWithError("upload failed");
+        run.PauseTiming();
+        u.forget();
+        run.ResumeTiming();
+    }
+    run.SetBytesProcessed(run.iterations() * kSize);
+}
+BENCHMARK(BM_ChunkedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,198 @@
+// Chunked upload sessions as a real server keeps them: init (answering the
+// chunks it already holds, so a client that restarts sends only the rest),
+// chunks, completion, status polls and abort; stored files served back;
+// switches for a slow upload, a connection cut in the middle of a body and
+// a completion answered 409 that is "done" after some polls. Also the
+// message lookups: viewers, the message of a date, the calendar, a chat's
+// media.
+
+import { randomBytes } from 'node:crypto';
+import { failure } from '../lib/app.mjs';
+
+const CHUNK_LIMIT = 9 * 1024 * 1024;
+
+export default function uploadRoutes(app, deps) {
+  const { store } = deps;
+  // uploadId -> { owner, fileName, fileSize, chunkSize, totalChunks, chunks: Map, status, url, polls }
+  const sessions = new Map();
+  const switches = { slowMs: 0, cutAfterBytes: null, cutRoute: null, cutTimes: 0, conflictPolls: null };
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  const storeFile = (name, bytes) => {
+    const ext = (name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '') || 'bin';
+    const stored = `${randomBytes(12).toString('hex')}.${ext}`;
+    store.uploads.set(stored, { name, bytes });
+    return { url: `/uploads/${stored}`, fileName: name, size: bytes.length };
+  };
+
+  // A body cut after so many bytes: the connection goes without an answer.
+  app.rawHooks.push((req, res, method, path) => {
+    if (switches.cutAfterBytes === null || switches.cutTimes === 0) return false;
+    if (`${method} ${path}` !== switches.cutRoute && path !== switches.cutRoute) return false;
+    if (switches.cutTimes > 0) switches.cutTimes -= 1;
+    const limit = switches.cutAfterBytes;
+    let seen = 0;
+    req.on('data', (chunk) => {
+      seen += chunk.length;
+      if (seen >= limit) req.socket.destroy();
+    });
+    req.on('end', () => req.socket.destroy());
+    return true;
+  });
+
+  const sessionOf = (id, user) => {
+    const session = sessions.get(String(id ?? ''));
+    if (!session || session.owner !== user.id) throw failure(404, 'Загрузка не найдена', { code: 'UPLOAD_NOT_FOUND' });
+    return session;
+  };
+
+  app.post('/api/upload/init', ({ body, user }) => {
+    const requested = typeof body?.uploadId === 'string' && body.uploadId ? body.uploadId : randomBytes(12).toString('hex');
+    if (!Number.isInteger(body?.fileSize) || body.fileSize < 0 || !Number.isInteger(body?.totalChunks)) {
+      throw failure(400, 'Неверная загрузка');
+    }
+    let session = sessions.get(requested);
+    if (session && session.owner !== user.id) throw failure(409, 'Чужая загрузка');
+    if (!session || session.fileSize !== body.fileSize) {
+      session = {
+        owner: user.id, fileName: String(body.fileName ?? 'file'), fileSize: body.fileSize,
+        chunkSize: body.chunkSize, totalChunks: body.totalChunks, chunks: new Map(), status: 'uploading', url: null, polls: 0,
+      };
+      sessions.set(requested, session);
+    }
+    return {
+      success: true, uploadId: requested, status: session.status,
+      uploadedChunks: [...session.chunks.keys()].sort((a, b) => a - b),
+    };
+  }, { auth: true });
+
+  app.post('/api/upload/chunk', async ({ query, rawBody, user }) => {
+    const session = sessionOf(query.uploadId, user);
+    const index = Number(query.chunkIndex);
+    if (!Number.isInteger(index) || index < 0 || index >= session.totalChunks) throw failure(400, 'Неверный номер части');
+    if (switches.slowMs > 0) await sleep(switches.slowMs);
+    session.chunks.set(index, Buffer.from(rawBody));
+    return { success: true, chunkIndex: index };
+  }, { auth: true, maxBody: CHUNK_LIMIT });
+
+  const assemble = (session) => {
+    const parts = [];
+    for (let i = 0; i < session.totalChunks; i++) {
+      const part = session.chunks.get(i);
+      if (!part) throw failure(400, `Нет части ${i}`, { code: 'CHUNK_MISSING' });
+      parts.push(part);
+    }
+    const bytes = Buffer.concat(parts);
+    if (bytes.length !== session.fileSize) throw failure(400, 'Размер не совпадает', { code: 'SIZE_MISMATCH' });
+    return storeFile(session.fileName, bytes);
+  };
+
+  // An assembled session keeps which chunks it had, not their bytes.
+  const release = (session) => {
+    for (const index of session.chunks.keys()) session.chunks.set(index, null);
+  };
+
+  app.post('/api/upload/complete', ({ body, user }) => {
+    const session = sessionOf(body?.uploadId, user);
+    if (session.status === 'done') return { success: true, ...session.stored };
+    if (switches.conflictPolls !== null) {
+      // Still being put together: the client polls the status.
+      session.status = 'processing';
+      session.polls = switches.conflictPolls;
+      switches.conflictPolls = null;
+      throw failure(409, 'Загрузка ещё собирается', { code: 'UPLOAD_PROCESSING' });
+    }
+    session.stored = assemble(session);
+    session.status = 'done';
+    release(session);
+    return { success: true, ...session.stored };
+  }, { auth: true });
+
+  app.get('/api/upload/status/:id', ({ params, user }) => {
+    const session = sessionOf(params.id, user);
+    if (session.status === 'processing') {
+      if (session.polls > 0) {
+        session.polls -= 1;
+        return { success: true, status: 'processing' };
+      }
+      session.stored = assemble(session);
+      session.status = 'done';
+      release(session);
+    }
+    return { success: true, status: session.status, ...(session.stored ?? {}) };
+  }, { auth: true });
+
+  app.delete('/api/upload/session/:id', ({ params, user }) => {
+    sessions.delete(sessionOf(params.id, user) && params.id);
+    return { success: true };
+  }, { auth: true });
+
+  // Stored files, served back as they were sent.
+  app.get('/uploads/:name', ({ params, res }) => {
+    const file = store.uploads.get(params.name);
+    if (!file) throw failure(404, 'Файл не найден');
+    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': file.bytes.length });
+    res.end(file.bytes);
+  });
+
+  // ---- message lookups --------------------------------------------------------
+
+  const readable = (id, user) => {
+    const message = store.message(id);
+    const chat = message ? store.chat(message.chatId) : null;
+    if (!message || !chat.participants.includes(user.id)) throw failure(404, 'Сообщение не найдено', { code: 'MESSAGE_NOT_FOUND' });
+    return { message, chat };
+  };
+  const memberChat = (id, user) => {
+    const chat = store.chat(id);
+    if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
+    return chat;
+  };
+
+  app.get('/api/messages/:id/viewers', ({ params, user }) => {
+    const { message } = readable(params.id, user);
+    const viewers = (message.readBy ?? []).filter((id) => id !== message.sender).map((id) => {
+      const reader = store.user(id);
+      return { _id: id, username: reader?.username ?? '', avatar: reader?.avatar ?? null };
+    });
+    return { success: true, viewers };
+  }, { auth: true });
+
+  app.get('/api/chats/:id/jump', ({ params, query, user }) => {
+    const chat = memberChat(params.id, user);
+    if (!/^\d{4}-\d{2}-\d{2}$/.test(query.date ?? '')) throw failure(400, 'Неверная дата');
+    const found = store.visibleMessages(chat.id, user.id).find((m) => m.createdAt.slice(0, 10) === query.date);
+    return { success: true, messageId: found?.id ?? null };
+  }, { auth: true });
+
+  app.get('/api/chats/:id/calendar', ({ params, user }) => {
+    const chat = memberChat(params.id, user);
+    const dates = [...new Set(store.visibleMessages(chat.id, user.id).map((m) => m.createdAt.slice(0, 10)))];
+    return { success: true, dates };
+  }, { auth: true });
+
+  app.get('/api/messages/:chatId/media', ({ params, user }) => {
+    const chat = memberChat(params.chatId, user);
+    const media = store.visibleMessages(chat.id, user.id).filter((m) => m.fileUrl).map((m) => store.messageView(m));
+    return { success: true, media };
+  }, { auth: true });
+
+  // ---- switches -----------------------------------------------------------------
+
+  // {"slowMs"?, "cutAfterBytes"?, "cutRoute"?, "cutTimes"?, "conflictPolls"?}; {} turns every one off.
+  app.post('/__test/uploads/switch', ({ body }) => {
+    switches.slowMs = Number.isInteger(body?.slowMs) ? body.slowMs : 0;
+    switches.cutAfterBytes = Number.isInteger(body?.cutAfterBytes) ? body.cutAfterBytes : null;
+    switches.cutRoute = typeof body?.cutRoute === 'string' ? body.cutRoute : 'POST /api/upload';
+    switches.cutTimes = Number.isInteger(body?.cutTimes) ? body.cutTimes : 1;
+    switches.conflictPolls = Number.isInteger(body?.conflictPolls) ? body.conflictPolls : null;
+    return { ok: true };
+  });
+
+  // The chunk indexes a session holds.
+  app.get('/__test/uploads/sessions/:id', ({ params }) => {
+    const session = sessions.get(params.id);
+    if (!session) throw failure(404, 'no such session');
+    return { ok: true, status: session.status, chunks: [...session.chunks.keys()].sort((a, b) => a - b) };
+  });
+}
