@@ -145,20 +145,6 @@ public:
     // A message a push announced: its page fetched unless it is stored.
     QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
 
-    // ---- edits and forwards (messages_state_edit_forward.cpp)
-    // None, or the text to show. A text edit of a stored or unknown message.
-    QCoro::Task<std::optional<QString>> editMessage(QString messageId, QString content);
-    // Absent parts stay as they are; a new file URL also gives the type.
-    QCoro::Task<std::optional<QString>> editMessageMedia(QString chatId, QString messageId,
-                                                         std::optional<QString> content,
-                                                         std::optional<QString> fileName = std::nullopt,
-                                                         std::optional<QString> fileUrl = std::nullopt);
-    // The type a replaced file gives its message, from its name (else URL).
-    static QString editedMediaType(const std::optional<QString> &fileName, const QString &fileUrl);
-    // Forwards one message (its map) into the target chat, with a comment;
-    // the local notes chat saves a note instead.
-    QCoro::Task<std::optional<QString>> forwardMessage(QString comment, Json message, QString targetChatId);
-
     // Everything of the signed-in account, on a switch or a sign-out.
     void clearAccount();
     void dispose();

@@ -9,6 +9,7 @@
 #include "l10n/tr.h"
 #include "models/message_markup.h"
 #include "state/app_state.h"
+#include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
@@ -162,7 +163,7 @@ QCoro::Task<> ChatDetailScreenState::saveEditing()
     rebuild();
     std::optional<QString> error;
     try {
-        QCoro::Task<std::optional<QString>> editing = m_state.messages().editMessage(id, text);
+        QCoro::Task<std::optional<QString>> editing = m_state.media().editMessage(id, text);
         error = co_await std::move(editing);
     } catch (...) {
         error = l10n::tr(QStringLiteral("Не удалось сохранить изменения. Попробуйте ещё раз."));
@@ -234,7 +235,7 @@ QCoro::Task<> ChatDetailScreenState::sendForwardDraft()
             if (!isSendTargetCurrent(snapshot))
                 break;
             const MessagePtr first = m_forwardDraft.front();
-            QCoro::Task<std::optional<QString>> forwarding = m_state.messages().forwardMessage(
+            QCoro::Task<std::optional<QString>> forwarding = m_state.media().forwardMessage(
                 forwarded == 0 ? comment : QString(), first ? first->toJson() : Json::object(), snapshot.lease.chatId);
             const std::optional<QString> answer = co_await std::move(forwarding);
             if (self.expired() || !isSendTargetCurrent(snapshot))

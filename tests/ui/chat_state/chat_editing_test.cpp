@@ -300,7 +300,7 @@ TEST(EditedMediaType, FromTheNameElseTheUrl)
         {std::nullopt, QStringLiteral("/uploads/mp4"), "file"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MessagesState::editedMediaType(c.name, c.url), QString::fromLatin1(c.type)) << c.url.toStdString();
+        EXPECT_EQ(MediaSendState::replacedFileType(c.name.value_or(QString()), c.url), QString::fromLatin1(c.type)) << c.url.toStdString();
 }
 
 TEST_F(EditingTest, AForwardOfAForwardNamesTheFirstAuthorAndTextAndSystemMessagesStay)
@@ -309,7 +309,7 @@ TEST_F(EditingTest, AForwardOfAForwardNamesTheFirstAuthorAndTextAndSystemMessage
     source["forwardedFrom"] = Json{{"_id", kAnna.toStdString()}, {"username", "anna"}};
     source["forwardedContent"] = "первоисточник";
     source["viewDuration"] = "0";
-    EXPECT_EQ(runTask(state->messages().forwardMessage(QStringLiteral("  "), source, kTeamChat)), std::nullopt);
+    EXPECT_EQ(runTask(state->media().forwardMessage(QStringLiteral("  "), source, kTeamChat)), std::nullopt);
     ASSERT_EQ(sends().size(), 1u);
     const Json sent = sends().front();
     EXPECT_EQ(readText(sent, {"forwardedFrom"}), kAnna);
@@ -319,7 +319,7 @@ TEST_F(EditingTest, AForwardOfAForwardNamesTheFirstAuthorAndTextAndSystemMessage
 
     Json system = messageMap(QStringLiteral("s1"), kServerChat, kBoris, 0);
     system["type"] = " System ";
-    EXPECT_EQ(runTask(state->messages().forwardMessage(QString(), system, kTeamChat)),
+    EXPECT_EQ(runTask(state->media().forwardMessage(QString(), system, kTeamChat)),
               QStringLiteral("Системные сообщения нельзя пересылать"));
     EXPECT_EQ(sends().size(), 1u);
 }

@@ -116,6 +116,8 @@ TEST_F(LongTextTest, ATextEditedDuringItsConversionIsConvertedAfresh)
 TEST_F(LongTextTest, FailedConversionsAreNotRetriedByThemselvesAndFourAreRemembered)
 {
     // A file where the temporary folder should be: nothing can be written.
+    // (The state may have made the folder already.)
+    QDir(dataDir.path() + QStringLiteral("/tmp")).removeRecursively();
     writeFile(dataDir.path() + QStringLiteral("/tmp"), "not a folder");
     auto &s = openComposer();
     QStringList texts;

@@ -5,6 +5,7 @@
 
 #include "state/chats/chats_test_support.h"
 
+#include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "storage/local_chat_options.h"
 #include "ui/chat/chat_detail_screen_state.h"
