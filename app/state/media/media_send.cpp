@@ -248,21 +248,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     }
 
     // An exception of preparation, upload or send.
-    const auto removeTemp = [this, send]() -> QCoro::Task<> {
-        // The app closing ends the send but not the item: its job and copy
-        // stay for the resume after the next start.
-        if (m_closing)
-            co_return;
-        m_cancelTokens.remove(send->tempId);
-        clearUploadProgress(send->tempId);
-        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
-        try {
-            co_await std::move(job);
-        } catch (...) {
-        }
-        deleteStagedUploadCopy(send->path);
-        removeStoredMessage(send->tempId);
-    };
+    const auto removeTemp = [this, send] { return abandonSend(send); };
     if (changed() && !send->onTheWire) {
         QCoro::Task<> removal = removeTemp();
         co_await std::move(removal);
@@ -314,6 +300,24 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     co_return text;
 }
 
+// Takes back a send that will not complete: its progress, job, copies and
+// echo. The app closing ends the send but not the item: its job and copy
+// stay for the resume after the next start.
+QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
+{
+    if (m_closing)
+        co_return;
+    m_cancelTokens.remove(send->tempId);
+    clearUploadProgress(send->tempId);
+    QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
+    try {
+        co_await std::move(job);
+    } catch (...) {
+    }
+    deleteStagedUploadCopy(send->path);
+    removeStoredMessage(send->tempId);
+}
+
 // Steps from the job record on; an exception goes to runSend's handling.
 QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr<Send> send)
 {
@@ -321,21 +325,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
         return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
                state().currentUserId() != send->ownerId || state().isDisposed();
     };
-    const auto removeTemp = [this, send]() -> QCoro::Task<> {
-        // The app closing ends the send but not the item: its job and copy
-        // stay for the resume after the next start.
-        if (m_closing)
-            co_return;
-        m_cancelTokens.remove(send->tempId);
-        clearUploadProgress(send->tempId);
-        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
-        try {
-            co_await std::move(job);
-        } catch (...) {
-        }
-        deleteStagedUploadCopy(send->path);
-        removeStoredMessage(send->tempId);
-    };
+    const auto removeTemp = [this, send] { return abandonSend(send); };
     const auto sizeEntry = [send](Json entry) {
         if (send->fileSize) {
             entry["sizeBytes"] = *send->fileSize;
@@ -528,21 +518,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         return (send->token->isCancelled() && !send->onTheWire) || state().sessionGeneration() != send->generation ||
                state().currentUserId() != send->ownerId || state().isDisposed();
     };
-    const auto removeTemp = [this, send]() -> QCoro::Task<> {
-        // The app closing ends the send but not the item: its job and copy
-        // stay for the resume after the next start.
-        if (m_closing)
-            co_return;
-        m_cancelTokens.remove(send->tempId);
-        clearUploadProgress(send->tempId);
-        QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
-        try {
-            co_await std::move(job);
-        } catch (...) {
-        }
-        deleteStagedUploadCopy(send->path);
-        removeStoredMessage(send->tempId);
-    };
+    const auto removeTemp = [this, send] { return abandonSend(send); };
     const qint64 size = send->uploadSize;
     const auto entry = [size](Json values) {
         values["sizeBytes"] = size;

@@ -184,6 +184,7 @@ private:
     friend class MediaSendStateTestAccess;
     struct Send;
     QCoro::Task<std::optional<QString>> runSend(std::shared_ptr<Send> send);
+    QCoro::Task<> abandonSend(std::shared_ptr<Send> send);
     QCoro::Task<std::optional<QString>> runSendSteps(std::shared_ptr<Send> send);
     QCoro::Task<std::optional<QString>> uploadAndSend(std::shared_ptr<Send> send);
     QCoro::Task<> resumePass(SessionStamp owner);

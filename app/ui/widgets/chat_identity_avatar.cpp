@@ -147,12 +147,7 @@ void ChatIdentityAvatar::setLook(ChatIdentityAvatarLook look, const QString &typ
 
 void ChatIdentityAvatar::setPictureSource(PictureSource *pictures)
 {
-    if (m_pictures)
-        disconnect(m_pictures.data(), nullptr, this, nullptr);
-    m_pictures = pictures;
-    if (pictures)
-        connect(pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
-    update();
+    watchPictureSource(*this, m_pictures, pictures);
 }
 
 void ChatIdentityAvatar::paintEvent(QPaintEvent *)

@@ -208,14 +208,19 @@ void InitialsAvatar::setIcon(const std::optional<VelminaIcon> &icon)
     update();
 }
 
+void watchPictureSource(QWidget &widget, QPointer<PictureSource> &slot, PictureSource *pictures)
+{
+    if (slot)
+        QObject::disconnect(slot.data(), nullptr, &widget, nullptr);
+    slot = pictures;
+    if (pictures)
+        QObject::connect(pictures, &PictureSource::changed, &widget, qOverload<>(&QWidget::update));
+    widget.update();
+}
+
 void InitialsAvatar::setPictureSource(PictureSource *pictures)
 {
-    if (m_pictures)
-        disconnect(m_pictures.data(), nullptr, this, nullptr);
-    m_pictures = pictures;
-    if (pictures)
-        connect(pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
-    update();
+    watchPictureSource(*this, m_pictures, pictures);
 }
 
 void InitialsAvatar::paintEvent(QPaintEvent *)

@@ -53,6 +53,9 @@ struct AvatarLook {
 void paintInitialsAvatar(QPainter &painter, const QRectF &rect, const AvatarLook &look,
                          PictureSource *pictures = nullptr);
 
+// Repaints the widget whenever the pictures it shows from change.
+void watchPictureSource(QWidget &widget, QPointer<PictureSource> &slot, PictureSource *pictures);
+
 // The avatar as a widget of diameter 2 × radius, labelled with the name.
 class InitialsAvatar : public QWidget {
     Q_OBJECT
