@@ -14,15 +14,28 @@ constexpr qint64 kUnseenWindow = 15 * kSecond;
 constexpr qint64 kEntranceSettle = 900'000;
 constexpr qint64 kEntranceLookBack = 120 * kSecond;
 
-// The nearest message item from `from` in steps of `step`, days skipped.
-const ChatListItem *messageNear(const std::vector<ChatListItem> &items, std::size_t from, int step)
+// The nearest message item from `from` in steps of `step`, and whether a
+// day row lies between: the items carry a day row wherever the local day
+// changes, so no time zone is consulted per row (each conversion to local
+// time asks the system for its zone file).
+struct Near {
+    const ChatListItem *item = nullptr;
+    bool sameDay = true;
+};
+
+Near messageNear(const std::vector<ChatListItem> &items, std::size_t from, int step)
 {
+    Near near;
     for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
         const ChatListItem &other = items[static_cast<std::size_t>(i)];
-        if (other.holdsMessage() && other.message)
-            return &other;
+        if (other.kind == ChatListItem::Kind::Date)
+            near.sameDay = false;
+        else if (other.message) {
+            near.item = &other;
+            return near;
+        }
     }
-    return nullptr;
+    return near;
 }
 
 struct Neighbourhood {
@@ -30,16 +43,15 @@ struct Neighbourhood {
     bool grouped = false;
 };
 
-Neighbourhood neighbourhood(const Message &a, const Message &b)
+// Within one local day, "grouped" is the same day of the month less than
+// five whole minutes apart; across days it cannot hold.
+Neighbourhood neighbourhood(const Message &a, const Message &b, bool sameDay)
 {
     const QString sender = messageSenderId(a);
-    if (isSystemOrCallLogMessage(a) || isSystemOrCallLogMessage(b) || sender.isEmpty() ||
+    if (!sameDay || isSystemOrCallLogMessage(a) || isSystemOrCallLogMessage(b) || sender.isEmpty() ||
         sender != messageSenderId(b))
         return {};
-    const QDate dayA = localDayOf(a);
-    const QDate dayB = localDayOf(b);
-    return {dayA == dayB,
-            dayA.day() == dayB.day() && std::llabs(a.createdAt.micros - b.createdAt.micros) < kGroupWindow};
+    return {true, std::llabs(a.createdAt.micros - b.createdAt.micros) < kGroupWindow};
 }
 
 bool readByUser(const Message &message, const QString &userId)
@@ -98,16 +110,16 @@ MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::siz
     facts.isMine = !context.userId.isEmpty() && sender == context.userId;
     facts.systemRow = isSystemOrCallLogMessage(message);
 
-    const ChatListItem *older = messageNear(items, index, -1);
-    const ChatListItem *newer = messageNear(items, index, +1);
-    if (older) {
-        const Neighbourhood near = neighbourhood(message, *older->message);
+    const Near older = messageNear(items, index, -1);
+    const Near newer = messageNear(items, index, +1);
+    if (older.item) {
+        const Neighbourhood near = neighbourhood(message, *older.item->message, older.sameDay);
         facts.sameSenderDayAsOlder = near.sameSenderDay;
         facts.groupedWithOlder = near.grouped;
     }
-    if (newer) {
-        const Message &next = *newer->message;
-        const Neighbourhood near = neighbourhood(message, next);
+    if (newer.item) {
+        const Message &next = *newer.item->message;
+        const Neighbourhood near = neighbourhood(message, next, newer.sameDay);
         facts.sameSenderDayAsNewer = near.sameSenderDay;
         facts.groupedWithNewer = near.grouped;
         if (facts.systemRow || isSystemOrCallLogMessage(next))
