@@ -103,9 +103,19 @@ std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages
     std::vector<ChatListItem> items;
     items.reserve(messages.size() + messages.size() / 8 + 1);
     std::optional<QDate> lastDay;
+    // The local day's bounds in UTC, so that only a message outside them
+    // is converted to local time (each conversion reads the zone file).
+    qint64 dayStart = 0;
+    qint64 dayEnd = -1;
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const MessagePtr &message = messages[i];
-        const QDate day = localDayOf(*message);
+        const qint64 at = message->createdAt.millis();
+        QDate day = lastDay.value_or(QDate());
+        if (!lastDay || at < dayStart || at > dayEnd) {
+            day = localDayOf(*message);
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.endOfDay().toMSecsSinceEpoch();
+        }
         if (!lastDay || *lastDay != day) {
             items.push_back({.kind = ChatListItem::Kind::Date, .date = day});
             lastDay = day;
