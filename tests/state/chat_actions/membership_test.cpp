@@ -55,7 +55,10 @@ TEST_F(ChatActionsTest, AJoinWithoutItsChatStillMarksTheListedChat)
     restFault(Json{{"route", "POST /api/chats/:id/join"}, {"afterRoute", true}, {"status", 200}, {"body", {{"success", true}}}});
     const JoinChatResult joined = runTask(actions().joinChat(club));
     EXPECT_EQ(joined.chatId, club);
-    EXPECT_EQ(chats().chatById(club)->isMember, true);
+    // The list's refresh after the join may already have replaced the
+    // record with the server's, where the user is a participant: either way
+    // the chat counts the user in (the old record alone does not).
+    EXPECT_TRUE(chats().isChatMember(chats().chatById(club).get()));
 }
 
 TEST_F(ChatActionsTest, AnInvitationAnsweringOnlyTheChatIdJoinsThatChat)
