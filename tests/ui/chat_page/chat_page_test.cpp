@@ -360,11 +360,29 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
 TEST_F(ChatPageTest, Screenshots)
 {
     installFontFallbacks(); // as the app's theme controller does
-    post(4);
+    const QStringList privatePosts = post(4);
+    post(3, kTeamChat);
+    // A channel of Boris's that Anna reads, and Dmitry asking to write to her.
+    const auto serverChat = [&](const Json &chat) {
+        return QString::fromStdString(control.post(QStringLiteral("/__test/chat"), chat)["chatId"].get<std::string>());
+    };
+    const QString channel = serverChat(Json{{"type", "channel"},
+                                            {"name", "Новости команды"},
+                                            {"owner", toStd(kBoris)},
+                                            {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}});
+    post(3, channel);
+    const QString dmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+    const QString request = serverChat(
+        Json{{"type", "private"},
+             {"participants", Json::array({toStd(dmitry), toStd(kAnna)})},
+             {"messageRequest", Json{{"status", "pending"}, {"recipient", toStd(kAnna)}, {"requester", toStd(dmitry)}}}});
+    runTask(chats().refreshChats());
+    const QString empty = QStringLiteral("6650a1f0c0ffee00000000c2");
     const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
-            const auto shoot = [&](const QString &chatId, const QString &name, auto &&ready) {
+            const auto shoot = [&](const QString &chatId, const QString &name, auto &&ready,
+                                   std::function<void(ChatDetailScreen &)> before = {}) {
                 QWidget host;
                 new ThemeScope(&host, VelminaTheme::build(key, AppColorPalette::classic()));
                 auto *page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис Петров")},
@@ -372,24 +390,51 @@ TEST_F(ChatPageTest, Screenshots)
                 host.resize(width, 640);
                 page->resize(host.size());
                 host.show();
+                if (before) {
+                    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+                    before(*page);
+                }
                 ASSERT_TRUE(processEventsUntil([&] { return ready(*page); })) << name.toStdString();
                 saveScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
             };
-            shoot(kServerChat, QStringLiteral("history"),
-                  [](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= 4; });
-            shoot(kTeamChat, QStringLiteral("empty"),
+            const auto rowsShown = [](std::size_t count) {
+                return [count](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= count; };
+            };
+            shoot(kServerChat, QStringLiteral("history"), rowsShown(4));
+            shoot(kTeamChat, QStringLiteral("group"), rowsShown(3));
+            shoot(channel, QStringLiteral("channel"), rowsShown(3));
+            shoot(request, QStringLiteral("request"),
+                  [](ChatDetailScreen &p) { return p.messageRequestCard()->isVisible(); });
+            shoot(
+                kServerChat, QStringLiteral("selection"),
+                [&](ChatDetailScreen &p) {
+                    const auto index = p.list()->rowIndexOf(privatePosts[2]);
+                    return index && p.bubbles().rowAt(*index)->selected;
+                },
+                [&](ChatDetailScreen &p) {
+                    p.screenState().setSelection(true, {privatePosts[2]});
+                    state->notifyChanged();
+                });
+            shoot(empty, QStringLiteral("empty"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty"; });
             shoot(unknown, QStringLiteral("not_found"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-body") == u"chat-not-found"; });
         }
     }
     // The skeleton alone: the page shows it only for the moment a first page loads.
-    for (const bool outgoing : {true, false}) {
-        ChatSkeleton skeleton(outgoing);
-        new ThemeScope(&skeleton, VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic()));
-        skeleton.resize(400, 640);
-        skeleton.show();
-        saveScreenshot(&skeleton, QStringLiteral("chat_page_skeleton_%1").arg(outgoing ? "own" : "channel"));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const int width : {400, 1200}) {
+            for (const bool outgoing : {true, false}) {
+                ChatSkeleton skeleton(outgoing);
+                new ThemeScope(&skeleton, VelminaTheme::build(key, AppColorPalette::classic()));
+                skeleton.resize(width, 640);
+                skeleton.show();
+                saveScreenshot(&skeleton, QStringLiteral("chat_page_skeleton_%1_%2_%3")
+                                              .arg(outgoing ? "own" : "channel")
+                                              .arg(width)
+                                              .arg(key));
+            }
+        }
     }
 }
 
