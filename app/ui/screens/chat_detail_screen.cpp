@@ -232,10 +232,13 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();
-        // The chat opens ready to type.
+        // The chat opens ready to type; without a composer the list takes
+        // the keys, so that no button wears the focus frame.
         if (!m_composerBlock->isHidden()) {
             m_openFocusPending = true;
             composerField()->setFocus(Qt::OtherFocusReason);
+        } else {
+            (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
         }
     }
 }
@@ -1330,7 +1333,11 @@ void ChatDetailScreen::syncComposer()
 
     static_cast<BotStartButton *>(m_botStart)->setBusy(screen.startingBot());
     m_botStart->setVisible(!selection && botStartPending);
+    const bool composerHadFocus = m_composerBlock->isAncestorOf(focusWidget());
     m_composerBlock->setVisible(!selection && showsComposer);
+    // Focus leaving with the composer goes to the list, not the next button.
+    if (composerHadFocus && m_composerBlock->isHidden())
+        m_list->setFocus(Qt::OtherFocusReason);
 
     // The status rows above the input.
     ComposerStatusInputs rowsIn;

@@ -15,6 +15,7 @@
 
 #include <QtCore/QScopeGuard>
 
+#include <QtGui/QCursor>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -133,6 +134,9 @@ TEST_F(ChatPageGesturesTest, TheSelectionMarkSitsOnTheSideTheBubbleLeavesFree)
     // Choosing keeps only a small reserve under the newest row.
     EXPECT_DOUBLE_EQ(page->list()->bottomInset(), 16);
     EXPECT_TRUE(page->bubbles().rowAt(*page->list()->rowIndexOf(posted.first()))->selected);
+    QCursor::setPos(-100, -100);
+    clock.advance(MessageRowChrome::kEntrance);
+    QCoreApplication::processEvents();
     saveScreenshot(page.get(), QStringLiteral("chat_page_selection_marks_400"));
 }
 

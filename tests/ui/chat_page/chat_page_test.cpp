@@ -6,6 +6,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/chat/chat_skeleton.h"
+#include "ui/chat/message_row_chrome.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QCursor>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
@@ -35,6 +37,17 @@ protected:
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         signInConnected(kAnna);
         runTask(chats().refreshChats());
+        // The offscreen pointer rests over the back button; pictures show
+        // the page without a hover.
+        QCursor::setPos(-100, -100);
+    }
+    // The picture once arrivals have entered (the test server's messages
+    // are newer than the test's clock, so they all enter).
+    void settledScreenshot(QWidget *widget, const QString &name)
+    {
+        clock.advance(MessageRowChrome::kEntrance);
+        QCoreApplication::processEvents();
+        saveScreenshot(widget, name);
     }
 };
 
@@ -116,7 +129,7 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     ASSERT_TRUE(peer);
     EXPECT_FALSE(peer->isMine);
     EXPECT_EQ(peer->bubble.left(), BubbleLayouter::kSidePadding);
-    saveScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
 
     // An empty field offers no send, and Enter in it sends nothing.
     const auto rowsBefore = page.list()->rows().size();
@@ -214,7 +227,7 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
         ASSERT_TRUE(processEventsUntil([&] { return badge->isVisible(); }));
         EXPECT_EQ(badge->text(), QString::number(page.screenState().newMessagesBelow()));
     }
-    saveScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
     QTest::mouseClick(down, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return page.screenState().isAtBottom() && !down->isVisible(); }));
 
@@ -224,7 +237,7 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     EXPECT_EQ(page.sendErrorBanner()->findChild<QLabel *>(QStringLiteral("send-error-text"))->text(),
               QStringLiteral("Не удалось отправить сообщение"));
     EXPECT_EQ(page.sendErrorBanner()->y(), ChatDetailScreen::kBarHeight + 8);
-    saveScreenshot(&page, QStringLiteral("chat_page_send_error_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_send_error_400"));
     QTest::mouseClick(page.sendErrorBanner()->findChild<QToolButton *>(QStringLiteral("send-error-ok")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !page.sendErrorBanner()->isVisible(); }));
     EXPECT_FALSE(state->sendError());
@@ -254,7 +267,7 @@ TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
     page.list()->layoutNow();
     const QRectF strip = page.list()->rowRect(int(divider));
     EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
-    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
 }
 
 TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndChoosingToggles)
@@ -285,7 +298,7 @@ TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndC
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(page.screenState().selectedIds(), QSet<QString>{posted.last()});
     ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().rowAt(*page.list()->rowIndexOf(posted.last()))->selected; }));
-    saveScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
     // Choosing hides the composer, so the list's reserve (and the row) moves.
     page.list()->layoutNow();
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, centreOf(posted.last()));
@@ -395,7 +408,8 @@ TEST_F(ChatPageTest, Screenshots)
                     before(*page);
                 }
                 ASSERT_TRUE(processEventsUntil([&] { return ready(*page); })) << name.toStdString();
-                saveScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
+                EXPECT_FALSE(page->backButton()->hasFocus()) << name.toStdString();
+                settledScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
             };
             const auto rowsShown = [](std::size_t count) {
                 return [count](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= count; };
