@@ -135,6 +135,7 @@ TEST_F(ChatPageGesturesTest, TheSelectionMarkSitsOnTheSideTheBubbleLeavesFree)
     EXPECT_DOUBLE_EQ(page->list()->bottomInset(), 16);
     EXPECT_TRUE(page->bubbles().rowAt(*page->list()->rowIndexOf(posted.first()))->selected);
     QCursor::setPos(-100, -100);
+    (void)page->grab(); // rows are judged when first painted
     clock.advance(MessageRowChrome::kEntrance);
     QCoreApplication::processEvents();
     saveScreenshot(page.get(), QStringLiteral("chat_page_selection_marks_400"));

@@ -45,6 +45,8 @@ protected:
     // are newer than the test's clock, so they all enter).
     void settledScreenshot(QWidget *widget, const QString &name)
     {
+        QCoreApplication::processEvents();
+        (void)widget->grab(); // rows are judged when first painted
         clock.advance(MessageRowChrome::kEntrance);
         QCoreApplication::processEvents();
         saveScreenshot(widget, name);
@@ -389,8 +391,13 @@ TEST_F(ChatPageTest, Screenshots)
         Json{{"type", "private"},
              {"participants", Json::array({toStd(dmitry), toStd(kAnna)})},
              {"messageRequest", Json{{"status", "pending"}, {"recipient", toStd(kAnna)}, {"requester", toStd(dmitry)}}}});
+    control.post(QStringLiteral("/__test/messages"),
+                 Json{{"chatId", toStd(request)}, {"senderId", toStd(dmitry)}, {"count", 1}});
+    const QString empty = serverChat(Json{{"type", "group"},
+                                          {"name", "Тихая группа"},
+                                          {"owner", toStd(kBoris)},
+                                          {"participants", Json::array({toStd(kBoris), toStd(kAnna), toStd(dmitry)})}});
     runTask(chats().refreshChats());
-    const QString empty = QStringLiteral("6650a1f0c0ffee00000000c2");
     const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
@@ -418,7 +425,9 @@ TEST_F(ChatPageTest, Screenshots)
             shoot(kTeamChat, QStringLiteral("group"), rowsShown(3));
             shoot(channel, QStringLiteral("channel"), rowsShown(3));
             shoot(request, QStringLiteral("request"),
-                  [](ChatDetailScreen &p) { return p.messageRequestCard()->isVisible(); });
+                  [](ChatDetailScreen &p) {
+                      return p.messageRequestCard()->isVisible() && !p.screenState().initialLoading();
+                  });
             shoot(
                 kServerChat, QStringLiteral("selection"),
                 [&](ChatDetailScreen &p) {
