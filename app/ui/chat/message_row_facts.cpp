@@ -73,8 +73,10 @@ bool readByUser(const Message &message, const QString &userId)
 
 bool isSystemOrCallLogMessage(const Message &message)
 {
-    const QString type = message.type.trimmed().toLower();
-    return type == QLatin1String("system") || type == QLatin1String("call_log");
+    // Asked several times per row of every build: compared in place.
+    const QStringView type = QStringView(message.type).trimmed();
+    return type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0 ||
+           type.compare(QLatin1String("call_log"), Qt::CaseInsensitive) == 0;
 }
 
 BubbleSide messageBubbleSide(const Message &message, const QString &userId, bool channel)
