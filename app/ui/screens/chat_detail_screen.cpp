@@ -50,12 +50,14 @@
 
 #include <QtCore/QLocale>
 #include <cmath>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -137,6 +139,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                 rowPressed(key, button, globalPos);
             });
     m_gestures = new MessageRowGestures(*m_list, m_state.clock(), this);
+    // The selection mark's tooltip, ahead of the bubbles' own.
+    m_list->viewport()->installEventFilter(this);
     connect(m_gestures, &MessageRowGestures::tapped, this, &ChatDetailScreen::rowTapped);
     connect(m_gestures, &MessageRowGestures::longPressed, this, &ChatDetailScreen::rowLongPressed);
     connect(m_gestures, &MessageRowGestures::doubleTapped, this,
@@ -1478,6 +1482,19 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;
         m_screen->onComposerFocusChanged(in, !(in && std::exchange(m_openFocusPending, false)));
+    }
+    if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto hit = m_list->hitAt(help->pos());
+        if (hit && hit->target == MessageRowChrome::kMarkTarget) {
+            const std::optional<int> index = m_list->rowIndexOf(hit->key);
+            const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
+            QToolTip::showText(help->globalPos(),
+                               row && row->selected ? l10n::tr(QStringLiteral("Снять выбор"))
+                                                    : l10n::tr(QStringLiteral("Выбрать сообщение")),
+                               m_list->viewport());
+            return true;
+        }
     }
     if (watched == m_composerArea && event->type() == QEvent::Resize) {
         applyComposerHeight(m_composerArea->height());

@@ -21,6 +21,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
+#include <QtGui/QHelpEvent>
 
 namespace velmina::testing {
 namespace {
@@ -134,6 +136,14 @@ TEST_F(ChatPageGesturesTest, TheSelectionMarkSitsOnTheSideTheBubbleLeavesFree)
     // Choosing keeps only a small reserve under the newest row.
     EXPECT_DOUBLE_EQ(page->list()->bottomInset(), 16);
     EXPECT_TRUE(page->bubbles().rowAt(*page->list()->rowIndexOf(posted.first()))->selected);
+    // The mark says what a click on it does.
+    const auto tooltipAt = [&](QPointF at) {
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), page->list()->viewport()->mapToGlobal(at.toPoint()));
+        QCoreApplication::sendEvent(page->list()->viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(tooltipAt(markOf(posted.first()).center()), QStringLiteral("Снять выбор"));
+    EXPECT_EQ(tooltipAt(markOf(own).center()), QStringLiteral("Выбрать сообщение"));
     QCursor::setPos(-100, -100);
     (void)page->grab(); // rows are judged when first painted
     clock.advance(MessageRowChrome::kEntrance);
