@@ -75,6 +75,8 @@ bool isSystemOrCallLogMessage(const Message &message)
 {
     // Asked several times per row of every build: compared in place.
     const QStringView type = QStringView(message.type).trimmed();
+    if (type.size() != 6 && type.size() != 8)
+        return false;
     return type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0 ||
            type.compare(QLatin1String("call_log"), Qt::CaseInsensitive) == 0;
 }
