@@ -50,6 +50,7 @@
 
 #include <QtCore/QLocale>
 #include <cmath>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -1481,7 +1482,12 @@ bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
     if (m_input && watched == m_input->field() && m_screen &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;
-        m_screen->onComposerFocusChanged(in, !(in && std::exchange(m_openFocusPending, false)));
+        // The focus given on opening arrives with the window (or at once);
+        // a click or a key the user makes is theirs.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool given = in && std::exchange(m_openFocusPending, false) &&
+                           (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason);
+        m_screen->onComposerFocusChanged(in, !given);
     }
     if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
