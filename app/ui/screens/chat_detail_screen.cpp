@@ -1433,7 +1433,9 @@ void ChatDetailScreen::syncComposer()
     const std::optional<QString> error = m_state.sendError();
     if (error)
         m_sendErrorText->setText(*error);
-    m_sendError->setVisible(error.has_value());
+    // Over the chat only: the page that stands in for a chat it could not
+    // open says the error itself.
+    m_sendError->setVisible(error.has_value() && (chat || notes) && m_pages->currentIndex() == 0);
     placeFloatingCards();
 }
 

@@ -349,6 +349,8 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
         ASSERT_NE(retry, nullptr);
         // The bar stays so the user can go back.
         EXPECT_TRUE(page.backButton()->isVisible());
+        // The error is said once, on the page, not again in a banner over it.
+        EXPECT_FALSE(page.sendErrorBanner()->isVisible());
         QTest::mouseClick(retry, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-body") == u"chat-not-found"; }));
     }
