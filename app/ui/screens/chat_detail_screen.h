@@ -31,6 +31,7 @@ namespace velmina {
 class AppState;
 class AppStateBubbleActions;
 class BubbleInteractions;
+class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
@@ -161,6 +162,7 @@ private:
     LinkCardStore *m_linkCards = nullptr;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
+    StickerPackCardStore *m_stickerPacks = nullptr;
     // What a press on a row needs of it, by row key, from the last build.
     struct RowTarget {
         QString messageId;
@@ -169,6 +171,8 @@ private:
     };
     QHash<QString, RowTarget> m_rowTargets;
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
+    // A reply quoting a fragment of a message's selectable text.
+    void replyWithFragment(const QString &messageId, const QString &fragment);
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;
