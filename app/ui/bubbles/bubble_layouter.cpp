@@ -264,7 +264,7 @@ void paintStickerPackCard(QPainter &painter, const StickerPackCardLayout &card, 
     painter.setFont(card.buttonFont);
     if (!card.retry.isNull()) {
         painter.setPen(accent);
-        painter.drawText(card.retry, Qt::AlignCenter, l10n::tr(QStringLiteral("Повторить")));
+        painter.drawText(card.retry, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Повторить")));
     }
     // Filled; faded until the pack has loaded.
     const bool enabled = card.status == Status::loaded;
@@ -942,7 +942,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                                   withOpacity(ink, 0.3));
                 painter.setFont(layout.selectionDoneFont);
                 painter.setPen(layout.isMine ? f.colors.textMsgOut : ensureContrastOn(f.colors.accent, f.bubbleColor));
-                painter.drawText(layout.selectionDone, Qt::AlignCenter, l10n::tr(QStringLiteral("Готово")));
+                painter.drawText(layout.selectionDone, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Готово")));
             } else if (layout.text) {
                 layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers);
             }

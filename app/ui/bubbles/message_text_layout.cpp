@@ -222,6 +222,10 @@ MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, co
                 const int start = static_cast<int>(text.size());
                 QString piece = token.text;
                 piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                // A command is one word: a line may break before its slash,
+                // never after it.
+                if (token.kind == MessageInlineKind::command && piece.size() > 1 && piece.startsWith(QLatin1Char('/')))
+                    piece.insert(1, QChar(0x2060));
                 text += piece;
                 block->ranges.emplace_back(start, static_cast<int>(piece.size()));
                 QTextLayout::FormatRange range;
@@ -391,7 +395,12 @@ int MessageTextLayout::cursorAt(QPointF point) const
                            b.layout.lineCount() - 1);
             if (point.y() < b.top)
                 return offset;
+            // Below the text or past a line's end: the end, blanks included.
+            if (last && point.y() >= b.top + b.height)
+                return offset + length;
             const QTextLine line = b.layout.lineAt(lineIndex);
+            if (point.x() >= line.x() + line.naturalTextWidth())
+                return offset + line.textStart() + line.textLength();
             return offset + std::clamp(line.xToCursor(point.x()), 0, length);
         }
         offset += length + 1;

@@ -367,8 +367,8 @@ public:
     void startReply(const Json &message);
     // A reply quoting a fragment of the message: its first 512 characters
     // (by code point), normalised, go with the message as
-    // "localReplyFragment".
-    void startFragmentReply(Json message, const QString &fragment);
+    // "localReplyFragment"; the message's text selection closes.
+    void replyWithFragment(Json message, const QString &fragment);
     void clearReply();
     void startEditing(const MessagePtr &message);
     void cancelEditing();

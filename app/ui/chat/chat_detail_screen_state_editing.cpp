@@ -44,7 +44,7 @@ void ChatDetailScreenState::startReply(const Json &message)
         Q_EMIT composerFocusRequested(true);
 }
 
-void ChatDetailScreenState::startFragmentReply(Json message, const QString &fragment)
+void ChatDetailScreenState::replyWithFragment(Json message, const QString &fragment)
 {
     const QString normalized = MessageMarkup::normalizeText(fragment);
     const QList<uint> points = normalized.toUcs4();
@@ -52,6 +52,7 @@ void ChatDetailScreenState::startFragmentReply(Json message, const QString &frag
         toStd(points.size() > kReplyFragmentLimit
                   ? QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kReplyFragmentLimit)
                   : normalized);
+    m_textSelectMessageId.reset();
     startReply(message);
 }
 

@@ -455,7 +455,7 @@ void ChatDetailScreen::replyWithFragment(const QString &messageId, const QString
         const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
         if (!row || !row->record)
             return;
-        m_screen->startFragmentReply(row->record->toJson(), fragment);
+        m_screen->replyWithFragment(row->record->toJson(), fragment);
         return;
     }
 }

@@ -571,15 +571,15 @@ TEST_F(BubbleListFixture, SelectableTextDragsAndRepliesWithAFragment)
     for (const auto &[name, rect] : layout->targets)
         EXPECT_FALSE(name.startsWith(QStringLiteral("token:")) || name.startsWith(QStringLiteral("spoiler:")));
 
-    // A drag across the whole line selects it, and the list hears no press.
+    // A drag from the start to below the text selects all of it, blanks
+    // included, and the list hears no press.
     QSignalSpy rowPresses(list, &MessageListView::rowPressed);
     const QPointF origin = list->rowRect(0).topLeft() + layout->textOrigin;
     const double middle = layout->text->size().height() / 2;
+    const QPointF below = origin + QPointF(layout->text->size().width() / 2, layout->text->size().height() + 30);
     sendMouse(list->viewport(), QEvent::MouseButtonPress, origin + QPointF(0.5, middle), Qt::LeftButton, Qt::LeftButton);
-    sendMouse(list->viewport(), QEvent::MouseMove, origin + QPointF(layout->text->size().width() + 2, middle),
-              Qt::NoButton, Qt::LeftButton);
-    sendMouse(list->viewport(), QEvent::MouseButtonRelease, origin + QPointF(layout->text->size().width() + 2, middle),
-              Qt::LeftButton, Qt::NoButton);
+    sendMouse(list->viewport(), QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(rowPresses.count(), 0);
     const BubbleRowState &state = renderer.stateOf(QStringLiteral("m1"));
     EXPECT_EQ(state.selection(layout->facts.previewText),

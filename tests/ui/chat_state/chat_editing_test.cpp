@@ -288,10 +288,12 @@ TEST_F(EditingTest, FragmentRepliesQuoteAtMost512CodePoints)
     auto &s = open();
     openAndLoad(s);
     const Json target = messageMap(QStringLiteral("r1"), kServerChat, kBoris, 0, "вопрос");
-    s.startFragmentReply(target, QStringLiteral("короткий"));
+    s.setTextSelectMessageId(QStringLiteral("r1"));
+    s.replyWithFragment(target, QStringLiteral("короткий"));
+    EXPECT_FALSE(s.textSelectMessageId());
     EXPECT_EQ(s.replyPreview(), QStringLiteral("короткий"));
     QString longText = QString(511, QLatin1Char('a')) + QStringLiteral("😀😀");
-    s.startFragmentReply(target, longText);
+    s.replyWithFragment(target, longText);
     ASSERT_TRUE(s.replyTo());
     const QString kept = readText(*s.replyTo(), {"localReplyFragment"});
     EXPECT_EQ(kept.toUcs4().size(), 512);
