@@ -158,7 +158,7 @@ TEST(BubbleGallery, Screens)
                 MessageListView *list = galleryList(&themed.root, renderer, QStringLiteral("tailed"), gallerySamples());
                 box->addWidget(list);
                 renderer.toggleSpoiler(QStringLiteral("g5"), gallerySamples()[4].text, QStringLiteral("подарок"));
-                themed.root.resize(width, 1000);
+                themed.root.resize(width, 1160);
                 themed.root.show();
                 list->layoutNow();
                 QCoreApplication::processEvents();
