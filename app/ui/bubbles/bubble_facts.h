@@ -32,6 +32,8 @@ struct BubbleInputs {
     std::optional<QString> chatType{}; // absent for a thread root
     bool selectionMode = false;
     bool textSelecting = false;
+    // While selecting: the selection's menu may offer to reply quoting it.
+    bool repliesWithFragment = false;
     bool opensComments = false; // the row has an open-comments action
     bool groupedWithPrevious = false;
     bool groupedWithNext = false;

@@ -5,8 +5,10 @@
 #include "ui/chat/message_list_view.h"
 #include "utils/async.h"
 
+#include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
 namespace velmina {
@@ -38,8 +40,134 @@ QString BubbleInteractions::tooltipOf(const QString &target)
     }
 }
 
+struct BubbleInteractions::SelectableHit {
+    QString key;
+    std::shared_ptr<const BubbleRowLayout> layout;
+    int cursor = 0; // the text position under the point
+};
+
+std::optional<BubbleInteractions::SelectableHit> BubbleInteractions::selectableAt(QPointF viewportPos) const
+{
+    if (!m_list)
+        return std::nullopt;
+    // A drag keeps to the row it started in, wherever the pointer goes.
+    QString key = m_draggingKey;
+    if (key.isEmpty()) {
+        const auto hit = m_list->hitAt(viewportPos);
+        if (!hit || BubbleTarget::parse(hit->target).kind != BubbleTarget::Kind::selectableText)
+            return std::nullopt;
+        key = hit->key;
+    }
+    const auto index = m_list->rowIndexOf(key);
+    if (!index)
+        return std::nullopt;
+    const auto layout =
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+    if (!layout || !layout->selecting || !layout->text)
+        return std::nullopt;
+    const QPointF inText = viewportPos - m_list->rowRect(*index).topLeft() - layout->textOrigin;
+    return SelectableHit{key, layout, layout->text->cursorAt(inText)};
+}
+
+bool BubbleInteractions::selectionEvent(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonRelease) {
+        const bool was = !m_draggingKey.isEmpty() && mouse->button() == Qt::LeftButton;
+        if (was)
+            m_draggingKey.clear();
+        return was;
+    }
+    if (type == QEvent::MouseMove && (m_draggingKey.isEmpty() || !(mouse->buttons() & Qt::LeftButton)))
+        return false;
+    if (type != QEvent::MouseMove)
+        m_draggingKey.clear();
+    const std::optional<SelectableHit> hit = selectableAt(mouse->position());
+    if (!hit)
+        return type == QEvent::MouseMove;
+    BubbleRowState &state = m_renderer.stateOf(hit->layout->facts.messageId);
+    const QString shown = hit->layout->text->shownText();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
+        openSelectionMenu(hit->key, mouse->globalPosition().toPoint());
+        return true;
+    }
+    if (mouse->button() != Qt::LeftButton && type != QEvent::MouseMove)
+        return false;
+    if (state.selectionText != shown) {
+        state.selectionText = shown;
+        state.selectionAnchor = state.selectionCursor = 0;
+    }
+    if (type == QEvent::MouseButtonDblClick) {
+        // The word under the pointer.
+        QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
+        words.setPosition(hit->cursor);
+        const qsizetype start = words.isAtBoundary() ? hit->cursor : words.toPreviousBoundary();
+        words.setPosition(hit->cursor);
+        const qsizetype end = words.toNextBoundary();
+        state.selectionAnchor = static_cast<int>(std::max<qsizetype>(0, start));
+        state.selectionCursor = static_cast<int>(end < 0 ? shown.size() : end);
+    } else {
+        if (type == QEvent::MouseButtonPress) {
+            state.selectionAnchor = hit->cursor;
+            m_draggingKey = hit->key;
+        }
+        state.selectionCursor = hit->cursor;
+    }
+    m_list->viewport()->update();
+    return true;
+}
+
+QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPos)
+{
+    if (!m_list)
+        return nullptr;
+    const auto index = m_list->rowIndexOf(key);
+    if (!index)
+        return nullptr;
+    const auto layout =
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+    if (!layout || !layout->selecting || !layout->text)
+        return nullptr;
+    const QString messageId = layout->facts.messageId;
+    const QString shown = layout->text->shownText();
+    const BubbleRowState &state = m_renderer.stateOf(messageId);
+    const auto [start, end] = state.selection(shown);
+    auto *menu = new QMenu(m_list->viewport());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(l10n::tr(QStringLiteral("Копировать")));
+    copy->setEnabled(end > start);
+    connect(copy, &QAction::triggered, this,
+            [this, text = shown.mid(start, end - start)] { m_actions.copyToClipboard(text); });
+    QAction *all = menu->addAction(l10n::tr(QStringLiteral("Выделить всё")));
+    connect(all, &QAction::triggered, this, [this, messageId, shown] {
+        BubbleRowState &row = m_renderer.stateOf(messageId);
+        row.selectionText = shown;
+        row.selectionAnchor = 0;
+        row.selectionCursor = static_cast<int>(shown.size());
+        if (m_list)
+            m_list->viewport()->update();
+    });
+    // Offered for any real selection, even of blanks only; a fragment of
+    // nothing but blanks then does nothing.
+    if (layout->repliesWithFragment && end > start) {
+        QAction *reply = menu->addAction(l10n::tr(QStringLiteral("Ответить на фрагмент")));
+        connect(reply, &QAction::triggered, this, [this, messageId, fragment = shown.mid(start, end - start).trimmed()] {
+            if (!fragment.isEmpty())
+                Q_EMIT replyWithFragment(messageId, fragment);
+        });
+    }
+    menu->popup(globalPos);
+    return menu;
+}
+
 bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_list && watched == m_list->viewport() && selectionEvent(event))
+        return true;
     // Painted parts have no widgets of their own: their tooltips come from
     // the part under the pointer.
     if (event->type() == QEvent::ToolTip && m_list && watched == m_list->viewport()) {
@@ -58,11 +186,16 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
         const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
         const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
                          || target.kind == BubbleTarget::Kind::mediaActions
+                         || target.kind == BubbleTarget::Kind::selectionDone
+                         || target.kind == BubbleTarget::Kind::stickerPackRetry
+                         || target.kind == BubbleTarget::Kind::stickerPackOpen
                          || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
                               || target.kind == BubbleTarget::Kind::linkCard
                               || target.kind == BubbleTarget::Kind::linkCardLoad)
                              && m_linksEnabled);
-        m_list->viewport()->setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        m_list->viewport()->setCursor(target.kind == BubbleTarget::Kind::selectableText ? Qt::IBeamCursor
+                                      : active                                          ? Qt::PointingHandCursor
+                                                                                        : Qt::ArrowCursor);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -74,6 +207,27 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
+    if (hit.kind == BubbleTarget::Kind::selectionDone) {
+        if (const auto index = m_list->rowIndexOf(key)) {
+            const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
+            if (const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width()))
+                Q_EMIT textSelectionDone(layout->facts.messageId);
+        }
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::stickerPackRetry || hit.kind == BubbleTarget::Kind::stickerPackOpen) {
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (!layout || !layout->stickerPack)
+            return;
+        if (hit.kind == BubbleTarget::Kind::stickerPackOpen)
+            m_actions.openStickerPack(layout->stickerPack->code);
+        else if (StickerPackCardStore *packs = m_renderer.stickerPacks())
+            packs->retry(layout->stickerPack->code);
+        return;
+    }
     if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
         && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::linkCard
         && hit.kind != BubbleTarget::Kind::linkCardLoad && hit.kind != BubbleTarget::Kind::avatar

@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtCore/QLocale>
@@ -35,6 +36,8 @@ constexpr double kKeyboardGap = 4;
 constexpr double kKeyboardPadX = 12;
 constexpr double kKeyboardPadY = 9;
 constexpr double kKeyboardFontPx = 14;
+constexpr double kPackCardWidth = 260;
+constexpr double kPackSticker = 64;
 
 QColor textColorOf(const BubbleFacts &facts, bool isMine)
 {
@@ -153,6 +156,127 @@ void paintLinkCard(QPainter &painter, const LinkCardLayout &card, const BubbleFa
     painter.restore();
 }
 
+StickerPackCardLayout layoutStickerPackCard(const QString &code, const BubbleLayoutOptions &options, double width,
+                                            double scale)
+{
+    using Status = StickerPackCardLayout::Status;
+    StickerPackCardLayout card;
+    card.code = code;
+    const StickerPackCardStore::Entry *entry = options.stickerPacks ? options.stickerPacks->entry(code) : nullptr;
+    if (entry) {
+        card.serial = entry->serial;
+        card.status = entry->status == StickerPackCardStore::Status::loaded   ? Status::loaded
+                    : entry->status == StickerPackCardStore::Status::failed ? Status::failed
+                                                                            : Status::loading;
+    }
+    const bool loaded = card.status == Status::loaded;
+    card.title = loaded ? entry->title : l10n::tr(QStringLiteral("Набор стикеров"));
+    card.statusText = loaded ? stickerCountText(entry->count) + QStringLiteral(" · ") + entry->author
+                    : card.status == Status::failed ? l10n::tr(QStringLiteral("Набор недоступен"))
+                                                    : l10n::tr(QStringLiteral("Загружаем набор…"));
+    card.openLabel = loaded && entry->owned ? l10n::tr(QStringLiteral("Открыть набор")) : l10n::tr(QStringLiteral("Добавить"));
+    card.titleFont = options.font;
+    card.titleFont.setPixelSize(static_cast<int>(std::lround(16 * scale)));
+    card.titleFont.setWeight(QFont::DemiBold);
+    card.statusFont = options.font;
+    card.statusFont.setPixelSize(static_cast<int>(std::lround(14 * scale)));
+    card.buttonFont = card.statusFont;
+    card.buttonFont.setWeight(QFont::DemiBold);
+
+    double y = 8;
+    const QFontMetricsF titleMetrics(card.titleFont);
+    const QRectF titleBox = titleMetrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, card.title);
+    const double titleHeight = std::clamp(std::ceil(titleBox.height()), std::ceil(titleMetrics.height()),
+                                          std::ceil(2 * titleMetrics.lineSpacing()));
+    card.titleRect = QRectF(0, y, width, titleHeight);
+    y += titleHeight + 8;
+    if (loaded && !entry->previews.isEmpty()) {
+        // The stickers share the width equally, each 64 across in its share.
+        const double share = width / entry->previews.size();
+        for (int i = 0; i < entry->previews.size(); ++i)
+            card.previews.emplace_back(QRectF(i * share + (share - kPackSticker) / 2, y, kPackSticker, kPackSticker),
+                                       entry->previews[i]);
+        y += kPackSticker;
+    }
+    const QFontMetricsF statusMetrics(card.statusFont);
+    card.statusRect = QRectF(0, y, width, std::ceil(statusMetrics.height()));
+    y = card.statusRect.bottom() + 10;
+    const QFontMetricsF buttonMetrics(card.buttonFont);
+    if (card.status == Status::failed) {
+        const QString retry = l10n::tr(QStringLiteral("Повторить"));
+        card.retry = QRectF(0, y, std::ceil(buttonMetrics.horizontalAdvance(retry)) + 16, 32);
+        y = card.retry.bottom() + 4;
+    }
+    card.open = QRectF(0, y, std::ceil(buttonMetrics.horizontalAdvance(card.openLabel)) + 32,
+                       std::max(36.0, std::ceil(buttonMetrics.height()) + 16));
+    y = card.open.bottom() + 8;
+    card.rect = QRectF(0, 0, width, y);
+    return card;
+}
+
+void paintStickerPackCard(QPainter &painter, const StickerPackCardLayout &card, const BubbleFacts &f, bool isMine,
+                          PictureSource *pictures)
+{
+    using Status = StickerPackCardLayout::Status;
+    const QColor ink = textColorOf(f, isMine);
+    painter.save();
+    painter.setFont(card.titleFont);
+    painter.setPen(ink);
+    const QFontMetricsF titleMetrics(card.titleFont);
+    // Two lines at most, the second cut with an ellipsis.
+    QTextLayout title(card.title, card.titleFont);
+    title.beginLayout();
+    double lineTop = card.titleRect.top();
+    for (int line = 0; line < 2; ++line) {
+        QTextLine text = title.createLine();
+        if (!text.isValid())
+            break;
+        text.setLineWidth(card.titleRect.width());
+        const bool last = line == 1 && text.textStart() + text.textLength() < card.title.size();
+        const QString shown = last ? titleMetrics.elidedText(card.title.mid(text.textStart()), Qt::ElideRight,
+                                                             card.titleRect.width())
+                                   : card.title.mid(text.textStart(), text.textLength());
+        painter.drawText(QRectF(card.titleRect.left(), lineTop, card.titleRect.width(), titleMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
+        lineTop += titleMetrics.lineSpacing();
+    }
+    title.endLayout();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    for (const auto &[tile, url] : card.previews) {
+        const QImage picture = pictures && !url.isEmpty()
+                                   ? pictures->picture(url, static_cast<int>(std::lround(tile.width() * ratio)))
+                                   : QImage();
+        if (picture.isNull()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withOpacity(ink, 0.08));
+            painter.drawRoundedRect(tile, 12, 12);
+            continue;
+        }
+        const QSizeF size = QSizeF(picture.size()).scaled(tile.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(tile.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
+    }
+    painter.setFont(card.statusFont);
+    painter.setPen(withOpacity(ink, 0.7));
+    painter.drawText(card.statusRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(card.statusFont).elidedText(card.statusText, Qt::ElideRight, card.statusRect.width()));
+    const QColor accent = isMine ? f.colors.textMsgOut : ensureContrastOn(f.colors.accent, f.bubbleColor);
+    painter.setFont(card.buttonFont);
+    if (!card.retry.isNull()) {
+        painter.setPen(accent);
+        painter.drawText(card.retry, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Повторить")));
+    }
+    // Filled; faded until the pack has loaded.
+    const bool enabled = card.status == Status::loaded;
+    const QColor fill = isMine ? f.colors.textMsgOut : f.colors.accent;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(fill, enabled ? 1.0 : 0.38));
+    painter.drawRoundedRect(card.open, card.open.height() / 2, card.open.height() / 2);
+    painter.setPen(isMine ? f.bubbleColor : f.colors.onPrimary());
+    painter.drawText(card.open, Qt::AlignCenter, card.openLabel);
+    painter.restore();
+}
+
 // Stand-ins for the account status badge: a verified, a tester and a
 // business mark in a row.
 void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges, const VelminaColors &colors)
@@ -217,12 +341,31 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::avatar;
     } else if (name == QLatin1String("media-actions")) {
         target.kind = Kind::mediaActions;
+    } else if (name == QLatin1String("selectable-text")) {
+        target.kind = Kind::selectableText;
+    } else if (name == QLatin1String("selection-done")) {
+        target.kind = Kind::selectionDone;
+    } else if (name == QLatin1String("sticker-pack-retry")) {
+        target.kind = Kind::stickerPackRetry;
+    } else if (name == QLatin1String("sticker-pack-open")) {
+        target.kind = Kind::stickerPackOpen;
     } else if (name == QLatin1String("bubble")) {
         target.kind = Kind::bubble;
     } else if (name == QLatin1String("row")) {
         target.kind = Kind::row;
     }
     return target;
+}
+
+std::pair<int, int> BubbleRowState::selection(const QString &shown) const
+{
+    // A selection made in an earlier text means nothing in this one.
+    if (shown != selectionText)
+        return {0, 0};
+    const int size = static_cast<int>(shown.size());
+    const int a = std::clamp(selectionAnchor, 0, size);
+    const int b = std::clamp(selectionCursor, 0, size);
+    return {std::min(a, b), std::max(a, b)};
 }
 
 BubbleWidths BubbleLayouter::widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth)
@@ -434,7 +577,19 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
     } else if (textual) {
         QList<MessageMarkupBlock> blocks = f.textBlocks;
-        if (f.kind == QLatin1String("text") && f.textPresentation) {
+        // Selecting: the whole text plain, without its markup or the
+        // assistant's parts, so what is selected is what was written.
+        out->selecting = inputs.textSelecting && !f.previewText.isEmpty();
+        out->repliesWithFragment = out->selecting && inputs.repliesWithFragment;
+        const std::optional<QString> packCode =
+            f.isStickerPackLink && !out->selecting ? stickerPackCodeFromLink(f.previewText) : std::nullopt;
+        if (packCode) {
+            out->stickerPack = layoutStickerPackCard(*packCode, options, std::min(kPackCardWidth, available), scale);
+            y = out->stickerPack->rect.bottom();
+            contentWidth = out->stickerPack->rect.width();
+        } else if (out->selecting) {
+            sections.push_back({AssistantSection::Kind::text, {}, f.previewText});
+        } else if (f.kind == QLatin1String("text") && f.textPresentation) {
             sections = assistantSections(f.textPresentation->content);
         } else {
             // Kinds whose content view is not built yet show their text.
@@ -447,9 +602,16 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             if (y > 0)
                 y += kSectionGap;
             if (section.kind == AssistantSection::Kind::text) {
-                out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
+                if (out->selecting) {
+                    MessageTextStyle plain = messageTextStyle(
+                        options.font, inputs.isMine ? f.colors.textMsgOut : f.colors.textMain, f.fontSize * scale);
+                    plain.lineHeight = 1.35;
+                    out->text = MessageTextLayout::plain(f.previewText, plain, f.colors);
+                } else {
+                    out->text = std::make_shared<MessageTextLayout>(blocks, base, inputs.isMine, f.colors);
+                }
                 QSizeF textBox;
-                if (inlineMeta && !metaSize.isEmpty()) {
+                if (inlineMeta && !metaSize.isEmpty() && !out->selecting) {
                     const AdaptiveMetadata::Placement placed =
                         AdaptiveMetadata::place(*out->text, metaSize, available, scale);
                     out->metaBeside = placed.beside;
@@ -462,6 +624,18 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                 section.rect = QRectF(0, y, textBox.width(), textBox.height());
                 y += textBox.height();
                 contentWidth = std::max(contentWidth, textBox.width());
+                if (out->selecting) {
+                    // "Готово" under the text, at its start.
+                    out->selectionDoneFont = options.font;
+                    out->selectionDoneFont.setPixelSize(static_cast<int>(std::lround(14 * scale)));
+                    out->selectionDoneFont.setWeight(QFont::DemiBold);
+                    const QFontMetricsF metrics(out->selectionDoneFont);
+                    const QString label = l10n::tr(QStringLiteral("Готово"));
+                    out->selectionDone = QRectF(0, y + 4, std::ceil(metrics.horizontalAdvance(label)) + 16,
+                                                std::ceil(metrics.height()) + 12);
+                    y = out->selectionDone.bottom();
+                    contentWidth = std::max(contentWidth, out->selectionDone.width());
+                }
                 continue;
             }
             // Reasoning, actions and the summary: a title over plain text in
@@ -591,6 +765,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->senderBadgesRect.translate(out->bubble.topLeft());
     }
     out->textOrigin += content;
+    out->selectionDone.translate(content);
     out->metaRect.translate(content);
     out->media.translate(content);
     out->capsule.translate(content);
@@ -602,6 +777,14 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
+    if (out->stickerPack) {
+        StickerPackCardLayout &card = *out->stickerPack;
+        for (QRectF *rect : {&card.rect, &card.titleRect, &card.statusRect, &card.retry, &card.open})
+            if (!rect->isNull())
+                rect->translate(content);
+        for (auto &tile : card.previews)
+            tile.first.translate(content);
+    }
     if (out->linkCard) {
         out->linkCard->rect.translate(content);
         out->linkCard->thumbnail.translate(content);
@@ -611,7 +794,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     out->filled = true;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
-    if (out->text) {
+    if (out->selecting && out->text) {
+        out->targets.emplace_back(QStringLiteral("selection-done"), out->selectionDone);
+        out->targets.emplace_back(QStringLiteral("selectable-text"),
+                                  QRectF(out->textOrigin, out->text->size()).adjusted(-4, -2, 4, 2));
+    } else if (out->text) {
         for (const MessageTextLayout::Target &target : out->text->targets()) {
             const QString kind = target.kind == MessageInlineKind::spoiler ? QStringLiteral("spoiler") : QStringLiteral("token");
             out->targets.emplace_back(QStringLiteral("%1:%2:%3").arg(kind).arg(target.block).arg(target.token),
@@ -626,6 +813,12 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                                   : out->metaRect;
         if (!row.isNull())
             out->targets.emplace_back(QStringLiteral("delivery-failed"), out->meta.deliveryRect(row));
+    }
+    if (out->stickerPack) {
+        if (!out->stickerPack->retry.isNull())
+            out->targets.emplace_back(QStringLiteral("sticker-pack-retry"), out->stickerPack->retry);
+        if (out->stickerPack->status == StickerPackCardLayout::Status::loaded)
+            out->targets.emplace_back(QStringLiteral("sticker-pack-open"), out->stickerPack->open);
     }
     if (out->linkCard) {
         if (out->linkCard->fetchable && !out->linkCard->allowFetch)
@@ -743,8 +936,16 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
 
     for (const AssistantSection &section : layout.sections) {
         if (section.kind == AssistantSection::Kind::text) {
-            if (layout.text)
+            if (layout.text && layout.selecting) {
+                const QColor ink = layout.isMine ? f.colors.textMsgOut : f.colors.accent;
+                layout.text->draw(painter, layout.textOrigin, {}, state.selection(layout.text->shownText()),
+                                  withOpacity(ink, 0.3));
+                painter.setFont(layout.selectionDoneFont);
+                painter.setPen(layout.isMine ? f.colors.textMsgOut : ensureContrastOn(f.colors.accent, f.bubbleColor));
+                painter.drawText(layout.selectionDone, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Готово")));
+            } else if (layout.text) {
                 layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers);
+            }
             continue;
         }
         painter.setPen(QPen(withOpacity(f.colors.border, 0.5), 0.5));
@@ -761,6 +962,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         layout.meta.paint(painter, layout.metaRect);
     if (layout.linkCard)
         paintLinkCard(painter, *layout.linkCard, f, links);
+    if (layout.stickerPack)
+        paintStickerPackCard(painter, *layout.stickerPack, f, layout.isMine, pictures);
 
     // The keyboard: raised keys with their labels in the accent.
     if (!layout.keyboard.empty()) {

@@ -22,6 +22,7 @@ namespace velmina {
 
 class LinkCardStore;
 class PictureSource;
+class StickerPackCardStore;
 
 // What of a row the user changed and the list keeps by message id.
 struct BubbleRowState {
@@ -29,12 +30,20 @@ struct BubbleRowState {
     QSet<QString> revealedSpoilers;
     QString quoteText; // the quote the flag below belongs to
     bool quoteUnfolded = false;
+    // The text selected while the message's text is selectable: [anchor,
+    // cursor) in either order, in the text it was made in.
+    QString selectionText;
+    int selectionAnchor = 0;
+    int selectionCursor = 0;
+    std::pair<int, int> selection(const QString &shown) const;
 };
 
 struct BubbleLayoutOptions {
     double width = 400;
     double textScale = 1.0;
     QFont font;
+    // What is known of shared sticker packs (none: every card is loading).
+    const StickerPackCardStore *stickerPacks = nullptr;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -106,6 +115,27 @@ struct LinkCardLayout {
     bool fetchable = false;
 };
 
+// The card in place of a message that is a link to a shared sticker pack:
+// its title, up to three stickers, the count and author, and the buttons.
+struct StickerPackCardLayout {
+    enum class Status { loading, failed, loaded };
+    QString code;
+    Status status = Status::loading;
+    int serial = 0; // of the store's entry the card was laid out from
+    QString title;
+    QString statusText;
+    QString openLabel;
+    QRectF rect; // 260 wide
+    QRectF titleRect;
+    std::vector<std::pair<QRectF, QString>> previews; // 64 × 64 tiles and their addresses
+    QRectF statusRect;
+    QRectF retry; // after a failure
+    QRectF open;
+    QFont titleFont;
+    QFont statusFont;
+    QFont buttonFont;
+};
+
 struct BubbleRowLayout {
     BubbleFacts facts;
     bool isMine = false;
@@ -138,11 +168,17 @@ struct BubbleRowLayout {
     QRectF capsule;
     BubbleMetaRow meta;
     std::optional<LinkCardLayout> linkCard;
+    std::optional<StickerPackCardLayout> stickerPack;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;
     std::shared_ptr<MessageTextLayout> text;
     QPointF textOrigin;
+    // The text shown as selectable plain text, with its "Готово" button.
+    bool selecting = false;
+    bool repliesWithFragment = false;
+    QRectF selectionDone;
+    QFont selectionDoneFont;
     std::vector<AssistantSection> sections;
     QString time;
     QFont metaFont;
@@ -183,7 +219,8 @@ public:
 // Target names: "token:<block>:<index>" (links, mentions, commands,
 // stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>",
 // "link-card-load", "link-card", "delivery-failed", "avatar", "media-actions",
-// "bubble", "row".
+// "selectable-text", "selection-done", "sticker-pack-retry",
+// "sticker-pack-open", "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -194,6 +231,10 @@ struct BubbleTarget {
         deliveryFailed,
         avatar,
         mediaActions,
+        selectableText,
+        selectionDone,
+        stickerPackRetry,
+        stickerPackOpen,
         bubble,
         row,
         other

@@ -53,6 +53,9 @@ public:
         Q_UNUSED(chatId);
         Q_UNUSED(query);
     }
+    // A shared sticker pack's screen; it lands with the sticker workshop,
+    // until then nothing opens.
+    virtual void openStickerPack(const QString &code) { Q_UNUSED(code); }
     // The origin bare paths of bot buttons resolve against.
     virtual QString serviceOrigin() const;
     virtual void showSnack(const QString &text) = 0;

@@ -1,5 +1,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 
+#include <algorithm>
+
 #include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
@@ -71,17 +73,31 @@ const BubbleRow *BubbleRowRenderer::rowAt(int index) const
     return index >= 0 && index < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<std::size_t>(index)] : nullptr;
 }
 
+const BubbleRow *BubbleRowRenderer::rowOfMessage(const QString &messageId) const
+{
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                    [&](const BubbleRow &row) { return row.record && row.record->id == messageId; });
+    return found == m_rows.end() ? nullptr : &*found;
+}
+
 BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageListRow &row, int width)
 {
     Entry &entry = m_cache[row.key];
+    // A pack card grows when its pack arrives or fails.
+    const auto packCurrent = [this](const Entry &known) {
+        if (!known.layout || !known.layout->stickerPack || !m_packs)
+            return true;
+        const StickerPackCardStore::Entry *pack = m_packs->entry(known.layout->stickerPack->code);
+        return !pack || pack->serial == known.layout->stickerPack->serial;
+    };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
-        && (entry.layout || entry.date || entry.divider))
+        && (entry.layout || entry.date || entry.divider) && packCurrent(entry))
         return entry;
     entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
     const BubbleRow *source = rowAt(index);
     if (!source)
         return entry;
-    const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font};
+    const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
     if (source->isDate)
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
     else if (source->isUnreadDivider)
@@ -103,6 +119,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         if (card.allowFetch && card.fetchable)
             m_links->request(card.address);
     }
+    if (entry.layout && entry.layout->stickerPack && m_packs)
+        m_packs->request(entry.layout->stickerPack->code);
     // A new text hides every spoiler again.
     if (entry.layout) {
         const auto state = m_states.find(entry.layout->facts.messageId);
@@ -152,10 +170,52 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         wash.setAlphaF(source->selected ? 0.12 : 0.26);
         painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), entry.layout->height), wash);
     }
-    const auto state = m_states.constFind(entry.layout->facts.messageId);
+    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
+                         m_links.data());
+}
+
+const BubbleRowState &BubbleRowRenderer::stateFor(const BubbleRowLayout &layout) const
+{
     static const BubbleRowState kNone;
-    BubblePainter::paint(painter, *entry.layout, rect.topLeft(), state == m_states.cend() ? kNone : *state,
-                         m_pictures.data(), m_links.data());
+    const auto state = m_states.constFind(layout.facts.messageId);
+    return state == m_states.cend() ? kNone : *state;
+}
+
+QString BubbleRowRenderer::accessibleText(int index, const MessageListRow &row, int width)
+{
+    const Entry &entry = entryFor(index, row, width);
+    if (entry.date)
+        return entry.date->label;
+    if (entry.divider)
+        return entry.divider->text;
+    if (!entry.layout || entry.layout->facts.drawsNothing)
+        return {};
+    const BubbleRowLayout &layout = *entry.layout;
+    const QSet<QString> revealed = stateFor(layout).revealedSpoilers;
+    QStringList parts;
+    if (!layout.senderName.isEmpty())
+        parts << layout.senderName;
+    for (const AssistantSection &section : layout.sections) {
+        if (section.kind == AssistantSection::Kind::text) {
+            if (layout.text)
+                parts << layout.text->accessibleText(layout.selecting ? QSet<QString>() : revealed);
+            continue;
+        }
+        parts << section.title;
+        if (section.layout)
+            parts << section.layout->accessibleText({});
+    }
+    if (layout.caption)
+        parts << layout.caption->accessibleText(revealed);
+    if (!layout.text && !layout.caption) {
+        const BubbleRow *source = rowAt(index);
+        if (source && !source->inputs.listPreview.isEmpty())
+            parts << source->inputs.listPreview;
+    }
+    if (!layout.time.isEmpty())
+        parts << layout.time;
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
 }
 
 std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const MessageListRow &row, const QRectF &rect)

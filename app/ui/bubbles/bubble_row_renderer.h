@@ -8,6 +8,7 @@
 
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/message_list_view.h"
 
 #include <QtCore/QDate>
@@ -68,14 +69,20 @@ public:
     // laid out.
     void setLinkCards(LinkCardStore *links) { m_links = links; }
     LinkCardStore *linkCards() const { return m_links.data(); }
+    // The shared sticker packs; a pack card asks for its pack when laid out.
+    void setStickerPacks(StickerPackCardStore *packs) { m_packs = packs; }
+    StickerPackCardStore *stickerPacks() const { return m_packs.data(); }
 
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+    // The sender, the text (hidden spoilers only named) and the time.
+    QString accessibleText(int index, const MessageListRow &row, int width) override;
 
     // The laid-out bubble of a message row (none for a date row).
     std::shared_ptr<const BubbleRowLayout> layoutAt(int index, const MessageListRow &row, int width);
     const BubbleRow *rowAt(int index) const;
+    const BubbleRow *rowOfMessage(const QString &messageId) const;
     BubbleRowState &stateOf(const QString &messageId) { return m_states[messageId]; }
     // Reveals or hides every spoiler of the message with this text; the
     // message's text tells a later edit apart.
@@ -92,6 +99,7 @@ private:
         std::shared_ptr<const UnreadDividerLayout> divider;
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
+    const BubbleRowState &stateFor(const BubbleRowLayout &layout) const;
 
     std::vector<BubbleRow> m_rows;
     BubbleEnvironment m_environment;
@@ -103,6 +111,7 @@ private:
     int m_layoutsMade = 0;
     QPointer<PictureSource> m_pictures;
     QPointer<LinkCardStore> m_links;
+    QPointer<StickerPackCardStore> m_packs;
 };
 
 } // namespace velmina

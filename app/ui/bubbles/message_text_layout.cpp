@@ -1,11 +1,13 @@
 #include "ui/bubbles/message_text_layout.h"
 
+#include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "theme/text_style.h"
 #include "ui/bubbles/bubble_facts.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QTextLine>
+#include <algorithm>
 #include <cmath>
 
 namespace velmina {
@@ -220,6 +222,10 @@ MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, co
                 const int start = static_cast<int>(text.size());
                 QString piece = token.text;
                 piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                // A command is one word: a line may break before its slash,
+                // never after it.
+                if (token.kind == MessageInlineKind::command && piece.size() > 1 && piece.startsWith(QLatin1Char('/')))
+                    piece.insert(1, QChar(0x2060));
                 text += piece;
                 block->ranges.emplace_back(start, static_cast<int>(piece.size()));
                 QTextLayout::FormatRange range;
@@ -341,8 +347,71 @@ int MessageTextLayout::lineCount() const
     return count;
 }
 
-void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed) const
+QString MessageTextLayout::shownText() const
 {
+    QStringList parts;
+    for (const auto &block : m_blocks) {
+        QString text = block->layout.text();
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        parts << text;
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString MessageTextLayout::accessibleText(const QSet<QString> &revealed) const
+{
+    QStringList parts;
+    for (const auto &block : m_blocks) {
+        if (block->tokens.isEmpty()) {
+            QString text = block->layout.text();
+            parts << text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            continue;
+        }
+        QString text;
+        for (const MessageInlineToken &token : block->tokens)
+            text += token.kind == MessageInlineKind::spoiler && !revealed.contains(token.text)
+                      ? l10n::tr(QStringLiteral("Скрытый текст"))
+                      : token.text;
+        if (!block->marker.isEmpty())
+            text.prepend(block->marker + QLatin1Char(' '));
+        parts << text;
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+int MessageTextLayout::cursorAt(QPointF point) const
+{
+    int offset = 0;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const Block &b = *m_blocks[i];
+        const int length = static_cast<int>(b.layout.text().size());
+        const bool last = i + 1 == m_blocks.size();
+        // Above the block's bottom (or the last block): the point is in it.
+        if (point.y() < b.top + b.height || last) {
+            if (b.layout.lineCount() == 0)
+                return offset;
+            const int lineIndex =
+                std::clamp(static_cast<int>(std::floor((point.y() - b.top - b.padTop) / b.lineHeight)), 0,
+                           b.layout.lineCount() - 1);
+            if (point.y() < b.top)
+                return offset;
+            // Below the text or past a line's end: the end, blanks included.
+            if (last && point.y() >= b.top + b.height)
+                return offset + length;
+            const QTextLine line = b.layout.lineAt(lineIndex);
+            if (point.x() >= line.x() + line.naturalTextWidth())
+                return offset + line.textStart() + line.textLength();
+            return offset + std::clamp(line.xToCursor(point.x()), 0, length);
+        }
+        offset += length + 1;
+    }
+    return offset;
+}
+
+void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
+                             std::pair<int, int> selection, const QColor &selectionColor) const
+{
+    int blockStart = 0;
     using Kind = MessageMarkupBlockKind;
     const QColor baseColor = m_base.color;
     painter.save();
@@ -396,6 +465,17 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
             range.format.setBackground(withOpacity(baseColor, 0.34));
             hidden << range;
         }
+        const int length = static_cast<int>(block->layout.text().size());
+        const int from = std::max(selection.first, blockStart) - blockStart;
+        const int to = std::min(selection.second, blockStart + length) - blockStart;
+        if (to > from) {
+            QTextLayout::FormatRange range;
+            range.start = from;
+            range.length = to - from;
+            range.format.setBackground(selectionColor);
+            hidden << range;
+        }
+        blockStart += length + 1;
         painter.setPen(baseColor);
         const QRectF clip = block->wraps ? QRectF() : QRectF(at.x(), at.y(), block->width - block->padRight, block->height);
         block->layout.draw(&painter, at, hidden, clip);

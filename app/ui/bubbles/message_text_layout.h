@@ -65,8 +65,18 @@ public:
     int lineCount() const;
 
     // Draws at the origin; spoilers whose text is not in `revealed` are
-    // drawn as bars of the base colour at 34 %.
-    void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed) const;
+    // drawn as bars of the base colour at 34 %. A selection [start, end) of
+    // the shown text is drawn highlighted.
+    void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
+              std::pair<int, int> selection = {0, 0}, const QColor &selectionColor = {}) const;
+    // The text as shown, blocks joined by line breaks: for a plain layout,
+    // the text it was made of.
+    QString shownText() const;
+    // The text as a screen reader reads it: a hidden spoiler (its text not
+    // in `revealed`) is only named, never read out.
+    QString accessibleText(const QSet<QString> &revealed) const;
+    // The position in `shownText` nearest to a point relative to the origin.
+    int cursorAt(QPointF point) const;
     std::optional<MessageInlineToken> token(int block, int index) const;
     // Where a token's text lies, relative to the origin (one rect a line).
     std::vector<QRectF> tokenRects(int block, int token) const;

@@ -367,6 +367,10 @@ public:
     // ---- editing, replies, the forward draft and the bot start (_editing.cpp)
     // The reply target, with the input's focus.
     void startReply(const Json &message);
+    // A reply quoting a fragment of the message: its first 512 characters
+    // (by code point), normalised, go with the message as
+    // "localReplyFragment"; the message's text selection closes.
+    void replyWithFragment(Json message, const QString &fragment);
     void clearReply();
     void startEditing(const MessagePtr &message);
     void cancelEditing();

@@ -20,6 +20,9 @@ namespace velmina {
 
 namespace {
 
+// The most of a selected fragment a reply quotes, in code points.
+constexpr qsizetype kReplyFragmentLimit = 512;
+
 const QStringList &mediaTypes()
 {
     static const QStringList types{QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("file"),
@@ -39,6 +42,18 @@ void ChatDetailScreenState::startReply(const Json &message)
     rebuild();
     if (!m_composerFocused)
         Q_EMIT composerFocusRequested(true);
+}
+
+void ChatDetailScreenState::replyWithFragment(Json message, const QString &fragment)
+{
+    const QString normalized = MessageMarkup::normalizeText(fragment);
+    const QList<uint> points = normalized.toUcs4();
+    message["localReplyFragment"] =
+        toStd(points.size() > kReplyFragmentLimit
+                  ? QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), kReplyFragmentLimit)
+                  : normalized);
+    m_textSelectMessageId.reset();
+    startReply(message);
 }
 
 void ChatDetailScreenState::clearReply()

@@ -1,5 +1,7 @@
 #include "ui/chat/message_list_view.h"
 
+#include "ui/chat/message_list_accessibility.h"
+
 #include <QtCore/QMetaObject>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontMetricsF>
@@ -46,6 +48,7 @@ std::vector<MessageRowHitTarget> PlainTextRowRenderer::hitTargets(int, const Mes
 
 MessageListView::MessageListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    installMessageListAccessibility();
     setObjectName(QStringLiteral("chat-history-scroll"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -339,6 +342,13 @@ void MessageListView::mouseReleaseEvent(QMouseEvent *event)
 {
     Q_EMIT pressReleased();
     event->accept();
+}
+
+QString MessageListView::rowAccessibleText(int index) const
+{
+    if (!m_renderer || index < 0 || index >= static_cast<int>(m_rows.size()))
+        return {};
+    return m_renderer->accessibleText(index, m_rows[static_cast<std::size_t>(index)], viewport()->width());
 }
 
 } // namespace velmina

@@ -47,6 +47,15 @@ public:
     virtual double measure(int index, const MessageListRow &row, int width) = 0;
     virtual void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) = 0;
     virtual std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) = 0;
+    // What a screen reader reads for the row (rows are painted, so they
+    // have no widgets to be read from).
+    virtual QString accessibleText(int index, const MessageListRow &row, int width)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(row);
+        Q_UNUSED(width);
+        return {};
+    }
 };
 
 // Plain wrapped text per row, until the message bubbles draw them.
@@ -92,6 +101,8 @@ public:
     // The row's rectangle in the viewport's coordinates.
     QRectF rowRect(int index) const;
     std::optional<int> rowIndexOf(const QString &key) const;
+    // What a screen reader reads for the row.
+    QString rowAccessibleText(int index) const;
 
     struct Hit {
         int index = -1;

@@ -17,6 +17,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "services/link_page_preview.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/chat/composer_status_rows.h"
@@ -64,6 +65,22 @@
 namespace velmina {
 
 namespace {
+
+// A shared sticker pack of the workshop: its "pack" map, none when it
+// cannot be read.
+QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api, QString code)
+{
+    if (!api)
+        co_return std::nullopt;
+    ApiRequest request;
+    request.path = QStringLiteral("/sticker-workshop/shared/") + pathSegment(code);
+    request.headers.append({QByteArrayLiteral("X-Sticker-Workshop"), QByteArrayLiteral("1")});
+    const HttpResult result = co_await api->fetch(std::move(request));
+    if (!result.isResponse() || result.response().status / 100 != 2)
+        co_return std::nullopt;
+    const Json *pack = readObject(result.response().body, {"pack"});
+    co_return pack ? std::optional<Json>(*pack) : std::nullopt;
+}
 
 // A row's key stays with its message from the echo to the server's copy.
 QString keyOf(const ChatListItem &item)
@@ -130,11 +147,27 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
     connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_renderer->setLinkCards(m_linkCards);
+    // Shared sticker packs, read from the workshop for the signed-in user.
+    // A card's height follows what is known of its pack, so a change lays
+    // the rows out again.
+    const QUrl apiBase(m_state.api().baseUrl());
+    m_stickerPacks = new StickerPackCardStore(
+        [api = QPointer<VelminaApi>(&m_state.api())](QString code) { return loadSharedStickerPack(api, std::move(code)); },
+        apiBase.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), this);
+    connect(m_stickerPacks, &StickerPackCardStore::changed, this, [this] { scheduleBuild(); });
+    m_renderer->setStickerPacks(m_stickerPacks);
     m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
     // The photo button opens the message's actions at its own centre.
     m_bubbleActions->setMessageActionsHandler(
         [this](const QString &messageId, QPoint at) { Q_EMIT messageActionsRequested(messageId, at); });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
+        if (!m_screen)
+            return;
+        m_screen->setTextSelectMessageId(std::nullopt);
+        scheduleBuild();
+    });
+    connect(m_interactions, &BubbleInteractions::replyWithFragment, this, &ChatDetailScreen::replyWithFragment);
     connect(m_list, &MessageListView::rowPressed, this,
             [this](const QString &key, const QString &, Qt::MouseButton button, QPoint globalPos) {
                 rowPressed(key, button, globalPos);
@@ -341,8 +374,14 @@ void ChatDetailScreen::applyBuild()
     m_renderer->setEnvironment(environment, look.font);
     const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
                         ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5)
-                        ^ (quint64(blocked) << 6);
+                        ^ (quint64(blocked) << 6) ^ (quint64(m_stickerPacks->serial()) << 13);
     m_interactions->setChatId(m_selection.chatId);
+    const std::optional<QString> optionScope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+    const auto chatFlag = [&](ChatOption flag) {
+        return m_options ? m_options->readFlag(optionScope, flag) : chatOptionDefault(flag);
+    };
+    const bool inlineSelection = !m_screen->selectionMode() && chatFlag(ChatOption::inlineSelection);
+    const bool fragmentReplies = !blocked && chatFlag(ChatOption::fragmentReply);
     // Links rest while messages are being selected.
     m_interactions->setLinksEnabled(!m_screen->selectionMode());
 
@@ -409,6 +448,8 @@ void ChatDetailScreen::applyBuild()
             row.inputs.sameSenderDayWithNext = facts.sameSenderDayAsNewer;
             row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
             row.inputs.mediaActionsEnabled = !blocked;
+            row.inputs.textSelecting = inlineSelection && m_screen->textSelectMessageId() == facts.messageId;
+            row.inputs.repliesWithFragment = row.inputs.textSelecting && fragmentReplies;
             // Only a message without text of its own shows its preview.
             if (!message.content || message.content->isEmpty())
                 row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
@@ -418,6 +459,8 @@ void ChatDetailScreen::applyBuild()
                                    ^ (quint64(facts.groupedWithNewer) << 2) ^ (quint64(facts.sameSenderDayAsOlder) << 3)
                                    ^ (quint64(facts.sameSenderDayAsNewer) << 4) ^ (quint64(facts.bottomGap) << 5)
                                    ^ (quint64(facts.selected) << 9) ^ (quint64(facts.highlighted) << 10)
+                                   ^ (quint64(row.inputs.textSelecting) << 11)
+                                   ^ (quint64(row.inputs.repliesWithFragment) << 12)
                                    ^ albumDigest ^ lookKey;
             rows.push_back({keyOf(item), revision});
             bubbleRows.push_back(std::move(row));
@@ -464,6 +507,14 @@ MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) 
             // Quick reactions come with the reactions' settings.
             .quickReactionSet = false,
             .doubleTapAction = m_options ? m_options->doubleTapAction(scope) : ChatDoubleTapAction::reaction};
+}
+
+void ChatDetailScreen::replyWithFragment(const QString &messageId, const QString &fragment)
+{
+    if (!m_screen)
+        return;
+    if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->record)
+        m_screen->replyWithFragment(row->record->toJson(), fragment);
 }
 
 void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos)

@@ -34,6 +34,7 @@ namespace velmina {
 class AppState;
 class AppStateBubbleActions;
 class BubbleInteractions;
+class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
@@ -190,6 +191,7 @@ private:
     double m_requestCardHeight = 0; // measured; 0 until then
     // The composer's focus given on opening closes no panel.
     bool m_openFocusPending = false;
+    StickerPackCardStore *m_stickerPacks = nullptr;
     // What a press on a row needs of it, looked up when pressed.
     struct RowTarget {
         MessagePtr message;
@@ -202,6 +204,8 @@ private:
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);
+    // A reply quoting a fragment of a message's selectable text.
+    void replyWithFragment(const QString &messageId, const QString &fragment);
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;

@@ -6,10 +6,14 @@
 #include "ui/bubbles/bubble_links.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/sticker_pack_card_store.h"
+#include "config/site_hosts.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/layout/overlay_host.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <qcoro/qcorotimer.h>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -154,7 +158,7 @@ TEST(BubbleGallery, Screens)
                 MessageListView *list = galleryList(&themed.root, renderer, QStringLiteral("tailed"), gallerySamples());
                 box->addWidget(list);
                 renderer.toggleSpoiler(QStringLiteral("g5"), gallerySamples()[4].text, QStringLiteral("подарок"));
-                themed.root.resize(width, 1000);
+                themed.root.resize(width, 1160);
                 themed.root.show();
                 list->layoutNow();
                 QCoreApplication::processEvents();
@@ -197,6 +201,80 @@ TEST(BubbleGallery, Screens)
                 QCoreApplication::processEvents();
                 saveScreenshot(&themed.root, QStringLiteral("bubbles_styles_") + suffix);
             }
+        }
+    }
+}
+
+// A message's text while it is selectable (a part of it selected), and the
+// shared sticker pack's card loading, unavailable and loaded.
+TEST(BubbleGallery, SelectionAndPackCardScreens)
+{
+    const QString link = QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack=");
+    const QString loading = QStringLiteral("public.0123456789abcdef01234567");
+    const QString failed = QStringLiteral("public.0123456789abcdef0123456a");
+    const QString loaded = QStringLiteral("public.0123456789abcdef0123456b");
+    for (const int width : {400, 900}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            ThemedRoot themed(key);
+            BubbleRowRenderer renderer;
+            // The loading pack answers once the screen is taken.
+            QTimer gate;
+            gate.setSingleShot(true);
+            gate.start(std::chrono::hours(1));
+            bool released = false;
+            StickerPackCardStore packs(
+                [&](QString code) -> QCoro::Task<std::optional<Json>> {
+                    if (code == loading) {
+                        co_await gate;
+                        released = true;
+                        co_return std::nullopt;
+                    }
+                    if (code == failed)
+                        co_return std::nullopt;
+                    co_return Json{{"title", "Котики на каждый день"},
+                                   {"author", "Анна"},
+                                   {"installed", true},
+                                   {"items", Json::array({Json{{"url", "/a.webp"}}, Json{{"url", "/b.webp"}},
+                                                          Json{{"url", "/c.webp"}}, Json{{"url", "/d.webp"}}})}};
+                },
+                QStringLiteral("https://velmina.test"));
+            renderer.setStickerPacks(&packs);
+            auto *box = new QVBoxLayout(&themed.root);
+            box->setContentsMargins(0, 0, 0, 0);
+            const std::vector<Sample> samples{
+                {"t1", false, QStringLiteral("Выделите **любой** фрагмент этого сообщения и ответьте на него"), 0},
+                {"t2", true, QStringLiteral("Своё сообщение тоже можно выделить целиком или по словам"), 1},
+                {"t3", false, link + loading, 10},
+                {"t4", true, link + failed, 11},
+                {"t5", false, link + loaded, 20},
+            };
+            MessageListView *list = galleryList(&themed.root, renderer, QStringLiteral("tailed"), samples,
+                                                QStringLiteral("private"));
+            auto [rows, listRows] = galleryRows(samples, QStringLiteral("private"));
+            for (BubbleRow &row : rows)
+                if (const QString id = readText(row.inputs.message, {"_id"}); id == u"t1"_qs || id == u"t2"_qs) {
+                    row.inputs.textSelecting = true;
+                    row.inputs.repliesWithFragment = true;
+                }
+            renderer.setRows(std::move(rows));
+            list->setRows(std::move(listRows));
+            renderer.stateOf(QStringLiteral("t1")) = {.selectionText = samples[0].text, .selectionAnchor = 9,
+                                                      .selectionCursor = 25};
+            box->addWidget(list);
+            themed.root.resize(width, 900);
+            themed.root.show();
+            list->layoutNow();
+            QCoreApplication::processEvents();
+            // The answers have come: lay the cards out again.
+            std::vector<MessageListRow> again = list->rows();
+            for (MessageListRow &row : again)
+                row.revision = 2;
+            list->setRows(std::move(again));
+            list->layoutNow();
+            QCoreApplication::processEvents();
+            saveScreenshot(&themed.root, QStringLiteral("bubbles_selection_packs_%1_%2").arg(width).arg(key));
+            gate.start(0);
+            EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return released; }));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/message_list_view.h"
 #include "theme/media_settings.h"
 #include "ui/layout/overlay_host.h"
@@ -14,7 +15,9 @@
 #include <QtWidgets/QLabel>
 #include <qcoro/qcorotimer.h>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -533,4 +536,210 @@ TEST(BubbleRowRenderer, DestroyedMessagesTakeNoSpace)
     renderer.setRows({{false, {}, BubbleInputs{.message = gone}}});
     EXPECT_EQ(renderer.measure(0, {QStringLiteral("m1"), 1}, 400), 0);
     EXPECT_EQ(renderer.hitTargets(0, {QStringLiteral("m1"), 1}, QRectF(0, 0, 400, 1)).size(), 1u);
+}
+
+namespace {
+
+void sendMouse(QWidget *to, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, to->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+} // namespace
+
+// A selectable text is the text as written (no markup), selected by a drag
+// or a double click; its menu copies and, only for a real selection where
+// the row allows it, replies quoting the trimmed fragment. "Готово" ends it.
+TEST_F(BubbleListFixture, SelectableTextDragsAndRepliesWithAFragment)
+{
+    const QString text = QStringLiteral("  **жирное** слово  ");
+    showRows({{.message = textMessage(QStringLiteral("m1"), text), .chatType = QStringLiteral("private"),
+               .textSelecting = true, .repliesWithFragment = true}});
+    const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(layout && layout->selecting && layout->text);
+    EXPECT_EQ(layout->text->shownText(), layout->facts.previewText);
+    EXPECT_TRUE(layout->text->shownText().contains(QStringLiteral("**жирное**")));
+    for (const auto &[name, rect] : layout->targets)
+        EXPECT_FALSE(name.startsWith(QStringLiteral("token:")) || name.startsWith(QStringLiteral("spoiler:")));
+
+    // A drag from the start to below the text selects all of it, blanks
+    // included, and the list hears no press.
+    QSignalSpy rowPresses(list, &MessageListView::rowPressed);
+    const QPointF origin = list->rowRect(0).topLeft() + layout->textOrigin;
+    const double middle = layout->text->size().height() / 2;
+    const QPointF below = origin + QPointF(layout->text->size().width() / 2, layout->text->size().height() + 30);
+    sendMouse(list->viewport(), QEvent::MouseButtonPress, origin + QPointF(0.5, middle), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rowPresses.count(), 0);
+    const BubbleRowState &state = renderer.stateOf(QStringLiteral("m1"));
+    EXPECT_EQ(state.selection(layout->facts.previewText),
+              std::make_pair(0, static_cast<int>(layout->facts.previewText.size())));
+
+    QSignalSpy replies(&interactions, &BubbleInteractions::replyWithFragment);
+    QMenu *menu = interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё"),
+                                              QStringLiteral("Ответить на фрагмент")}));
+    menu->actions().constFirst()->trigger();
+    EXPECT_EQ(actions.copied, QStringList{layout->facts.previewText});
+    menu->actions().constLast()->trigger();
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_EQ(replies.at(0).at(0).toString(), QStringLiteral("m1"));
+    EXPECT_EQ(replies.at(0).at(1).toString(), QStringLiteral("**жирное** слово"));
+    menu->close();
+
+    // A double click takes the word under the pointer.
+    const QString shown = layout->text->shownText();
+    const int wordAt = static_cast<int>(shown.indexOf(QStringLiteral("слово")));
+    const QRectF word = [&] {
+        // A point inside the word: walk the line until the cursor is in it.
+        for (double x = 0; x < layout->text->size().width(); x += 1)
+            if (layout->text->cursorAt(QPointF(x, middle)) == wordAt + 2)
+                return QRectF(x, middle, 1, 1);
+        return QRectF();
+    }();
+    ASSERT_FALSE(word.isNull());
+    sendMouse(list->viewport(), QEvent::MouseButtonDblClick, origin + word.topLeft(), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseButtonRelease, origin + word.topLeft(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(state.selection(shown), std::make_pair(wordAt, wordAt + 5));
+
+    // Blanks only: offered, does nothing. A caret only: not offered.
+    renderer.stateOf(QStringLiteral("m1")).selectionAnchor = 0;
+    renderer.stateOf(QStringLiteral("m1")).selectionCursor = 2;
+    menu = interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10));
+    ASSERT_TRUE(menu && actionTexts(menu).contains(QStringLiteral("Ответить на фрагмент")));
+    menu->actions().constLast()->trigger();
+    EXPECT_EQ(replies.count(), 1);
+    menu->close();
+    renderer.stateOf(QStringLiteral("m1")).selectionCursor = 0;
+    menu = interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(actionTexts(menu).contains(QStringLiteral("Ответить на фрагмент")));
+    menu->close();
+
+    // "Готово" hands the message back.
+    QSignalSpy done(&interactions, &BubbleInteractions::textSelectionDone);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("selection-done")));
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.at(0).at(0).toString(), QStringLiteral("m1"));
+}
+
+// Where the chat allows no fragment replies the menu holds only the usual
+// entries; a row that is not selectable has no menu and no drag.
+TEST_F(BubbleListFixture, SelectionMenuWithoutFragmentReplies)
+{
+    showRows({{.message = textMessage(QStringLiteral("m1"), QStringLiteral("один два")),
+               .chatType = QStringLiteral("private"), .textSelecting = true},
+              {.message = textMessage(QStringLiteral("m2"), QStringLiteral("три")),
+               .chatType = QStringLiteral("private")}});
+    renderer.stateOf(QStringLiteral("m1")) = {.selectionText = QStringLiteral("один два"), .selectionAnchor = 0,
+                                              .selectionCursor = 4};
+    QMenu *menu = interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
+    menu->close();
+    EXPECT_EQ(interactions.openSelectionMenu(QStringLiteral("m2"), QPoint(10, 10)), nullptr);
+    EXPECT_FALSE(renderer.layoutAt(1, list->rows()[1], list->viewport()->width())->selecting);
+}
+
+// Screen readers get one item per painted row, and a hidden spoiler is
+// read by its label, never by its text, until it is revealed.
+TEST_F(BubbleListFixture, RowsReadHiddenSpoilersOnlyByTheirLabel)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("пароль ||секрет|| тут"))});
+    QAccessibleInterface *listItem = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(listItem, nullptr);
+    EXPECT_EQ(listItem->role(), QAccessible::List);
+    ASSERT_EQ(listItem->childCount(), 1);
+    QAccessibleInterface *row = listItem->child(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(listItem->indexOfChild(row), 0);
+    const QString hidden = row->text(QAccessible::Name);
+    EXPECT_TRUE(hidden.startsWith(QStringLiteral("пароль Скрытый текст тут"))) << hidden.toStdString();
+    EXPECT_FALSE(hidden.contains(QStringLiteral("секрет")));
+    EXPECT_TRUE(QRect(list->viewport()->mapToGlobal(QPoint()), list->viewport()->size()).intersects(row->rect()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("spoiler:")));
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("пароль секрет тут")));
+    // An edited text hides its spoilers again, for the eye and the ear.
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("новый ||секрет||"))});
+    list->setRows({{QStringLiteral("m1"), 2}});
+    list->layoutNow();
+    EXPECT_FALSE(listItem->child(0)->text(QAccessible::Name).contains(QStringLiteral("секрет")));
+}
+
+// A message that is a shared pack's link shows the pack's card in place of
+// its text: loading, then the pack (title, up to three stickers, count and
+// author, "Добавить" or "Открыть набор"), or "Набор недоступен" with a
+// retry that asks again.
+TEST_F(BubbleListFixture, StickerPackCardLoadsFailsAndRetries)
+{
+    const QString code = QStringLiteral("public.0123456789abcdef01234567");
+    std::vector<QString> asked;
+    std::optional<Json> answer;
+    StickerPackCardStore packs(
+        [&](QString asking) -> QCoro::Task<std::optional<Json>> {
+            asked.push_back(asking);
+            co_return answer;
+        },
+        QStringLiteral("https://velmina.test"));
+    renderer.setStickerPacks(&packs);
+    int revision = 1;
+    const auto relayout = [&] {
+        list->setRows({{QStringLiteral("m1"), static_cast<quint64>(++revision)}});
+        list->layoutNow();
+        return renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    };
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("https://") + siteWebHost() + QStringLiteral("/?stickerPack=") + code)});
+    auto layout = relayout();
+    ASSERT_TRUE(layout && layout->stickerPack);
+    EXPECT_EQ(layout->text, nullptr);
+    EXPECT_EQ(asked, std::vector<QString>{code});
+    // The loader answered at once: nothing could be read.
+    EXPECT_EQ(layout->stickerPack->status, StickerPackCardLayout::Status::failed);
+    EXPECT_EQ(layout->stickerPack->statusText, QStringLiteral("Набор недоступен"));
+    EXPECT_EQ(layout->stickerPack->title, QStringLiteral("Набор стикеров"));
+    EXPECT_EQ(layout->stickerPack->rect.width(), 260);
+    const double failedHeight = layout->height;
+
+    answer = Json{{"title", "Коты"},
+                  {"items", Json::array({Json{{"url", "/api/sticker-workshop/media/a.webp"}},
+                                         Json{{"url", "https://elsewhere.example/b.webp"}}, "not a sticker"})}};
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("sticker-pack-retry")));
+    EXPECT_EQ(asked.size(), 2u);
+    layout = relayout();
+    ASSERT_EQ(layout->stickerPack->status, StickerPackCardLayout::Status::loaded);
+    EXPECT_EQ(layout->stickerPack->title, QStringLiteral("Коты"));
+    // No author: the count, " · " and nothing.
+    EXPECT_EQ(layout->stickerPack->statusText, QStringLiteral("2 стикера · "));
+    EXPECT_EQ(layout->stickerPack->openLabel, QStringLiteral("Добавить"));
+    ASSERT_EQ(layout->stickerPack->previews.size(), 2u);
+    EXPECT_EQ(layout->stickerPack->previews[0].second,
+              QStringLiteral("https://velmina.test/api/sticker-workshop/media/a.webp"));
+    EXPECT_EQ(layout->stickerPack->previews[1].second, QString());
+    EXPECT_EQ(layout->stickerPack->previews[0].first.size(), QSizeF(64, 64));
+    EXPECT_TRUE(layout->stickerPack->retry.isNull());
+    EXPECT_NE(layout->height, failedHeight);
+    // A loaded pack is not asked for again.
+    relayout();
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST(StickerPackCard, CountText)
+{
+    const std::vector<std::pair<qint64, QString>> cases{{1, QStringLiteral("1 стикер")},   {2, QStringLiteral("2 стикера")},
+                                                        {5, QStringLiteral("5 стикеров")}, {11, QStringLiteral("11 стикеров")},
+                                                        {21, QStringLiteral("21 стикер")}, {0, QStringLiteral("0 стикеров")}};
+    for (const auto &[count, text] : cases)
+        EXPECT_EQ(stickerCountText(count), text) << count;
 }

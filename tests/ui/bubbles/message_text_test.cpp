@@ -1,6 +1,7 @@
 #include "theme/color_utils.h"
 #include "ui/bubbles/message_text_layout.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <cmath>
@@ -186,4 +187,18 @@ TEST(MessageTextSpoilers, HiddenShowsNoGlyphPixels)
     const QColor bar = hidden.pixelColor(rects[0].center().toPoint());
     EXPECT_NEAR(bar.red(), 255 * 0.66, 3);
     EXPECT_GT(darkPixels(render({QStringLiteral("секрет")})), 20);
+}
+
+// A bot command wraps as one word, whatever the width: its slash never
+// stays behind at the end of a line.
+TEST(MessageTextStyles, CommandsNeverBreakAfterTheirSlash)
+{
+    auto text = layoutOf(QStringLiteral("команда /start"));
+    const QFontMetricsF metrics(baseStyle().font);
+    const double before = metrics.horizontalAdvance(QStringLiteral("команда /"));
+    for (double width = before - 4; width < before + 30; width += 2) {
+        text->layout(width);
+        EXPECT_EQ(text->tokenRects(0, 1).size(), 1u) << width;
+    }
+    EXPECT_EQ(text->token(0, 1)->text, QStringLiteral("/start"));
 }

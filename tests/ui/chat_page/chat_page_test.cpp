@@ -10,6 +10,9 @@
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
+#include "ui/bubbles/bubble_interactions.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "storage/local_chat_options.h"
 #include "ui/widgets/composer_action_toolbar.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
@@ -22,6 +25,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include "ui/widgets/message_text_field.h"
 #include <QtWidgets/QToolButton>
 
@@ -306,6 +310,61 @@ TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndC
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, centreOf(posted.last()));
     EXPECT_TRUE(page.screenState().selectedIds().isEmpty());
     EXPECT_EQ(asked.count(), 1);
+}
+
+// With text selection in messages on, the message chosen for it shows its
+// text selectable; a reply to a selected fragment starts a reply quoting it
+// and ends the selection; "Готово" ends it too.
+TEST_F(ChatPageTest, TheChosenMessageIsSelectableInPlaceAndAFragmentStartsAReply)
+{
+    const QStringList posted = post(2);
+    runTask(chats().refreshChats());
+    const std::optional<QString> scope = state->currentUserId();
+    chatOptions.setChatOption(scope, ChatOption::inlineSelection, true);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {}, nullptr,
+                          &chatOptions);
+    page.screenState().setTextSelectMessageId(posted.last());
+    page.resize(400, 700);
+    page.show();
+    const auto layoutOf = [&](const QString &key) -> std::shared_ptr<const BubbleRowLayout> {
+        const std::optional<int> index = page.list()->rowIndexOf(key);
+        return index ? page.bubbles().layoutAt(*index, page.list()->rows()[static_cast<std::size_t>(*index)],
+                                               page.list()->viewport()->width())
+                     : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto layout = layoutOf(posted.last());
+        return layout && layout->selecting;
+    }));
+    EXPECT_TRUE(layoutOf(posted.last())->repliesWithFragment);
+    EXPECT_FALSE(layoutOf(posted.first())->selecting);
+
+    auto *interactions = page.findChild<BubbleInteractions *>();
+    ASSERT_NE(interactions, nullptr);
+    const QString text = layoutOf(posted.last())->text->shownText();
+    BubbleRowState &row = page.bubbles().stateOf(posted.last());
+    row.selectionText = text;
+    row.selectionAnchor = 0;
+    row.selectionCursor = static_cast<int>(text.size());
+    QMenu *menu = interactions->openSelectionMenu(posted.last(), QPoint(10, 10));
+    ASSERT_TRUE(menu && menu->actions().size() == 3);
+    menu->actions().constLast()->trigger();
+    menu->close();
+    ASSERT_TRUE(page.screenState().replyTo());
+    EXPECT_EQ(readText(*page.screenState().replyTo(), {"localReplyFragment"}), text.trimmed());
+    EXPECT_FALSE(page.screenState().textSelectMessageId());
+    ASSERT_TRUE(processEventsUntil([&] { return !layoutOf(posted.last())->selecting; }));
+
+    page.screenState().setTextSelectMessageId(posted.first());
+    page.screenState().clearReply();
+    ASSERT_TRUE(processEventsUntil([&] { return layoutOf(posted.first())->selecting; }));
+    page.list()->layoutNow();
+    const auto first = layoutOf(posted.first());
+    const QPointF done = page.list()->rowRect(*page.list()->rowIndexOf(posted.first())).topLeft()
+                       + first->selectionDone.center();
+    QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, done.toPoint());
+    EXPECT_FALSE(page.screenState().textSelectMessageId());
+    ASSERT_TRUE(processEventsUntil([&] { return !layoutOf(posted.first())->selecting; }));
 }
 
 // The page shown in place of the chat, as the user sees it: the visible

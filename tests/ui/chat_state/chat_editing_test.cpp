@@ -281,6 +281,26 @@ TEST_F(EditingTest, RepliesShowTheirBannerTextsAndAreClearedByTheSend)
     EXPECT_FALSE(s.replyTitle());
 }
 
+// A reply to a selected fragment quotes at most 512 characters of it,
+// counted by code point: an emoji is never cut in half.
+TEST_F(EditingTest, FragmentRepliesQuoteAtMost512CodePoints)
+{
+    auto &s = open();
+    openAndLoad(s);
+    const Json target = messageMap(QStringLiteral("r1"), kServerChat, kBoris, 0, "вопрос");
+    s.setTextSelectMessageId(QStringLiteral("r1"));
+    s.replyWithFragment(target, QStringLiteral("короткий"));
+    EXPECT_FALSE(s.textSelectMessageId());
+    EXPECT_EQ(s.replyPreview(), QStringLiteral("короткий"));
+    QString longText = QString(511, QLatin1Char('a')) + QStringLiteral("😀😀");
+    s.replyWithFragment(target, longText);
+    ASSERT_TRUE(s.replyTo());
+    const QString kept = readText(*s.replyTo(), {"localReplyFragment"});
+    EXPECT_EQ(kept.toUcs4().size(), 512);
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("a😀")));
+    EXPECT_EQ(readText(*s.replyTo(), {"_id"}), QStringLiteral("r1"));
+}
+
 } // namespace velmina::testing
 
 namespace velmina::testing {
