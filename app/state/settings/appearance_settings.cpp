@@ -260,6 +260,8 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setMessageBubbleStyle(QS
         co_return l10n::tr(QStringLiteral("Неизвестный стиль сообщений"));
     if (wanted == m_messageBubbleStyle)
         co_return std::nullopt;
+    // Put back only over the account it was taken from.
+    const qint64 generation = state().sessionGeneration();
     const Json snapshot = m_settings;
     const QString previous = m_messageBubbleStyle;
     m_messageBubbleStyle = wanted;
@@ -273,7 +275,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setMessageBubbleStyle(QS
     if (alive.expired() || !hasSession())
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired()) {
+    if (error && !alive.expired() && state().sessionGeneration() == generation) {
         m_messageBubbleStyle = previous;
         setAppearanceSettings(snapshot);
         state().notifyListeners();
@@ -288,6 +290,8 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
         co_return l10n::tr(QStringLiteral("Неизвестный цвет галочки"));
     if (shape && !kCheckShapes.contains(*shape))
         co_return l10n::tr(QStringLiteral("Неизвестная форма галочки"));
+    // Put back only over the account it was taken from.
+    const qint64 generation = state().sessionGeneration();
     const Json snapshot = m_settings;
     QString &colorField = readMark ? m_readCheckColor : m_deliveredCheckColor;
     QString &shapeField = readMark ? m_readCheckShape : m_deliveredCheckShape;
@@ -310,7 +314,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
     if (alive.expired() || !hasSession())
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired()) {
+    if (error && !alive.expired() && state().sessionGeneration() == generation) {
         (readMark ? m_readCheckColor : m_deliveredCheckColor) = previousColor;
         (readMark ? m_readCheckShape : m_deliveredCheckShape) = previousShape;
         setAppearanceSettings(snapshot);
@@ -388,6 +392,8 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setAppFontFamily(QString
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEnabled(bool enabled)
 {
+    // Put back only over the account it was taken from.
+    const qint64 generation = state().sessionGeneration();
     const Json snapshot = m_settings;
     const bool previous = m_messageAnimationEnabled;
     m_messageAnimationEnabled = enabled;
@@ -402,7 +408,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEn
     if (alive.expired())
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired()) {
+    if (error && !alive.expired() && state().sessionGeneration() == generation) {
         m_messageAnimationEnabled = previous;
         setAppearanceSettings(snapshot);
         state().notifyListeners();
