@@ -163,12 +163,14 @@ TEST_F(AppearanceTest, SliderSizesReachTheServerOnce450msAfterTheLastChange)
 
 TEST_F(AppearanceTest, AnAnswerAfterASwitchAppliesNothing)
 {
+    ASSERT_EQ(runTask(look().setMessageBubbleStyle(QStringLiteral("compact"))), std::nullopt);
     fault(kUpdate, {{"stallMs", 300}});
     const std::optional<QString> result = endsAfterSwitch(look().updateMessageAnimationEnabled(false));
     EXPECT_EQ(result, switched());
     EXPECT_EQ(state->currentUserId(), kBoris);
     EXPECT_FALSE(state->currentUser()->settings.value_or(Json::object()).contains("appearance"))
         << "Anna's change did not reach Boris's settings";
+    EXPECT_FALSE(look().settings().contains("appearance"));
 }
 
 TEST_F(AppearanceTest, AnotherAccountsUserInTheAnswerIsRefused)
