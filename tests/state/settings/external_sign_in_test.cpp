@@ -89,6 +89,29 @@ TEST_F(ExternalSignInTest, TheFlowGoesThroughTheBrowserAndItsSecretsStayInTheVau
     EXPECT_EQ(finishFails(withCode(url)), l10n::tr("Начните вход на этом устройстве заново"));
 }
 
+TEST_F(ExternalSignInTest, ACallbackThatArrivesTwiceAtOnceSpendsTheProofOnce)
+{
+    const QUrl url = start();
+    const QUrl link = withCode(url);
+    fault("POST /api/auth/yandex/finish-code", {{"stallMs", 200}});
+    std::optional<QString> first = QStringLiteral("running");
+    bool firstDone = false;
+    spawnDetached([](QCoro::Task<Json> task, std::optional<QString> &into, bool &done) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            into.reset();
+        } catch (const std::exception &error) {
+            into = QString::fromUtf8(error.what());
+        }
+        done = true;
+    }(external().finishExternalSignIn(kYandex, link, Json::object()), first, firstDone));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("/api/auth/yandex/finish-code")) == 1; }));
+    EXPECT_EQ(finishFails(link), l10n::tr("Вход отменён"));
+    ASSERT_TRUE(processEventsUntil([&] { return firstDone; }));
+    EXPECT_EQ(first, std::nullopt);
+    EXPECT_EQ(requestsTo(QStringLiteral("/api/auth/yandex/finish-code")), 1);
+}
+
 TEST_F(ExternalSignInTest, CallbacksThatDoNotBelongChangeNothing)
 {
     const QUrl url = start();
