@@ -1,6 +1,8 @@
 #include "startup/gate_session.h"
 
 #include "api/velmina_api.h"
+#include "state/settings/cloud_disk.h"
+#include "state/settings/external_sign_in.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "storage/external_auth_pending_store.h"
@@ -9,15 +11,6 @@
 #include <stdexcept>
 
 namespace velmina {
-
-namespace {
-
-// A pending external sign-in is usable for 10 minutes from its start and
-// never when dated more than 30 s ahead.
-constexpr qint64 kExternalAuthLastsMs = 600'000;
-constexpr qint64 kExternalAuthAheadMs = 30'000;
-
-} // namespace
 
 AppStateGateSession::AppStateGateSession(AppState &state, QObject *parent)
     : GateSession(parent)
@@ -75,25 +68,12 @@ QCoro::Task<std::optional<QString>> AppStateGateSession::takePendingSecret(QStri
 
 QCoro::Task<std::optional<Json>> AppStateGateSession::externalAuthPendingRecord(QString provider)
 {
-    const QString userId = m_state.currentUserId();
-    auto reading = m_state.externalAuthPending().read(provider);
-    std::optional<Json> record = co_await std::move(reading);
-    if (!record || !record->is_object())
-        co_return std::nullopt;
-    if (readText(*record, {"owner"}) != userId)
-        co_return std::nullopt;
-    const std::optional<qint64> at = readInt(*record, {"at"});
-    const qint64 ageMs = at ? m_state.clock().nowMillis() - *at : 0;
-    if (!at || ageMs >= kExternalAuthLastsMs || ageMs < -kExternalAuthAheadMs)
-        co_return std::nullopt;
-    co_return record;
+    return m_state.externalSignIn().externalAuthPendingRecord(std::move(provider));
 }
 
-// Filled in by the cloud-disk area; until then no connection can finish.
-QCoro::Task<> AppStateGateSession::onYandexDiskConnected(QUrl)
+QCoro::Task<> AppStateGateSession::onYandexDiskConnected(QUrl link)
 {
-    throw std::runtime_error("the cloud disk cannot be connected in this version");
-    co_return;
+    return m_state.cloudDisk().onYandexDiskConnected(std::move(link));
 }
 
 QCoro::Task<std::optional<qint64>> AppStateGateSession::accountSecuritySetupVersion()

@@ -45,6 +45,10 @@ class MessagesState;
 class MediaSendState;
 class SendingState;
 class ActivityState;
+class AccountSettings;
+class AppearanceSettings;
+class CloudDisk;
+class ExternalSignIn;
 class ChatFoldersState;
 class ChatMessageView;
 class ChatSearch;
@@ -196,6 +200,24 @@ public:
     ChatWallpapers &wallpapers() { return *m_wallpapersArea; }
     ChatActions &chatActions() { return *m_chatActionsArea; }
     MessageActions &messageActions() { return *m_messageActionsArea; }
+    AppearanceSettings &appearance() { return *m_appearanceArea; }
+    const AppearanceSettings &appearance() const { return *m_appearanceArea; }
+    AccountSettings &accountSettings() { return *m_accountSettingsArea; }
+    const AccountSettings &accountSettings() const { return *m_accountSettingsArea; }
+    ExternalSignIn &externalSignIn() { return *m_externalSignInArea; }
+    CloudDisk &cloudDisk() { return *m_cloudDiskArea; }
+    const CloudDisk &cloudDisk() const { return *m_cloudDiskArea; }
+
+    // ---- the signed-in user as the settings areas change it
+    // The server's user over the signed-in one: the same account's fields the
+    // value leaves out keep theirs and its settings merge into the held ones;
+    // another account's user (or no signed-in one) is taken as it is.
+    UserPtr mergeCurrentUser(const Json &value) const;
+    // Only for the signed-in account: a user of another id changes nothing.
+    void replaceCurrentUser(UserPtr user);
+    // The vault's default-group copy of an appearance key; a failure or a
+    // wait over 3 s only leaves a debug line.
+    QCoro::Task<> writeLegacyValue(QString key, QString value);
 
     // ---- what the areas share through the core
     const AppPaths &paths() const { return m_deps.paths; }
@@ -307,11 +329,14 @@ public:
     bool restoreFailed() const { return m_restoreFailed; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     const QString &selectedAppIcon() const { return m_selectedAppIcon; }
-    double chatFontPx() const { return m_chatFontPx; }
-    double appFontScale() const { return m_appFontScale; }
-    const QString &appFontFamily() const { return m_appFontFamily; }
-    const QString &messageBubbleStyle() const { return m_messageBubbleStyle; }
-    const Json &appearanceSettings() const { return m_appearanceSettings; }
+    // The icon the server confirmed; stored and shown.
+    void adoptSelectedAppIcon(const QString &id);
+    // The appearance area's (state/settings/).
+    double chatFontPx() const;
+    double appFontScale() const;
+    const QString &appFontFamily() const;
+    const QString &messageBubbleStyle() const;
+    const Json &appearanceSettings() const;
 
     // ---- the signed-in session and the current user (app_state_signed_in.cpp)
     void startSignedInSession(qint64 generation);
@@ -415,6 +440,8 @@ public:
     void onContactBookChanged();
     bool accountWarningVisible() const { return m_accountWarningVisible; }
     const Json &accountCenter() const { return m_accountCenter; }
+    void setAccountCenter(Json center) { m_accountCenter = std::move(center); }
+    void setAccountWarningVisible(bool visible) { m_accountWarningVisible = visible; }
     qint64 duoStatusVersion() const { return m_duoStatusVersion; }
     bool restrictionTimerRunning() const { return static_cast<bool>(m_restrictionTimer); }
 
@@ -480,10 +507,12 @@ public:
     void applyServerSettings(const Json &settings, ServerSettingsFlags flags);
     static Json appearanceSettingsMap(const Json &settings);
     QCoro::Task<> cacheCurrentUser();
-    QCoro::Task<> saveAppearanceLocally() { co_return; }
-    QCoro::Task<> loadThemeMode() { co_return; }
+    QCoro::Task<> saveAppearanceLocally();
+    QCoro::Task<> loadThemeMode();
+    // The palette and the liquid glass choice are the theme layer's
+    // (theme_preferences.h); the state has nothing of them to load.
     QCoro::Task<> loadPalette() { co_return; }
-    QCoro::Task<> loadAutoDownloadSettings() { co_return; }
+    QCoro::Task<> loadAutoDownloadSettings();
     void insertLocalNotesChat();
     QCoro::Task<std::vector<Json>> loadLocalNotes();
     QCoro::Task<> restoreOutbox(qint64 generation);
@@ -615,7 +644,6 @@ private:
     bool m_savedAccountsLoaded = false;
     qint64 m_savedAccountsRevision = 0;
     Json m_emailVerification = Json::object();
-    Json m_appearanceSettings = Json::object();
     qint64 m_activityVersion = 0;
     std::optional<QString> m_lastError;
     bool m_restoreCompleted = false;
@@ -632,11 +660,6 @@ private:
     std::optional<QStringList> m_lastConnectivity;
     QStringList m_notices;
     QString m_selectedAppIcon = QStringLiteral("free3");
-    double m_chatFontPx = 16.0;
-    double m_appFontScale = 1.0;
-    QString m_appFontFamily = QStringLiteral("velmina_default");
-    QString m_messageBubbleStyle = QStringLiteral("rounded");
-    bool m_themeChosenLocally = false;
     Timer m_restrictionTimer;
     std::optional<Json> m_loginChallenge;
     std::optional<QString> m_qrClaimCookie;
@@ -700,6 +723,10 @@ private:
     std::unique_ptr<ChatWallpapers> m_wallpapersArea;
     std::unique_ptr<ChatActions> m_chatActionsArea;
     std::unique_ptr<MessageActions> m_messageActionsArea;
+    std::unique_ptr<AppearanceSettings> m_appearanceArea;
+    std::unique_ptr<AccountSettings> m_accountSettingsArea;
+    std::unique_ptr<ExternalSignIn> m_externalSignInArea;
+    std::unique_ptr<CloudDisk> m_cloudDiskArea;
 };
 
 } // namespace velmina

@@ -14,6 +14,10 @@
 #include "state/message_view/chat_message_view.h"
 #include "state/notifications/message_notifications.h"
 #include "state/search/chat_search.h"
+#include "state/settings/account_settings.h"
+#include "state/settings/appearance_settings.h"
+#include "state/settings/cloud_disk.h"
+#include "state/settings/external_sign_in.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "state/contacts/contacts_state.h"
 #include "state/messages/messages_state.h"
@@ -88,6 +92,10 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_wallpapersArea = std::make_unique<ChatWallpapers>(*this);
     m_chatActionsArea = std::make_unique<ChatActions>(*this);
     m_messageActionsArea = std::make_unique<MessageActions>(*this);
+    m_appearanceArea = std::make_unique<AppearanceSettings>(*this);
+    m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
+    m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
+    m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
@@ -373,6 +381,7 @@ void AppState::dispose()
     m_messagesArea->dispose();
     m_activityArea->dispose();
     m_draftsArea->dispose();
+    m_appearanceArea->dispose();
     trace("socket and session timers");
     if (m_chatDrafts) {
         m_chatDrafts->dispose();

@@ -37,6 +37,7 @@ import endpointRoutes from './routes/endpoints.mjs';
 import healthRoutes from './routes/health.mjs';
 import messageRoutes from './routes/messages.mjs';
 import phoneRoutes from './routes/phone.mjs';
+import settingsRoutes from './routes/settings.mjs';
 import signInRoutes from './routes/signin.mjs';
 import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
@@ -46,7 +47,7 @@ import uploadRoutes from './routes/uploads.mjs';
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
-  chatAdminRoutes, messageActionRoutes, uploadRoutes,
+  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

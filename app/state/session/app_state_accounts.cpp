@@ -12,6 +12,8 @@
 
 #include "state/chat_states/chat_states.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/settings/account_settings.h"
+#include "state/settings/cloud_disk.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -140,10 +142,15 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         *m_socketGeneration = m_sessionGeneration;
     }
 
+    // The sessions list and the disk's state are the previous account's; its
+    // download settings give way to the defaults until this one's are read.
+    m_accountSettingsArea->clearAccount();
+    m_cloudDiskArea->clearAccount();
     m_currentUser = user;
+    spawnDetached(loadAutoDownloadSettings());
     m_contactAliases.clear();
     setAppearanceSettings(user->settings.value_or(Json::object()));
-    applyServerSettings(m_appearanceSettings, ServerSettingsFlags{});
+    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
     m_api->setTokens(accessToken, refreshToken);

@@ -8,6 +8,10 @@
 #include "state/folders/chat_folders_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "state/settings/account_settings.h"
+#include "state/settings/appearance_settings.h"
+#include "storage/startup_snapshot_storage.h"
+#include <QtCore/QDebug>
 
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
@@ -197,19 +201,71 @@ QCoro::Task<std::optional<QString>> AppState::takePendingSecret(QString key)
     co_return payload;
 }
 
-// Filled in by the appearance area: the theme, fonts and the rest of the
-// map applied to the screens.
-void AppState::setAppearanceSettings(const Json &settings)
+// The appearance area's, as the session code calls them.
+void AppState::setAppearanceSettings(const Json &settings) { m_appearanceArea->setAppearanceSettings(settings); }
+
+void AppState::applyServerSettings(const Json &settings, ServerSettingsFlags flags)
 {
-    m_appearanceSettings = settings.is_object() ? settings : Json::object();
+    m_appearanceArea->applyServerSettings(settings, {.applyTheme = flags.applyTheme,
+                                                     .applyChatFont = flags.applyChatFont,
+                                                     .applyAppFontScale = flags.applyAppFontScale,
+                                                     .applyAppFontFamily = flags.applyAppFontFamily});
 }
 
-void AppState::applyServerSettings(const Json &, ServerSettingsFlags) {}
+Json AppState::appearanceSettingsMap(const Json &settings) { return AppearanceSettings::appearanceSettingsMap(settings); }
+QCoro::Task<> AppState::saveAppearanceLocally() { return m_appearanceArea->saveAppearanceLocally(); }
+QCoro::Task<> AppState::loadThemeMode() { return m_appearanceArea->loadThemeMode(); }
+QCoro::Task<> AppState::loadAutoDownloadSettings() { return m_accountSettingsArea->loadAutoDownloadSettings(); }
+double AppState::chatFontPx() const { return m_appearanceArea->chatFontPx(); }
+double AppState::appFontScale() const { return m_appearanceArea->appFontScale(); }
+const QString &AppState::appFontFamily() const { return m_appearanceArea->appFontFamily(); }
+const QString &AppState::messageBubbleStyle() const { return m_appearanceArea->messageBubbleStyle(); }
+const Json &AppState::appearanceSettings() const { return m_appearanceArea->settings(); }
 
-Json AppState::appearanceSettingsMap(const Json &settings)
+UserPtr AppState::mergeCurrentUser(const Json &value) const
 {
-    const Json *appearance = readObject(settings, {"appearance"});
-    return appearance ? *appearance : Json::object();
+    UserPtr user = User::fromAny(value);
+    if (!user || !m_currentUser || user->id != m_currentUser->id || !value.is_object())
+        return user;
+    Json merged = m_currentUser->toJson();
+    for (const auto &[key, entry] : value.items())
+        merged[key] = entry;
+    if (const Json *settings = readObject(value, {"settings"}))
+        merged["settings"] = mergeSettingsMaps(m_currentUser->settings.value_or(Json::object()), *settings);
+    return User::fromJson(merged);
+}
+
+void AppState::replaceCurrentUser(UserPtr user)
+{
+    if (!user || !m_currentUser || user->id != m_currentUser->id)
+        return;
+    m_currentUser = std::move(user);
+}
+
+QCoro::Task<> AppState::writeLegacyValue(QString key, QString value)
+{
+    StartupSnapshotStorage store = StartupSnapshotStorage::legacy(m_deps.vault);
+    QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, std::chrono::seconds(3), store.write(key, value));
+    const WaitResult written = co_await std::move(limited);
+    if (written.completed())
+        co_return;
+    QString why = QStringLiteral("timed out");
+    if (written.error) {
+        try {
+            std::rethrow_exception(written.error);
+        } catch (const std::exception &error) {
+            why = QString::fromUtf8(error.what());
+        } catch (...) {
+            why = QStringLiteral("unknown error");
+        }
+    }
+    qDebug().noquote() << QStringLiteral("SecureStorage appearance backup unavailable for \"%1\": %2").arg(key, why);
+}
+
+void AppState::adoptSelectedAppIcon(const QString &id)
+{
+    saveSelectedAppIcon(id);
+    m_selectedAppIcon = id;
 }
 
 // The signed-in user into its two stored copies and its saved account.

@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/settings/appearance_settings.h"
 
 #include "config/app_icon_service.h"
 #include "config/endpoint_manager.h"
@@ -310,7 +311,7 @@ QCoro::Task<> AppState::restoreSession()
             if (fromCache)
                 spawnDetached(writeLegacyUser(*userText));
         } else {
-            m_appearanceSettings = Json::object();
+            setAppearanceSettings(Json::object());
         }
     }
 
@@ -349,48 +350,7 @@ QCoro::Task<> AppState::restoreSession()
 
 QCoro::Task<> AppState::restoreLocalAppearance()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    SecureStorage &store = *m_secureStorage;
-    QCoro::Task<std::optional<QString>> chatFontRead = store.readValue(QStringLiteral("chat_font_px"));
-    QCoro::Task<std::optional<QString>> scaleRead = store.readValue(QStringLiteral("app_font_scale"));
-    QCoro::Task<std::optional<QString>> familyRead = store.readValue(QStringLiteral("app_font_family"));
-    QCoro::Task<std::optional<QString>> bubbleRead = store.readValue(QStringLiteral("message_bubble_style"));
-    const std::optional<QString> chatFont = co_await std::move(chatFontRead);
-    const std::optional<QString> scale = co_await std::move(scaleRead);
-    const std::optional<QString> family = co_await std::move(familyRead);
-    const std::optional<QString> bubble = co_await std::move(bubbleRead);
-    if (alive.expired())
-        co_return;
-
-    const auto number = [](const std::optional<QString> &text) -> std::optional<double> {
-        bool ok = false;
-        const double value = text ? text->trimmed().toDouble(&ok) : 0;
-        return ok ? std::optional(value) : std::nullopt;
-    };
-    ServerSettingsFlags flags;
-    flags.applyTheme = !m_themeChosenLocally;
-    if (const auto px = number(chatFont); px && *px >= 12 && *px <= 24) {
-        m_chatFontPx = *px;
-        flags.applyChatFont = false;
-    } else {
-        const Json appearance = appearanceSettingsMap(m_appearanceSettings);
-        const std::optional<double> server = readNumber(appearance, {"chatFontPx"});
-        if (server && *server >= 12 && *server <= 24) {
-            m_chatFontPx = *server;
-            flags.applyChatFont = false;
-        }
-    }
-    if (const auto value = number(scale); value && *value >= 0.85 && *value <= 1.25) {
-        m_appFontScale = *value;
-        flags.applyAppFontScale = false;
-    }
-    if (family && AppFontConfig::isSupported(family)) {
-        m_appFontFamily = AppFontConfig::resolveKey(family);
-        flags.applyAppFontFamily = false;
-    }
-    if (bubble && (*bubble == u"rounded" || *bubble == u"classic" || *bubble == u"compact"))
-        m_messageBubbleStyle = *bubble;
-    applyServerSettings(m_appearanceSettings, flags);
+    return m_appearanceArea->restoreLocal();
 }
 
 std::optional<QString> AppState::readRefreshToken(const std::optional<QString> &stored)
@@ -451,7 +411,7 @@ void AppState::saveSelectedAppIcon(const QString &id)
 void AppState::restoreSelectedAppIcon()
 {
     const QString stored = readSelectedAppIcon();
-    const QString server = readText(m_appearanceSettings, {"selectedAppIcon"});
+    const QString server = readText(appearanceSettings(), {"selectedAppIcon"});
     m_selectedAppIcon = AppIconService::isKnownIcon(server) ? server : stored;
     if (m_selectedAppIcon != stored)
         saveSelectedAppIcon(m_selectedAppIcon);

@@ -16,6 +16,8 @@
 #include "state/sending/sending_state.h"
 
 #include "state/chat_actions/chat_actions.h"
+#include "state/settings/account_settings.h"
+#include "state/settings/cloud_disk.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 
@@ -226,7 +228,7 @@ void AppState::adoptSavedAccountForToken()
         m_refreshToken = account->refreshToken;
     const Json settings = account->user->settings.value_or(Json::object());
     setAppearanceSettings(settings);
-    applyServerSettings(m_appearanceSettings, ServerSettingsFlags{});
+    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
 }
 
 // ---- the active tokens and their queue
@@ -418,6 +420,9 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
         m_activityArea->clearPresence();
         m_messageViewArea->clear();
         m_wallpapersArea->clearAccount();
+    m_accountSettingsArea->clearAccount();
+    m_cloudDiskArea->clearAccount();
+    m_accountCenter = Json::object();
     m_bannedEntityIds.clear();
     m_emailVerification = Json::object();
     m_localNotesLastMessage.reset();

@@ -167,7 +167,7 @@ QCoro::Task<bool> AppState::applySignedInUser()
         m_profileLoadedAt = m_deps.clock.nowMicros();
         m_currentUser = user;
         setAppearanceSettings(user->settings.value_or(Json::object()));
-        applyServerSettings(m_appearanceSettings, ServerSettingsFlags{});
+        applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
         co_await cacheCurrentUser();
         if (!current())
             co_return false;

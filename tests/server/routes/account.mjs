@@ -43,6 +43,7 @@ export default function accountRoutes(app, { store }) {
       createdAt: s.createdAt,
       lastActiveAt: s.lastActiveAt,
       current: s.id === sessionId,
+      isCurrent: s.id === sessionId,
     })),
   }), auth);
 
@@ -91,6 +92,8 @@ export default function accountRoutes(app, { store }) {
   app.get('/api/account-center', ({ user }) => ({
     accounts: [store.publicUser(user)],
     warningSeen: user.accountCenterWarningSeen,
+    rating: user.accountCenterRating ?? 100,
+    violations: [],
   }), auth);
 
   app.post('/api/account-center/warning-seen', ({ user }) => {

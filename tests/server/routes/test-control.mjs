@@ -45,6 +45,7 @@ export default function testControlRoutes(app, deps) {
     deps.phoneDocuments?.clear();
     deps.sitePages?.clear();
     deps.chatCreation = undefined;
+    deps.resetSettingsFlows?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

@@ -1,0 +1,468 @@
+#include "state/settings/account_settings.h"
+
+#include "api/velmina_api.h"
+#include "config/app_icon_service.h"
+#include "config/preferences.h"
+#include "l10n/tr.h"
+#include "state/settings/appearance_settings.h"
+#include "state/settings/external_sign_in.h"
+#include "utils/storage_errors.h"
+
+#include <QtCore/QDebug>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+QString switchedText() { return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение не применено.")); }
+QString retryText() { return l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")); }
+
+QString textOr(const Json &map, const char *key, const QString &fallback)
+{
+    const QString text = readText(map, {key});
+    return text.isEmpty() ? fallback : text;
+}
+
+Json answerMap(const HttpResult &result)
+{
+    return result.isResponse() && result.response().body.is_object() ? result.response().body : Json::object();
+}
+
+const char *modeName(AutoDownloadNetworkMode mode)
+{
+    switch (mode) {
+    case AutoDownloadNetworkMode::mobileAndWifi:
+        return "mobileAndWifi";
+    case AutoDownloadNetworkMode::never:
+        return "never";
+    case AutoDownloadNetworkMode::wifiOnly:
+        break;
+    }
+    return "wifiOnly";
+}
+
+} // namespace
+
+bool AccountSettings::takeUser(const Json &value)
+{
+    const UserPtr user = state().mergeCurrentUser(value);
+    if (!user || user->id != state().currentUserId())
+        return false;
+    state().replaceCurrentUser(user);
+    return true;
+}
+
+// ---- privacy and the account's settings
+
+QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json privacy)
+{
+    const SessionStamp noted = stamp();
+    QCoro::Task<ResultMap> sending = api().updateSettings(Json{{"privacy", privacy}});
+    const ResultMap answer = co_await std::move(sending);
+    // An answer that arrives for an account left meanwhile must not give
+    // this account's privacy to the one now signed in.
+    if (!stillCurrent(noted))
+        co_return switchedText();
+    if (!answer.success())
+        co_return textOr(answer.json(), "error", l10n::tr(QStringLiteral("Ошибка")));
+    const UserPtr user = state().currentUser();
+    if (!user)
+        co_return std::nullopt;
+    Json settings = user->settings.value_or(Json::object());
+    Json merged = settings.is_object() && settings.value("privacy", Json()).is_object() ? settings["privacy"]
+                                                                                         : Json::object();
+    for (const auto &[key, value] : privacy.items())
+        merged[key] = value;
+    settings["privacy"] = merged;
+    state().replaceCurrentUser(user->copyWith({.privacy = merged, .settings = settings}));
+    state().notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AccountSettings::refreshAccountSettings()
+{
+    const QString userId = state().currentUserId();
+    const auto alive = state().aliveToken();
+    QCoro::Task<bool> fetch = state().fetchCurrentUser();
+    const bool fetched = co_await std::move(fetch);
+    if (!fetched || alive.expired() || state().isDisposed() || state().currentUserId() != userId)
+        throw StateError(l10n::tr(QStringLiteral("Не удалось обновить настройки аккаунта")));
+}
+
+// ---- sessions
+
+QCoro::Task<> AccountSettings::loadSessions(bool throwOnError)
+{
+    const qint64 generation = state().sessionGeneration();
+    const auto alive = state().aliveToken();
+    QCoro::Task<ResultMap> loading = api().getSessions();
+    const ResultMap answer = co_await std::move(loading);
+    if (alive.expired() || state().isDisposed() || state().sessionGeneration() != generation)
+        co_return;
+    const Json *list = readArray(answer.json(), {"sessions"});
+    if (answer.success() && list && std::all_of(list->begin(), list->end(), [](const Json &e) { return e.is_object(); })) {
+        m_sessions.assign(list->begin(), list->end());
+        state().notifyListeners();
+        co_return;
+    }
+    if (throwOnError)
+        throw StateError(textOr(answer.json(), "error", l10n::tr(QStringLiteral("Не удалось загрузить сессии"))));
+}
+
+QCoro::Task<> AccountSettings::revokeSessionRequest(QString sessionId)
+{
+    QCoro::Task<ResultMap> revoking = api().revokeSession(sessionId);
+    const ResultMap answer = co_await std::move(revoking);
+    if (!answer.success())
+        throw StateError(answer.error());
+    co_await loadSessions(false);
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::revokeSession(QString sessionId)
+{
+    try {
+        co_await revokeSessionRequest(sessionId);
+    } catch (const StateError &error) {
+        const QString text = QString::fromUtf8(error.what());
+        co_return text.isEmpty() ? retryText() : text;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::revokeOtherSessions()
+{
+    const QString fallback = l10n::tr(QStringLiteral("Не удалось завершить другие сессии"));
+    QStringList others;
+    for (const Json &session : m_sessions) {
+        if (readFlag(session, {"isCurrent"}))
+            continue;
+        const QString id = readText(session, {"id"}).trimmed();
+        if (!id.isEmpty())
+            others.push_back(id);
+    }
+    QCoro::Task<ResultMap> bulk = api().revokeOtherSessions();
+    const ResultMap answer = co_await std::move(bulk);
+    if (!answer.success()) {
+        const std::optional<qint64> status = readInt(answer.json(), {"status"});
+        if (status != 404 && status != 405)
+            co_return textOr(answer.json(), "error", fallback);
+        // A server without the bulk request: one session after the other.
+        for (const QString &id : others) {
+            QCoro::Task<ResultMap> single = api().revokeSession(id);
+            const ResultMap ended = co_await std::move(single);
+            if (!ended.success())
+                co_return textOr(ended.json(), "error", fallback);
+        }
+    }
+    co_await loadSessions(false);
+    co_return std::nullopt;
+}
+
+// ---- two-factor protection and e-mail
+
+QCoro::Task<std::optional<QString>> AccountSettings::requestTwoFactorCode(bool enabled)
+{
+    QCoro::Task<ResultMap> request = api().requestTwoFactorCode(enabled);
+    const ResultMap answer = co_await std::move(request);
+    if (answer.success())
+        co_return std::nullopt;
+    co_return textOr(answer.json(), "error", l10n::tr(QStringLiteral("Не удалось отправить код подтверждения")));
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::setTwoFactorEnabled(bool enabled, QString code)
+{
+    const SessionStamp noted = stamp();
+    QCoro::Task<ResultMap> confirming = api().confirmTwoFactor(enabled, code);
+    ResultMap answer = co_await std::move(confirming);
+    if (!stillCurrent(noted))
+        co_return switchedText();
+    QCoro::Task<std::optional<QString>> applying =
+        state().appearance().applySettingsResponse(Json{{"is2FAEnabled", enabled}}, std::move(answer), noted.generation);
+    co_return co_await std::move(applying);
+}
+
+QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, std::optional<QString> managementToken,
+                                                      QString newEmail)
+{
+    try {
+        QCoro::Task<ResultMap> request = api().requestEmailChange(currentPassword, managementToken, newEmail);
+        const ResultMap answer = co_await std::move(request);
+        if (answer.success()) {
+            const Json *expires = field(answer.json(), "expiresIn");
+            co_return Json{{"success", true},
+                           {"code", toStd(readText(answer.json(), {"code"}))},
+                           {"expiresIn", expires && !expires->is_null() ? *expires : Json(300)}};
+        }
+        co_return Json{{"success", false},
+                       {"error", toStd(textOr(answer.json(), "error", l10n::tr(QStringLiteral("Не удалось отправить запрос"))))}};
+    } catch (const std::exception &) {
+        co_return Json{{"success", false}, {"error", toStd(describeRequestError(nullptr))}};
+    }
+}
+
+// ---- profile
+
+QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate update)
+{
+    const SessionStamp noted = stamp();
+    VelminaApi::ProfileChanges changes{.avatar = update.avatar,
+                                       .bio = update.bio,
+                                       .handle = update.handle,
+                                       .username = update.username,
+                                       .setProfileChannel = update.updateProfileChannel,
+                                       .profileChannelId = update.profileChannelId};
+    QCoro::Task<ResultMap> sending = api().updateProfile(changes);
+    const ResultMap answer = co_await std::move(sending);
+    if (!stillCurrent(noted))
+        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение профиля не применено."));
+    if (!answer.success())
+        co_return textOr(answer.json(), "error", QStringLiteral("Failed to update profile"));
+    const UserPtr user = state().mergeCurrentUser(answer["user"]);
+    if (user && user->id != state().currentUserId())
+        co_return l10n::tr(QStringLiteral("Сервер вернул данные другого аккаунта. Профиль не изменён."));
+    if (user)
+        state().replaceCurrentUser(user);
+    QCoro::Task<> caching = state().cacheCurrentUser();
+    co_await std::move(caching);
+    if (stillCurrent(noted))
+        state().notifyListeners();
+    co_return std::nullopt;
+}
+
+// ---- account centre
+
+QCoro::Task<> AccountSettings::loadAccountCenter()
+{
+    const qint64 generation = state().sessionGeneration();
+    const auto alive = state().aliveToken();
+    QCoro::Task<ResultMap> loading = api().getAccountCenter();
+    ResultMap answer = co_await std::move(loading);
+    if (alive.expired() || state().isDisposed() || state().sessionGeneration() != generation)
+        co_return;
+    if (!answer.success() && answer.contains("error") && !answer.contains("rating"))
+        throw StateError(answer.error());
+    Json map = answer.json();
+    const Json *rating = field(map, "rating");
+    const bool ratingOk = rating && rating->is_number() && std::isfinite(rating->get<double>())
+                          && rating->get<double>() >= 0 && rating->get<double>() <= 100;
+    if (!ratingOk || !readArray(map, {"violations"}))
+        throw StateError(l10n::tr(QStringLiteral("Не удалось загрузить состояние аккаунта")));
+    state().setAccountCenter(std::move(map));
+    state().notifyListeners();
+}
+
+QCoro::Task<> AccountSettings::dismissAccountWarning()
+{
+    state().setAccountWarningVisible(false);
+    state().notifyListeners();
+    QCoro::Task<ResultMap> telling = api().markAccountCenterWarningSeen();
+    co_await std::move(telling);
+}
+
+// ---- business profile
+
+QCoro::Task<Json> AccountSettings::loadBusinessProfile()
+{
+    const QString fallback = l10n::tr(QStringLiteral("Не удалось загрузить бизнес-профиль"));
+    QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/business-profile"));
+    const HttpResult result = co_await std::move(loading);
+    if (!result.isResponse())
+        co_return Json{{"success", false}, {"error", toStd(describeRequestError(result.error(), fallback))}};
+    if (!result.response().body.is_object())
+        co_return Json{{"success", false},
+                       {"error", toStd(l10n::tr(QStringLiteral("Сервер вернул некорректные данные бизнес-профиля")))}};
+    co_return result.response().body;
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json profile)
+{
+    const QString fallback = l10n::tr(QStringLiteral("Не удалось сохранить бизнес-профиль"));
+    const SessionStamp noted = stamp();
+    QCoro::Task<HttpResult> saving = api().putJson(QStringLiteral("/business-profile"), std::move(profile));
+    const HttpResult result = co_await std::move(saving);
+    if (!stillCurrent(noted))
+        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
+    if (!result.isResponse())
+        co_return describeRequestError(result.error(), fallback);
+    const Json answer = answerMap(result);
+    if (!readFlag(answer, {"success"}))
+        co_return textOr(answer, "message", textOr(answer, "error", fallback));
+    if (!takeUser(answer.value("user", Json())))
+        co_return l10n::tr(QStringLiteral("Сервер вернул некорректный профиль аккаунта"));
+    QCoro::Task<> caching = state().cacheCurrentUser();
+    co_await std::move(caching);
+    state().notifyListeners();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AccountSettings::disableBusinessProfile()
+{
+    const QString fallback = l10n::tr(QStringLiteral("Не удалось отключить бизнес-аккаунт"));
+    const SessionStamp noted = stamp();
+    QCoro::Task<HttpResult> deleting = api().deleteRequest(QStringLiteral("/business-profile"));
+    const HttpResult result = co_await std::move(deleting);
+    if (!stillCurrent(noted))
+        co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
+    if (!result.isResponse())
+        co_return describeRequestError(result.error(), fallback);
+    const Json answer = answerMap(result);
+    if (readFlag(answer, {"success"}) && takeUser(answer.value("user", Json()))) {
+        QCoro::Task<> caching = state().cacheCurrentUser();
+        co_await std::move(caching);
+        state().notifyListeners();
+        co_return std::nullopt;
+    }
+    co_return textOr(answer, "error", fallback);
+}
+
+// ---- linked sign-in methods
+
+QCoro::Task<Json> AccountSettings::loadLinkedSignInMethods()
+{
+    const SessionStamp noted = stamp();
+    QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/account/external"));
+    const HttpResult result = co_await std::move(loading);
+    if (!result.isResponse())
+        throw HttpClientError(result.error());
+    if (!stillCurrent(noted))
+        throw StateError(l10n::tr(QStringLiteral("Аккаунт изменился")));
+    if (result.response().status == 200 && result.response().body.is_object())
+        co_return result.response().body;
+    throw StateError(l10n::tr(QStringLiteral("Не удалось загрузить связанные способы входа")));
+}
+
+QCoro::Task<> AccountSettings::unlinkExternalAccount(QString provider, QString managementToken)
+{
+    QCoro::Task<Json> request = state().externalSignIn().requestExternalAuth(
+        provider, QStringLiteral("unlink"), Json{{"managementToken", toStd(managementToken)}}, true);
+    co_await std::move(request);
+}
+
+// ---- automatic media download
+
+QString AccountSettings::autoDownloadAccountKey() const
+{
+    const QString id = state().currentUserId().trimmed();
+    return id.isEmpty() ? QStringLiteral("anonymous") : id;
+}
+
+QCoro::Task<> AccountSettings::loadAutoDownloadSettings()
+{
+    Preferences *preferences = state().preferences();
+    if (!preferences) {
+        qDebug().noquote() << "Loading auto-download settings failed; using safe defaults: "
+                              "the preferences are not available\n";
+        co_return;
+    }
+    const QString account = autoDownloadAccountKey();
+    AutoDownloadSettings loaded;
+    const QString mode = preferences->getString(QStringLiteral("velmina_media_network_mode_") + account).value_or(QString());
+    if (mode == u"mobileAndWifi")
+        loaded.networkMode = AutoDownloadNetworkMode::mobileAndWifi;
+    else if (mode == u"never")
+        loaded.networkMode = AutoDownloadNetworkMode::never;
+    loaded.privateEnabled = preferences->getBool(QStringLiteral("velmina_media_private_") + account).value_or(true);
+    loaded.groupEnabled = preferences->getBool(QStringLiteral("velmina_media_group_") + account).value_or(true);
+    loaded.channelEnabled = preferences->getBool(QStringLiteral("velmina_media_channel_") + account).value_or(true);
+    m_autoDownload = loaded;
+    preferences->setString(QStringLiteral("velmina_media_active_account_id"), account);
+    co_return;
+}
+
+QCoro::Task<> AccountSettings::saveAutoDownloadSettings(AutoDownloadSettings settings)
+{
+    m_autoDownload = settings;
+    state().notifyListeners();
+    Preferences *preferences = state().preferences();
+    const QString account = autoDownloadAccountKey();
+    const QString failed = l10n::tr(QStringLiteral("Не удалось сохранить автозагрузку"));
+    if (!preferences)
+        throw StateError(failed);
+    const std::optional<QString> errors[] = {
+        preferences->setString(QStringLiteral("velmina_media_active_account_id"), account),
+        preferences->setString(QStringLiteral("velmina_media_network_mode_") + account,
+                               QString::fromLatin1(modeName(settings.networkMode))),
+        preferences->setBool(QStringLiteral("velmina_media_private_") + account, settings.privateEnabled),
+        preferences->setBool(QStringLiteral("velmina_media_group_") + account, settings.groupEnabled),
+        preferences->setBool(QStringLiteral("velmina_media_channel_") + account, settings.channelEnabled),
+    };
+    for (const std::optional<QString> &error : errors)
+        if (error)
+            throw StateError(failed);
+    co_return;
+}
+
+QCoro::Task<> AccountSettings::setAutoDownloadException(QString chatId, ChatAutoDownloadOverride value)
+{
+    const QString account = autoDownloadAccountKey();
+    const QString key = QStringLiteral("velmina_media_exception_") + account + QLatin1Char('_') + chatId;
+    Preferences *preferences = state().preferences();
+    std::optional<QString> error = preferences ? std::nullopt : std::optional(QStringLiteral("unavailable"));
+    if (preferences) {
+        if (value == ChatAutoDownloadOverride::inherit)
+            error = preferences->remove(key);
+        else
+            error = preferences->setString(key, value == ChatAutoDownloadOverride::always ? QStringLiteral("always")
+                                                                                        : QStringLiteral("never"));
+    }
+    if (error)
+        throw StateError(l10n::tr(QStringLiteral("Не удалось сохранить автозагрузку")));
+    if (!state().isDisposed() && autoDownloadAccountKey() == account)
+        state().notifyListeners();
+    co_return;
+}
+
+ChatAutoDownloadOverride AccountSettings::autoDownloadOverrideFor(const QString &chatId) const
+{
+    Preferences *preferences = state().preferences();
+    if (!preferences)
+        return ChatAutoDownloadOverride::inherit;
+    const QString stored = preferences
+                               ->getString(QStringLiteral("velmina_media_exception_") + autoDownloadAccountKey()
+                                           + QLatin1Char('_') + chatId)
+                               .value_or(QString());
+    if (stored == u"always")
+        return ChatAutoDownloadOverride::always;
+    if (stored == u"never")
+        return ChatAutoDownloadOverride::never;
+    return ChatAutoDownloadOverride::inherit;
+}
+
+// ---- the app icon
+
+QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
+{
+    if (!AppIconService::isKnownIcon(iconId))
+        co_return l10n::tr(QStringLiteral("Иконка недоступна"));
+    const SessionStamp noted = stamp();
+    QCoro::Task<HttpResult> sending = api().postJson(QStringLiteral("/settings/app-icon"), Json{{"icon", toStd(iconId)}});
+    const HttpResult result = co_await std::move(sending);
+    if (!result.isResponse()) {
+        const Json *body = result.error().body();
+        const QString text = body && body->is_object() ? readText(*body, {"error"}) : QString();
+        co_return text.isEmpty() ? l10n::tr(QStringLiteral("Не удалось изменить иконку приложения")) : text;
+    }
+    if (!stillCurrent(noted))
+        co_return switchedText();
+    const Json answer = answerMap(result);
+    const QString icon = readText(answer, {"icon"}).trimmed();
+    if (result.response().status != 200 || !AppIconService::isKnownIcon(icon))
+        co_return textOr(answer, "error", l10n::tr(QStringLiteral("Сервер не подтвердил выбранную иконку")));
+    // The server's choice wins over the one asked for.
+    state().adoptSelectedAppIcon(icon);
+    AppearanceSettings &appearance = state().appearance();
+    appearance.setAppearanceSettings(mergeSettingsMaps(appearance.settings(), Json{{"selectedAppIcon", toStd(icon)}}));
+    QCoro::Task<> caching = state().cacheCurrentUser();
+    co_await std::move(caching);
+    state().notifyListeners();
+    co_return std::nullopt;
+}
+
+void AccountSettings::clearAccount()
+{
+    m_sessions.clear();
+    m_autoDownload = AutoDownloadSettings{};
+}
+
+} // namespace velmina

@@ -1,0 +1,144 @@
+#include "state/settings/cloud_disk.h"
+
+#include "api/velmina_api.h"
+#include "config/external_providers.h"
+#include "l10n/tr.h"
+#include "storage/secure_storage.h"
+#include "utils/storage_errors.h"
+
+#include <QtCore/QUrlQuery>
+
+namespace velmina {
+
+namespace {
+
+QString changedText() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
+QString startHereText() { return l10n::tr(QStringLiteral("Начните подключение в текущем аккаунте")); }
+
+std::optional<QString> queryValue(const QUrlQuery &query, const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    if (!query.hasQueryItem(name))
+        return std::nullopt;
+    return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+} // namespace
+
+QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json> body)
+{
+    const SessionStamp noted = stamp();
+    if (noted.userId.isEmpty() || !state().sessionToken() || state().sessionToken()->isEmpty())
+        throw StateError(l10n::tr(QStringLiteral("Войдите в аккаунт")));
+    // The action's words go in as path segments of their own, its query as
+    // query items: a cursor from the server never reaches the path.
+    const qsizetype mark = action.indexOf(QLatin1Char('?'));
+    const QString words = mark < 0 ? action : action.left(mark);
+    QString path = QStringLiteral("/cloud/yandex");
+    for (const QString &word : words.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        path += QLatin1Char('/') + pathSegment(word);
+    QueryItems query;
+    if (mark >= 0)
+        for (const auto &[key, value] : QUrlQuery(action.mid(mark + 1)).queryItems(QUrl::FullyDecoded))
+            query.push_back({key, value});
+
+    QCoro::Task<HttpResult> sending = body ? api().postJson(path, *body) : api().get(path, query);
+    const HttpResult result = co_await std::move(sending);
+    if (!stillCurrent(noted))
+        throw StateError(changedText());
+    if (!result.isResponse())
+        throw HttpClientError(result.error());
+    const Json answer = result.response().body.is_object() ? result.response().body : Json::object();
+    const Json *error = field(answer, "error");
+    if (result.response().status == 200 && (!error || error->is_null())) {
+        if (answer.contains("connected")) {
+            Json next = m_status.value_or(Json::object());
+            next["yandexDisk"] = answer;
+            m_status = std::move(next);
+            state().notifyListeners();
+        }
+        co_return answer;
+    }
+    const QString message = readText(answer, {"message"});
+    throw StateError(message.isEmpty() ? l10n::tr(QStringLiteral("Не удалось выполнить действие с Яндекс Диском"))
+                                       : message);
+}
+
+QCoro::Task<QUrl> CloudDisk::startYandexDiskConnect(QString consentVersion)
+{
+    const SessionStamp noted = stamp();
+    QCoro::Task<Json> connecting = yandexDiskAction(
+        QStringLiteral("connect"),
+        Json{{"platform", "mobile"}, {"accept", true}, {"consentVersion", toStd(consentVersion)}});
+    const Json answer = co_await std::move(connecting);
+    if (!stillCurrent(noted))
+        throw StateError(changedText());
+    const QUrl url(readText(answer, {"authorizationUrl"}), QUrl::StrictMode);
+    if (!isAuthorizationUrl(url, kYandexOAuthHost))
+        throw StateError(l10n::tr(QStringLiteral("Не удалось открыть Яндекс")));
+    const Json record{{"owner", toStd(noted.userId)},
+                      {"intentId", answer.value("intentId", Json())},
+                      {"state", answer.value("state", Json())},
+                      {"at", clock().nowMillis()}};
+    QCoro::Task<> writing = state().secureStorage().writeValue(kPendingPrefix + noted.userId, QString::fromStdString(dumpJson(record)));
+    co_await std::move(writing);
+    if (!stillCurrent(noted))
+        throw StateError(changedText());
+    co_return url;
+}
+
+QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
+{
+    const SessionStamp noted = stamp();
+    const QString key = kPendingPrefix + noted.userId;
+    SecureStorage storage = state().secureStorage();
+    std::optional<QString> stored;
+    if (!noted.userId.isEmpty()) {
+        QCoro::Task<std::optional<QString>> reading = storage.readValue(key);
+        stored = co_await std::move(reading);
+    }
+    if (!stored || noted.userId.isEmpty() || !stillCurrent(noted))
+        throw StateError(startHereText());
+    const std::optional<Json> record = parseJson(stored->toUtf8());
+    const std::optional<qint64> at = record ? readInt(*record, {"at"}) : std::nullopt;
+    if (!record || !record->is_object() || readText(*record, {"owner"}) != noted.userId || !at
+        || clock().nowMillis() - *at >= kLastsMs)
+        throw StateError(l10n::tr(QStringLiteral("Подключение устарело. Начните заново")));
+
+    const QUrlQuery query(callback);
+    const std::optional<QString> code = queryValue(query, "code");
+    const std::optional<QString> callbackState = queryValue(query, "state");
+    const QString expectedState = textForm(record->value("state", Json()));
+    const Json intentId = record->value("intentId", Json());
+    QString action;
+    Json body;
+    if (code && callbackState && !expectedState.isEmpty() && *callbackState == expectedState) {
+        action = QStringLiteral("finish-code");
+        body = Json{{"intentId", intentId}, {"state", toStd(*callbackState)}, {"code", toStd(*code)}};
+    } else {
+        const std::optional<QString> intent = queryValue(query, "cloud_intent");
+        const std::optional<QString> receipt = queryValue(query, "cloud_receipt");
+        if (!intent || textForm(intentId).isEmpty() || *intent != textForm(intentId) || !receipt)
+            throw StateError(l10n::tr(QStringLiteral("Подключение не относится к текущему аккаунту")));
+        action = QStringLiteral("finish");
+        body = Json{{"intentId", intentId}, {"receipt", toStd(*receipt)}};
+    }
+    // The record is spent before the proof goes out: a callback that comes
+    // twice finds nothing to finish with.
+    QCoro::Task<> claiming = storage.deleteValue(key);
+    co_await std::move(claiming);
+    if (!stillCurrent(noted))
+        throw StateError(changedText());
+    QCoro::Task<Json> finishing = yandexDiskAction(action, body);
+    co_await std::move(finishing);
+    if (!stillCurrent(noted))
+        co_return;
+    try {
+        QCoro::Task<Json> space = yandexDiskAction(QStringLiteral("space"), Json::object());
+        co_await std::move(space);
+    } catch (...) {
+        // Only the shown state would be older; the connection stands.
+    }
+}
+
+} // namespace velmina

@@ -1,0 +1,39 @@
+#pragma once
+
+// The account's Yandex Disk: the connection through the system browser and
+// every other action of the disk screen, with the last known connection
+// state. The pending connection record lives in the vault under the
+// account's id; a callback finishes it only for that account, within ten
+// minutes, with the state or receipt it expects, and once. The connection
+// state is forgotten whenever another account becomes current.
+
+#include "state/state_area.h"
+
+#include <QtCore/QUrl>
+
+namespace velmina {
+
+class CloudDisk final : public StateArea {
+public:
+    static constexpr qint64 kLastsMs = 600'000;
+    static inline const QString kPendingPrefix = QStringLiteral("yandex_disk_pending_");
+
+    explicit CloudDisk(AppState &state) : StateArea(state) {}
+
+    // "yandexDisk": the last answer that carried "connected"; none before.
+    const std::optional<Json> &status() const { return m_status; }
+
+    // `action` may carry a query ("files?before=<cursor>"); GET without a
+    // body, POST with one. Throws a StateError with the text to show.
+    QCoro::Task<Json> yandexDiskAction(QString action, std::optional<Json> body = std::nullopt);
+    // The URL to open in the browser.
+    QCoro::Task<QUrl> startYandexDiskConnect(QString consentVersion);
+    QCoro::Task<> onYandexDiskConnected(QUrl callback);
+
+    void clearAccount() { m_status.reset(); }
+
+private:
+    std::optional<Json> m_status;
+};
+
+} // namespace velmina

@@ -1,0 +1,201 @@
+// The account's settings that have no other home: the app icon, the business
+// profile, the sign-in methods linked to the account, the external sign-in
+// through an identity provider and the Yandex Disk connection. For the last
+// two the server also plays the provider: it hands out authorization URLs on
+// the provider's host, and /__test/external/flow tells a test the code and
+// the receipt the provider would send the browser back with. A code and a
+// receipt are each accepted once.
+
+import { randomBytes } from 'node:crypto';
+
+import { failure } from '../lib/app.mjs';
+
+const APP_ICONS = ['free1', 'free2', 'free3', 'free4', 'free5', 'free6', 'free7'];
+const AUTH_HOSTS = { yandex: 'oauth.yandex.ru', vk: 'id.vk.com' };
+const token = () => randomBytes(12).toString('hex');
+const text = (v) => (typeof v === 'string' ? v : '');
+
+export default function settingsRoutes(app, deps) {
+  const { store, tokens } = deps;
+  const auth = { auth: true };
+  // Flows by intent id: { kind, provider, userId, state, clientProof, code, receipt, codeUsed, receiptUsed, link }.
+  const flows = new Map();
+  deps.settingsFlows = flows;
+
+  // A test may make the provider point somewhere else (a foreign host).
+  let authorizationOrigin = null;
+
+  const newFlow = (kind, provider, userId, extra = {}) => {
+    const flow = {
+      kind, provider, userId, intentId: token(), state: token(), clientProof: token(), code: token(), receipt: token(),
+      codeUsed: false, receiptUsed: false, ...extra,
+    };
+    flows.set(flow.intentId, flow);
+    const host = authorizationOrigin ?? `https://${kind === 'cloud' ? AUTH_HOSTS.yandex : AUTH_HOSTS[provider]}`;
+    return { flow, url: `${host}/authorize?client_id=velmina&state=${flow.state}` };
+  };
+
+  // Spends the code (with its state) or the receipt of the flow.
+  const spend = (flow, body) => {
+    if (typeof body?.code === 'string') {
+      if (flow.codeUsed || body.code !== flow.code || body.state !== flow.state) throw failure(400, 'Код уже использован или неверен');
+      flow.codeUsed = true;
+      return;
+    }
+    if (flow.receiptUsed || body?.receipt !== flow.receipt) throw failure(400, 'Квитанция уже использована или неверна');
+    flow.receiptUsed = true;
+  };
+
+  // ---- app icon
+
+  app.post('/api/settings/app-icon', ({ user, body }) => {
+    const icon = text(body?.icon);
+    if (!APP_ICONS.includes(icon)) throw failure(400, 'Иконка недоступна');
+    // A test may make the server choose another icon than the one asked for.
+    const chosen = user.forcedAppIcon ?? icon;
+    user.settings = { ...user.settings, selectedAppIcon: chosen };
+    return { success: true, icon: chosen };
+  }, auth);
+
+  // ---- business profile
+
+  app.get('/api/business-profile', ({ user }) => ({ success: true, businessProfile: user.businessProfile ?? null }), auth);
+
+  app.put('/api/business-profile', ({ user, body }) => {
+    if (body === null || typeof body !== 'object' || Array.isArray(body)) throw failure(400, 'JSON object expected');
+    if (!text(body.companyName).trim()) return { success: false, message: 'Укажите название компании', error: 'companyName' };
+    user.businessProfile = { ...body, enabled: true };
+    user.accountType = 'business';
+    return { success: true, user: { ...store.publicUser(user), accountType: 'business', businessProfile: user.businessProfile } };
+  }, auth);
+
+  app.delete('/api/business-profile', ({ user }) => {
+    user.businessProfile = null;
+    user.accountType = 'personal';
+    return { success: true, user: { ...store.publicUser(user), accountType: 'personal', businessProfile: null } };
+  }, auth);
+
+  // ---- linked sign-in methods
+
+  const linked = (user) => (user.linkedProviders ??= {});
+
+  app.get('/api/account/external', ({ user }) => ({
+    success: true,
+    providers: Object.entries(linked(user)).map(([provider, info]) => ({ provider, ...info })),
+  }), auth);
+
+  app.get('/api/auth/external/capabilities', () => ({ success: true, providers: ['yandex', 'vk'] }));
+
+  const management = (user, body) => {
+    if (body?.managementToken !== `manage-${user.id}`) throw failure(403, 'Подтвердите управление аккаунтом');
+  };
+
+  for (const provider of Object.keys(AUTH_HOSTS)) {
+    // Sign-in flows of somebody not signed in (or adding an account).
+    for (const action of ['start', 'confirmation/start']) {
+      app.post(`/api/auth/${provider}/${action}`, ({ body }) => {
+        if (!text(body?.clientInstanceId)) throw failure(400, 'clientInstanceId expected');
+        const { flow, url } = newFlow('auth', provider, null);
+        return { success: true, authorizationUrl: url, intentId: flow.intentId, clientProof: flow.clientProof, state: flow.state };
+      });
+    }
+    for (const action of ['finish', 'finish-code']) {
+      app.post(`/api/auth/${provider}/${action}`, ({ body }) => {
+        const flow = flows.get(text(body?.intentId));
+        if (!flow || flow.kind !== 'auth' || flow.provider !== provider || body?.clientProof !== flow.clientProof) {
+          throw failure(400, 'Вход не найден');
+        }
+        spend(flow, body);
+        if (flow.registration && body?.acceptTerms !== true) {
+          // The code is spent; a new receipt finishes the registration.
+          flow.receipt = token();
+          flow.receiptUsed = false;
+          return { success: true, registrationRequired: true, receipt: flow.receipt };
+        }
+        const userId = flow.signsIn ?? store.findUserByLogin('boris@velmina.test').id;
+        const user = store.user(userId);
+        const sid = store.addSession(userId).id;
+        return { success: true, token: tokens.access(userId, undefined, sid), refreshToken: tokens.refresh(userId, undefined, sid), user: store.publicUser(user) };
+      });
+    }
+    // Linking a method to the signed-in account.
+    app.post(`/api/account/external/${provider}/start`, ({ user, body }) => {
+      management(user, body);
+      const { flow, url } = newFlow('auth', provider, user.id, { link: true });
+      return { success: true, authorizationUrl: url, intentId: flow.intentId, clientProof: flow.clientProof, state: flow.state };
+    }, auth);
+    for (const action of ['finish', 'finish-code']) {
+      app.post(`/api/account/external/${provider}/${action}`, ({ user, body }) => {
+        management(user, body);
+        const flow = flows.get(text(body?.intentId));
+        if (!flow || !flow.link || flow.userId !== user.id || body?.clientProof !== flow.clientProof) throw failure(400, 'Вход не найден');
+        spend(flow, body);
+        linked(user)[provider] = { linkedAt: new Date(store.now()).toISOString() };
+        return { success: true, linked: true };
+      }, auth);
+    }
+    app.post(`/api/account/external/${provider}/unlink`, ({ user, body }) => {
+      management(user, body);
+      if (!linked(user)[provider]) return { success: false, error: 'Способ входа не привязан' };
+      delete linked(user)[provider];
+      return { success: true };
+    }, auth);
+  }
+
+  // ---- Yandex Disk
+
+  const disk = (user) => (user.yandexDisk ??= { connected: false, files: ['a.txt', 'b.txt', 'c.txt'] });
+
+  app.post('/api/cloud/yandex/connect', ({ user, body }) => {
+    if (body?.accept !== true) throw failure(400, 'Примите условия');
+    const { flow, url } = newFlow('cloud', 'yandex', user.id);
+    return { success: true, authorizationUrl: url, intentId: flow.intentId, state: flow.state };
+  }, auth);
+
+  for (const action of ['finish', 'finish-code']) {
+    app.post(`/api/cloud/yandex/${action}`, ({ user, body }) => {
+      const flow = flows.get(text(body?.intentId));
+      if (!flow || flow.kind !== 'cloud' || flow.userId !== user.id) return { success: false, error: 'bad_intent', message: 'Подключение не найдено' };
+      spend(flow, body);
+      disk(user).connected = true;
+      return { success: true, connected: true };
+    }, auth);
+  }
+
+  const status = (user) => ({ success: true, error: null, connected: disk(user).connected });
+  app.get('/api/cloud/yandex/status', ({ user }) => status(user), auth);
+  app.post('/api/cloud/yandex/space', ({ user }) => ({ ...status(user), used: 10, total: 100 }), auth);
+  app.get('/api/cloud/yandex/files', ({ user, query }) => {
+    const before = text(query.before);
+    const files = disk(user).files.filter((name) => !before || name < before);
+    return { success: true, files };
+  }, auth);
+
+  // ---- switches for tests
+
+  app.get('/__test/external/flow', () => {
+    const last = [...flows.values()].at(-1);
+    if (!last) throw failure(400, 'no flow');
+    return { ok: true, ...last };
+  });
+
+  // {"registration": true} makes the next sign-in finishes ask for a
+  // registration; {"signsIn": userId} names who they sign in; {"origin"}
+  // where authorization URLs point; {"appIcon"} the icon the server picks.
+  app.post('/__test/external/config', ({ body }) => {
+    const last = [...flows.values()].at(-1);
+    if (last && typeof body?.registration === 'boolean') last.registration = body.registration;
+    if (last && typeof body?.signsIn === 'string') last.signsIn = body.signsIn;
+    if (body?.origin !== undefined) authorizationOrigin = body.origin;
+    if (typeof body?.userId === 'string' && body.appIcon !== undefined) {
+      const user = store.user(body.userId);
+      if (user) user.forcedAppIcon = body.appIcon ?? undefined;
+    }
+    return { ok: true };
+  });
+
+  deps.resetSettingsFlows = () => {
+    flows.clear();
+    authorizationOrigin = null;
+  };
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// A state signed in as Anna on a fresh test server, with the ways the
+// settings tests look at what reached the server and what an operation
+// ended with.
+
+#include "../session/app_state_test_support.h"
+
+#include "l10n/tr.h"
+#include "storage/secure_storage.h"
+#include "utils/storage_errors.h"
+
+#include <QtCore/QFile>
+
+namespace velmina::testing {
+
+class SettingsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+    }
+
+    // The bodies the server received on a route, oldest first.
+    std::vector<Json> bodiesOf(const QString &route)
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), route);
+        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+        std::vector<Json> bodies;
+        for (const Json &request : answer["requests"])
+            bodies.push_back(request["body"]);
+        return bodies;
+    }
+
+    void fault(const char *route, Json more = Json::object())
+    {
+        more["route"] = route;
+        control.post(QStringLiteral("/__test/fault"), more);
+    }
+
+    // Starts the task and, while the server holds its answer, makes Boris
+    // the current account; the task's result once it ends.
+    template <typename T>
+    T endsAfterSwitch(QCoro::Task<T> task)
+    {
+        std::optional<T> outcome;
+        spawnDetached([](QCoro::Task<T> running, std::optional<T> &into) -> QCoro::Task<> {
+            into = co_await std::move(running);
+        }(std::move(task), outcome));
+        signIn(kBoris, tokensFor(kBoris));
+        EXPECT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(T{});
+    }
+
+    // The text of the StateError the task fails with; none when it did not.
+    template <typename T>
+    std::optional<QString> failureOf(QCoro::Task<T> task)
+    {
+        try {
+            runTask(std::move(task));
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> failureOf(QCoro::Task<> task)
+    {
+        try {
+            runTask(std::move(task));
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return std::nullopt;
+    }
+
+    // The preferences file as written, so a test can tell a secret never
+    // reached it.
+    QByteArray preferencesText()
+    {
+        QFile file(dataDir.path() + QStringLiteral("/preferences.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString switched() const { return l10n::tr("Аккаунт был переключён. Изменение не применено."); }
+};
+
+} // namespace velmina::testing
