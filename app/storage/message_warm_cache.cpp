@@ -85,6 +85,9 @@ MessageWarmCache::MessageWarmCache(SecureStorageInterface &keys, QString cacheDi
 MessageWarmCache::~MessageWarmCache()
 {
     dispose();
+    // A write on its worker thread outlives this cache, and the key store
+    // it was given may be destroyed right after.
+    m_store->close();
 }
 
 MessageWarmCache::Messages MessageWarmCache::prepare(Messages messages)

@@ -135,6 +135,8 @@ QCoro::Task<QByteArray> SecureFileStore::crypt(QByteArray associatedData, bool e
 
 QCoro::Task<> SecureFileStore::write(QString scope, QString name, QByteArray bytes)
 {
+    if (m_closed)
+        co_return;
     if (!validPayloadSize(bytes.size()))
         throw SecureFileStoreException(QStringLiteral("Invalid secure cache payload size"));
     const QString entry = digest(scope, name);
@@ -146,6 +148,8 @@ QCoro::Task<> SecureFileStore::write(QString scope, QString name, QByteArray byt
     std::exception_ptr failure;
     {
         auto turn = co_await lock->lock();
+        if (m_closed)
+            co_return;
         try {
             co_await writeEntry(std::move(scope), std::move(name), std::move(bytes));
         } catch (...) {
@@ -200,6 +204,8 @@ QCoro::Task<> SecureFileStore::writeEntry(QString scope, QString name, QByteArra
 
 QCoro::Task<std::optional<QByteArray>> SecureFileStore::read(QString scope, QString name)
 {
+    if (m_closed)
+        co_return std::nullopt;
     const QString path = fileFor(scope, name);
     QStringList candidates;
     for (const QString &candidate : {path + QStringLiteral(".tmp"), path, path + QStringLiteral(".bak")}) {

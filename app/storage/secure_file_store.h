@@ -64,6 +64,11 @@ public:
     // The decrypted bytes, or absent when no file of the entry exists.
     QCoro::Task<std::optional<QByteArray>> read(QString scope, QString name);
 
+    // For the owner that goes away while work it started is still on a
+    // worker thread: the key store may be gone with it, so from now on
+    // writes do nothing and reads find nothing.
+    void close() { m_closed = true; }
+
 private:
     QCoro::Task<> writeEntry(QString scope, QString name, QByteArray bytes);
     QCoro::Task<QByteArray> decryptFile(QString path, QByteArray associatedData, QByteArray key);
@@ -71,6 +76,7 @@ private:
     SecureStorageInterface &m_keys;
     QString m_cacheDir;
     QHash<QString, std::shared_ptr<AsyncMutex>> m_writeLocks;
+    bool m_closed = false;
 };
 
 } // namespace velmina

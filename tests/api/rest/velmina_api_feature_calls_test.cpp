@@ -79,7 +79,8 @@ TEST_F(ApiFeatureCallsTest, ChatCallsAgainstTheServer)
     const Json deleted = lastRequest(QStringLiteral("DELETE /api/chats/:id"));
     EXPECT_EQ(readText(deleted, {"path"}), QStringLiteral("/api/chats/6650a1f0c0ffee00000000c1"));
     EXPECT_EQ(deleted["query"], Json::object());
-    for (const Json &c : run(api->getChats())["chats"])
+    const ResultMap listed = run(api->getChats());
+    for (const Json &c : listed["chats"])
         EXPECT_NE(readText(c, {"id"}), chat);
     ASSERT_TRUE(run(api->deleteChat(QString::fromLatin1(kChatTeam), QStringLiteral("everyone"))).success());
     EXPECT_EQ(lastRequest(QStringLiteral("DELETE /api/chats/:id"))["query"], (Json{{"mode", "everyone"}}));

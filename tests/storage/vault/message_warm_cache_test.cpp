@@ -7,7 +7,9 @@
 #include "utils/error_report.h"
 #include "vault_fakes.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QThreadPool>
 #include <algorithm>
 #include <random>
 
@@ -171,6 +173,22 @@ TEST_F(MessageWarmCacheTest, NothingIsScheduledWithoutIdsOrAfterDispose)
     clock.advance(1s);
     EXPECT_FALSE(QFile::exists(entryFile()));
     EXPECT_TRUE(readBack().empty()); // reads still work when closed
+}
+
+TEST_F(MessageWarmCacheTest, AWriteOnItsWorkerWhenTheCacheGoesAwayTouchesNeitherTheVaultNorTheDisk)
+{
+    // The cache's owner takes the vault down with it: a write whose encoding
+    // is still on a worker must not come back to either.
+    auto doomed = std::make_unique<MessageWarmCache>(vault, cacheDir, clock);
+    doomed->scheduleWrite(kUser, kChat, {message("m", minuteStamp(1))});
+    clock.advance(1s); // the write starts and waits for its worker
+    doomed.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    const QString keyName = SecureFileStore::keyName(kUser, QStringLiteral("message-cache-v2:") + kChat);
+    EXPECT_FALSE(runTask(vault.read(keyName)).has_value());
+    EXPECT_FALSE(QFile::exists(entryFile()));
 }
 
 TEST_F(MessageWarmCacheTest, UnreadableEntriesReadAsEmpty)
