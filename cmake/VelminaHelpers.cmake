@@ -37,6 +37,11 @@ function(velmina_add_test_area area)
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  if(WIN32)
+    # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
+    add_dependencies(velmina_windows_tests ${target})
+  endif()
 endfunction()
 
 # velmina_add_bench(<name> SOURCES <files…> LIBS <libs…>)
