@@ -25,4 +25,10 @@ foreach(plugin ${plugins})
     COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/${folder}"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${qt_prefix}/plugins/${plugin}.dll" "${deploy}/${folder}/")
 endforeach()
+# Qt's own texts in Russian (the Windows prefix has no translations; Debian's
+# qt6-translations-l10n holds the same Qt release's), found through qt.conf.
+list(APPEND commands
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/translations"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/qt6/translations/qtbase_ru.qm "${deploy}/translations/"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/qt.conf" "${deploy}/")
 add_custom_target(velmina_deploy ALL ${commands} DEPENDS Velmina app VERBATIM)

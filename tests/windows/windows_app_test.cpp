@@ -4,12 +4,14 @@
 // CA in VELMINA_API_ORIGIN and VELMINA_EXTRA_CA.
 
 #include "api/http_transport.h"
+#include "utils/clock.h"
 #include "utils/json.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,23 @@ std::unique_ptr<QNetworkReply> get(QNetworkAccessManager &network, const QString
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 30000))
         return nullptr;
     return reply;
+}
+
+// One request through the app's transport (which trusts the test CA the way
+// the app does); absent when no answer came.
+std::optional<HttpResponse> fetch(QByteArray method, const QString &url)
+{
+    SystemClock clock;
+    HttpTransport transport(clock);
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = QUrl(url);
+    std::optional<HttpResult> result;
+    // The lambda lives to the end of the statement, past the wait.
+    QCoro::waitFor([&]() -> QCoro::Task<> { result.emplace(co_await transport.send(request)); }());
+    if (!result || !result->isResponse())
+        return std::nullopt;
+    return result->response();
 }
 
 // A started program, ended with the test.
@@ -82,21 +101,24 @@ protected:
 // only because the program adds it to its own SSL configuration.
 TEST_F(WindowsApp, TrustsTheTestServerOnlyThroughItsCa)
 {
+    ASSERT_EQ(QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA")).size(), 1)
+        << qPrintable(qEnvironmentVariable("VELMINA_EXTRA_CA"));
     QNetworkAccessManager network;
     const QString url = origin + QStringLiteral("/__test/requests");
     auto refused = get(network, url, QSslConfiguration::defaultConfiguration());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->error(), QNetworkReply::SslHandshakeFailedError) << refused->errorString().toStdString();
 
-    auto trusted = get(network, url, sslConfigurationFromEnvironment());
+    // The app's transport trusts it: the CA from VELMINA_EXTRA_CA is in its
+    // configuration, and the chain is checked against that list.
+    const auto trusted = fetch("GET", url);
     ASSERT_TRUE(trusted);
-    EXPECT_EQ(trusted->error(), QNetworkReply::NoError) << trusted->errorString().toStdString();
+    EXPECT_EQ(trusted->status, 200);
 }
 
 TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
 {
-    QNetworkAccessManager network;
-    ASSERT_TRUE(get(network, origin + QStringLiteral("/__test/reset"), sslConfigurationFromEnvironment()));
+    ASSERT_TRUE(fetch("POST", origin + QStringLiteral("/__test/reset")));
 
     Started first;
     start(first, {QStringLiteral("--autostart")});
@@ -109,11 +131,11 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     // The app's own requests reach the server: TLS with the test CA works
     // inside app.dll as well.
     const auto requestCount = [&] {
-        auto reply = get(network, origin + QStringLiteral("/__test/requests"), sslConfigurationFromEnvironment());
-        if (!reply || reply->error() != QNetworkReply::NoError)
+        const auto reply = fetch("GET", origin + QStringLiteral("/__test/requests"));
+        if (!reply || reply->status != 200)
             return std::size_t(0);
-        const auto json = parseJson(reply->readAll());
-        return json && json->contains("requests") ? (*json)["requests"].size() : std::size_t(0);
+        const Json &requests = reply->body.is_object() ? reply->body.value("requests", Json()) : Json();
+        return requests.is_array() ? requests.size() : std::size_t(0);
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount() > 0; }, 60000)) << "the app sent nothing to the server";
 

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -100,7 +101,12 @@ TEST_F(WindowsVaultAcrossRuns, Write)
 
 TEST_F(WindowsVaultAcrossRuns, ReadsBackAfterRestart) { EXPECT_EQ(read(), QStringLiteral("secret-Ж-42")); }
 
-TEST_F(WindowsVaultAcrossRuns, OtherUserCannotRead) { EXPECT_EQ(read(), std::nullopt); }
+TEST_F(WindowsVaultAcrossRuns, OtherUserCannotRead)
+{
+    // The entry is there; it is the protection that keeps it out of reach.
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/secure_storage.dat")));
+    EXPECT_EQ(read(), std::nullopt);
+}
 
 } // namespace
 } // namespace velmina

@@ -22,7 +22,7 @@ HWND mainWindow()
     return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Durizaro для Windows");
 }
 
-// A window still blank (the frame's background only) has a handful of colours.
+// A client area the app has not drawn in yet has a handful of colours.
 int colourCount(const QImage &image)
 {
     std::set<QRgb> colours;
@@ -32,10 +32,16 @@ int colourCount(const QImage &image)
     return static_cast<int>(colours.size());
 }
 
-QImage grab(HWND window)
+// The whole window, frame and title included; or its client area only, where
+// the app draws.
+QImage grab(HWND window, bool clientOnly = false)
 {
     RECT area{};
     GetWindowRect(window, &area);
+    if (clientOnly) {
+        GetClientRect(window, &area);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&area), 2);
+    }
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, area.left, area.top, area.right - area.left, area.bottom - area.top)
         .toImage();
@@ -62,12 +68,26 @@ int main(int argc, char **argv)
     QImage image;
     const bool painted = shown && QTest::qWaitFor(
                                       [&] {
-                                          image = grab(mainWindow());
-                                          return colourCount(image) > 16;
+                                          return colourCount(grab(mainWindow(), true)) > 16;
                                       },
                                       60000);
     if (shown)
         image = grab(mainWindow());
+    // What the frame holds, for a picture that shows less than expected.
+    if (shown) {
+        EnumChildWindows(
+            mainWindow(),
+            [](HWND child, LPARAM) -> BOOL {
+                wchar_t name[128] = {};
+                GetClassNameW(child, name, 128);
+                RECT area{};
+                GetWindowRect(child, &area);
+                std::printf("child %ls visible %d at %ld,%ld %ldx%ld\n", name, IsWindowVisible(child), area.left,
+                            area.top, area.right - area.left, area.bottom - area.top);
+                return TRUE;
+            },
+            0);
+    }
     const bool saved = !image.isNull() && image.save(QString::fromLocal8Bit(argv[2]));
     velmina.kill();
     velmina.waitForFinished(10000);
