@@ -22,12 +22,13 @@ HWND mainWindow()
     return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Durizaro для Windows");
 }
 
-// A client area the app has not drawn in yet has a handful of colours.
+// A client area the app has not drawn in yet has a handful of colours (black,
+// then the view's plain background); anti-aliased text brings many.
 int colourCount(const QImage &image)
 {
     std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return static_cast<int>(colours.size());
 }
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
     QImage image;
     const bool painted = shown && QTest::qWaitFor(
                                       [&] {
-                                          return colourCount(grab(mainWindow(), true)) > 16;
+                                          return colourCount(grab(mainWindow(), true)) > 64;
                                       },
                                       60000);
     if (shown)
