@@ -1,5 +1,7 @@
 #include "api/http_transport.h"
 
+#include "api/tls_recheck.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtNetwork/QHostAddress>

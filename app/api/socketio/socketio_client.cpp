@@ -1,7 +1,7 @@
 #include "api/socketio/socketio_client.h"
 
-#include "api/http_transport.h"
 #include "api/socketio/engineio_packet.h"
+#include "api/tls_recheck.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>

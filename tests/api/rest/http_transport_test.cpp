@@ -3,6 +3,8 @@
 
 #include "api_test_support.h"
 
+#include "api/tls_recheck.h"
+
 #include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 
