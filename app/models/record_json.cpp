@@ -82,6 +82,17 @@ std::optional<qint64> truncatedNumber(const Json *value)
     return static_cast<qint64>(number);
 }
 
+std::optional<qint64> numberOrIntegerText(const Json *value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (value->is_number())
+        return truncatedNumber(value);
+    bool ok = false;
+    const qint64 parsed = textForm(*value).trimmed().toLongLong(&ok);
+    return ok ? std::optional(parsed) : std::nullopt;
+}
+
 std::optional<DateTimeUs> dateTimeOf(const Json *value)
 {
     if (!value)

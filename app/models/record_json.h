@@ -33,6 +33,10 @@ std::optional<qint64> integerOrDecimalText(const Json *value);
 // A JSON number with its fraction dropped (limited to the 64-bit range).
 std::optional<qint64> truncatedNumber(const Json *value);
 
+// A JSON number with its fraction dropped, or a text holding a decimal
+// integer with blanks around it; anything else is absent.
+std::optional<qint64> numberOrIntegerText(const Json *value);
+
 // The value's text form read as ISO-8601; absent when it does not parse.
 std::optional<DateTimeUs> dateTimeOf(const Json *value);
 

@@ -1,9 +1,43 @@
 #include "theme/text_style.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QGuiApplication>
 #include <cmath>
 
 namespace velmina {
+
+namespace {
+
+// Whether the machine has a family. The font database asks the system's
+// font configuration every time, which costs more than laying out a screen
+// of text, and every styled label asks: the answers are kept until the
+// application's fonts change.
+bool familyInstalled(const QString &family)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    static bool watching = false;
+    {
+        QMutexLocker lock(&mutex);
+        if (!watching && qGuiApp) {
+            watching = true;
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] {
+                QMutexLocker forget(&mutex);
+                known.clear();
+            });
+        }
+        if (const auto found = known.constFind(family); found != known.cend())
+            return *found;
+    }
+    const bool installed = QFontDatabase::hasFamily(family);
+    QMutexLocker lock(&mutex);
+    known.insert(family, installed);
+    return installed;
+}
+
+} // namespace
 
 QStringList emojiFallbackFamilies()
 {
@@ -28,10 +62,10 @@ QFont TextStyle::font(double scale) const
         QStringList resolved;
         for (const QString &family : families) {
             resolved.append(family);
-            if (QFontDatabase::hasFamily(family))
+            if (familyInstalled(family))
                 continue;
             for (const QString &substitute : QFont::substitutes(family)) {
-                if (QFontDatabase::hasFamily(substitute)) {
+                if (familyInstalled(substitute)) {
                     if (!resolved.contains(substitute))
                         resolved.append(substitute);
                     break;

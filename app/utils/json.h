@@ -7,6 +7,8 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -18,7 +20,26 @@ namespace velmina {
 using Json = nlohmann::ordered_json;
 using Keys = std::initializer_list<std::string_view>;
 
-inline QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// Ids, keys and dates are ASCII, and Latin-1 widening is several times
+// cheaper than UTF-8 decoding for them; the check is eight bytes a step.
+inline bool isAsciiText(std::string_view s)
+{
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        high |= word;
+    }
+    for (; i < s.size(); ++i)
+        high |= static_cast<unsigned char>(s[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+inline QString toQString(const std::string &s)
+{
+    const auto size = static_cast<qsizetype>(s.size());
+    return isAsciiText(s) ? QString::fromLatin1(s.data(), size) : QString::fromUtf8(s.data(), size);
+}
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 
 // Parses JSON text; absent on any syntax error (never throws).

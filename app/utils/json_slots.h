@@ -82,14 +82,20 @@ private:
     // (or known absent) with one hash and at most one comparison.
     static constexpr std::size_t kTableSize = std::bit_ceil(N * 4);
 
+    // The length and three letters tell a record's keys apart well enough
+    // for a table this sparse, at a fixed cost however long the key; the
+    // comparison in `find` decides.
     static constexpr std::uint32_t hash(std::string_view key)
     {
-        std::uint32_t h = 2166136261u; // FNV-1a
-        for (char c : key) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 16777619u;
-        }
-        return h;
+        if (key.empty())
+            return 0;
+        const auto at = [&key](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])); };
+        std::uint32_t h = static_cast<std::uint32_t>(key.size());
+        h = h * 31u + at(0);
+        h = h * 31u + at(key.size() / 2);
+        h = h * 31u + at(key.size() - 1);
+        h *= 0x9e3779b1u;
+        return h ^ (h >> 15);
     }
 
     std::size_t find(std::string_view key) const

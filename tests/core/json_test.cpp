@@ -80,6 +80,27 @@ TEST(JsonReaders, LenientFieldReading)
     EXPECT_EQ(readText(j("[1]"), {"a"}), QString());
 }
 
+TEST(JsonReaders, TextDecodingMatchesUtf8AroundTheAsciiShortcut)
+{
+    // The shortcut reads eight bytes a step: a non-ASCII byte in the last
+    // word, in the tail and at the very start must each send the text to
+    // the UTF-8 decoder, and an embedded NUL is text like any other byte.
+    const std::string cases[] = {
+        "",
+        "65b0000000000000000000000001",
+        "abcdefgh\xd0\x90",
+        "abcdefg\xd0\x90",
+        "\xd0\x90nna Smirnova",
+        std::string("a\0b", 3),
+        "bad \xff utf8",
+    };
+    for (const std::string &text : cases) {
+        EXPECT_EQ(toQString(text), QString::fromUtf8(text.data(), qsizetype(text.size()))) << text;
+    }
+    EXPECT_FALSE(isAsciiText("abcdefg\xd0\x90"));
+    EXPECT_TRUE(isAsciiText(std::string("a\0b", 3)));
+}
+
 TEST(JsonReaders, ParseNeverThrows)
 {
     EXPECT_FALSE(parseJson(std::string_view("{\"a\": ")).has_value());

@@ -2,6 +2,7 @@
 #include "l10n/app_lang.h"
 #include "models/builtin_chat_identity.h"
 #include "models/chat_folder.h"
+#include "models/record_json.h"
 #include "models/profile_channel.h"
 #include "models/small_records.h"
 #include "models/sticker_shelf.h"
@@ -12,12 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmina;
 using namespace velmina::testing;
 
 namespace {
 
 
+
+TEST(RecordValues, NumberOrIntegerTextTable)
+{
+    const struct {
+        const char *json;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"12", 12},
+        {"12.9", 12},
+        {"-12.9", -12},
+        {"9007199254740993", 9007199254740993LL}, // beyond a double's exact integers
+        {"1e30", std::numeric_limits<qint64>::max()}, // clamped, never an overflowing cast
+        {"\"  42 \"", 42},
+        {"\"4.2\"", std::nullopt},
+        {"\"0x10\"", std::nullopt},
+        {"\"abc\"", std::nullopt},
+        {"true", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const Json value = Json::parse(c.json);
+        EXPECT_EQ(numberOrIntegerText(&value), c.expected) << c.json;
+    }
+    EXPECT_EQ(numberOrIntegerText(nullptr), std::nullopt);
+}
 
 class Records : public ::testing::Test {
 protected:

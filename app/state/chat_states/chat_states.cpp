@@ -3,6 +3,7 @@
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
+#include "utils/json_slots.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
@@ -18,6 +19,8 @@ QString chatIdOfPayload(const Json &payload)
     const Json *id = field(payload, "chatId");
     return id ? textForm(*id) : QString();
 }
+
+constexpr JsonKeySet kChatStateKeys{std::to_array<std::string_view>({"_id", "id", "isArchived", "markedUnread", "autoDelete"})};
 
 QSet<QString> asSet(const QStringList &list)
 {
@@ -182,41 +185,73 @@ bool ChatStates::readStored(const QString &text)
     return true;
 }
 
-void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats)
+ChatStates::ServerRead ChatStates::readServerChats(const Json &chats)
 {
-    if (!accountId || accountId != m_accountId || !chats.is_array())
-        return;
-    QStringList archived;
-    QStringList unread;
-    std::vector<std::pair<QString, int>> timers;
-    bool carriesState = false;
+    ServerRead read;
+    QSet<QString> seenArchived;
+    QSet<QString> seenUnread;
     for (const Json &chat : chats) {
         if (!chat.is_object())
             continue;
-        const Json *idValue = field(chat, {"_id", "id"});
-        const QString id = idValue ? textForm(*idValue) : QString();
+        const auto values = kChatStateKeys.scan(chat);
+        const Json *idValue = kChatStateKeys.first(values, {kChatStateKeys("_id"), kChatStateKeys("id")});
+        if (!idValue)
+            continue;
+        const auto isTrue = [](const Json *value) { return value && value->is_boolean() && value->get<bool>(); };
+        const bool isArchived = isTrue(values[kChatStateKeys("isArchived")]);
+        const bool isUnread = isTrue(values[kChatStateKeys("markedUnread")]);
+        const Json *autoDelete = values[kChatStateKeys("autoDelete")];
+        const int seconds = autoDelete ? parseAutoDeleteSeconds(*autoDelete) : 0;
+        // A null "isArchived" still says the list carries the state.
+        const bool saysArchived =
+            values[kChatStateKeys("isArchived")] || (!read.carriesState && chat.contains("isArchived"));
+        // Most chats carry none of the personal state: their ids are not
+        // read into text at all, as a long list has thousands of them.
+        if (!isArchived && !isUnread && seconds < 1) {
+            if (saysArchived && !read.carriesState)
+                read.carriesState = idValue->is_string() ? !idValue->get_ref<const std::string &>().empty()
+                                                         : !textForm(*idValue).isEmpty();
+            continue;
+        }
+        const QString id = textForm(*idValue);
         if (id.isEmpty())
             continue;
-        carriesState = carriesState || chat.contains("isArchived");
-        if (readFlag(chat, {"isArchived"}) && !archived.contains(id))
-            archived.push_back(id);
-        if (readFlag(chat, {"markedUnread"}) && !unread.contains(id))
-            unread.push_back(id);
-        const Json *autoDelete = field(chat, "autoDelete");
-        const int seconds = autoDelete ? parseAutoDeleteSeconds(*autoDelete) : 0;
+        read.carriesState = read.carriesState || saysArchived;
+        if (isArchived && !seenArchived.contains(id)) {
+            seenArchived.insert(id);
+            read.archived.push_back(id);
+        }
+        if (isUnread && !seenUnread.contains(id)) {
+            seenUnread.insert(id);
+            read.unread.push_back(id);
+        }
         if (seconds >= 1)
-            timers.emplace_back(id, seconds);
+            read.timers.emplace_back(id, seconds);
     }
+    return read;
+}
+
+void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
+                                  std::optional<quint64> listDigest)
+{
+    if (!accountId || accountId != m_accountId || !chats.is_array())
+        return;
+    // The same answer again (every refresh of an idle account) is not read again.
+    const bool again = listDigest && m_lastRead && m_lastRead->first == *listDigest;
+    ServerRead read = again ? m_lastRead->second : readServerChats(chats);
+    if (listDigest && !again)
+        m_lastRead.emplace(*listDigest, read);
     // A list whose chats never say whether they are archived carries no
     // personal state; an empty one does (everything is cleared).
-    if (!chats.empty() && !carriesState)
+    if (!chats.empty() && !read.carriesState)
         return;
     m_serverStateSeen = true;
-    if (asSet(archived) == asSet(m_archived) && asSet(unread) == asSet(m_unread) && asMap(timers) == asMap(m_timers))
+    if (asSet(read.archived) == asSet(m_archived) && asSet(read.unread) == asSet(m_unread) &&
+        asMap(read.timers) == asMap(m_timers))
         return;
-    m_archived = std::move(archived);
-    m_unread = std::move(unread);
-    m_timers = std::move(timers);
+    m_archived = std::move(read.archived);
+    m_unread = std::move(read.unread);
+    m_timers = std::move(read.timers);
     changed();
 }
 

@@ -38,8 +38,10 @@ public:
     // changes nothing.
     void load(const std::optional<QString> &accountId);
     // The server's chat list replaces the state, unless none of its chats
-    // says whether it is archived.
-    void applyServerChats(const std::optional<QString> &accountId, const Json &chats);
+    // says whether it is archived. `listDigest` (jsonDigest-based, of the
+    // whole list) lets an answer seen just before skip the reading.
+    void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
+                          std::optional<quint64> listDigest = std::nullopt);
     // Absent on success, else the text to show; the state is back as it was.
     QCoro::Task<std::optional<QString>> setArchived(QString chatId, bool archived);
     QCoro::Task<std::optional<QString>> setUnread(QString chatId, bool unread);
@@ -52,6 +54,13 @@ public:
     static QString storageKey(const QString &accountId);
 
 private:
+    struct ServerRead {
+        QStringList archived;
+        QStringList unread;
+        std::vector<std::pair<QString, int>> timers;
+        bool carriesState = false;
+    };
+    static ServerRead readServerChats(const Json &chats);
     QCoro::Task<std::optional<QString>> commit(QString path, Json body, std::function<void()> apply,
                                                std::function<void()> rollback, bool put);
     void changed(bool save = true);
@@ -65,6 +74,7 @@ private:
     std::vector<std::pair<QString, int>> m_timers;
     qint64 m_revision = 0;
     bool m_serverStateSeen = false;
+    std::optional<std::pair<quint64, ServerRead>> m_lastRead; // by list digest
 };
 
 // The text for a failed small save: the server's "error" when its answer

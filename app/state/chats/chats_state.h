@@ -285,6 +285,8 @@ private:
     // large account sends the same thousands of chats again; a chat whose
     // map, messages and hidden state are as they were keeps its object
     // without being read and merged again.
+    // The last list answer's digest with each map's id and digest.
+    std::optional<std::pair<quint64, std::vector<std::pair<QString, quint64>>>> m_lastAnswer;
     struct LoadedChat {
         quint64 digest = 0;
         ChatPtr shown;

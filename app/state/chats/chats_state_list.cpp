@@ -13,6 +13,7 @@
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
 
+#include <bit>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QThread>
 
@@ -132,6 +133,14 @@ std::vector<quint64> digestChatMaps(const Json &list)
     return digests;
 }
 
+quint64 digestOfDigests(const std::vector<quint64> &digests)
+{
+    quint64 hash = 0xcbf29ce484222325ULL ^ digests.size();
+    for (quint64 digest : digests)
+        hash = (std::rotl(hash, 29) ^ digest) * 0x9e3779b97f4a7c15ULL;
+    return hash;
+}
+
 } // namespace
 
 ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest) const
@@ -164,15 +173,25 @@ void ChatsState::applyLoadedChats(const Json &list)
 {
     const QString userId = state().currentUserId();
     const std::vector<quint64> digests = digestChatMaps(list);
-    std::vector<std::pair<QString, quint64>> keys; // id and digest of each map, in list order
-    keys.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json &map = list[i];
-        const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
-        keys.emplace_back(id, id.isEmpty() ? 0 : digests[i]);
-        if (!id.isEmpty())
-            applyHistoryClearedAt(id, map);
+    const quint64 listDigest = digestOfDigests(digests);
+    // Id and digest of each map, in list order; the same answer as the last
+    // one (an idle account's refresh) keeps the ids already read.
+    const bool sameAnswer = m_lastAnswer && m_lastAnswer->first == listDigest && m_lastAnswer->second.size() == list.size();
+    std::vector<std::pair<QString, quint64>> keys;
+    if (sameAnswer) {
+        keys = m_lastAnswer->second;
+    } else {
+        keys.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Json &map = list[i];
+            const QString id = map.is_object() ? idToString(field(map, {"_id", "id"})) : QString();
+            keys.emplace_back(id, id.isEmpty() ? 0 : digests[i]);
+        }
+        m_lastAnswer.emplace(listDigest, keys);
     }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!keys[i].first.isEmpty())
+            applyHistoryClearedAt(keys[i].first, list[i]);
 
     state().markNetworkReachable();
     if (!state().isSocketConnected())
@@ -181,7 +200,7 @@ void ChatsState::applyLoadedChats(const Json &list)
     // The archived and marked-unread sets and the timers come with the list.
     const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional(userId);
     state().chatStates().load(account);
-    state().chatStates().applyServerChats(account, list);
+    state().chatStates().applyServerChats(account, list, listDigest);
 
     const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
         if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
@@ -241,10 +260,13 @@ void ChatsState::applyLoadedChats(const Json &list)
         chat = zeroUnreadWhenCleared(Chat::make(std::move(merged)));
     }
 
+    // Places in the answer, needed only to weigh removed and locally made chats.
     QHash<QString, qsizetype> freshAt;
-    freshAt.reserve(static_cast<qsizetype>(fresh.size()));
-    for (qsizetype i = 0; i < static_cast<qsizetype>(fresh.size()); ++i)
-        freshAt.insert(fresh[static_cast<std::size_t>(i)]->id, i);
+    if (!m_recentlyRemoved.isEmpty() || !m_locallyCreated.empty()) {
+        freshAt.reserve(static_cast<qsizetype>(fresh.size()));
+        for (qsizetype i = 0; i < static_cast<qsizetype>(fresh.size()); ++i)
+            freshAt.insert(fresh[static_cast<std::size_t>(i)]->id, i);
+    }
 
     const std::int64_t now = clock().nowMicros();
     const std::int64_t cutOff = now - std::chrono::duration_cast<std::chrono::microseconds>(kRemovedChatHold).count();
@@ -284,11 +306,20 @@ void ChatsState::applyLoadedChats(const Json &list)
     m_lastLoadAt = now;
     state().startHealthTimer();
 
-    QHash<QString, LoadedChat> loaded; // what this load shows, for the next one
-    loaded.reserve(static_cast<qsizetype>(keys.size()));
-    for (const auto &[id, digest] : keys)
-        if (!id.isEmpty())
-            loaded.insert(id, LoadedChat{.digest = digest});
+    // What this load shows, for the next one. When every chat was kept, the
+    // ids and digests are the previous load's: its entries are refreshed in
+    // place rather than a table of ten thousand built again.
+    QHash<QString, LoadedChat> loaded;
+    const bool refreshInPlace =
+        allReused && dropped.isEmpty() && static_cast<qsizetype>(keys.size()) == m_loadedChats.size();
+    if (refreshInPlace) {
+        loaded = std::move(m_loadedChats);
+    } else {
+        loaded.reserve(static_cast<qsizetype>(keys.size()));
+        for (const auto &[id, digest] : keys)
+            if (!id.isEmpty())
+                loaded.insert(id, LoadedChat{.digest = digest});
+    }
     for (std::size_t i = 0; i < m_chats.size(); ++i) {
         const ChatPtr &chat = m_chats[i];
         // A chat kept as it was keeps its blocked flag too.
@@ -310,6 +341,10 @@ void ChatsState::applyLoadedChats(const Json &list)
         entry->mergeInputs = m_mergeInputs;
         entry->open = state().isChatOpen(chat->id);
     }
+    if (refreshInPlace) // an answer naming one chat twice leaves another's entry behind
+        loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
+            return it->index >= m_chats.size() || m_chats[it->index] != it->shown;
+        });
     m_loadedChats = std::move(loaded);
 
     m_retryAttempt = 0;

@@ -8,6 +8,7 @@
 #include "l10n/tr.h"
 #include "models/chat.h"
 #include "models/message_markup.h"
+#include "models/record_json.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "storage/indexed_message_store.h"
@@ -34,17 +35,6 @@ QString entryId(const Json *value)
     if (value->is_object())
         return idToString(*value);
     return textForm(*value);
-}
-
-std::optional<qint64> integerOf(const Json *value)
-{
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (value->is_number())
-        return static_cast<qint64>(value->get<double>());
-    bool ok = false;
-    const qint64 parsed = textForm(*value).trimmed().toLongLong(&ok);
-    return ok ? std::optional(parsed) : std::nullopt;
 }
 
 std::optional<QString> optionalTextOf(const Json &source, const char *key)
@@ -239,8 +229,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
     std::optional<Json> systemMeta = mapOf("systemMeta");
     if (systemMeta)
         systemMeta->erase("gift");
-    const std::optional<qint64> viewDuration = integerOf(field(source, "viewDuration"));
-    const std::optional<qint64> selfDestruct = integerOf(field(source, "selfDestructDuration"));
+    const std::optional<qint64> viewDuration = numberOrIntegerText(field(source, "viewDuration"));
+    const std::optional<qint64> selfDestruct = numberOrIntegerText(field(source, "selfDestructDuration"));
     std::optional<Json> forwardedSource = mapOf("forwardedSource");
     if (!forwardedSource) {
         const QString sourceChatId = readText(source, {"chatId"});

@@ -15,6 +15,7 @@
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
+#include "models/record_json.h"
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
@@ -35,14 +36,7 @@ std::optional<qint64> viewsFrom(const std::optional<Json> &viewsMap, const QStri
 {
     if (!viewsMap || !viewsMap->is_object())
         return std::nullopt;
-    const Json *value = field(*viewsMap, messageId.toStdString().c_str());
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (value->is_number())
-        return static_cast<qint64>(value->get<double>());
-    bool ok = false;
-    const qint64 parsed = textForm(*value).trimmed().toLongLong(&ok);
-    return ok ? std::optional(parsed) : std::nullopt;
+    return numberOrIntegerText(field(*viewsMap, messageId.toStdString().c_str()));
 }
 
 bool hasReader(const std::optional<Json> &readBy, const QString &readerId)

@@ -264,6 +264,8 @@ public:
     void keepOffsetOnReactionChange(quint64 signature);
     bool isAtBottom() const { return m_isAtBottom; }
     int newMessagesBelow() const { return m_newMessagesBelow; }
+    // When the chat became the open one (wall micros).
+    qint64 openedAt() const { return m_openedAt; }
 
     // ---- what the list shows (chat_detail_screen_state_view_model.cpp)
     // Run by every build of the screen: the view model (kept while the
@@ -324,8 +326,8 @@ public:
     static constexpr Duration kTypingPreviewDelay = std::chrono::milliseconds(600);
     static constexpr qsizetype kLongTextLimit = 4000;
     // The input's focus as it changes; taking it closes the sticker panel
-    // and the bot keyboard.
-    void onComposerFocusChanged(bool focused);
+    // and the bot keyboard, unless the page gave it (on opening).
+    void onComposerFocusChanged(bool focused, bool closesPanels = true);
     void closeComposerPanels();
     // Replaces the whole composer text, the cursor after it.
     void insertComposerText(const QString &text);

@@ -139,11 +139,11 @@ void ChatDetailScreenState::cancelComposerTimers()
     m_draftSaveTimer.reset();
 }
 
-void ChatDetailScreenState::onComposerFocusChanged(bool focused)
+void ChatDetailScreenState::onComposerFocusChanged(bool focused, bool closesPanels)
 {
     if (m_disposed)
         return;
-    const bool closePanels = focused && (m_stickerPanelOpen || m_botKeyboardOpen);
+    const bool closePanels = focused && closesPanels && (m_stickerPanelOpen || m_botKeyboardOpen);
     if (focused == m_composerFocused && !closePanels)
         return;
     m_composerFocused = focused;

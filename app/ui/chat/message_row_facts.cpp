@@ -73,8 +73,12 @@ bool readByUser(const Message &message, const QString &userId)
 
 bool isSystemOrCallLogMessage(const Message &message)
 {
-    const QString type = message.type.trimmed().toLower();
-    return type == QLatin1String("system") || type == QLatin1String("call_log");
+    // Asked several times per row of every build: compared in place.
+    const QStringView type = QStringView(message.type).trimmed();
+    if (type.size() != 6 && type.size() != 8)
+        return false;
+    return type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0 ||
+           type.compare(QLatin1String("call_log"), Qt::CaseInsensitive) == 0;
 }
 
 BubbleSide messageBubbleSide(const Message &message, const QString &userId, bool channel)
@@ -101,11 +105,7 @@ MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::siz
     const Message &message = *item.message;
     facts.messageId = message.id;
     facts.stableKey = stableMessageKey(message);
-    if (!message.id.isEmpty())
-        facts.itemIds << message.id;
-    for (std::size_t i = 1; i < item.album.size(); ++i)
-        if (item.album[i] && !item.album[i]->id.isEmpty())
-            facts.itemIds << item.album[i]->id;
+    facts.itemIds = messageItemIds(message, item.album);
     const QString sender = messageSenderId(message);
     facts.isMine = !context.userId.isEmpty() && sender == context.userId;
     facts.systemRow = isSystemOrCallLogMessage(message);
@@ -145,6 +145,17 @@ MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::siz
     }
     facts.unreadDividerAbove = context.firstUnreadId && facts.itemIds.contains(*context.firstUnreadId);
     return facts;
+}
+
+QStringList messageItemIds(const Message &message, const std::vector<MessagePtr> &album)
+{
+    QStringList ids;
+    if (!message.id.isEmpty())
+        ids << message.id;
+    for (std::size_t i = 1; i < album.size(); ++i)
+        if (album[i] && !album[i]->id.isEmpty())
+            ids << album[i]->id;
+    return ids;
 }
 
 bool entranceTimeQualifies(const Message &message, qint64 openedAtMicros, qint64 nowMicros)

@@ -54,6 +54,10 @@ struct MessageRowFacts {
     bool unreadDividerAbove = false;
 };
 
+// The message and the rest of its album (the album's first picture is the
+// message itself), empty ids dropped: what choosing the row chooses.
+QStringList messageItemIds(const Message &message, const std::vector<MessagePtr> &album);
+
 // The facts of the message item at `index` of `items` (oldest first).
 MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::size_t index,
                                 const MessageRowContext &context);

@@ -26,7 +26,9 @@
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
 #include "ui/chat/message_row_actions.h"
+#include "ui/chat/message_row_chrome.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
 #include "models/message_markup.h"
@@ -47,12 +49,16 @@
 #include "utils/media_urls.h"
 
 #include <QtCore/QLocale>
+#include <cmath>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -65,6 +71,12 @@ QString keyOf(const ChatListItem &item)
     if (item.kind == ChatListItem::Kind::Date)
         return QStringLiteral("date:") + item.date.toString(Qt::ISODate);
     return stableMessageKey(*item.message);
+}
+
+// A page opened for good: nothing waits for what it returns.
+QCoro::Task<> withoutResult(QCoro::Task<std::optional<QVariant>> task)
+{
+    (void)co_await std::move(task);
 }
 
 } // namespace
@@ -111,7 +123,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // skeleton of a first load, or a status in its place.
     m_list = new MessageListView;
     m_renderer = std::make_unique<BubbleRowRenderer>();
-    m_list->setRenderer(m_renderer.get());
+    m_chrome = std::make_unique<MessageRowChrome>(*m_renderer, m_state.clock());
+    m_chrome->setRepaint([list = m_list] { list->viewport()->update(); });
+    m_list->setRenderer(m_chrome.get());
     m_linkPreviews = std::make_unique<LinkPagePreviewService>(m_state.clock());
     m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
     connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
@@ -125,6 +139,13 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             [this](const QString &key, const QString &, Qt::MouseButton button, QPoint globalPos) {
                 rowPressed(key, button, globalPos);
             });
+    m_gestures = new MessageRowGestures(*m_list, m_state.clock(), this);
+    // The selection mark's tooltip, ahead of the bubbles' own.
+    m_list->viewport()->installEventFilter(this);
+    connect(m_gestures, &MessageRowGestures::tapped, this, &ChatDetailScreen::rowTapped);
+    connect(m_gestures, &MessageRowGestures::longPressed, this, &ChatDetailScreen::rowLongPressed);
+    connect(m_gestures, &MessageRowGestures::doubleTapped, this,
+            [this](const QString &key, const QString &, QPoint globalPos) { rowDoubleTapped(key, globalPos); });
     // A new theme redraws every bubble in its colours.
     whenThemed(m_list, [this](QWidget *) { scheduleBuild(); });
     m_skeleton = new ChatSkeleton;
@@ -216,6 +237,14 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();
+        // The chat opens ready to type; without a composer the list takes
+        // the keys, so that no button wears the focus frame.
+        if (!m_composerBlock->isHidden()) {
+            m_openFocusPending = true;
+            composerField()->setFocus(Qt::OtherFocusReason);
+        } else {
+            (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
@@ -317,9 +346,14 @@ void ChatDetailScreen::applyBuild()
     // Links rest while messages are being selected.
     m_interactions->setLinksEnabled(!m_screen->selectionMode());
 
+    // Rows that come into view may enter while the user watches the newest end.
+    m_chrome->setEntranceGate(isVisible() && m_screen->isAtBottom() && m_messageAnimations &&
+                                  reducedMotionDuration(this, MessageRowChrome::kEntrance) > Duration::zero(),
+                              m_screen->openedAt());
+    const bool selectionMode = m_screen->selectionMode();
+
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
-    m_rowTargets.clear();
     // Records are immutable: a record seen before looks the same, a new one
     // gets a new serial (the weak pointer tells a reused address apart).
     QHash<const Message *, RecordSerial> serials;
@@ -367,7 +401,8 @@ void ChatDetailScreen::applyBuild()
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
             row.inputs.chatType = chatType;
-            row.inputs.selectionMode = m_screen->selectionMode();
+            row.inputs.selectionMode = selectionMode;
+            row.inputs.opensComments = !selectionMode && offersComments(message, chatType);
             row.inputs.groupedWithPrevious = facts.groupedWithOlder;
             row.inputs.groupedWithNext = facts.groupedWithNewer;
             row.inputs.sameSenderDayWithPrevious = facts.sameSenderDayAsOlder;
@@ -386,7 +421,6 @@ void ChatDetailScreen::applyBuild()
                                    ^ albumDigest ^ lookKey;
             rows.push_back({keyOf(item), revision});
             bubbleRows.push_back(std::move(row));
-            m_rowTargets.insert(rows.back().key, {facts.messageId, facts.itemIds, facts.systemRow});
             // The list runs newest first: the divider stands above the first
             // unread message, so it comes after it.
             if (facts.unreadDividerAbove) {
@@ -401,39 +435,136 @@ void ChatDetailScreen::applyBuild()
     m_building = false;
 }
 
+std::optional<ChatDetailScreen::RowTarget> ChatDetailScreen::rowTarget(const QString &key) const
+{
+    const std::optional<int> index = m_list->rowIndexOf(key);
+    const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
+    if (!row || !row->record)
+        return std::nullopt;
+    return RowTarget{row->record, messageItemIds(*row->record, row->album), isSystemOrCallLogMessage(*row->record)};
+}
+
+MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) const
+{
+    const ChatPtr chat = m_screen->currentChat();
+    const QString me = m_state.currentUserId();
+    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+    const bool selectionMode = m_screen->selectionMode();
+    const bool inlineSelection =
+        m_options ? m_options->readFlag(scope, ChatOption::inlineSelection) : chatOptionDefault(ChatOption::inlineSelection);
+    return {.chatId = m_selection.chatId,
+            .chatType = chat ? chat->type : QString(),
+            .selectionMode = selectionMode,
+            .textSelectable = inlineSelection && !selectionMode &&
+                              m_screen->textSelectMessageId() == target.message->id,
+            .blockedPrivateChat = chat && m_state.chats().isPrivateChatBlocked(chat.get()),
+            .systemRow = target.systemRow,
+            .isMember = chat && m_state.chats().isChatMember(chat.get()),
+            .canWrite = chat && m_state.chats().canSendToChat(chat.get()),
+            // Quick reactions come with the reactions' settings.
+            .quickReactionSet = false,
+            .doubleTapAction = m_options ? m_options->doubleTapAction(scope) : ChatDoubleTapAction::reaction};
+}
+
 void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos)
 {
-    const auto target = m_rowTargets.constFind(key);
-    if (target == m_rowTargets.cend() || !m_screen)
+    // The secondary button opens the actions where it was pressed, also in
+    // a blocked chat; never on system rows. The primary one waits for its
+    // release (a tap) or its hold (a long press).
+    if (button != Qt::RightButton || !m_screen)
         return;
-    const ChatPtr chat = m_screen->currentChat();
-    const MessageGestureContext context{
-        .chatId = m_selection.chatId,
-        .chatType = chat ? chat->type : QString(),
-        .selectionMode = m_screen->selectionMode(),
-        .textSelectable = m_screen->textSelectMessageId() == target->messageId,
-        .blockedPrivateChat = chat && m_state.chats().isPrivateChatBlocked(chat.get()),
-        .systemRow = target->systemRow,
-    };
-    if (button == Qt::RightButton) {
-        // The secondary button opens the actions where it was pressed, also
-        // in a blocked chat; never on system rows.
-        if (!target->systemRow && !target->messageId.isEmpty())
-            Q_EMIT messageActionsRequested(target->messageId, globalPos);
+    const std::optional<RowTarget> target = rowTarget(key);
+    if (target && !target->systemRow && !target->message->id.isEmpty())
+        Q_EMIT messageActionsRequested(target->message->id, globalPos);
+}
+
+void ChatDetailScreen::rowTapped(const QString &key, const QString &part, QPoint globalPos, bool withMouse)
+{
+    const std::optional<RowTarget> target = rowTarget(key);
+    if (!target || !m_screen)
+        return;
+    const MessageGestureContext context = gestureContext(*target);
+    // The mark chooses even where taps on the bubble do nothing.
+    if (part == MessageRowChrome::kMarkTarget) {
+        if (context.selectionMode && !context.systemRow)
+            m_screen->toggleSelectedItem(target->itemIds);
         return;
     }
-    if (button != Qt::LeftButton)
-        return;
-    switch (rowTapOutcome(context, true)) {
+    switch (rowTapOutcome(context, withMouse)) {
     case RowTapOutcome::toggleSelection:
         m_screen->toggleSelectedItem(target->itemIds);
         break;
     case RowTapOutcome::showActions:
-        Q_EMIT messageActionsRequested(target->messageId, globalPos);
+        Q_EMIT messageActionsRequested(target->message->id, globalPos);
         break;
     case RowTapOutcome::nothing:
         break;
     }
+}
+
+void ChatDetailScreen::rowLongPressed(const QString &key, const QString &part, QPoint globalPos)
+{
+    const std::optional<RowTarget> target = rowTarget(key);
+    if (!target || !m_screen)
+        return;
+    const MessageGestureContext context = gestureContext(*target);
+    // A held link offers its own actions.
+    if (!context.selectionMode && BubbleTarget::parse(part).kind == BubbleTarget::Kind::token)
+        return;
+    switch (rowLongPressOutcome(context)) {
+    case RowLongPressOutcome::toggleSelection:
+        m_screen->toggleSelectedItem(target->itemIds);
+        break;
+    case RowLongPressOutcome::startSelection:
+        m_screen->startSelectionWith(target->itemIds);
+        break;
+    case RowLongPressOutcome::showActions:
+        Q_EMIT messageActionsRequested(target->message->id, globalPos);
+        break;
+    case RowLongPressOutcome::nothing:
+        break;
+    }
+}
+
+void ChatDetailScreen::rowDoubleTapped(const QString &key, QPoint globalPos)
+{
+    const std::optional<RowTarget> target = rowTarget(key);
+    if (!target || !m_screen)
+        return;
+    if (const std::optional<ChatDoubleTapAction> action = doubleTapActionFor(*target->message, gestureContext(*target)))
+        Q_EMIT doubleTapActionRequested(target->message->id, *action, globalPos);
+}
+
+void ChatDetailScreen::openComments(const QString &messageId)
+{
+    if (messageId.isEmpty() || !m_screen)
+        return;
+    const ChatPtr chat = m_screen->currentChat();
+    if (chat && m_state.chats().isChatMember(chat.get())) {
+        Q_EMIT commentsRequested(m_selection.chatId, messageId);
+        return;
+    }
+    showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
+}
+
+void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &title)
+{
+    if (chatId.isEmpty() || chatId == m_selection.chatId)
+        return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    // Its back closes it when it is still on top.
+    auto opened = std::make_shared<QPointer<QWidget>>();
+    auto *page = new ChatDetailScreen(
+        m_state, {.chatId = chatId, .title = title}, true,
+        [navigator = QPointer<Navigator>(navigator), opened] {
+            if (navigator && *opened && navigator->top() == *opened)
+                navigator->pop();
+        },
+        nullptr, m_options);
+    *opened = page;
+    spawnDetached(withoutResult(navigator->push(page)));
 }
 
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)
@@ -749,6 +880,14 @@ RequestState requestStateOf(const Chat *chat, const QString &me)
     return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
 }
 
+// A bot chat waits for its start: the bot is not the user's and has not
+// been started, and nothing is being forwarded into it.
+bool botStartPendingOf(ChatDetailScreenState &screen)
+{
+    return screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() && !screen.botStarted() &&
+           !screen.forwardSession();
+}
+
 // The request card's stadium buttons: filled, outlined, or the danger
 // colour's text on a faint danger fill.
 class RequestAnswerButton : public QAbstractButton {
@@ -1052,27 +1191,30 @@ QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
 
 void ChatDetailScreen::placeFloatingCards()
 {
-    // Down to the newest: 16 px from the right, 56 above the composer (the
-    // selection's reserve in selection mode).
-    const bool selection = m_screen->selectionMode();
-    const double composer = m_screen->composerHeight();
-    const double reserve = selection ? 16 : (composer > 0 ? composer : 16);
+    // Down to the newest: 16 px from the right, 56 above the space the list
+    // keeps under its newest row.
     m_scrollDown->adjustSize();
     const QSize size = m_scrollDown->sizeHint();
     m_scrollDown->setGeometry(m_chatBody->width() - 16 - size.width(),
-                              m_chatBody->height() - int(56 + reserve) - size.height(), size.width(), size.height());
+                              m_chatBody->height() - int(56 + m_list->bottomInset()) - size.height(), size.width(),
+                              size.height());
     m_scrollDown->raise();
-    // The error under the bar, 12 px from the sides.
+    // The error and the request card under the header, 12 px from the sides.
     const int width = std::max(0, this->width() - 24);
-    m_sendError->setGeometry(12, kBarHeight + 8, width, m_sendError->heightForWidth(width) > 0
-                                                            ? m_sendError->heightForWidth(width)
-                                                            : m_sendError->sizeHint().height());
+    const int top = int(m_lengths.headerHeight) + 8;
+    const auto heightOf = [width](QWidget *card) {
+        return card->heightForWidth(width) > 0 ? card->heightForWidth(width) : card->sizeHint().height();
+    };
+    m_sendError->setGeometry(12, top, width, heightOf(m_sendError));
     m_sendError->raise();
-    // The request card under the bar, 12 px from the sides.
-    m_requestCard->setGeometry(12, kBarHeight + 8, width, m_requestCard->heightForWidth(width) > 0
-                                                              ? m_requestCard->heightForWidth(width)
-                                                              : m_requestCard->sizeHint().height());
+    m_requestCard->setGeometry(12, top, width, heightOf(m_requestCard));
     m_requestCard->raise();
+    // The list starts under the card: a measurement moving it by a pixel or
+    // more lays the page out again.
+    if (!m_requestCard->isHidden() && std::abs(m_requestCard->height() - m_requestCardHeight) >= 1) {
+        m_requestCardHeight = m_requestCard->height();
+        applyBodyContext();
+    }
     // The composer's actions float 11 px above the input's action dock.
     if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
         m_toolbar->adjustSize();
@@ -1080,6 +1222,55 @@ void ChatDetailScreen::placeFloatingCards()
         m_toolbar->move(top.x() - m_toolbar->width() / 2, top.y() - 11 - m_toolbar->height());
         m_toolbar->raise();
     }
+}
+
+ChatBodyInputs ChatDetailScreen::bodyInputs() const
+{
+    ChatDetailScreenState &screen = *m_screen;
+    const ChatPtr chat = screen.currentChat();
+    const RequestState request = requestStateOf(chat.get(), m_state.currentUserId());
+    const QString type = chat ? chat->type : QString();
+    ChatBodyInputs in;
+    in.isAssistantChat = type == QLatin1String("velmina_ai");
+    // The 60 px bar has no row of pinned messages or player yet.
+    in.hasHeaderRow = false;
+    in.composerText = screen.composer().text();
+    in.forwardSession = screen.forwardSession();
+    in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
+    in.editing = screen.editingMessage() != nullptr;
+    in.selectionMode = screen.selectionMode();
+    in.botStartPending = botStartPendingOf(screen);
+    in.needsJoin = (type == QLatin1String("group") || type == QLatin1String("channel")) &&
+                   !m_state.chats().isChatMember(chat.get());
+    in.requestPending = request.pending;
+    in.requestIncoming = request.incoming;
+    in.requestCardHeight = m_requestCardHeight;
+    in.measuredComposerHeight = screen.composerHeight();
+    return in;
+}
+
+void ChatDetailScreen::applyBodyContext()
+{
+    if (!m_screen || !m_composerArea)
+        return;
+    const ChatBodyInputs in = bodyInputs();
+    const ChatBodyContext next = chatBodyContext(in);
+    // Under the newest row: the reserve while choosing or before joining,
+    // else the composer (its estimate until measured); nothing while the
+    // composer area stands empty.
+    const double bottom = in.selectionMode || in.needsJoin ? next.listBottomReserve
+                          : m_composerArea->isHidden()    ? 0
+                                                          : next.composerSpace;
+    m_list->setBottomInset(bottom);
+    // Over its oldest rows the list leaves the request card its place.
+    const int top = in.requestPending ? int(std::lround(next.requestCardInset - next.headerHeight)) : 0;
+    if (m_chatBody->layout()->contentsMargins().top() != top)
+        m_chatBody->layout()->setContentsMargins(0, top, 0, 0);
+    const bool headerMoved = !m_lengthsApplied || next.headerHeight != m_lengths.headerHeight;
+    m_lengths = next;
+    m_lengthsApplied = true;
+    if (headerMoved || m_scrollDown->isVisible())
+        placeFloatingCards();
 }
 
 MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
@@ -1097,8 +1288,7 @@ bool ChatDetailScreen::applyComposerHeight(double height)
     if (!m_screen)
         return false;
     const bool moved = m_screen->reportComposerHeight(height);
-    // The list keeps room for the composer only while there is one.
-    m_list->setBottomInset(m_composerArea->isHidden() ? 0 : m_screen->composerHeight());
+    applyBodyContext();
     return moved;
 }
 
@@ -1111,8 +1301,7 @@ void ChatDetailScreen::syncComposer()
     const QString me = m_state.currentUserId();
     const bool notes = m_selection.chatId == QLatin1String("local_notes");
     const bool selection = screen.selectionMode();
-    const bool botStartPending = screen.botInfoLoaded() && screen.isBotChat() && !screen.botOwnedByMe() &&
-                                 !screen.botStarted() && !screen.forwardSession();
+    const bool botStartPending = botStartPendingOf(screen);
     const RequestState request = requestStateOf(chat.get(), me);
     const bool showsComposer = (chat || notes) && !botStartPending && !request.pending;
 
@@ -1149,7 +1338,11 @@ void ChatDetailScreen::syncComposer()
 
     static_cast<BotStartButton *>(m_botStart)->setBusy(screen.startingBot());
     m_botStart->setVisible(!selection && botStartPending);
+    const bool composerHadFocus = m_composerBlock->isAncestorOf(focusWidget());
     m_composerBlock->setVisible(!selection && showsComposer);
+    // Focus leaving with the composer goes to the list, not the next button.
+    if (composerHadFocus && m_composerBlock->isHidden())
+        m_list->setFocus(Qt::OtherFocusReason);
 
     // The status rows above the input.
     ComposerStatusInputs rowsIn;
@@ -1240,7 +1433,9 @@ void ChatDetailScreen::syncComposer()
     const std::optional<QString> error = m_state.sendError();
     if (error)
         m_sendErrorText->setText(*error);
-    m_sendError->setVisible(error.has_value());
+    // Over the chat only: the page that stands in for a chat it could not
+    // open says the error itself.
+    m_sendError->setVisible(error.has_value() && (chat || notes) && m_pages->currentIndex() == 0);
     placeFloatingCards();
 }
 
@@ -1287,8 +1482,28 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_input && watched == m_input->field() && m_screen &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        m_screen->onComposerFocusChanged(event->type() == QEvent::FocusIn);
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool in = event->type() == QEvent::FocusIn;
+        // The focus given on opening arrives with the window (or at once);
+        // a click or a key the user makes is theirs.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool given = in && std::exchange(m_openFocusPending, false) &&
+                           (reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason);
+        m_screen->onComposerFocusChanged(in, !given);
+    }
+    if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto hit = m_list->hitAt(help->pos());
+        if (hit && hit->target == MessageRowChrome::kMarkTarget) {
+            const std::optional<int> index = m_list->rowIndexOf(hit->key);
+            const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
+            QToolTip::showText(help->globalPos(),
+                               row && row->selected ? l10n::tr(QStringLiteral("Снять выбор"))
+                                                    : l10n::tr(QStringLiteral("Выбрать сообщение")),
+                               m_list->viewport());
+            return true;
+        }
+    }
     if (watched == m_composerArea && event->type() == QEvent::Resize) {
         applyComposerHeight(m_composerArea->height());
         placeFloatingCards();

@@ -6,7 +6,10 @@
 // the status rows and the message input, or the bot start). The header and
 // the panels of their own areas replace the minimal bar later.
 
+#include "models/message.h"
+#include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/chat_body_context.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/chat_open_requests.h"
@@ -40,11 +43,14 @@ class ComposerPositioned;
 class ComposerStatusRows;
 class LocalChatOptions;
 class LongTextCard;
+class MessageRowChrome;
+class MessageRowGestures;
 class MessageTextField;
 class RemovedChatRouteBoundary;
 class SmartMessageInput;
 struct ChatDetailBuild;
 struct ChatSnack;
+struct MessageGestureContext;
 
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
@@ -78,11 +84,24 @@ public:
     // list's reserve; false when nothing moved.
     bool applyComposerHeight(double height);
     ChatDetailScreenState &screenState() const { return *m_screen; }
+    MessageRowChrome &rowChrome() const { return *m_chrome; }
+    // The lengths the page was last laid out by.
+    const ChatBodyContext &bodyContext() const { return m_lengths; }
+    // A channel post's comments: its thread for a member, else the hint to
+    // join first.
+    void openComments(const QString &messageId);
+    // The chat a forwarded message came from, opened over this one.
+    void openForwardedChat(const QString &chatId, const QString &title);
 
 Q_SIGNALS:
     // The message's actions, asked for at the pointer (the actions menu
     // answers it).
     void messageActionsRequested(const QString &messageId, QPoint globalPos);
+    // A double tap's action on the message, at the pointer (the reaction
+    // and its burst land with the reactions).
+    void doubleTapActionRequested(const QString &messageId, ChatDoubleTapAction action, QPoint globalPos);
+    // A post's comment thread, opened by the thread screen.
+    void commentsRequested(const QString &chatId, const QString &messageId);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,6 +121,9 @@ private:
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
+    ChatBodyInputs bodyInputs() const;
+    // Works out the page's lengths and applies those that changed.
+    void applyBodyContext();
     QCoro::Task<> answerRequest(QString action);
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
@@ -161,14 +183,25 @@ private:
     LinkCardStore *m_linkCards = nullptr;
     std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
     BubbleInteractions *m_interactions = nullptr;
-    // What a press on a row needs of it, by row key, from the last build.
+    std::unique_ptr<MessageRowChrome> m_chrome;
+    MessageRowGestures *m_gestures = nullptr;
+    ChatBodyContext m_lengths;
+    bool m_lengthsApplied = false;
+    double m_requestCardHeight = 0; // measured; 0 until then
+    // The composer's focus given on opening closes no panel.
+    bool m_openFocusPending = false;
+    // What a press on a row needs of it, looked up when pressed.
     struct RowTarget {
-        QString messageId;
+        MessagePtr message;
         QStringList itemIds;
         bool systemRow = false;
     };
-    QHash<QString, RowTarget> m_rowTargets;
+    std::optional<RowTarget> rowTarget(const QString &key) const;
+    MessageGestureContext gestureContext(const RowTarget &target) const;
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
+    void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
+    void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
+    void rowDoubleTapped(const QString &key, QPoint globalPos);
     std::unique_ptr<ChatDetailScreenState> m_screen;
     bool m_attached = false;
     bool m_building = false;

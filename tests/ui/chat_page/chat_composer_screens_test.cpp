@@ -16,6 +16,7 @@
 #include "utils/safe_svg.h"
 
 #include <QtCore/QUrlQuery>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -348,6 +349,12 @@ TEST_F(ComposerScreensTest, AnIncomingMessageRequestAsksInPlaceOfTheComposerAndA
         auto *approve = card->findChild<QAbstractButton *>(QStringLiteral("message-request-approve"));
         ASSERT_NE(approve, nullptr);
         EXPECT_EQ(card->y(), ChatDetailScreen::kBarHeight + 8);
+        // The messages start 8 px under the card, however high it measured.
+        const QWidget *messages = p.findChild<QWidget *>(QStringLiteral("chat-messages-layer"));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return messages->mapTo(&p, QPoint()).y() == card->geometry().bottom() + 1 + 8;
+        })) << messages->mapTo(&p, QPoint()).y() << " under " << card->geometry().bottom();
+        EXPECT_DOUBLE_EQ(p.bodyContext().requestCardInset, 16 + ChatDetailScreen::kBarHeight + card->height());
         settle();
         saveScreenshot(root.get(), QStringLiteral("chat_message_request_%1_400_light").arg(incoming ? "in" : "out"));
         if (!incoming) {
@@ -368,6 +375,24 @@ TEST_F(ComposerScreensTest, AnIncomingMessageRequestAsksInPlaceOfTheComposerAndA
         EXPECT_TRUE(card->isVisible());
         root.reset();
     }
+}
+
+TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
+{
+    const ChatPtr chat = state->chats().chatById(kServerChat);
+    ASSERT_TRUE(chat);
+    Chat channel = *chat;
+    channel.type = QStringLiteral("channel");
+    channel.participants.clear();
+    channel.owner.reset();
+    channel.isMember = false;
+    state->chats().replaceChat(Chat::make(std::move(channel)));
+    auto &p = openPage(400, QStringLiteral("light"));
+    QSignalSpy opened(&p, &ChatDetailScreen::commentsRequested);
+    p.openComments(QStringLiteral("6650a1f0c0ffee00000b0009"));
+    EXPECT_EQ(opened.count(), 0);
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Вступите в канал, чтобы открыть комментарии"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/chat/chat_skeleton.h"
+#include "ui/chat/message_row_chrome.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QCursor>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
@@ -35,6 +37,19 @@ protected:
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         signInConnected(kAnna);
         runTask(chats().refreshChats());
+        // The offscreen pointer rests over the back button; pictures show
+        // the page without a hover.
+        QCursor::setPos(-100, -100);
+    }
+    // The picture once arrivals have entered (the test server's messages
+    // are newer than the test's clock, so they all enter).
+    void settledScreenshot(QWidget *widget, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        (void)widget->grab(); // rows are judged when first painted
+        clock.advance(MessageRowChrome::kEntrance);
+        QCoreApplication::processEvents();
+        saveScreenshot(widget, name);
     }
 };
 
@@ -116,7 +131,7 @@ TEST_F(ChatPageTest, OpensAChatShowsItsHistoryAndSends)
     ASSERT_TRUE(peer);
     EXPECT_FALSE(peer->isMine);
     EXPECT_EQ(peer->bubble.left(), BubbleLayouter::kSidePadding);
-    saveScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_bubbles_400"));
 
     // An empty field offers no send, and Enter in it sends nothing.
     const auto rowsBefore = page.list()->rows().size();
@@ -214,7 +229,7 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
         ASSERT_TRUE(processEventsUntil([&] { return badge->isVisible(); }));
         EXPECT_EQ(badge->text(), QString::number(page.screenState().newMessagesBelow()));
     }
-    saveScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_scrolled_up_400"));
     QTest::mouseClick(down, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return page.screenState().isAtBottom() && !down->isVisible(); }));
 
@@ -224,7 +239,7 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     EXPECT_EQ(page.sendErrorBanner()->findChild<QLabel *>(QStringLiteral("send-error-text"))->text(),
               QStringLiteral("Не удалось отправить сообщение"));
     EXPECT_EQ(page.sendErrorBanner()->y(), ChatDetailScreen::kBarHeight + 8);
-    saveScreenshot(&page, QStringLiteral("chat_page_send_error_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_send_error_400"));
     QTest::mouseClick(page.sendErrorBanner()->findChild<QToolButton *>(QStringLiteral("send-error-ok")), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !page.sendErrorBanner()->isVisible(); }));
     EXPECT_FALSE(state->sendError());
@@ -254,7 +269,7 @@ TEST_F(ChatPageTest, TheUnreadDividerStandsAboveTheOldestUnreadMessage)
     page.list()->layoutNow();
     const QRectF strip = page.list()->rowRect(int(divider));
     EXPECT_GT(strip.height(), 30) << "8 px, the text in its strip, 8 px";
-    saveScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_unread_divider_400"));
 }
 
 TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndChoosingToggles)
@@ -285,7 +300,7 @@ TEST_F(ChatPageTest, ALeftClickOpensNothingARightClickTheActionsAtThePointerAndC
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(page.screenState().selectedIds(), QSet<QString>{posted.last()});
     ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().rowAt(*page.list()->rowIndexOf(posted.last()))->selected; }));
-    saveScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
+    settledScreenshot(&page, QStringLiteral("chat_page_selected_row_400"));
     // Choosing hides the composer, so the list's reserve (and the row) moves.
     page.list()->layoutNow();
     QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, centreOf(posted.last()));
@@ -334,6 +349,8 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
         ASSERT_NE(retry, nullptr);
         // The bar stays so the user can go back.
         EXPECT_TRUE(page.backButton()->isVisible());
+        // The error is said once, on the page, not again in a banner over it.
+        EXPECT_FALSE(page.sendErrorBanner()->isVisible());
         QTest::mouseClick(retry, Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-body") == u"chat-not-found"; }));
     }
@@ -360,11 +377,34 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
 TEST_F(ChatPageTest, Screenshots)
 {
     installFontFallbacks(); // as the app's theme controller does
-    post(4);
+    const QStringList privatePosts = post(4);
+    post(3, kTeamChat);
+    // A channel of Boris's that Anna reads, and Dmitry asking to write to her.
+    const auto serverChat = [&](const Json &chat) {
+        return QString::fromStdString(control.post(QStringLiteral("/__test/chat"), chat)["chatId"].get<std::string>());
+    };
+    const QString channel = serverChat(Json{{"type", "channel"},
+                                            {"name", "Новости команды"},
+                                            {"owner", toStd(kBoris)},
+                                            {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}});
+    post(3, channel);
+    const QString dmitry = QStringLiteral("6650a1f0c0ffee0000000003");
+    const QString request = serverChat(
+        Json{{"type", "private"},
+             {"participants", Json::array({toStd(dmitry), toStd(kAnna)})},
+             {"messageRequest", Json{{"status", "pending"}, {"recipient", toStd(kAnna)}, {"requester", toStd(dmitry)}}}});
+    control.post(QStringLiteral("/__test/messages"),
+                 Json{{"chatId", toStd(request)}, {"senderId", toStd(dmitry)}, {"count", 1}});
+    const QString empty = serverChat(Json{{"type", "group"},
+                                          {"name", "Тихая группа"},
+                                          {"owner", toStd(kBoris)},
+                                          {"participants", Json::array({toStd(kBoris), toStd(kAnna), toStd(dmitry)})}});
+    runTask(chats().refreshChats());
     const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
-            const auto shoot = [&](const QString &chatId, const QString &name, auto &&ready) {
+            const auto shoot = [&](const QString &chatId, const QString &name, auto &&ready,
+                                   std::function<void(ChatDetailScreen &)> before = {}) {
                 QWidget host;
                 new ThemeScope(&host, VelminaTheme::build(key, AppColorPalette::classic()));
                 auto *page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис Петров")},
@@ -372,24 +412,54 @@ TEST_F(ChatPageTest, Screenshots)
                 host.resize(width, 640);
                 page->resize(host.size());
                 host.show();
+                if (before) {
+                    ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+                    before(*page);
+                }
                 ASSERT_TRUE(processEventsUntil([&] { return ready(*page); })) << name.toStdString();
-                saveScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
+                EXPECT_FALSE(page->backButton()->hasFocus()) << name.toStdString();
+                settledScreenshot(&host, QStringLiteral("chat_page_%1_%2_%3").arg(name).arg(width).arg(key));
             };
-            shoot(kServerChat, QStringLiteral("history"),
-                  [](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= 4; });
-            shoot(kTeamChat, QStringLiteral("empty"),
+            const auto rowsShown = [](std::size_t count) {
+                return [count](ChatDetailScreen &p) { return p.list()->isVisible() && p.list()->rows().size() >= count; };
+            };
+            shoot(kServerChat, QStringLiteral("history"), rowsShown(4));
+            shoot(kTeamChat, QStringLiteral("group"), rowsShown(3));
+            shoot(channel, QStringLiteral("channel"), rowsShown(3));
+            shoot(request, QStringLiteral("request"),
+                  [](ChatDetailScreen &p) {
+                      return p.messageRequestCard()->isVisible() && !p.screenState().initialLoading();
+                  });
+            shoot(
+                kServerChat, QStringLiteral("selection"),
+                [&](ChatDetailScreen &p) {
+                    const auto index = p.list()->rowIndexOf(privatePosts[2]);
+                    return index && p.bubbles().rowAt(*index)->selected;
+                },
+                [&](ChatDetailScreen &p) {
+                    p.screenState().setSelection(true, {privatePosts[2]});
+                    state->notifyChanged();
+                });
+            shoot(empty, QStringLiteral("empty"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty"; });
             shoot(unknown, QStringLiteral("not_found"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-body") == u"chat-not-found"; });
         }
     }
     // The skeleton alone: the page shows it only for the moment a first page loads.
-    for (const bool outgoing : {true, false}) {
-        ChatSkeleton skeleton(outgoing);
-        new ThemeScope(&skeleton, VelminaTheme::build(QStringLiteral("light"), AppColorPalette::classic()));
-        skeleton.resize(400, 640);
-        skeleton.show();
-        saveScreenshot(&skeleton, QStringLiteral("chat_page_skeleton_%1").arg(outgoing ? "own" : "channel"));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const int width : {400, 1200}) {
+            for (const bool outgoing : {true, false}) {
+                ChatSkeleton skeleton(outgoing);
+                new ThemeScope(&skeleton, VelminaTheme::build(key, AppColorPalette::classic()));
+                skeleton.resize(width, 640);
+                skeleton.show();
+                saveScreenshot(&skeleton, QStringLiteral("chat_page_skeleton_%1_%2_%3")
+                                              .arg(outgoing ? "own" : "channel")
+                                              .arg(width)
+                                              .arg(key));
+            }
+        }
     }
 }
 

@@ -155,6 +155,11 @@ TEST(MessageRowFacts, ASystemRowIsNeverSelected)
     const MessageRowFacts facts = firstRow(items, {.selectionMode = true, .selectedIds = {"s"}});
     EXPECT_TRUE(facts.systemRow);
     EXPECT_FALSE(facts.selected);
+    // The type is read trimmed and in any case; nothing else is a system row.
+    for (const auto &[type, system] : {std::pair{"CALL_LOG", true}, std::pair{"call_log\n", true},
+                                       std::pair{"systems", false}, std::pair{"text", false}, std::pair{"", false}})
+        EXPECT_EQ(isSystemOrCallLogMessage(*make({"m", 0, QStringLiteral("b"), QString::fromLatin1(type)})), system)
+            << type;
 }
 
 TEST(MessageRowFacts, TheKeyStaysWithTheEchoThroughTheServersCopy)

@@ -1,0 +1,144 @@
+#include "ui/chat/message_row_chrome.h"
+
+#include "models/message.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/message_row_facts.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+constexpr double kMarkInset = 12;
+constexpr Duration kFrame = std::chrono::milliseconds(16);
+
+double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
+} // namespace
+
+MessageRowChrome::MessageRowChrome(BubbleRowRenderer &bubbles, Clock &clock) : m_bubbles(bubbles), m_clock(clock) {}
+
+MessageRowChrome::~MessageRowChrome() = default;
+
+void MessageRowChrome::setEntranceGate(bool open, qint64 openedAtMicros)
+{
+    m_gateOpen = open;
+    m_openedAt = openedAtMicros;
+}
+
+double MessageRowChrome::entranceProgress(const QString &key) const
+{
+    const auto running = m_running.constFind(key);
+    if (running == m_running.cend())
+        return 1;
+    const double elapsed = double((m_clock.monotonic() - *running).count()) / double(kEntrance.count());
+    return std::clamp(elapsed, 0.0, 1.0);
+}
+
+void MessageRowChrome::judgeEntrance(int index, const QString &key)
+{
+    // Judged once, when the row is first seen.
+    if (key.isEmpty() || m_judged.contains(key))
+        return;
+    m_judged.insert(key);
+    const BubbleRow *row = m_bubbles.rowAt(index);
+    if (!m_gateOpen || !row || !row->record || row->isDate || row->isUnreadDivider)
+        return;
+    if (!entranceTimeQualifies(*row->record, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
+        return;
+    m_entered.insert(key);
+    m_running.insert(key, m_clock.monotonic());
+    if (!m_ticker)
+        m_ticker = m_clock.repeating(kFrame, [this] { tick(); });
+}
+
+void MessageRowChrome::tick()
+{
+    for (auto it = m_running.begin(); it != m_running.end();)
+        it = entranceProgress(it.key()) >= 1 ? m_running.erase(it) : std::next(it);
+    if (m_running.isEmpty())
+        m_ticker.reset();
+    if (m_repaint)
+        m_repaint();
+}
+
+QRectF MessageRowChrome::markRect(int index, const QRectF &row) const
+{
+    const BubbleRow *source = m_bubbles.rowAt(index);
+    if (!source || !source->record || source->isDate || source->isUnreadDivider || !source->inputs.selectionMode ||
+        isSystemOrCallLogMessage(*source->record))
+        return {};
+    // Centred on the row without the gap under it, on the side the bubble
+    // leaves free: the left for the user's own, the right for the rest.
+    const double height = std::max(kMarkSize, row.height() - source->bottomGap);
+    const bool trailing = source->inputs.isMine && source->inputs.chatType != QLatin1String("channel");
+    const double x = trailing ? row.left() + kMarkInset : row.right() - kMarkInset - kMarkSize;
+    return {x, row.top() + (height - kMarkSize) / 2, kMarkSize, kMarkSize};
+}
+
+double MessageRowChrome::measure(int index, const MessageListRow &row, int width)
+{
+    return m_bubbles.measure(index, row, width);
+}
+
+void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect)
+{
+    judgeEntrance(index, row.key);
+    const double progress = entranceProgress(row.key);
+    if (progress < 1) {
+        const BubbleRow *source = m_bubbles.rowAt(index);
+        const bool trailing = source && source->inputs.isMine && source->inputs.chatType != QLatin1String("channel");
+        const double x = easeOutCubic(progress);
+        // Full opacity at 70 % of the time.
+        painter.setOpacity(painter.opacity() * std::min(1.0, 1 - std::pow(1 - std::min(1.0, progress / 0.7), 2)));
+        const QPointF corner(trailing ? rect.right() : rect.left(), rect.bottom());
+        const double scale = 0.94 + 0.06 * x;
+        painter.translate(corner.x(), corner.y() + (1 - x) * 8);
+        painter.scale(scale, scale);
+        painter.translate(-corner.x(), -corner.y());
+    }
+    m_bubbles.paint(painter, index, row, rect);
+
+    const QRectF mark = markRect(index, rect);
+    if (mark.isEmpty())
+        return;
+    const BubbleRow *source = m_bubbles.rowAt(index);
+    const VelminaColors &colors = m_bubbles.environment().colors;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = mark.adjusted(0.75, 0.75, -0.75, -0.75);
+    if (source->selected) {
+        painter.setPen(QPen(colors.accent, 1.5));
+        painter.setBrush(colors.accent);
+        painter.drawEllipse(circle);
+        // A 14 px check.
+        QPainterPath check;
+        const QPointF c = mark.center();
+        check.moveTo(c + QPointF(-4.6, 0.2));
+        check.lineTo(c + QPointF(-1.4, 3.4));
+        check.lineTo(c + QPointF(4.8, -3.4));
+        painter.setPen(QPen(colors.onPrimary(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+    } else {
+        painter.setPen(QPen(colors.textSec, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle);
+    }
+    painter.restore();
+}
+
+std::vector<MessageRowHitTarget> MessageRowChrome::hitTargets(int index, const MessageListRow &row, const QRectF &rect)
+{
+    std::vector<MessageRowHitTarget> targets;
+    // The mark takes a finger-sized square around it.
+    if (const QRectF mark = markRect(index, rect); !mark.isEmpty())
+        targets.push_back({kMarkTarget, mark.adjusted(-9, -9, 9, 9)});
+    for (MessageRowHitTarget &target : m_bubbles.hitTargets(index, row, rect))
+        targets.push_back(std::move(target));
+    return targets;
+}
+
+} // namespace velmina

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the chat page draws around the bubble rows: the selection mark of
+// each message while messages are being chosen (a 22 px circle beside the
+// bubble, on the free side) and the entrance of a message that arrives
+// while the user watches the newest end (240 ms: it fades in, grows from
+// 94 % about its side's bottom corner and slides up 8 px).
+//
+// A row's entrance is decided the first time the row is painted, so a row
+// is judged once per page: the page's gate (shown, at the newest end,
+// animations on), a key, and the time rule of `entranceTimeQualifies`.
+
+#include "ui/chat/message_list_view.h"
+#include "utils/clock.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <functional>
+
+namespace velmina {
+
+class BubbleRowRenderer;
+
+class MessageRowChrome final : public MessageRowRenderer {
+public:
+    static constexpr Duration kEntrance = std::chrono::milliseconds(240);
+    static constexpr double kMarkSize = 22;
+    static inline const QString kMarkTarget = QStringLiteral("select-mark");
+
+    MessageRowChrome(BubbleRowRenderer &bubbles, Clock &clock);
+    ~MessageRowChrome() override;
+
+    // Whether rows painted from now on may enter, and the moment the chat
+    // was opened.
+    void setEntranceGate(bool open, qint64 openedAtMicros);
+    // Asked to repaint while entrances run.
+    void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
+    // Keys that have entered (each enters once per page).
+    const QSet<QString> &enteredKeys() const { return m_entered; }
+    // The entrance's progress of a row, 0 to 1; 1 when it has none.
+    double entranceProgress(const QString &key) const;
+    // The mark's rectangle in a row's rectangle; empty when it has none.
+    QRectF markRect(int index, const QRectF &row) const;
+
+    double measure(int index, const MessageListRow &row, int width) override;
+    void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
+    std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+
+private:
+    void judgeEntrance(int index, const QString &key);
+    void tick();
+
+    BubbleRowRenderer &m_bubbles;
+    Clock &m_clock;
+    bool m_gateOpen = false;
+    qint64 m_openedAt = 0;
+    QSet<QString> m_judged;
+    QSet<QString> m_entered;
+    QHash<QString, Duration> m_running; // key -> start on the monotonic clock
+    Timer m_ticker;
+    std::function<void()> m_repaint;
+};
+
+} // namespace velmina

@@ -1,0 +1,77 @@
+#include "ui/chat/message_row_gestures.h"
+
+#include "ui/chat/message_list_view.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPointingDevice>
+#include <QtWidgets/QApplication>
+
+namespace velmina {
+
+MessageRowGestures::MessageRowGestures(MessageListView &list, Clock &clock, QObject *parent)
+    : QObject(parent), m_list(list), m_clock(clock)
+{
+    list.viewport()->installEventFilter(this);
+}
+
+bool MessageRowGestures::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list.viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_hold.reset();
+        m_press.reset();
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        const auto hit = m_list.hitAt(mouse->position());
+        if (!hit)
+            break;
+        const QPointingDevice *device = mouse->pointingDevice();
+        m_press = Press{hit->key, hit->target, mouse->position(), mouse->globalPosition().toPoint(),
+                        !device || device->type() == QInputDevice::DeviceType::Mouse};
+        m_hold = m_clock.singleShot(kLongPress, [this] {
+            m_hold.reset();
+            if (!m_press || m_press->consumed)
+                return;
+            m_press->consumed = true;
+            const Press press = *m_press;
+            Q_EMIT longPressed(press.key, press.target, press.globalAt);
+        });
+        break;
+    }
+    case QEvent::MouseMove:
+        // A press that wanders off is a drag (the list's or a selection's).
+        if (m_press && !m_press->consumed &&
+            (static_cast<QMouseEvent *>(event)->position() - m_press->at).manhattanLength() >
+                QApplication::startDragDistance()) {
+            m_press->consumed = true;
+            m_hold.reset();
+        }
+        break;
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_hold.reset();
+        if (m_press)
+            m_press->consumed = true;
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        if (const auto hit = m_list.hitAt(mouse->position()))
+            Q_EMIT doubleTapped(hit->key, hit->target, mouse->globalPosition().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        m_hold.reset();
+        const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+        if (press && !press->consumed && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Q_EMIT tapped(press->key, press->target, press->globalAt, press->withMouse);
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velmina
