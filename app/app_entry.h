@@ -18,6 +18,12 @@ struct VelminaHostContext {
 };
 
 #define VELMINA_APP_ENTRY_SYMBOL "velmina_app_main"
+/* The one name the library exports. */
+#ifdef _WIN32
+#define VELMINA_APP_EXPORT __declspec(dllexport)
+#else
+#define VELMINA_APP_EXPORT __attribute__((visibility("default")))
+#endif
 typedef int (*VelminaAppMain)(const struct VelminaHostContext *context);
 
 #ifdef __cplusplus

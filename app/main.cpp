@@ -173,7 +173,7 @@ QCoro::Task<> loadGlassLook(AppProcess &p)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int velmina_app_main(const VelminaHostContext *context)
+extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *context)
 {
     // Without the host's messenger the app could not reach its window or
     // hear a second start: a host bug, refused rather than limped through.

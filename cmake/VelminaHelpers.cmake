@@ -37,6 +37,15 @@ function(velmina_add_test_area area)
   endif()
   set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMINA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+  if(WIN32)
+    # Cross-built: run under Wine (tests/CMakeLists.txt), all under "native".
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS};native" FIXTURES_REQUIRED windows_wine)
+    add_dependencies(velmina_windows_tests ${target})
+    # Qt's own translations: the Windows prefix has none; Debian's (the same
+    # Qt release) are read through Wine's Z: drive.
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/qt.conf"
+      "[Paths]\nPrefix=Z:${QT6_INSTALL_PREFIX}\nTranslations=Z:/usr/share/qt6/translations\n")
+  endif()
 endfunction()
 
 # velmina_add_bench(<name> SOURCES <files…> LIBS <libs…>)

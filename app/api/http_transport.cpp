@@ -1,13 +1,22 @@
 #include "api/http_transport.h"
 
+#include "api/tls_recheck.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
 
 namespace velmina {
 
@@ -41,6 +50,56 @@ QSslConfiguration sslConfigurationTrusting(const QList<QSslCertificate> &extra)
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(config.caCertificates() + extra);
     return config;
+}
+
+bool chainTrustedByOwnCas(const QList<QSslError> &errors, const QList<QSslCertificate> &peerChain,
+                          const QList<QSslCertificate> &cas, const QString &host)
+{
+    if (errors.isEmpty() || peerChain.isEmpty() || cas.isEmpty() || host.isEmpty())
+        return false;
+    for (const QSslError &error : errors) {
+        switch (error.error()) {
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::SelfSignedCertificateInChain:
+            break;
+        default:
+            return false;
+        }
+    }
+    const auto toX509 = [](const QSslCertificate &certificate) {
+        const QByteArray der = certificate.toDer();
+        const auto *data = reinterpret_cast<const unsigned char *>(der.constData());
+        return d2i_X509(nullptr, &data, der.size());
+    };
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    for (const QSslCertificate &ca : cas) {
+        if (X509 *certificate = toX509(ca)) {
+            X509_STORE_add_cert(store.get(), certificate);
+            X509_free(certificate);
+        }
+    }
+    std::unique_ptr<X509, decltype(&X509_free)> leaf(toX509(peerChain.front()), X509_free);
+    const auto freeStack = [](STACK_OF(X509) *stack) { sk_X509_pop_free(stack, X509_free); };
+    std::unique_ptr<STACK_OF(X509), decltype(freeStack)> intermediates(sk_X509_new_null(), freeStack);
+    for (qsizetype i = 1; i < peerChain.size(); ++i) {
+        if (X509 *certificate = toX509(peerChain[i]))
+            sk_X509_push(intermediates.get(), certificate);
+    }
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                           X509_STORE_CTX_free);
+    if (!store || !leaf || !intermediates || !context
+        || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1)
+        return false;
+    X509_VERIFY_PARAM *parameters = X509_STORE_CTX_get0_param(context.get());
+    X509_VERIFY_PARAM_set_purpose(parameters, X509_PURPOSE_SSL_SERVER);
+    const QByteArray name = host.toUtf8();
+    const bool named = QHostAddress().setAddress(host)
+        ? X509_VERIFY_PARAM_set1_ip_asc(parameters, name.constData()) == 1
+        : X509_VERIFY_PARAM_set1_host(parameters, name.constData(), static_cast<std::size_t>(name.size())) == 1;
+    return named && X509_verify_cert(context.get()) == 1;
 }
 
 QSslConfiguration sslConfigurationFromEnvironment()
@@ -265,6 +324,14 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (!reply)
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("The file to send cannot be read"), std::nullopt};
     watchdog.watch(reply.get());
+    {
+        QNetworkReply *raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::sslErrors, raw,
+                         [raw, cas = m_ssl.caCertificates(), host = job.url.host()](const QList<QSslError> &errors) {
+                             if (chainTrustedByOwnCas(errors, raw->sslConfiguration().peerCertificateChain(), cas, host))
+                                 raw->ignoreSslErrors(errors);
+                         });
+    }
     if (job.onSendProgress) {
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });

@@ -4,13 +4,19 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
+// C++/WinRT comes with the Windows SDK; mingw-w64 has no such headers, and a
+// build with it gets a centre that reports itself unavailable.
+#if __has_include(<winrt/Windows.UI.Notifications.h>)
+#define VELMINA_HAVE_TOASTS 1
 #include <winrt/Windows.Data.Xml.Dom.h>
 #include <winrt/Windows.Foundation.Collections.h>
 #include <winrt/Windows.Foundation.h>
 #include <winrt/Windows.UI.Notifications.h>
+#endif
 
 namespace velmina {
 
+#ifdef VELMINA_HAVE_TOASTS
 namespace {
 
 namespace wn = winrt::Windows::UI::Notifications;
@@ -129,5 +135,32 @@ std::unique_ptr<NotificationCenter> createSystemNotificationCenter()
 {
     return std::make_unique<ToastNotificationCenter>();
 }
+#else
+namespace {
+
+class UnavailableNotificationCenter final : public NotificationCenter {
+public:
+    QCoro::Task<bool> initialize(NotificationAppIdentity) override { co_return false; }
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return std::nullopt; }
+    QCoro::Task<> show(NotificationContent) override
+    {
+        throw NotificationUnavailable("this build has no toast notifications");
+        co_return;
+    }
+    QCoro::Task<> cancel(int) override
+    {
+        throw NotificationUnavailable("this build has no toast notifications");
+        co_return;
+    }
+    QCoro::Task<QList<int>> activeIds() override { co_return QList<int>(); }
+};
+
+} // namespace
+
+std::unique_ptr<NotificationCenter> createSystemNotificationCenter()
+{
+    return std::make_unique<UnavailableNotificationCenter>();
+}
+#endif
 
 } // namespace velmina

@@ -110,3 +110,12 @@ QString formatIsoDateTime(const DateTimeUs &value);
 std::optional<DateTimeUs> readDateTime(const Json &object, Keys keys);
 
 } // namespace velmina
+
+#ifdef Q_OS_WIN
+// Qt on Windows declares a QDebug stream for MSG without defining MSG: asking
+// whether a Json streams into QDebug (as every signal carrying one does) would
+// try Json's converting operator towards that incomplete type and not compile.
+class QDebug;
+template <>
+struct QTypeTraits::has_ostream_operator<QDebug, nlohmann::ordered_json, void> : std::false_type {};
+#endif

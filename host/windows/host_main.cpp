@@ -36,7 +36,7 @@ EngineProject ProjectBeside(const std::wstring &programPath, std::vector<std::st
     EngineProject project;
     project.assetsPath = data + kEngineAssetFolder;
     project.icuDataPath = data + L"icudtl.dat";
-    project.appLibraryPath = data + L"app.so";
+    project.appLibraryPath = data + L"app.dll";
     project.entrypointArguments = std::move(arguments);
     return project;
 }

@@ -79,7 +79,11 @@ TEST(AppPaths, InsideChecksResolveTheRealPath)
     EXPECT_FALSE(paths.isInsideAppFolders(paths.dataFile(QStringLiteral("../../etc/passwd"))));
     EXPECT_FALSE(paths.isInsideAppFolders(dir.path() + QStringLiteral("/data-other/x")));
     EXPECT_TRUE(QFileInfo(paths.tempDir()).isDir());
+#ifndef Q_OS_WIN
+    // Windows keeps others out by the profile folder's access list, which
+    // permission bits do not show.
     EXPECT_EQ(QFileInfo(paths.tempDir()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+#endif
 }
 
 } // namespace

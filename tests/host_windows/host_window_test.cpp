@@ -72,7 +72,7 @@ TEST_F(HostWindowFixture, TheProjectPointsIntoTheDataFolderBesideTheProgram)
 {
     auto window = createWindow(true);
     EXPECT_EQ(engine.log.project.icuDataPath, L"C:\\Velmina\\data\\icudtl.dat");
-    EXPECT_EQ(engine.log.project.appLibraryPath, L"C:\\Velmina\\data\\app.so");
+    EXPECT_EQ(engine.log.project.appLibraryPath, L"C:\\Velmina\\data\\app.dll");
     EXPECT_EQ(engine.log.project.entrypointArguments, std::vector<std::string>{"a"});
     EXPECT_EQ(ProjectBeside(L"Velmina.exe", {}).icuDataPath, L"data\\icudtl.dat");
 }

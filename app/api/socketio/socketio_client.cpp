@@ -1,6 +1,7 @@
 #include "api/socketio/socketio_client.h"
 
 #include "api/socketio/engineio_packet.h"
+#include "api/tls_recheck.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
@@ -141,7 +142,12 @@ void SocketIoClient::open()
     });
     QObject::connect(ws, &QWebSocket::disconnected, this, &SocketIoClient::onTransportClosed);
     QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &SocketIoClient::onTransportError);
-    QObject::connect(ws, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+    QObject::connect(ws, &QWebSocket::sslErrors, this, [this, ws, host = QUrl(url).host()](const QList<QSslError> &errors) {
+        if (chainTrustedByOwnCas(errors, ws->sslConfiguration().peerCertificateChain(),
+                                 m_options.ssl.caCertificates(), host)) {
+            ws->ignoreSslErrors(errors);
+            return;
+        }
         if (!errors.isEmpty())
             m_transportError = QStringLiteral("TLS: ") + errors.front().errorString();
     });

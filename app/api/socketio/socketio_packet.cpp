@@ -4,7 +4,9 @@
 
 #include <array>
 
+#ifdef VELMINA_HAVE_SIMDJSON
 #include <simdjson.h>
+#endif
 
 namespace velmina::socketio {
 
@@ -40,6 +42,7 @@ bool payloadFits(PacketType type, const Json &payload)
     return false;
 }
 
+#ifdef VELMINA_HAVE_SIMDJSON
 // Payloads up to this size are parsed by simdjson, several times faster than
 // nlohmann's own reader on the frames the service sends; its parser keeps
 // buffers as large as the largest text it read, so larger (rare) payloads go
@@ -85,9 +88,12 @@ Json toJson(simdjson::dom::element element)
     return Json(nullptr);
 }
 
+#endif
+
 // A parsed payload, or discarded when the text is not JSON.
 Json parsePayload(std::string_view body)
 {
+#ifdef VELMINA_HAVE_SIMDJSON
     if (body.size() <= kFastParseMaxBytes) {
         // One parser per thread: it keeps its buffers between frames.
         thread_local simdjson::dom::parser parser;
@@ -97,6 +103,7 @@ Json parsePayload(std::string_view body)
         // What simdjson refuses (numbers beyond its range among them) is
         // judged by nlohmann's reader, so both paths accept the same texts.
     }
+#endif
     return Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
 }
 

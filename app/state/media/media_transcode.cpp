@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef VELMINA_HAVE_LIBAV
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -331,3 +332,15 @@ bool MediaPreparationService::transcodeToMp4(const QString &source, const QStrin
 }
 
 } // namespace velmina
+#else
+// Built without FFmpeg (the Windows toolchain has none): no re-encode, so the
+// caller sends the original file.
+namespace velmina {
+
+bool MediaPreparationService::transcodeToMp4(const QString &, const QString &, bool)
+{
+    return false;
+}
+
+} // namespace velmina
+#endif

@@ -3,6 +3,9 @@
 
 #include "api_test_support.h"
 
+#include "api/tls_recheck.h"
+
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 
 using namespace velmina;
@@ -45,6 +48,41 @@ TEST_F(HttpTransportTest, TrustsTheExtraCertificatesNamedByTheEnvironmentAndNoth
     ASSERT_TRUE(answered.isResponse());
     EXPECT_EQ(answered.response().status, 200);
     EXPECT_EQ(answered.response().body, (Json{{"ok", true}}));
+}
+
+// The chain the test server presents, as a client that trusts it receives it.
+QList<QSslCertificate> testServerChain()
+{
+    QSslSocket socket;
+    socket.setSslConfiguration(TestServer::instance().sslConfiguration());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), TestServer::instance().port());
+    if (!socket.waitForEncrypted(10000))
+        return {};
+    return socket.peerCertificateChain();
+}
+
+// A backend that cannot use the configured CAs (schannel under Wine) reports
+// an unknown issuer; only that complaint is set aside, and only for a chain
+// that verifies against the list and the host's name.
+TEST_F(HttpTransportTest, OwnCaRecheckSetsAsideOnlyAnUnknownIssuerOfAChainThatVerifies)
+{
+    const QList<QSslCertificate> chain = testServerChain();
+    ASSERT_FALSE(chain.isEmpty());
+    const QList<QSslCertificate> ca = QSslCertificate::fromPath(TestServer::instance().caPath());
+    ASSERT_EQ(ca.size(), 1);
+    const QList<QSslError> unknownIssuer{QSslError(QSslError::UnableToGetIssuerCertificate, chain.front())};
+    const QString host = QStringLiteral("127.0.0.1");
+
+    EXPECT_TRUE(chainTrustedByOwnCas(unknownIssuer, chain, ca, host));
+    EXPECT_TRUE(chainTrustedByOwnCas(unknownIssuer, chain, ca, QStringLiteral("localhost")));
+    // Not the certificate's name; not our CA; another complaint beside it.
+    EXPECT_FALSE(chainTrustedByOwnCas(unknownIssuer, chain, ca, QStringLiteral("api.velmina.ru")));
+    EXPECT_FALSE(chainTrustedByOwnCas(unknownIssuer, chain, QSslConfiguration::systemCaCertificates(), host));
+    EXPECT_FALSE(chainTrustedByOwnCas({QSslError(QSslError::HostNameMismatch, chain.front())}, chain, ca, host));
+    EXPECT_FALSE(chainTrustedByOwnCas(unknownIssuer + QList<QSslError>{QSslError(QSslError::CertificateExpired,
+                                                                                 chain.front())},
+                                      chain, ca, host));
+    EXPECT_FALSE(chainTrustedByOwnCas({}, chain, ca, host));
 }
 
 TEST_F(HttpTransportTest, RefusesPlainHttpWithoutSending)

@@ -1,0 +1,34 @@
+# The folder that runs as it is: the program, app.dll in its data folder, the
+# Qt libraries and plugins the app uses, OpenSSL's and the mingw runtime's
+# DLLs. Qt finds its plugins in the program's folder (windeployqt's layout).
+set(VELMINA_WINDOWS_DEPLOY_DIR "${CMAKE_BINARY_DIR}/deploy" CACHE PATH "Where the runnable Windows folder is laid out")
+set(deploy "${VELMINA_WINDOWS_DEPLOY_DIR}")
+set(qt_prefix "${QT6_INSTALL_PREFIX}")
+set(qt_dlls Core Gui Widgets Network Svg Concurrent WebSockets)
+set(plugins platforms/qwindows platforms/qoffscreen platforms/qminimal
+  imageformats/qsvg imageformats/qjpeg imageformats/qgif imageformats/qico
+  iconengines/qsvgicon tls/qschannelbackend tls/qcertonlybackend styles/qwindowsvistastyle)
+set(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1 libcrypto-3-x64 libssl-3-x64)
+
+set(commands COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data")
+list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:Velmina>" "${deploy}/Velmina.exe")
+list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:app>" "${deploy}/data/app.dll")
+foreach(name ${qt_dlls})
+  list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "${qt_prefix}/bin/Qt6${name}.dll" "${deploy}/")
+endforeach()
+foreach(name ${runtime})
+  list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different "${qt_prefix}/bin/${name}.dll" "${deploy}/")
+endforeach()
+foreach(plugin ${plugins})
+  get_filename_component(folder "${plugin}" DIRECTORY)
+  list(APPEND commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/${folder}"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${qt_prefix}/plugins/${plugin}.dll" "${deploy}/${folder}/")
+endforeach()
+# Qt's own texts in Russian (the Windows prefix has no translations; Debian's
+# qt6-translations-l10n holds the same Qt release's), found through qt.conf.
+list(APPEND commands
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/translations"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/qt6/translations/qtbase_ru.qm "${deploy}/translations/"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/qt.conf" "${deploy}/")
+add_custom_target(velmina_deploy ALL ${commands} DEPENDS Velmina app VERBATIM)

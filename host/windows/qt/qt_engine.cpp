@@ -1,0 +1,177 @@
+#include "qt_engine.h"
+
+#include "app_entry.h"
+#include "host_text.h"
+#include "channel/queued_messenger.h"
+#include "platform/messenger_pump.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace velmina {
+
+namespace {
+
+// Follows the app's decisions about its window onto the host's frame: the
+// app shows and hides its root widget, the frame around it must go along.
+// The frame is learnt from the first top-level message the host offers; with
+// a platform that has no native windows ("-platform offscreen") the view is
+// never inside it, and the frame still follows.
+class FrameFollower : public QObject {
+public:
+    explicit FrameFollower(QWidget &view) : QObject(&view), view_(view) { view.installEventFilter(this); }
+
+    void setFrame(HWND frame)
+    {
+        if (frame_ || !frame)
+            return;
+        frame_ = frame;
+        // Qt must know the frame as the view's native parent, or it takes the
+        // view for a top-level window and places its pop-ups against the
+        // screen's corner.
+        if (GetParent(reinterpret_cast<HWND>(view_.winId())) == frame) {
+            frameWindow_ = QWindow::fromWinId(reinterpret_cast<WId>(frame));
+            view_.windowHandle()->setParent(frameWindow_);
+        }
+        if (view_.isVisible())
+            follow(true);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &view_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            follow(event->type() == QEvent::Show);
+        return false;
+    }
+
+private:
+    void follow(bool show)
+    {
+        if (frame_ && show != static_cast<bool>(IsWindowVisible(frame_)))
+            ShowWindow(frame_, show ? SW_SHOWNORMAL : SW_HIDE);
+    }
+
+    QWidget &view_;
+    HWND frame_ = nullptr;
+    QWindow *frameWindow_ = nullptr; // owned by the view's window, as its parent
+};
+
+// The host's main window on this thread: the frame the view was just put in.
+HWND hostFrame()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t name[64] = {};
+            if (GetClassNameW(window, name, 64) && std::wstring_view(name) == kWindowClass) {
+                *reinterpret_cast<HWND *>(result) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class QtViewController : public EngineViewController {
+public:
+    QtViewController(int width, int height, const EngineProject &project, int argc, char **argv)
+    {
+        view_ = std::make_unique<QWidget>();
+        view_->setAttribute(Qt::WA_NativeWindow);
+        view_->resize(width, height);
+        view_->winId();
+        follower_ = new FrameFollower(*view_);
+        pump_ = std::make_unique<MessengerPump>(messenger_);
+
+        // Beside the program's own folder, so that the Qt libraries beside
+        // the program are found as the library's dependencies.
+        library_ = LoadLibraryExW(project.appLibraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!library_) {
+            std::fprintf(stderr, "Velmina: cannot load the app library (error %lu)\n", GetLastError());
+            return;
+        }
+        const auto entry =
+            reinterpret_cast<VelminaAppMain>(reinterpret_cast<void *>(GetProcAddress(library_, VELMINA_APP_ENTRY_SYMBOL)));
+        if (!entry) {
+            std::fprintf(stderr, "Velmina: the app library has no entry point\n");
+            return;
+        }
+        const VelminaHostContext context{argc, argv, &messenger_.app(), view_.get()};
+        started_ = entry(&context) == 0;
+    }
+
+    ~QtViewController() override
+    {
+        // The app's widgets go with the view; the library stays loaded to the
+        // end of the process, as objects of its own still point into it.
+        follower_ = nullptr;
+        view_.reset();
+        pump_.reset();
+    }
+
+    bool hasEngine() const override { return started_; }
+    HWND viewWindow() const override { return reinterpret_cast<HWND>(view_->winId()); }
+    channel::BinaryMessenger &messenger() override { return messenger_.host(); }
+    // The app's native parts are linked into it: nothing to register.
+    void registerPlugins() override {}
+    std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT, WPARAM, LPARAM) override
+    {
+        follower_->setFrame(window);
+        return std::nullopt;
+    }
+    // Called once the host has put the view in its frame.
+    void forceRedraw() override
+    {
+        follower_->setFrame(hostFrame());
+        view_->update();
+    }
+    // Qt follows the system's font changes by itself.
+    void reloadSystemFonts() override {}
+
+private:
+    channel::QueuedMessenger messenger_;
+    std::unique_ptr<MessengerPump> pump_;
+    std::unique_ptr<QWidget> view_;
+    FrameFollower *follower_ = nullptr;
+    HMODULE library_ = nullptr;
+    bool started_ = false;
+};
+
+} // namespace
+
+struct QtEngine::Private {
+    Private(int &argc, char **argv) : application(argc, argv), argc(argc), argv(argv) {}
+    QApplication application;
+    int &argc;
+    char **argv;
+};
+
+QtEngine::QtEngine(int &argc, char **argv) : d_(std::make_unique<Private>(argc, argv)) {}
+
+QtEngine::~QtEngine() = default;
+
+std::unique_ptr<EngineViewController> QtEngine::createViewController(int width, int height,
+                                                                     const EngineProject &project)
+{
+    return std::make_unique<QtViewController>(width, height, project, d_->argc, d_->argv);
+}
+
+UINT QtEngine::dpiForMonitor(HMONITOR)
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+} // namespace velmina

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs a command with the local test server up: its origin and CA go to the
+# command in VELMINA_API_ORIGIN and VELMINA_EXTRA_CA (the CA as Wine sees the
+# file: the Linux file system is drive Z:).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+data="$(mktemp -d)"
+coproc SERVER { exec node "$root/tests/server/server.mjs" --data-dir "$data"; }
+trap 'kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$data"' EXIT
+read -r line <&"${SERVER[0]}"
+origin=$(node -e 'console.log(JSON.parse(process.argv[1]).origin)' "$line")
+ca=$(node -e 'console.log(JSON.parse(process.argv[1]).ca)' "$line")
+export VELMINA_API_ORIGIN="$origin" VELMINA_EXTRA_CA="Z:$ca"
+"$@" --with-server
