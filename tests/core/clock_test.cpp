@@ -1,6 +1,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "utils/async.h"
+#include "utils/debounced_timer.h"
 #include "utils/error_report.h"
 
 #include <gtest/gtest.h>
@@ -159,5 +160,70 @@ TEST(FakeClock, ASleepAfterTheClockEndedThrowsAtOnce)
         }
     }(clock, threw);
     EXPECT_TRUE(threw);
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST(DebouncedTimer, RunsOnceTheDelayAfterTheLastRestart)
+{
+    struct Case {
+        const char *name;
+        std::vector<Duration> restarts; // moments of the restarts, in order
+        std::vector<Duration> runs;
+    };
+    const std::vector<Case> cases{
+        {"one restart", {0ms}, {300ms}},
+        {"a burst", {0ms, 100ms, 250ms}, {550ms}},
+        {"a restart just before it would run", {0ms, 299ms}, {599ms}},
+        {"a restart once it ran", {0ms, 300ms}, {300ms, 600ms}},
+    };
+    for (const Case &c : cases) {
+        FakeClock clock;
+        std::vector<Duration> runs;
+        DebouncedTimer timer(clock, 300ms, [&] { runs.push_back(clock.monotonic()); });
+        for (const Duration at : c.restarts) {
+            clock.advance(at - clock.monotonic()); // what is due by then runs first
+            timer.restart();
+        }
+        clock.advance(2s);
+        EXPECT_EQ(runs, c.runs) << c.name;
+        EXPECT_FALSE(timer.isPending()) << c.name;
+        EXPECT_EQ(clock.pendingTimers(), 0) << c.name;
+    }
+}
+
+TEST(DebouncedTimer, CancelledOrDroppedItNeverRunsAndItsActionMayDropIt)
+{
+    FakeClock clock;
+    int runs = 0;
+    DebouncedTimer cancelled(clock, 300ms, [&] { ++runs; });
+    cancelled.restart();
+    clock.advance(100ms);
+    cancelled.restart();
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.isPending());
+    clock.advance(1s);
+    EXPECT_EQ(runs, 0);
+
+    // The owner of a per-chat save drops the entry from the action itself.
+    std::unique_ptr<DebouncedTimer> owned;
+    owned = std::make_unique<DebouncedTimer>(clock, 300ms, [&] {
+        ++runs;
+        owned.reset();
+    });
+    owned->restart();
+    clock.advance(200ms);
+    owned->restart();
+    clock.advance(1s);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(owned, nullptr);
+
+    // A restart from the action starts a new round.
+    DebouncedTimer again(clock, 300ms, [&] {
+        if (++runs == 2)
+            again.restart();
+    });
+    again.restart();
+    clock.advance(1s);
+    EXPECT_EQ(runs, 3);
     EXPECT_EQ(clock.pendingTimers(), 0);
 }

@@ -21,6 +21,7 @@
 #include "models/chat.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
+#include "utils/debounced_timer.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QHash>
@@ -262,6 +263,8 @@ private:
     qsizetype findEcho(const Message &message) const;
     void replaceListedChat(qsizetype index, ChatPtr chat);
     qsizetype indexOfChat(const QString &chatId) const;
+    // The coarse half of a version bump; the caller raises the named chats.
+    void raiseMessagesVersion();
     std::optional<Json> cachedPinnedPayload(const QString &chatId, const QString &messageId) const;
     IndexedMessageStore &store() const;
 
@@ -274,7 +277,7 @@ private:
     std::optional<SharedTask<bool>> m_refreshFuture;
     Timer m_retryTimer;
     int m_retryAttempt = 0;
-    Timer m_cacheSaveTimer;
+    DebouncedTimer m_cacheSave;
     std::optional<std::int64_t> m_lastLoadAt;
     QHash<QString, std::int64_t> m_recentlyRemoved;
     std::vector<std::pair<QString, ChatPtr>> m_locallyCreated;

@@ -47,7 +47,11 @@ bool isChatWithOnlyMe(const Chat &chat, const QString &userId)
 
 } // namespace
 
-ChatsState::ChatsState(AppState &state) : StateArea(state) {}
+ChatsState::ChatsState(AppState &state)
+    : StateArea(state)
+    , m_cacheSave(clock(), kCacheSaveDelay, [this] { saveChatsCache(); })
+{
+}
 
 ChatsState::~ChatsState() = default;
 
@@ -385,12 +389,10 @@ std::optional<QString> ChatsState::chatsCacheKey() const
 
 void ChatsState::scheduleChatsCacheSave()
 {
-    if (state().isDisposed() || !chatsCacheKey())
+    // Called for every stored message: the key's test builds no key.
+    if (state().isDisposed() || QStringView(state().currentUserId()).trimmed().isEmpty())
         return;
-    m_cacheSaveTimer = clock().singleShot(kCacheSaveDelay, [this] {
-        const Timer firing = std::move(m_cacheSaveTimer); // freed after this callback
-        saveChatsCache();
-    });
+    m_cacheSave.restart();
 }
 
 void ChatsState::saveChatsCache()
@@ -690,7 +692,7 @@ void ChatsState::clearAccount(bool deleteCache)
     m_refreshFuture.reset();
     m_retryTimer.reset();
     m_retryAttempt = 0;
-    m_cacheSaveTimer.reset();
+    m_cacheSave.cancel();
     m_lastLoadAt.reset();
     m_recentlyRemoved.clear();
     m_locallyCreated.clear();

@@ -8,6 +8,7 @@
 #include "state/messages/messages_state.h"
 #include "storage/indexed_message_store.h"
 
+#include <QtCore/QVarLengthArray>
 #include <algorithm>
 
 namespace velmina {
@@ -220,11 +221,11 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
     if (f < 0 && !message->id.startsWith(kTempPrefix))
         f = findEcho(*message);
     const bool isNew = e < 0 && f < 0;
-    QSet<QString> affected{chatId};
-    if (e >= 0)
-        affected.insert(messages[e]->chatId);
-    if (f >= 0)
-        affected.insert(messages[f]->chatId);
+    // Nearly always the message's own chat alone: no set to allocate.
+    QVarLengthArray<QString, 3> affected{chatId};
+    for (const qsizetype at : {e, f})
+        if (at >= 0 && !affected.contains(messages[at]->chatId))
+            affected.append(messages[at]->chatId);
 
     if (e >= 0)
         message = mergeWithStored(message, *messages[e]);
@@ -284,7 +285,9 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
     }
 
     refreshPinnedMessages(chatId);
-    bumpMessagesVersion(affected);
+    raiseMessagesVersion();
+    for (const QString &id : affected)
+        ++m_chatMessagesVersions[id];
     scheduleChatsCacheSave();
     touchChatMessages(chatId);
     for (const QString &id : affected)
@@ -373,11 +376,16 @@ void ChatsState::commitMessagesVersion()
 
 void ChatsState::bumpMessagesVersion(const QSet<QString> &chatIds)
 {
+    raiseMessagesVersion();
+    for (const QString &chatId : chatIds)
+        ++m_chatMessagesVersions[chatId];
+}
+
+void ChatsState::raiseMessagesVersion()
+{
     commitMessagesVersion();
     ++m_messagesVersion;
     m_committedMessagesVersion = m_messagesVersion;
-    for (const QString &chatId : chatIds)
-        ++m_chatMessagesVersions[chatId];
 }
 
 void ChatsState::touchChatMessages(const QString &chatId)

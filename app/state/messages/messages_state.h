@@ -15,6 +15,7 @@
 #include "models/user.h"
 #include "state/state_area.h"
 #include "utils/clock.h"
+#include "utils/debounced_timer.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QHash>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace velmina {
@@ -153,6 +155,8 @@ private:
     bool chatNeedsRefresh(const QString &chatId) const;
     bool historyReadable(const QString &chatId) const;
     bool isPendingUploadMessage(const Message &message) const;
+    // Hands the chat's newest messages to the warm cache (the 500 ms save).
+    void saveWarmCache(const QString &chatId);
     void forgetChat(const QString &chatId);
     QCoro::Task<> runChatHistory(QString chatId, Pending showHistoryAfter, StateArea::SessionStamp stamp);
 
@@ -170,7 +174,12 @@ private:
     QHash<QString, std::int64_t> m_historySyncedAt;
 
     // warm cache and trim
-    std::map<QString, Timer> m_warmCacheTimers;
+    struct WarmSave {
+        WarmSave(Clock &clock, std::function<void()> save) : timer(clock, kWarmSaveDelay, std::move(save)) {}
+        QString scope; // the account the latest change was made under
+        DebouncedTimer timer;
+    };
+    std::unordered_map<QString, WarmSave> m_warmCacheTimers;
     Timer m_storeTrimTimer;
 
     // open chat

@@ -44,26 +44,33 @@ bool MessagesState::isPendingUploadMessage(const Message &message) const
 
 void MessagesState::scheduleWarmCacheSave(const QString &chatId)
 {
-    const std::optional<QString> scope = accountCacheScope();
+    std::optional<QString> scope = accountCacheScope();
     if (!scope || chatId.isEmpty() || chatId == ChatsState::kLocalNotesId)
         return;
-    const QString remembered = *scope;
-    m_warmCacheTimers[chatId] = clock().singleShot(kWarmSaveDelay, [this, chatId, remembered] {
-        auto timer = std::move(m_warmCacheTimers[chatId]); // freed after this callback
-        m_warmCacheTimers.erase(chatId);
-        if (state().isDisposed() || accountCacheScope() != remembered)
-            return;
-        const ChatsState &chats = state().chats();
-        const MessageView view = state().messageStore().messagesOf(chatId);
-        MessageWarmCache::Messages newest;
-        for (qsizetype i = view.size() - 1; i >= 0 && static_cast<int>(newest.size()) < kWarmCacheMessages; --i) {
-            const MessagePtr &message = view[i];
-            if (message && worthCaching(chats, *message))
-                newest.push_back(message->toJson());
-        }
-        std::reverse(newest.begin(), newest.end());
-        state().warmCache().scheduleWrite(remembered, chatId, std::move(newest));
-    });
+    auto it = m_warmCacheTimers.find(chatId);
+    if (it == m_warmCacheTimers.end())
+        it = m_warmCacheTimers.try_emplace(chatId, clock(), [this, chatId] { saveWarmCache(chatId); }).first;
+    it->second.scope = std::move(*scope);
+    it->second.timer.restart();
+}
+
+void MessagesState::saveWarmCache(const QString &chatId)
+{
+    const auto entry = m_warmCacheTimers.find(chatId);
+    const QString remembered = entry->second.scope;
+    m_warmCacheTimers.erase(entry);
+    if (state().isDisposed() || accountCacheScope() != remembered)
+        return;
+    const ChatsState &chats = state().chats();
+    const MessageView view = state().messageStore().messagesOf(chatId);
+    MessageWarmCache::Messages newest;
+    for (qsizetype i = view.size() - 1; i >= 0 && static_cast<int>(newest.size()) < kWarmCacheMessages; --i) {
+        const MessagePtr &message = view[i];
+        if (message && worthCaching(chats, *message))
+            newest.push_back(message->toJson());
+    }
+    std::reverse(newest.begin(), newest.end());
+    state().warmCache().scheduleWrite(remembered, chatId, std::move(newest));
 }
 
 void MessagesState::scheduleStoreTrim()

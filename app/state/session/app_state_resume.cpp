@@ -176,6 +176,8 @@ void AppState::schedulePushedMessageSync(const QString &chatId, const QString &m
 
 void AppState::cancelMessageSyncTimers(const QString &chatId, const QString &messageId)
 {
+    if (m_pushedMessageSyncTimers.empty()) // nearly always: every stored message asks
+        return;
     m_pushedMessageSyncTimers.erase(syncKey(chatId, messageId));
     m_pushedMessageSyncTimers.erase(syncKey(chatId, QString()));
 }

@@ -4,9 +4,12 @@
 
 #include "chats_test_support.h"
 
+#include "state/messages/messages_state.h"
+
 namespace velmina::testing {
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 class MessageStoreTest : public ChatsTest {
@@ -189,6 +192,28 @@ TEST_F(MessageStoreTest, PerChatVersionsMoveOnlyForTheChatsTouched)
     chats().commitMessagesVersion();
     EXPECT_EQ(chats().messagesEpoch(), epoch + 1);
     EXPECT_EQ(chats().chatMessagesVersion(kChatG), 0);
+}
+
+TEST_F(MessageStoreTest, ABurstIsSavedOnceTheChatListAfter300MsAndTheChatAfter500MsFromItsLastMessage)
+{
+    clock.advance(seconds(1)); // the list load's own save is behind us
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    preferences.remove(key);
+    for (const char *id : {"s1", "s2", "s3"}) {
+        chats().storeMessage(message(soon(QString::fromLatin1(id), kChatB, kBoris, 0)));
+        clock.advance(milliseconds(250));
+    }
+    // The last message came 250 ms ago.
+    clock.advance(milliseconds(49));
+    EXPECT_FALSE(preferences.getString(key));
+    clock.advance(milliseconds(1));
+    ASSERT_TRUE(preferences.getString(key));
+    EXPECT_EQ(parseJson(preferences.getString(key)->toUtf8())->at("chats")[0]["lastMessage"]["_id"], "s3");
+    clock.advance(milliseconds(199));
+    EXPECT_TRUE(state->messages().warmSavePending(kChatB));
+    clock.advance(milliseconds(1));
+    EXPECT_FALSE(state->messages().warmSavePending(kChatB));
+    EXPECT_FALSE(state->messages().warmSavePending(kChatG));
 }
 
 } // namespace
