@@ -107,6 +107,8 @@ struct Frame {
     V3 envChroma;
     bool dark;
     std::array<float, 3> reflected; // the colour of the reflection
+    V2 contact;                     // the centre of the pointer's glow
+    float glowScale;
 };
 
 // Where a pixel lies against the shape: signed distance to the edge
@@ -216,14 +218,27 @@ Optics opticsAt(const Frame &f, const Edge &e)
     return o;
 }
 
-// The glass's colour at p (inside the shape) for its optics.
-QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Optics &o)
-{
-    // Past the crown nothing bends: the pixel itself is read, no filtering.
-    const V4 src = (o.bend.x == 0 && o.bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
-                                                     : bd.straight({p.x + o.bend.x, p.y + o.bend.y});
-    const float alpha = src.a;
+// The last glass colour worked out along a row. Neighbours often read the
+// same colour with the same optics (a flat backdrop, a side whose bend runs
+// along it), and then the colour is the same.
+struct ColourMemo {
+    bool valid = false;
+    V4 src;
+    float protection = 0, reflection = 0;
+    std::array<float, 3> col{};
 
+    // No value compared here is NaN or a negative zero, so == is identity.
+    bool holds(const V4 &c, const Optics &o) const
+    {
+        return valid && c.r == src.r && c.g == src.g && c.b == src.b && c.a == src.a
+            && o.protection == protection && o.reflection == reflection;
+    }
+};
+
+// The glass before the pointer's glow: the plain and the readable glass,
+// then the reflection.
+std::array<float, 3> glassColour(const Frame &f, const V4 &src, const Optics &o)
+{
     // Colour: the plain glass and the readable glass under labels.
     const float sL = lum(src);
     const float sc[3] = {src.r - sL, src.g - sL, src.b - sL};
@@ -242,13 +257,28 @@ QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Optics &o)
     }
     for (int i = 0; i < 3; ++i)
         col[i] += (1 - col[i]) * f.reflected[i] * o.reflection;
+    return {col[0], col[1], col[2]};
+}
+
+// The glass's colour at p (inside the shape) for its optics.
+QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Optics &o, ColourMemo *memo = nullptr)
+{
+    // Past the crown nothing bends: the pixel itself is read, no filtering.
+    const V4 src = (o.bend.x == 0 && o.bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
+                                                     : bd.straight({p.x + o.bend.x, p.y + o.bend.y});
+    const float alpha = src.a;
+    std::array<float, 3> col;
+    if (memo && memo->holds(src, o)) {
+        col = memo->col;
+    } else {
+        col = glassColour(f, src, o);
+        if (memo)
+            *memo = {true, src, o.protection, o.reflection, col};
+    }
 
     // The soft glow where the pointer touches.
     if (f.light > 0) {
-        const V2 contact{f.origin.x + f.extent.x * (f.pointer.x * 0.5f + 0.5f),
-                         f.origin.y + f.extent.y * (f.pointer.y * 0.5f + 0.5f)};
-        const float scale = std::max(1.4f * std::min(f.extent.x, f.extent.y), 1.0f);
-        const float g = len({(p.x - contact.x) / scale, (p.y - contact.y) / scale});
+        const float g = len({(p.x - f.contact.x) / f.glowScale, (p.y - f.contact.y) / f.glowScale});
         const float glow = std::exp(-3 * g * g) * f.light * 0.1f;
         for (float &v : col)
             v += (1 - v) * glow;
@@ -337,7 +367,7 @@ private:
 
 Frame frameFor(const Backdrop &bd, const LensUniforms &u)
 {
-    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}, {}, false, {}};
+    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}, {}, false, {}, {}, 0};
     f.origin = {float(u.origin.x()), float(u.origin.y())};
     f.extent = {float(u.extent.width()), float(u.extent.height())};
     f.half = {std::max(f.extent.x / 2, 0.5f), std::max(f.extent.y / 2, 0.5f)};
@@ -369,6 +399,9 @@ Frame frameFor(const Backdrop &bd, const LensUniforms &u)
     const float ec[3] = {f.envChroma.x, f.envChroma.y, f.envChroma.z};
     for (int i = 0; i < 3; ++i)
         f.reflected[i] = std::clamp(0.96f + 0.32f * ec[i], 0.78f, 1.0f);
+    f.contact = {f.origin.x + f.extent.x * (f.pointer.x * 0.5f + 0.5f),
+                 f.origin.y + f.extent.y * (f.pointer.y * 0.5f + 0.5f)};
+    f.glowScale = std::max(1.4f * std::min(f.extent.x, f.extent.y), 1.0f);
     return f;
 }
 
@@ -469,6 +502,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
         sides.emplace(f, area);
     const auto shadeRows = [&](std::pair<int, int> rows) {
         for (int y = rows.first; y < rows.second; ++y) {
+            ColourMemo memo;
             const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
             QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
             for (int x = area.left(); x <= area.right(); ++x) {
@@ -478,7 +512,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
                     continue;
                 }
                 const Optics o = sides->at(x - area.left(), y - area.top());
-                dst[x] = o.inside ? colourAt(bd, f, p, o) : src[x];
+                dst[x] = o.inside ? colourAt(bd, f, p, o, &memo) : src[x];
             }
         }
     };
