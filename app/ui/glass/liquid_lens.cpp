@@ -305,7 +305,7 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
 // component, follow the half of the box the pixel is in.
 class SideOptics {
 public:
-    SideOptics(const Frame &f, const QRect &area) : m_f(f), m_area(area)
+    SideOptics(const Frame &f, const QRect &area) : m_f(f)
     {
         const int w = area.width(), h = area.height();
         m_qx.resize(w);
@@ -359,7 +359,6 @@ private:
     }
 
     const Frame &m_f;
-    QRect m_area;
     std::vector<float> m_qx, m_qy;
     std::vector<float> m_dx[2], m_dy[2];
     std::vector<Optics> m_columns[2], m_rows[2];
