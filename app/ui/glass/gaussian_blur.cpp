@@ -10,8 +10,8 @@ namespace velmina {
 namespace {
 
 // Weights in 1/65536 that add up to exactly 65536, so a flat colour stays
-// the same colour.
-std::vector<quint32> kernelFor(double sigma, int radius)
+// the same colour. They are symmetric: tap radius - i equals tap radius + i.
+std::vector<float> kernelFor(double sigma, int radius)
 {
     std::vector<double> w(2 * radius + 1);
     double sum = 0;
@@ -26,7 +26,7 @@ std::vector<quint32> kernelFor(double sigma, int radius)
         total += fixed[i];
     }
     fixed[radius] += 65536 - total; // rounding goes to the centre tap
-    return fixed;
+    return std::vector<float>(fixed.begin(), fixed.end());
 }
 
 // The source index for every position from -radius to n + radius - 1,
@@ -42,34 +42,38 @@ std::vector<int> mirroredIndexes(int n, int radius)
     return out;
 }
 
-// One pass along lines of `length` pixels: `count` lines, pixels `step`
-// apart inside a line, lines `lineStep` apart.
-void blurLines(const quint32 *src, quint32 *dst, int count, int length, qsizetype step, qsizetype lineStep,
-               const std::vector<quint32> &kernel, const std::vector<int> &index)
+// Both passes work on whole lines of channel values (the four bytes of a
+// pixel side by side; every channel is blurred alike, so their order does not
+// matter) held as floats. Every product of a weight and a channel, and every
+// partial sum, is an integer below 255 x 65536 < 2^24, so float arithmetic is
+// exact: the result is the one integer sums would give, and the loops over a
+// line vectorise.
+//
+// out[i] = sum over taps t of kernel[t] x in[t][i], the symmetric taps
+// paired; n is a multiple of 4 (whole pixels), taken four at a time so that
+// the compiler turns each group into one vector operation.
+void weightedSum(float *__restrict out, const float *const *in, const std::vector<float> &kernel, qsizetype n)
 {
-    const int taps = int(kernel.size());
-    std::vector<quint32> line(index.size());
-    for (int l = 0; l < count; ++l) {
-        const quint32 *in = src + l * lineStep;
-        for (size_t k = 0; k < index.size(); ++k)
-            line[k] = in[index[k] * step];
-        quint32 *out = dst + l * lineStep;
-        for (int x = 0; x < length; ++x) {
-            quint64 a = 0, r = 0, g = 0, b = 0;
-            const quint32 *p = line.data() + x;
-            for (int t = 0; t < taps; ++t) {
-                const quint32 px = p[t];
-                const quint64 w = kernel[t];
-                a += w * (px >> 24);
-                r += w * ((px >> 16) & 0xff);
-                g += w * ((px >> 8) & 0xff);
-                b += w * (px & 0xff);
-            }
-            out[x * step] = quint32(((a + 32768) >> 16) << 24 | ((r + 32768) >> 16) << 16
-                                    | ((g + 32768) >> 16) << 8 | ((b + 32768) >> 16));
+    const int radius = int(kernel.size()) / 2;
+    const float centre = kernel[radius];
+    const float *__restrict mid = in[radius];
+    for (qsizetype i = 0; i < n; i += 4) {
+        for (int c = 0; c < 4; ++c)
+            out[i + c] = centre * mid[i + c];
+    }
+    for (int t = 0; t < radius; ++t) {
+        const float k = kernel[t];
+        const float *__restrict a = in[t];
+        const float *__restrict b = in[2 * radius - t];
+        for (qsizetype i = 0; i < n; i += 4) {
+            for (int c = 0; c < 4; ++c)
+                out[i + c] += k * (a[i + c] + b[i + c]);
         }
     }
 }
+
+// Rounds sums of weights in 1/65536 back to channel values.
+inline int rounded(float sum) { return int((sum + 32768.0f) * (1.0f / 65536.0f)); }
 
 } // namespace
 
@@ -77,19 +81,54 @@ QImage gaussianBlur(const QImage &image, double sigma)
 {
     if (image.isNull() || !(sigma > 0))
         return image;
-    QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width();
     const int h = src.height();
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
-    const std::vector<quint32> kernel = kernelFor(sigma, radius);
-    QImage tmp(w, h, QImage::Format_ARGB32_Premultiplied);
+    const std::vector<float> kernel = kernelFor(sigma, radius);
+    const qsizetype lineSize = qsizetype(w) * 4;
+
+    // Along the rows, into a float image: each row mirrored into a padded
+    // line, the taps then being that line shifted by whole pixels.
+    std::vector<float> rows(lineSize * h);
+    {
+        const std::vector<int> index = mirroredIndexes(w, radius);
+        std::vector<float> line(index.size() * 4);
+        std::vector<const float *> taps(kernel.size());
+        for (size_t t = 0; t < taps.size(); ++t)
+            taps[t] = line.data() + t * 4;
+        for (int y = 0; y < h; ++y) {
+            const uchar *in = src.constScanLine(y);
+            for (size_t k = 0; k < index.size(); ++k) {
+                const uchar *px = in + index[k] * 4;
+                for (int c = 0; c < 4; ++c)
+                    line[k * 4 + c] = px[c];
+            }
+            float *out = rows.data() + y * lineSize;
+            weightedSum(out, taps.data(), kernel, lineSize);
+            for (qsizetype i = 0; i < lineSize; i += 4) {
+                for (int c = 0; c < 4; ++c)
+                    out[i + c] = float(rounded(out[i + c]));
+            }
+        }
+    }
+
+    // Down the columns, a row at a time: the taps are whole rows.
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(image.devicePixelRatio());
-    const qsizetype stride = src.bytesPerLine() / 4;
-    blurLines(reinterpret_cast<const quint32 *>(src.constBits()), reinterpret_cast<quint32 *>(tmp.bits()), h, w, 1,
-              stride, kernel, mirroredIndexes(w, radius));
-    blurLines(reinterpret_cast<const quint32 *>(tmp.constBits()), reinterpret_cast<quint32 *>(out.bits()), w, h,
-              stride, 1, kernel, mirroredIndexes(h, radius));
+    const std::vector<int> index = mirroredIndexes(h, radius);
+    std::vector<const float *> taps(kernel.size());
+    std::vector<float> sum(lineSize);
+    for (int y = 0; y < h; ++y) {
+        for (size_t t = 0; t < taps.size(); ++t)
+            taps[t] = rows.data() + index[y + t] * lineSize;
+        weightedSum(sum.data(), taps.data(), kernel, lineSize);
+        uchar *dst = out.scanLine(y);
+        for (qsizetype i = 0; i < lineSize; i += 4) {
+            for (int c = 0; c < 4; ++c)
+                dst[i + c] = uchar(rounded(sum[i + c]));
+        }
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QtCore/QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace velmina {
@@ -50,7 +51,10 @@ inline float lum(const V4 &c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f *
 // edges, bilinear between pixel centres, then un-premultiplied.
 class Backdrop {
 public:
-    explicit Backdrop(const QImage &image) : m_image(image), m_w(image.width()), m_h(image.height()) {}
+    explicit Backdrop(const QImage &image)
+        : m_bits(image.constBits()), m_stride(image.bytesPerLine()), m_w(image.width()), m_h(image.height())
+    {
+    }
 
     V4 premultiplied(V2 p) const
     {
@@ -81,12 +85,13 @@ public:
 private:
     V4 at(int x, int y) const
     {
-        const QRgb px = reinterpret_cast<const QRgb *>(m_image.constScanLine(y))[x];
+        const QRgb px = reinterpret_cast<const QRgb *>(m_bits + y * m_stride)[x];
         constexpr float k = 1.0f / 255.0f;
         return {qRed(px) * k, qGreen(px) * k, qBlue(px) * k, qAlpha(px) * k};
     }
 
-    const QImage &m_image;
+    const uchar *m_bits;
+    qsizetype m_stride;
     int m_w, m_h;
 };
 
@@ -100,35 +105,68 @@ struct Frame {
     V2 lightDir;
     V4 env;
     V3 envChroma;
+    bool dark;
+    std::array<float, 3> reflected; // the colour of the reflection
+    V2 contact;                     // the centre of the pointer's glow
+    float glowScale;
 };
 
-QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
-{
-    const LensUniforms &u = f.u;
-    const V2 q{p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y};
-    float localRadius = std::min(f.half.x, f.half.y);
-    float distance;
+// Where a pixel lies against the shape: signed distance to the edge
+// (negative inside), the outward normal, and the corner radius there.
+struct Edge {
+    float distance = 0;
     V2 normal;
+    float localRadius = 0;
+};
+
+// The radius of the quadrant q lies in.
+inline float quadrantRadius(const LensUniforms &u, V2 q)
+{
+    return q.y < 0 ? (q.x < 0 ? u.radii[0] : u.radii[1]) : (q.x < 0 ? u.radii[3] : u.radii[2]);
+}
+
+Edge edgeAt(const Frame &f, V2 q)
+{
+    Edge e;
+    e.localRadius = std::min(f.half.x, f.half.y);
     if (f.circle) {
         const V2 qn{q.x / f.half.x, q.y / f.half.y};
-        distance = (len(qn) - 1) * std::min(f.half.x, f.half.y);
+        e.distance = (len(qn) - 1) * std::min(f.half.x, f.half.y);
         const V2 n{q.x / (f.half.x * f.half.x), q.y / (f.half.y * f.half.y)};
         const float l = std::max(len(n), 0.0001f);
-        normal = {n.x / l, n.y / l};
+        e.normal = {n.x / l, n.y / l};
     } else {
-        const float r = q.y < 0 ? (q.x < 0 ? u.radii[0] : u.radii[1]) : (q.x < 0 ? u.radii[3] : u.radii[2]);
-        localRadius = r;
+        const float r = quadrantRadius(f.u, q);
+        e.localRadius = r;
         const V2 d{std::fabs(q.x) - f.half.x + r, std::fabs(q.y) - f.half.y + r};
         const V2 corner{std::max(d.x, 0.0f), std::max(d.y, 0.0f)};
         const float cl = len(corner);
-        distance = cl + std::min(std::max(d.x, d.y), 0.0f) - r;
+        e.distance = cl + std::min(std::max(d.x, d.y), 0.0f) - r;
         V2 dir = cl > 0.0001f ? V2{corner.x / cl, corner.y / cl} : (d.x > d.y ? V2{1, 0} : V2{0, 1});
-        normal = {q.x < 0 ? -dir.x : dir.x, q.y < 0 ? -dir.y : dir.y};
+        e.normal = {q.x < 0 ? -dir.x : dir.x, q.y < 0 ? -dir.y : dir.y};
     }
-    if (distance > 0)
-        return unchanged;
+    return e;
+}
 
-    const float depth = std::max(-distance, 0.0f);
+// What the glass does at a pixel apart from the colour it reads there: the
+// bend, the crown's protection of labels and the reflection. It depends on
+// the pixel's edge alone.
+struct Optics {
+    bool inside = false;
+    V2 bend;
+    float protection = 0;
+    float reflection = 0;
+};
+
+Optics opticsAt(const Frame &f, const Edge &e)
+{
+    Optics o;
+    if (e.distance > 0)
+        return o;
+    o.inside = true;
+    const LensUniforms &u = f.u;
+    const V2 normal = e.normal;
+    const float depth = std::max(-e.distance, 0.0f);
     const float bevel = f.bevel;
     const float t = clamp01(depth / bevel);
     const float refraction = u.optics[1];
@@ -137,10 +175,9 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     const float bevelK = -6.75f * t * (1 - t) * (1 - t) * refraction * (1 + 0.06f * f.light) * f.strength;
     const V2 bevelBend{normal.x * bevelK, normal.y * bevelK};
     const float radiiSum = u.radii[0] + u.radii[1] + u.radii[2] + u.radii[3];
-    const float contour = (!f.circle && radiiSum < 0.5f) ? 1.6f * bevel : localRadius;
+    const float contour = (!f.circle && radiiSum < 0.5f) ? 1.6f * bevel : e.localRadius;
     const float crownWidth = std::max(std::min(0.95f * contour, 3 * bevel), 0.5f);
     const float c = clamp01(1 - depth / crownWidth);
-    V2 bend{0, 0};
     if (c > 0 || f.neutral < 1) {
         const float crownHeight = std::sqrt(std::max(1 - c * c, 0.0025f));
         const float slope = 0.72f * c / crownHeight;
@@ -158,32 +195,9 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
         const float dropK = 1 / std::max(-ray.z, 0.1f) * (0.32f + 0.68f * crownHeight) * refraction
             * (u.material[1] > 0.5f ? 2.25f : 1.75f) * (1 + 0.08f * f.light) * f.strength;
         const V2 dropBend{ray.x * dropK, ray.y * dropK};
-        bend = {mix(bevelBend.x, dropBend.x, f.neutral), mix(bevelBend.y, dropBend.y, f.neutral)};
+        o.bend = {mix(bevelBend.x, dropBend.x, f.neutral), mix(bevelBend.y, dropBend.y, f.neutral)};
     }
-    // Past the crown nothing bends: the pixel itself is read, no filtering.
-    const V4 src = (bend.x == 0 && bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
-                                                 : bd.straight({p.x + bend.x, p.y + bend.y});
-    const float alpha = src.a;
-
-    // Colour: the plain glass and the readable glass under labels.
-    const float sL = lum(src);
-    const V3 sC{src.r - sL, src.g - sL, src.b - sL};
-    const V3 &eC = f.envChroma;
-    const bool dark = u.material[0] > 0.5f;
-    const float labelL = dark ? std::min(sL, 0.34f) : std::max(sL, 0.59f);
-    const float adjusted = clamp01(3 * std::fabs(labelL - sL));
-    const float labelChroma = mix(1.18f, 0.72f, adjusted);
-    const float protection = smoothStep(0.3f * bevel, 1.55f * bevel, depth);
-    float col[3];
-    const float sc[3] = {sC.x, sC.y, sC.z};
-    const float ec[3] = {eC.x, eC.y, eC.z};
-    for (int i = 0; i < 3; ++i) {
-        const float plain = clamp01(sL + 1.12f * sc[i] + 0.035f * ec[i]);
-        float readable = clamp01(sL + 1.18f * sc[i] + 0.06f * ec[i]);
-        const float labelGlass = clamp01(labelL + sc[i] * labelChroma + 0.06f * ec[i]);
-        readable = mix(readable, labelGlass, protection);
-        col[i] = mix(plain, readable, f.neutral);
-    }
+    o.protection = smoothStep(0.3f * bevel, 1.55f * bevel, depth);
 
     // Rim light from the top left, leaning toward the pointer while lit.
     const float curved = refraction >= 0.001f ? 1.0f : 0.0f;
@@ -200,18 +214,71 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     const float neutralReflection = f.neutral > 0 && neutralDecay < 12
         ? std::exp(-neutralDecay) * (0.025f + 0.14f * topLight) * curved
         : 0.0f;
-    const float refl = mix(reflection, neutralReflection, f.neutral);
+    o.reflection = mix(reflection, neutralReflection, f.neutral);
+    return o;
+}
+
+// The last glass colour worked out along a row. Neighbours often read the
+// same colour with the same optics (a flat backdrop, a side whose bend runs
+// along it), and then the colour is the same.
+struct ColourMemo {
+    bool valid = false;
+    V4 src;
+    float protection = 0, reflection = 0;
+    std::array<float, 3> col{};
+
+    // No value compared here is NaN or a negative zero, so == is identity.
+    bool holds(const V4 &c, const Optics &o) const
+    {
+        return valid && c.r == src.r && c.g == src.g && c.b == src.b && c.a == src.a
+            && o.protection == protection && o.reflection == reflection;
+    }
+};
+
+// The glass before the pointer's glow: the plain and the readable glass,
+// then the reflection.
+std::array<float, 3> glassColour(const Frame &f, const V4 &src, const Optics &o)
+{
+    // Colour: the plain glass and the readable glass under labels.
+    const float sL = lum(src);
+    const float sc[3] = {src.r - sL, src.g - sL, src.b - sL};
+    const V3 &eC = f.envChroma;
+    const float ec[3] = {eC.x, eC.y, eC.z};
+    const float labelL = f.dark ? std::min(sL, 0.34f) : std::max(sL, 0.59f);
+    const float adjusted = clamp01(3 * std::fabs(labelL - sL));
+    const float labelChroma = mix(1.18f, 0.72f, adjusted);
+    float col[3];
     for (int i = 0; i < 3; ++i) {
-        const float reflected = std::clamp(0.96f + 0.32f * ec[i], 0.78f, 1.0f);
-        col[i] += (1 - col[i]) * reflected * refl;
+        const float plain = clamp01(sL + 1.12f * sc[i] + 0.035f * ec[i]);
+        float readable = clamp01(sL + 1.18f * sc[i] + 0.06f * ec[i]);
+        const float labelGlass = clamp01(labelL + sc[i] * labelChroma + 0.06f * ec[i]);
+        readable = mix(readable, labelGlass, o.protection);
+        col[i] = mix(plain, readable, f.neutral);
+    }
+    for (int i = 0; i < 3; ++i)
+        col[i] += (1 - col[i]) * f.reflected[i] * o.reflection;
+    return {col[0], col[1], col[2]};
+}
+
+// The glass's colour at p (inside the shape) for its optics.
+QRgb colourAt(const Backdrop &bd, const Frame &f, V2 p, const Optics &o, ColourMemo *memo = nullptr)
+{
+    // Past the crown nothing bends: the pixel itself is read, no filtering.
+    const V4 src = (o.bend.x == 0 && o.bend.y == 0) ? Backdrop::unpremultiply(bd.pixelAt(p))
+                                                     : bd.straight({p.x + o.bend.x, p.y + o.bend.y});
+    const float alpha = src.a;
+    std::array<float, 3> col;
+    if (memo && memo->holds(src, o)) {
+        col = memo->col;
+    } else {
+        col = glassColour(f, src, o);
+        if (memo)
+            *memo = {true, src, o.protection, o.reflection, col};
     }
 
     // The soft glow where the pointer touches.
     if (f.light > 0) {
-        const V2 contact{f.origin.x + f.extent.x * (f.pointer.x * 0.5f + 0.5f),
-                         f.origin.y + f.extent.y * (f.pointer.y * 0.5f + 0.5f)};
-        const float scale = std::max(1.4f * std::min(f.extent.x, f.extent.y), 1.0f);
-        const float g = len({(p.x - contact.x) / scale, (p.y - contact.y) / scale});
+        const float g = len({(p.x - f.contact.x) / f.glowScale, (p.y - f.contact.y) / f.glowScale});
         const float glow = std::exp(-3 * g * g) * f.light * 0.1f;
         for (float &v : col)
             v += (1 - v) * glow;
@@ -225,9 +292,81 @@ QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
     return qRgba(out[0], out[1], out[2], int(clamp01(alpha) * 255.0f + 0.5f));
 }
 
+QRgb shadeAt(const Backdrop &bd, const Frame &f, V2 p, QRgb unchanged)
+{
+    const Optics o = opticsAt(f, edgeAt(f, {p.x - f.origin.x - f.half.x, p.y - f.origin.y - f.half.y}));
+    return o.inside ? colourAt(bd, f, p, o) : unchanged;
+}
+
+// A rounded rectangle's optics, worked out once per row and column. Away
+// from the corner squares a pixel's edge is the nearest side, so its optics
+// are those of its column (left and right sides) or of its row (top and
+// bottom), in two forms each: the radius, and the sign of the normal's zero
+// component, follow the half of the box the pixel is in.
+class SideOptics {
+public:
+    SideOptics(const Frame &f, const QRect &area) : m_f(f)
+    {
+        const int w = area.width(), h = area.height();
+        m_qx.resize(w);
+        m_qy.resize(h);
+        for (int i = 0; i < w; ++i)
+            m_qx[i] = (area.left() + i + 0.5f) - f.origin.x - f.half.x;
+        for (int i = 0; i < h; ++i)
+            m_qy[i] = (area.top() + i + 0.5f) - f.origin.y - f.half.y;
+        // [upper or left half][index]
+        for (int half = 0; half < 2; ++half) {
+            m_dx[half].resize(w);
+            m_columns[half].resize(w);
+            for (int i = 0; i < w; ++i) {
+                const float qx = m_qx[i];
+                const float r = quadrantRadius(f.u, {qx, half ? -1.0f : 1.0f});
+                const float d = std::fabs(qx) - f.half.x + r;
+                m_dx[half][i] = d;
+                m_columns[half][i] = opticsAt(f, sideEdge(d, r, {qx < 0 ? -1.0f : 1.0f, half ? -0.0f : 0.0f}));
+            }
+            m_dy[half].resize(h);
+            m_rows[half].resize(h);
+            for (int i = 0; i < h; ++i) {
+                const float qy = m_qy[i];
+                const float r = quadrantRadius(f.u, {half ? -1.0f : 1.0f, qy});
+                const float d = std::fabs(qy) - f.half.y + r;
+                m_dy[half][i] = d;
+                m_rows[half][i] = opticsAt(f, sideEdge(d, r, {half ? -0.0f : 0.0f, qy < 0 ? -1.0f : 1.0f}));
+            }
+        }
+    }
+
+    // The optics of the pixel at (x, y) of the area, by index.
+    Optics at(int i, int j) const
+    {
+        const int upper = m_qy[j] < 0, left = m_qx[i] < 0;
+        const float dx = m_dx[upper][i], dy = m_dy[left][j];
+        if (dx > 0 && dy > 0) // a corner square: the edge is the arc
+            return opticsAt(m_f, edgeAt(m_f, {m_qx[i], m_qy[j]}));
+        return dx > dy ? m_columns[upper][i] : m_rows[left][j];
+    }
+
+private:
+    // The edge of a pixel whose nearest side is d - r away.
+    static Edge sideEdge(float d, float r, V2 normal)
+    {
+        Edge e;
+        e.distance = std::max(d, 0.0f) + std::min(d, 0.0f) - r;
+        e.normal = normal;
+        e.localRadius = r;
+        return e;
+    }
+
+    const Frame &m_f;
+    std::vector<float> m_qx, m_qy;
+    std::vector<float> m_dx[2], m_dy[2];
+    std::vector<Optics> m_columns[2], m_rows[2];
+};
+
 Frame frameFor(const Backdrop &bd, const LensUniforms &u)
 {
-    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}, {}};
+    Frame f{u, {}, {}, {}, false, 0, 0, 0, 0, {}, {}, {}, {}, false, {}, {}, 0};
     f.origin = {float(u.origin.x()), float(u.origin.y())};
     f.extent = {float(u.extent.width()), float(u.extent.height())};
     f.half = {std::max(f.extent.x / 2, 0.5f), std::max(f.extent.y / 2, 0.5f)};
@@ -255,6 +394,13 @@ Frame frameFor(const Backdrop &bd, const LensUniforms &u)
     }
     const float eL = lum(f.env);
     f.envChroma = {f.env.r - eL, f.env.g - eL, f.env.b - eL};
+    f.dark = u.material[0] > 0.5f;
+    const float ec[3] = {f.envChroma.x, f.envChroma.y, f.envChroma.z};
+    for (int i = 0; i < 3; ++i)
+        f.reflected[i] = std::clamp(0.96f + 0.32f * ec[i], 0.78f, 1.0f);
+    f.contact = {f.origin.x + f.extent.x * (f.pointer.x * 0.5f + 0.5f),
+                 f.origin.y + f.extent.y * (f.pointer.y * 0.5f + 0.5f)};
+    f.glowScale = std::max(1.4f * std::min(f.extent.x, f.extent.y), 1.0f);
     return f;
 }
 
@@ -321,24 +467,52 @@ namespace LiquidLens {
 
 QImage shade(const QImage &backdrop, const LensUniforms &u)
 {
-    QImage in = backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out = in.copy();
+    const QImage in = backdrop.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (in.isNull())
-        return out;
+        return in;
     const Backdrop bd(in);
     const Frame f = frameFor(bd, u);
     const QRect area = QRectF(u.origin, u.extent).toAlignedRect().intersected(in.rect());
     if (area.isEmpty())
-        return out;
+        return in;
+    // Every pixel of the area is written below; only those around it are
+    // copied (the lens usually covers the whole capture).
+    QImage out(in.size(), in.format());
+    out.setDevicePixelRatio(in.devicePixelRatio());
     const uchar *inBits = in.constBits();
-    uchar *outBits = out.bits(); // detached here, before the bands write into it
+    uchar *outBits = out.bits();
     const qsizetype stride = in.bytesPerLine();
+    Q_ASSERT(out.bytesPerLine() == stride);
+    for (int y = 0; y < in.height(); ++y) {
+        const uchar *from = inBits + y * stride;
+        uchar *to = outBits + y * stride;
+        if (y < area.top() || y > area.bottom()) {
+            std::memcpy(to, from, size_t(in.width()) * 4);
+            continue;
+        }
+        std::memcpy(to, from, size_t(area.left()) * 4);
+        const int right = area.right() + 1;
+        std::memcpy(to + right * 4, from + right * 4, size_t(in.width() - right) * 4);
+    }
+    // A rounded rectangle's optics come from its rows and columns but in
+    // the corners; a circle's are worked out for every pixel.
+    std::optional<SideOptics> sides;
+    if (!f.circle)
+        sides.emplace(f, area);
     const auto shadeRows = [&](std::pair<int, int> rows) {
         for (int y = rows.first; y < rows.second; ++y) {
+            ColourMemo memo;
             const QRgb *src = reinterpret_cast<const QRgb *>(inBits + y * stride);
             QRgb *dst = reinterpret_cast<QRgb *>(outBits + y * stride);
-            for (int x = area.left(); x <= area.right(); ++x)
-                dst[x] = shadeAt(bd, f, {x + 0.5f, y + 0.5f}, src[x]);
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const V2 p{x + 0.5f, y + 0.5f};
+                if (!sides) {
+                    dst[x] = shadeAt(bd, f, p, src[x]);
+                    continue;
+                }
+                const Optics o = sides->at(x - area.left(), y - area.top());
+                dst[x] = o.inside ? colourAt(bd, f, p, o, &memo) : src[x];
+            }
         }
     };
     // Every pixel is computed on its own, so bands of rows go to the thread
