@@ -5,8 +5,11 @@
 // broadcasts areas give them their real work; the session code only reads
 // whether something is live and is told of their changes.
 
+#include "models/channel_broadcast.h"
 #include "utils/clock.h"
+#include "utils/json.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <optional>
@@ -27,6 +30,10 @@ Q_SIGNALS:
     void changed();
 };
 
+// What the chat screens read of the broadcasts: the broadcasts known per
+// chat, the one the user takes part in, and whether its screen is shown.
+// The broadcasts area fills it from the socket; until then only the
+// setters below change it.
 class ChannelBroadcastService : public QObject {
     Q_OBJECT
 public:
@@ -34,20 +41,62 @@ public:
     bool isOnAir() const { return false; }
     // The chat whose broadcast is on the air; none while nothing is.
     std::optional<QString> liveChatId() const { return std::nullopt; }
+
+    // The user takes part in the media session of `currentBroadcast`.
+    bool joined() const { return m_joined; }
+    const std::optional<ChannelBroadcast> &currentBroadcast() const { return m_current; }
+    // The chat's broadcast while its status is "live"; none for a blank id.
+    std::optional<ChannelBroadcast> liveBroadcastForChat(const QString &chatId) const;
+    // Set while the broadcast screen is shown: the mini banner and the
+    // space kept for it give way to the screen.
+    bool screenVisible() const { return m_screenVisible; }
+    void setScreenVisible(bool visible);
+
+    // A broadcast as the server last described it.
+    void applyBroadcast(const ChannelBroadcast &broadcast);
+    // Takes part in `broadcast` (none leaves the session).
+    void setSession(std::optional<ChannelBroadcast> broadcast);
     void dispose() { disconnect(); }
 
 Q_SIGNALS:
     void changed();
+
+private:
+    QHash<QString, ChannelBroadcast> m_broadcastsByChat;
+    std::optional<ChannelBroadcast> m_current;
+    bool m_joined = false;
+    bool m_screenVisible = false;
 };
 
+// What the chat screens read of the group calls; the group calls area fills
+// it from the socket and its room.
 class GroupCallService : public QObject {
     Q_OBJECT
 public:
-    bool isConnected() const { return false; }
+    bool isConnected() const { return isRoomConnected(); }
+    bool isRoomConnected() const { return m_currentCall.has_value(); }
+    // The payload of the call the user is in ("id", "chatId", "status",
+    // "participants"); none while no room is connected.
+    const std::optional<Json> &currentCall() const { return m_currentCall; }
+    // The chat's call while its "status" is "active"; none for a blank id.
+    std::optional<Json> activeCallForChat(const QString &chatId) const;
+    bool screenVisible() const { return m_screenVisible; }
+    void setScreenVisible(bool visible);
+
+    // A chat's call as the server last described it.
+    void applyCall(const Json &call);
+    // Connects the room of `call` (none disconnects, which also forgets
+    // that the call's screen was shown).
+    void setRoom(std::optional<Json> call);
     void dispose() { disconnect(); }
 
 Q_SIGNALS:
     void changed();
+
+private:
+    QHash<QString, Json> m_activeCallsByChat;
+    std::optional<Json> m_currentCall;
+    bool m_screenVisible = false;
 };
 
 // ICE servers per account, kept on the wall clock.

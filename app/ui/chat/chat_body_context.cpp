@@ -1,5 +1,7 @@
 #include "ui/chat/chat_body_context.h"
 
+#include "services/call_services.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,25 @@ ChatBodyContext chatBodyContext(const ChatBodyInputs &in)
     out.composerSpace =
         in.measuredComposerHeight > 0 ? in.measuredComposerHeight + in.panelHeight : out.listBottomReserve;
     return out;
+}
+
+bool liveInChatOf(const ChannelBroadcastService &broadcasts, const GroupCallService &calls, const QString &chatId)
+{
+    std::optional<ChannelBroadcast> broadcast;
+    if (broadcasts.joined())
+        broadcast = broadcasts.currentBroadcast();
+    else if (!calls.isRoomConnected())
+        broadcast = broadcasts.liveBroadcastForChat(chatId);
+    const bool broadcastCounts = broadcast && broadcast->isLive() && !broadcasts.screenVisible();
+
+    std::optional<Json> call;
+    if (calls.isRoomConnected())
+        call = calls.currentCall();
+    else if (!broadcasts.joined())
+        call = calls.activeCallForChat(chatId);
+    const bool callCounts =
+        call && readText(*call, {"status"}) == QLatin1String("active") && !calls.screenVisible();
+    return broadcastCounts || callCounts;
 }
 
 } // namespace velmina

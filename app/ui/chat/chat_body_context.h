@@ -8,6 +8,9 @@
 
 namespace velmina {
 
+class ChannelBroadcastService;
+class GroupCallService;
+
 struct ChatBodyInputs {
     double topInset = 0;
     double bottomInset = 0;
@@ -52,5 +55,10 @@ struct ChatBodyContext {
 int composerEstimateLines(const QString &text);
 
 ChatBodyContext chatBodyContext(const ChatBodyInputs &in);
+
+// A live broadcast or an active group call of this chat is under way and
+// its own screen is not shown: the app-wide mini banner then sits under the
+// header. A session the user takes part in wins over the chat's own.
+bool liveInChatOf(const ChannelBroadcastService &broadcasts, const GroupCallService &calls, const QString &chatId);
 
 } // namespace velmina

@@ -96,9 +96,17 @@ void MessageListView::setBottomInset(double inset)
     scheduleLayout();
 }
 
+void MessageListView::setTopPadding(double padding)
+{
+    if (std::abs(padding - m_topPadding) < 0.01)
+        return;
+    m_topPadding = std::max(0.0, padding);
+    scheduleLayout();
+}
+
 double MessageListView::maxOffset() const
 {
-    return std::max(0.0, m_heights.total() - (viewport()->height() - m_bottomInset));
+    return std::max(0.0, m_heights.total() + m_topPadding - (viewport()->height() - m_bottomInset));
 }
 
 bool MessageListView::userScrolling() const { return verticalScrollBar()->isSliderDown(); }

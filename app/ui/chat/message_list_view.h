@@ -91,6 +91,9 @@ public:
     // Space kept free below the newest row (the composer floats over it).
     void setBottomInset(double inset);
     double bottomInset() const { return m_bottomInset; }
+    // Space kept above the oldest row once the list is scrolled to it.
+    void setTopPadding(double padding);
+    double topPadding() const { return m_topPadding; }
 
     // Lays out now instead of at the next event loop turn.
     void layoutNow();
@@ -163,6 +166,7 @@ private:
     int m_width = -1;
     double m_offset = 0;
     double m_cacheExtent = 200;
+    double m_topPadding = 0;
     double m_bottomInset = 0;
     bool m_hasPosition = false;
     bool m_layoutQueued = false;

@@ -15,6 +15,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/bubble_interactions.h"
+#include "services/call_services.h"
 #include "services/link_page_preview.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
@@ -232,6 +233,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_options = options;
     buildComposerArea();
     connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
+    // The mini banner of a live broadcast or call takes space at the list's top.
+    connect(&m_state.channelBroadcasts(), &ChannelBroadcastService::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(&m_state.groupCalls(), &GroupCallService::changed, this, &ChatDetailScreen::scheduleBuild);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
             m_input->keepFocus();
@@ -246,6 +250,8 @@ ChatDetailScreen::~ChatDetailScreen()
 {
     // Leaving the chat notifies the state; a page going away builds nothing.
     disconnect(&m_state, nullptr, this, nullptr);
+    disconnect(&m_state.channelBroadcasts(), nullptr, this, nullptr);
+    disconnect(&m_state.groupCalls(), nullptr, this, nullptr);
     if (m_screen)
         disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
@@ -1297,6 +1303,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.requestIncoming = request.incoming;
     in.requestCardHeight = m_requestCardHeight;
     in.measuredComposerHeight = screen.composerHeight();
+    in.liveInChat = liveInChatOf(m_state.channelBroadcasts(), m_state.groupCalls(), m_selection.chatId);
     return in;
 }
 
@@ -1313,6 +1320,9 @@ void ChatDetailScreen::applyBodyContext()
                           : m_composerArea->isHidden()    ? 0
                                                           : next.composerSpace;
     m_list->setBottomInset(bottom);
+    // The list starts under the header here, so of the padding over its
+    // oldest row only what lies below the header is the list's own.
+    m_list->setTopPadding(in.requestPending ? next.listTopPadding : next.listTopPadding - next.headerHeight);
     // Over its oldest rows the list leaves the request card its place.
     const int top = in.requestPending ? int(std::lround(next.requestCardInset - next.headerHeight)) : 0;
     if (m_chatBody->layout()->contentsMargins().top() != top)

@@ -1,5 +1,6 @@
 #include "ui/chat_state/chat_screen_test_support.h"
 
+#include "services/call_services.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "theme/text_style.h"
@@ -209,6 +210,28 @@ TEST_F(ChatPageTest, AComposerHeightChangeOfHalfAPixelOrLessMovesNothing)
     EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base);
     EXPECT_TRUE(page.applyComposerHeight(base + 0.6));
     EXPECT_DOUBLE_EQ(page.list()->bottomInset(), base + 0.6);
+}
+
+TEST_F(ChatPageTest, TheListKeeps58PxAtItsTopWhileThisChatIsLiveAndItsScreenIsNotShown)
+{
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    const auto topSettlesAt = [&](double padding) {
+        return processEventsUntil([&] { return page.list()->topPadding() == padding; });
+    };
+    EXPECT_TRUE(topSettlesAt(4));
+    ChannelBroadcast broadcast;
+    broadcast.id = QStringLiteral("b1");
+    broadcast.chatId = kServerChat;
+    ChannelBroadcastService &broadcasts = state->channelBroadcasts();
+    broadcasts.applyBroadcast(broadcast);
+    EXPECT_TRUE(topSettlesAt(58));
+    broadcasts.setScreenVisible(true);
+    EXPECT_TRUE(topSettlesAt(4));
+    broadcasts.setScreenVisible(false);
+    EXPECT_TRUE(topSettlesAt(58));
 }
 
 TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAndASendErrorShowsOverTheChat)

@@ -3,7 +3,10 @@
 
 #include "ui/chat/chat_body_context.h"
 
+#include "services/call_services.h"
+
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace velmina {
 namespace {
@@ -68,6 +71,77 @@ TEST(ChatBodyContext, ARequestCardInsetsTheListUntilMeasuredAndALiveBannerTakes5
     EXPECT_EQ(chatBodyContext({.isAssistantChat = true, .voicePlayerShown = true, .hasHeaderRow = true}).headerHeight,
               60 + 46);
     EXPECT_EQ(chatBodyContext({.topInset = 20, .chromeBlurred = true}).bodyTopClip, 20);
+}
+
+TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
+{
+    const auto broadcastOf = [](const QString &chatId, const QString &status) {
+        ChannelBroadcast broadcast;
+        broadcast.id = QStringLiteral("b-") + chatId;
+        broadcast.chatId = chatId;
+        broadcast.status = status;
+        return broadcast;
+    };
+    const auto callOf = [](const QString &chatId, const char *status) {
+        return Json{{"id", "g-" + chatId.toStdString()}, {"chatId", chatId.toStdString()}, {"status", status}};
+    };
+    struct Case {
+        const char *name;
+        std::function<void(ChannelBroadcastService &, GroupCallService &)> setUp;
+        bool live;
+    };
+    const QString here = QStringLiteral("c1");
+    const QString other = QStringLiteral("c2");
+    const Case cases[] = {
+        {"nothing", [](auto &, auto &) {}, false},
+        {"this chat's live broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(here, "live")); }, true},
+        {"an ended broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(here, "ended")); }, false},
+        {"another chat's broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(other, "live")); }, false},
+        {"the broadcast's screen shown",
+         [&](auto &b, auto &) {
+             b.applyBroadcast(broadcastOf(here, "live"));
+             b.setScreenVisible(true);
+         },
+         false},
+        {"joined to another chat's broadcast",
+         [&](auto &b, auto &) { b.setSession(broadcastOf(other, "live")); }, true},
+        {"joined elsewhere hides this chat's call",
+         [&](auto &b, auto &c) {
+             b.setSession(broadcastOf(other, "ended"));
+             c.applyCall(callOf(here, "active"));
+         },
+         false},
+        {"this chat's active call", [&](auto &, auto &c) { c.applyCall(callOf(here, "active")); }, true},
+        {"this chat's ended call", [&](auto &, auto &c) { c.applyCall(callOf(here, "ended")); }, false},
+        {"in a call elsewhere, its banner over this chat's broadcast",
+         [&](auto &b, auto &c) {
+             b.applyBroadcast(broadcastOf(here, "live"));
+             c.setRoom(callOf(other, "active"));
+         },
+         true},
+        {"in a call elsewhere with its screen shown",
+         [&](auto &b, auto &c) {
+             b.applyBroadcast(broadcastOf(here, "live"));
+             c.setRoom(callOf(other, "active"));
+             c.setScreenVisible(true);
+         },
+         false},
+        {"a disconnect forgets the call's screen",
+         [&](auto &, auto &c) {
+             c.setRoom(callOf(here, "active"));
+             c.setScreenVisible(true);
+             c.setRoom(std::nullopt);
+             c.applyCall(callOf(here, "active"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelBroadcastService broadcasts;
+        GroupCallService calls;
+        c.setUp(broadcasts, calls);
+        EXPECT_EQ(liveInChatOf(broadcasts, calls, here), c.live);
+    }
 }
 
 } // namespace

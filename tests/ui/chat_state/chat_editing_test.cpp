@@ -232,7 +232,7 @@ TEST_F(EditingTest, AForwardCommentOfAThousandCharactersGoesOneMoreDoesNot)
     for (const int length : {1001, 1000}) {
         ChatDetailScreenParams params{.chatId = kTeamChat, .title = QStringLiteral("Группа")};
         params.forwardMessages = {state->messageStore().byId(ids.front())};
-        params.forwardComment = QString(length, QLatin1Char('к'));
+        params.forwardComment = QString(length, QChar(u'к'));
         screen.reset();
         auto &s = open(params);
         runTask(s.sendForwardDraft());

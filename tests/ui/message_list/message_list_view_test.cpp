@@ -124,6 +124,21 @@ TEST_F(ListFixture, NewestRowSitsAtTheBottomAboveTheInset)
     EXPECT_DOUBLE_EQ(view.offset(), 0);
 }
 
+TEST_F(ListFixture, TheOldestRowKeepsTheTopPaddingOnceScrolledToIt)
+{
+    for (const double padding : {4.0, 58.0}) {
+        SCOPED_TRACE(padding);
+        view.setTopPadding(padding);
+        view.jumpTo(1e9);
+        view.layoutNow();
+        EXPECT_DOUBLE_EQ(rectOf(QStringLiteral("m0")).top(), padding);
+    }
+    // Back at the newest end nothing moved.
+    view.jumpTo(0);
+    view.layoutNow();
+    EXPECT_DOUBLE_EQ(rectOf(QStringLiteral("m9999")).bottom(), 600);
+}
+
 TEST_F(ListFixture, ScrollingFarMeasuresOnlyTheRowsReached)
 {
     renderer.measures = 0;
