@@ -4,6 +4,7 @@
 #include "models/message_markup.h"
 #include "utils/internal_profile_link.h"
 #include "utils/windows_log.h"
+#include "utils/url_query.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
@@ -26,14 +27,6 @@ bool plainAuthority(const QUrl &link)
 QStringList segmentsOf(const QUrl &link)
 {
     return link.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-std::optional<QString> queryValue(const QUrl &link, const QString &key)
-{
-    const QUrlQuery query(link);
-    if (!query.hasQueryItem(key))
-        return std::nullopt;
-    return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
 std::optional<QString> nonEmptyQuery(const QUrl &link, const QString &key)

@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "storage/secure_storage.h"
 #include "utils/storage_errors.h"
+#include "utils/url_query.h"
 
 #include <QtCore/QUrlQuery>
 
@@ -14,14 +15,6 @@ namespace {
 
 QString changedText() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
 QString startHereText() { return l10n::tr(QStringLiteral("Начните подключение в текущем аккаунте")); }
-
-std::optional<QString> queryValue(const QUrlQuery &query, const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    if (!query.hasQueryItem(name))
-        return std::nullopt;
-    return query.queryItemValue(name, QUrl::FullyDecoded);
-}
 
 } // namespace
 
@@ -106,8 +99,8 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
         throw StateError(l10n::tr(QStringLiteral("Подключение устарело. Начните заново")));
 
     const QUrlQuery query(callback);
-    const std::optional<QString> code = queryValue(query, "code");
-    const std::optional<QString> callbackState = queryValue(query, "state");
+    const std::optional<QString> code = queryValue(query, QStringLiteral("code"));
+    const std::optional<QString> callbackState = queryValue(query, QStringLiteral("state"));
     const QString expectedState = textForm(record->value("state", Json()));
     const Json intentId = record->value("intentId", Json());
     QString action;
@@ -116,8 +109,8 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
         action = QStringLiteral("finish-code");
         body = Json{{"intentId", intentId}, {"state", toStd(*callbackState)}, {"code", toStd(*code)}};
     } else {
-        const std::optional<QString> intent = queryValue(query, "cloud_intent");
-        const std::optional<QString> receipt = queryValue(query, "cloud_receipt");
+        const std::optional<QString> intent = queryValue(query, QStringLiteral("cloud_intent"));
+        const std::optional<QString> receipt = queryValue(query, QStringLiteral("cloud_receipt"));
         if (!intent || textForm(intentId).isEmpty() || *intent != textForm(intentId) || !receipt)
             throw StateError(l10n::tr(QStringLiteral("Подключение не относится к текущему аккаунту")));
         action = QStringLiteral("finish");

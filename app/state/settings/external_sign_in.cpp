@@ -6,6 +6,7 @@
 #include "storage/external_auth_pending_store.h"
 #include "storage/secure_storage.h"
 #include "utils/storage_errors.h"
+#include "utils/url_query.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtCore/QUuid>
@@ -22,14 +23,6 @@ Json given(const Json &answer, const char *key)
 {
     const Json *value = field(answer, key);
     return value ? *value : Json();
-}
-
-std::optional<QString> queryValue(const QUrlQuery &query, const char *key)
-{
-    const QString name = QString::fromLatin1(key);
-    if (!query.hasQueryItem(name))
-        return std::nullopt;
-    return query.queryItemValue(name, QUrl::FullyDecoded);
 }
 
 } // namespace
@@ -174,17 +167,17 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
         proof = Json::object();
     if (callback) {
         const QUrlQuery query(*callback);
-        const std::optional<QString> code = queryValue(query, "code");
-        const std::optional<QString> callbackState = queryValue(query, "state");
+        const std::optional<QString> code = queryValue(query, QStringLiteral("code"));
+        const std::optional<QString> callbackState = queryValue(query, QStringLiteral("state"));
         const QString expectedState = textForm(record->value("state", Json()));
         if (code && callbackState && !expectedState.isEmpty() && *callbackState == expectedState) {
             proof = Json{{"code", toStd(*code)},
                          {"state", toStd(*callbackState)},
-                         {"deviceId", toStd(queryValue(query, "device_id").value_or(QString()))}};
+                         {"deviceId", toStd(queryValue(query, QStringLiteral("device_id")).value_or(QString()))}};
         } else {
-            const std::optional<QString> intent = queryValue(query, "external_intent");
-            const std::optional<QString> receipt = queryValue(query, "external_receipt");
-            const std::optional<QString> named = queryValue(query, "external_provider");
+            const std::optional<QString> intent = queryValue(query, QStringLiteral("external_intent"));
+            const std::optional<QString> receipt = queryValue(query, QStringLiteral("external_receipt"));
+            const std::optional<QString> named = queryValue(query, QStringLiteral("external_provider"));
             const QString expectedIntent = textForm(record->value("intentId", Json()));
             if (!intent || expectedIntent.isEmpty() || *intent != expectedIntent || !receipt || named != provider)
                 throw StateError(l10n::tr(QStringLiteral("Ответ не относится к начатому входу")));
