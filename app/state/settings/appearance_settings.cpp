@@ -260,27 +260,14 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setMessageBubbleStyle(QS
         co_return l10n::tr(QStringLiteral("Неизвестный стиль сообщений"));
     if (wanted == m_messageBubbleStyle)
         co_return std::nullopt;
-    // Put back only over the account it was taken from.
-    const qint64 generation = state().sessionGeneration();
-    const Json snapshot = m_settings;
     const QString previous = m_messageBubbleStyle;
     m_messageBubbleStyle = wanted;
     Json appearance = appearanceCopy();
     appearance["messageBubbleStyle"] = toStd(wanted);
-    const Json partial{{"appearance", appearance}};
-    merge(partial);
-    state().notifyListeners();
-    const auto alive = state().aliveToken();
-    co_await localSaves();
-    if (alive.expired() || !hasSession())
-        co_return std::nullopt;
-    const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired() && state().sessionGeneration() == generation) {
-        m_messageBubbleStyle = previous;
-        setAppearanceSettings(snapshot);
-        state().notifyListeners();
-    }
-    co_return error;
+    // Named first: g++ 12 destroys a temporary of an awaited expression twice.
+    QCoro::Task<std::optional<QString>> saving =
+        saveAppearanceChange(std::move(appearance), [this, previous] { m_messageBubbleStyle = previous; });
+    co_return co_await std::move(saving);
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optional<QString> color, bool readMark,
@@ -290,9 +277,6 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
         co_return l10n::tr(QStringLiteral("Неизвестный цвет галочки"));
     if (shape && !kCheckShapes.contains(*shape))
         co_return l10n::tr(QStringLiteral("Неизвестная форма галочки"));
-    // Put back only over the account it was taken from.
-    const qint64 generation = state().sessionGeneration();
-    const Json snapshot = m_settings;
     QString &colorField = readMark ? m_readCheckColor : m_deliveredCheckColor;
     QString &shapeField = readMark ? m_readCheckShape : m_deliveredCheckShape;
     const QString previousColor = colorField;
@@ -306,7 +290,21 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
     const std::string shapeKey = readMark ? "readCheckShape" : "deliveredCheckShape";
     appearance[colorKey] = toStd(colorField);
     appearance[shapeKey] = toStd(shapeField);
-    const Json partial{{"appearance", appearance}};
+    QCoro::Task<std::optional<QString>> saving =
+        saveAppearanceChange(std::move(appearance), [&colorField, &shapeField, previousColor, previousShape] {
+            colorField = previousColor;
+            shapeField = previousShape;
+        });
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<std::optional<QString>> AppearanceSettings::saveAppearanceChange(Json appearance,
+                                                                             std::function<void()> putBack)
+{
+    // Put back only over the account it was taken from.
+    const qint64 generation = state().sessionGeneration();
+    const Json snapshot = m_settings;
+    const Json partial{{"appearance", std::move(appearance)}};
     merge(partial);
     state().notifyListeners();
     const auto alive = state().aliveToken();
@@ -315,8 +313,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setCheckMarks(std::optio
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
     if (error && !alive.expired() && state().sessionGeneration() == generation) {
-        (readMark ? m_readCheckColor : m_deliveredCheckColor) = previousColor;
-        (readMark ? m_readCheckShape : m_deliveredCheckShape) = previousShape;
+        putBack();
         setAppearanceSettings(snapshot);
         state().notifyListeners();
     }

@@ -12,6 +12,7 @@
 
 #include "state/state_area.h"
 
+#include <functional>
 #include <optional>
 
 namespace velmina {
@@ -94,6 +95,9 @@ public:
 
     // ---- the server save
     QCoro::Task<std::optional<QString>> saveAppearanceToServer(Json partial);
+    // Shows `appearance` at once and saves it; a refused save runs
+    // `putBack` and restores the settings, unless the account changed.
+    QCoro::Task<std::optional<QString>> saveAppearanceChange(Json appearance, std::function<void()> putBack);
     // The answer of a settings save, applied only under the generation it
     // was sent under and only for the signed-in user.
     QCoro::Task<std::optional<QString>> applySettingsResponse(Json partial, ResultMap result, qint64 generation);
