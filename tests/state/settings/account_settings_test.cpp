@@ -131,6 +131,40 @@ TEST_F(AccountSettingsTest, ProfileUpdatesAreGuarded)
     EXPECT_NE(state->currentUser()->bio, QStringLiteral("поздно"));
 }
 
+TEST_F(AccountSettingsTest, RefreshingTakesTheServersCopyAndSaysSoWhenItCannot)
+{
+    EXPECT_NO_THROW(runTask(settings().refreshAccountSettings()));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+
+    const auto failureOf = [&](QCoro::Task<> task) {
+        try {
+            runTask(std::move(task));
+        } catch (const StateError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString failed = l10n::tr("Не удалось обновить настройки аккаунта");
+    fault("GET /api/auth/me", {{"status", 403}});
+    EXPECT_EQ(failureOf(settings().refreshAccountSettings()), failed);
+
+    // An answer that arrives after another account became current is not
+    // this refresh's.
+    fault("GET /api/auth/me", {{"stallMs", 300}});
+    std::optional<QString> outcome;
+    spawnDetached([](QCoro::Task<> running, std::optional<QString> &into) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+            into = QString();
+        } catch (const StateError &error) {
+            into = error.message();
+        }
+    }(settings().refreshAccountSettings(), outcome));
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, failed);
+}
+
 TEST_F(AccountSettingsTest, TheBusinessProfileIsKeptAndSwitchedOff)
 {
     EXPECT_EQ(runTask(settings().saveBusinessProfile(Json{{"companyName", ""}})),
