@@ -345,12 +345,8 @@ QCoro::Task<> AppearanceSettings::setChatFontPx(double size)
     const double px = std::clamp(size, 12.0, 24.0);
     m_chatFontPx = px;
     m_chatFontChangedAt = clock().nowMicros();
-    merge(Json{{"appearance", {{"chatFontPx", px}}}});
-    state().notifyListeners();
-    const auto alive = state().aliveToken();
-    co_await localSaves();
-    if (!alive.expired())
-        armFontSave(m_chatFontSaveTimer, "chatFontPx", px);
+    QCoro::Task<> saving = showAndSaveFontValue(m_chatFontSaveTimer, "chatFontPx", px);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> AppearanceSettings::setAppFontScale(double scale)
@@ -360,12 +356,18 @@ QCoro::Task<> AppearanceSettings::setAppFontScale(double scale)
         co_return;
     m_appFontScale = value;
     m_appFontScaleChangedAt = clock().nowMicros();
-    merge(Json{{"appearance", {{"appFontScale", value}}}});
+    QCoro::Task<> saving = showAndSaveFontValue(m_appFontScaleSaveTimer, "appFontScale", value);
+    co_await std::move(saving);
+}
+
+QCoro::Task<> AppearanceSettings::showAndSaveFontValue(Timer &timer, const char *key, double value)
+{
+    merge(Json{{"appearance", {{key, value}}}});
     state().notifyListeners();
     const auto alive = state().aliveToken();
     co_await localSaves();
     if (!alive.expired())
-        armFontSave(m_appFontScaleSaveTimer, "appFontScale", value);
+        armFontSave(timer, key, value);
 }
 
 QCoro::Task<std::optional<QString>> AppearanceSettings::setAppFontFamily(QString value)

@@ -129,6 +129,9 @@ private:
     bool hasSession() const;
     bool fontChangeOldEnough(const std::optional<std::int64_t> &changedAt) const;
     void armFontSave(Timer &timer, const char *key, double value);
+    // Shows a font value at once, keeps it here and saves it to the server
+    // once the user stops changing it.
+    QCoro::Task<> showAndSaveFontValue(Timer &timer, const char *key, double value);
 
     QString m_themeMode = QStringLiteral("system");
     bool m_isDarkTheme = false;
