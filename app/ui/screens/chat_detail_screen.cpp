@@ -233,9 +233,11 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_options = options;
     buildComposerArea();
     connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
-    // The mini banner of a live broadcast or call takes space at the list's top.
-    connect(&m_state.channelBroadcasts(), &ChannelBroadcastService::changed, this, &ChatDetailScreen::scheduleBuild);
-    connect(&m_state.groupCalls(), &GroupCallService::changed, this, &ChatDetailScreen::scheduleBuild);
+    // The mini banner of a live broadcast or call takes space at the list's
+    // top; the services notify often (viewer counts), and only that space
+    // depends on them here, so they lay out the body rather than rebuild.
+    connect(&m_state.channelBroadcasts(), &ChannelBroadcastService::changed, this, &ChatDetailScreen::applyBodyContext);
+    connect(&m_state.groupCalls(), &GroupCallService::changed, this, &ChatDetailScreen::applyBodyContext);
     connect(m_screen.get(), &ChatDetailScreenState::composerFocusRequested, this, [this](bool focus) {
         if (focus)
             m_input->keepFocus();
