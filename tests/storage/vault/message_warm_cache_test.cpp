@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QThreadPool>
 #include <algorithm>
 #include <random>
@@ -179,11 +180,19 @@ TEST_F(MessageWarmCacheTest, AWriteOnItsWorkerWhenTheCacheGoesAwayTouchesNeither
 {
     // The cache's owner takes the vault down with it: a write whose encoding
     // is still on a worker must not come back to either.
+    // Every worker is held until the cache is gone, so the write is still
+    // waiting for one then, however the threads are scheduled.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    QSemaphore held;
+    const int workers = pool.maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool.start([&held] { held.acquire(); });
     auto doomed = std::make_unique<MessageWarmCache>(vault, cacheDir, clock);
     doomed->scheduleWrite(kUser, kChat, {message("m", minuteStamp(1))});
     clock.advance(1s); // the write starts and waits for its worker
     doomed.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    held.release(workers);
+    pool.waitForDone();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     const QString keyName = SecureFileStore::keyName(kUser, QStringLiteral("message-cache-v2:") + kChat);
