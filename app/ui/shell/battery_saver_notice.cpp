@@ -3,6 +3,8 @@
 #include "config/performance_settings.h"
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
+#include "ui/icons/velmina_icons.h"
+#include "ui/widgets/widget_style.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QEvent>
@@ -12,7 +14,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -34,11 +36,17 @@ BatterySaverNotice::BatterySaverNotice(PerformanceSettings &settings, QWidget *p
     texts->addWidget(m_title);
     texts->addWidget(m_text);
     row->addLayout(texts, 1);
-    auto *close = new QPushButton(QStringLiteral("✕"), this);
-    close->setFlat(true);
-    close->setAccessibleName(l10n::tr(QStringLiteral("Закрыть уведомление")));
-    close->setToolTip(close->accessibleName());
-    connect(close, &QPushButton::clicked, this, [this] { m_settings.dismissBatteryNotice(); });
+    // An icon rather than a "✕" glyph: few text fonts carry it, and the font
+    // fallback it sets off reads outline metrics that some systems' fonts
+    // (Wine's bitmap faces) do not have.
+    const QString closeName = l10n::tr(QStringLiteral("Закрыть уведомление"));
+    auto *close = makeIconButton(VelminaIcons::close(), 18, QColor(), closeName, 32, this);
+    whenThemed(close, [](QWidget *button) {
+        auto *tool = static_cast<QToolButton *>(button);
+        tool->setIcon(QIcon(VelminaIcons::pixmap(VelminaIcons::close(), 18, VelminaColors::of(tool).textSec,
+                                                 tool->devicePixelRatioF())));
+    });
+    connect(close, &QToolButton::clicked, this, [this] { m_settings.dismissBatteryNotice(); });
     row->addWidget(close, 0, Qt::AlignTop);
     refresh();
 }

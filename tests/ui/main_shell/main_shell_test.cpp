@@ -6,6 +6,7 @@
 
 #include "ui/signed_in_window_test.h"
 
+#include "config/performance_settings.h"
 #include "services/desktop_commands.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
@@ -20,6 +21,7 @@
 #include "ui/chats/chats_tab.h"
 #include "ui/screens/chat_detail_screen.h"
 #include "ui/screens/shell_tabs.h"
+#include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/workspaces.h"
 
@@ -693,6 +695,33 @@ TEST_F(ShellTest, AHiddenTabKeepsItsScrollPositionAndDoesNoLayout)
     settle();
     EXPECT_EQ(shell->tabPage(0)->child()->size(), shell->tabPage(0)->size());
     EXPECT_EQ(area->verticalScrollBar()->value(), 500);
+}
+
+// ---- the battery saver's notice ---------------------------------------------------
+
+TEST_F(ShellTest, TheBatteryNoticeClosesFromItsIconAndThenLetsClicksThrough)
+{
+    PerformanceSettings performance;
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    ASSERT_TRUE(performance.batteryNoticeVisible());
+    build({500, 800});
+    auto *overlay = new BatterySaverNoticeOverlay(performance, &root);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        for (const int width : {500, 1400}) {
+            resize({width, 800});
+            saveScreenshot(&root, QStringLiteral("main_shell_battery_notice_%1_%2").arg(width).arg(key));
+        }
+    }
+    ASSERT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto *close = overlay->findChild<QToolButton *>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("Закрыть уведомление"));
+    EXPECT_FALSE(close->icon().isNull());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(performance.batteryNoticeVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // ---- pictures against the test server -------------------------------------------

@@ -3,6 +3,7 @@
 // window as a PNG. Exit 0 only when the window came up with the app inside.
 //   windows_snapshot VELMINA_EXE OUT_PNG
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -31,6 +32,19 @@ int colourCount(const QImage &image)
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return static_cast<int>(colours.size());
+}
+
+// Pixels, sampled as colourCount does, that differ between two grabs of one
+// size; a blinking caret changes a handful.
+int changedPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); y += 2)
+        for (int x = 0; x < a.width(); x += 2)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
 }
 
 // The whole window, frame and title included; or its client area only, where
@@ -72,6 +86,25 @@ int main(int argc, char **argv)
                                           return colourCount(grab(mainWindow(), true)) > 64;
                                       },
                                       60000);
+    // The first painted frames can still be the splash or a card on its way
+    // in: the picture waits until two grabs half a second apart agree, but
+    // for a caret's worth of pixels, and is taken anyway after 30 s.
+    if (painted) {
+        QImage last = grab(mainWindow(), true);
+        QElapsedTimer since;
+        since.start();
+        QTest::qWaitFor(
+            [&] {
+                if (since.elapsed() < 500)
+                    return false;
+                since.restart();
+                QImage now = grab(mainWindow(), true);
+                const bool settled = changedPixels(last, now) < 200;
+                last = std::move(now);
+                return settled;
+            },
+            30000);
+    }
     if (shown)
         image = grab(mainWindow());
     // What the frame holds, for a picture that shows less than expected.
