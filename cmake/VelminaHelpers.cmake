@@ -1,8 +1,10 @@
 # Shared build settings and the small functions every area uses, so adding a
 # test area, a benchmark or a fuzzer is one line in that area's own folder.
 
+# Designated initializers name only the fields a call sets; the others take
+# their defaults on purpose, so that warning would only bury the real ones.
 function(velmina_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
 # Sub-folders that hold a CMakeLists.txt are picked up on their own: helpers

@@ -15,9 +15,9 @@ namespace velmina {
 
 void MessagesState::setActiveChat(const std::optional<QString> &chatId)
 {
-    std::optional<QString> id = chatId ? std::optional(chatId->trimmed()) : std::nullopt;
-    if (id && id->isEmpty())
-        id.reset();
+    std::optional<QString> id;
+    if (chatId && !chatId->trimmed().isEmpty())
+        id = chatId->trimmed();
     if (id == state().openChatId())
         return;
     state().setOpenChatId(id);

@@ -70,6 +70,18 @@ Json ServerControl::receivedEvents(const QString &event)
     return events ? *events : Json::array();
 }
 
+std::vector<Json> ServerControl::receivedBodies(const QString &route)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("route"), route);
+    const Json answer = get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+    std::vector<Json> bodies;
+    if (const Json *requests = readArray(answer, {"requests"}))
+        for (const Json &request : *requests)
+            bodies.push_back(request["body"]);
+    return bodies;
+}
+
 FaultyServer::FaultyServer() = default;
 
 FaultyServer::~FaultyServer()

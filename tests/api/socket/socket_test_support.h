@@ -35,6 +35,9 @@ public:
     int emitTo(const QString &userId, const QString &event, const Json &args);
     // Events the server received from clients, oldest first.
     Json receivedEvents(const QString &event);
+    // The bodies of the requests the server received on a route ("POST
+    // /api/messages"), oldest first.
+    std::vector<Json> receivedBodies(const QString &route);
 
 private:
     TestServer &m_server;

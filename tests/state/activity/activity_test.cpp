@@ -236,8 +236,9 @@ TEST_F(TwoAccountsTest, PresenceOfAPeerReachesTheContactsAndTheChats)
     EXPECT_TRUE(state->contacts().contactById(kBoris)->lastSeen.has_value());
     const ChatPtr chat = chats().chatById(kServerChat);
     for (const UserPtr &user : chat->participants) {
-        if (user->id == kBoris)
+        if (user->id == kBoris) {
             EXPECT_FALSE(user->isOnline);
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include "media_test_support.h"
 
 #include <QtCore/QProcess>
-#include <QtCore/QUrlQuery>
 
 namespace velmina::testing {
 namespace {
@@ -31,12 +30,10 @@ TEST_F(MediaTest, AKilledChunkedSendResumesAfterTheRestartWithOnlyTheMissingChun
     QString uploadId;
     const auto heldChunks = [&] {
         if (uploadId.isEmpty()) {
-            QUrlQuery query;
-            query.addQueryItem(QStringLiteral("route"), QStringLiteral("POST /api/upload/init"));
-            const Json inits = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-            if (inits["requests"].empty())
+            const std::vector<Json> inits = bodiesOf(QStringLiteral("POST /api/upload/init"));
+            if (inits.empty())
                 return 0;
-            uploadId = readText(inits["requests"][0]["body"], {"uploadId"});
+            uploadId = readText(inits[0], {"uploadId"});
         }
         const Json session = control.get(QStringLiteral("/__test/uploads/sessions/") + uploadId);
         return session.contains("chunks") ? static_cast<int>(session["chunks"].size()) : 0;
@@ -62,11 +59,9 @@ TEST_F(MediaTest, AKilledChunkedSendResumesAfterTheRestartWithOnlyTheMissingChun
     ASSERT_TRUE(processEventsUntil([&] { return jobs().empty(); }));
 
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/chunk")) - chunksBefore, 4 - held);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("route"), QStringLiteral("POST /api/upload/init"));
-    const Json inits = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-    ASSERT_EQ(inits["requests"].size(), 2u);
-    EXPECT_EQ(readText(inits["requests"][1]["body"], {"uploadId"}), uploadId);
+    const std::vector<Json> inits = bodiesOf(QStringLiteral("POST /api/upload/init"));
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_EQ(readText(inits[1], {"uploadId"}), uploadId);
     const Json message = serverMessages()[0];
     EXPECT_EQ(storedSize(readText(message, {"fileUrl"})), size);
     EXPECT_TRUE(readText(message, {"clientMessageId"}).startsWith(MediaSendState::kUploadPrefix));

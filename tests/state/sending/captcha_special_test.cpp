@@ -8,7 +8,6 @@
 #include "sending_test_support.h"
 
 #include <QtCore/QTimeZone>
-#include <QtCore/QUrlQuery>
 #include <cstdlib>
 #include <ctime>
 
@@ -43,10 +42,8 @@ protected:
     }
     Json lastRequestBody(const QString &route)
     {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("route"), route);
-        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-        return answer["requests"].empty() ? Json() : answer["requests"].back()["body"];
+        const std::vector<Json> bodies = bodiesOf(route);
+        return bodies.empty() ? Json() : bodies.back();
     }
 };
 

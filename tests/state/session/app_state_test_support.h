@@ -174,13 +174,9 @@ protected:
         clock.advance(std::chrono::milliseconds(100));
     }
 
-    int requestsTo(const QString &route)
-    {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("route"), route);
-        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-        return static_cast<int>(answer["requests"].size());
-    }
+    // What the server was sent on a route, oldest first.
+    std::vector<Json> bodiesOf(const QString &route) { return control.receivedBodies(route); }
+    int requestsTo(const QString &route) { return static_cast<int>(bodiesOf(route).size()); }
 
     int eventsReceived(const char *event) { return static_cast<int>(control.receivedEvents(QString::fromLatin1(event)).size()); }
 

@@ -192,8 +192,9 @@ TEST_F(AccountSettingsTest, TheAccountCentreTakesOnlyAValidRating)
         fault("GET /api/account-center", {{"status", 200}, {"body", {{"rating", c.rating}, {"violations", Json::array()}}}});
         const std::optional<QString> failure = failureOf(settings().loadAccountCenter());
         EXPECT_EQ(!failure, c.taken);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(failure, l10n::tr("Не удалось загрузить состояние аккаунта"));
+        }
         EXPECT_EQ(state->accountCenter().contains("rating"), c.taken);
     }
 }

@@ -23,18 +23,6 @@ protected:
         signIn(kAnna, tokensFor(kAnna));
     }
 
-    // The bodies the server received on a route, oldest first.
-    std::vector<Json> bodiesOf(const QString &route)
-    {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("route"), route);
-        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-        std::vector<Json> bodies;
-        for (const Json &request : answer["requests"])
-            bodies.push_back(request["body"]);
-        return bodies;
-    }
-
     void fault(const char *route, Json more = Json::object())
     {
         more["route"] = route;

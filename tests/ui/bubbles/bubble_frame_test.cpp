@@ -153,7 +153,6 @@ TEST(BubbleFrame, FooterRules)
 // The metadata's colour by the first matching rule, and its opacities.
 TEST(BubbleFrame, MetaColourAndOpacities)
 {
-    VelminaColors colors = VelminaColors::fallback();
     struct Case {
         const char *name;
         Json message;

@@ -129,7 +129,7 @@ protected:
 TEST_F(ComposerScreensTest, TheLongTextCardShowsTheFileAndRemovesIt)
 {
     for (const int width : {400, 900}) {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
             auto &p = openPage(width, theme);
             QString text;
@@ -161,7 +161,7 @@ TEST_F(ComposerScreensTest, TheLongTextCardShowsTheFileAndRemovesIt)
 TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
 {
     for (const int width : {400, 900}) {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
             chat_drafts::set(*state, kServerChat, QString());
             auto &p = openPage(width, theme);
@@ -241,7 +241,7 @@ TEST_F(ComposerScreensTest, RepliesEditsAndForwardsOnThePage)
                                                              {"content", "Во сколько?"}}),
                                            {"ids"});
     for (const int width : {400, 1200}) {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
             auto &p = openPage(width, theme);
             ASSERT_TRUE(processEventsUntil([&] { return p.list()->rows().size() >= 3; }));

@@ -6,7 +6,6 @@
 #include "state/sending/sending_state.h"
 #include "ui/chat/chat_draft_access.h"
 
-#include <QtCore/QUrlQuery>
 
 namespace velmina::testing {
 
@@ -24,17 +23,6 @@ protected:
         QObject::connect(&s, &ChatDetailScreenState::snackRequested,
                          [this](const ChatSnack &snack) { snacks.push_back(snack); });
         return s;
-    }
-    // What the server was sent on a route, oldest first.
-    std::vector<Json> bodiesOf(const QString &route)
-    {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("route"), route);
-        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-        std::vector<Json> bodies;
-        for (const Json &request : answer["requests"])
-            bodies.push_back(request["body"]);
-        return bodies;
     }
     std::vector<Json> sentMessages() { return bodiesOf(QStringLiteral("POST /api/messages")); }
     static QString contentOf(const Json &body) { return readText(body, {"content"}); }

@@ -7,7 +7,6 @@
 #include "state/sending/sending_state.h"
 #include "ui/chat/chat_draft_access.h"
 
-#include <QtCore/QUrlQuery>
 
 namespace velmina::testing {
 
@@ -29,16 +28,6 @@ protected:
     ChatDetailScreenState &open(const QString &chatId = kServerChat)
     {
         return open(ChatDetailScreenParams{.chatId = chatId, .title = QStringLiteral("Чат")});
-    }
-    std::vector<Json> bodiesOf(const QString &route)
-    {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("route"), route);
-        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-        std::vector<Json> bodies;
-        for (const Json &request : answer["requests"])
-            bodies.push_back(request["body"]);
-        return bodies;
     }
     std::vector<Json> edits() { return bodiesOf(QStringLiteral("PUT /api/messages/:id")); }
     std::vector<Json> sends() { return bodiesOf(QStringLiteral("POST /api/messages")); }

@@ -7,7 +7,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QUrlQuery>
 
 namespace velmina::testing {
 namespace {
@@ -190,11 +189,9 @@ TEST_F(LongTextTest, TheFileIsUploadedAndSentWithItsNameForAnEmptyCaptionAndCome
     runTask(s.send());
     EXPECT_FALSE(s.pendingLongTextFile());
     EXPECT_FALSE(QFileInfo::exists(path)) << "sent: the temporary file goes";
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("route"), QStringLiteral("POST /api/messages"));
-    const Json sent = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
-    ASSERT_EQ(sent["requests"].size(), 1u);
-    const Json &body = sent["requests"][0]["body"];
+    const std::vector<Json> sent = bodiesOf(QStringLiteral("POST /api/messages"));
+    ASSERT_EQ(sent.size(), 1u);
+    const Json &body = sent[0];
     EXPECT_EQ(readText(body, {"content"}), fileName);
     EXPECT_EQ(readText(body, {"type"}), QStringLiteral("file"));
     EXPECT_EQ(readText(body, {"fileName"}), fileName);

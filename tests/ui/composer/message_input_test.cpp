@@ -711,7 +711,7 @@ TEST(SlowMode, AppliesToMembersOnlyAndReadsItsDelay)
 // banner, status rows and a recording; narrow and wide, light and dark.
 TEST_F(InputTest, Screenshots)
 {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
             const QString suffix = QStringLiteral("%1_%2").arg(width).arg(theme);
             text.setText(QString());

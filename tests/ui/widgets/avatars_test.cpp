@@ -143,7 +143,7 @@ TEST(Avatars, PictureSource)
     pictures.answer.fill(Qt::red);
     EXPECT_EQ(paintAvatar(look, &pictures).pixelColor(6, 20).rgb(), QColor(Qt::red).rgb());
 
-    for (const QString url : {QStringLiteral("https://ui-avatars.com/api/?name=Anna"),
+    for (const QString &url : {QStringLiteral("https://ui-avatars.com/api/?name=Anna"),
                               QStringLiteral("https://CDN.ui-avatars.com/x.png")}) {
         pictures.asked.clear();
         look.imageUrl = url;

@@ -40,7 +40,7 @@ QList<VelminaActionSheetItem> chatActions(const QWidget *context)
 TEST(WidgetShots, ViewsAndOverlays)
 {
     for (const int width : {400, 1200}) {
-        for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
             const QString suffix = QStringLiteral("%1_%2").arg(width).arg(key);
             FakeClock clock;
             QWidget root;

@@ -419,14 +419,14 @@ TEST_F(Widgets, GlassMenuBodyHidesThePageBehindIt)
         overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
         QCoreApplication::processEvents();
     };
-    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
         check(key, false);
 
     auto *scope = new VelminaGlassScope(&root, &clock);
     scope->set(VelminaPerformanceMode::maximumBeauty, std::nullopt);
     new GlassBackdrop(&root);
     GlassBackdrop::addSource(page);
-    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")})
         check(key, true);
 }
 
@@ -657,7 +657,7 @@ TEST_F(Widgets, CompactActivityNoticeIsAsNarrowAsItsTextAndElides)
 TEST_F(Widgets, SystemChromeFollowsTheSidebarAndThePageBackground)
 {
     auto *chrome = new VelminaSystemChrome(&root);
-    for (const QString key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
         theme->setThemeKey(key);
         const VelminaColors &colors = VelminaColors::of(&root);
         const SystemBarStyle style = chrome->style();

@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         QImage last = grab(mainWindow(), true);
         QElapsedTimer since;
         since.start();
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 if (since.elapsed() < 500)
                     return false;
