@@ -519,7 +519,9 @@ TEST_F(Gate, WithAChatsWorkspaceShownTheTapOpensTheChatThroughTheWindowsRequests
     ChatOpenRequests *requests = app->chatOpenRequests();
     ASSERT_TRUE(requests);
     std::vector<ChatSelection> opened;
-    QObject::connect(requests, &ChatOpenRequests::pendingChanged, [&] { opened.push_back(*requests->takePending()); });
+    const QObject listening; // the sender outlives the test's locals
+    QObject::connect(requests, &ChatOpenRequests::pendingChanged, &listening,
+                     [&] { opened.push_back(*requests->takePending()); });
     requests->addRequestHandler(); // a chats workspace is shown
     EXPECT_TRUE(tap({.payload = QStringLiteral(R"({"kind":"message","chatId":"c1","messageId":"m9"})")}));
     settle();

@@ -69,7 +69,8 @@ TEST_F(PerformanceTest, FirstLoadMigratesToFastModeOnceAndRecordsTheBuild)
     prefs.setBool(QStringLiteral("velmina_performance_mode_manual_v1"), true);
     auto second = make();
     int notified = 0;
-    QObject::connect(second.get(), &PerformanceSettings::changed, [&] { ++notified; });
+    const QObject listening; // the sender outlives the test's locals
+    QObject::connect(second.get(), &PerformanceSettings::changed, &listening, [&] { ++notified; });
     runTask(second->load());
     EXPECT_EQ(second->mode(), VelminaPerformanceMode::balanced);
     EXPECT_TRUE(second->manualMode());

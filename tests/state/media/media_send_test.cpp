@@ -31,7 +31,8 @@ TEST_F(MediaTest, EchoDurableCopyAndJobExistBeforeTheFirstByteAndTheServerMessag
     // What exists at the moment the upload starts.
     bool sawUploading = false;
     bool echoThen = false, jobThen = false, copyThen = false;
-    QObject::connect(&media(), &MediaSendState::uploadTicks, [&] {
+    const QObject listening; // the sender outlives the test's locals
+    QObject::connect(&media(), &MediaSendState::uploadTicks, &listening, [&] {
         const QStringList ids = tempIds();
         if (sawUploading || ids.isEmpty() || statusOf(ids.front()) != u"uploading")
             return;

@@ -207,7 +207,8 @@ TEST_F(OpenChatTest, ListenersHearEachOpenChatOnceAndItsEndAtAnAccountSwitch)
     makeOnServer();
     signIn(kAnna, tokensFor(kAnna));
     std::vector<std::optional<QString>> heard;
-    QObject::connect(state.get(), &AppState::openChatNotifier,
+    const QObject listening; // the state outlives the test's locals
+    QObject::connect(state.get(), &AppState::openChatNotifier, &listening,
                      [&](const std::optional<QString> &chatId) { heard.push_back(chatId); });
     MessagesState &area = state->messages();
     area.setActiveChat(kChatB);
@@ -219,7 +220,9 @@ TEST_F(OpenChatTest, ListenersHearEachOpenChatOnceAndItsEndAtAnAccountSwitch)
 TEST_F(OpenChatTest, ComposerInsertsReachTheChatScreenUntilTheStateIsDisposed)
 {
     QStringList inserted;
-    QObject::connect(state.get(), &AppState::composerInsertions, [&](const QString &text) { inserted << text; });
+    const QObject listening; // the state outlives the test's locals
+    QObject::connect(state.get(), &AppState::composerInsertions, &listening,
+                     [&](const QString &text) { inserted << text; });
     state->requestComposerInsert(QStringLiteral("/start"));
     state->dispose();
     state->requestComposerInsert(QStringLiteral("late"));

@@ -197,7 +197,9 @@ TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
 TEST_F(AppStateCore, ABanArrivingOnTheSocketIsPublishedOncePerChatBan)
 {
     std::vector<Json> notices;
-    QObject::connect(state.get(), &AppState::realtimeEvent, [&notices](const Json &event) { notices.push_back(event); });
+    const QObject listening; // the state outlives the test's locals
+    QObject::connect(state.get(), &AppState::realtimeEvent, &listening,
+                     [&notices](const Json &event) { notices.push_back(event); });
     const Json channel{{"entityType", "channel"}, {"entityId", "c1"}, {"reason", "spam"}};
     AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);
     AppStateTestAccess::socketEvent(*state, QStringLiteral("entity:banned"), channel);

@@ -42,8 +42,11 @@ protected:
         seen.clear();
         // The server's tokens carry real expiry times.
         clock.setWallMicros(QDateTime::currentMSecsSinceEpoch() * 1000);
-        QObject::connect(state.get(), &AppState::changed, [this] {
-            const Seen now{state->sessionRepairStage(), state->sessionRepairVisible()};
+        // The state's own pointer: its disposal still reports, after the
+        // fixture's pointer to it has been cleared.
+        AppState *reporting = state.get();
+        QObject::connect(reporting, &AppState::changed, [this, reporting] {
+            const Seen now{reporting->sessionRepairStage(), reporting->sessionRepairVisible()};
             if (!now.stage.isEmpty() && (seen.empty() || seen.back() != now))
                 seen.push_back(now);
         });

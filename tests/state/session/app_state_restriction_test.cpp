@@ -113,7 +113,9 @@ TEST_F(RestrictionTest, ChannelBanIsAnnouncedOnceAndUserBanEmptiesTheirChats)
     state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("p1")}));
     AppStateTestAccess::setOpenChat(*state, QStringLiteral("p1"));
     std::vector<Json> announced;
-    QObject::connect(state.get(), &AppState::realtimeEvent, [&](const Json &event) { announced.push_back(event); });
+    const QObject listening; // the state outlives the test's locals
+    QObject::connect(state.get(), &AppState::realtimeEvent, &listening,
+                     [&](const Json &event) { announced.push_back(event); });
 
     state->applyEntityBan(Json{{"_id", kBoris.toStdString()}, {"reason", "spam"}});
     EXPECT_TRUE(announced.empty()) << "a person's ban is no notice";

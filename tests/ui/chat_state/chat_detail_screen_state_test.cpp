@@ -389,7 +389,9 @@ TEST_F(ChatScreenTest, ALongPressInABlockedChatStartsChoosingWithThatAlbum)
 {
     auto &s = openScreen();
     bool focusTaken = false;
-    QObject::connect(&s, &ChatDetailScreenState::composerFocusRequested, [&](bool focus) { focusTaken = !focus; });
+    const QObject listening; // the screen outlives the test's locals
+    QObject::connect(&s, &ChatDetailScreenState::composerFocusRequested, &listening,
+                     [&](bool focus) { focusTaken = !focus; });
     s.setReplyTo(Json{{"_id", "r"}});
     s.setStickerPanelOpen(true);
     s.setAttachPanelOpen(true);

@@ -394,7 +394,8 @@ TEST_F(Frame, ColoursComeFromTheNearestThemeOrTheFallback)
 TEST_F(Frame, ThemeControllerNotifiesAndFollowsItsInputs)
 {
     int changes = 0;
-    QObject::connect(theme, &ThemeScope::themeChanged, [&] { ++changes; });
+    const QObject listening; // the sender outlives the test's locals
+    QObject::connect(theme, &ThemeScope::themeChanged, &listening, [&] { ++changes; });
     theme->setSystemDark(true); // key "system"
     EXPECT_TRUE(theme->theme().dark);
     EXPECT_EQ(changes, 1);

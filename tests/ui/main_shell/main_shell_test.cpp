@@ -209,7 +209,8 @@ TEST_F(ShellTest, PickingTheOpenChatAgainChangesNothingAndANewTitleKeepsItsState
     open(QStringLiteral("c-a"), QStringLiteral("Борис"));
     const int key = chats().detailKey();
     QPointer<QWidget> detail = chats().detail();
-    QObject::connect(requests, &ChatOpenRequests::pendingChanged, [&] { ++opened; });
+    const QObject listening; // the sender outlives the test's locals
+    QObject::connect(requests, &ChatOpenRequests::pendingChanged, &listening, [&] { ++opened; });
     chats().select({.chatId = QStringLiteral("c-a"), .title = QStringLiteral("Борис")});
     settle();
     EXPECT_EQ(chats().detailKey(), key);
