@@ -191,13 +191,8 @@ VelminaIcon iconOf(ComposerStatusRowSpec::Kind kind)
 
 QToolButton *rowButton(const VelminaIcon &icon, const QString &tooltip, std::function<void()> action)
 {
-    QToolButton *button = makeIconButton(icon, 20, QColor(), tooltip, 36);
-    button->setAccessibleName(tooltip);
+    QToolButton *button = makeThemedIconButton(icon, 20, tooltip, 36);
     button->setEnabled(bool(action));
-    whenThemed(button, [icon](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(
-            VelminaIcons::pixmap(icon, 20, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
-    });
     QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();

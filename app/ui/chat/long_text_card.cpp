@@ -76,13 +76,9 @@ LongTextCard::LongTextCard(std::function<void()> onRemove, QWidget *parent)
         style.color = VelminaColors::of(w).textSec;
         return style;
     });
-    m_remove = makeIconButton(VelminaIcons::close(), 20, QColor(), QString(), 36);
+    m_remove = makeThemedIconButton(VelminaIcons::close(), 20, QString(), 36);
     m_remove->setObjectName(QStringLiteral("long-text-remove"));
     m_remove->setAccessibleName(l10n::tr(QStringLiteral("Убрать")));
-    whenThemed(m_remove, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(
-            VelminaIcons::pixmap(VelminaIcons::close(), 20, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
-    });
     connect(m_remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] {
         if (onRemove)
             onRemove();

@@ -194,13 +194,9 @@ SecurityCheckSheet::SecurityCheckSheet(AppState &state, ChatDetailScreenState &s
     m_subtitle->setObjectName(QStringLiteral("security-subtitle"));
     m_subtitle->setWordWrap(true);
     applyTextStyle(m_subtitle, secondaryStyle);
-    m_close = makeIconButton(VelminaIcons::close(), 20, QColor(), QString(), 40);
+    m_close = makeThemedIconButton(VelminaIcons::close(), 20, QString(), 40);
     m_close->setObjectName(QStringLiteral("security-close"));
     m_close->setAccessibleName(l10n::tr(QStringLiteral("Закрыть")));
-    whenThemed(m_close, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(
-            VelminaIcons::pixmap(VelminaIcons::close(), 20, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
-    });
     connect(m_close, &QToolButton::clicked, this, [this] { m_sheet->close(); });
 
     auto *titles = new QVBoxLayout;

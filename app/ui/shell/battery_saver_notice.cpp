@@ -40,12 +40,7 @@ BatterySaverNotice::BatterySaverNotice(PerformanceSettings &settings, QWidget *p
     // fallback it sets off reads outline metrics that some systems' fonts
     // (Wine's bitmap faces) do not have.
     const QString closeName = l10n::tr(QStringLiteral("Закрыть уведомление"));
-    auto *close = makeIconButton(VelminaIcons::close(), 18, QColor(), closeName, 32, this);
-    whenThemed(close, [](QWidget *button) {
-        auto *tool = static_cast<QToolButton *>(button);
-        tool->setIcon(QIcon(VelminaIcons::pixmap(VelminaIcons::close(), 18, VelminaColors::of(tool).textSec,
-                                                 tool->devicePixelRatioF())));
-    });
+    auto *close = makeThemedIconButton(VelminaIcons::close(), 18, closeName, 32, this);
     connect(close, &QToolButton::clicked, this, [this] { m_settings.dismissBatteryNotice(); });
     row->addWidget(close, 0, Qt::AlignTop);
     refresh();

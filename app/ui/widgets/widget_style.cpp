@@ -1,6 +1,7 @@
 #include "ui/widgets/widget_style.h"
 
 #include "theme/media_settings.h"
+#include "theme/velmina_colors.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -79,18 +80,40 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
     return label;
 }
 
-QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
-                            int minSide, QWidget *parent)
+namespace {
+
+QToolButton *iconlessButton(int iconSize, const QString &tooltip, int minSide, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon(VelminaIcons::pixmap(icon, iconSize, color, button->devicePixelRatioF())));
     button->setIconSize({iconSize, iconSize});
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
     button->setMinimumSize(minSide, minSide);
+    return button;
+}
+
+} // namespace
+
+QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
+                            int minSide, QWidget *parent)
+{
+    QToolButton *button = iconlessButton(iconSize, tooltip, minSide, parent);
+    button->setIcon(QIcon(VelminaIcons::pixmap(icon, iconSize, color, button->devicePixelRatioF())));
+    return button;
+}
+
+QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const QString &tooltip, int minSide,
+                                  QWidget *parent)
+{
+    QToolButton *button = iconlessButton(iconSize, tooltip, minSide, parent);
+    // Drawn once the theme is known, and again when it changes.
+    whenThemed(button, [icon, iconSize](QWidget *w) {
+        static_cast<QToolButton *>(w)->setIcon(
+            QIcon(VelminaIcons::pixmap(icon, iconSize, VelminaColors::of(w).textSec, w->devicePixelRatioF())));
+    });
     return button;
 }
 

@@ -34,5 +34,8 @@ QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget 
 // A flat icon button of at least `minSide` on each side.
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
                             int minSide = 44, QWidget *parent = nullptr);
+// The same in the secondary text colour of whatever theme the button sees.
+QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const QString &tooltip, int minSide = 44,
+                                  QWidget *parent = nullptr);
 
 } // namespace velmina
