@@ -318,8 +318,18 @@ VelminaFilledButton::VelminaFilledButton(const QString &label, std::function<voi
 QSize VelminaFilledButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int iconWidth = m_icon ? 18 + 8 : 0;
-    return {metrics.horizontalAdvance(text()) + iconWidth + 2 * 24, 48};
+    const int iconWidth = m_icon ? m_metrics.iconSize + 8 : 0;
+    const int height = m_metrics.verticalPadding > 0 ? metrics.height() + 2 * m_metrics.verticalPadding : 0;
+    return {metrics.horizontalAdvance(text()) + iconWidth + 2 * m_metrics.horizontalPadding,
+            std::max(m_metrics.minHeight, height)};
+}
+
+void VelminaFilledButton::setMetrics(Metrics metrics)
+{
+    m_metrics = metrics;
+    setMinimumHeight(metrics.minHeight);
+    updateGeometry();
+    update();
 }
 
 void VelminaFilledButton::paintEvent(QPaintEvent *)
@@ -341,11 +351,13 @@ void VelminaFilledButton::paintEvent(QPaintEvent *)
     QFont font = this->font();
     font.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(font);
-    const int iconWidth = m_icon ? 18 + 8 : 0;
+    const int iconSize = m_metrics.iconSize;
+    const int iconWidth = m_icon ? iconSize + 8 : 0;
     const int contentWidth = std::min(width() - 16, metrics.horizontalAdvance(text()) + iconWidth);
     int x = (width() - contentWidth) / 2;
     if (m_icon) {
-        p.drawPixmap(x, (height() - 18) / 2, VelminaIcons::pixmap(*m_icon, 18, colors.onPrimary(), devicePixelRatioF()));
+        p.drawPixmap(x, (height() - iconSize) / 2,
+                     VelminaIcons::pixmap(*m_icon, iconSize, colors.onPrimary(), devicePixelRatioF()));
         x += iconWidth;
     }
     p.setFont(font);

@@ -116,11 +116,21 @@ public:
                         std::optional<VelminaIcon> icon = std::nullopt, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
+    // The measures of a screen that asks for a larger button than the usual.
+    struct Metrics {
+        int minHeight = 48;
+        int iconSize = 18;
+        int horizontalPadding = 24;
+        int verticalPadding = 0; // around the text's line; 0 keeps the height at minHeight
+    };
+    void setMetrics(Metrics metrics);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     std::optional<VelminaIcon> m_icon;
+    Metrics m_metrics;
 };
 
 } // namespace velmina
