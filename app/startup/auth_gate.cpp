@@ -17,6 +17,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/whats_new/whats_new_screen.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -1242,7 +1243,9 @@ QCoro::Task<bool> AuthGate::maybeShowChangelog(QString userId)
     Navigator *navigator = rootNavigator();
     if (!navigator)
         co_return false;
-    auto *page = pushedPlaceholder(QStringLiteral("WhatsNewScreen"), l10n::tr(QStringLiteral("Что нового")));
+    // The version number, then the build tag the notes were remembered by.
+    auto *page = new WhatsNewScreen(
+        {.productVersionText = QStringLiteral(VELMINA_VERSION " (") + m_deps.versionText + QLatin1Char(')')});
     auto showing = awaitPage(page, QStringLiteral("WhatsNewScreen"), [] {});
     co_await std::move(showing);
     co_return true;

@@ -12,6 +12,7 @@
 #include "theme/theme_controller.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/whats_new/whats_new_screen.h"
 #include "theme/attached.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/menu_layout.h"
@@ -450,6 +451,9 @@ TEST_F(Gate, PromptsWaitForTheHomeScreenAndTheForegroundThenShowOncePerAccountAn
     clock.advance(1s);
     settle();
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("WhatsNewScreen"));
+    auto *notes = qobject_cast<WhatsNewScreen *>(nav().top());
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->productVersionText(), QStringLiteral(VELMINA_VERSION " (1.3.3-261-windows)"));
     nav().pop();
     settle();
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("AccountLoginSecurityScreen"));
