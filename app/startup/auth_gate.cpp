@@ -184,6 +184,11 @@ AuthGate::AuthGate(Deps deps, QWidget *parent)
 
 AuthGate::~AuthGate()
 {
+    // The screens go after this body, and their teardown still reports to
+    // the state (a closing chat page clears the open chat): a gate that is
+    // going must not build a new screen from those reports.
+    m_ready = false;
+    disconnect(&m_deps.session, nullptr, this, nullptr);
     if (m_promptsRetryTimer)
         m_promptsRetryTimer->cancel();
     if (m_bootstrapTimer)

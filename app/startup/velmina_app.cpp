@@ -110,7 +110,18 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     rebuild();
 }
 
-VelminaApp::~VelminaApp() = default;
+VelminaApp::~VelminaApp()
+{
+    // The pages close after this body and tell the state so (a chat page
+    // clears the open chat); the root view's half-destroyed theme must not
+    // hear of it.
+    if (m_deps.state)
+        disconnect(m_deps.state, nullptr, this, nullptr);
+    if (m_deps.performance)
+        disconnect(m_deps.performance, nullptr, this, nullptr);
+    if (m_deps.desktop)
+        disconnect(m_deps.desktop, nullptr, this, nullptr);
+}
 
 void VelminaApp::applyAppearance()
 {

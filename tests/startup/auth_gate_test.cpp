@@ -66,7 +66,14 @@ public:
         Q_EMIT changed();
     }
 
-    SessionTuple tuple() const override { return state; }
+    // Asked of the session once `counting` is set.
+    bool counting = false;
+    mutable int tuplesAsked = 0;
+    SessionTuple tuple() const override
+    {
+        tuplesAsked += counting;
+        return state;
+    }
     bool restoreAuthenticated() const override { return early; }
     bool hasAccessToken() const override { return state.authenticated; }
     QString currentUserId() const override { return state.accountId.value_or(QString()); }
@@ -315,6 +322,34 @@ TEST_F(Gate, ScreenTable)
         settle();
         EXPECT_EQ(screen(), QString::fromLatin1(row.screen));
     }
+}
+
+TEST_F(Gate, AScreenThatReportsToTheSessionWhileTheGateGoesBuildsNothing)
+{
+    session.state.completed = true;
+    session.signIn();
+    quietPrompts();
+    makeApp();
+    ASSERT_EQ(screen(), QStringLiteral("MainShell"));
+    // A page of the screen whose teardown changes the session, as a chat
+    // page closing its chat does.
+    struct ReportsWhenGone : QObject {
+        FakeSession &session;
+        ReportsWhenGone(FakeSession &s, QObject *parent)
+            : QObject(parent)
+            , session(s)
+        {
+        }
+        ~ReportsWhenGone() override
+        {
+            session.counting = true;
+            session.signOut();
+        }
+    };
+    QWidget *shown = app->gate()->findChildren<QWidget *>().constLast();
+    new ReportsWhenGone(session, shown);
+    app.reset();
+    EXPECT_EQ(session.tuplesAsked, 0) << "the going gate read the session to build a screen";
 }
 
 TEST_F(Gate, TheRetryOfAFailedRestoreStartsItAgain)

@@ -141,4 +141,9 @@ std::vector<MessageRowHitTarget> MessageRowChrome::hitTargets(int index, const M
     return targets;
 }
 
+QString MessageRowChrome::accessibleText(int index, const MessageListRow &row, int width)
+{
+    return m_bubbles.accessibleText(index, row, width);
+}
+
 } // namespace velmina

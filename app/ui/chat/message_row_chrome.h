@@ -45,6 +45,8 @@ public:
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+    // What the bubble reads out: the chrome adds nothing to be read.
+    QString accessibleText(int index, const MessageListRow &row, int width) override;
 
 private:
     void judgeEntrance(int index, const QString &key);

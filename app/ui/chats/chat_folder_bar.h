@@ -28,6 +28,8 @@ public:
     void setOnLongPress(std::function<void(const ChatFolder &)> onLongPress) { m_onLongPress = std::move(onLongPress); }
     bool playLongPress(const QPoint &globalPos, const QPoint &localPos) override;
 
+    // The folder whose chip is marked as chosen.
+    const QString &selectedId() const { return m_selected; }
     // A chip's place in the bar; empty when the folder has none.
     QRect chipRect(const QString &folderId) const;
     QRect settingsRect() const;

@@ -145,6 +145,10 @@ void RetainedPane::setOffstage(bool offstage)
     if (offstage == m_offstage)
         return;
     m_offstage = offstage;
+    // The pane itself stays in its stack (its place and size are kept), but
+    // an offstage pane must not take presses meant for the page shown under
+    // it: the shell's tab panes all stand over one another.
+    setAttribute(Qt::WA_TransparentForMouseEvents, offstage);
     if (!m_child)
         return;
     if (offstage) {

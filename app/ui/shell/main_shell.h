@@ -78,6 +78,7 @@ public:
     // in an ellipsis when lines were cut.
     static QString noticeText(const QString &text);
 
+    AppState &state() const { return m_deps.state; }
     int currentTab() const { return m_currentTab; }
     void selectTab(int index);
     bool detailOpen(int tab) const { return m_detailOpen.at(tab); }

@@ -51,6 +51,15 @@ protected:
             if (auto *w = qobject_cast<QWidget *>(child); w && !w->isWindow())
                 w->setGeometry(rect());
     }
+    // A child that arrives while the host keeps its size (the next chat put
+    // into the detail pane) gets no resize: it is filled as it comes.
+    void childEvent(QChildEvent *event) override
+    {
+        QWidget::childEvent(event);
+        if (event->added())
+            if (auto *w = qobject_cast<QWidget *>(event->child()); w && !w->isWindow())
+                w->setGeometry(rect());
+    }
 };
 
 int px(double value)
@@ -92,9 +101,8 @@ void AdaptiveMasterDetail::configure(bool split, double masterWidth, QWidget *de
         }
     }
     const bool hidden = hideMaster.value_or(detail != nullptr && !split);
-    m_masterPane->setOffstage(hidden);
     // A hidden list takes no input and is not read out; its state stays.
-    m_masterPane->setAttribute(Qt::WA_TransparentForMouseEvents, hidden);
+    m_masterPane->setOffstage(hidden);
     relayout();
     syncVisibility();
     update();

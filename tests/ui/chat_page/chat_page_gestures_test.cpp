@@ -14,6 +14,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QScopeGuard>
+#include <gmock/gmock.h>
 
 #include <QtGui/QCursor>
 #include <QtTest/QSignalSpy>
@@ -185,6 +186,19 @@ TEST_F(ChatPageGesturesTest, ADoubleClickAsksForTheAccountsActionWhereTheRowOffe
             EXPECT_EQ(asked.at(0).at(2).toPoint(), page->list()->viewport()->mapToGlobal(at));
         }
     }
+}
+
+TEST_F(ChatPageGesturesTest, TheRowsOfThePageReadOutTheirMessages)
+{
+    // Rows are painted: what a screen reader gets is all it knows of them.
+    auto page = openPage();
+    const QString id = QStringLiteral("6650a1f0c0ffee00000b0010");
+    chats().storeMessage(message(messageMap(id, kServerChat, kBoris, 0, "Прочти меня вслух")));
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->rowIndexOf(id).has_value(); }));
+    page->list()->layoutNow();
+    EXPECT_THAT(page->list()->rowAccessibleText(*page->list()->rowIndexOf(id)).toStdString(),
+                ::testing::HasSubstr("Прочти меня вслух"));
 }
 
 TEST_F(ChatPageGesturesTest, ArrivalsEnterOnceAndOlderMessagesOnlyOnceTheOpeningHasSettled)

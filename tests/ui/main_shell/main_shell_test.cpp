@@ -199,6 +199,23 @@ TEST_F(ShellTest, At799TheChatCoversTheListAt800TheyStandSideBySide)
     EXPECT_EQ(chats().detailHost()->objectName(), QStringLiteral("chat-detail-split-c-a"));
 }
 
+TEST_F(ShellTest, TheNextChatPutBesideTheListFillsTheDetailPane)
+{
+    // The pane keeps its size from one chat to the next, so nothing but its
+    // arrival can size the next chat's page.
+    threeChats();
+    build({1400, 800});
+    open(QStringLiteral("c-a"));
+    AdaptiveMasterDetail *panes = chats().masterDetail();
+    ASSERT_TRUE(panes->split());
+    const QRect filled(QPoint(0, 0), panes->detailPane()->size());
+    EXPECT_EQ(chats().detailHost()->geometry(), filled);
+
+    open(QStringLiteral("c-b"));
+    EXPECT_EQ(chats().detailHost()->objectName(), QStringLiteral("chat-detail-split-c-b"));
+    EXPECT_EQ(chats().detailHost()->geometry(), filled);
+}
+
 // ---- the chats workspace --------------------------------------------------------
 
 TEST_F(ShellTest, PickingTheOpenChatAgainChangesNothingAndANewTitleKeepsItsState)

@@ -150,6 +150,25 @@ TEST(RetainedPane, AHiddenPaneIsNotLaidOutWhileResizedAndLaysOutOnceWhenShown)
     EXPECT_EQ(view->size(), QSize(900, 390));
 }
 
+TEST(RetainedPane, AnOffstagePaneOverThePageShownLetsItsPressesThrough)
+{
+    // The shell keeps every tab's pane in one place, stacked; only the shown
+    // tab may take a press, whichever pane was made last.
+    QWidget window;
+    auto *shown = new RetainedPane(new QWidget, &window);
+    auto *above = new RetainedPane(new QWidget, &window);
+    shown->setGeometry(0, 0, 400, 300);
+    above->setGeometry(0, 0, 400, 300);
+    above->setOffstage(true);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.childAt(200, 150), shown->child());
+
+    above->setOffstage(false);
+    shown->setOffstage(true);
+    EXPECT_EQ(window.childAt(200, 150), above->child());
+}
+
 TEST(PaneScopes, DefaultsOutsideAnyScope)
 {
     QWidget root;

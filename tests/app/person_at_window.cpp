@@ -1,0 +1,106 @@
+#include "app/person_at_window.h"
+
+#include "support/test_support.h"
+
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+QPoint PersonAtWindow::pointOf(const QWidget *widget) const
+{
+    return pointOf(widget, widget->rect().center());
+}
+
+QPoint PersonAtWindow::pointOf(const QWidget *widget, QPoint local) const
+{
+    return widget->mapTo(&m_window, local);
+}
+
+QWidget *PersonAtWindow::widgetAt(QPoint point) const
+{
+    // The window hands a press to the deepest visible widget there that takes
+    // mouse events, which is what childAt answers.
+    QWidget *child = m_window.childAt(point);
+    return child ? child : &m_window;
+}
+
+bool PersonAtWindow::reaches(const QWidget *widget, QPoint point) const
+{
+    const QWidget *hit = widgetAt(point);
+    return hit == widget || widget->isAncestorOf(hit);
+}
+
+void PersonAtWindow::clickAt(QPoint point)
+{
+    QTest::mouseMove(m_window.windowHandle(), point);
+    QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,
+                                     const char *what)
+{
+    // Three looks 40 ms apart that agree: no page or list is sliding there.
+    constexpr int kLooks = 3;
+    std::optional<QPoint> last;
+    int agreeing = 0;
+    const bool steady = processEventsUntil([&] {
+        const std::optional<QPoint> now = where();
+        agreeing = now && now == last && reaches(target, *now) ? agreeing + 1 : 0;
+        last = now;
+        if (agreeing + 1 >= kLooks)
+            return true;
+        QTest::qWait(40);
+        return false;
+    });
+    if (!steady) {
+        if (last)
+            ADD_FAILURE() << "a press at (" << last->x() << ", " << last->y() << ") meant for " << what << " lands on "
+                          << widgetAt(*last)->metaObject()->className() << " \""
+                          << widgetAt(*last)->objectName().toStdString() << "\"";
+        else
+            ADD_FAILURE() << what << " is not on the window";
+        return false;
+    }
+    clickAt(*last);
+    return true;
+}
+
+bool PersonAtWindow::click(const QWidget *widget)
+{
+    const QPointer<const QWidget> alive(widget);
+    return clickWhenSteady(
+        widget,
+        [&]() -> std::optional<QPoint> {
+            if (!alive || !alive->isVisible())
+                return std::nullopt;
+            return pointOf(alive);
+        },
+        widget->metaObject()->className());
+}
+
+void PersonAtWindow::type(const QString &text)
+{
+    for (const QChar ch : text) {
+        // Letters and digits have keys of their own; anything else arrives
+        // as its text, as an input method would deliver it.
+        const QChar upper = ch.toUpper();
+        const bool keyed = ch.unicode() < 0x80 && upper.isLetterOrNumber();
+        const auto key = keyed ? static_cast<Qt::Key>(upper.unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, m_window.windowHandle(), key, QString(ch), Qt::NoModifier);
+    }
+}
+
+void PersonAtWindow::press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+}
+
+void PersonAtWindow::shoot(const QString &name) const
+{
+    saveScreenshot(&m_window, QStringLiteral("app_") + name);
+}
+
+} // namespace velmina::testing
