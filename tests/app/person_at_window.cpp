@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -100,6 +101,16 @@ void PersonAtWindow::press(int key, Qt::KeyboardModifiers modifiers)
 
 void PersonAtWindow::shoot(const QString &name) const
 {
+    // What a person sees once the motion has stopped (an entrance, a fade):
+    // two grabs a moment apart agree, or a second has passed.
+    QImage before = m_window.grab().toImage();
+    for (int look = 0; look < 16; ++look) {
+        QTest::qWait(60);
+        QImage now = m_window.grab().toImage();
+        if (now == before)
+            break;
+        before = std::move(now);
+    }
     saveScreenshot(&m_window, QStringLiteral("app_") + name);
 }
 
