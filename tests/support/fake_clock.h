@@ -25,6 +25,14 @@ public:
     // Fires what is due now (a zero delay) without moving time.
     void runDue() { advance(Duration::zero()); }
     int pendingTimers() const { return static_cast<int>(m_entries.size()); }
+    // Whether a timer is set to fire exactly `delay` from now: a wait the
+    // code has just begun. A test that moves the clock for such a wait must
+    // first see it begun, or the move comes too early and the wait never ends.
+    bool hasTimerDueIn(Duration delay) const
+    {
+        const auto first = m_entries.lower_bound({m_elapsed + delay, 0});
+        return first != m_entries.end() && first->first.first == m_elapsed + delay;
+    }
     // Moves the wall clock alone (a user changing the system time).
     void setWallMicros(std::int64_t micros) { m_wallStart = micros - m_elapsed.count(); }
 

@@ -142,10 +142,13 @@ TEST_F(MediaTest, ACompletionAnswered409IsFollowedByStatusPollsUntilDone)
     uploadSwitch(Json{{"conflictPolls", 2}});
     const QString path = makeFile(QStringLiteral("big.iso"), MediaSendState::kSingleUploadLimit + 5);
     const auto running = startMedia(path, QStringLiteral("file"));
-    // The polls wait a second between them on the state's clock.
+    // The polls wait a second between them on the state's clock. The server
+    // records a poll before its answer reaches the state, so the clock moves
+    // only once the state has begun its wait for the next one.
     const QString status = QStringLiteral("GET /api/upload/status/:id");
     for (int poll = 1; poll <= 2; ++poll) {
-        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(status) == poll; }, 30000));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return requestsTo(status) == poll && clock.hasTimerDueIn(seconds(1)); }, 30000));
         clock.advance(seconds(1));
     }
     ASSERT_TRUE(processEventsUntil([&] { return running->done; }));
