@@ -167,7 +167,7 @@ QString VelminaApi::registrationErrorMessage(const Json &body)
         return l10n::trFormat(QStringLiteral("Регистрация с этого устройства временно запрещена{0}."), {until});
     }
     if (code == QLatin1String("REGISTRATION_DEVICE_REQUIRED"))
-        return l10n::tr(QStringLiteral("Обновите Dariviva: защищённый идентификатор устройства недоступен."));
+        return l10n::tr(QStringLiteral("Обновите Velmina: защищённый идентификатор устройства недоступен."));
     if (code == QLatin1String("EMAIL_PERMANENTLY_BLOCKED"))
         return l10n::tr(QStringLiteral("Этот адрес электронной почты нельзя использовать для повторной регистрации."));
     if (const auto error = readOptionalText(body, {"error"}))

@@ -19,16 +19,16 @@ AdministrativeBanNotice administrativeBanNoticeForKind(const QString &kind, cons
     notice.m_reason = reason.trimmed();
     if (kind == QLatin1String("channel")) {
         notice.m_title = l10n::tr(QStringLiteral("Канал заблокирован"));
-        notice.m_message = l10n::tr(QStringLiteral("Этот канал заблокирован администрацией Doviziva и недоступен."));
+        notice.m_message = l10n::tr(QStringLiteral("Этот канал заблокирован администрацией Velmina и недоступен."));
     } else if (kind == QLatin1String("group")) {
         notice.m_title = l10n::tr(QStringLiteral("Группа заблокирована"));
-        notice.m_message = l10n::tr(QStringLiteral("Эта группа заблокирована администрацией Doviziva и недоступна."));
+        notice.m_message = l10n::tr(QStringLiteral("Эта группа заблокирована администрацией Velmina и недоступна."));
     } else if (kind == QLatin1String("bot")) {
         notice.m_title = l10n::tr(QStringLiteral("Бот заблокирован"));
-        notice.m_message = l10n::tr(QStringLiteral("Этот бот заблокирован администрацией Doviziva и недоступен."));
+        notice.m_message = l10n::tr(QStringLiteral("Этот бот заблокирован администрацией Velmina и недоступен."));
     } else {
         notice.m_title = l10n::tr(QStringLiteral("Пользователь заблокирован"));
-        notice.m_message = l10n::tr(QStringLiteral("Этот человек заблокирован администрацией Doviziva и недоступен."));
+        notice.m_message = l10n::tr(QStringLiteral("Этот человек заблокирован администрацией Velmina и недоступен."));
     }
     return notice;
 }

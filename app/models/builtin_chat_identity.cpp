@@ -7,7 +7,7 @@ namespace velmina {
 BuiltinChatIdentity BuiltinChatIdentity::support()
 {
     return {QStringLiteral("support"), l10n::tr(QStringLiteral("Поддержка")),
-            l10n::tr(QStringLiteral("Официальный чат поддержки Durizaro. Здесь можно получить помощь по работе "
+            l10n::tr(QStringLiteral("Официальный чат поддержки Velmina. Здесь можно получить помощь по работе "
                                     "приложения и аккаунта.")),
             l10n::tr(QStringLiteral("Всегда онлайн"))};
 }
@@ -15,7 +15,7 @@ BuiltinChatIdentity BuiltinChatIdentity::support()
 BuiltinChatIdentity BuiltinChatIdentity::system()
 {
     return {QStringLiteral("velmina_system"), l10n::tr(QStringLiteral("Системные сообщения")),
-            l10n::tr(QStringLiteral("Защищённый служебный чат Durizaro с уведомлениями о безопасности, входах и "
+            l10n::tr(QStringLiteral("Защищённый служебный чат Velmina с уведомлениями о безопасности, входах и "
                                     "важных изменениях аккаунта.")),
             l10n::tr(QStringLiteral("Системный чат"))};
 }

@@ -332,7 +332,7 @@ QString User::inviteText() const
     // it as "{4}"; it goes in first, as if written in the text, and the other
     // arguments are then replaced in their usual order.
     const QString pattern =
-        l10n::tr(QStringLiteral("Привет! Приглашаю тебя в Durizaro, давай общаться!\n"
+        l10n::tr(QStringLiteral("Привет! Приглашаю тебя в Velmina, давай общаться!\n"
                                 "\n"
                                 "{0}Как меня найти:\n"
                                 "1. Скачай приложение по ссылке: {4}\n"

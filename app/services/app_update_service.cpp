@@ -63,7 +63,7 @@ std::optional<AppUpdateInfo> AppUpdateService::readManifest(const Json &manifest
         return std::nullopt;
     QString title = readText(manifest, {"title"}).trimmed();
     if (title.isEmpty())
-        title = QStringLiteral("Доступно обновление Doviziva");
+        title = QStringLiteral("Доступно обновление Velmina");
     QString message = readText(manifest, {"message"}).trimmed();
     if (message.isEmpty())
         message = QStringLiteral("Скачайте и запустите новый установщик — переписка и настройки останутся.");
@@ -118,7 +118,7 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::runCheck()
     if (result.isResponse()) {
         const HttpResponse &response = result.response();
         if (response.status == 404)
-            co_return fixedInfo(QStringLiteral("Durizaro обновлена"),
+            co_return fixedInfo(QStringLiteral("Velmina обновлена"),
                                 QStringLiteral("Установлена актуальная версия приложения."), AppUpdateSource::remote);
         if (response.status == 200) {
             if (auto info = readManifest(response.body, m_deps.package)) {
@@ -136,7 +136,7 @@ QCoro::Task<AppUpdateInfo> AppUpdateService::runCheck()
             co_return *info;
         }
     }
-    co_return fixedInfo(QStringLiteral("Durizaro"), QStringLiteral("Проверка обновлений продолжится автоматически."),
+    co_return fixedInfo(QStringLiteral("Velmina"), QStringLiteral("Проверка обновлений продолжится автоматически."),
                         AppUpdateSource::local);
 }
 

@@ -17,7 +17,7 @@ namespace {
 const QString kPrivacyKey = QStringLiteral("velmina_notification_privacy_enabled");
 const QString kPendingPayloadKey = QStringLiteral("pending_notification_payload");
 const QString kPendingCallAcceptKey = QStringLiteral("pending_call_accept");
-const QString kProductName = QStringLiteral("Durizaro");
+const QString kProductName = QStringLiteral("Velmina");
 
 // Resumes the awaiting coroutine from the event loop: a queued call-chain
 // step never starts inside the request that queued it, so a hang-up that
@@ -98,7 +98,7 @@ QCoro::Task<> NotificationService::initialize()
 {
     if (m_initialized)
         co_return;
-    const NotificationAppIdentity identity{QStringLiteral("Durizaro для Windows"),
+    const NotificationAppIdentity identity{QStringLiteral("Velmina для Windows"),
                                            QStringLiteral("com.velmina.messenger"),
                                            QStringLiteral("a3b4c5d6-e7f8-9012-a3b4-c5d6e7f89012")};
     auto init = m_deps.center.initialize(identity);

@@ -27,7 +27,7 @@ const QString kTrayHintShown = QStringLiteral("windows.tray_hint_shown");
 
 constexpr double kMinZoom = 0.8;
 constexpr double kMaxZoom = 1.6;
-const QString kProductTitle = QStringLiteral("Durizaro для Windows");
+const QString kProductTitle = QStringLiteral("Velmina для Windows");
 // The build identifier shown in the idle tray tooltip.
 const QString kBuildId = QStringLiteral(VELMINA_VERSION);
 
@@ -305,7 +305,7 @@ QString WindowsDesktopService::trayTooltip() const
 
 QList<TrayMenuItem> WindowsDesktopService::trayMenu() const
 {
-    QList<TrayMenuItem> items{TrayMenuItem{QStringLiteral("show"), QStringLiteral("Открыть Dariviva")}, TrayMenuItem{}};
+    QList<TrayMenuItem> items{TrayMenuItem{QStringLiteral("show"), QStringLiteral("Открыть Velmina")}, TrayMenuItem{}};
     if (!m_deps.portable)
         items.append(TrayMenuItem{QStringLiteral("autostart"), QStringLiteral("Запускать вместе с Windows"), true,
                       autostartEnabled()});

@@ -230,7 +230,7 @@ void AuthGate::start()
             spawnDetached(notificationStep(
                 notifications->showMessage(
                     QStringLiteral("Значок рядом с часами. Оттуда окно можно открыть снова или выйти."),
-                    kBackgroundNoticeId, false, QStringLiteral("Durizaro работает в фоне"),
+                    kBackgroundNoticeId, false, QStringLiteral("Velmina работает в фоне"),
                     MessageNotificationOptions{.allowReply = false}),
                 QStringLiteral("the background notice")));
         });

@@ -34,7 +34,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     , m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("VelminaApp"));
-    setWindowTitle(QStringLiteral("Durizaro для Windows"));
+    setWindowTitle(QStringLiteral("Velmina для Windows"));
     m_media = new MediaSettings(this);
     m_theme = new ThemeController(this);
     // The glass of every screen; its light runs on the clock.

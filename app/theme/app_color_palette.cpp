@@ -90,7 +90,7 @@ QList<AppColorPalette> AppColorPalette::presets()
 {
     return {
         preset("blue", "Синий", 0xFF2862A0),
-        preset("classic", "Durizaro", 0xFF486986),
+        preset("classic", "Velmina", 0xFF486986),
         preset("violet", "Фиолетовый", 0xFF7650C7),
         preset("green", "Зелёный", 0xFF237A57),
         preset("coral", "Коралловый", 0xFFC34838),
@@ -99,7 +99,7 @@ QList<AppColorPalette> AppColorPalette::presets()
 
 AppColorPalette AppColorPalette::classic()
 {
-    return preset("classic", "Durizaro", 0xFF486986);
+    return preset("classic", "Velmina", 0xFF486986);
 }
 
 AppColorPalette AppColorPalette::blue()

@@ -16,7 +16,7 @@ inline constexpr Duration kShowFallbackDelay = std::chrono::seconds(8);
 class HostWindow : public QWidget {
     Q_OBJECT
 public:
-    static QString title() { return QStringLiteral("Durizaro для Windows"); }
+    static QString title() { return QStringLiteral("Velmina для Windows"); }
     static constexpr QPoint kOrigin{10, 10};
     static constexpr QSize kSize{1180, 760};
 

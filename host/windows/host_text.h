@@ -13,7 +13,7 @@ namespace velmina {
 // The main window's class and title; a second start finds the running
 // instance's window by both.
 inline constexpr wchar_t kWindowClass[] = L"VELMINA_MAIN_WINDOW";
-inline constexpr wchar_t kWindowTitle[] = L"Durizaro для Windows";
+inline constexpr wchar_t kWindowTitle[] = L"Velmina для Windows";
 // The ID the process, the Start-menu shortcut and the shell registration share.
 inline constexpr wchar_t kAppUserModelId[] = L"com.velmina.messenger";
 inline constexpr char kAutostartSwitch[] = "--autostart";

@@ -15,7 +15,7 @@ TEST(HostWindowTest, CreatedHiddenWithTitleAndSize)
     FakeClock clock;
     HostWindow window(clock, false);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Durizaro для Windows"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmina для Windows"));
     EXPECT_EQ(window.size(), QSize(1180, 760));
 }
 

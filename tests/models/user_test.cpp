@@ -288,7 +288,7 @@ TEST_F(UserRecord, InviteText)
 {
     const QString about = "https://" + siteWebHost() + "/about";
     const User known{.id = q("x"), .username = q(" Ann "), .numericId = 7, .handle = q("ann")};
-    EXPECT_EQ(known.inviteText(), "Привет! Приглашаю тебя в Durizaro, давай общаться!\n\nМой профиль: https://"
+    EXPECT_EQ(known.inviteText(), "Привет! Приглашаю тебя в Velmina, давай общаться!\n\nМой профиль: https://"
                                       + siteWebHost()
                                       + "/profile/7?source=profile-qr\n\nКак меня найти:\n1. Скачай приложение по ссылке: "
                                       + about

@@ -25,7 +25,7 @@ namespace {
 const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
 const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-HWND mainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Durizaro для Windows"); }
+HWND mainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Velmina для Windows"); }
 
 bool runValueExists()
 {

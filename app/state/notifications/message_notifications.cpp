@@ -87,7 +87,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     else if (message->sender && !message->sender->username.isEmpty())
         title = message->sender->username;
     else
-        title = l10n::tr(QStringLiteral("Durizaro"));
+        title = l10n::tr(QStringLiteral("Velmina"));
     const int id = message->id.isEmpty() ? m_serial++ : notificationIdFor(message->id);
     const QString body = state().previews().messagePreview(message.get());
     const QString payload = QString::fromStdString(

@@ -243,7 +243,7 @@ void AppState::applyEntityBan(const Json &payload)
         restriction["title"] = toStd(textOr("title", l10n::tr("Аккаунт заблокирован администрацией")));
         restriction["description"] = toStd(textOr(
             "description",
-            l10n::tr("Доступ к Vivavire ограничен администрацией. Сообщения, звонки и другие действия недоступны.")));
+            l10n::tr("Доступ к Velmina ограничен администрацией. Сообщения, звонки и другие действия недоступны.")));
         restriction["reason"] = toStd(textOr("reason", l10n::tr("Иное нарушение")));
         restriction["expiresAt"] = withEnd ? ban["expiresAt"] : Json("9999-12-31T23:59:59.999Z");
         restriction["level"] = withEnd ? 12 : 13;

@@ -86,6 +86,81 @@ private:
     QLabel *m_iconLabel = nullptr;
 };
 
+// The feature chips: a row that wraps onto further lines, so that the hero
+// never claims more width than its widest chip and never pushes the form out
+// of a window just above the wide bound.
+class ChipFlow : public QLayout {
+public:
+    explicit ChipFlow(int gap)
+        : m_gap(gap)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~ChipFlow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (const QLayoutItem *item : m_items) {
+            width += (width > 0 ? m_gap : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->sizeHint());
+        return size;
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    // Lays the chips out line by line within the width; answers the height.
+    int place(const QRect &rect, bool apply) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int lineHeight = 0;
+        for (QLayoutItem *item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += lineHeight + m_gap;
+                lineHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + m_gap;
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_gap;
+};
+
 // A short identifier of this build.
 QString buildTag()
 {
@@ -114,11 +189,11 @@ AuthHero::AuthHero(bool visible, QWidget *parent)
         return;
     }
     column->addStretch(1);
-    column->addWidget(styledLabel(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
+    column->addWidget(styledLabel(l10n::tr(QStringLiteral("Velmina")), [](const QWidget *w) {
         return headingStyle(w, 22, VelminaColors::of(w).textMain);
     }));
     column->addSpacing(6);
-    column->addWidget(styledLabel(QStringLiteral("для Windows"), [](const QWidget *w) {
+    column->addWidget(styledLabel(l10n::tr(QStringLiteral("для Windows")), [](const QWidget *w) {
         return bodyStyle(w, 15, 600, VelminaColors::of(w).accent);
     }));
     column->addSpacing(20);
@@ -130,15 +205,13 @@ AuthHero::AuthHero(bool visible, QWidget *parent)
                                 });
     column->addWidget(tagline);
     column->addSpacing(32);
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(10);
+    auto *chips = new ChipFlow(10);
     chips->addWidget(new FeatureChip(iconly(0xE939), l10n::tr(QStringLiteral("Шифрование"))));
     chips->addWidget(new FeatureChip(hugeIcon(0xF580), l10n::tr(QStringLiteral("Быстро"))));
     chips->addWidget(new FeatureChip(hugeIcon(0xF6A6), l10n::tr(QStringLiteral("Мультиплатформа"))));
-    chips->addStretch(1);
     column->addLayout(chips);
     column->addSpacing(28);
-    column->addWidget(styledLabel(QStringLiteral("Версия 1.3.3 (") + buildTag() + QLatin1Char(')'),
+    column->addWidget(styledLabel(l10n::trFormat(QStringLiteral("Версия {0} ({1})"), {QStringLiteral("1.3.3"), buildTag()}),
                                   [](const QWidget *w) { return bodyStyle(w, 13, 400, VelminaColors::of(w).mutedText()); }));
     column->addStretch(1);
 }
@@ -202,7 +275,7 @@ QWidget *AuthScaffold::formColumn(bool wide, const Metrics &metrics)
     }
     layout->setContentsMargins(18, metrics.columnTop, 18, metrics.columnBottom);
     if (m_branded) {
-        auto *title = styledLabel(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
+        auto *title = styledLabel(l10n::tr(QStringLiteral("Velmina")), [](const QWidget *w) {
             return headingStyle(w, 38, VelminaColors::of(w).textMain);
         });
         title->setObjectName(QStringLiteral("AuthBrandTitle"));

@@ -136,7 +136,7 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
     form->addWidget(m_button);
     form->addSpacing(16);
 
-    auto *note = plainLabel(l10n::tr(QStringLiteral("Перед регистрацией ознакомьтесь с документами Doviziva.")));
+    auto *note = plainLabel(l10n::tr(QStringLiteral("Перед регистрацией ознакомьтесь с документами Velmina.")));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     applyTextStyle(note, secondary);

@@ -117,7 +117,7 @@ ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
     auto *row = new QHBoxLayout(m_surface);
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(0);
-    m_brand = plainLabel(l10n::tr(QStringLiteral("Durizaro")), m_surface);
+    m_brand = plainLabel(l10n::tr(QStringLiteral("Velmina")), m_surface);
     m_brand->setObjectName(QStringLiteral("WinterBrandTitle"));
     m_brand->setWordWrap(false);
     m_brand->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

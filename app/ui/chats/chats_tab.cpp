@@ -613,6 +613,15 @@ bool ChatsTab::eventFilter(QObject *watched, QEvent *event)
         const double dy = wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y()
                                                        : wheel->angleDelta().y() / 120.0 * kWheelNotch;
         const bool pulling = m_pull.pullProgress() > 0 || m_pull.pullDistance() > 0;
+        // A wheel that scrolled the list up to its top keeps turning for a
+        // moment: those notches overshoot, they are no pull. Only a wheel that
+        // starts at the top, after resting, pulls.
+        const Duration now = m_state.clock().monotonic();
+        const bool listWheeling = m_listWheelAt && now - *m_listWheelAt < kWheelRest;
+        if (!pulling && (listWheeling || !(dy > 0 && listAtTop()))) {
+            m_listWheelAt = now;
+            return listAtTop() && dy > 0 ? true : QWidget::eventFilter(watched, event);
+        }
         if ((dy > 0 && listAtTop()) || (dy < 0 && pulling)) {
             m_pull.overscroll(dy);
             applyPull();

@@ -16,6 +16,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QVariantAnimation;
@@ -36,8 +37,9 @@ class ChatsTab : public QWidget {
 public:
     static constexpr Duration kWheelRest = std::chrono::milliseconds(180);
     static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
-    // Pixels of pull for one notch of the wheel.
-    static constexpr double kWheelNotch = 40;
+    // Pixels of pull for one notch of the wheel: the first notch stays in the
+    // dead zone and four open the strip, so a stray turn pulls nothing.
+    static constexpr double kWheelNotch = 20;
     static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
     static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
 
@@ -106,6 +108,8 @@ private:
     NewChatButtonTracker m_fab;
     ConnectivityStatus m_connectivity;
     Timer m_wheelRest;
+    // When the wheel last scrolled the list (or was eaten after doing so).
+    std::optional<Duration> m_listWheelAt;
 
     ChatsHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;

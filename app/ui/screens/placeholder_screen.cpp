@@ -51,7 +51,7 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
         column->addWidget(new VelminaSpinner(32, 2.5), 0, Qt::AlignHCenter);
         column->addSpacing(20);
     }
-    auto *brand = centredLabel(l10n::tr(QStringLiteral("Durizaro")), [](const QWidget *w) {
+    auto *brand = centredLabel(l10n::tr(QStringLiteral("Velmina")), [](const QWidget *w) {
         TextStyle style = displayTitleStyle(w, VelminaColors::of(w).textMain).withSize(30);
         return style;
     });

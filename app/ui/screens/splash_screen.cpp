@@ -12,6 +12,8 @@
 #include <QtGui/QPainterPath>
 #include <QtSvg/QSvgRenderer>
 
+#include <cmath>
+
 namespace velmina {
 
 namespace {
@@ -61,6 +63,12 @@ SplashScreen::SplashScreen(Clock &clock, LogoAsset logo, QWidget *parent)
         if (!self)
             return;
         self->m_slowStartHint = true;
+        // The ring turns for as long as the hint shows, on the page's clock.
+        SplashScreen *page = self;
+        self->m_spinTimer = self->m_clock.repeating(kSpinStep, [page] {
+            page->m_spin = std::fmod(page->m_spin + kSpinDegreesPerStep, 360.0);
+            page->update();
+        });
         const Duration fade = reducedMotionDuration(self, kHintFade);
         if (fade == Duration::zero()) {
             self->m_hintOpacity = 1;
@@ -74,7 +82,6 @@ SplashScreen::SplashScreen(Clock &clock, LogoAsset logo, QWidget *parent)
         SplashScreen *screen = self;
         connect(animation, &QVariantAnimation::valueChanged, screen, [screen](const QVariant &v) {
             screen->m_hintOpacity = v.toDouble();
-            screen->m_spin += 6;
             screen->update();
         });
         self->m_hintFade = animation;
@@ -86,6 +93,8 @@ SplashScreen::~SplashScreen()
 {
     if (m_slowStartTimer)
         m_slowStartTimer->cancel();
+    if (m_spinTimer)
+        m_spinTimer->cancel();
 }
 
 void SplashScreen::showEvent(QShowEvent *event)
@@ -180,7 +189,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     p.setOpacity(titleOpacity());
     p.setFont(titleFont);
     p.setPen(titleColor);
-    const QString title = l10n::tr(QStringLiteral("DURIZARO"));
+    const QString title = l10n::tr(QStringLiteral("VELMINA"));
     p.drawText(QRectF(0, y + titleOffset() * titleHeight, width(), titleHeight), Qt::AlignCenter,
                titleMetrics.elidedText(title, Qt::ElideRight, width() - 32));
     p.restore();

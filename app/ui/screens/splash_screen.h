@@ -19,6 +19,9 @@ public:
     static constexpr Duration kEntrance = std::chrono::milliseconds(1350);
     static constexpr Duration kSlowStart = std::chrono::seconds(2);
     static constexpr Duration kHintFade = std::chrono::milliseconds(180);
+    // The hint's ring: a turn a second, in steps of about a frame.
+    static constexpr Duration kSpinStep = std::chrono::milliseconds(16);
+    static constexpr double kSpinDegreesPerStep = 360.0 * 16 / 1000;
 
     // The logo's image for a dark or light theme.
     using LogoAsset = std::function<QString(bool dark)>;
@@ -28,6 +31,8 @@ public:
     ~SplashScreen() override;
 
     bool slowStartHintShown() const { return m_slowStartHint; }
+    // The hint ring's start angle in degrees, 0..360.
+    double ringAngle() const { return m_spin; }
     // The entrance's progress, 0..1.
     double progress() const { return m_progress; }
     double logoOpacity() const;
@@ -48,6 +53,7 @@ private:
     QPointer<QVariantAnimation> m_controller;
     QPointer<QVariantAnimation> m_hintFade;
     Timer m_slowStartTimer;
+    Timer m_spinTimer;
     double m_progress = 0;
     double m_hintOpacity = 0;
     bool m_slowStartHint = false;

@@ -25,13 +25,13 @@ BuiltinAvatarLook builtinAvatarLook(BuiltinAvatarKind kind)
 {
     switch (kind) {
     case BuiltinAvatarKind::support:
-        return {hugeIcon(62483), l10n::tr(QStringLiteral("Поддержка Durizaro"))};
+        return {hugeIcon(62483), l10n::tr(QStringLiteral("Поддержка Velmina"))};
     case BuiltinAvatarKind::system:
-        return {iconly(59682), l10n::tr(QStringLiteral("Системные сообщения Durizaro"))};
+        return {iconly(59682), l10n::tr(QStringLiteral("Системные сообщения Velmina"))};
     case BuiltinAvatarKind::notes:
         break;
     }
-    return {iconly(59688), l10n::tr(QStringLiteral("Заметки Durizaro"))};
+    return {iconly(59688), l10n::tr(QStringLiteral("Заметки Velmina"))};
 }
 
 BuiltinAvatarKind builtinAvatarKindOf(const BuiltinChatIdentity &identity)

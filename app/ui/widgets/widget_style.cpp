@@ -53,6 +53,9 @@ void whenThemed(QWidget *widget, std::function<void(QWidget *)> apply)
 void setTextStyle(QLabel *label, const TextStyle &style)
 {
     label->setFont(style.font(textScalerOf(label).factor()));
+    // A label inside a button would otherwise inherit the button's role and
+    // draw in ButtonText, whatever colour the style asks for.
+    label->setForegroundRole(QPalette::WindowText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
     palette.setColor(QPalette::Text, style.color);

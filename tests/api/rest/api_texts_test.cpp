@@ -118,7 +118,7 @@ TEST(RegistrationErrorText, CodesAndTheLocalDeadline)
     } cases[] = {
         {Json{{"code", "REGISTRATION_DEVICE_RESTRICTED"}}, text("Регистрация с этого устройства временно запрещена.")},
         {Json{{"code", "REGISTRATION_DEVICE_RESTRICTED"}, {"expiresAt", "soon"}}, text("Регистрация с этого устройства временно запрещена.")},
-        {Json{{"code", "REGISTRATION_DEVICE_REQUIRED"}}, text("Обновите Dariviva: защищённый идентификатор устройства недоступен.")},
+        {Json{{"code", "REGISTRATION_DEVICE_REQUIRED"}}, text("Обновите Velmina: защищённый идентификатор устройства недоступен.")},
         {Json{{"code", "EMAIL_PERMANENTLY_BLOCKED"}, {"error", "blocked"}},
          text("Этот адрес электронной почты нельзя использовать для повторной регистрации.")},
         {Json{{"code", "EMAIL_TAKEN"}, {"error", "Адрес занят"}}, text("Адрес занят")},

@@ -135,7 +135,7 @@ TEST_F(ApiAuthTest, RegistrationAnswerTable)
               {"code", "EMAIL_PERMANENTLY_BLOCKED"}}},
         {"device required in a 403", Json{{"status", 403}, {"body", {{"code", "REGISTRATION_DEVICE_REQUIRED"}}}},
          Json{{"success", false},
-              {"error", "Обновите Dariviva: защищённый идентификатор устройства недоступен."},
+              {"error", "Обновите Velmina: защищённый идентификатор устройства недоступен."},
               {"code", "REGISTRATION_DEVICE_REQUIRED"}}},
         {"a 502 without a body", Json{{"status", 502}, {"body", nullptr}},
          Json{{"success", false}, {"error", "Сервис временно недоступен. Попробуйте ещё раз чуть позже."}}},

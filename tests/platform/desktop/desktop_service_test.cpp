@@ -278,23 +278,23 @@ TEST_F(DesktopTest, TrayIconChangesOnlyAcrossZeroAndBadgeOffSendsZero)
     service->setUnreadCount(3);
     settle();
     EXPECT_EQ(tray.icons, QStringList{QStringLiteral(":/velmina/images/tray_icon_unread.svg")});
-    EXPECT_EQ(tray.tooltip, QStringLiteral("Durizaro для Windows — непрочитанных чатов: 3"));
+    EXPECT_EQ(tray.tooltip, QStringLiteral("Velmina для Windows — непрочитанных чатов: 3"));
     service->setUnreadCount(5);
     service->setUnreadCount(5);
     settle();
     EXPECT_EQ(tray.icons.size(), 1) << "3 to 5 keeps the icon";
-    EXPECT_EQ(tray.tooltip, QStringLiteral("Durizaro для Windows — непрочитанных чатов: 5"));
+    EXPECT_EQ(tray.tooltip, QStringLiteral("Velmina для Windows — непрочитанных чатов: 5"));
     EXPECT_EQ(hostCalls, (QStringList{QStringLiteral("setBadge count=3"), QStringLiteral("setBadge count=5")}));
 
     service->setShowBadge(false);
     service->setUnreadCount(4);
     settle();
     EXPECT_EQ(hostCalls.mid(2), (QStringList{QStringLiteral("setBadge count=0"), QStringLiteral("setBadge count=0")}));
-    EXPECT_EQ(tray.tooltip, QStringLiteral("Durizaro для Windows — непрочитанных чатов: 4"));
+    EXPECT_EQ(tray.tooltip, QStringLiteral("Velmina для Windows — непрочитанных чатов: 4"));
     service->setUnreadCount(0);
     settle();
     EXPECT_EQ(tray.icons.last(), QStringLiteral(":/velmina/images/tray_icon.svg"));
-    EXPECT_TRUE(tray.tooltip.startsWith(QStringLiteral("Durizaro для Windows 1.3.3 (")));
+    EXPECT_TRUE(tray.tooltip.startsWith(QStringLiteral("Velmina для Windows 1.3.3 (")));
 }
 
 TEST_F(DesktopTest, FlashesOnlyInTheBackgroundUntilFocused)

@@ -103,11 +103,11 @@ TEST_F(AppUpdate, DefaultTextsAndThe404Info)
     AppUpdateService updates = service();
     publish(R"({"latestBuild": 120, "latestVersion": "1.4.0", "title": "  ", "minimumSupportedBuild": "115"})");
     const AppUpdateInfo info = runTask(updates.check());
-    EXPECT_EQ(info.title, QStringLiteral("Доступно обновление Doviziva"));
+    EXPECT_EQ(info.title, QStringLiteral("Доступно обновление Velmina"));
     EXPECT_EQ(info.minimumSupportedBuild, 115);
     publish("{}", 404);
     const AppUpdateInfo upToDate = runTask(updates.check());
-    EXPECT_EQ(upToDate.title, QStringLiteral("Durizaro обновлена"));
+    EXPECT_EQ(upToDate.title, QStringLiteral("Velmina обновлена"));
     EXPECT_FALSE(updates.shouldOffer(upToDate));
 }
 
@@ -117,7 +117,7 @@ TEST_F(AppUpdate, UnreachableServiceUsesTheCacheThenTheLocalInfo)
     AppUpdateService offline = service(QStringLiteral("https://127.0.0.1:9/"));
     const AppUpdateInfo local = runTask(offline.check());
     EXPECT_EQ(local.source, AppUpdateSource::local);
-    EXPECT_EQ(local.title, QStringLiteral("Durizaro"));
+    EXPECT_EQ(local.title, QStringLiteral("Velmina"));
     EXPECT_FALSE(offline.shouldOffer(local));
 
     preferences.setString(AppUpdateService::kLastValidReleaseKey, QStringLiteral("{not json"));

@@ -63,7 +63,7 @@ protected:
 TEST_F(NotificationTest, InitialisesTheFacilityWithTheAppIdentity)
 {
     EXPECT_TRUE(service.isInitialized());
-    EXPECT_EQ(center.identity.appName, QStringLiteral("Durizaro для Windows"));
+    EXPECT_EQ(center.identity.appName, QStringLiteral("Velmina для Windows"));
     EXPECT_EQ(center.identity.appUserModelId, QStringLiteral("com.velmina.messenger"));
 }
 
@@ -92,7 +92,7 @@ TEST_F(NotificationTest, MessagePresentationFollowsPrivacyPreviewAndReply)
                                      .payload = QStringLiteral(R"({"kind":"message","chatId":"c1"})"),
                                      .showPreview = c.showPreview}));
         const NotificationContent &shown = center.shown.back();
-        EXPECT_EQ(shown.title, c.plainTexts ? QStringLiteral("Анна") : QStringLiteral("Durizaro"));
+        EXPECT_EQ(shown.title, c.plainTexts ? QStringLiteral("Анна") : QStringLiteral("Velmina"));
         EXPECT_EQ(shown.body, c.plainTexts ? QStringLiteral("Привет") : QStringLiteral("Новое сообщение"));
         EXPECT_EQ(shown.imagePath.has_value(), c.image);
         EXPECT_EQ(shown.input.has_value(), c.replyBox);

@@ -49,7 +49,7 @@ TEST_F(ChatActionsTest, ABannedPrivateChatFoundBySearchReportsThePeer)
     Json hit = privateChat(QStringLiteral("6650a1f0c0ffee00000000b1"), kBoris);
     hit["isBanned"] = true;
     const OpenChatResult opened = runTask(actions().openEntity(hit));
-    EXPECT_EQ(opened.error, QStringLiteral("Этот человек заблокирован администрацией Doviziva и недоступен."));
+    EXPECT_EQ(opened.error, QStringLiteral("Этот человек заблокирован администрацией Velmina и недоступен."));
     EXPECT_FALSE(actions().openChat());
     // The ban reaches the listed private chat with that person.
     EXPECT_TRUE(chats().chatById(kChatAnnaBoris)->isBanned);

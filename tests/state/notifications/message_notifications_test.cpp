@@ -142,7 +142,7 @@ TEST_F(MessageNotificationsTest, TheNotificationCarriesTitleTextPayloadAndAStabl
     EXPECT_FALSE(shown.back().sound);
     const MessageNotificationPresentation hidden =
         MessageNotifications::newMessageNotification(QStringLiteral("привет"), false, false, QStringLiteral("Борис"));
-    EXPECT_EQ(hidden.title, QStringLiteral("Durizaro"));
+    EXPECT_EQ(hidden.title, QStringLiteral("Velmina"));
     EXPECT_EQ(hidden.body, QStringLiteral("Новое сообщение"));
 }
 

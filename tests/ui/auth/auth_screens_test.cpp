@@ -4,6 +4,7 @@
 
 #include "state/session/app_state_test_support.h"
 
+#include "l10n/app_lang.h"
 #include "startup/velmina_app.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
@@ -226,6 +227,33 @@ TEST_F(Splash, TheHintOnlyAfterTwoSecondsAndTheFinalFrameAtOnceUnderReducedMotio
     EXPECT_TRUE(splash->slowStartHintShown());
     settle();
     saveScreenshot(&root, QStringLiteral("auth_splash_hint"));
+}
+
+// The ring says the start is still going: it keeps turning after the hint has
+// faded in, with or without motion, driven by the page's clock.
+TEST_F(Splash, TheHintsRingKeepsTurningAfterTwoSeconds)
+{
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        media->setReducedMotion(reduced);
+        auto *splash = new SplashScreen(clock, SplashScreen::defaultLogoAsset, &root);
+        root.resize(500, 800);
+        splash->resize(500, 800);
+        root.show();
+        settle();
+        clock.advance(1900ms);
+        EXPECT_DOUBLE_EQ(splash->ringAngle(), 0.0) << "no ring before the hint";
+        clock.advance(100ms);
+        ASSERT_TRUE(splash->slowStartHintShown());
+        // Each further stretch of the clock turns it on, whatever the fade does.
+        double last = splash->ringAngle();
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(300ms);
+            EXPECT_NE(splash->ringAngle(), last) << "step " << i;
+            last = splash->ringAngle();
+        }
+        delete splash;
+    }
 }
 
 TEST_F(Splash, WithMotionTheEntranceStartsSmallAndAMissingLogoShowsTheBox)
@@ -507,6 +535,60 @@ TEST_F(SignIn, LoginScreenshots)
             settle();
             saveScreenshot(app.get(), QStringLiteral("auth_login_%1_%2").arg(size.width()).arg(QLatin1String(theme)));
         }
+    }
+}
+
+// Just above the wide bound the hero has least room: its chips wrap rather
+// than widen it, so the form keeps its whole width inside the window.
+TEST_F(SignIn, TheFormLiesInsideTheWindowJustAboveTheWideBound)
+{
+    for (const int width : {801, 900, 967}) {
+        SCOPED_TRACE(width);
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeApp({width, 800});
+        LoginScreen *login = homeLogin();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(login->metrics().wide);
+        const QRect window = app->rect();
+        const QRect form(login->child()->mapTo(app.get(), QPoint(0, 0)), login->child()->size());
+        const QRect hero(login->hero()->mapTo(app.get(), QPoint(0, 0)), login->hero()->size());
+        EXPECT_TRUE(window.contains(form)) << form.x() << "+" << form.width();
+        EXPECT_TRUE(window.contains(hero));
+        EXPECT_LE(hero.right(), form.left()) << "the hero stays beside the form";
+        for (const QWidget *chip : login->hero()->findChildren<QWidget *>())
+            EXPECT_TRUE(login->hero()->rect().contains(QRect(chip->mapTo(login->hero(), QPoint(0, 0)), chip->size())));
+        if (width == 801)
+            saveScreenshot(app.get(), QStringLiteral("auth_login_801_light"));
+    }
+}
+
+// Under an English system every text of the sign-in page is English: no
+// line of the form, the brand or the hero stays in Russian.
+TEST_F(SignIn, AnEnglishSystemGetsAnEnglishSignInPage)
+{
+    struct Russian {
+        ~Russian() { AppLang::resetForTest(); }
+    } backToRussian;
+    AppLang::setSystemLocalesProvider([] { return QStringList{QStringLiteral("en-US")}; });
+    AppLang::setChoice(QStringLiteral("system"), nullptr);
+    ASSERT_EQ(AppLang::code(), QStringLiteral("en"));
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    for (const QSize size : {QSize(500, 800), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        makeApp(size);
+        ASSERT_NE(homeLogin(), nullptr);
+        QStringList russian;
+        for (const QLabel *label : app->findChildren<QLabel *>())
+            if (label->isVisibleTo(app.get()) && label->text().contains(cyrillic))
+                russian << label->text();
+        for (const QAbstractButton *button : app->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(app.get()) && button->text().contains(cyrillic))
+                russian << button->text();
+        EXPECT_TRUE(russian.isEmpty()) << russian.join(QStringLiteral(" | ")).toStdString();
+        saveScreenshot(app.get(), QStringLiteral("auth_login_en_%1").arg(size.width()));
     }
 }
 

@@ -185,13 +185,15 @@ TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
     build({400, 700});
     ASSERT_EQ(tab->storiesStrip()->height(), 0);
     wheel(1);
+    EXPECT_EQ(tab->storiesStrip()->height(), 0) << "one notch stays in the dead zone";
+    wheel(1);
     EXPECT_EQ(tab->storiesStrip()->height(), 41) << "40 px of pull: (40 - 20) / 56 of 116";
     clock.advance(ChatsTab::kWheelRest);
     settle();
     EXPECT_EQ(tab->storiesStrip()->height(), 0) << "short of 76: closed again";
     EXPECT_EQ(tab->refreshRuns(), 0);
 
-    wheel(2);
+    wheel(4);
     EXPECT_TRUE(tab->pull().storiesExpanded());
     EXPECT_EQ(tab->storiesStrip()->height(), 116);
     clock.advance(ChatsTab::kWheelRest);
@@ -218,6 +220,34 @@ TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
     QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(100, 58));
     settle();
     EXPECT_EQ(tab->storiesStrip()->height(), 0);
+    EXPECT_EQ(tab->refreshRuns(), 1);
+}
+
+// Scrolling up to the top, people turn the wheel a notch or three too far:
+// the overshoot pulls nothing; a turn after the wheel rested does.
+TEST_F(ChatsTabTest, TheWheelOvershootingTheTopNeitherOpensTheStripNorRefreshes)
+{
+    many(40);
+    build({400, 700});
+    scrollTo(60);
+    ASSERT_GT(tab->list()->verticalScrollBar()->value(), 0);
+    wheel(3); // reaches the top
+    ASSERT_EQ(tab->list()->verticalScrollBar()->value(), 0);
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(ChatsTab::kWheelRest / 2);
+        wheel(1);
+    }
+    EXPECT_EQ(tab->storiesStrip()->height(), 0);
+    clock.advance(ChatsTab::kWheelRest);
+    settle();
+    EXPECT_FALSE(tab->pull().storiesExpanded());
+    EXPECT_EQ(tab->refreshRuns(), 0);
+
+    // Rested at the top: now the wheel pulls.
+    wheel(4);
+    EXPECT_TRUE(tab->pull().storiesExpanded());
+    clock.advance(ChatsTab::kWheelRest);
+    settle();
     EXPECT_EQ(tab->refreshRuns(), 1);
 }
 

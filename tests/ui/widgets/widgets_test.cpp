@@ -458,6 +458,56 @@ TEST_F(Widgets, MenuBelowAnAnchorAndTwelveEntriesOnALowWindow)
     runTask(std::move(many), 2000);
 }
 
+// The sheet's texts are labels inside a button: they must draw in their own
+// colours (the danger colour for a destructive entry, the secondary one for
+// a subtitle), not in the button's text colour.
+TEST_F(Widgets, TheDestructiveSheetRowDrawsItsLabelInTheDangerColour)
+{
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 45;
+    };
+    // How many pixels of the label's box are near the colour.
+    const auto inked = [&](const QImage &shot, const QLabel *label, QColor colour) {
+        const QRect box(label->mapTo(&root, QPoint(0, 0)), label->size());
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += near(shot.pixelColor(x, y), colour) ? 1 : 0;
+        return count;
+    };
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(key.toStdString());
+        theme->setThemeKey(key);
+        theme->finishAnimation();
+        const VelminaColors &colors = VelminaColors::of(page);
+        const QList<VelminaActionSheetItem> entries{{QStringLiteral("delete"), QStringLiteral("Удалить чат"),
+                                                     QStringLiteral("История исчезнет у всех"), VelminaIcons::close(),
+                                                     colors.danger(), true}};
+        auto sheet = showActionMenuAtPointer(page, entries, QStringLiteral("Чат"));
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->kind(), OverlayLayer::Kind::sheet);
+        layer->finishAnimation();
+        QCoreApplication::processEvents();
+        const QLabel *label = nullptr;
+        const QLabel *subtitle = nullptr;
+        for (const QLabel *each : layer->findChildren<QLabel *>()) {
+            label = each->text() == entries[0].label ? each : label;
+            subtitle = each->text() == entries[0].subtitle ? each : subtitle;
+        }
+        ASSERT_TRUE(label && subtitle);
+        const QImage shot = root.grab().toImage();
+        EXPECT_GT(inked(shot, label, colors.danger()), 20);
+        EXPECT_EQ(inked(shot, label, colors.textMain), 0);
+        EXPECT_GT(inked(shot, subtitle, colors.textSec), 10);
+        EXPECT_EQ(inked(shot, subtitle, colors.textMain), 0);
+        layer->close();
+        EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
+        overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(Widgets, PopupButtonOpensOnceHighlightsItsValueAndIsQuietOnCancel)
 {
     int built = 0;
@@ -549,7 +599,7 @@ TEST_F(Widgets, BanDialogClosesOnlyWithItsButton)
         return list;
     }();
     EXPECT_TRUE(texts.contains(QStringLiteral("Бот заблокирован")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Этот бот заблокирован администрацией Doviziva и недоступен.\n\n"
+    EXPECT_TRUE(texts.contains(QStringLiteral("Этот бот заблокирован администрацией Velmina и недоступен.\n\n"
                                               "Причина: мошенничество")));
     clickAt(QPoint(5, 5));
     QTest::keyClick(layer, Qt::Key_Escape);

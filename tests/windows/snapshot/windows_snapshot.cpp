@@ -20,7 +20,7 @@ namespace {
 
 HWND mainWindow()
 {
-    return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Durizaro для Windows");
+    return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Velmina для Windows");
 }
 
 // A client area the app has not drawn in yet has a handful of colours (black,
