@@ -8,6 +8,7 @@
 #include "ui/chats/chats_icons.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <algorithm>
@@ -26,7 +27,10 @@ constexpr double kSettingsGap = 5;
 ChatFolderBar::ChatFolderBar(QWidget *parent)
     : QWidget(parent)
 {
+    installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("ChatFolderBar"));
+    setAccessibleName(l10n::tr(QStringLiteral("Папки")));
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -51,6 +55,7 @@ void ChatFolderBar::setFolders(const QList<ChatFolder> &folders, const QString &
     m_selected = selectedId;
     m_unread = unread;
     layoutChips();
+    m_current = std::min(m_current, itemCount() - 1);
     QStringList labels;
     for (const Chip &chip : m_chips)
         labels.append(chipLabel(chip.title, chip.count));
@@ -156,6 +161,14 @@ void ChatFolderBar::paintEvent(QPaintEvent *)
     }
     p.restore();
 
+    if (hasFocus() && m_current >= 0) {
+        // The keyboard's place: a ring around its chip or the button.
+        const QRectF r = QRectF(itemRect(m_current)).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(colors.accent, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+
     const QRectF settings = settingsRect();
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(colors.accent, 0.12));
@@ -205,6 +218,99 @@ bool ChatFolderBar::playLongPress(const QPoint &, const QPoint &localPos)
         return true;
     }
     return false;
+}
+
+QString ChatFolderBar::itemName(int index) const
+{
+    if (index >= 0 && index < static_cast<int>(m_chips.size()))
+        return chipLabel(m_chips[static_cast<size_t>(index)].title, m_chips[static_cast<size_t>(index)].count);
+    return index == static_cast<int>(m_chips.size()) ? l10n::tr(QStringLiteral("Настройки папок")) : QString();
+}
+
+QRect ChatFolderBar::itemRect(int index) const
+{
+    if (index >= 0 && index < static_cast<int>(m_chips.size()))
+        return chipRect(m_chips[static_cast<size_t>(index)].folderId);
+    return index == static_cast<int>(m_chips.size()) ? settingsRect() : QRect();
+}
+
+bool ChatFolderBar::itemSelected(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_chips.size())
+        && m_chips[static_cast<size_t>(index)].folderId == m_selected;
+}
+
+void ChatFolderBar::pressItem(int index)
+{
+    if (index >= 0 && index < static_cast<int>(m_chips.size())) {
+        if (m_onSelect)
+            m_onSelect(m_chips[static_cast<size_t>(index)].folderId);
+    } else if (index == static_cast<int>(m_chips.size()) && m_onSettings) {
+        m_onSettings();
+    }
+}
+
+void ChatFolderBar::setCurrent(int index)
+{
+    m_current = std::clamp(index, 0, itemCount() - 1);
+    if (m_current < static_cast<int>(m_chips.size())) {
+        // The chip scrolls fully into the strip.
+        const QRectF chip = m_chips[static_cast<size_t>(m_current)].rect;
+        const QRectF clip = chipsClip();
+        const double room = std::max(0.0, contentWidth() - clip.width());
+        if (chip.left() - m_scroll < clip.left())
+            m_scroll = chip.left() - clip.left();
+        else if (chip.right() - m_scroll > clip.right())
+            m_scroll = chip.right() - clip.right();
+        m_scroll = std::clamp(m_scroll, 0.0, room);
+    }
+    update();
+    notifyPaintedItemFocus(this, m_current);
+}
+
+void ChatFolderBar::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+        setCurrent(m_current + 1);
+        break;
+    case Qt::Key_Left:
+        setCurrent(m_current - 1);
+        break;
+    case Qt::Key_Home:
+        setCurrent(0);
+        break;
+    case Qt::Key_End:
+        setCurrent(itemCount() - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        pressItem(m_current);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ChatFolderBar::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_current < 0) {
+        // The keyboard starts on the folder shown.
+        const auto shown = std::find_if(m_chips.begin(), m_chips.end(),
+                                        [&](const Chip &chip) { return chip.folderId == m_selected; });
+        m_current = shown != m_chips.end() ? static_cast<int>(shown - m_chips.begin()) : 0;
+    }
+    setCurrent(m_current);
+}
+
+void ChatFolderBar::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ChatFolderBar::wheelEvent(QWheelEvent *event)

@@ -3,9 +3,12 @@
 // The strip of folder chips above the chat list: each visible folder with
 // its count of unread chats, the shown one tinted; a tap shows a folder,
 // the round button at the end opens the folder settings. The chips are
-// painted and scroll sideways under the wheel when they do not fit.
+// painted and scroll sideways under the wheel when they do not fit. The
+// keyboard walks the chips and the button (Left, Right, Home, End) and
+// Enter or Space presses; assistive technology reads them as tabs.
 
 #include "models/chat_folder.h"
+#include "ui/widgets/painted_items_accessibility.h"
 #include "ui/widgets/secondary_click.h"
 
 #include <QtCore/QHash>
@@ -14,7 +17,7 @@
 
 namespace velmina {
 
-class ChatFolderBar : public QWidget, public LongPressTarget {
+class ChatFolderBar : public QWidget, public LongPressTarget, public PaintedItems {
     Q_OBJECT
 public:
     static constexpr int kHeight = 42;
@@ -43,12 +46,25 @@ public:
 
     QSize sizeHint() const override { return {320, kHeight}; }
 
+    // The chips, then the settings button.
+    QAccessible::Role itemsRole() const override { return QAccessible::PageTabList; }
+    QAccessible::Role itemRole() const override { return QAccessible::PageTab; }
+    int itemCount() const override { return static_cast<int>(m_chips.size()) + 1; }
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override;
+    bool itemSelected(int index) const override;
+    int currentItem() const override { return m_current; }
+    void pressItem(int index) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Chip {
@@ -60,6 +76,7 @@ private:
     void layoutChips();
     double contentWidth() const;
     QRectF chipsClip() const;
+    void setCurrent(int index);
 
     QList<ChatFolder> m_folders;
     QString m_selected;
@@ -69,6 +86,7 @@ private:
     QString m_pressed;
     bool m_settingsPressed = false;
     bool m_opaque = false;
+    int m_current = -1;
     std::function<void(const QString &)> m_onSelect;
     std::function<void()> m_onSettings;
     std::function<void(const ChatFolder &)> m_onLongPress;

@@ -1,12 +1,15 @@
 #include "ui/chats/chat_rows_view.h"
 
+#include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/widgets/initials_avatar.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QScrollArea>
 #include <cmath>
 
 namespace velmina {
@@ -15,7 +18,10 @@ ChatRowsView::ChatRowsView(RowValues values, QWidget *parent)
     : QWidget(parent)
     , m_values(std::move(values))
 {
+    installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("chat-rows"));
+    setAccessibleName(l10n::tr(QStringLiteral("Чаты")));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -25,8 +31,17 @@ ChatRowsView::ChatRowsView(RowValues values, QWidget *parent)
 void ChatRowsView::setRows(std::vector<ChatPtr> rows)
 {
     const bool sameCount = rows.size() == m_rows.size();
+    // The keyboard stays on its chat when the rows move.
+    const QString currentId = m_current >= 0 && m_current < static_cast<int>(m_rows.size())
+        ? m_rows[static_cast<size_t>(m_current)]->id
+        : QString();
     m_rows = std::move(rows);
     m_pressed = -1;
+    if (m_current >= 0) {
+        const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const ChatPtr &c) { return c->id == currentId; });
+        m_current = same != m_rows.end() ? static_cast<int>(same - m_rows.begin())
+                                         : std::min(m_current, static_cast<int>(m_rows.size()) - 1);
+    }
     if (m_hovered >= static_cast<int>(m_rows.size()))
         m_hovered = -1;
     if (!sameCount)
@@ -101,8 +116,7 @@ QRect ChatRowsView::rowRect(const QString &chatId) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i]->id == chatId)
-            return QRect(0, static_cast<int>(std::lround(static_cast<double>(i) * m_rowHeight)), width(),
-                         static_cast<int>(m_rowHeight));
+            return itemRect(static_cast<int>(i));
     return {};
 }
 
@@ -122,7 +136,8 @@ void ChatRowsView::paintRows(QPainter &painter, const QRect &area)
     for (int i = first; i < last; ++i) {
         const QRectF rect(0, i * m_rowHeight, width(), m_rowHeight);
         const ChatRowValues values = m_values(m_rows[static_cast<size_t>(i)]);
-        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows.size()), i == m_hovered);
+        const bool highlighted = i == m_hovered || (i == m_current && hasFocus());
+        rows.paint(painter, rect, values, i + 1 == static_cast<int>(m_rows.size()), highlighted);
         ++m_painted;
     }
 }
@@ -168,6 +183,119 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent *event)
                 update(0, static_cast<int>(std::floor(row * m_rowHeight)), width(), static_cast<int>(std::ceil(m_rowHeight)) + 1);
         m_hovered = hovered;
     }
+}
+
+QRect ChatRowsView::itemRect(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return {};
+    return QRect(0, static_cast<int>(std::lround(index * m_rowHeight)), width(), static_cast<int>(m_rowHeight));
+}
+
+QString ChatRowsView::rowAccessibleText(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return {};
+    const ChatRowValues values = m_values(m_rows[static_cast<size_t>(index)]);
+    QStringList parts{values.title};
+    if (values.activityText)
+        parts.append(*values.activityText);
+    else if (values.preview && !values.preview->isEmpty())
+        parts.append(values.isDraft ? l10n::trFormat(QStringLiteral("Черновик: {0}"), {*values.preview})
+                                    : *values.preview);
+    if (!values.timeText.isEmpty())
+        parts.append(values.timeText);
+    if (values.unreadCount > 0)
+        parts.append(l10n::trFormat(QStringLiteral("непрочитанных: {0}"), {values.unreadCount}));
+    else if (values.markedUnread)
+        parts.append(l10n::tr(QStringLiteral("отмечен непрочитанным")));
+    return parts.join(QStringLiteral(", "));
+}
+
+void ChatRowsView::pressItem(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return;
+    // Copied: the tap may replace the rows.
+    const ChatPtr chat = m_rows[static_cast<size_t>(index)];
+    if (m_onTap && !chat->id.isEmpty())
+        m_onTap(chat);
+}
+
+void ChatRowsView::updateRow(int index)
+{
+    if (index >= 0)
+        update(0, static_cast<int>(std::floor(index * m_rowHeight)), width(), static_cast<int>(std::ceil(m_rowHeight)) + 1);
+}
+
+void ChatRowsView::setCurrent(int index)
+{
+    if (m_rows.empty())
+        return;
+    index = std::clamp(index, 0, static_cast<int>(m_rows.size()) - 1);
+    updateRow(m_current);
+    m_current = index;
+    updateRow(m_current);
+    // The row comes into view in whichever scroll area holds the list.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
+            const QRect row = itemRect(index);
+            const QPoint centre = mapTo(area->widget(), row.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
+            break;
+        }
+    }
+    notifyPaintedItemFocus(this, m_current);
+}
+
+void ChatRowsView::keyPressEvent(QKeyEvent *event)
+{
+    const int count = static_cast<int>(m_rows.size());
+    const int page = std::max(1, static_cast<int>(visibleRegion().boundingRect().height() / m_rowHeight) - 1);
+    switch (event->key()) {
+    case Qt::Key_Down:
+        setCurrent(m_current + 1);
+        break;
+    case Qt::Key_Up:
+        setCurrent(m_current - 1);
+        break;
+    case Qt::Key_PageDown:
+        setCurrent(m_current + page);
+        break;
+    case Qt::Key_PageUp:
+        setCurrent(m_current - page);
+        break;
+    case Qt::Key_Home:
+        setCurrent(0);
+        break;
+    case Qt::Key_End:
+        setCurrent(count - 1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        pressItem(m_current);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ChatRowsView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_current < 0 && !m_rows.empty())
+        m_current = 0;
+    updateRow(m_current);
+    notifyPaintedItemFocus(this, m_current);
+}
+
+void ChatRowsView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    updateRow(m_current);
 }
 
 void ChatRowsView::leaveEvent(QEvent *)

@@ -3,9 +3,12 @@
 // The rows of a chat list as one painted view: each row the same height for
 // the account's density, only the rows in view are worked out and painted,
 // and a press is hit-tested by its position. The view stands in a scroll
-// area (under the list's sections), which decides what is in view.
+// area (under the list's sections), which decides what is in view. The
+// keyboard walks the rows (arrows, Home, End, Enter) and assistive
+// technology reads them as a list.
 
 #include "ui/chats/chat_row_painter.h"
+#include "ui/widgets/painted_items_accessibility.h"
 
 #include <QtWidgets/QWidget>
 #include <functional>
@@ -14,7 +17,7 @@
 
 namespace velmina {
 
-class ChatRowsView : public QWidget {
+class ChatRowsView : public QWidget, public PaintedItems {
     Q_OBJECT
 public:
     using RowValues = std::function<ChatRowValues(const ChatPtr &)>;
@@ -42,6 +45,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The row the keyboard is on, or -1.
+    int currentRow() const { return m_current; }
+    // What a row reads out: the title, the draft or last message, the time
+    // and the unread count.
+    QString rowAccessibleText(int index) const;
+
+    int itemCount() const override { return static_cast<int>(m_rows.size()); }
+    QString itemName(int index) const override { return rowAccessibleText(index); }
+    QRect itemRect(int index) const override;
+    int currentItem() const override { return m_current; }
+    void pressItem(int index) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -49,9 +64,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int rowAt(const QPoint &pos) const;
+    void setCurrent(int index);
+    void updateRow(int index);
     void refreshMetrics();
     // The painter for the theme, text scale and options now; its fonts are
     // resolved once, not on every frame.
@@ -79,6 +99,7 @@ private:
     double m_rowHeight = 76;
     int m_pressed = -1;
     int m_hovered = -1;
+    int m_current = -1;
     int m_painted = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "state/folders/chat_folders_state.h"
 #include "ui/widgets/velmina_dialog.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -141,6 +142,68 @@ TEST_F(ChatsTabTest, FolderChipsSwitchTheList)
     EXPECT_EQ(tab->model().shownFolder().folderId, "channels");
     EXPECT_EQ(tab->visibleRowKeys(), QStringList({"c-channel"}));
     EXPECT_EQ(tab->model().folderUnread().value("channels"), 1);
+}
+
+// Like the message list, the painted rows and chips take the keyboard and
+// are read out: each row and chip is an item with a name and a press.
+TEST_F(ChatsTabTest, TheKeyboardAndScreenReadersReachTheRowsAndTheFolderChips)
+{
+    many(30);
+    build({400, 700});
+    ChatRowsView *rows = tab->rowsView();
+    ASSERT_NE(rows->focusPolicy() & Qt::TabFocus, 0);
+    rows->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(rows->hasFocus());
+    EXPECT_EQ(rows->currentRow(), 0);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Up);
+    QTest::keyClick(rows, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections.back().chatId, "c-1");
+    const int count = static_cast<int>(rows->rows().size()); // the notes row too
+    QTest::keyClick(rows, Qt::Key_End);
+    settle();
+    EXPECT_EQ(rows->currentRow(), count - 1);
+    EXPECT_TRUE(tab->visibleRowKeys().contains(rows->rows().back()->id)) << "the keyboard's row scrolls into view";
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), count);
+    QAccessibleInterface *row = list->child(2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith("Собеседник, Привет! Как дела?"))
+        << row->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(list->indexOfChild(row), 2);
+    EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    ASSERT_NE(row->actionInterface(), nullptr);
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(selections.back().chatId, "c-2");
+
+    ChatFolderBar *bar = tab->folderBar();
+    ASSERT_NE(bar->focusPolicy() & Qt::TabFocus, 0);
+    bar->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(bar->hasFocus());
+    QAccessibleInterface *chips = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(chips, nullptr);
+    EXPECT_EQ(chips->role(), QAccessible::PageTabList);
+    ASSERT_GE(chips->childCount(), 3) << "the folders and the settings button";
+    const int shown = bar->currentItem();
+    EXPECT_TRUE(chips->child(shown)->state().selected);
+    EXPECT_TRUE(chips->child(shown)->state().focused);
+    EXPECT_EQ(chips->child(chips->childCount() - 1)->text(QAccessible::Name), "Настройки папок");
+    QTest::keyClick(bar, Qt::Key_Right);
+    const QString next = chips->child(shown + 1)->text(QAccessible::Name);
+    QTest::keyClick(bar, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(tab->model().shownFolder().title, next);
+    EXPECT_TRUE(chips->child(shown + 1)->state().selected);
 }
 
 TEST_F(ChatsTabTest, TheArchiveRowOpensTheArchiveWhoseRowOpensTheChat)

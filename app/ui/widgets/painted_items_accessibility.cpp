@@ -1,0 +1,145 @@
+#include "ui/widgets/painted_items_accessibility.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QWidget>
+
+namespace velmina {
+
+namespace {
+
+PaintedItems *itemsOf(QWidget *view) { return dynamic_cast<PaintedItems *>(view); }
+
+class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ItemAccessible(QWidget *view, int index) : m_view(view), m_index(index) {}
+
+    bool isValid() const override { return m_view && m_index < itemsOf(m_view)->itemCount(); }
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return m_view ? itemsOf(m_view)->itemRole() : QAccessible::NoRole; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? itemsOf(m_view)->itemName(m_index) : QString();
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = itemsOf(m_view)->itemRect(m_index);
+        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const PaintedItems *items = itemsOf(m_view);
+        s.focusable = true;
+        s.selectable = true;
+        s.focused = m_view->hasFocus() && items->currentItem() == m_index;
+        s.selected = items->itemSelected(m_index);
+        s.invisible = !items->itemRect(m_index).intersects(m_view->visibleRegion().boundingRect());
+        return s;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            itemsOf(m_view)->pressItem(m_index);
+    }
+
+private:
+    QPointer<QWidget> m_view;
+    int m_index;
+};
+
+class ViewAccessible final : public QAccessibleWidget {
+public:
+    explicit ViewAccessible(QWidget *view) : QAccessibleWidget(view, itemsOf(view)->itemsRole()) {}
+    ~ViewAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return itemsOf(widget())->itemCount(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto known = m_items.constFind(index); known != m_items.cend())
+            if (QAccessibleInterface *iface = QAccessible::accessibleInterface(*known))
+                return iface;
+        // Registered once per place, released with the view.
+        auto *iface = new ItemAccessible(widget(), index);
+        m_items.insert(index, QAccessible::registerAccessibleInterface(iface));
+        return iface;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key() < childCount() ? it.key() : -1;
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (itemsOf(widget())->itemRect(i).contains(local))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_items;
+};
+
+QAccessibleInterface *paintedItemsFactory(const QString &, QObject *object)
+{
+    auto *view = qobject_cast<QWidget *>(object);
+    return view && itemsOf(view) ? new ViewAccessible(view) : nullptr;
+}
+
+} // namespace
+
+void installPaintedItemsAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&paintedItemsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void notifyPaintedItemFocus(QWidget *view, int index)
+{
+    if (index < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace velmina
