@@ -21,11 +21,22 @@ namespace velmina {
 namespace {
 
 constexpr int kDialogMargin = 24;
+// A menu unfolds a little slower than it folds away.
+constexpr Duration kMenuForward = std::chrono::milliseconds(260);
+constexpr Duration kMenuReverse = std::chrono::milliseconds(170);
 constexpr int kHandleArea = 22;
 
 int toMillis(Duration d)
 {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+std::optional<QRect> bottomEdgeIn(const QWidget *view, const QWidget *root)
+{
+    if (!view || !root || !view->isVisible() || view->width() <= 0)
+        return std::nullopt;
+    const QPoint left = view->mapTo(root, QPoint(0, view->height()));
+    return QRect(left.x(), left.y() - 1, view->width(), 1);
 }
 
 // The sheet's surface: rounded top corners, an optional drag handle, the
@@ -127,6 +138,31 @@ OverlayLayer::OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidg
     if (auto *frame = qobject_cast<AdaptiveModalFrame *>(content))
         m_frame = frame;
     setGeometry(root->rect());
+    // The anchor moves when it or any view that holds it moves or resizes.
+    for (QWidget *w = m_settings.anchorView; w && w != root; w = w->parentWidget())
+        w->installEventFilter(this);
+}
+
+bool OverlayLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_kind == Kind::menu && !m_closing)
+            layoutPanel();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayLayer::followAnchorView()
+{
+    if (const std::optional<QRect> edge = bottomEdgeIn(m_settings.anchorView, parentWidget()))
+        m_settings.anchor = *edge;
 }
 
 OverlayLayer *OverlayLayer::enclosing(const QWidget *widget)
@@ -179,6 +215,7 @@ void OverlayLayer::layoutPanel()
         // The menu starts at the anchor's bottom edge; one that does not fit
         // below moves up, and one anchored in the right half lines up with
         // the anchor's right edge.
+        followAnchorView();
         const QRect &anchor = m_settings.anchor;
         const MenuLayout placement{QRectF(anchor.left(), anchor.bottom() + 1, anchor.width(), 0), {}, 0};
         const QSizeF room = placement.maxMenuSize(area.size());
@@ -219,9 +256,7 @@ void OverlayLayer::runAnimation(double to, Duration duration, std::function<void
     finishAnimation();
     m_afterAnimation = std::move(done);
     if (duration <= Duration::zero()) {
-        m_progress = to;
-        layoutPanel();
-        update();
+        setProgress(to);
         finishAnimation();
         return;
     }
@@ -232,17 +267,24 @@ void OverlayLayer::runAnimation(double to, Duration duration, std::function<void
     const bool grows = m_kind == Kind::dialog && m_settings.enterScale < 1.0;
     animation->setEasingCurve(to > m_progress ? (grows ? QEasingCurve::OutBack : QEasingCurve::OutCubic)
                                               : QEasingCurve::InCubic);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_progress = v.toDouble();
-        layoutPanel();
-        update();
-    });
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setProgress(v.toDouble()); });
     connect(animation, &QVariantAnimation::finished, this, [this, to] {
         m_progress = to;
         finishAnimation();
     });
     m_animation = animation;
+    // Its first step is now, not at the animation's first tick.
+    setProgress(m_progress);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OverlayLayer::setProgress(double progress)
+{
+    m_progress = progress;
+    layoutPanel();
+    update();
+    Q_EMIT progressChanged(progress, m_closing);
 }
 
 bool OverlayLayer::isAnimating() const
@@ -256,10 +298,9 @@ void OverlayLayer::finishAnimation()
         QVariantAnimation *running = m_animation;
         m_animation = nullptr;
         running->disconnect(this);
-        m_progress = running->endValue().toDouble();
+        const double end = running->endValue().toDouble();
         running->stop();
-        layoutPanel();
-        update();
+        setProgress(end);
     }
     if (auto done = std::exchange(m_afterAnimation, {}))
         done();
@@ -438,13 +479,22 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showSheet(QWidget *content, co
     return RouteResult::wait(addLayer(OverlayLayer::Kind::sheet, frame, s)->result());
 }
 
-QCoro::Task<std::optional<QVariant>> OverlayHost::showMenu(QWidget *content, const QRect &anchor)
+QCoro::Task<std::optional<QVariant>> OverlayHost::showMenu(QWidget *content, const QRect &anchor,
+                                                           QWidget *anchorView)
 {
     OverlayLayer::Settings s;
     s.barrierDismissible = true;
     s.barrierColor = Qt::transparent;
     s.anchor = anchor;
+    s.anchorView = anchorView;
+    s.forward = reducedMotionDuration(root(), kMenuForward);
+    s.reverse = reducedMotionDuration(root(), kMenuReverse);
     return RouteResult::wait(addLayer(OverlayLayer::Kind::menu, content, s)->result());
+}
+
+std::optional<QRect> OverlayHost::bottomEdgeOf(const QWidget *view) const
+{
+    return bottomEdgeIn(view, root());
 }
 
 QList<OverlayLayer *> OverlayHost::layers() const

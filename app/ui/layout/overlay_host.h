@@ -53,6 +53,9 @@ public:
         Duration forward{};
         Duration reverse{};
         QRect anchor; // menus: the rectangle they open below
+        // Menus: the view they open under; the menu follows it while it is
+        // shown, and keeps its last place once it is gone.
+        QPointer<QWidget> anchorView;
         bool scrollControlled = false; // sheets: may take the full height
         double enterScale = 1.0;       // dialogs: grow from this scale instead of rising
     };
@@ -68,6 +71,9 @@ public:
     QRect panelRect() const;
     std::shared_ptr<RouteResult> result() const { return m_result; }
 
+    // 0 hidden .. 1 fully shown, as the opening or closing animation runs.
+    double progress() const { return m_progress; }
+
     // Closes with the value (absent: dismissed); the awaiting side hears it
     // at once, the layer leaves after its closing animation.
     void close(std::optional<QVariant> value = std::nullopt);
@@ -81,15 +87,21 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // Each step of the opening or closing animation (a content such as a
+    // menu unfolds with it).
+    void progressChanged(double progress, bool closing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutPanel();
+    void followAnchorView();
+    void setProgress(double progress);
     void runAnimation(double to, Duration duration, std::function<void()> done);
 
     Kind m_kind;
@@ -146,8 +158,13 @@ public:
     // Each completes with the value the layer is closed with, or absent.
     QCoro::Task<std::optional<QVariant>> showDialog(QWidget *content, const DialogOptions &options = {});
     QCoro::Task<std::optional<QVariant>> showSheet(QWidget *content, const SheetOptions &options = {});
-    // A menu under the anchor (root coordinates), on a clear barrier.
-    QCoro::Task<std::optional<QVariant>> showMenu(QWidget *content, const QRect &anchor);
+    // A menu under the anchor (root coordinates), on a clear barrier; with
+    // an anchor view it follows that view's bottom edge while it moves.
+    QCoro::Task<std::optional<QVariant>> showMenu(QWidget *content, const QRect &anchor,
+                                                  QWidget *anchorView = nullptr);
+    // The last pixel row of the view in the root's coordinates (a menu
+    // opens right below it); absent while the view is hidden or empty.
+    std::optional<QRect> bottomEdgeOf(const QWidget *view) const;
 
     // The layers, bottom first, closing ones included.
     QList<OverlayLayer *> layers() const;

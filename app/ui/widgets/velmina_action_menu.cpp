@@ -4,6 +4,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/screen_utils.h"
@@ -223,16 +224,6 @@ std::optional<QString> asText(const std::optional<QVariant> &value)
     return value->toString();
 }
 
-// The rectangle along the widget's bottom edge, in the root's coordinates.
-std::optional<QRect> bottomEdgeIn(const QWidget *anchor, const QWidget *root)
-{
-    if (!anchor || !root || !anchor->isVisible() || anchor->width() <= 0)
-        return std::nullopt;
-    const QPoint left = anchor->mapTo(root, QPoint(0, anchor->height()));
-    // The anchor's last pixel row: the menu starts right below it.
-    return QRect(left.x(), left.y() - 1, anchor->width(), 1);
-}
-
 constexpr double kGlassMenuBodyAlpha = 0.94;
 
 // The menu's body, painted over the glass: a floating menu over busy
@@ -265,9 +256,37 @@ private:
     double m_radius;
 };
 
-QCoro::Task<std::optional<QVariant>> showGlassMenu(OverlayHost *host, QWidget *pane, QRect anchor)
+// The menu unfolds with its layer's animation from its top corner on the
+// anchor's side (the right one for an anchor in the right half of the
+// window); while it stands open it paints without the effect.
+void unfoldWithLayer(QWidget *pane, QRect anchor, const QWidget *root)
 {
-    auto shown = host->showMenu(pane, anchor);
+    OverlayLayer *layer = OverlayLayer::enclosing(pane);
+    if (!layer)
+        return;
+    const bool fromRight = anchor.left() > root->width() - anchor.right() - 1;
+    const QPointF corner(fromRight ? 1 : -1, -1);
+    auto follow = [pane, corner](double progress, bool closing) {
+        auto *unfold = qobject_cast<GlassUnfold *>(pane->graphicsEffect());
+        if (progress >= 1 && !closing) {
+            pane->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!unfold) {
+            unfold = new GlassUnfold(corner);
+            pane->setGraphicsEffect(unfold);
+        }
+        unfold->setValue(progress, closing);
+    };
+    QObject::connect(layer, &OverlayLayer::progressChanged, pane, follow);
+    follow(layer->progress(), layer->isClosing());
+}
+
+QCoro::Task<std::optional<QVariant>> showGlassMenu(OverlayHost *host, QWidget *pane, QRect anchor,
+                                                   QWidget *anchorView = nullptr)
+{
+    auto shown = host->showMenu(pane, anchor, anchorView);
+    unfoldWithLayer(pane, anchor, host->root());
     co_return co_await std::move(shown);
 }
 
@@ -438,11 +457,11 @@ QCoro::Task<std::optional<QString>> showActionMenuAtPointer(const QWidget *conte
 QCoro::Task<std::optional<QString>> showActionMenuBelow(const QWidget *anchor, QList<VelminaActionSheetItem> items)
 {
     OverlayHost *host = OverlayHost::of(anchor);
-    const std::optional<QRect> edge = host ? bottomEdgeIn(anchor, host->root()) : std::nullopt;
+    const std::optional<QRect> edge = host ? host->bottomEdgeOf(anchor) : std::nullopt;
     if (!edge || items.isEmpty())
         co_return std::nullopt;
     auto *pane = new GlassMenuPane(entriesOf(items), kMenuBelowAnchorWidth);
-    auto shown = showGlassMenu(host, pane, *edge);
+    auto shown = showGlassMenu(host, pane, *edge, const_cast<QWidget *>(anchor));
     co_return asText(co_await std::move(shown));
 }
 
@@ -453,7 +472,7 @@ namespace {
 QCoro::Task<> runButtonMenu(QPointer<VelminaPopupMenuButton> button, OverlayHost *host, QWidget *pane, QRect anchor,
                             VelminaPopupMenuButton::OnSelected onSelected, bool *menuOpen)
 {
-    auto shown = showGlassMenu(host, pane, anchor);
+    auto shown = showGlassMenu(host, pane, anchor, button);
     const std::optional<QVariant> value = co_await std::move(shown);
     if (!button)
         co_return;
@@ -482,7 +501,7 @@ void VelminaPopupMenuButton::showButtonMenu()
         return;
     QList<GlassMenuEntry> entries = m_itemBuilder();
     OverlayHost *host = OverlayHost::of(this);
-    const std::optional<QRect> edge = host ? bottomEdgeIn(this, host->root()) : std::nullopt;
+    const std::optional<QRect> edge = host ? host->bottomEdgeOf(this) : std::nullopt;
     if (entries.isEmpty() || !edge)
         return;
     auto *pane = new GlassMenuPane(std::move(entries), MenuWidthLimits{}, std::nullopt, 20, m_initialValue);

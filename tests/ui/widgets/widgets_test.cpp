@@ -5,6 +5,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
@@ -506,6 +507,52 @@ TEST_F(Widgets, TheDestructiveSheetRowDrawsItsLabelInTheDangerColour)
         overlays->topLayer() ? overlays->topLayer()->finishAnimation() : void();
         QCoreApplication::processEvents();
     }
+}
+
+// A menu unfolds from its corner over 260 ms and folds away over 170 ms (at
+// once under reduced motion), and stays under its anchor when that moves.
+TEST_F(Widgets, MenusUnfoldOverTheirTimesAndFollowTheirAnchor)
+{
+    media->setReducedMotion(false);
+    auto *button = new QWidget(page);
+    button->setGeometry(40, 60, 100, 30);
+    button->show();
+    auto below = showActionMenuBelow(button, items(2));
+    QPointer<OverlayLayer> layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->settings().forward, std::chrono::milliseconds(260));
+    EXPECT_EQ(layer->settings().reverse, std::chrono::milliseconds(170));
+    EXPECT_TRUE(layer->isAnimating());
+    auto *unfold = qobject_cast<GlassUnfold *>(layer->content()->graphicsEffect());
+    ASSERT_NE(unfold, nullptr) << "the menu unfolds";
+    EXPECT_LT(unfold->progress(), 1.0);
+    ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return !layer->isAnimating(); }, 5000));
+    EXPECT_EQ(layer->content()->graphicsEffect(), nullptr) << "open, it paints as it is";
+
+    button->move(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layer->panelRect().topLeft(), QPoint(300, 230));
+    page->move(0, 20); // a view that holds the anchor moves
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layer->panelRect().topLeft(), QPoint(300, 250));
+    page->move(0, 0);
+
+    layer->close();
+    EXPECT_TRUE(layer->isAnimating()) << "closing takes its time too";
+    EXPECT_NE(qobject_cast<GlassUnfold *>(layer->content()->graphicsEffect()), nullptr);
+    EXPECT_EQ(runTask(std::move(below), 2000), std::nullopt);
+    ASSERT_TRUE(velmina::testing::processEventsUntil([&] { return !layer || !layer->isAnimating(); }, 5000));
+
+    media->setReducedMotion(true);
+    auto again = showActionMenuBelow(button, items(2));
+    layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->settings().forward, Duration::zero());
+    EXPECT_FALSE(layer->isAnimating());
+    EXPECT_EQ(layer->content()->graphicsEffect(), nullptr);
+    layer->close();
+    EXPECT_FALSE(layer->isAnimating());
+    EXPECT_EQ(runTask(std::move(again), 2000), std::nullopt);
 }
 
 TEST_F(Widgets, PopupButtonOpensOnceHighlightsItsValueAndIsQuietOnCancel)
