@@ -472,6 +472,27 @@ TEST_F(ChatsTabShots, ACustomFolderIsDeletedFromTheBarAndComesBack)
     EXPECT_EQ(state->folders().customChatFolders().first().chatIds, QStringList({chatId})) << "with its chats";
 }
 
+TEST_F(ChatsTabShots, TheKeyboardsPlaceOnARowAndOnAFolderChip)
+{
+    loadFromServer();
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        for (const int width : {400, 1200}) {
+            if (!tab)
+                build({width, 760});
+            else
+                root.resize(width, 760);
+            tab->rowsView()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tab->rowsView(), Qt::Key_Down);
+            shoot(QStringLiteral("%1_%2_keyboard_row").arg(width).arg(key));
+            tab->folderBar()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tab->folderBar(), Qt::Key_Right);
+            shoot(QStringLiteral("%1_%2_keyboard_folder").arg(width).arg(key));
+            QTest::keyClick(tab->folderBar(), Qt::Key_Home);
+        }
+    }
+}
+
 TEST_F(ChatsTabShots, TheListByWidthThemeAndDensity)
 {
     loadFromServer();
