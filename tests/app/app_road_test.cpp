@@ -37,9 +37,11 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotask.h>
@@ -309,6 +311,12 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return email->isVisible() && person.reaches(email, person.pointOf(email)); }))
         << "the e-mail field never became reachable";
     person.shoot(QStringLiteral("01_sign_in"));
+    // The product has one name, in the title bar as on the page.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmina для Windows"));
+    const auto labels = login->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+        return label->isVisible() && label->text() == QStringLiteral("Velmina");
+    }));
 
     ASSERT_TRUE(person.click(email));
     person.type(QStringLiteral("anna@velmina.test"));
