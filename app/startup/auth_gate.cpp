@@ -193,9 +193,10 @@ AuthGate::~AuthGate()
         m_promptsRetryTimer->cancel();
     if (m_bootstrapTimer)
         m_bootstrapTimer->cancel();
-    for (Timer &timer : m_resumeTimers)
-        if (timer)
-            timer->cancel();
+    if (m_hostResumeTimer)
+        m_hostResumeTimer->cancel();
+    if (m_notificationRecheckTimer)
+        m_notificationRecheckTimer->cancel();
 }
 
 QString AuthGate::currentScreenName() const
@@ -240,10 +241,10 @@ void AuthGate::start()
             if (name != QLatin1String("powerResumed") && name != QLatin1String("sessionUnlocked"))
                 return;
             QPointer<AuthGate> self(this);
-            m_resumeTimers.push_back(m_deps.clock.singleShot(kResumeDelay, [self] {
+            m_hostResumeTimer = m_deps.clock.singleShot(kResumeDelay, [self] {
                 if (self)
                     spawnDetached(self->m_deps.session.onLifecycleResume());
-            }));
+            });
         });
     }
     syncWindowsUnread();
@@ -265,7 +266,9 @@ void AuthGate::afterFirstFrame()
         return;
     m_firstFrameDone = true;
     if (m_deps.desktop) {
-        connect(m_deps.desktop, &WindowsDesktopService::appLink, this, &AuthGate::handleIncomingAppLink);
+        // Through the service's listener count: until someone listens, the
+        // service keeps every link for takePendingLinks.
+        m_deps.desktop->listenToAppLinks(this, [this](const QUrl &link) { handleIncomingAppLink(link); });
         const QList<QUrl> queued = m_deps.desktop->takePendingLinks();
         for (const QUrl &link : queued)
             handleIncomingAppLink(link);
@@ -437,10 +440,10 @@ void AuthGate::onWindowLifecycle(bool resumed)
     spawnDetached(clearCallNotificationWhenIdle());
     spawnDetached(openPendingNotification());
     QPointer<AuthGate> self(this);
-    m_resumeTimers.push_back(m_deps.clock.singleShot(std::chrono::milliseconds(350), [self] {
+    m_notificationRecheckTimer = m_deps.clock.singleShot(std::chrono::milliseconds(350), [self] {
         if (self)
             spawnDetached(self->openPendingNotification());
-    }));
+    });
 }
 
 // ---- the opener passes ------------------------------------------------------------

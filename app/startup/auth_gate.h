@@ -170,7 +170,10 @@ private:
     bool m_lastRestricted = false;
     bool m_appLockReady = false;
     bool m_firstFrameDone = false;
-    std::vector<Timer> m_resumeTimers;
+    // One pending check each: a new resume restarts its wait, so a burst of
+    // activations leaves one timer, not one per activation.
+    Timer m_hostResumeTimer;
+    Timer m_notificationRecheckTimer;
 
     // App links.
     std::optional<QUrl> m_pendingExternalAuthCallback;

@@ -1,4 +1,9 @@
 #include "startup/auth_gate.h"
+#include "channel/method_channel.h"
+#include "channel/queued_messenger.h"
+#include "platform/messenger_pump.h"
+#include "platform/windows_shell.h"
+#include "services/windows_desktop_service.h"
 #include "startup/velmina_app.h"
 #include "ui/shell/chat_open_requests.h"
 #include "services/notification_service.h"
@@ -94,7 +99,11 @@ public:
     }
     void markBackground() override { calls.push_back("background"); }
     QCoro::Task<> onAppResumed(bool) override { co_return; }
-    QCoro::Task<> onLifecycleResume() override { co_return; }
+    QCoro::Task<> onLifecycleResume() override
+    {
+        calls.push_back("lifecycleResume");
+        co_return;
+    }
     // The secure store's one-time values.
     std::map<QString, QString> secrets;
     QCoro::Task<std::optional<QString>> takePendingSecret(QString key) override
@@ -178,6 +187,28 @@ private:
     Clock &m_clock;
 };
 
+// The host's window as the desktop service sees it; nothing is drawn.
+class HiddenWindow final : public DesktopWindow {
+public:
+    void prepare(const WindowOptions &) override {}
+    void setCloseIntercepted(bool) override {}
+    void setBounds(const QRectF &) override {}
+    QRectF bounds() const override { return {}; }
+    bool isVisible() const override { return visible; }
+    bool isMaximized() const override { return false; }
+    bool isMinimized() const override { return false; }
+    bool isFullScreen() const override { return false; }
+    void setFullScreen(bool) override {}
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    void focus() override {}
+    void restore() override {}
+    void maximize() override {}
+    bool destroy() override { return true; }
+    void setDarkFrame(bool) override {}
+    bool visible = false;
+};
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -193,6 +224,29 @@ protected:
     {
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A host call still queued would leave its caller suspended for good.
+        messenger.runPending();
+    }
+
+    // The desktop service and its host channel, started as the first start
+    // of the program starts them; the root view made after this uses them.
+    void useDesktop(QStringList arguments = {})
+    {
+        desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
+            .clock = clock,
+            .shell = shell,
+            .window = desktopWindow,
+            .tray = nullptr,
+            .autostart = nullptr,
+            .displays = nullptr,
+            .preferences = &preferences,
+            .portable = true,
+            .programPath = QStringLiteral("/opt/velmina/Velmina"),
+            .clearNotifications = [] {},
+            .clearImageCache = [] {},
+            .exitProcess = [] {},
+        });
+        runTask(desktop->initialize(std::move(arguments)));
     }
 
     // The root view over the fake session, transitions immediate.
@@ -201,6 +255,8 @@ protected:
         app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
                                                         .signIn = signIn,
                                                             .clock = clock,
+                                                            .desktop = desktop.get(),
+                                                            .shell = desktop ? &shell : nullptr,
                                                             .preferences = &preferences,
                                                             .versionText = QStringLiteral("1.3.3-261-windows"),
                                                             .systemTextScale = [this] { return systemScale; },
@@ -237,6 +293,12 @@ protected:
     NoSignIn signIn{clock};
     double systemScale = 1.0;
     bool foreground = true;
+    channel::QueuedMessenger messenger;
+    MessengerPump pump{messenger};
+    channel::MethodChannel host{messenger.host(), WindowsShell::kChannel};
+    WindowsShell shell{messenger.app()};
+    HiddenWindow desktopWindow;
+    std::unique_ptr<WindowsDesktopService> desktop;
     std::unique_ptr<VelminaApp> app;
 };
 
@@ -750,6 +812,52 @@ TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
     settle();
     ASSERT_EQ(nav().topRouteName(), QStringLiteral("ProfileScreen"));
     EXPECT_EQ(nav().top()->property("reference").toString(), QStringLiteral("anna"));
+}
+
+// A link the program is started with again (the browser's return from an
+// external sign-in or a cloud-disk connection) reaches the running gate, as
+// the links of the first start do.
+TEST_F(Gate, LinksOfTheFirstAndOfASecondStartReachTheGate)
+{
+    session.state.completed = true;
+    useDesktop({QStringLiteral("velmina://reset/first")});
+    makeApp();
+    ASSERT_TRUE(velmina::testing::processEventsUntil(
+        [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }));
+    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("first"));
+    nav().pop();
+    settle();
+
+    host.invokeMethod("secondInstance", channel::EncodableList{"--flag", "velmina://reset/second"});
+    ASSERT_TRUE(velmina::testing::processEventsUntil(
+        [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }))
+        << "the second start's link never reached the gate";
+    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("second"));
+    EXPECT_TRUE(desktop->takePendingLinks().isEmpty()) << "the link was also queued for a listener to come";
+}
+
+// Each activation checks for a pending notification again 350 ms later and
+// each wake or unlock resumes the session 2 s later; a burst of them keeps
+// one wait of each kind and resumes the session once.
+TEST_F(Gate, ABurstOfResumesKeepsOneWaitOfEachKind)
+{
+    session.state.completed = true;
+    useDesktop();
+    makeApp();
+    app->gate()->onWindowLifecycle(true);
+    Q_EMIT shell.events(QStringLiteral("powerResumed"));
+    settle();
+    const int waits = clock.pendingTimers();
+    for (int i = 0; i < 40; ++i) {
+        app->gate()->onWindowLifecycle(true);
+        Q_EMIT shell.events(i % 2 ? QStringLiteral("powerResumed") : QStringLiteral("sessionUnlocked"));
+        clock.advance(10ms);
+    }
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), waits);
+    clock.advance(AuthGate::kResumeDelay);
+    settle();
+    EXPECT_EQ(session.count("lifecycleResume"), 1);
 }
 
 // ---- the start-up window ------------------------------------------------------------------
