@@ -10,16 +10,6 @@ namespace velmina {
 
 namespace {
 
-// A desktop entry's Exec argument: quoted, with the characters the
-// specification reserves escaped.
-QString quoteExecArgument(QString argument)
-{
-    argument.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    for (const char c : {'"', '`', '$'})
-        argument.replace(QLatin1Char(c), QLatin1String("\\") + QLatin1Char(c));
-    return QLatin1Char('"') + argument + QLatin1Char('"');
-}
-
 // An XDG autostart entry (~/.config/autostart/<name>.desktop) that the
 // desktop session starts at sign-in.
 class XdgAutostart final : public AutostartEntry {
@@ -27,9 +17,9 @@ public:
     void configure(const QString &name, const QString &programPath, const QStringList &arguments) override
     {
         m_name = name;
-        m_command = quoteExecArgument(programPath);
+        m_command = desktopEntryExecArgument(programPath);
         for (const QString &argument : arguments)
-            m_command += QLatin1Char(' ') + quoteExecArgument(argument);
+            m_command += QLatin1Char(' ') + desktopEntryExecArgument(argument);
     }
 
     bool enable() override
@@ -64,6 +54,33 @@ private:
 };
 
 } // namespace
+
+QString desktopEntryExecArgument(const QString &argument)
+{
+    // Two layers: the Exec quoting (a backslash before each of " ` $ \, a
+    // percent doubled so it is no field code), then the escapes of every
+    // string value, which the reader undoes first; so a backslash in the
+    // argument is four in the file.
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\': value += QLatin1String("\\\\"); break;
+        case '\n': value += QLatin1String("\\n"); break;
+        case '\t': value += QLatin1String("\\t"); break;
+        case '\r': value += QLatin1String("\\r"); break;
+        default: value += c;
+        }
+    }
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
 
 std::unique_ptr<AutostartEntry> createSystemAutostart() { return std::make_unique<XdgAutostart>(); }
 

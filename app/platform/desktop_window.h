@@ -99,6 +99,9 @@ public:
 // The system's autostart entry: the Run value on Windows, an XDG autostart
 // file on Linux.
 std::unique_ptr<AutostartEntry> createSystemAutostart();
+// One argument of the XDG entry's Exec line, quoted and escaped for the
+// file (Linux only).
+QString desktopEntryExecArgument(const QString &argument);
 std::unique_ptr<DisplayList> createSystemDisplayList();
 
 } // namespace velmina

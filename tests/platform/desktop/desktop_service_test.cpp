@@ -194,6 +194,30 @@ TEST(DesktopBounds, SavedBoundsMustLieOnADisplay)
             << (c.stored ? dumpJson(*c.stored) : std::string("absent"));
 }
 
+#ifndef Q_OS_WIN
+// The Exec line of the XDG autostart entry: the quoting of the entry's
+// arguments, then the escapes every string value takes (so one backslash in
+// the argument is four in the file, a dollar two backslashes and itself).
+TEST(XdgAutostartExec, ArgumentsAreQuotedThenEscapedAsAStringValue)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/opt/velmina/Velmina", R"("/opt/velmina/Velmina")"},
+        {"/home/a b/Velmina", R"("/home/a b/Velmina")"},
+        {"--autostart", R"("--autostart")"},
+        {"100%", R"("100%%")"},
+        {"%u", R"("%%u")"},
+        {R"(C:\x)", R"("C:\\\\x")"},
+        {R"(say "hi")", R"("say \\"hi\\"")"},
+        {"$HOME", R"("\\$HOME")"},
+        {"`id`", R"("\\`id\\`")"},
+        {"a\nb\tc", R"("a\nb\tc")"},
+        {"", R"("")"},
+    };
+    for (const auto &[argument, expected] : cases)
+        EXPECT_EQ(desktopEntryExecArgument(QString::fromUtf8(argument)).toStdString(), expected) << argument;
+}
+#endif
+
 TEST_F(DesktopTest, FirstStartOpensCentredAndRegistersAutostart)
 {
     auto service = make();
