@@ -7,6 +7,12 @@
 extern "C" {
 #endif
 
+/* The app's guard for errors nothing else caught: the host's application
+   object hands it each exception thrown out of an event handler or a slot
+   (a const std::exception_ptr *: host and app share one C++ runtime) and
+   carries on with the event loop. */
+typedef void (*VelminaErrorGuard)(const void *exception);
+
 struct VelminaHostContext {
     int argc;
     const char *const *argv;
@@ -15,6 +21,9 @@ struct VelminaHostContext {
     /* The host's main window, created hidden; the app puts its root view in
        it and shows it when ready (a QWidget * on hosts built with Qt). */
     void *window;
+    /* Installs the app's error guard in the host's application object; null
+       when the host has none. */
+    void (*setErrorGuard)(VelminaErrorGuard guard);
 };
 
 #define VELMINA_APP_ENTRY_SYMBOL "velmina_app_main"

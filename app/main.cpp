@@ -31,6 +31,7 @@
 #include "ui/shell/qt_desktop.h"
 #include "ui/widgets/secondary_click.h"
 #include "utils/async.h"
+#include "utils/error_report.h"
 
 #include "channel/method_channel.h"
 
@@ -162,6 +163,13 @@ void placeInWindow(QWidget *window, QWidget *root)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
     window->show();
+}
+
+// What the host's application object caught leaving a handler: reported as
+// every escaped error is, and the program goes on.
+void guardEscapedError(const void *exception)
+{
+    reportUncaught(*static_cast<const std::exception_ptr *>(exception));
 }
 
 QCoro::Task<> loadGlassLook(AppProcess &p)
@@ -342,6 +350,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             QCoreApplication::quit();
     });
     p.startup->prepareProcess();
+    if (context->setErrorGuard)
+        context->setErrorGuard(&guardEscapedError);
     spawnDetached(p.startup->run());
     return 0;
 }

@@ -7,13 +7,13 @@
 #include "desktop_integration.h"
 #include "host_startup.h"
 #include "host_window.h"
+#include "platform/guarded_application.h"
 #include "platform/messenger_pump.h"
 #include "single_instance.h"
 #include "termination_signal.h"
 #include "utils/clock.h"
 
 #include <QtCore/QLibrary>
-#include <QtWidgets/QApplication>
 #include <cstdio>
 
 #include <qcoro/qcorotask.h>
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Velmina needs a graphical display: set DISPLAY (or run it under xvfb-run).\n");
         return 2;
     }
-    QApplication application(argc, argv);
+    GuardedApplication application(argc, argv);
     SystemClock clock;
     const std::vector<std::string> arguments = hostArguments(argc, argv);
 
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 
-    const VelminaHostContext context{argc, argv, &messenger.app(), &window};
+    const VelminaHostContext context{argc, argv, &messenger.app(), &window, &GuardedApplication::installErrorGuard};
     if (entry(&context) != 0)
         return 1;
     return application.exec();

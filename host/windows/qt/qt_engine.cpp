@@ -3,6 +3,7 @@
 #include "app_entry.h"
 #include "host_text.h"
 #include "channel/queued_messenger.h"
+#include "platform/guarded_application.h"
 #include "platform/messenger_pump.h"
 
 #include <QtCore/QCoreApplication>
@@ -105,7 +106,8 @@ public:
             std::fprintf(stderr, "Velmina: the app library has no entry point\n");
             return;
         }
-        const VelminaHostContext context{argc, argv, &messenger_.app(), view_.get()};
+        const VelminaHostContext context{argc, argv, &messenger_.app(), view_.get(),
+                                         &GuardedApplication::installErrorGuard};
         started_ = entry(&context) == 0;
     }
 
@@ -150,7 +152,7 @@ private:
 
 struct QtEngine::Private {
     Private(int &argc, char **argv) : application(argc, argv), argc(argc), argv(argv) {}
-    QApplication application;
+    GuardedApplication application;
     int &argc;
     char **argv;
 };
