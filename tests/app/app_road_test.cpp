@@ -63,9 +63,11 @@ const QString kWritten = QStringLiteral("Boris, this is Anna writing from the de
 // One start of the program, composed as the Linux host composes it.
 class RunningApp {
 public:
-    RunningApp()
-        : m_pump(m_messenger)
-        , m_window(m_clock, false)
+    // `autostart`: started by the system at sign-in ("--autostart").
+    explicit RunningApp(bool autostart = false)
+        : m_autostart(autostart)
+        , m_pump(m_messenger)
+        , m_window(m_clock, autostart)
         , m_desktop(m_messenger.host(), m_window, DesktopEnvironment::standard())
         , m_instance(m_clock, instanceSocketPath())
     {
@@ -81,13 +83,16 @@ public:
             m_desktop.notifySecondInstance(std::move(received));
         });
         static const char *argv[] = {"Velmina", nullptr};
-        const VelminaHostContext context{1, argv, &m_messenger.app(), &m_window};
+        static const char *autostartArgv[] = {"Velmina", "--autostart", nullptr};
+        const VelminaHostContext context{m_autostart ? 2 : 1, m_autostart ? autostartArgv : argv, &m_messenger.app(),
+                                         &m_window};
         return velmina_app_main(&context) == 0;
     }
 
     HostWindow &window() { return m_window; }
 
 private:
+    const bool m_autostart;
     SystemClock m_clock;
     channel::QueuedMessenger m_messenger;
     MessengerPump m_pump;
@@ -250,14 +255,15 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     return env;
 }
 
-// Starts this binary for one run of the app; true when the run passed.
-bool runApp(const QProcessEnvironment &env, const QString &run)
+// Starts this binary for one run of the app (the test `suite`.DISABLED_`run`);
+// true when the run passed.
+bool runApp(const QProcessEnvironment &env, const QString &run, const QString &suite = QStringLiteral("AppRun"))
 {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=AppRun.DISABLED_") + run});
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + suite + QStringLiteral(".DISABLED_") + run});
     const bool finished = child.waitForFinished(240000);
     const QByteArray output = child.readAll();
     const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
@@ -438,6 +444,29 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
+// A start with the system (--autostart) goes to the tray: the app builds and
+// signs in behind a window that nobody sees.
+TEST(AppStartHidden, DISABLED_Autostart)
+{
+    if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
+        GTEST_SKIP() << "started by AppRoad only";
+    RunningApp app(true);
+    ASSERT_TRUE(app.start());
+    QWidget &window = app.window();
+    AuthGate *gate = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            gate = window.findChild<AuthGate *>();
+            return gate && !gate->currentScreenName().isEmpty() &&
+                   gate->currentScreenName() != QLatin1String("SplashScreen");
+        },
+        20000))
+        << "the app never got past its splash";
+    ASSERT_NE(window.findChild<VelminaApp *>(), nullptr) << "the root view is not in the window";
+    EXPECT_FALSE(window.isVisible()) << "a start with the system showed the window";
+    markPassed(QStringLiteral("Autostart"));
+}
+
 TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
 {
     TestServer server({QStringLiteral("--seed")});
@@ -459,6 +488,8 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
 
     ASSERT_TRUE(runApp(env, QStringLiteral("Restart")));
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
+
+    EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartHidden")));
 }
 
 } // namespace
