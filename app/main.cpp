@@ -7,6 +7,7 @@
 #include "platform/connectivity.h"
 #include "platform/desktop_window.h"
 #include "platform/notification_center.h"
+#include "platform/system_appearance.h"
 #include "platform/data_protection.h"
 #include "platform/windows_shell.h"
 #include "api/http_transport.h"
@@ -308,7 +309,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .launcher = &p.launcher,
             .apiOrigin = [&p] { return p.endpoints->currentApiOrigin(); },
             .versionText = package.version + QLatin1Char('-') + package.buildNumber + QStringLiteral("-windows"),
-            .systemTextScale = {},
+            .systemTextScale = &velmina::systemTextScale,
+            .systemDark = &systemPrefersDark,
             .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
             .glassLook = p.glassLook.get(),
             .commands = &p.commands,

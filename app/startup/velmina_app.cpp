@@ -1,10 +1,12 @@
 #include "startup/velmina_app.h"
 
 #include "config/performance_settings.h"
+#include "config/preferences.h"
 #include "l10n/app_lang.h"
 #include "l10n/tr.h"
 #include "services/windows_desktop_service.h"
 #include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
 #include "ui/glass/glass_scope.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets/menu_layout.h"
 #include "utils/async.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -105,8 +108,20 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         connect(m_deps.performance, &PerformanceSettings::changed, this, &VelminaApp::applyAppearance);
     if (m_deps.desktop)
         connect(m_deps.desktop, &WindowsDesktopService::zoomChanged, this, &VelminaApp::applyTextScale);
+    if (m_deps.preferences)
+        connect(m_deps.preferences, &Preferences::changed, this, [this](const QString &key) {
+            if (key == QLatin1String(kAppPaletteKey))
+                applyPalette();
+        });
+    // A desktop setting changed while the window was away is seen when the
+    // window comes back, whether or not the desktop announced it.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState now) {
+        if (now == Qt::ApplicationActive)
+            followSystem();
+    });
+    applyPalette();
     applyAppearance();
-    applyTextScale();
+    followSystem();
     rebuild();
 }
 
@@ -121,6 +136,22 @@ VelminaApp::~VelminaApp()
         disconnect(m_deps.performance, nullptr, this, nullptr);
     if (m_deps.desktop)
         disconnect(m_deps.desktop, nullptr, this, nullptr);
+    if (m_deps.preferences)
+        disconnect(m_deps.preferences, nullptr, this, nullptr);
+}
+
+bool VelminaApp::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ThemeChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ApplicationFontChange:
+        followSystem();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void VelminaApp::applyAppearance()
@@ -128,9 +159,23 @@ void VelminaApp::applyAppearance()
     if (m_deps.state) {
         const QString font = m_deps.state->appFontFamily().trimmed();
         m_theme->setFontKey(font.isEmpty() ? std::nullopt : std::optional(font));
+        // "dark" through the night hours when the night theme is on.
+        m_theme->setThemeKey(m_deps.state->appearance().effectiveThemeMode());
     }
     // Battery saving forces the dark theme whatever the user chose.
     m_theme->setForceDark(m_deps.performance && m_deps.performance->batterySaverActive());
+}
+
+void VelminaApp::applyPalette()
+{
+    if (m_deps.preferences)
+        m_theme->setAppPalette(loadAppPalette(*m_deps.preferences));
+}
+
+void VelminaApp::followSystem()
+{
+    m_theme->setSystemDark(m_deps.systemDark && m_deps.systemDark());
+    applyTextScale();
 }
 
 void VelminaApp::applyTextScale()

@@ -39,7 +39,8 @@ public:
         GateSession &session;
         SignInSession &signIn;
         Clock &clock;
-        // Appearance (font family and scale); absent in tests.
+        // Appearance (the theme chosen, font family and scale); absent in
+        // most tests.
         AppState *state = nullptr;
         PerformanceSettings *performance = nullptr;
         WindowsDesktopService *desktop = nullptr;
@@ -50,8 +51,12 @@ public:
         UrlLauncher *launcher = nullptr;
         std::function<QString()> apiOrigin = {};
         QString versionText = {};
-        // The window's text scaling (1 when the system does not say).
+        // The window's text scaling (1 when the system does not say) and
+        // whether the desktop asks for dark programs (the theme "system"
+        // follows it); both read again when the desktop's look changes and
+        // when the window comes to the front.
         std::function<double()> systemTextScale = {};
+        std::function<bool()> systemDark = {};
         std::function<bool()> windowResumed = {};
         // The glass look (loaded after the first frame); with the
         // performance settings it decides the glass of every screen.
@@ -77,9 +82,14 @@ public:
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void applyAppearance();
+    void applyPalette();
     void applyTextScale();
+    void followSystem();
 
     Deps m_deps;
     AppLockReadiness m_appLockReady;

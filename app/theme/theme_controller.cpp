@@ -23,8 +23,13 @@ ThemeController::~ThemeController()
         m_animation->stop();
 }
 
+// Each setter changes the theme only when its input changed: the root view
+// hands over every input on each change of the state, and a rebuild restarts
+// the 200 ms change of every colour.
 void ThemeController::setAppPalette(const AppColorPalette &palette)
 {
+    if (palette == m_palette)
+        return;
     m_palette = palette;
     rebuild();
 }
@@ -32,24 +37,33 @@ void ThemeController::setAppPalette(const AppColorPalette &palette)
 void ThemeController::setFontKey(const std::optional<QString> &key)
 {
     const QString trimmed = key ? key->trimmed() : QString();
-    m_fontKey = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    const std::optional<QString> next = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    if (next == m_fontKey)
+        return;
+    m_fontKey = next;
     rebuild();
 }
 
 void ThemeController::setThemeKey(const QString &key)
 {
+    if (key == m_themeKey)
+        return;
     m_themeKey = key;
     rebuild();
 }
 
 void ThemeController::setSystemDark(bool dark)
 {
+    if (dark == m_systemDark)
+        return;
     m_systemDark = dark;
     rebuild();
 }
 
 void ThemeController::setForceDark(bool on)
 {
+    if (on == m_forceDark)
+        return;
     m_forceDark = on;
     rebuild();
 }

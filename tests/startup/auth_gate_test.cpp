@@ -1,4 +1,10 @@
 #include "startup/auth_gate.h"
+#include "api/http_transport.h"
+#include "config/endpoint_manager.h"
+#include "offline/drafts/drafts_fakes.h"
+#include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
+#include "storage/token_storage.h"
 #include "channel/method_channel.h"
 #include "channel/queued_messenger.h"
 #include "platform/messenger_pump.h"
@@ -255,11 +261,13 @@ protected:
         app = std::make_unique<VelminaApp>(VelminaApp::Deps{.session = session,
                                                         .signIn = signIn,
                                                             .clock = clock,
+                                                            .state = appState,
                                                             .desktop = desktop.get(),
                                                             .shell = desktop ? &shell : nullptr,
                                                             .preferences = &preferences,
                                                             .versionText = QStringLiteral("1.3.3-261-windows"),
                                                             .systemTextScale = [this] { return systemScale; },
+                                                            .systemDark = [this] { return systemDark; },
                                                             .windowResumed = [this] { return foreground; }});
         app->media()->setReducedMotion(true);
         app->resize(size);
@@ -292,6 +300,7 @@ protected:
     FakeSession session;
     NoSignIn signIn{clock};
     double systemScale = 1.0;
+    bool systemDark = false;
     bool foreground = true;
     channel::QueuedMessenger messenger;
     MessengerPump pump{messenger};
@@ -299,6 +308,9 @@ protected:
     WindowsShell shell{messenger.app()};
     HiddenWindow desktopWindow;
     std::unique_ptr<WindowsDesktopService> desktop;
+    // The shared state, for the tests that need its settings; it outlives
+    // the root view.
+    AppState *appState = nullptr;
     std::unique_ptr<VelminaApp> app;
 };
 
@@ -858,6 +870,92 @@ TEST_F(Gate, ABurstOfResumesKeepsOneWaitOfEachKind)
     clock.advance(AuthGate::kResumeDelay);
     settle();
     EXPECT_EQ(session.count("lifecycleResume"), 1);
+}
+
+// ---- the user's look ----------------------------------------------------------------------
+
+// The colour of the page at a corner of the window, as painted.
+QColor paintedPage(QWidget &root)
+{
+    return root.grab().toImage().pixelColor(3, root.height() - 4);
+}
+
+// The palette the user chose paints the root view in the theme the desktop
+// asks for ("system" is the theme until the state says otherwise), and a
+// change of either is painted at once, without a restart.
+TEST_F(Gate, AStoredPalettePaintsDarkWhileTheDesktopIsDarkAndFollowsBothLive)
+{
+    session.state.completed = true;
+    const auto palette = [](const char *light, const char *dark) {
+        AppColorPalette::Fields fields = AppColorPalette::custom(QColor(QStringLiteral("#3a7bd5"))).fields();
+        fields.id = QStringLiteral("custom");
+        fields.background = QColor(QString::fromLatin1(light));
+        fields.darkBackground = QColor(QString::fromLatin1(dark));
+        return AppColorPalette(fields);
+    };
+    ASSERT_FALSE(saveAppPalette(preferences, palette("#fbf3e4", "#10243a")).has_value());
+    systemDark = true;
+    makeApp();
+    ThemeController &theme = *app->theme();
+    theme.finishAnimation();
+    EXPECT_TRUE(theme.targetTheme().dark);
+    EXPECT_EQ(paintedPage(*app).name().toStdString(), "#10243a");
+
+    systemDark = false;
+    QEvent changed(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(app.get(), &changed);
+    theme.finishAnimation();
+    EXPECT_FALSE(theme.targetTheme().dark);
+    EXPECT_EQ(paintedPage(*app).name().toStdString(), "#fbf3e4");
+
+    ASSERT_FALSE(saveAppPalette(preferences, palette("#e4fbf0", "#2a103a")).has_value());
+    theme.finishAnimation();
+    EXPECT_EQ(paintedPage(*app).name().toStdString(), "#e4fbf0");
+}
+
+// The theme the user chooses reaches the root view at once, and a chosen
+// light or dark stands whatever the desktop says.
+TEST_F(Gate, TheChosenThemeReachesTheRootViewLive)
+{
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
+    velmina::testing::MemoryVault vault;
+    TokenStorageContext tokens{vault, nullptr, clock, QString()};
+    AppState state(AppStateDeps{.clock = clock,
+                                .transport = transport,
+                                .endpoints = endpoints,
+                                .socketFactory = {},
+                                .vault = vault,
+                                .tokens = tokens,
+                                .paths = AppPaths::under(dir.path()),
+                                .preferences = nullptr,
+                                .trace = {}});
+    appState = &state;
+    session.state.completed = true;
+    systemDark = true;
+    makeApp();
+    ThemeController &theme = *app->theme();
+    for (const char *chosen : {"light", "dark", "system"}) {
+        // Applied here at once; without a session it is not sent anywhere.
+        runTask(state.appearance().setThemeMode(QString::fromLatin1(chosen)));
+        clock.advance(100ms); // the state's coalesced notice
+        theme.finishAnimation();
+        EXPECT_EQ(theme.themeKey().toStdString(), chosen);
+        EXPECT_EQ(theme.targetTheme().dark, std::string_view(chosen) != "light") << chosen;
+    }
+    app.reset();
+}
+
+// The desktop's text size is read again when the desktop's fonts change.
+TEST_F(Gate, TheSystemTextSizeReachesThePagesLive)
+{
+    session.state.completed = true;
+    makeApp();
+    EXPECT_DOUBLE_EQ(app->media()->textScaler().factor(), 1.0);
+    systemScale = 1.5;
+    QEvent changed(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(app.get(), &changed);
+    EXPECT_DOUBLE_EQ(app->media()->textScaler().factor(), 1.5);
 }
 
 // ---- the start-up window ------------------------------------------------------------------
