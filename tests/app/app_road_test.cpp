@@ -134,22 +134,26 @@ QAbstractButton *buttonNamed(QWidget *page, const QStringList &names)
     return nullptr;
 }
 
-// The pages the app puts above the shell after sign-in are passed by their
-// own close or back control; answers how many there were.
-int passPagesAboveTheShell(PersonAtWindow &person, int expected)
+// The pages the app puts above the shell are passed by their own close or
+// back control, each shot as it stands (`shot` and its number); answers how
+// many there were.
+int passPagesAboveTheShell(PersonAtWindow &person, int expected,
+                           const QString &shot = QStringLiteral("03_page_above_shell"))
 {
     Navigator *navigator = rootNavigator(person.window());
     int passed = 0;
     const QStringList names = {QStringLiteral("Закрыть"), QStringLiteral("Назад"), QStringLiteral("Close"),
                                QStringLiteral("Back")};
     for (; passed < expected; ++passed) {
-        // The page has come in once its close or back control takes a press.
+        // The page has come in once it stands still and its close or back
+        // control takes a press.
         QAbstractButton *close = nullptr;
         const bool arrived = processEventsUntil([&] {
-            close = navigator->depth() > 1 ? buttonNamed(navigator->top(), names) : nullptr;
+            close = navigator->depth() > 1 && !navigator->isTransitioning() ? buttonNamed(navigator->top(), names)
+                                                                             : nullptr;
             return close && person.reaches(close, person.pointOf(close));
         });
-        person.shoot(QStringLiteral("03_page_above_shell_%1").arg(passed + 1));
+        person.shoot(shot + QStringLiteral("_%1").arg(passed + 1));
         if (!arrived) {
             ADD_FAILURE() << "no page with a close or back control came above the shell"
                           << (navigator->depth() > 1 ? " (the page on top has none)" : "");
@@ -445,7 +449,8 @@ TEST_F(AppRun, DISABLED_Restart)
 }
 
 // A start with the system (--autostart) goes to the tray: the app builds and
-// signs in behind a window that nobody sees.
+// signs in behind a window that nobody sees; a link handed to a later start
+// brings it forward with the link's page.
 TEST(AppStartHidden, DISABLED_Autostart)
 {
     if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
@@ -464,6 +469,22 @@ TEST(AppStartHidden, DISABLED_Autostart)
         << "the app never got past its splash";
     ASSERT_NE(window.findChild<VelminaApp *>(), nullptr) << "the root view is not in the window";
     EXPECT_FALSE(window.isVisible()) << "a start with the system showed the window";
+
+    // The browser hands a link to a second start of the program: the app in
+    // the tray comes forward and opens it. The second start talks to this
+    // one over the loop this test runs, so it is waited for without blocking.
+    QProcess second;
+    second.start(QStringLiteral(VELMINA_BINARY_DIR "/bin/Velmina"), {QStringLiteral("velmina://profile/boris")});
+    ASSERT_TRUE(processEventsUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
+        << "the second start did not end";
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return window.isVisible(); })) << "the second start did not bring the window";
+    ASSERT_TRUE(processEventsUntil([&] {
+        Navigator *navigator = rootNavigator(window);
+        return navigator && navigator->topRouteName() == QLatin1String("ProfileScreen");
+    })) << "the second start's link did not open its page";
+    PersonAtWindow person{window};
+    EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("10_link_from_a_second_start")), 1);
     markPassed(QStringLiteral("Autostart"));
 }
 
