@@ -1037,6 +1037,44 @@ protected:
     }
 };
 
+// Stands in the composer's place where the user may not write: a rounded
+// glass bar with the reason.
+class ReadonlyComposerBar : public VelminaGlassSurface {
+public:
+    ReadonlyComposerBar() : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(20)})
+    {
+        setObjectName(QStringLiteral("chat-readonly-bar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(10);
+        auto *icon = new QLabel;
+        whenThemed(icon, [](QWidget *w) {
+            static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::readOnly(), 18,
+                                                                     VelminaColors::of(w).textSec,
+                                                                     w->devicePixelRatioF()));
+        });
+        m_text = plainLabel(QString());
+        m_text->setObjectName(QStringLiteral("chat-readonly-text"));
+        m_text->setWordWrap(true);
+        applyTextStyle(m_text, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
+            style.color = VelminaColors::of(w).textSec;
+            return style;
+        });
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(m_text, 1);
+    }
+    void setSystemChat(bool system)
+    {
+        m_text->setText(system ? l10n::tr(QStringLiteral("В этом системном чате отправка сообщений отключена"))
+                               : l10n::tr(QStringLiteral("Отправка сообщений недоступна")));
+        setAccessibleName(m_text->text());
+    }
+
+private:
+    QLabel *m_text;
+};
+
 } // namespace
 
 void ChatDetailScreen::buildComposerArea()
@@ -1110,6 +1148,13 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(12, 0, 12, 7);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
+
+    m_readonlyBar = new ReadonlyComposerBar;
+    auto *readonlyRow = new QHBoxLayout;
+    readonlyRow->setContentsMargins(12, 0, 12, 8);
+    readonlyRow->addWidget(m_readonlyBar);
+    column->addLayout(readonlyRow);
+    m_readonlyBar->hide();
 
     // Centred at most 1040 px wide, like the list above it.
     m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
@@ -1366,7 +1411,15 @@ void ChatDetailScreen::syncComposer()
     const bool selection = screen.selectionMode();
     const bool botStartPending = botStartPendingOf(screen);
     const RequestState request = requestStateOf(chat.get(), me);
-    const bool showsComposer = (chat || notes) && !botStartPending && !request.pending;
+    const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
+    const bool showsComposer = canWrite && !botStartPending && !request.pending;
+    // A group or channel not joined has its join bar over the page instead.
+    const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
+                           !m_state.chats().isChatMember(chat.get());
+    const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
+    if (readonly)
+        static_cast<ReadonlyComposerBar *>(m_readonlyBar)->setSystemChat(chat->type == u"velmina_system");
+    m_readonlyBar->setVisible(readonly);
 
     // Slow mode, worded by its delay.
     const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
@@ -1470,7 +1523,7 @@ void ChatDetailScreen::syncComposer()
     config.fontSize = m_state.chatFontPx();
     m_input->setConfig(std::move(config));
 
-    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending);
+    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
     m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();

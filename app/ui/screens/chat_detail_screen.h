@@ -80,6 +80,8 @@ public:
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
     QWidget *sendErrorBanner() const { return m_sendError; }
     QWidget *messageRequestCard() const { return m_requestCard; }
+    // The bar in the composer's place where the user may not write.
+    QWidget *readonlyBar() const { return m_readonlyBar; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
     // The composer area's measured height: a change over 0.5 px moves the
     // list's reserve; false when nothing moved.
@@ -155,6 +157,7 @@ private:
     QString m_undoSignature;
     QWidget *m_botStart = nullptr;
     QWidget *m_composerBlock = nullptr;
+    QWidget *m_readonlyBar = nullptr;
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;

@@ -377,6 +377,82 @@ TEST_F(ComposerScreensTest, AnIncomingMessageRequestAsksInPlaceOfTheComposerAndA
     }
 }
 
+TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComposersPlace)
+{
+    const ChatPtr original = state->chats().chatById(kServerChat);
+    ASSERT_TRUE(original);
+    const QString unavailable = QStringLiteral("Отправка сообщений недоступна");
+    struct Case {
+        const char *name;
+        std::function<void(Chat &)> change;
+        QString bar; // empty: no bar
+        bool composer;
+    };
+    const Case cases[] = {
+        {"a channel reader",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner.reset();
+             c.admins.clear();
+         },
+         unavailable, false},
+        {"the system chat", [](Chat &c) { c.type = QStringLiteral("velmina_system"); },
+         QStringLiteral("В этом системном чате отправка сообщений отключена"), false},
+        {"a chat blocked by the peer", [](Chat &c) { c.blockedByPeer = true; }, unavailable, false},
+        {"a channel not joined: its join bar instead",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner.reset();
+             c.admins.clear();
+             c.participants.clear();
+             c.isMember = false;
+         },
+         QString(), false},
+        {"a channel the user runs",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner = User::make({.id = kAnna});
+         },
+         QString(), true},
+        {"a writable chat", [](Chat &) {}, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Chat changed = *original;
+        c.change(changed);
+        state->chats().replaceChat(Chat::make(std::move(changed)));
+        auto &p = openPage(400, QStringLiteral("light"));
+        settle();
+        EXPECT_EQ(p.messageInput()->isVisible(), c.composer);
+        EXPECT_EQ(p.readonlyBar()->isVisible(), !c.bar.isEmpty());
+        if (!c.bar.isEmpty()) {
+            EXPECT_EQ(p.readonlyBar()->accessibleName(), c.bar);
+            // The newest message stays above the bar.
+            EXPECT_DOUBLE_EQ(p.bodyContext().composerSpace, p.composerArea()->height());
+        }
+        root.reset();
+    }
+    state->chats().replaceChat(original);
+}
+
+TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
+{
+    Chat channel = *state->chats().chatById(kServerChat);
+    channel.type = QStringLiteral("channel");
+    channel.owner.reset();
+    channel.admins.clear();
+    state->chats().replaceChat(Chat::make(std::move(channel)));
+    for (const int width : {400, 1100}) {
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            auto &p = openPage(width, theme);
+            ASSERT_TRUE(processEventsUntil([&] { return p.readonlyBar()->isVisible(); }));
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_readonly_channel_%1_%2").arg(width).arg(theme));
+            root.reset();
+        }
+    }
+}
+
 TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
 {
     const ChatPtr chat = state->chats().chatById(kServerChat);
