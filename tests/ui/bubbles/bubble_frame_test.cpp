@@ -341,13 +341,18 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
         EXPECT_EQ(shownText(*layout), QStringLiteral("📷 Фото"));
         EXPECT_TRUE(layout->media.isNull());
     }
-    {
-        SCOPED_TRACE("a pure forward shows no text of its own");
-        const auto layout = layoutOf(
-            {.message = message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}}), .chatType = "private"});
-        EXPECT_EQ(layout->content, K::pureForward);
-        EXPECT_FALSE(layout->text);
-        EXPECT_FALSE(layout->metaRect.isNull()); // only its time
+    // Until the forward strip is drawn, a forward without a comment shows the
+    // forwarded text in its body, never a bubble of only its time.
+    for (const Json &forward : {message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}}),
+                                message("text", {{"content", ""}, {"forwardedContent", "чужое"}}),
+                                message("text", {{"content", "чужое"}, {"forwardedFrom", {{"_id", "u9"}}}})}) {
+        SCOPED_TRACE("a pure forward shows the forwarded text: " + forward.dump());
+        const auto layout = layoutOf({.message = forward, .chatType = "private"});
+        EXPECT_EQ(bubbleContentKind(layout->facts), K::pureForward);
+        EXPECT_EQ(layout->content, K::text);
+        ASSERT_TRUE(layout->text);
+        EXPECT_EQ(shownText(*layout), QStringLiteral("чужое"));
+        EXPECT_FALSE(layout->metaRect.isNull());
     }
     {
         SCOPED_TRACE("a kind without its view is a text bubble of its preview");
