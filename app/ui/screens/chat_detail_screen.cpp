@@ -33,6 +33,7 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/screens/administrative_ban_notice.h"
 #include "models/message_markup.h"
 #include "offline/undo_send_queue.h"
 #include "state/sending/slow_mode.h"
@@ -50,6 +51,7 @@
 #include "utils/async.h"
 #include "utils/media_urls.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QLocale>
 #include <cmath>
 #include <QtGui/QFocusEvent>
@@ -606,6 +608,31 @@ void ChatDetailScreen::openComments(const QString &messageId)
     showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
 }
 
+void ChatDetailScreen::scheduleBanNotice(const Chat &chat)
+{
+    if (m_banNoticeScheduled)
+        return;
+    m_banNoticeScheduled = true;
+    AdministrativeBanNotice notice = administrativeBanNoticeForChat(chat, m_state.currentUserId());
+    // After the frame: the chat is released and its page closed, then the
+    // notice says why, over whatever stands under it.
+    QTimer::singleShot(0, this, [this, notice = std::move(notice)]() mutable {
+        if (!isVisible())
+            return;
+        const QPointer<QWidget> window = this->window();
+        m_state.messages().clearActiveChat(m_selection.chatId);
+        if (m_onClose) {
+            m_onClose();
+        } else if (Navigator *navigator = Navigator::of(this)) {
+            QWidget *route = navigator->routePageOf(this);
+            if (route && navigator->top() == route && navigator->depth() > 1)
+                navigator->pop();
+        }
+        if (window)
+            spawnDetached(showAdministrativeBanDialog(window, std::move(notice)));
+    });
+}
+
 void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &title)
 {
     if (chatId.isEmpty() || chatId == m_selection.chatId)
@@ -638,6 +665,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     }
     if (chat && m_state.chats().isChatUnderBan(chat.get())) {
         m_pages->setCurrentWidget(m_banned);
+        scheduleBanNotice(*chat);
         return;
     }
     m_pages->setCurrentIndex(0);

@@ -6,6 +6,7 @@
 // the status rows and the message input, or the bot start). The header and
 // the panels of their own areas replace the minimal bar later.
 
+#include "models/chat.h"
 #include "models/message.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
@@ -130,6 +131,9 @@ private:
     QCoro::Task<> answerRequest(QString action);
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
+    // A chat under an administrative ban: once per page, closes it and
+    // shows the notice.
+    void scheduleBanNotice(const Chat &chat);
 
     AppState &m_state;
     ChatSelection m_selection;
@@ -172,6 +176,7 @@ private:
     QWidget *m_requestAnswers = nullptr;
     QList<QWidget *> m_requestButtons;
     bool m_requestBusy = false;
+    bool m_banNoticeScheduled = false;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     bool m_messageAnimations = true;

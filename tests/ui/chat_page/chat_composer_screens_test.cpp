@@ -95,7 +95,8 @@ protected:
         root.reset();
         ChatScreenTest::TearDown();
     }
-    ChatDetailScreen &openPage(int width, const QString &theme)
+    ChatDetailScreen &openPage(int width, const QString &theme, const QString &chatId = kServerChat,
+                               std::function<void()> onClose = [] {})
     {
         root = std::make_unique<QWidget>();
         auto *media = new MediaSettings(root.get());
@@ -104,8 +105,8 @@ protected:
         themes->setThemeKey(theme);
         auto *box = new QVBoxLayout(root.get());
         box->setContentsMargins(0, 0, 0, 0);
-        page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {},
-                                    nullptr, &chatOptions);
+        page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис")}, true,
+                                    std::move(onClose), nullptr, &chatOptions);
         box->addWidget(page);
         overlays = new OverlayHost(root.get(), clock);
         root->resize(width, 760);
@@ -381,6 +382,10 @@ TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComp
 {
     const ChatPtr original = state->chats().chatById(kServerChat);
     ASSERT_TRUE(original);
+    // The chats below exist only here: the server's description of the chat
+    // it knows would replace them.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "GET /api/chats/:id/info"}, {"status", 404}, {"times", -1}});
     const QString unavailable = QStringLiteral("Отправка сообщений недоступна");
     struct Case {
         const char *name;
@@ -443,7 +448,7 @@ TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
     channel.admins.clear();
     state->chats().replaceChat(Chat::make(std::move(channel)));
     for (const int width : {400, 1100}) {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             auto &p = openPage(width, theme);
             ASSERT_TRUE(processEventsUntil([&] { return p.readonlyBar()->isVisible(); }));
             settle();
@@ -451,6 +456,58 @@ TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
             root.reset();
         }
     }
+}
+
+// Opened from a link or a search, a chat the list does not hold is
+// described by the server first; its theme is asked for too.
+TEST_F(ComposerScreensTest, AChatNotInTheListOpensOnTheServersDescription)
+{
+    const QString hike = QString::fromStdString(
+        control.post(QStringLiteral("/__test/chat"),
+                     Json{{"type", "group"},
+                          {"name", "Поход"},
+                          {"owner", toStd(kBoris)},
+                          {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}})["chatId"]
+            .get<std::string>());
+    ASSERT_FALSE(state->chats().chatById(hike));
+    auto &p = openPage(400, QStringLiteral("light"), hike);
+    ASSERT_TRUE(state->chats().chatById(hike));
+    EXPECT_EQ(state->chats().chatById(hike)->name.value_or(QString()), QStringLiteral("Поход"));
+    settle();
+    const QWidget *notFound = p.findChild<QWidget *>(QStringLiteral("chat-not-found"));
+    EXPECT_FALSE(notFound && notFound->isVisible());
+    EXPECT_TRUE(p.messageInput()->isVisible());
+    EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/info")), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats/:id/theme")) == 1; }));
+    root.reset();
+
+    // A chat the list holds and the user belongs to is not described again.
+    openPage(400, QStringLiteral("light"), hike);
+    settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/info")), 1);
+}
+
+// A chat under an administrative ban closes its page and says why, once.
+TEST_F(ComposerScreensTest, ABannedChatClosesAndShowsItsNotice)
+{
+    Chat banned = *state->chats().chatById(kServerChat);
+    banned.isBanned = true;
+    state->chats().replaceChat(Chat::make(std::move(banned)));
+    int closed = 0;
+    auto &p = openPage(400, QStringLiteral("light"), kServerChat, [&] { ++closed; });
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(state->openChatId(), kServerChat);
+    OverlayLayer *layer = overlays->topLayer();
+    auto *close = layer->findChild<QAbstractButton *>(QStringLiteral("velmina-ban-close"));
+    ASSERT_NE(close, nullptr);
+    // Later builds of the page schedule nothing more.
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(closed, 1);
+    close->click();
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+    (void)p;
 }
 
 TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
@@ -463,6 +520,9 @@ TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
     channel.owner.reset();
     channel.isMember = false;
     state->chats().replaceChat(Chat::make(std::move(channel)));
+    // This channel exists only here: the server's description would replace it.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "GET /api/chats/:id/info"}, {"status", 404}, {"times", -1}});
     auto &p = openPage(400, QStringLiteral("light"));
     QSignalSpy opened(&p, &ChatDetailScreen::commentsRequested);
     p.openComments(QStringLiteral("6650a1f0c0ffee00000b0009"));
