@@ -229,6 +229,29 @@ TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
     }
 }
 
+// The sheet stands in the window's overlays: the page going away closes it
+// and nothing is checked for a page that is gone.
+TEST_F(ComposerScreensTest, TheSecurityCheckSheetClosesWithItsPage)
+{
+    chat_drafts::set(*state, kServerChat, QString());
+    auto &p = openPage(400, QStringLiteral("light"));
+    control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+    QTest::keyClicks(p.composerField(), QStringLiteral("Hello"));
+    QTest::keyClick(p.composerField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
+    QPointer<SecurityCheckSheet> s = sheet();
+    QTest::keyClicks(s->codeField(), QStringLiteral("abc"));
+    const int checks = solveChecks();
+    delete page;
+    page = nullptr;
+    if (s && s->isVisible())
+        QTest::mouseClick(s->continueButton(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return !s || !s->isVisible(); }));
+    settle();
+    EXPECT_EQ(solveChecks(), checks);
+    control.post(QStringLiteral("/__test/reset"));
+}
+
 // Replying, editing with Up and forwarding, on the page: the joined box,
 // the save button and the forward banner, in both themes at two widths.
 TEST_F(ComposerScreensTest, RepliesEditsAndForwardsOnThePage)
