@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
@@ -1502,11 +1503,26 @@ void ChatDetailScreen::syncComposer()
         m_longTextCard->setFile(*file);
     }
     rowsIn.atBottom = screen.isAtBottom();
+    // The newest upload under way, for while the list shows older messages.
+    if (!rowsIn.atBottom) {
+        const auto messages = chatMessagesOf(m_state, m_selection.chatId);
+        for (const MessagePtr &message : *messages)
+            if (message)
+                if (const std::optional<Json> entry = m_state.media().uploadProgressOf(message->id)) {
+                    std::optional<double> progress;
+                    if (const Json *value = field(*entry, "progress"); value && value->is_number())
+                        progress = value->get<double>();
+                    rowsIn.uploads.insert(message->id, {readText(*entry, {"status"}), progress});
+                }
+        if (!rowsIn.uploads.isEmpty())
+            rowsIn.messages = *messages;
+    }
     ComposerStatusActions actions;
     actions.closeForward = [this] { m_screen->closeForwardDraft(); };
     actions.cancelEditing = [this] { m_screen->cancelEditing(); };
     // Replacing a message's media comes with the media sends.
     (void)media;
+    actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
     actions.removeLongText = [this] {
         m_screen->removePendingLongTextFile();
         syncComposer();
