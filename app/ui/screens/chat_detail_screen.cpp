@@ -278,6 +278,8 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 void ChatDetailScreen::showEvent(QShowEvent *event)
 {
     NavigatorPage::showEvent(event);
+    if (m_buildWhenShown)
+        applyBuild();
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();
@@ -343,6 +345,15 @@ void ChatDetailScreen::applyBuild()
     // A build may notify the state again; that one is already covered.
     if (!m_screen || !m_screen->isMounted() || m_building)
         return;
+    // A covered or hidden page keeps its rows until it shows again; only
+    // the removal of its chat is followed, which closes it.
+    if (m_built && !isVisible()) {
+        m_buildWhenShown = true;
+        m_removed->update(m_state.chats().isRecentlyRemovedChat(m_selection.chatId));
+        return;
+    }
+    m_built = true;
+    m_buildWhenShown = false;
     m_building = true;
     const ChatDetailBuild build = m_screen->build(true, isVisible());
     if (build.viewModel)
@@ -383,9 +394,11 @@ void ChatDetailScreen::applyBuild()
     const QUrl api(m_state.api().baseUrl());
     const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     m_renderer->setEnvironment(environment, look.font);
-    const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
-                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5)
-                        ^ (quint64(blocked) << 6) ^ (quint64(m_stickerPacks->serial()) << 13);
+    const RowLookShared shared{.colours = look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle,
+                               .fontSize = environment.fontSize,
+                               .selectionMode = m_screen->selectionMode(),
+                               .blocked = blocked,
+                               .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
     const std::optional<QString> optionScope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     const auto chatFlag = [&](ChatOption flag) {
@@ -431,7 +444,8 @@ void ChatDetailScreen::applyBuild()
             if (item.holdsMessage() && !item.message)
                 continue;
             if (item.kind == ChatListItem::Kind::Date) {
-                rows.push_back({keyOf(item), lookKey});
+                const QString key = keyOf(item);
+                rows.push_back({key, m_rowRevisions.revisionOf(key, {.shared = shared})});
                 bubbleRows.push_back({.isDate = true, .date = item.date});
                 continue;
             }
@@ -444,9 +458,17 @@ void ChatDetailScreen::applyBuild()
             row.bottomGap = facts.bottomGap;
             row.selected = facts.selected;
             row.highlighted = facts.highlighted;
-            quint64 albumDigest = 0;
+            RowLook rowLook{.shared = shared,
+                            .record = serialOf(item.message),
+                            .groupedWithOlder = facts.groupedWithOlder,
+                            .groupedWithNewer = facts.groupedWithNewer,
+                            .sameSenderDayAsOlder = facts.sameSenderDayAsOlder,
+                            .sameSenderDayAsNewer = facts.sameSenderDayAsNewer,
+                            .bottomGap = facts.bottomGap,
+                            .selected = facts.selected,
+                            .highlighted = facts.highlighted};
             for (const MessagePtr &picture : item.album)
-                albumDigest = albumDigest * 1099511628211ULL + serialOf(picture);
+                rowLook.album.push_back(serialOf(picture));
             row.inputs.isMine = facts.isMine;
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
@@ -466,25 +488,24 @@ void ChatDetailScreen::applyBuild()
                 row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
             if (message.sender)
                 row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
-            const quint64 revision = (serialOf(item.message) << 12) ^ (quint64(facts.groupedWithOlder) << 1)
-                                   ^ (quint64(facts.groupedWithNewer) << 2) ^ (quint64(facts.sameSenderDayAsOlder) << 3)
-                                   ^ (quint64(facts.sameSenderDayAsNewer) << 4) ^ (quint64(facts.bottomGap) << 5)
-                                   ^ (quint64(facts.selected) << 9) ^ (quint64(facts.highlighted) << 10)
-                                   ^ (quint64(row.inputs.textSelecting) << 11)
-                                   ^ (quint64(row.inputs.repliesWithFragment) << 12)
-                                   ^ albumDigest ^ lookKey;
-            rows.push_back({keyOf(item), revision});
+            rowLook.textSelecting = row.inputs.textSelecting;
+            rowLook.repliesWithFragment = row.inputs.repliesWithFragment;
+            const QString key = keyOf(item);
+            rows.push_back({key, m_rowRevisions.revisionOf(key, std::move(rowLook))});
             bubbleRows.push_back(std::move(row));
             // The list runs newest first: the divider stands above the first
             // unread message, so it comes after it.
             if (facts.unreadDividerAbove) {
-                rows.push_back({QStringLiteral("unread-divider"), lookKey});
+                rows.push_back({QStringLiteral("unread-divider"),
+                                m_rowRevisions.revisionOf(QStringLiteral("unread-divider"), {.shared = shared})});
                 bubbleRows.push_back({.isUnreadDivider = true});
             }
         }
     }
     m_recordSerials = std::move(serials);
+    m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
+    m_renderer->retain(rows);
     m_list->setRows(std::move(rows));
     m_building = false;
 }

@@ -12,6 +12,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/message_list_view.h"
+#include "ui/chat/row_revisions.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/chat_open_requests.h"
 #include "ui/shell/workspaces.h"
@@ -186,6 +187,9 @@ private:
     };
     QHash<const Message *, RecordSerial> m_recordSerials;
     quint64 m_lastSerial = 0;
+    RowRevisions m_rowRevisions;
+    bool m_built = false;
+    bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;

@@ -457,6 +457,41 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
     EXPECT_EQ(closed, 1);
 }
 
+// A hidden page does no work for state changes: it catches up when shown.
+// Layouts of rows the list no longer holds are not kept.
+TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
+{
+    post(5);
+    post(3, kTeamChat);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() >= 6; }));
+    const std::size_t shown = page.list()->rows().size();
+    const int laidOut = page.bubbles().layoutsMade();
+    EXPECT_GT(page.bubbles().cachedRows(), 0);
+
+    page.hide();
+    post(2);
+    runTask(state->messages().syncChatMessages(kServerChat));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(page.list()->rows().size(), shown);
+    EXPECT_EQ(page.bubbles().layoutsMade(), laidOut);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 2; }));
+
+    // Removed messages take their layouts with them.
+    ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().cachedRows() >= 7; }));
+    const BubbleRow *newest = page.bubbles().rowAt(0);
+    ASSERT_TRUE(newest && newest->record);
+    const QString gone = newest->record->id;
+    chats().removeMessage(gone);
+    state->notifyListeners();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 1; }));
+    EXPECT_LE(page.bubbles().cachedRows(), static_cast<int>(page.list()->rows().size()));
+}
+
 // Scrolled up, the newest upload of the chat shows above the input with its
 // progress, and its close cancels it.
 TEST_F(ChatPageTest, ScrolledUpTheNewestUploadShowsAboveTheInputAndCancels)
