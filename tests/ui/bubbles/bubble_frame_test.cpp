@@ -483,3 +483,20 @@ TEST(BubbleFrame, RelativeLuminance)
     EXPECT_NEAR(relativeLuminance(QColor(0, 255, 0)), 0.7152, 1e-9);
     EXPECT_DOUBLE_EQ(relativeLuminance(QColor(0, 255, 0, 10)), relativeLuminance(QColor(0, 255, 0)));
 }
+
+// A bubble fills its row: the space between two bubbles is the list's gap
+// under the older one alone (2, 3 or 7 px by neighbour), whatever the
+// grouping on either side.
+TEST(BubbleFrame, TheBubbleFillsItsRowSoOnlyTheListsGapSeparatesBubbles)
+{
+    for (const bool previous : {false, true})
+        for (const bool next : {false, true})
+            for (const char *chatType : {"private", "group", "channel"}) {
+                SCOPED_TRACE(std::string(chatType) + (previous ? " after its group" : "") + (next ? " before its group" : ""));
+                const auto layout = layoutOf({.message = text("привет"), .isMine = true, .chatType = chatType,
+                                              .groupedWithPrevious = previous, .groupedWithNext = next,
+                                              .sameSenderDayWithPrevious = previous, .sameSenderDayWithNext = next});
+                EXPECT_DOUBLE_EQ(layout->bubble.top(), 0);
+                EXPECT_DOUBLE_EQ(layout->height, layout->bubble.bottom());
+            }
+}
