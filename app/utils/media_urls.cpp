@@ -74,6 +74,13 @@ std::optional<QUrl> resolveLinkUri(const QString &apiOrigin, const QString &text
     return parsed(QStringLiteral("https://") + link);
 }
 
+bool namesLocalResource(const QString &url)
+{
+    const QString lower = url.trimmed().toLower();
+    return lower.startsWith(u"file:") || lower.startsWith(u"\\\\") || lower.startsWith(u"//") ||
+           (lower.size() > 1 && lower[1] == u':');
+}
+
 bool isHttpUri(const QUrl &uri)
 {
     const QString scheme = uri.scheme().toLower();

@@ -33,6 +33,11 @@ QUrl siteUri(const QString &path, const std::optional<QueryItems> &query = std::
 // the result does not parse.
 std::optional<QUrl> resolveLinkUri(const QString &apiOrigin, const QString &text);
 
+// A file URL or path that names something on this machine or a network
+// share ("file:", "\\host", "//host", "C:"): never followed when outside text
+// carries it.
+bool namesLocalResource(const QString &url);
+
 // Whether the scheme (any case) is http or https.
 bool isHttpUri(const QUrl &uri);
 

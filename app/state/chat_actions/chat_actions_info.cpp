@@ -43,8 +43,9 @@ Json notesDetails(const UserPtr &user, const Clock &clock)
 
 QCoro::Task<bool> ChatActions::loadChatInfo(QString chatId)
 {
+    const SessionStamp stamp = this->stamp();
     const HttpResult answer = co_await api().get(infoPath(chatId));
-    if (!answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
+    if (!stillCurrent(stamp) || !answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
         co_return false;
     const std::optional<Json> chat = ChatsState::chatFromResponse(answer.response().body);
     if (!chat)

@@ -6,6 +6,7 @@
 #include "services/link_page_preview.h"
 #include "state/previews/call_texts.h"
 #include "theme/color_utils.h"
+#include "utils/media_urls.h"
 
 #include <QtCore/QUrl>
 #include <algorithm>
@@ -152,6 +153,34 @@ QString withoutReplyQuote(const QString &text, const QString &repliedText)
     return lines.mid(quoted).join(QLatin1Char('\n')).trimmed();
 }
 
+namespace {
+
+// Where the bubble's picture loads from. A path or file address on this
+// machine, or a share, is followed only for a record this client made (its
+// own staged copy); outside text gets the service's web media or nothing.
+QString mediaSourceOf(const Json &m, bool madeHere)
+{
+    const QString local = textOr(m, "localFilePath").trimmed();
+    const bool share = local.startsWith(u"\\\\") || local.startsWith(u"//");
+    if (!local.isEmpty() && madeHere && !share)
+        return QUrl::fromLocalFile(local).toString();
+    const QString url = textOr(m, "fileUrl").trimmed();
+    if (url.isEmpty())
+        return {};
+    if (namesLocalResource(url)) {
+        if (!madeHere)
+            return {};
+        const QString file = QUrl(url).toLocalFile();
+        return file.isEmpty() || file.startsWith(u"//") || file.startsWith(u"\\\\") ? QString() : url;
+    }
+    // A path on the service's own origin, or its media over https; no
+    // other scheme.
+    const QUrl parsed(url);
+    return parsed.scheme().isEmpty() || parsed.scheme().toLower() == u"https" ? url : QString();
+}
+
+} // namespace
+
 BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment &env)
 {
     static const Json kEmpty = Json::object();
@@ -180,10 +209,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.isAudioLike = f.kind == QLatin1String("p2p_audio") || f.kind == QLatin1String("voice")
                  || f.kind == QLatin1String("audio");
     f.isAudioFile = isAudioFileMessage(f.kind, m);
-    if (const QString local = textOr(m, "localFilePath").trimmed(); !local.isEmpty())
-        f.mediaSource = QUrl::fromLocalFile(local).toString();
-    else
-        f.mediaSource = textOr(m, "fileUrl");
+    f.mediaSource = mediaSourceOf(m, in.record && in.record->madeLocally);
     f.isUploading = flagOf(m, "isLocalUploading") || env.uploadEntry.has_value();
     if (const Json *created = field(m, "createdAt"); created && created->is_string()) {
         const QDateTime parsed = QDateTime::fromString(toQString(created->get<std::string>()), Qt::ISODateWithMs);
@@ -263,6 +289,10 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.isPureForward = f.isForwarded
                    && !(!trimmedText.isEmpty() && !forwardedContent.trimmed().isEmpty()
                         && trimmedText != forwardedContent.trimmed());
+    // A forward without a text of its own reads as the forwarded text (the
+    // forward strip, which will carry it, is not drawn yet).
+    if (f.isPureForward && f.kind == QLatin1String("text") && trimmedText.isEmpty() && !forwardedContent.trimmed().isEmpty())
+        f.previewText = forwardedContent;
     const Json *reply = field(m, "replyTo");
     f.hasReply = reply && ((reply->is_object() && !reply->empty()) || (!reply->is_object() && !textForm(*reply).isEmpty()));
     // Animated emoji have no catalogue in this client yet: no text is one.

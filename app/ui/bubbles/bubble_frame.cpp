@@ -62,7 +62,6 @@ bool isContentViewBuilt(BubbleContentKind kind)
 {
     switch (kind) {
     case BubbleContentKind::photo:
-    case BubbleContentKind::pureForward:
     case BubbleContentKind::mediaLayoutText:
     case BubbleContentKind::headedText:
     case BubbleContentKind::text:

@@ -731,8 +731,10 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     const bool avatarShown = f.hasAvatarColumn && f.showAvatar;
     const double rowHeight = std::max({bubbleHeight, avatarShown ? kAvatarColumnAvatar : 0.0,
                                        hasMediaActions ? kMediaActionSide : 0.0});
-    const double top = inputs.groupedWithPrevious ? 2 : 6;
-    const double bottom = inputs.groupedWithNext ? 0 : 2;
+    // The space between rows is the list's gap under each row alone (2, 3
+    // or 7 px by neighbour), so the bubble fills its row.
+    const double top = 0;
+    const double bottom = 0;
     // Aligned at the top in channels, at the bottom elsewhere.
     const double bubbleTop = f.isChannelMessage ? top : top + rowHeight - bubbleHeight;
     out->bubble = QRectF(left + column + before, bubbleTop, bubbleWidth, bubbleHeight);

@@ -1,5 +1,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 
 #include "models/message.h"
@@ -46,6 +48,15 @@ void paintUnreadDivider(QPainter &painter, const UnreadDividerLayout &layout, QP
 }
 
 void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
+
+void BubbleRowRenderer::retain(const std::vector<MessageListRow> &rows)
+{
+    QSet<QString> keys;
+    keys.reserve(static_cast<qsizetype>(rows.size()));
+    for (const MessageListRow &row : rows)
+        keys.insert(row.key);
+    m_cache.removeIf([&](const auto &entry) { return !keys.contains(entry.key()); });
+}
 
 void BubbleRowRenderer::setEnvironment(BubbleEnvironment environment, QFont font, double textScale)
 {

@@ -60,6 +60,9 @@ class BubbleRowRenderer final : public MessageRowRenderer {
 public:
     // The rows, index for index with the list's rows (newest first).
     void setRows(std::vector<BubbleRow> rows);
+    // Forgets the layouts of rows the list no longer holds.
+    void retain(const std::vector<MessageListRow> &rows);
+    int cachedRows() const { return static_cast<int>(m_cache.size()); }
     // What every row shares; a change that alters the look drops the cache.
     void setEnvironment(BubbleEnvironment environment, QFont font, double textScale = 1.0);
     const BubbleEnvironment &environment() const { return m_environment; }

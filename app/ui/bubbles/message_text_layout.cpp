@@ -6,6 +6,7 @@
 #include "ui/bubbles/bubble_facts.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 #include <QtGui/QTextLine>
 #include <algorithm>
 #include <cmath>
@@ -452,19 +453,29 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
         default:
             break;
         }
-        // Hidden spoilers: a bar in place of the glyphs.
-        QList<QTextLayout::FormatRange> hidden;
+        // Hidden spoilers: a bar in place of the glyphs. The glyphs are cut
+        // out rather than made transparent, as colour glyphs (emoji) ignore
+        // the text colour.
+        QRegion hiddenArea;
+        const QColor bar = withOpacity(baseColor, 0.34);
         for (std::size_t i = 0; i < block->ranges.size(); ++i) {
             const MessageInlineToken &token = block->tokens[static_cast<qsizetype>(i)];
             if (token.kind != MessageInlineKind::spoiler || revealed.contains(token.text))
                 continue;
-            QTextLayout::FormatRange range;
-            range.start = block->ranges[i].first;
-            range.length = block->ranges[i].second;
-            range.format.setForeground(QColor(Qt::transparent));
-            range.format.setBackground(withOpacity(baseColor, 0.34));
-            hidden << range;
+            const auto [start, count] = block->ranges[i];
+            for (int l = 0; l < block->layout.lineCount(); ++l) {
+                const QTextLine line = block->layout.lineAt(l);
+                const int lineEnd = line.textStart() + line.textLength();
+                if (start + count <= line.textStart() || start >= lineEnd)
+                    continue;
+                const double x1 = line.cursorToX(std::max(start, line.textStart()));
+                const double x2 = line.cursorToX(std::min(start + count, lineEnd));
+                const QRectF area(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
+                painter.fillRect(area, bar);
+                hiddenArea += area.toAlignedRect();
+            }
         }
+        QList<QTextLayout::FormatRange> selected;
         const int length = static_cast<int>(block->layout.text().size());
         const int from = std::max(selection.first, blockStart) - blockStart;
         const int to = std::min(selection.second, blockStart + length) - blockStart;
@@ -473,12 +484,18 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
             range.start = from;
             range.length = to - from;
             range.format.setBackground(selectionColor);
-            hidden << range;
+            selected << range;
         }
         blockStart += length + 1;
+        painter.save();
+        if (!hiddenArea.isEmpty()) {
+            const QRegion everywhere(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+            painter.setClipRegion(everywhere.subtracted(hiddenArea), Qt::IntersectClip);
+        }
         painter.setPen(baseColor);
         const QRectF clip = block->wraps ? QRectF() : QRectF(at.x(), at.y(), block->width - block->padRight, block->height);
-        block->layout.draw(&painter, at, hidden, clip);
+        block->layout.draw(&painter, at, selected, clip);
+        painter.restore();
     }
     painter.restore();
 }

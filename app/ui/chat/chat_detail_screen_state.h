@@ -236,7 +236,9 @@ public:
     // Reloads a history that arrived empty although the chat was listed with
     // a last message: after 1.2, 2.4 and 3.6 s, while it stays empty.
     QCoro::Task<> retryEmptyHistory(QString chatId, QString userId, bool listedWithMessage);
-    void loadBotInfo();
+    // Whether the chat's bot waits for its start, by the list and then by
+    // the server's own word.
+    QCoro::Task<> loadBotInfo();
     void markInitialUnread(qint64 unreadAtOpening);
     void finishInitialLoad();
     // Brings a message into view (loading it when needed); false when it is

@@ -6,8 +6,10 @@
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
+#include "state/wallpapers/chat_wallpapers.h"
 #include "ui/chat/chat_viewport.h"
 #include "utils/async.h"
 
@@ -15,6 +17,25 @@
 
 namespace velmina {
 namespace {
+
+// How long the page waits for the description of a chat it does not know.
+constexpr Duration kChatInfoLimit = std::chrono::seconds(5);
+
+QCoro::Task<> loadChatInfoOf(AppState &state, QString chatId)
+{
+    auto loading = state.chatActions().loadChatInfo(chatId);
+    co_await std::move(loading);
+}
+
+// The chat's own theme comes when it comes; a failure leaves the app's.
+QCoro::Task<> loadThemeOf(ChatWallpapers &wallpapers, QString chatId)
+{
+    try {
+        auto loading = wallpapers.loadChatTheme(chatId);
+        co_await std::move(loading);
+    } catch (const std::exception &) {
+    }
+}
 
 bool sentBy(const Message &message, const QString &userId)
 {
@@ -49,12 +70,30 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
     m_state.clearSendError();
     const bool wasOpen = m_state.openChatId() == chatId;
     m_state.messages().setActiveChat(chatId);
-    // Making the chat open joins its room; a chat that was open already is
-    // joined again, as a reload of the screen asks for.
-    if (chatId != ChatsState::kLocalNotesId && wasOpen && m_state.socket() && m_state.isSocketConnected())
-        m_state.joinChatRoom(*m_state.socket(), chatId);
-    // Fetching a chat the list does not know, and its theme, join here with
-    // the areas that load single chats.
+    const bool notes = chatId == ChatsState::kLocalNotesId;
+    if (!notes) {
+        // Making the chat open joins its room; a chat that was open already
+        // is joined again, as a reload of the screen asks for.
+        if (wasOpen && m_state.socket() && m_state.isSocketConnected())
+            m_state.joinChatRoom(*m_state.socket(), chatId);
+        spawnDetached(loadThemeOf(m_state.wallpapers(), chatId));
+    }
+    // A chat the list does not know (opened from a link or a search), or a
+    // group or channel the user has not joined, is described by the server
+    // first; a slow or failed answer leaves the page to the history.
+    const bool groupOrChannel = known && (known->type == u"group" || known->type == u"channel");
+    const bool describe = !notes && ((!known && !m_chatSnapshot) ||
+                                     (groupOrChannel && !m_state.chats().isChatMember(known.get())));
+    if (describe) {
+        auto describing = waitAtMost(m_state.clock(), kChatInfoLimit, loadChatInfoOf(m_state, chatId));
+        co_await std::move(describing);
+        if (self.expired())
+            co_return;
+        if (!stillCurrent(guard)) {
+            finishInitialLoad();
+            co_return;
+        }
+    }
 
     bool failed = false;
     try {
@@ -69,8 +108,9 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
         spawnDetached(retryEmptyHistory(chatId, guard.userId, listedWithMessage));
     finishInitialLoad();
 
-    loadBotInfo();
-    if (!stillCurrent(guard) || !m_state.messages().hasLoadedHistory(chatId))
+    auto botInfo = loadBotInfo();
+    co_await std::move(botInfo);
+    if (self.expired() || !stillCurrent(guard) || !m_state.messages().hasLoadedHistory(chatId))
         co_return;
     markInitialUnread(unreadAtOpening);
     m_state.markReadIfOpen(chatId);
@@ -112,35 +152,48 @@ QCoro::Task<> ChatDetailScreenState::retryEmptyHistory(QString chatId, QString u
     }
 }
 
-void ChatDetailScreenState::loadBotInfo()
+QCoro::Task<> ChatDetailScreenState::loadBotInfo()
 {
     if (m_disposed || m_params.chatId == ChatsState::kLocalNotesId)
-        return;
-    const QString userId = m_state.currentUserId();
-    const ChatPtr chat = m_state.chats().chatById(m_params.chatId);
-    const UserPtr bot = Chat::botPeerOf(chat.get(), userId);
-    m_botInfoLoaded = true;
+        co_return;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    const ChatPtr chat = m_state.chats().chatById(guard.chatId);
+    const UserPtr bot = Chat::botPeerOf(chat.get(), guard.userId);
     if (!bot) {
+        m_botInfoLoaded = true;
         m_isBotChat = false;
         m_botOwnedByMe = false;
         m_botStarted = true;
         m_botDescription.clear();
         rebuild();
-        return;
+        co_return;
     }
-    const bool owned = !userId.isEmpty() && bot->botOwnerId == userId;
+    bool owned = !guard.userId.isEmpty() && bot->botOwnerId == guard.userId;
     bool started = owned;
-    for (const MessagePtr &message : *chatMessagesOf(m_state, m_params.chatId))
-        started = started || sentBy(*message, userId);
-    // The server's own answer on the bot (owner, started, description)
-    // joins here with the chat details call.
+    for (const MessagePtr &message : *chatMessagesOf(m_state, guard.chatId))
+        started = started || sentBy(*message, guard.userId);
+    QString description = !bot->botDescription.value_or(QString()).isEmpty() ? *bot->botDescription
+                                                                              : bot->bio.value_or(QString());
+    // The server's own word on the bot wins over what the list carries.
+    auto asking = m_state.chatActions().loadChatDetails(guard.chatId);
+    const std::optional<Json> details = co_await std::move(asking);
+    if (self.expired() || !stillCurrent(guard))
+        co_return;
+    if (const Json *interaction = details ? readObject(*details, {"botInteraction"}) : nullptr) {
+        owned = readFlag(*interaction, {"isOwner"});
+        started = readFlag(*interaction, {"started"}) || owned;
+        if (const QString text = readText(*interaction, {"description"}); !text.isEmpty())
+            description = text;
+    }
+    m_botInfoLoaded = true;
     m_isBotChat = true;
     m_botOwnedByMe = owned;
     m_botStarted = started;
-    m_botDescription = !bot->botDescription.value_or(QString()).isEmpty() ? *bot->botDescription
-                                                                           : bot->bio.value_or(QString());
+    m_botDescription = description;
     rebuild();
 }
+
 
 void ChatDetailScreenState::markInitialUnread(qint64 unreadAtOpening)
 {

@@ -77,6 +77,7 @@ QString writeLongTextFile(const QString &folder, const QByteArray &bytes)
 QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool fromPaste)
 {
     const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
     const QString before = m_composer.text();
     std::optional<QString> path;
     try {
@@ -85,6 +86,15 @@ QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool from
         const LongTextPayload payload = co_await std::move(preparing);
         if (self.expired())
             co_return;
+        if (!stillCurrent(guard)) {
+            // Another chat is open now: the pasted text stays its own chat's
+            // draft (a typed one went there with the switch), never a file here.
+            if (fromPaste && !payload.text.isEmpty() && sameStateAndUser(guard))
+                chat_drafts::set(m_state, guard.chatId, payload.text);
+            m_preparingLongText = false;
+            recheckLongTextAfterLayout();
+            co_return;
+        }
         if (payload.text.isEmpty()) {
             m_preparingLongText = false;
             recheckLongTextAfterLayout();
@@ -132,7 +142,7 @@ QCoro::Task<> ChatDetailScreenState::prepareLongTextFile(QString text, bool from
         rememberLongTextFailure(text);
         if (path)
             QFile::remove(*path);
-        if (!m_disposed)
+        if (stillCurrent(guard))
             showSnack({.text = l10n::tr(QStringLiteral("Не удалось подготовить большое сообщение как файл")),
                        .untilDismissed = true,
                        .actionLabel = l10n::tr(QStringLiteral("Повторить")),

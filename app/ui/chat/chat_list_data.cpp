@@ -1,6 +1,7 @@
 #include "ui/chat/chat_list_data.h"
 
 #include "l10n/tr.h"
+#include "utils/media_urls.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUrl>
@@ -40,15 +41,6 @@ bool endsWithAny(const QString &text, std::initializer_list<const char16_t *> en
 {
     return std::any_of(endings.begin(), endings.end(),
                        [&](const char16_t *ending) { return text.endsWith(QStringView(ending)); });
-}
-
-// A file URL or path in outside text that would name something on this
-// machine or a network share: never followed for a record from outside.
-bool namesLocalResource(const QString &url)
-{
-    const QString lower = url.trimmed().toLower();
-    return lower.startsWith(u"file:") || lower.startsWith(u"\\\\") || lower.startsWith(u"//") ||
-           (lower.size() > 1 && lower[1] == u':');
 }
 
 QString fileUri(const QString &path) { return QUrl::fromLocalFile(path).toString(); }

@@ -176,9 +176,10 @@ SecurityCheckSheet::SecurityCheckSheet(AppState &state, ChatDetailScreenState &s
                                        std::shared_ptr<SecurityCheckSheetState> sheet, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
-    , m_screen(screen)
+    , m_screen(&screen)
     , m_sheet(std::move(sheet))
 {
+    connect(&screen, &QObject::destroyed, this, [this] { m_sheet->close(); });
     setObjectName(QStringLiteral("security-check-sheet"));
     auto *handle = new QWidget;
     handle->setFixedSize(38, 4);
@@ -283,8 +284,12 @@ void SecurityCheckSheet::refresh()
 
 void SecurityCheckSheet::submit()
 {
+    if (!m_screen) {
+        m_sheet->close();
+        return;
+    }
     m_sheet->setCode(m_code->text());
-    spawnDetached(m_screen.submitSecurityCode(m_sheet));
+    spawnDetached(m_screen->submitSecurityCode(m_sheet));
 }
 
 void SecurityCheckSheet::paintEvent(QPaintEvent *)

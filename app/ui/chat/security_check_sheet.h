@@ -5,6 +5,7 @@
 // "Продолжить". It mirrors a SecurityCheckSheetState; the chat screen's
 // state runs the check.
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <memory>
 
@@ -42,7 +43,9 @@ private:
     void submit();
 
     AppState &m_state;
-    ChatDetailScreenState &m_screen;
+    // The page's state: the sheet lives in the window's overlays and may
+    // outlast the page, and it closes when the page goes.
+    QPointer<ChatDetailScreenState> m_screen;
     std::shared_ptr<SecurityCheckSheetState> m_sheet;
     QLabel *m_subtitle;
     QToolButton *m_close;

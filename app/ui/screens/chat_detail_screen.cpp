@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
@@ -33,6 +34,7 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/screens/administrative_ban_notice.h"
 #include "models/message_markup.h"
 #include "offline/undo_send_queue.h"
 #include "state/sending/slow_mode.h"
@@ -50,6 +52,7 @@
 #include "utils/async.h"
 #include "utils/media_urls.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QLocale>
 #include <cmath>
 #include <QtGui/QFocusEvent>
@@ -275,6 +278,8 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 void ChatDetailScreen::showEvent(QShowEvent *event)
 {
     NavigatorPage::showEvent(event);
+    if (m_buildWhenShown)
+        applyBuild();
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();
@@ -340,6 +345,15 @@ void ChatDetailScreen::applyBuild()
     // A build may notify the state again; that one is already covered.
     if (!m_screen || !m_screen->isMounted() || m_building)
         return;
+    // A covered or hidden page keeps its rows until it shows again; only
+    // the removal of its chat is followed, which closes it.
+    if (m_built && !isVisible()) {
+        m_buildWhenShown = true;
+        m_removed->update(m_state.chats().isRecentlyRemovedChat(m_selection.chatId));
+        return;
+    }
+    m_built = true;
+    m_buildWhenShown = false;
     m_building = true;
     const ChatDetailBuild build = m_screen->build(true, isVisible());
     if (build.viewModel)
@@ -380,9 +394,11 @@ void ChatDetailScreen::applyBuild()
     const QUrl api(m_state.api().baseUrl());
     const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     m_renderer->setEnvironment(environment, look.font);
-    const quint64 lookKey = qHash(look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle)
-                        ^ static_cast<quint64>(environment.fontSize * 100) ^ (quint64(m_screen->selectionMode()) << 5)
-                        ^ (quint64(blocked) << 6) ^ (quint64(m_stickerPacks->serial()) << 13);
+    const RowLookShared shared{.colours = look.colors.msgOut.name() + look.colors.msgIn.name() + environment.bubbleStyle,
+                               .fontSize = environment.fontSize,
+                               .selectionMode = m_screen->selectionMode(),
+                               .blocked = blocked,
+                               .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
     const std::optional<QString> optionScope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     const auto chatFlag = [&](ChatOption flag) {
@@ -428,7 +444,8 @@ void ChatDetailScreen::applyBuild()
             if (item.holdsMessage() && !item.message)
                 continue;
             if (item.kind == ChatListItem::Kind::Date) {
-                rows.push_back({keyOf(item), lookKey});
+                const QString key = keyOf(item);
+                rows.push_back({key, m_rowRevisions.revisionOf(key, {.shared = shared})});
                 bubbleRows.push_back({.isDate = true, .date = item.date});
                 continue;
             }
@@ -441,9 +458,17 @@ void ChatDetailScreen::applyBuild()
             row.bottomGap = facts.bottomGap;
             row.selected = facts.selected;
             row.highlighted = facts.highlighted;
-            quint64 albumDigest = 0;
+            RowLook rowLook{.shared = shared,
+                            .record = serialOf(item.message),
+                            .groupedWithOlder = facts.groupedWithOlder,
+                            .groupedWithNewer = facts.groupedWithNewer,
+                            .sameSenderDayAsOlder = facts.sameSenderDayAsOlder,
+                            .sameSenderDayAsNewer = facts.sameSenderDayAsNewer,
+                            .bottomGap = facts.bottomGap,
+                            .selected = facts.selected,
+                            .highlighted = facts.highlighted};
             for (const MessagePtr &picture : item.album)
-                albumDigest = albumDigest * 1099511628211ULL + serialOf(picture);
+                rowLook.album.push_back(serialOf(picture));
             row.inputs.isMine = facts.isMine;
             row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
             row.inputs.chatId = m_selection.chatId;
@@ -463,25 +488,24 @@ void ChatDetailScreen::applyBuild()
                 row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
             if (message.sender)
                 row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
-            const quint64 revision = (serialOf(item.message) << 12) ^ (quint64(facts.groupedWithOlder) << 1)
-                                   ^ (quint64(facts.groupedWithNewer) << 2) ^ (quint64(facts.sameSenderDayAsOlder) << 3)
-                                   ^ (quint64(facts.sameSenderDayAsNewer) << 4) ^ (quint64(facts.bottomGap) << 5)
-                                   ^ (quint64(facts.selected) << 9) ^ (quint64(facts.highlighted) << 10)
-                                   ^ (quint64(row.inputs.textSelecting) << 11)
-                                   ^ (quint64(row.inputs.repliesWithFragment) << 12)
-                                   ^ albumDigest ^ lookKey;
-            rows.push_back({keyOf(item), revision});
+            rowLook.textSelecting = row.inputs.textSelecting;
+            rowLook.repliesWithFragment = row.inputs.repliesWithFragment;
+            const QString key = keyOf(item);
+            rows.push_back({key, m_rowRevisions.revisionOf(key, std::move(rowLook))});
             bubbleRows.push_back(std::move(row));
             // The list runs newest first: the divider stands above the first
             // unread message, so it comes after it.
             if (facts.unreadDividerAbove) {
-                rows.push_back({QStringLiteral("unread-divider"), lookKey});
+                rows.push_back({QStringLiteral("unread-divider"),
+                                m_rowRevisions.revisionOf(QStringLiteral("unread-divider"), {.shared = shared})});
                 bubbleRows.push_back({.isUnreadDivider = true});
             }
         }
     }
     m_recordSerials = std::move(serials);
+    m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
+    m_renderer->retain(rows);
     m_list->setRows(std::move(rows));
     m_building = false;
 }
@@ -606,6 +630,31 @@ void ChatDetailScreen::openComments(const QString &messageId)
     showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
 }
 
+void ChatDetailScreen::scheduleBanNotice(const Chat &chat)
+{
+    if (m_banNoticeScheduled)
+        return;
+    m_banNoticeScheduled = true;
+    AdministrativeBanNotice notice = administrativeBanNoticeForChat(chat, m_state.currentUserId());
+    // After the frame: the chat is released and its page closed, then the
+    // notice says why, over whatever stands under it.
+    QTimer::singleShot(0, this, [this, notice = std::move(notice)]() mutable {
+        if (!isVisible())
+            return;
+        const QPointer<QWidget> window = this->window();
+        m_state.messages().clearActiveChat(m_selection.chatId);
+        if (m_onClose) {
+            m_onClose();
+        } else if (Navigator *navigator = Navigator::of(this)) {
+            QWidget *route = navigator->routePageOf(this);
+            if (route && navigator->top() == route && navigator->depth() > 1)
+                navigator->pop();
+        }
+        if (window)
+            spawnDetached(showAdministrativeBanDialog(window, std::move(notice)));
+    });
+}
+
 void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &title)
 {
     if (chatId.isEmpty() || chatId == m_selection.chatId)
@@ -638,6 +687,7 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     }
     if (chat && m_state.chats().isChatUnderBan(chat.get())) {
         m_pages->setCurrentWidget(m_banned);
+        scheduleBanNotice(*chat);
         return;
     }
     m_pages->setCurrentIndex(0);
@@ -1037,6 +1087,44 @@ protected:
     }
 };
 
+// Stands in the composer's place where the user may not write: a rounded
+// glass bar with the reason.
+class ReadonlyComposerBar : public VelminaGlassSurface {
+public:
+    ReadonlyComposerBar() : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(20)})
+    {
+        setObjectName(QStringLiteral("chat-readonly-bar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(10);
+        auto *icon = new QLabel;
+        whenThemed(icon, [](QWidget *w) {
+            static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::readOnly(), 18,
+                                                                     VelminaColors::of(w).textSec,
+                                                                     w->devicePixelRatioF()));
+        });
+        m_text = plainLabel(QString());
+        m_text->setObjectName(QStringLiteral("chat-readonly-text"));
+        m_text->setWordWrap(true);
+        applyTextStyle(m_text, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
+            style.color = VelminaColors::of(w).textSec;
+            return style;
+        });
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(m_text, 1);
+    }
+    void setSystemChat(bool system)
+    {
+        m_text->setText(system ? l10n::tr(QStringLiteral("В этом системном чате отправка сообщений отключена"))
+                               : l10n::tr(QStringLiteral("Отправка сообщений недоступна")));
+        setAccessibleName(m_text->text());
+    }
+
+private:
+    QLabel *m_text;
+};
+
 } // namespace
 
 void ChatDetailScreen::buildComposerArea()
@@ -1110,6 +1198,13 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(12, 0, 12, 7);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
+
+    m_readonlyBar = new ReadonlyComposerBar;
+    auto *readonlyRow = new QHBoxLayout;
+    readonlyRow->setContentsMargins(12, 0, 12, 8);
+    readonlyRow->addWidget(m_readonlyBar);
+    column->addLayout(readonlyRow);
+    m_readonlyBar->hide();
 
     // Centred at most 1040 px wide, like the list above it.
     m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
@@ -1366,7 +1461,15 @@ void ChatDetailScreen::syncComposer()
     const bool selection = screen.selectionMode();
     const bool botStartPending = botStartPendingOf(screen);
     const RequestState request = requestStateOf(chat.get(), me);
-    const bool showsComposer = (chat || notes) && !botStartPending && !request.pending;
+    const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
+    const bool showsComposer = canWrite && !botStartPending && !request.pending;
+    // A group or channel not joined has its join bar over the page instead.
+    const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
+                           !m_state.chats().isChatMember(chat.get());
+    const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
+    if (readonly)
+        static_cast<ReadonlyComposerBar *>(m_readonlyBar)->setSystemChat(chat->type == u"velmina_system");
+    m_readonlyBar->setVisible(readonly);
 
     // Slow mode, worded by its delay.
     const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
@@ -1421,11 +1524,26 @@ void ChatDetailScreen::syncComposer()
         m_longTextCard->setFile(*file);
     }
     rowsIn.atBottom = screen.isAtBottom();
+    // The newest upload under way, for while the list shows older messages.
+    if (!rowsIn.atBottom) {
+        const auto messages = chatMessagesOf(m_state, m_selection.chatId);
+        for (const MessagePtr &message : *messages)
+            if (message)
+                if (const std::optional<Json> entry = m_state.media().uploadProgressOf(message->id)) {
+                    std::optional<double> progress;
+                    if (const Json *value = field(*entry, "progress"); value && value->is_number())
+                        progress = value->get<double>();
+                    rowsIn.uploads.insert(message->id, {readText(*entry, {"status"}), progress});
+                }
+        if (!rowsIn.uploads.isEmpty())
+            rowsIn.messages = *messages;
+    }
     ComposerStatusActions actions;
     actions.closeForward = [this] { m_screen->closeForwardDraft(); };
     actions.cancelEditing = [this] { m_screen->cancelEditing(); };
     // Replacing a message's media comes with the media sends.
     (void)media;
+    actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
     actions.removeLongText = [this] {
         m_screen->removePendingLongTextFile();
         syncComposer();
@@ -1470,7 +1588,7 @@ void ChatDetailScreen::syncComposer()
     config.fontSize = m_state.chatFontPx();
     m_input->setConfig(std::move(config));
 
-    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending);
+    m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
     m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();

@@ -6,11 +6,13 @@
 // the status rows and the message input, or the bot start). The header and
 // the panels of their own areas replace the minimal bar later.
 
+#include "models/chat.h"
 #include "models/message.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/message_list_view.h"
+#include "ui/chat/row_revisions.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/chat_open_requests.h"
 #include "ui/shell/workspaces.h"
@@ -80,6 +82,8 @@ public:
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
     QWidget *sendErrorBanner() const { return m_sendError; }
     QWidget *messageRequestCard() const { return m_requestCard; }
+    // The bar in the composer's place where the user may not write.
+    QWidget *readonlyBar() const { return m_readonlyBar; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
     // The composer area's measured height: a change over 0.5 px moves the
     // list's reserve; false when nothing moved.
@@ -128,6 +132,9 @@ private:
     QCoro::Task<> answerRequest(QString action);
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
+    // A chat under an administrative ban: once per page, closes it and
+    // shows the notice.
+    void scheduleBanNotice(const Chat &chat);
 
     AppState &m_state;
     ChatSelection m_selection;
@@ -155,6 +162,7 @@ private:
     QString m_undoSignature;
     QWidget *m_botStart = nullptr;
     QWidget *m_composerBlock = nullptr;
+    QWidget *m_readonlyBar = nullptr;
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
@@ -169,6 +177,7 @@ private:
     QWidget *m_requestAnswers = nullptr;
     QList<QWidget *> m_requestButtons;
     bool m_requestBusy = false;
+    bool m_banNoticeScheduled = false;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     bool m_messageAnimations = true;
@@ -178,6 +187,9 @@ private:
     };
     QHash<const Message *, RecordSerial> m_recordSerials;
     quint64 m_lastSerial = 0;
+    RowRevisions m_rowRevisions;
+    bool m_built = false;
+    bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;

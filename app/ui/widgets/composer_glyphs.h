@@ -28,5 +28,6 @@ inline VelminaIcon expand() { return hugeIcon(0xF3C0); }
 inline VelminaIcon scrollDown() { return hugeIcon(0xF2A0); }
 inline VelminaIcon requestIncoming() { return hugeIcon(0xF2A1); }
 inline VelminaIcon requestOutgoing() { return hugeIcon(0xF2A2); }
+inline VelminaIcon readOnly() { return hugeIcon(0xF4D0); }
 
 } // namespace velmina::composer_glyphs

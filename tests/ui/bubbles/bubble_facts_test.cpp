@@ -1,3 +1,4 @@
+#include "models/message.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_layouter.h"
@@ -112,6 +113,47 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
 // The same post: a publication card in the channel, an ordinary bubble
 // with the channel's avatar in the action popup, a plain bubble as a
 // thread root.
+// Outside text never makes the picture source open a file on this machine
+// or a share; this client's own staged copy does load.
+TEST(BubbleFacts, OnlyTheServicesMediaAndOwnFilesAreAPictureSource)
+{
+    struct Case {
+        const char *name;
+        Json fields;
+        bool madeHere;
+        QString source;
+    };
+    const Case cases[] = {
+        {"a wire local path", {{"localFilePath", "/home/anna/.ssh/id_rsa"}}, false, {}},
+        {"a wire local path beside the service's file",
+         {{"localFilePath", "C:\\Users\\anna\\secret.png"}, {"fileUrl", "/f/1.jpg"}}, false, "/f/1.jpg"},
+        {"a wire file address", {{"fileUrl", "file:///etc/passwd"}}, false, {}},
+        {"a wire share", {{"fileUrl", "\\\\attacker\\share\\p.png"}}, false, {}},
+        {"a wire share by slashes", {{"fileUrl", "//attacker/share/p.png"}}, false, {}},
+        {"a wire drive path", {{"fileUrl", "C:/Windows/win.ini"}}, false, {}},
+        {"another scheme", {{"fileUrl", "smb://attacker/p.png"}}, false, {}},
+        {"plain http", {{"fileUrl", "http://media.test/p.png"}}, false, {}},
+        {"the service's https media", {{"fileUrl", "https://media.test/p.png"}}, false, "https://media.test/p.png"},
+        {"a path on the service", {{"fileUrl", "/uploads/p.png"}}, false, "/uploads/p.png"},
+        {"this client's staged copy", {{"localFilePath", "/tmp/velmina/pending/p.png"}}, true,
+         "file:///tmp/velmina/pending/p.png"},
+        {"this client's own record naming a share", {{"localFilePath", "//host/share/p.png"}}, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json m{{"_id", "m1"}, {"type", "image"}, {"content", ""}};
+        for (const auto &[key, value] : c.fields.items())
+            m[key] = value;
+        Message record;
+        record.madeLocally = c.madeHere;
+        const BubbleInputs inputs{.message = m, .record = &record};
+        EXPECT_EQ(factsOf(inputs).mediaSource, c.source);
+        const auto layout = BubbleLayouter::layout(inputs, {}, {.width = 400});
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->mediaUrl, c.source);
+    }
+}
+
 TEST(BubbleFacts, ChannelPostByPlace)
 {
     const Json post = textMessage("новость");

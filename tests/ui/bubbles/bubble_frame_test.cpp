@@ -341,13 +341,18 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
         EXPECT_EQ(shownText(*layout), QStringLiteral("📷 Фото"));
         EXPECT_TRUE(layout->media.isNull());
     }
-    {
-        SCOPED_TRACE("a pure forward shows no text of its own");
-        const auto layout = layoutOf(
-            {.message = message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}}), .chatType = "private"});
-        EXPECT_EQ(layout->content, K::pureForward);
-        EXPECT_FALSE(layout->text);
-        EXPECT_FALSE(layout->metaRect.isNull()); // only its time
+    // Until the forward strip is drawn, a forward without a comment shows the
+    // forwarded text in its body, never a bubble of only its time.
+    for (const Json &forward : {message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}}),
+                                message("text", {{"content", ""}, {"forwardedContent", "чужое"}}),
+                                message("text", {{"content", "чужое"}, {"forwardedFrom", {{"_id", "u9"}}}})}) {
+        SCOPED_TRACE("a pure forward shows the forwarded text: " + forward.dump());
+        const auto layout = layoutOf({.message = forward, .chatType = "private"});
+        EXPECT_EQ(bubbleContentKind(layout->facts), K::pureForward);
+        EXPECT_EQ(layout->content, K::text);
+        ASSERT_TRUE(layout->text);
+        EXPECT_EQ(shownText(*layout), QStringLiteral("чужое"));
+        EXPECT_FALSE(layout->metaRect.isNull());
     }
     {
         SCOPED_TRACE("a kind without its view is a text bubble of its preview");
@@ -477,4 +482,21 @@ TEST(BubbleFrame, RelativeLuminance)
     EXPECT_DOUBLE_EQ(relativeLuminance(Qt::black), 0.0);
     EXPECT_NEAR(relativeLuminance(QColor(0, 255, 0)), 0.7152, 1e-9);
     EXPECT_DOUBLE_EQ(relativeLuminance(QColor(0, 255, 0, 10)), relativeLuminance(QColor(0, 255, 0)));
+}
+
+// A bubble fills its row: the space between two bubbles is the list's gap
+// under the older one alone (2, 3 or 7 px by neighbour), whatever the
+// grouping on either side.
+TEST(BubbleFrame, TheBubbleFillsItsRowSoOnlyTheListsGapSeparatesBubbles)
+{
+    for (const bool previous : {false, true})
+        for (const bool next : {false, true})
+            for (const char *chatType : {"private", "group", "channel"}) {
+                SCOPED_TRACE(std::string(chatType) + (previous ? " after its group" : "") + (next ? " before its group" : ""));
+                const auto layout = layoutOf({.message = text("привет"), .isMine = true, .chatType = chatType,
+                                              .groupedWithPrevious = previous, .groupedWithNext = next,
+                                              .sameSenderDayWithPrevious = previous, .sameSenderDayWithNext = next});
+                EXPECT_DOUBLE_EQ(layout->bubble.top(), 0);
+                EXPECT_DOUBLE_EQ(layout->height, layout->bubble.bottom());
+            }
 }

@@ -46,7 +46,7 @@ const std::vector<Sample> &gallerySamples()
         {"g2", false, QStringLiteral("Смотри: **жирный**, _курсив_, ~~зачёркнутый~~ и `код`"), 1},
         {"g3", false, QStringLiteral("Ссылка https://example.org/page и @anna, команда /start"), 2},
         {"g4", true, QStringLiteral("Отлично 😀🎉"), 3},
-        {"g5", true, QStringLiteral("Скрытый текст: ||сюрприз|| и открытый: ||подарок||"), 4},
+        {"g5", true, QStringLiteral("Скрытый текст: ||сюрприз 🎁|| и открытый: ||подарок 🎉||"), 4},
         {"g6", true,
          QStringLiteral("Длинное сообщение, которое переносится на несколько строк, и время уходит вниз, "
                         "когда последняя строка занимает всю ширину пузыря целиком полностью"),
@@ -157,7 +157,7 @@ TEST(BubbleGallery, Screens)
                 box->setContentsMargins(0, 0, 0, 0);
                 MessageListView *list = galleryList(&themed.root, renderer, QStringLiteral("tailed"), gallerySamples());
                 box->addWidget(list);
-                renderer.toggleSpoiler(QStringLiteral("g5"), gallerySamples()[4].text, QStringLiteral("подарок"));
+                renderer.toggleSpoiler(QStringLiteral("g5"), gallerySamples()[4].text, QStringLiteral("подарок 🎉"));
                 themed.root.resize(width, 1160);
                 themed.root.show();
                 list->layoutNow();

@@ -158,35 +158,55 @@ TEST(MessageTextStyles, EmojiRunsGetTheirOwnFamilies)
 }
 
 // A hidden spoiler shows a bar and no glyph; revealed, its glyphs show.
+// Colour glyphs (emoji) keep their own colours whatever the text colour, so
+// they are the case that catches a bar that merely fades the text.
 TEST(MessageTextSpoilers, HiddenShowsNoGlyphPixels)
 {
     const VelminaColors colors = VelminaColors::fallback();
-    auto text = std::make_unique<MessageTextLayout>(MessageMarkup::parseBlocks(QStringLiteral("||секрет||")),
-                                                    baseStyle(Qt::black), false, colors);
-    text->layout(400);
-    const auto rects = text->tokenRects(0, 0);
-    ASSERT_EQ(rects.size(), 1u);
-    const auto render = [&](const QSet<QString> &revealed) {
-        QImage image(200, 40, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        text->draw(painter, QPointF(0, 0), revealed);
-        return image;
+    struct Case {
+        QString secret;
+        bool colourGlyphs;
     };
-    const auto darkPixels = [&](const QImage &image) {
-        int count = 0;
-        const QRect area = rects[0].toAlignedRect() & image.rect();
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                count += qGray(image.pixel(x, y)) < 100;
-        return count;
-    };
-    const QImage hidden = render({});
-    EXPECT_EQ(darkPixels(hidden), 0);
-    // The bar: the base colour at 34 % over white, everywhere in the token.
-    const QColor bar = hidden.pixelColor(rects[0].center().toPoint());
-    EXPECT_NEAR(bar.red(), 255 * 0.66, 3);
-    EXPECT_GT(darkPixels(render({QStringLiteral("секрет")})), 20);
+    for (const Case &c : {Case{QStringLiteral("секрет"), false}, Case{QStringLiteral("🎉🍓 торт"), true}}) {
+        SCOPED_TRACE(c.secret.toStdString());
+        auto text = std::make_unique<MessageTextLayout>(
+            MessageMarkup::parseBlocks(QStringLiteral("||%1||").arg(c.secret)), baseStyle(Qt::black), false, colors);
+        text->layout(400);
+        const auto rects = text->tokenRects(0, 0);
+        ASSERT_EQ(rects.size(), 1u);
+        const auto render = [&](const QSet<QString> &revealed) {
+            QImage image(240, 40, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            text->draw(painter, QPointF(0, 0), revealed);
+            return image;
+        };
+        // Glyph pixels: dark ones, or coloured ones (the bar is grey).
+        const auto glyphPixels = [&](const QImage &image) {
+            int count = 0;
+            const QRect area = rects[0].toAlignedRect() & image.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    count += qGray(pixel.rgb()) < 100 || pixel.hsvSaturation() > 60;
+                }
+            return count;
+        };
+        const QImage hidden = render({});
+        EXPECT_EQ(glyphPixels(hidden), 0);
+        // The bar: the base colour at 34 % over white, everywhere in the token.
+        const QColor bar = hidden.pixelColor(rects[0].center().toPoint());
+        EXPECT_NEAR(bar.red(), 255 * 0.66, 3);
+        const QImage shown = render({c.secret});
+        EXPECT_GT(glyphPixels(shown), 20);
+        if (c.colourGlyphs) {
+            int coloured = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    coloured += shown.pixelColor(x, y).hsvSaturation() > 60;
+            EXPECT_GT(coloured, 20) << "the emoji draw in colour once revealed";
+        }
+    }
 }
 
 // A bot command wraps as one word, whatever the width: its slash never

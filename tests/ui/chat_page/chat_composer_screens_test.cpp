@@ -95,7 +95,8 @@ protected:
         root.reset();
         ChatScreenTest::TearDown();
     }
-    ChatDetailScreen &openPage(int width, const QString &theme)
+    ChatDetailScreen &openPage(int width, const QString &theme, const QString &chatId = kServerChat,
+                               std::function<void()> onClose = [] {})
     {
         root = std::make_unique<QWidget>();
         auto *media = new MediaSettings(root.get());
@@ -104,8 +105,8 @@ protected:
         themes->setThemeKey(theme);
         auto *box = new QVBoxLayout(root.get());
         box->setContentsMargins(0, 0, 0, 0);
-        page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {},
-                                    nullptr, &chatOptions);
+        page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис")}, true,
+                                    std::move(onClose), nullptr, &chatOptions);
         box->addWidget(page);
         overlays = new OverlayHost(root.get(), clock);
         root->resize(width, 760);
@@ -226,6 +227,29 @@ TEST_F(ComposerScreensTest, TheSecurityCheckSheetTakesTheCodeRefusesAndAccepts)
             control.post(QStringLiteral("/__test/reset"));
         }
     }
+}
+
+// The sheet stands in the window's overlays: the page going away closes it
+// and nothing is checked for a page that is gone.
+TEST_F(ComposerScreensTest, TheSecurityCheckSheetClosesWithItsPage)
+{
+    chat_drafts::set(*state, kServerChat, QString());
+    auto &p = openPage(400, QStringLiteral("light"));
+    control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+    QTest::keyClicks(p.composerField(), QStringLiteral("Hello"));
+    QTest::keyClick(p.composerField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet() != nullptr; }));
+    QPointer<SecurityCheckSheet> s = sheet();
+    QTest::keyClicks(s->codeField(), QStringLiteral("abc"));
+    const int checks = solveChecks();
+    delete page;
+    page = nullptr;
+    if (s && s->isVisible())
+        QTest::mouseClick(s->continueButton(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return !s || !s->isVisible(); }));
+    settle();
+    EXPECT_EQ(solveChecks(), checks);
+    control.post(QStringLiteral("/__test/reset"));
 }
 
 // Replying, editing with Up and forwarding, on the page: the joined box,
@@ -377,6 +401,138 @@ TEST_F(ComposerScreensTest, AnIncomingMessageRequestAsksInPlaceOfTheComposerAndA
     }
 }
 
+TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComposersPlace)
+{
+    const ChatPtr original = state->chats().chatById(kServerChat);
+    ASSERT_TRUE(original);
+    // The chats below exist only here: the server's description of the chat
+    // it knows would replace them.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "GET /api/chats/:id/info"}, {"status", 404}, {"times", -1}});
+    const QString unavailable = QStringLiteral("Отправка сообщений недоступна");
+    struct Case {
+        const char *name;
+        std::function<void(Chat &)> change;
+        QString bar; // empty: no bar
+        bool composer;
+    };
+    const Case cases[] = {
+        {"a channel reader",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner.reset();
+             c.admins.clear();
+         },
+         unavailable, false},
+        {"the system chat", [](Chat &c) { c.type = QStringLiteral("velmina_system"); },
+         QStringLiteral("В этом системном чате отправка сообщений отключена"), false},
+        {"a chat blocked by the peer", [](Chat &c) { c.blockedByPeer = true; }, unavailable, false},
+        {"a channel not joined: its join bar instead",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner.reset();
+             c.admins.clear();
+             c.participants.clear();
+             c.isMember = false;
+         },
+         QString(), false},
+        {"a channel the user runs",
+         [](Chat &c) {
+             c.type = QStringLiteral("channel");
+             c.owner = User::make({.id = kAnna});
+         },
+         QString(), true},
+        {"a writable chat", [](Chat &) {}, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Chat changed = *original;
+        c.change(changed);
+        state->chats().replaceChat(Chat::make(std::move(changed)));
+        auto &p = openPage(400, QStringLiteral("light"));
+        settle();
+        EXPECT_EQ(p.messageInput()->isVisible(), c.composer);
+        EXPECT_EQ(p.readonlyBar()->isVisible(), !c.bar.isEmpty());
+        if (!c.bar.isEmpty()) {
+            EXPECT_EQ(p.readonlyBar()->accessibleName(), c.bar);
+            // The newest message stays above the bar.
+            EXPECT_DOUBLE_EQ(p.bodyContext().composerSpace, p.composerArea()->height());
+        }
+        root.reset();
+    }
+    state->chats().replaceChat(original);
+}
+
+TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
+{
+    Chat channel = *state->chats().chatById(kServerChat);
+    channel.type = QStringLiteral("channel");
+    channel.owner.reset();
+    channel.admins.clear();
+    state->chats().replaceChat(Chat::make(std::move(channel)));
+    for (const int width : {400, 1100}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            auto &p = openPage(width, theme);
+            ASSERT_TRUE(processEventsUntil([&] { return p.readonlyBar()->isVisible(); }));
+            settle();
+            saveScreenshot(root.get(), QStringLiteral("chat_readonly_channel_%1_%2").arg(width).arg(theme));
+            root.reset();
+        }
+    }
+}
+
+// Opened from a link or a search, a chat the list does not hold is
+// described by the server first; its theme is asked for too.
+TEST_F(ComposerScreensTest, AChatNotInTheListOpensOnTheServersDescription)
+{
+    const QString hike = QString::fromStdString(
+        control.post(QStringLiteral("/__test/chat"),
+                     Json{{"type", "group"},
+                          {"name", "Поход"},
+                          {"owner", toStd(kBoris)},
+                          {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}})["chatId"]
+            .get<std::string>());
+    ASSERT_FALSE(state->chats().chatById(hike));
+    auto &p = openPage(400, QStringLiteral("light"), hike);
+    ASSERT_TRUE(state->chats().chatById(hike));
+    EXPECT_EQ(state->chats().chatById(hike)->name.value_or(QString()), QStringLiteral("Поход"));
+    settle();
+    const QWidget *notFound = p.findChild<QWidget *>(QStringLiteral("chat-not-found"));
+    EXPECT_FALSE(notFound && notFound->isVisible());
+    EXPECT_TRUE(p.messageInput()->isVisible());
+    EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/info")), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats/:id/theme")) == 1; }));
+    root.reset();
+
+    // A chat the list holds and the user belongs to is not described again.
+    openPage(400, QStringLiteral("light"), hike);
+    settle();
+    EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/info")), 1);
+}
+
+// A chat under an administrative ban closes its page and says why, once.
+TEST_F(ComposerScreensTest, ABannedChatClosesAndShowsItsNotice)
+{
+    Chat banned = *state->chats().chatById(kServerChat);
+    banned.isBanned = true;
+    state->chats().replaceChat(Chat::make(std::move(banned)));
+    int closed = 0;
+    auto &p = openPage(400, QStringLiteral("light"), kServerChat, [&] { ++closed; });
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+    EXPECT_EQ(closed, 1);
+    EXPECT_NE(state->openChatId(), kServerChat);
+    OverlayLayer *layer = overlays->topLayer();
+    auto *close = layer->findChild<QAbstractButton *>(QStringLiteral("velmina-ban-close"));
+    ASSERT_NE(close, nullptr);
+    // Later builds of the page schedule nothing more.
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(closed, 1);
+    close->click();
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+    (void)p;
+}
+
 TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
 {
     const ChatPtr chat = state->chats().chatById(kServerChat);
@@ -387,6 +543,9 @@ TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
     channel.owner.reset();
     channel.isMember = false;
     state->chats().replaceChat(Chat::make(std::move(channel)));
+    // This channel exists only here: the server's description would replace it.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "GET /api/chats/:id/info"}, {"status", 404}, {"times", -1}});
     auto &p = openPage(400, QStringLiteral("light"));
     QSignalSpy opened(&p, &ChatDetailScreen::commentsRequested);
     p.openComments(QStringLiteral("6650a1f0c0ffee00000b0009"));

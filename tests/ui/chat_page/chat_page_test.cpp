@@ -18,6 +18,8 @@
 #include "ui/shell/chat_pane_content_frame.h"
 
 #include "state/messages/messages_state.h"
+#include "state/media/media_state.h"
+#include "ui/chat/composer_status_rows.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
@@ -453,6 +455,75 @@ TEST_F(ChatPageTest, AnUnknownChatOffersARetryAndARemovedOneClosesThePane)
     state->notifyChanged();
     QCoreApplication::processEvents();
     EXPECT_EQ(closed, 1);
+}
+
+// A hidden page does no work for state changes: it catches up when shown.
+// Layouts of rows the list no longer holds are not kept.
+TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
+{
+    post(5);
+    post(3, kTeamChat);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() >= 6; }));
+    const std::size_t shown = page.list()->rows().size();
+    const int laidOut = page.bubbles().layoutsMade();
+    EXPECT_GT(page.bubbles().cachedRows(), 0);
+
+    page.hide();
+    post(2);
+    runTask(state->messages().syncChatMessages(kServerChat));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(page.list()->rows().size(), shown);
+    EXPECT_EQ(page.bubbles().layoutsMade(), laidOut);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 2; }));
+
+    // Removed messages take their layouts with them.
+    ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().cachedRows() >= 7; }));
+    const BubbleRow *newest = page.bubbles().rowAt(0);
+    ASSERT_TRUE(newest && newest->record);
+    const QString gone = newest->record->id;
+    chats().removeMessage(gone);
+    state->notifyListeners();
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 1; }));
+    EXPECT_LE(page.bubbles().cachedRows(), static_cast<int>(page.list()->rows().size()));
+}
+
+// Scrolled up, the newest upload of the chat shows above the input with its
+// progress, and its close cancels it.
+TEST_F(ChatPageTest, ScrolledUpTheNewestUploadShowsAboveTheInputAndCancels)
+{
+    post(40);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() > 30; }));
+    const QString upload = QStringLiteral("temp_upload_1");
+    Json map = messageMap(upload, kServerChat, kAnna, 0);
+    map["type"] = "file";
+    map["fileName"] = "отчёт.pdf";
+    chats().storeMessage(message(map));
+    state->media().setUploadProgress(upload, Json{{"status", "uploading"}, {"progress", 0.4}}, true);
+    state->notifyListeners();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(page.statusRows()->isEmpty()) << "not while the newest end shows";
+
+    page.list()->jumpTo(page.list()->maxOffset());
+    ASSERT_TRUE(processEventsUntil([&] { return !page.statusRows()->isEmpty(); }));
+    const ComposerStatusRowSpec &row = page.statusRows()->rows().front();
+    EXPECT_EQ(row.title, QStringLiteral("отчёт.pdf"));
+    EXPECT_EQ(row.subtitle, QStringLiteral("Загрузка файла · 40%"));
+    ASSERT_TRUE(processEventsUntil([&] { return page.statusRows()->isVisible(); }));
+    auto *close = page.statusRows()->findChild<QToolButton *>(QStringLiteral("composer-status-close"));
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->isEnabled());
+    close->click();
+    EXPECT_FALSE(state->media().uploadProgressOf(upload));
+    ASSERT_TRUE(processEventsUntil([&] { return page.statusRows()->isEmpty(); }));
 }
 
 // The page's states as a user sees them, narrow and wide, light and dark.

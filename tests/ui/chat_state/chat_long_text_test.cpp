@@ -112,6 +112,24 @@ TEST_F(LongTextTest, ATextEditedDuringItsConversionIsConvertedAfresh)
     EXPECT_EQ(tempFiles().size(), 1);
 }
 
+// A paste converted while the user moved to another chat never lands there:
+// it stays the draft of the chat it was pasted into.
+TEST_F(LongTextTest, APasteConvertedAfterAChatSwitchStaysItsOwnChatsDraft)
+{
+    auto &s = openComposer();
+    const QString pasted = QString(5000, QLatin1Char('p'));
+    s.onOversizedPaste(pasted);
+    ASSERT_TRUE(s.preparingLongText());
+    s.setParams({.chatId = kTeamChat, .title = QStringLiteral("Группа")});
+    settle(s);
+    EXPECT_FALSE(s.pendingLongTextFile());
+    EXPECT_TRUE(s.composer().text().isEmpty());
+    EXPECT_FALSE(chat_drafts::of(*state, kTeamChat));
+    EXPECT_EQ(chat_drafts::of(*state, kServerChat), pasted);
+    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_TRUE(snacks.empty());
+}
+
 TEST_F(LongTextTest, FailedConversionsAreNotRetriedByThemselvesAndFourAreRemembered)
 {
     // A file where the temporary folder should be: nothing can be written.

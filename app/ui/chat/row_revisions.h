@@ -1,0 +1,57 @@
+#pragma once
+
+// The revision numbers of the chat page's rows, worked out by comparing
+// everything a row's drawing depends on with what it was at the last build:
+// a row keeps its number while all of it compares equal and gets a fresh
+// one otherwise, so two different looks never share a number.
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <vector>
+
+namespace velmina {
+
+// What every row of one build shares.
+struct RowLookShared {
+    QString colours;     // the bubble colours and style
+    double fontSize = 0;
+    bool selectionMode = false;
+    bool blocked = false;
+    quint64 packSerial = 0;
+    bool operator==(const RowLookShared &) const = default;
+};
+
+struct RowLook {
+    RowLookShared shared;
+    quint64 record = 0;          // the record's serial; 0 for dates and dividers
+    std::vector<quint64> album{}; // the serials of an album's pictures
+    bool groupedWithOlder = false;
+    bool groupedWithNewer = false;
+    bool sameSenderDayAsOlder = false;
+    bool sameSenderDayAsNewer = false;
+    int bottomGap = 0;
+    bool selected = false;
+    bool highlighted = false;
+    bool textSelecting = false;
+    bool repliesWithFragment = false;
+    bool operator==(const RowLook &) const = default;
+};
+
+class RowRevisions {
+public:
+    // The row's revision in the build under way.
+    quint64 revisionOf(const QString &key, RowLook look);
+    // Ends the build: rows it did not name are forgotten.
+    void finishBuild();
+
+private:
+    struct Known {
+        RowLook look;
+        quint64 revision = 0;
+    };
+    QHash<QString, Known> m_known;
+    QHash<QString, Known> m_building;
+    quint64 m_last = 0;
+};
+
+} // namespace velmina
