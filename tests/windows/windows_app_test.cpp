@@ -128,8 +128,17 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     // and listens for second starts from then on.
     ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
 
+    Started second;
+    start(second, {QStringLiteral("velmina://open")});
+    ASSERT_TRUE(second.process.waitForFinished(60000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    // The first instance got the arguments and showed its window.
+    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 30000));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
     // The app's own requests reach the server: TLS with the test CA works
-    // inside app.dll as well.
+    // inside app.dll as well. A hidden app with no account has nothing to ask
+    // the server; the shown window checks for a newer release.
     const auto requestCount = [&] {
         const auto reply = fetch("GET", origin + QStringLiteral("/__test/requests"));
         if (!reply || reply->status != 200)
@@ -139,14 +148,6 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount() > 0; }, 60000)) << "the app sent nothing to the server";
 
-    Started second;
-    start(second, {QStringLiteral("velmina://open")});
-    ASSERT_TRUE(second.process.waitForFinished(60000));
-    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.process.exitCode(), 0);
-    // The first instance got the arguments and showed its window.
-    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 30000));
-    EXPECT_EQ(first.process.state(), QProcess::Running);
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
 }
 
