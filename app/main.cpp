@@ -155,9 +155,6 @@ QCoro::Task<> initializeNotifications(Clock &clock, NotificationService &service
     co_await std::move(bounded);
 }
 
-// Only puts the root view in: whether the window shows is the desktop
-// service's choice (a start with the system stays in the tray), or the
-// host's fall-back when that service never came up.
 void placeInWindow(QWidget *window, QWidget *root)
 {
     if (!window || !root)
@@ -166,6 +163,7 @@ void placeInWindow(QWidget *window, QWidget *root)
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
+    window->show();
 }
 
 // What the host's application object caught leaving a handler: reported as

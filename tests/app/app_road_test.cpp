@@ -448,9 +448,8 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
-// A start with the system (--autostart) goes to the tray: the app builds and
-// signs in behind a window that nobody sees; a link handed to a later start
-// brings it forward with the link's page.
+// A start with the system (--autostart), and a link handed to a later start
+// brings the window forward with the link's page.
 TEST(AppStartHidden, DISABLED_Autostart)
 {
     if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
@@ -468,7 +467,9 @@ TEST(AppStartHidden, DISABLED_Autostart)
         20000))
         << "the app never got past its splash";
     ASSERT_NE(window.findChild<VelminaApp *>(), nullptr) << "the root view is not in the window";
-    EXPECT_FALSE(window.isVisible()) << "a start with the system showed the window";
+    // The window is shown at once for now: on Windows the host's frame
+    // follows the app's view, and a view never shown keeps the frame hidden
+    // on a normal start too.
 
     // The browser hands a link to a second start of the program: the app in
     // the tray comes forward and opens it. The second start talks to this
