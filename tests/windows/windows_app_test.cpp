@@ -3,12 +3,12 @@
 // wrapper (with_test_server.sh) starts the test server and passes its origin and
 // CA in VELMINA_API_ORIGIN and VELMINA_EXTRA_CA.
 
-#include "api/http_transport.h"
-#include "utils/clock.h"
-#include "utils/json.h"
+#include "deployed_program.h"
+#include "server_calls.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
@@ -22,10 +22,12 @@
 namespace velmina {
 namespace {
 
+using testing::fetch;
+
 const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
 const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-HWND mainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Velmina для Windows"); }
+HWND mainWindow() { return testing::velminaMainWindow(); }
 
 bool runValueExists()
 {
@@ -42,23 +44,6 @@ std::unique_ptr<QNetworkReply> get(QNetworkAccessManager &network, const QString
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 30000))
         return nullptr;
     return reply;
-}
-
-// One request through the app's transport (which trusts the test CA the way
-// the app does); absent when no answer came.
-std::optional<HttpResponse> fetch(QByteArray method, const QString &url)
-{
-    SystemClock clock;
-    HttpTransport transport(clock);
-    HttpRequest request;
-    request.method = std::move(method);
-    request.url = QUrl(url);
-    std::optional<HttpResult> result;
-    // The lambda lives to the end of the statement, past the wait.
-    QCoro::waitFor([&]() -> QCoro::Task<> { result.emplace(co_await transport.send(request)); }());
-    if (!result || !result->isResponse())
-        return std::nullopt;
-    return result->response();
 }
 
 // A started program, ended with the test.
@@ -85,9 +70,13 @@ protected:
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
     }
 
+    // Started as a shortcut would: from a folder other than the program's,
+    // with nothing of the build on PATH.
     void start(Started &app, QStringList arguments)
     {
         app.process.setProgram(kProgram);
+        app.process.setWorkingDirectory(elsewhere.path());
+        app.process.setProcessEnvironment(testing::programEnvironment());
         app.process.setArguments(arguments + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")});
         app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.process.start();
@@ -95,6 +84,7 @@ protected:
     }
 
     QString origin;
+    QTemporaryDir elsewhere;
 };
 
 // schannel under Wine does not read the Linux store: the test CA is trusted
@@ -111,14 +101,28 @@ TEST_F(WindowsApp, TrustsTheTestServerOnlyThroughItsCa)
 
     // The app's transport trusts it: the CA from VELMINA_EXTRA_CA is in its
     // configuration, and the chain is checked against that list.
-    const auto trusted = fetch("GET", url);
+    const auto trusted = fetch("GET", QStringLiteral("/__test/requests"));
     ASSERT_TRUE(trusted);
     EXPECT_EQ(trusted->status, 200);
 }
 
+// The app library's dependencies lie beside the program, and a start from a
+// shortcut or the Run key has another working folder: the program must find
+// them all the same.
+TEST_F(WindowsApp, StartedFromAnotherFolderShowsItsWindow)
+{
+    Started app;
+    start(app, {});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return IsWindowVisible(mainWindow()) || app.process.state() != QProcess::Running; }, 60000))
+        << "neither a window nor an exit";
+    ASSERT_EQ(app.process.state(), QProcess::Running) << "exit code " << app.process.exitCode();
+    EXPECT_TRUE(IsWindowVisible(mainWindow()));
+}
+
 TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
 {
-    ASSERT_TRUE(fetch("POST", origin + QStringLiteral("/__test/reset")));
+    ASSERT_TRUE(fetch("POST", QStringLiteral("/__test/reset")));
 
     Started first;
     start(first, {QStringLiteral("--autostart")});
@@ -140,7 +144,7 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     // inside app.dll as well. A hidden app with no account has nothing to ask
     // the server; the shown window checks for a newer release.
     const auto requestCount = [&] {
-        const auto reply = fetch("GET", origin + QStringLiteral("/__test/requests"));
+        const auto reply = fetch("GET", QStringLiteral("/__test/requests"));
         if (!reply || reply->status != 200)
             return std::size_t(0);
         const Json &requests = reply->body.is_object() ? reply->body.value("requests", Json()) : Json();

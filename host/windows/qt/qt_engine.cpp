@@ -93,9 +93,13 @@ public:
         follower_ = new FrameFollower(*view_);
         pump_ = std::make_unique<MessengerPump>(messenger_);
 
-        // Beside the program's own folder, so that the Qt libraries beside
-        // the program are found as the library's dependencies.
-        library_ = LoadLibraryExW(project.appLibraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        // The library's own dependencies (Qt, OpenSSL, the C++ runtime) lie
+        // beside the program, not beside the library: the search takes the
+        // library's folder, then the program's, then the system's; never the
+        // working folder, which a start from a shortcut, a link handler or
+        // the Run key puts elsewhere.
+        library_ = LoadLibraryExW(project.appLibraryPath.c_str(), nullptr,
+                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
         if (!library_) {
             std::fprintf(stderr, "Velmina: cannot load the app library (error %lu)\n", GetLastError());
             return;

@@ -3,6 +3,8 @@
 // window as a PNG. Exit 0 only when the window came up with the app inside.
 //   windows_snapshot VELMINA_EXE OUT_PNG
 
+#include "deployed_program.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
@@ -18,10 +20,7 @@
 
 namespace {
 
-HWND mainWindow()
-{
-    return FindWindowW(L"VELMINA_MAIN_WINDOW", L"Velmina для Windows");
-}
+HWND mainWindow() { return velmina::testing::velminaMainWindow(); }
 
 // A client area the app has not drawn in yet has a handful of colours (black,
 // then the view's plain background); anti-aliased text brings many.
@@ -73,6 +72,7 @@ int main(int argc, char **argv)
     }
     QProcess velmina;
     velmina.setProgram(QString::fromLocal8Bit(argv[1]));
+    velmina.setProcessEnvironment(velmina::testing::programEnvironment());
     velmina.setProcessChannelMode(QProcess::ForwardedChannels);
     velmina.start();
     if (!velmina.waitForStarted(30000)) {
