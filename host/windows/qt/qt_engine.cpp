@@ -87,6 +87,9 @@ public:
     QtViewController(int width, int height, const EngineProject &project, int argc, char **argv)
     {
         view_ = std::make_unique<QWidget>();
+        // The host's frame is the window a person sees; a caption and border
+        // of the view's own would sit inside its client area.
+        view_->setWindowFlags(Qt::FramelessWindowHint);
         view_->setAttribute(Qt::WA_NativeWindow);
         view_->resize(width, height);
         view_->winId();
