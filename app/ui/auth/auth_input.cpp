@@ -4,6 +4,7 @@
 #include "theme/theme_scope.h"
 #include "ui/widgets/widget_style.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
@@ -285,6 +286,21 @@ bool AuthTextField::eventFilter(QObject *watched, QEvent *event)
         update();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AuthTextField::mousePressEvent(QMouseEvent *event)
+{
+    // The box a person sees is larger than the edit inside it (the icon, the
+    // label's room, the padding): a click anywhere in it puts the caret in the
+    // field. The field has no focus policy of its own (one would pass to the
+    // edit and take it out of the Tab order), so without this a click there
+    // takes no focus, and what is typed next goes to whatever had it.
+    if (event->button() == Qt::LeftButton && event->position().y() < boxHeight()) {
+        m_edit->setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void AuthTextField::paintEvent(QPaintEvent *)
