@@ -31,16 +31,25 @@ ChatRowsView::ChatRowsView(RowValues values, QWidget *parent)
 void ChatRowsView::setRows(std::vector<ChatPtr> rows)
 {
     const bool sameCount = rows.size() == m_rows.size();
-    // The keyboard stays on its chat when the rows move.
-    const QString currentId = m_current >= 0 && m_current < static_cast<int>(m_rows.size())
-        ? m_rows[static_cast<size_t>(m_current)]->id
-        : QString();
+    const auto idAt = [this](int index) {
+        return index >= 0 && index < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(index)]->id
+                                                                     : QString();
+    };
+    const auto indexOf = [this](const QString &id) {
+        const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const ChatPtr &c) { return c->id == id; });
+        return !id.isEmpty() && same != m_rows.end() ? static_cast<int>(same - m_rows.begin()) : -1;
+    };
+    // The keyboard stays on its chat when the rows move, and so does a press:
+    // the list is refreshed whenever a chat changes, which in the first
+    // seconds after a start happens between the press and the release of a
+    // click. The release opens the chat only when it is still under it.
+    const QString currentId = idAt(m_current);
+    const QString pressedId = idAt(m_pressed);
     m_rows = std::move(rows);
-    m_pressed = -1;
+    m_pressed = indexOf(pressedId);
     if (m_current >= 0) {
-        const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const ChatPtr &c) { return c->id == currentId; });
-        m_current = same != m_rows.end() ? static_cast<int>(same - m_rows.begin())
-                                         : std::min(m_current, static_cast<int>(m_rows.size()) - 1);
+        const int same = indexOf(currentId);
+        m_current = same >= 0 ? same : std::min(m_current, static_cast<int>(m_rows.size()) - 1);
     }
     if (m_hovered >= static_cast<int>(m_rows.size()))
         m_hovered = -1;

@@ -115,6 +115,44 @@ TEST_F(ChatsTabTest, OnlyTheRowsInViewArePaintedAndATapOpensItsChat)
     EXPECT_LT(rect.bottom(), tab->height());
 }
 
+// The list is set again whenever a chat changes, which can fall between the
+// press and the release of a click: the click still opens the chat it was
+// on, unless that chat has moved from under the pointer.
+TEST_F(ChatsTabTest, AClickSurvivesTheRowsBeingSetAgainBetweenPressAndRelease)
+{
+    load(Json::array({privateChat("c-a", "Анна", 30), privateChat("c-b", "Борис", 20), privateChat("c-c", "Дмитрий", 10)}));
+    build({400, 700});
+    ChatRowsView *rows = tab->rowsView();
+    struct Case {
+        const char *pressed;
+        std::vector<int> order; // the rows set again, by their index before
+        const char *opened;     // null: nothing opens
+    };
+    const Case cases[] = {
+        {"c-b", {0, 1, 2}, "c-b"},
+        {"c-a", {1, 2, 0}, nullptr},
+    };
+    for (const Case &c : cases) {
+        selections.clear();
+        const std::vector<ChatPtr> before = rows->rows();
+        const QPoint at = rows->rowRect(QString::fromLatin1(c.pressed)).center();
+        QTest::mousePress(rows, Qt::LeftButton, {}, at);
+        std::vector<ChatPtr> again;
+        for (const int index : c.order)
+            again.push_back(before.at(static_cast<size_t>(index)));
+        rows->setRows(again);
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, at);
+        settle();
+        if (c.opened) {
+            ASSERT_EQ(selections.size(), 1u) << c.pressed;
+            EXPECT_EQ(selections[0].chatId, QString::fromLatin1(c.opened));
+        } else {
+            EXPECT_TRUE(selections.empty()) << c.pressed;
+        }
+        rows->setRows(before);
+    }
+}
+
 TEST_F(ChatsTabTest, ABannedChatGivesTheBanDialogInsteadOfOpening)
 {
     Json banned = privateChat("c-banned", "Заблокирован", 10);
