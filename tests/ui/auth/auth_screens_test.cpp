@@ -27,6 +27,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -203,6 +204,42 @@ TEST_F(Frame, TheFieldsOutlinesFollowTheThemeAndTheState)
     EXPECT_FALSE(unlabelled.decoration().label.has_value());
     EXPECT_EQ(unlabelled.decoration().borderRadius, 18);
     EXPECT_LT(unlabelled.sizeHint().height(), field.sizeHint().height()) << "no label space";
+}
+
+// The box a person sees is larger than the edit inside it: a click on the
+// icon, in the padding under the text or after it puts the caret in the
+// field, and Tab still leads from one field's edit to the next one's.
+TEST_F(Frame, AClickAnywhereInAFieldsBoxPutsTheCaretInIt)
+{
+    const auto decoration = [](const QWidget *w) {
+        return authInputDecoration(w, VelminaColors::of(w), QStringLiteral("hint"), QStringLiteral("Email"),
+                                   iconly(0xE93C));
+    };
+    auto *column = new QVBoxLayout(&root);
+    auto *first = new AuthTextField(decoration);
+    auto *second = new AuthTextField(decoration);
+    column->addWidget(first);
+    column->addWidget(second);
+    root.resize(400, 200);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    settle();
+
+    const QRect edit = first->edit()->geometry();
+    const QPoint points[] = {
+        {edit.left() / 2, edit.center().y()},
+        {edit.center().x(), (edit.bottom() + first->height()) / 2},
+        {(edit.right() + first->width()) / 2, edit.center().y()},
+    };
+    for (const QPoint point : points) {
+        ASSERT_TRUE(first->rect().contains(point) && !edit.contains(point)) << point.x() << "," << point.y();
+        second->edit()->setFocus();
+        QTest::mouseClick(first, Qt::LeftButton, {}, point);
+        EXPECT_TRUE(first->edit()->hasFocus()) << point.x() << "," << point.y();
+    }
+    QTest::keyClick(first->edit(), Qt::Key_Tab);
+    EXPECT_TRUE(second->edit()->hasFocus());
 }
 
 // ---- splash and restore --------------------------------------------------------------------
