@@ -3,6 +3,7 @@
 #include "utils/clock.h"
 #include "utils/json.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -233,6 +234,16 @@ void routeToLog(QtMsgType, const QMessageLogContext &, const QString &message)
     WindowsLog::write(message);
 }
 
+// The writer is stopped (what is queued written first) while the application
+// object goes, when every thread still runs. Left to the end of the process,
+// on Windows it would be stopped after the system had ended its thread, and
+// the wait for it would never end.
+void closeProcessLog()
+{
+    qInstallMessageHandler(dropMessage);
+    processLog().reset();
+}
+
 } // namespace
 
 void WindowsLog::silenceDebugOutput()
@@ -254,6 +265,7 @@ void WindowsLog::init(const QString &folder, const Clock &clock)
         return;
     log = std::move(candidate);
     qInstallMessageHandler(routeToLog);
+    qAddPostRoutine(closeProcessLog);
     write(QStringLiteral("--- start ") + formatIsoDateTime(DateTimeUs{clock.nowMicros(), false}));
 }
 

@@ -11,12 +11,30 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
+#include <QtTest/QTest>
 
 #include <windows.h>
 
 namespace velmina::testing {
 
 inline HWND velminaMainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", nullptr); }
+
+// A program the prefix's boot started from the autostart value an earlier
+// run left behind (hidden, as an autostart is) would take a test's start
+// over: the value goes and so does that program.
+inline void endAutostartedProgram()
+{
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velmina");
+    DWORD id = 0;
+    if (!velminaMainWindow() || !GetWindowThreadProcessId(velminaMainWindow(), &id))
+        return;
+    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+    (void)QTest::qWaitFor([] { return velminaMainWindow() == nullptr; }, 10000);
+}
 
 // This process's environment without any folder that holds Qt's libraries.
 inline QProcessEnvironment programEnvironment()

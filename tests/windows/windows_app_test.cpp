@@ -66,9 +66,12 @@ protected:
         origin = qEnvironmentVariable("VELMINA_API_ORIGIN");
         ASSERT_FALSE(origin.isEmpty());
         ASSERT_FALSE(qEnvironmentVariable("VELMINA_EXTRA_CA").isEmpty());
+        testing::endAutostartedProgram();
         ASSERT_EQ(mainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
     }
+
+    // The value the app writes would start it with the prefix's next boot.
+    void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina"); }
 
     // Started as a shortcut would: from a folder other than the program's,
     // with nothing of the build on PATH.
@@ -118,6 +121,23 @@ TEST_F(WindowsApp, StartedFromAnotherFolderShowsItsWindow)
         << "neither a window nor an exit";
     ASSERT_EQ(app.process.state(), QProcess::Running) << "exit code " << app.process.exitCode();
     EXPECT_TRUE(IsWindowVisible(mainWindow()));
+}
+
+// The installer asks a running program to quit (the "VELMINA_QUIT" message):
+// the app closes its window for good and the program ends, its log writer
+// stopped while its thread still runs.
+TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
+{
+    Started app;
+    start(app, {});
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 60000)) << "no window";
+    // The app listens once its desktop service is set up, which writes the
+    // autostart value.
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    PostMessageW(mainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
+    ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
 }
 
 TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)

@@ -7,11 +7,13 @@
 #include "platform/messenger_pump.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,15 @@ namespace {
 class FrameFollower : public QObject {
 public:
     explicit FrameFollower(QWidget &view) : QObject(&view), view_(view) { view.installEventFilter(this); }
+
+    // The view was closed for good: the frame goes too, which ends the
+    // host's loop. Later, not while the view is still in its close: the
+    // frame's going deletes the view.
+    void closeFrame()
+    {
+        if (frame_)
+            QMetaObject::invokeMethod(qApp, [frame = frame_] { DestroyWindow(frame); }, Qt::QueuedConnection);
+    }
 
     void setFrame(HWND frame)
     {
@@ -64,6 +75,22 @@ private:
     QWindow *frameWindow_ = nullptr; // owned by the view's window, as its parent
 };
 
+// The widget the app draws in. The app hears a close of the host's frame as
+// a close of this widget and decides what it means (to the tray, or quit); a
+// close that reaches the widget itself is one the app let through.
+class EngineView : public QWidget {
+public:
+    std::function<void()> closed;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        QWidget::closeEvent(event);
+        if (closed)
+            closed();
+    }
+};
+
 // The host's main window on this thread: the frame the view was just put in.
 HWND hostFrame()
 {
@@ -86,7 +113,7 @@ class QtViewController : public EngineViewController {
 public:
     QtViewController(int width, int height, const EngineProject &project, int argc, char **argv)
     {
-        view_ = std::make_unique<QWidget>();
+        view_ = std::make_unique<EngineView>();
         // The host's frame is the window a person sees; a caption and border
         // of the view's own would sit inside its client area.
         view_->setWindowFlags(Qt::FramelessWindowHint);
@@ -94,6 +121,7 @@ public:
         view_->resize(width, height);
         view_->winId();
         follower_ = new FrameFollower(*view_);
+        view_->closed = [follower = follower_] { follower->closeFrame(); };
         pump_ = std::make_unique<MessengerPump>(messenger_);
 
         // The library's own dependencies (Qt, OpenSSL, the C++ runtime) lie
@@ -132,9 +160,15 @@ public:
     channel::BinaryMessenger &messenger() override { return messenger_.host(); }
     // The app's native parts are linked into it: nothing to register.
     void registerPlugins() override {}
-    std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT, WPARAM, LPARAM) override
+    std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM, LPARAM) override
     {
         follower_->setFrame(window);
+        // Not the default's DestroyWindow behind the app's back: the app
+        // decides, and a close it lets through comes back as the view's.
+        if (message == WM_CLOSE) {
+            view_->close();
+            return 0;
+        }
         return std::nullopt;
     }
     // Called once the host has put the view in its frame.
@@ -149,7 +183,7 @@ public:
 private:
     channel::QueuedMessenger messenger_;
     std::unique_ptr<MessengerPump> pump_;
-    std::unique_ptr<QWidget> view_;
+    std::unique_ptr<EngineView> view_;
     FrameFollower *follower_ = nullptr;
     HMODULE library_ = nullptr;
     bool started_ = false;
