@@ -1,0 +1,477 @@
+// The deployed program reached as a person would: Velmina.exe started from
+// another working folder on a display (Wine's X11 driver under Xvfb, no
+// window manager), driven with SendInput, each step checked against the
+// seeded test server's record and kept as a picture
+// (screenshots/windows_app_NN_<step>.png). Run by windows_app_road only,
+// which starts the display, the prefix and the seeded server.
+
+#include "deployed_program.h"
+#include "server_calls.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <vector>
+
+namespace velmina {
+namespace {
+
+using testing::control;
+using testing::fetch;
+
+const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
+const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
+const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kChatWithBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+// The client area the test gives the window. The points below are the
+// layout's at this size (96 DPI), as the pictures show them: the sign-in
+// form is the right-hand column of the wide layout (its fields 384 px wide
+// from x 688, the e-mail field's box from y 144, 62 px high), the chat list
+// a column beside the 76 px navigation rail, its rows 76 px high under the
+// header and the folder tabs (from y 104).
+constexpr int kClientWidth = 1120;
+constexpr int kClientHeight = 720;
+// The e-mail field's envelope icon: inside the field's box, outside the
+// text edit within it, where a person may well click.
+constexpr QPoint kEmailField{712, 175};
+// The first row of the chat list, below its header and folder tabs, and
+// the chats item of the navigation rail beside it.
+constexpr QPoint kFirstChatRow{240, 141};
+constexpr QRect kFirstChatRowArea{80, 104, 310, 74};
+constexpr QRect kRailChatsItem{6, 178, 60, 52};
+// The open chat's message list: its lower left quarter, where an incoming
+// message lands, above the composer.
+constexpr QRect kIncomingArea{420, 500, 330, 140};
+
+HWND mainWindow() { return testing::velminaMainWindow(); }
+
+// ---- the screen -----------------------------------------------------------------
+
+QImage grabScreen(RECT area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.left, area.top, area.right - area.left, area.bottom - area.top)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage grabClient()
+{
+    RECT area{};
+    if (!mainWindow() || !GetClientRect(mainWindow(), &area))
+        return {};
+    MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT *>(&area), 2);
+    return grabScreen(area);
+}
+
+// Pixels, every second one in both directions, that differ between two
+// pictures of one size inside the region; a blinking caret changes a handful.
+int changedPixels(const QImage &a, const QImage &b, QRect region = {})
+{
+    if (a.size() != b.size() || a.isNull())
+        return std::max(a.width() * a.height(), b.width() * b.height());
+    region = region.isNull() ? a.rect() : region & a.rect();
+    int changed = 0;
+    for (int y = region.top(); y <= region.bottom(); y += 2)
+        for (int x = region.left(); x <= region.right(); x += 2)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
+// A plain area has a handful of colours; an avatar and anti-aliased text
+// bring many.
+int colourCount(const QImage &image, QRect region = {})
+{
+    std::set<QRgb> colours;
+    region = region.isNull() ? image.rect() : region & image.rect();
+    for (int y = region.top(); y <= region.bottom(); y += 2)
+        for (int x = region.left(); x <= region.right(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// The chat list, with its rows, and no page over it.
+bool onChatList(const QImage &client)
+{
+    return colourCount(client, kRailChatsItem) > 12 && colourCount(client, kFirstChatRowArea) > 20;
+}
+
+// The client area once two grabs 400 ms apart agree but for a caret's worth
+// of pixels (the last grab when it does not settle in time).
+QImage settled(int timeoutMs = 20000)
+{
+    QImage last = grabClient();
+    QElapsedTimer since;
+    since.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (since.elapsed() < 400)
+                return false;
+            since.restart();
+            QImage now = grabClient();
+            const bool still = changedPixels(last, now) < 60;
+            last = std::move(now);
+            return still;
+        },
+        timeoutMs);
+    return last;
+}
+
+// The client area once it differs from `before` and has settled; null when it
+// did not change in time.
+QImage changedFrom(const QImage &before, int timeoutMs, QRect region = {})
+{
+    if (!QTest::qWaitFor([&] { return changedPixels(before, grabClient(), region) >= 60; }, timeoutMs))
+        return {};
+    return settled();
+}
+
+// The whole window, title bar included, as screenshots/windows_app_NN_<step>.png.
+void shot(const QString &step)
+{
+    static int taken = 0;
+    RECT area{};
+    if (!mainWindow() || !GetWindowRect(mainWindow(), &area))
+        return;
+    const QString name = QStringLiteral("windows_app_%1_%2.png").arg(++taken, 2, 10, QLatin1Char('0')).arg(step);
+    grabScreen(area).save(QStringLiteral(VELMINA_WINDOWS_SCREENSHOT_DIR "/") + name);
+}
+
+// ---- input, through the system's input queue --------------------------------------
+
+void send(std::vector<INPUT> inputs)
+{
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT keyInput(WORD vk, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void press(WORD vk) { send({keyInput(vk, false), keyInput(vk, true)}); }
+
+void chord(WORD modifier, WORD vk)
+{
+    send({keyInput(modifier, false), keyInput(vk, false), keyInput(vk, true), keyInput(modifier, true)});
+}
+
+// Each character as the keys a person presses for it, Shift where the layout
+// needs it.
+void type(const QString &text)
+{
+    std::vector<INPUT> inputs;
+    for (const QChar ch : text) {
+        const SHORT key = VkKeyScanW(ch.unicode());
+        ASSERT_NE(key, -1) << "no key for " << QString(ch).toStdString();
+        const WORD vk = LOBYTE(key);
+        const bool shift = HIBYTE(key) & 1;
+        if (shift)
+            inputs.push_back(keyInput(VK_SHIFT, false));
+        inputs.push_back(keyInput(vk, false));
+        inputs.push_back(keyInput(vk, true));
+        if (shift)
+            inputs.push_back(keyInput(VK_SHIFT, true));
+    }
+    send(std::move(inputs));
+}
+
+// A left click at a point of the client area, once the pointer is there.
+void click(QPoint point)
+{
+    POINT target{point.x(), point.y()};
+    ClientToScreen(mainWindow(), &target);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    // Normalised to 0..65535, rounded up so that the system's scaling back
+    // lands on the pixel itself.
+    move.mi.dx = static_cast<LONG>((target.x * 65536LL + width - 1) / width);
+    move.mi.dy = static_cast<LONG>((target.y * 65536LL + height - 1) / height);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    send({move});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            POINT at{};
+            return GetCursorPos(&at) && at.x == target.x && at.y == target.y;
+        },
+        5000))
+        << "the pointer did not reach " << target.x << "," << target.y;
+    INPUT down{};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    INPUT up = down;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    send({down, up});
+}
+
+// ---- the server's record ------------------------------------------------------------
+
+std::vector<Json> requests(const QString &route)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("route"), route);
+    const Json answer = control("GET", QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+    const Json *list = readArray(answer, {"requests"});
+    return list ? std::vector<Json>(list->begin(), list->end()) : std::vector<Json>();
+}
+
+// The chat's messages as the server keeps them, oldest first.
+std::vector<Json> history(const QString &chatId)
+{
+    const QString token =
+        readText(control("POST", QStringLiteral("/__test/token"), {{"userId", kAnna.toStdString()}}), {"token"});
+    const auto reply = fetch("GET", QStringLiteral("/api/chats/%1/messages").arg(chatId), {}, token);
+    return reply && reply->status == 200 && reply->body.is_array()
+        ? std::vector<Json>(reply->body.begin(), reply->body.end())
+        : std::vector<Json>();
+}
+
+int countWithText(const std::vector<Json> &messages, const QString &text)
+{
+    int count = 0;
+    for (const Json &message : messages)
+        count += readText(message, {"content"}) == text;
+    return count;
+}
+
+// The first message after the one with `text`, when its sender is `sender`.
+bool answeredBy(const std::vector<Json> &messages, const QString &text, const QString &sender)
+{
+    bool after = false;
+    for (const Json &message : messages) {
+        if (after && idToString(field(message, "sender")) == sender)
+            return true;
+        after = after || readText(message, {"content"}) == text;
+    }
+    return false;
+}
+
+// ---- the road ---------------------------------------------------------------------
+
+struct Program {
+    QProcess process;
+    ~Program()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+};
+
+class WindowsAppRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::arguments().contains(QStringLiteral("--with-server")))
+            GTEST_SKIP() << "needs the seeded test server and a display";
+        testing::endAutostartedProgram();
+        ASSERT_EQ(mainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
+        ASSERT_TRUE(data.isValid() && elsewhere.isValid());
+    }
+
+    void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina"); }
+
+    // Started as a shortcut would, from a folder other than the program's,
+    // over this test's data folder.
+    void launch(QProcess &process)
+    {
+        QProcessEnvironment environment = testing::programEnvironment();
+        environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
+        environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
+        process.setProgram(kProgram);
+        process.setWorkingDirectory(elsewhere.path());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(30000)) << process.errorString().toStdString();
+    }
+
+    // Launched, shown, placed and painted.
+    void start(Program &program)
+    {
+        ASSERT_NO_FATAL_FAILURE(launch(program.process));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return IsWindowVisible(mainWindow()) || program.process.state() != QProcess::Running; }, 90000))
+            << "no window";
+        ASSERT_EQ(program.process.state(), QProcess::Running) << "exit code " << program.process.exitCode();
+        ASSERT_NO_FATAL_FAILURE(place());
+        // The first frames are the plain background; then the app draws.
+        ASSERT_TRUE(QTest::qWaitFor([] { return colourCount(grabClient()) > 64; }, 60000)) << "nothing painted";
+    }
+
+    // The window at a known place and size, so that the layout's points hold.
+    void place()
+    {
+        const HWND window = mainWindow();
+        RECT outer{0, 0, kClientWidth, kClientHeight};
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        SetWindowPos(window, nullptr, 20, 20, outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                RECT client{};
+                return GetClientRect(window, &client) && client.right == kClientWidth
+                    && client.bottom == kClientHeight;
+            },
+            10000))
+            << "the window did not take its size";
+        // The app's view fills the client area: it has no frame of its own.
+        RECT view{};
+        GetClientRect(GetWindow(window, GW_CHILD), &view);
+        EXPECT_EQ(view.right, kClientWidth);
+        EXPECT_EQ(view.bottom, kClientHeight);
+    }
+
+    // Escape on each page the app pushes after sign-in ("what's new", maybe
+    // the sign-in protection) until the chat list shows.
+    void passPrompts()
+    {
+        for (int presses = 0; presses < 4; ++presses) {
+            if (QTest::qWaitFor([] { return onChatList(grabClient()); }, 3000))
+                return;
+            press(VK_ESCAPE);
+            settled();
+            shot(QStringLiteral("escape"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return onChatList(grabClient()); }, 20000)) << "no chat list";
+    }
+
+    // The stored outbox of every account in the data folder: records not yet
+    // confirmed by the server.
+    int outboxRecords() const
+    {
+        int records = 0;
+        QDirIterator files(data.filePath(QStringLiteral("roaming/ru.velmina/Velmina/message_outbox")),
+                           {QStringLiteral("*.json")}, QDir::Files);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            const auto outbox = file.open(QIODevice::ReadOnly) ? parseJson(file.readAll()) : std::nullopt;
+            const Json *items = outbox ? readArray(*outbox, {"items"}) : nullptr;
+            records += items ? static_cast<int>(items->size()) : 1; // unreadable: not nothing
+        }
+        return records;
+    }
+
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+};
+
+TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
+{
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/reset"), {{"store", true}}).is_null());
+    // Boris wrote last, so his chat leads the list; he answers what is
+    // written to him.
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/messages"),
+                         {{"chatId", kChatWithBoris.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 1},
+                          {"content", "Есть минутка?"}})
+                     .is_null());
+
+    Program first;
+    ASSERT_NO_FATAL_FAILURE(start(first));
+    const QImage signIn = settled(60000);
+    shot(QStringLiteral("started"));
+
+    // Sign in.
+    click(kEmailField);
+    type(QStringLiteral("anna@velmina.test"));
+    settled();
+    shot(QStringLiteral("email_typed"));
+    press(VK_TAB);
+    type(QStringLiteral("velmina-test"));
+    settled();
+    shot(QStringLiteral("password_typed"));
+    press(VK_RETURN);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("POST /api/auth/login")).empty(); }, 30000))
+        << "no sign-in reached the server";
+    const Json login = requests(QStringLiteral("POST /api/auth/login")).front().value("body", Json());
+    EXPECT_EQ(readText(login, {"email"}), QStringLiteral("anna@velmina.test")) << "the typed keys missed the e-mail field";
+    EXPECT_EQ(readText(login, {"password"}), QStringLiteral("velmina-test"));
+    ASSERT_FALSE(changedFrom(signIn, 30000).isNull()) << "the sign-in page stayed";
+    shot(QStringLiteral("signed_in"));
+    ASSERT_NO_FATAL_FAILURE(passPrompts());
+    const QImage chatList = settled();
+
+    // Write to Boris.
+    click(kFirstChatRow);
+    const QImage chat = changedFrom(chatList, 20000);
+    shot(QStringLiteral("chat_opened"));
+    ASSERT_FALSE(chat.isNull()) << "the chat did not open";
+    const QString text = QStringLiteral("Road check %1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+    type(text);
+    press(VK_RETURN);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countWithText(history(kChatWithBoris), text) > 0; }, 30000))
+        << "the message did not reach the server";
+    const QImage sent = settled();
+    shot(QStringLiteral("message_sent"));
+
+    // His answer comes about three seconds later, and is painted where an
+    // incoming message lands.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answeredBy(history(kChatWithBoris), text, kBoris); }, 30000))
+        << "no answer on the server";
+    EXPECT_FALSE(changedFrom(sent, 20000, kIncomingArea).isNull()) << "the answer was not painted";
+    shot(QStringLiteral("answer_painted"));
+    EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
+
+    // Quit with the keyboard; the program ends.
+    chord(VK_CONTROL, 'Q');
+    ASSERT_TRUE(first.process.waitForFinished(30000)) << "the program did not end";
+    EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.process.exitCode(), 0);
+
+    // Start again over the same data folder: signed in, on the chat list,
+    // nothing left to send.
+    ASSERT_FALSE(control("POST", QStringLiteral("/__test/reset")).is_null());
+    Program second;
+    ASSERT_NO_FATAL_FAILURE(start(second));
+    EXPECT_TRUE(QTest::qWaitFor([] { return onChatList(grabClient()); }, 30000)) << "not on the chat list";
+    settled();
+    shot(QStringLiteral("restarted"));
+    EXPECT_TRUE(requests(QStringLiteral("POST /api/auth/login")).empty()) << "it asked to sign in again";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !requests(QStringLiteral("GET /api/chats")).empty(); }, 30000))
+        << "it did not load the chats";
+    EXPECT_EQ(outboxRecords(), 0);
+    EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
+
+    // The close button leaves the decision to the app, which keeps running
+    // in the tray (Windows always has one; Wine stands one in), and a later
+    // start brings the same program's window back.
+    PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsWindowVisible(mainWindow()); }, 30000)) << "the window stayed";
+    QProcess third;
+    ASSERT_NO_FATAL_FAILURE(launch(third));
+    ASSERT_TRUE(third.waitForFinished(30000)) << "the later start did not hand over";
+    EXPECT_EQ(third.exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 30000)) << "the window did not come back";
+    DWORD owner = 0;
+    GetWindowThreadProcessId(mainWindow(), &owner);
+    EXPECT_EQ(static_cast<qint64>(owner), second.process.processId()) << "not the program closed to the tray";
+    settled();
+    shot(QStringLiteral("back_from_the_tray"));
+}
+
+} // namespace
+} // namespace velmina
