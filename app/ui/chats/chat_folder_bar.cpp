@@ -270,28 +270,15 @@ void ChatFolderBar::setCurrent(int index)
 
 void ChatFolderBar::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Right:
-        setCurrent(m_current + 1);
-        break;
-    case Qt::Key_Left:
-        setCurrent(m_current - 1);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(itemCount() - 1);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        pressItem(m_current);
-        break;
-    default:
+    const auto key = paintedItemKey(*event, m_current, itemCount(), 0, Qt::Horizontal);
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
+    if (key->press)
+        pressItem(m_current);
+    else
+        setCurrent(key->index);
     event->accept();
 }
 

@@ -259,36 +259,16 @@ void ChatRowsView::setCurrent(int index)
 
 void ChatRowsView::keyPressEvent(QKeyEvent *event)
 {
-    const int count = static_cast<int>(m_rows.size());
     const int page = std::max(1, static_cast<int>(visibleRegion().boundingRect().height() / m_rowHeight) - 1);
-    switch (event->key()) {
-    case Qt::Key_Down:
-        setCurrent(m_current + 1);
-        break;
-    case Qt::Key_Up:
-        setCurrent(m_current - 1);
-        break;
-    case Qt::Key_PageDown:
-        setCurrent(m_current + page);
-        break;
-    case Qt::Key_PageUp:
-        setCurrent(m_current - page);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(count - 1);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        pressItem(m_current);
-        break;
-    default:
+    const auto key = paintedItemKey(*event, m_current, itemCount(), page, Qt::Vertical);
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }
+    if (key->press)
+        pressItem(m_current);
+    else
+        setCurrent(key->index);
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QWidget>
 
@@ -140,6 +141,29 @@ void notifyPaintedItemFocus(QWidget *view, int index)
     QAccessibleEvent event(view, QAccessible::Focus);
     event.setChild(index);
     QAccessible::updateAccessibility(&event);
+}
+
+std::optional<PaintedItemKey> paintedItemKey(const QKeyEvent &event, int current, int count, int page,
+                                             Qt::Orientation orientation)
+{
+    const bool vertical = orientation == Qt::Vertical;
+    const int key = event.key();
+    if (key == (vertical ? Qt::Key_Down : Qt::Key_Right))
+        return PaintedItemKey{.index = current + 1};
+    if (key == (vertical ? Qt::Key_Up : Qt::Key_Left))
+        return PaintedItemKey{.index = current - 1};
+    if (page > 0 && key == Qt::Key_PageDown)
+        return PaintedItemKey{.index = current + page};
+    if (page > 0 && key == Qt::Key_PageUp)
+        return PaintedItemKey{.index = current - page};
+    switch (key) {
+    case Qt::Key_Home: return PaintedItemKey{.index = 0};
+    case Qt::Key_End: return PaintedItemKey{.index = count - 1};
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: return PaintedItemKey{.press = true, .index = current};
+    default: return std::nullopt;
+    }
 }
 
 } // namespace velmina

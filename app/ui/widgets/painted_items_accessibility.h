@@ -8,7 +8,9 @@
 #include <QtGui/QAccessible>
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <optional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace velmina {
@@ -33,5 +35,16 @@ void installPaintedItemsAccessibility();
 
 // Tells assistive technology that the keyboard moved to that item.
 void notifyPaintedItemFocus(QWidget *view, int index);
+
+// What a key does among painted items laid out along `orientation`: the
+// arrows, Home and End (and Page Up and Page Down by `page` items, when it is
+// above 0) move the keyboard to an item, left for the view to clamp; Enter,
+// Return and Space press the current one. None for any other key.
+struct PaintedItemKey {
+    bool press = false;
+    int index = -1;
+};
+std::optional<PaintedItemKey> paintedItemKey(const QKeyEvent &event, int current, int count, int page,
+                                             Qt::Orientation orientation);
 
 } // namespace velmina
