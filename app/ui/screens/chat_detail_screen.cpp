@@ -907,12 +907,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(4);
-        auto *arrow = new QLabel;
-        whenThemed(arrow, [](QWidget *w) {
-            static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::scrollDown(), 22,
-                                                                     VelminaColors::of(w).accent,
-                                                                     w->devicePixelRatioF()));
-        });
+        auto *arrow = themedIconLabel(composer_glyphs::scrollDown(), 22,
+                                      [](const QWidget *w) { return VelminaColors::of(w).accent; });
         m_badge = plainLabel(QString());
         m_badge->setObjectName(QStringLiteral("scroll-to-bottom-badge"));
         m_badge->setContentsMargins(8, 2, 8, 2);
@@ -1097,12 +1093,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(10);
-        auto *icon = new QLabel;
-        whenThemed(icon, [](QWidget *w) {
-            static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::readOnly(), 18,
-                                                                     VelminaColors::of(w).textSec,
-                                                                     w->devicePixelRatioF()));
-        });
+        auto *icon = themedIconLabel(composer_glyphs::readOnly(), 18,
+                                     [](const QWidget *w) { return VelminaColors::of(w).textSec; });
         m_text = plainLabel(QString());
         m_text->setObjectName(QStringLiteral("chat-readonly-text"));
         m_text->setWordWrap(true);
@@ -1140,11 +1132,8 @@ void ChatDetailScreen::buildComposerArea()
     auto *notice = new QHBoxLayout(m_slowModeNotice);
     notice->setContentsMargins(12 + 12, 8, 12 + 12, 8 + 6);
     notice->setSpacing(10);
-    auto *noticeIcon = new QLabel;
-    whenThemed(noticeIcon, [](QWidget *w) {
-        static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(composer_glyphs::slowMode(), 20,
-                                                                 VelminaColors::of(w).accent, w->devicePixelRatioF()));
-    });
+    auto *noticeIcon = themedIconLabel(composer_glyphs::slowMode(), 20,
+                                       [](const QWidget *w) { return VelminaColors::of(w).accent; });
     m_slowMode = plainLabel(QString());
     m_slowMode->setObjectName(QStringLiteral("slow-mode-text"));
     m_slowMode->setWordWrap(true);

@@ -120,4 +120,13 @@ QToolButton *makeThemedIconButton(const VelminaIcon &icon, int iconSize, const Q
     return button;
 }
 
+QLabel *themedIconLabel(const VelminaIcon &icon, int iconSize, QColor (*color)(const QWidget *), QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    whenThemed(label, [icon, iconSize, color](QWidget *w) {
+        static_cast<QLabel *>(w)->setPixmap(VelminaIcons::pixmap(icon, iconSize, color(w), w->devicePixelRatioF()));
+    });
+    return label;
+}
+
 } // namespace velmina
