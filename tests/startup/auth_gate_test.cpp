@@ -28,6 +28,7 @@
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/menu_layout.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop_window.h"
 #include "utils/async.h"
 #include "support/test_support.h"
 #include "ui/auth/sign_in_session.h"
@@ -193,28 +194,6 @@ private:
     Clock &m_clock;
 };
 
-// The host's window as the desktop service sees it; nothing is drawn.
-class HiddenWindow final : public DesktopWindow {
-public:
-    void prepare(const WindowOptions &) override {}
-    void setCloseIntercepted(bool) override {}
-    void setBounds(const QRectF &) override {}
-    QRectF bounds() const override { return {}; }
-    bool isVisible() const override { return visible; }
-    bool isMaximized() const override { return false; }
-    bool isMinimized() const override { return false; }
-    bool isFullScreen() const override { return false; }
-    void setFullScreen(bool) override {}
-    void show() override { visible = true; }
-    void hide() override { visible = false; }
-    void focus() override {}
-    void restore() override {}
-    void maximize() override {}
-    bool destroy() override { return true; }
-    void setDarkFrame(bool) override {}
-    bool visible = false;
-};
-
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -306,7 +285,7 @@ protected:
     MessengerPump pump{messenger};
     channel::MethodChannel host{messenger.host(), WindowsShell::kChannel};
     WindowsShell shell{messenger.app()};
-    HiddenWindow desktopWindow;
+    velmina::testing::FakeWindow desktopWindow;
     std::unique_ptr<WindowsDesktopService> desktop;
     // The shared state, for the tests that need its settings; it outlives
     // the root view.

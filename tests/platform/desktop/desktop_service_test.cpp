@@ -6,6 +6,7 @@
 #include "platform/windows_shell.h"
 #include "services/windows_desktop_service.h"
 #include "support/fake_clock.h"
+#include "support/fake_desktop_window.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,41 +14,12 @@
 namespace velmina {
 namespace {
 
+using testing::FakeWindow;
+
 using channel::EncodableMap;
 using channel::MethodCall;
 using channel::MethodResult;
 using testing::runTask;
-
-class FakeWindow final : public DesktopWindow {
-public:
-    void prepare(const WindowOptions &o) override { options = o; }
-    void setCloseIntercepted(bool on) override { intercepted = on; }
-    void setBounds(const QRectF &b) override { rect = b; }
-    QRectF bounds() const override { return rect; }
-    bool isVisible() const override { return visible; }
-    bool isMaximized() const override { return maximized; }
-    bool isMinimized() const override { return false; }
-    bool isFullScreen() const override { return false; }
-    void setFullScreen(bool) override {}
-    void show() override { visible = true; }
-    void hide() override { visible = false; }
-    void focus() override {}
-    void restore() override {}
-    void maximize() override { maximized = true; }
-    bool destroy() override
-    {
-        destroyed = true;
-        return true;
-    }
-    void setDarkFrame(bool) override {}
-
-    WindowOptions options;
-    QRectF rect;
-    bool intercepted = false;
-    bool visible = false;
-    bool maximized = false;
-    bool destroyed = false;
-};
 
 class FakeTray final : public TrayIcon {
 public:
