@@ -1,16 +1,12 @@
 #include "startup/startup.h"
 
+#include "ui/icons/velmina_icons.h"
+
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
-
-// Resources of a static library are registered by hand.
-static void initAppResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace velmina {
 
@@ -21,7 +17,7 @@ public:
     explicit FailureIcon(QWidget *parent)
         : QWidget(parent)
     {
-        initAppResources();
+        ensureAppResources();
         m_renderer.load(QStringLiteral(":/velmina/icons/app_alert.svg"));
         setFixedSize(52, 52);
     }

@@ -7,21 +7,21 @@
 #include <QtSvg/QSvgRenderer>
 #include <utility>
 
-// Resources of a static library are registered by hand.
-static void initIconResources()
+// Outside any namespace, as the resource macro asks.
+static void initAppResources()
 {
     Q_INIT_RESOURCE(app);
 }
 
 namespace velmina {
 
-namespace {
-
-void ensureResources()
+void ensureAppResources()
 {
-    static const bool done = (initIconResources(), true);
+    static const bool done = (initAppResources(), true);
     (void)done;
 }
+
+namespace {
 
 using Pair = std::pair<VelminaIcon, VelminaIcon>;
 
@@ -101,7 +101,7 @@ VelminaIcon VelminaIcons::outline(const VelminaIcon &icon)
 
 QString VelminaIcons::resourcePath(const VelminaIcon &icon)
 {
-    ensureResources();
+    ensureAppResources();
     const QString folder = folderOf(icon.family);
     if (folder.isEmpty())
         return {};

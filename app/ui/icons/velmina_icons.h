@@ -10,6 +10,12 @@ class QPainter;
 
 namespace velmina {
 
+// Registers the resources compiled into the app (icons, the release notes,
+// the start-up failure's picture) once: a static library's resources are
+// not registered by themselves. Whoever opens a ":/velmina/..." file first
+// calls it.
+void ensureAppResources();
+
 // A glyph reference: a code point in one of the app's icon families. The
 // artwork of each glyph is an SVG file of our own drawing, named after the
 // family and the code point (":/velmina/icons/iconly/e908.svg").

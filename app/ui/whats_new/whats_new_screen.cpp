@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/icons/velmina_icons.h"
 #include "ui/layout/screen_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -26,12 +27,6 @@
 #include <iterator>
 #include <optional>
 #include <utility>
-
-// Resources of a static library are registered by hand.
-static void initNotesResources()
-{
-    Q_INIT_RESOURCE(app);
-}
 
 namespace velmina {
 
@@ -120,8 +115,7 @@ std::optional<QList<ChangelogSection>> parseChangelog(const QString &text)
 
 std::optional<QList<ChangelogSection>> readChangelog(const QString &path)
 {
-    static const bool resources = (initNotesResources(), true);
-    (void)resources;
+    ensureAppResources();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
