@@ -450,7 +450,7 @@ TEST_F(AppRun, DISABLED_Restart)
 
 // A start with the system (--autostart), and a link handed to a later start
 // brings the window forward with the link's page.
-TEST(AppStartHidden, DISABLED_Autostart)
+TEST(AppStartWithTheSystem, DISABLED_Autostart)
 {
     if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
         GTEST_SKIP() << "started by AppRoad only";
@@ -471,8 +471,8 @@ TEST(AppStartHidden, DISABLED_Autostart)
     // follows the app's view, and a view never shown keeps the frame hidden
     // on a normal start too.
 
-    // The browser hands a link to a second start of the program: the app in
-    // the tray comes forward and opens it. The second start talks to this
+    // The browser hands a link to a second start of the program: the
+    // running app comes forward and opens it. The second start talks to this
     // one over the loop this test runs, so it is waited for without blocking.
     QProcess second;
     second.start(QStringLiteral(VELMINA_BINARY_DIR "/bin/Velmina"), {QStringLiteral("velmina://profile/boris")});
@@ -511,7 +511,7 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     ASSERT_TRUE(runApp(env, QStringLiteral("Restart")));
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
-    EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartHidden")));
+    EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
 }
 
 } // namespace
