@@ -7,6 +7,7 @@
 
 #include "deployed_program.h"
 #include "server_calls.h"
+#include "window_pictures.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -33,6 +34,9 @@ namespace {
 
 using testing::control;
 using testing::fetch;
+using testing::changedPixels;
+using testing::colourCount;
+using testing::settledPicture;
 
 const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
 const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -81,32 +85,6 @@ QImage grabClient()
     return grabScreen(area);
 }
 
-// Pixels, every second one in both directions, that differ between two
-// pictures of one size inside the region; a blinking caret changes a handful.
-int changedPixels(const QImage &a, const QImage &b, QRect region = {})
-{
-    if (a.size() != b.size() || a.isNull())
-        return std::max(a.width() * a.height(), b.width() * b.height());
-    region = region.isNull() ? a.rect() : region & a.rect();
-    int changed = 0;
-    for (int y = region.top(); y <= region.bottom(); y += 2)
-        for (int x = region.left(); x <= region.right(); x += 2)
-            changed += a.pixel(x, y) != b.pixel(x, y);
-    return changed;
-}
-
-// A plain area has a handful of colours; an avatar and anti-aliased text
-// bring many.
-int colourCount(const QImage &image, QRect region = {})
-{
-    std::set<QRgb> colours;
-    region = region.isNull() ? image.rect() : region & image.rect();
-    for (int y = region.top(); y <= region.bottom(); y += 2)
-        for (int x = region.left(); x <= region.right(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return static_cast<int>(colours.size());
-}
-
 // The chat list, with its rows, and no page over it.
 bool onChatList(const QImage &client)
 {
@@ -117,21 +95,7 @@ bool onChatList(const QImage &client)
 // of pixels (the last grab when it does not settle in time).
 QImage settled(int timeoutMs = 20000)
 {
-    QImage last = grabClient();
-    QElapsedTimer since;
-    since.start();
-    (void)QTest::qWaitFor(
-        [&] {
-            if (since.elapsed() < 400)
-                return false;
-            since.restart();
-            QImage now = grabClient();
-            const bool still = changedPixels(last, now) < 60;
-            last = std::move(now);
-            return still;
-        },
-        timeoutMs);
-    return last;
+    return settledPicture(grabClient, 400, 60, timeoutMs);
 }
 
 // The client area once it differs from `before` and has settled; null when it

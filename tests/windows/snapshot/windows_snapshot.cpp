@@ -4,8 +4,8 @@
 //   windows_snapshot VELMINA_EXE OUT_PNG
 
 #include "deployed_program.h"
+#include "window_pictures.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -16,35 +16,13 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <set>
 
 namespace {
 
+using velmina::testing::colourCount;
+using velmina::testing::settledPicture;
+
 HWND mainWindow() { return velmina::testing::velminaMainWindow(); }
-
-// A client area the app has not drawn in yet has a handful of colours (black,
-// then the view's plain background); anti-aliased text brings many.
-int colourCount(const QImage &image)
-{
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return static_cast<int>(colours.size());
-}
-
-// Pixels, sampled as colourCount does, that differ between two grabs of one
-// size; a blinking caret changes a handful.
-int changedPixels(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int changed = 0;
-    for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2)
-            changed += a.pixel(x, y) != b.pixel(x, y);
-    return changed;
-}
 
 // The whole window, frame and title included; or its client area only, where
 // the app draws.
@@ -81,6 +59,8 @@ int main(int argc, char **argv)
     }
     const bool shown = QTest::qWaitFor([] { return mainWindow() && IsWindowVisible(mainWindow()); }, 90000);
     QImage image;
+    // A client area the app has not drawn in yet has a handful of colours
+    // (black, then the view's plain background); anti-aliased text brings many.
     const bool painted = shown && QTest::qWaitFor(
                                       [&] {
                                           return colourCount(grab(mainWindow(), true)) > 64;
@@ -89,22 +69,8 @@ int main(int argc, char **argv)
     // The first painted frames can still be the splash or a card on its way
     // in: the picture waits until two grabs half a second apart agree, but
     // for a caret's worth of pixels, and is taken anyway after 30 s.
-    if (painted) {
-        QImage last = grab(mainWindow(), true);
-        QElapsedTimer since;
-        since.start();
-        (void)QTest::qWaitFor(
-            [&] {
-                if (since.elapsed() < 500)
-                    return false;
-                since.restart();
-                QImage now = grab(mainWindow(), true);
-                const bool settled = changedPixels(last, now) < 200;
-                last = std::move(now);
-                return settled;
-            },
-            30000);
-    }
+    if (painted)
+        (void)settledPicture([] { return grab(mainWindow(), true); }, 500, 200, 30000);
     if (shown)
         image = grab(mainWindow());
     // What the frame holds, for a picture that shows less than expected.
