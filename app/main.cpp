@@ -21,7 +21,7 @@
 #include "ui/auth/sign_in_session.h"
 #include "startup/velmina_app.h"
 #include "services/app_update_service.h"
-#include "utils/open_link.h"
+#include "services/open_link.h"
 #include "theme/glass_look_settings.h"
 #include "services/desktop_commands.h"
 #include "services/notification_service.h"

@@ -18,7 +18,7 @@
 
 #include "api/http_transport.h"
 #include "api/result_map.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QDateTime>

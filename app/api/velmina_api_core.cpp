@@ -4,7 +4,7 @@
 
 #include "config/endpoint_manager.h"
 #include "l10n/tr.h"
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "storage/trusted_device_store.h"
 #include "utils/html_entities.h"
 

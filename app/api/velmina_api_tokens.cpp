@@ -2,7 +2,7 @@
 
 #include "api/velmina_api.h"
 
-#include "api/access_token.h"
+#include "models/access_token.h"
 
 #include <QtCore/QPointer>
 

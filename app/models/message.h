@@ -11,7 +11,7 @@
 
 #include "models/message_text_presentation.h"
 #include "models/user.h"
-#include "offline/local_delivery_state.h"
+#include "models/local_delivery_state.h"
 #include "utils/json.h"
 
 #include <memory>

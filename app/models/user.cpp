@@ -1,7 +1,7 @@
 #include "models/user.h"
 
 #include "config/site_hosts.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "models/record_json.h"
 #include "utils/html_entities.h"

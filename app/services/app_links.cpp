@@ -2,7 +2,7 @@
 
 #include "config/site_hosts.h"
 #include "models/message_markup.h"
-#include "utils/internal_profile_link.h"
+#include "config/internal_profile_link.h"
 #include "utils/windows_log.h"
 #include "utils/url_query.h"
 

@@ -1,6 +1,6 @@
 #include "startup/startup.h"
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>

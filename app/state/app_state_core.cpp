@@ -38,7 +38,7 @@
 #include "services/contact_book_sync.h"
 #include "storage/message_warm_cache.h"
 #include "storage/pending_upload_store.h"
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "storage/external_auth_pending_store.h"
 #include "storage/indexed_message_store.h"
 #include "storage/phone_device_secret.h"

@@ -1,6 +1,6 @@
 #include "storage/auth_token_record.h"
 
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "utils/json.h"
 
 namespace velmina {

@@ -1,7 +1,7 @@
 #include "theme/velmina_theme.h"
 
 #include "theme/color_utils.h"
-#include "utils/app_font_config.h"
+#include "config/app_font_config.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "theme/app_color_palette.h"
 #include "theme/text_style.h"
 #include "theme/velmina_colors.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "utils/clock.h"
 
 #include <QtCore/QMarginsF>

@@ -1,9 +1,9 @@
 // Texts the server or a user sends that the client reads: access tokens,
 // HTML-escaped names, server error texts, media paths and typed links.
 
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "utils/html_entities.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 #include "utils/presentable_error_text.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // server) and of stored token records. A record that decodes must encode and
 // decode back to itself.
 
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "storage/auth_token_record.h"
 
 #include <QtCore/QString>

@@ -7,7 +7,7 @@
 #include "models/channel_broadcast.h"
 #include "models/chat.h"
 #include "utils/clock.h"
-#include "utils/internal_profile_link.h"
+#include "config/internal_profile_link.h"
 
 #include "support/fuzz_support.h"
 

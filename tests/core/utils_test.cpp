@@ -1,4 +1,4 @@
-#include "utils/app_font_config.h"
+#include "config/app_font_config.h"
 #include "utils/app_paths.h"
 #include "utils/composer_shape.h"
 #include "support/test_support.h"

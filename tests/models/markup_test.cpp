@@ -1,6 +1,6 @@
 #include "model_test_support.h"
 #include "config/site_hosts.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 #include "models/message_markup.h"
 
 #include <gtest/gtest.h>

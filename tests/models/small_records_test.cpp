@@ -7,7 +7,7 @@
 #include "models/small_records.h"
 #include "models/sticker_shelf.h"
 #include "models/story.h"
-#include "offline/local_delivery_state.h"
+#include "models/local_delivery_state.h"
 #include "support/fake_clock.h"
 #include "utils/local_id_source.h"
 

@@ -2,7 +2,7 @@
 #include "support/test_support.h"
 #include "theme/glass_look_settings.h"
 #include "theme/theme_preferences.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>

@@ -12,7 +12,7 @@
 #include "models/builtin_chat_identity.h"
 #include "state/chats/chat_texts.h"
 #include "storage/indexed_message_store.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QUrl>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "state/chats/chats_state.h"
 #include "state/previews/message_previews.h"
 #include "utils/async.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QUrl>
 

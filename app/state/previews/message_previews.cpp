@@ -5,7 +5,7 @@
 #include "models/message_markup.h"
 #include "state/chats/chats_state.h"
 #include "state/previews/call_texts.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 #include "utils/text_rules.h"
 
 #include <QtCore/QRegularExpression>

@@ -16,7 +16,7 @@
 #include "storage/secure_storage.h"
 #include "storage/token_storage.h"
 #include "api/velmina_api.h"
-#include "utils/app_font_config.h"
+#include "config/app_font_config.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 

@@ -25,7 +25,7 @@
 #include "storage/native_offline_bridge.h"
 #include "services/contact_book_sync.h"
 #include "storage/message_warm_cache.h"
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "storage/auth_token_record.h"
 #include "storage/indexed_message_store.h"
 #include "storage/token_storage.h"

@@ -7,7 +7,7 @@
 #include "services/call_services.h"
 #include "storage/secure_storage.h"
 #include "state/wallpapers/chat_wallpapers.h"
-#include "utils/app_font_config.h"
+#include "config/app_font_config.h"
 #include "utils/async.h"
 #include "utils/storage_errors.h"
 

@@ -11,7 +11,7 @@
 // the record expects, and once.
 
 #include "state/state_area.h"
-#include "utils/open_link.h"
+#include "services/open_link.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QUrl>

@@ -6,7 +6,7 @@
 // of its states, an error line under it and an input cap without a counter.
 
 #include "theme/velmina_colors.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QMargins>
 #include <QtWidgets/QWidget>

@@ -3,7 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QVariantAnimation>

@@ -6,7 +6,7 @@
 #include "services/link_page_preview.h"
 #include "state/previews/call_texts.h"
 #include "theme/color_utils.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QUrl>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // opacities. The layouter turns them into rectangles.
 
 #include "ui/bubbles/bubble_facts.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 namespace velmina {
 

@@ -8,8 +8,8 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
-#include "utils/internal_profile_link.h"
-#include "utils/media_urls.h"
+#include "config/internal_profile_link.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>

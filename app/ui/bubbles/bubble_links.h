@@ -6,7 +6,7 @@
 // through `BubbleActions`, so tests and the chat screen supply their own.
 
 #include "utils/json.h"
-#include "utils/open_link.h"
+#include "services/open_link.h"
 
 #include <QtCore/QPoint>
 #include <QtCore/QObject>

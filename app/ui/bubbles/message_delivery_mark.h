@@ -5,7 +5,7 @@
 // check when delivered and a doubled one when read, in the shape and colour
 // the account chose.
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QString>
 #include <QtGui/QColor>

@@ -1,7 +1,7 @@
 #include "ui/chat/chat_list_data.h"
 
 #include "l10n/tr.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUrl>

@@ -2,7 +2,7 @@
 
 // The glyphs of the chat list, in one place.
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 namespace velmina::chatsIcons {
 

@@ -5,7 +5,7 @@
 #include "theme/theme_scope.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_surface.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QMouseEvent>

@@ -4,12 +4,12 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
-#include "utils/open_link.h"
+#include "services/open_link.h"
 #include "utils/windows_log.h"
 
 #include <QtCore/QEvent>

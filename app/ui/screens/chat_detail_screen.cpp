@@ -44,13 +44,13 @@
 #include "ui/widgets/composer_glyphs.h"
 #include "ui/widgets/message_text_field.h"
 #include "ui/widgets/smart_message_input.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QLocale>

@@ -3,7 +3,7 @@
 #include "config/performance_settings.h"
 #include "l10n/tr.h"
 #include "theme/velmina_colors.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QEasingCurve>

@@ -4,7 +4,7 @@
 // for the rail: equal items on glass, docked to the bottom edge or floating
 // as a pill.
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "utils/clock.h"
 
 #include <QtCore/QStringList>

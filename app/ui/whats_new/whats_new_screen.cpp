@@ -4,7 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/layout/screen_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"

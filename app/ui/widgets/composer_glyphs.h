@@ -2,7 +2,7 @@
 
 // The glyphs of the message input and the rows around it.
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 namespace velmina::composer_glyphs {
 

@@ -5,7 +5,7 @@
 // derived from the name. Bubbles, list rows and small widgets all paint it
 // through `paintInitialsAvatar`.
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>

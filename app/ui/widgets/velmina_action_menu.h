@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 #include "ui/widgets/menu_layout.h"
 
 #include <QtCore/QVariant>

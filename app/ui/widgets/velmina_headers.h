@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtWidgets/QWidget>
 

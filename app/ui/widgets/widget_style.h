@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/text_style.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtGui/QColor>
 

@@ -1,8 +1,7 @@
-// The pure parts of the REST client: error texts, path rules, token reading,
-// the HTML entity decoding of names.
+// The pure parts of the REST client: error texts, path rules, the HTML
+// entity decoding of names.
 
 #include "l10n/app_lang.h"
-#include "api/access_token.h"
 #include "api/velmina_api.h"
 #include "utils/html_entities.h"
 #include "utils/presentable_error_text.h"
@@ -28,12 +27,6 @@ HttpError failed(HttpErrorKind kind)
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QString jwt(const Json &payload)
-{
-    const QByteArray body = QByteArray::fromStdString(dumpJson(payload)).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + QString::fromLatin1(body) + QStringLiteral(".c2ln");
 }
 
 TEST(RequestErrorText, FirstMatchingRowWins)
@@ -239,27 +232,6 @@ TEST(ApiRetry, RetryableErrorsAndReplayableRequests)
     multipart.multipart = std::make_shared<MultipartForm>();
     multipart.markers.replayableBody = true;
     EXPECT_FALSE(canReplayRequest(multipart));
-}
-
-TEST(AccessToken, UserIdAndOwner)
-{
-    EXPECT_EQ(accessTokenUserId(jwt(Json{{"id", " u1 "}, {"sub", "u2"}})), QStringLiteral("u1"));
-    EXPECT_EQ(accessTokenUserId(jwt(Json{{"sub", "u2"}, {"userId", "u3"}})), QStringLiteral("u2"));
-    EXPECT_EQ(accessTokenUserId(jwt(Json{{"userId", 42}})), QStringLiteral("42"));
-    EXPECT_EQ(accessTokenUserId(jwt(Json::array({"u1"}))), std::nullopt);
-    EXPECT_EQ(accessTokenUserId(jwt(Json{{"id", "  "}})), std::nullopt);
-    EXPECT_EQ(accessTokenUserId(QStringLiteral("a.b")), std::nullopt);
-    EXPECT_EQ(accessTokenUserId(QStringLiteral("a.!!!.c")), std::nullopt);
-    EXPECT_EQ(accessTokenUserId(std::nullopt), std::nullopt);
-    // Standard alphabet with padding is read too.
-    const QString standard = QStringLiteral("h.") + QString::fromLatin1(QByteArray(R"({"id":"ü?>"})").toBase64()) + QStringLiteral(".s");
-    EXPECT_EQ(accessTokenUserId(standard), QString::fromUtf8("ü?>"));
-
-    EXPECT_TRUE(isTokenForUser(jwt(Json{{"id", "u1"}}), QStringLiteral("u1")));
-    EXPECT_FALSE(isTokenForUser(jwt(Json{{"id", "u1"}}), QStringLiteral("u2")));
-    EXPECT_FALSE(isTokenForUser(QStringLiteral("a.b.c"), QStringLiteral("u1")));
-    EXPECT_TRUE(isTokenForUser(QStringLiteral("opaque-token"), QStringLiteral("anyone")));
-    EXPECT_FALSE(isTokenForUser(QString(), QStringLiteral("u1")));
 }
 
 } // namespace

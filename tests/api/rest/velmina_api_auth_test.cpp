@@ -3,7 +3,7 @@
 
 #include "api_test_support.h"
 
-#include "api/access_token.h"
+#include "models/access_token.h"
 
 using namespace velmina;
 using namespace velmina::testing;

@@ -5,7 +5,7 @@
 #include "api_test_support.h"
 
 #include "config/preferences.h"
-#include "api/access_token.h"
+#include "models/access_token.h"
 #include "storage/trusted_device_store.h"
 
 #include <QtCore/QCryptographicHash>

@@ -3,7 +3,7 @@
 #include "config/preferences.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
-#include "utils/open_link.h"
+#include "services/open_link.h"
 #include "support/fake_clock.h"
 #include "support/test_server.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 
 #include "theme/color_utils.h"
 #include "theme/theme_scope.h"
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtGui/QPainter>
 

@@ -1,4 +1,4 @@
-#include "offline/local_delivery_state.h"
+#include "models/local_delivery_state.h"
 
 #include "utils/text_rules.h"
 

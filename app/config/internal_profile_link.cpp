@@ -1,4 +1,4 @@
-#include "utils/internal_profile_link.h"
+#include "config/internal_profile_link.h"
 
 #include "config/site_hosts.h"
 #include "utils/text_rules.h"

@@ -1,4 +1,4 @@
-#include "utils/open_link.h"
+#include "services/open_link.h"
 
 #include "config/site_hosts.h"
 #include "l10n/tr.h"

@@ -1,4 +1,4 @@
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include "config/site_hosts.h"
 

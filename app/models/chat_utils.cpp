@@ -1,4 +1,4 @@
-#include "utils/chat_utils.h"
+#include "models/chat_utils.h"
 
 #include "utils/text_rules.h"
 

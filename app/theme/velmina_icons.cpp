@@ -1,4 +1,4 @@
-#include "ui/icons/velmina_icons.h"
+#include "theme/velmina_icons.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>

@@ -1,4 +1,4 @@
-#include "utils/app_font_config.h"
+#include "config/app_font_config.h"
 
 #include "l10n/tr.h"
 

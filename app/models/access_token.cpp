@@ -1,4 +1,4 @@
-#include "api/access_token.h"
+#include "models/access_token.h"
 
 #include "utils/json.h"
 

@@ -1,4 +1,4 @@
-#include "utils/chat_member_search_index.h"
+#include "models/chat_member_search_index.h"
 
 #include "utils/text_rules.h"
 

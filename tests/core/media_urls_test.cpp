@@ -1,5 +1,5 @@
 #include "config/site_hosts.h"
-#include "utils/media_urls.h"
+#include "config/media_urls.h"
 
 #include <gtest/gtest.h>
 
