@@ -281,6 +281,18 @@ HttpTransport::HttpTransport(Clock &clock, QSslConfiguration ssl)
 
 HttpTransport::~HttpTransport() = default;
 
+QCoro::Task<std::optional<EndpointAnswer>> HttpTransport::getJson(QUrl url, Duration timeout)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = {{"accept", "application/json"}};
+    request.timeouts = {timeout, timeout, timeout};
+    HttpResult result = co_await send(std::move(request));
+    if (!result.isResponse())
+        co_return std::nullopt;
+    co_return EndpointAnswer{result.response().status, std::move(result.response().body)};
+}
+
 void HttpTransport::cancelAll()
 {
     // Aborting resumes the awaiting coroutine at once, and it may send again:

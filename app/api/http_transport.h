@@ -6,6 +6,7 @@
 // given to an https URL, trusting the system roots plus the configured extra
 // certificates, and never switches certificate checks off.
 
+#include "config/endpoint_transport.h"
 #include "utils/cancel_token.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -137,7 +138,8 @@ QSslConfiguration sslConfigurationFromEnvironment();
 // System roots plus the given certificates.
 QSslConfiguration sslConfigurationTrusting(const QList<QSslCertificate> &extra);
 
-class HttpTransport {
+// Also the endpoint list's transport: its GETs go out as plain requests.
+class HttpTransport : public EndpointTransport {
 public:
     explicit HttpTransport(Clock &clock, QSslConfiguration ssl = sslConfigurationFromEnvironment());
     ~HttpTransport();
@@ -146,11 +148,15 @@ public:
 
     void setSslConfiguration(const QSslConfiguration &ssl) { m_ssl = ssl; }
     const QSslConfiguration &sslConfiguration() const { return m_ssl; }
-    Clock &clock() const { return m_clock; }
+    Clock &clock() const override { return m_clock; }
 
     // Sends the request; never throws. A URL that is not https is refused
     // without a request (kind Other).
     QCoro::Task<HttpResult> send(HttpRequest request);
+
+    // A GET with "accept: application/json" and the time-out for each
+    // phase; none for an error of any kind.
+    QCoro::Task<std::optional<EndpointAnswer>> getJson(QUrl url, Duration timeout) override;
 
     // Ends every request under way with a Cancel error, so the coroutines
     // awaiting them unwind now rather than being left suspended when their

@@ -1,7 +1,6 @@
 #include "config/endpoint_manager.h"
 
 #include "config/preferences.h"
-#include "api/http_transport.h"
 
 #include <QtCore/QPointer>
 
@@ -14,21 +13,12 @@ const QString kPubkeyKey = QStringLiteral("vl_endpoints_pubkey_v1");
 const QString kVersionKey = QStringLiteral("vl_endpoints_version_v1");
 const QString kActiveKey = QStringLiteral("vl_endpoints_active_v1");
 
-constexpr HttpTimeouts kListTimeouts{std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(10)};
-constexpr HttpTimeouts kProbeTimeouts{std::chrono::seconds(4), std::chrono::seconds(4), std::chrono::seconds(4)};
-
-HttpRequest plainGet(const QString &url, const HttpTimeouts &timeouts)
-{
-    HttpRequest request;
-    request.url = QUrl(url, QUrl::StrictMode);
-    request.headers = {{"accept", "application/json"}};
-    request.timeouts = timeouts;
-    return request;
-}
+constexpr Duration kListTimeout = std::chrono::seconds(10);
+constexpr Duration kProbeTimeout = std::chrono::seconds(4);
 
 } // namespace
 
-EndpointManager::EndpointManager(QString defaultOrigin, HttpTransport &transport, Preferences *preferences,
+EndpointManager::EndpointManager(QString defaultOrigin, EndpointTransport &transport, Preferences *preferences,
                                  QObject *parent)
     : QObject(parent)
     , m_default(std::move(defaultOrigin))
@@ -89,13 +79,12 @@ QCoro::Task<> EndpointManager::refreshList()
 {
     QPointer<EndpointManager> self(this);
     const QString source = m_active;
-    const HttpResult result = co_await m_transport.send(plainGet(source + QStringLiteral("/api/client/endpoints"), kListTimeouts));
-    if (!self || !result.isResponse())
+    const auto answer = co_await m_transport.getJson(QUrl(source + QStringLiteral("/api/client/endpoints"), QUrl::StrictMode), kListTimeout);
+    if (!self || !answer)
         co_return;
-    const HttpResponse &response = result.response();
-    if (response.status < 200 || response.status > 299 || !response.body.is_object())
+    if (answer->status < 200 || answer->status > 299 || !answer->body.is_object())
         co_return;
-    verifyList(response.body, source);
+    verifyList(answer->body, source);
 }
 
 bool EndpointManager::verifyList(const Json &document, const QString &source)
@@ -125,10 +114,10 @@ QCoro::Task<std::optional<QString>> EndpointManager::probe()
     QPointer<EndpointManager> self(this);
     const QStringList candidates = m_origins;
     for (const QString &origin : candidates) {
-        const HttpResult result = co_await m_transport.send(plainGet(origin + QStringLiteral("/api/cluster/health"), kProbeTimeouts));
+        const auto answer = co_await m_transport.getJson(QUrl(origin + QStringLiteral("/api/cluster/health"), QUrl::StrictMode), kProbeTimeout);
         if (!self)
             co_return std::nullopt;
-        if (!result.isResponse() || result.response().status != 200)
+        if (!answer || answer->status != 200)
             continue;
         if (origin != m_active) {
             m_active = origin;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/endpoint_list.h"
+#include "config/endpoint_transport.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
 
@@ -13,7 +14,6 @@
 
 namespace velmina {
 
-class HttpTransport;
 class Preferences;
 
 // The origins the service can be reached at and the one in use. The list
@@ -27,9 +27,10 @@ public:
     static constexpr auto kFailureWindow = std::chrono::seconds(30);
 
     // `defaultOrigin`: the built-in origin (configuredDefaultOrigin() in the
-    // app; the test server's origin in tests). `preferences` may be null (no
-    // store: nothing is read or kept).
-    EndpointManager(QString defaultOrigin, HttpTransport &transport, Preferences *preferences,
+    // app; the test server's origin in tests). `transport`: the HTTP
+    // transport in the app. `preferences` may be null (no store: nothing is
+    // read or kept).
+    EndpointManager(QString defaultOrigin, EndpointTransport &transport, Preferences *preferences,
                     QObject *parent = nullptr);
 
     // VELMINA_API_ORIGIN from the environment when set, else the build's
@@ -70,7 +71,7 @@ private:
     void store(const QString &key, const Json &value);
 
     QString m_default;
-    HttpTransport &m_transport;
+    EndpointTransport &m_transport;
     Preferences *m_preferences;
     QString m_active;
     QStringList m_origins;
