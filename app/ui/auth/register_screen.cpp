@@ -7,7 +7,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/verify_email_screen.h"
+#include "ui/auth/verify_email_screen.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 

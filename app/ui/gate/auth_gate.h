@@ -9,7 +9,7 @@
 
 #include "platform/notification_center.h"
 #include "services/app_links.h"
-#include "startup/gate_session.h"
+#include "ui/gate/gate_session.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>

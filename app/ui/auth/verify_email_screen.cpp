@@ -1,4 +1,4 @@
-#include "ui/screens/verify_email_screen.h"
+#include "ui/auth/verify_email_screen.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"

@@ -1,4 +1,4 @@
-#include "startup/auth_gate.h"
+#include "ui/gate/auth_gate.h"
 #include "api/http_transport.h"
 #include "config/endpoint_manager.h"
 #include "offline/drafts/drafts_fakes.h"
@@ -13,7 +13,7 @@
 #include "startup/velmina_app.h"
 #include "ui/shell/chat_open_requests.h"
 #include "services/notification_service.h"
-#include "ui/screens/app_update_panel.h"
+#include "ui/gate/app_update_panel.h"
 
 #include "config/performance_settings.h"
 #include "config/preferences.h"
