@@ -1,4 +1,5 @@
 #include "ui/gate/auth_gate.h"
+#include "ui/gate/gate_prompts.h"
 #include "api/http_transport.h"
 #include "config/endpoint_manager.h"
 #include "offline/drafts/drafts_fakes.h"
@@ -258,7 +259,7 @@ protected:
     void quietPrompts(const QString &userId = QStringLiteral("u1"))
     {
         session.setupVersion = 1;
-        preferences.setString(AuthGate::changelogSeenKey(userId), QStringLiteral("1.3.3-261-windows"));
+        preferences.setString(GatePrompts::changelogSeenKey(userId), QStringLiteral("1.3.3-261-windows"));
     }
 
     Navigator &nav() { return *app->navigator(); }
