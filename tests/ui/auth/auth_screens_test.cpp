@@ -499,7 +499,7 @@ TEST_F(SignIn, ACheckedBoxStoresTheTrimmedEmailAndAnEmptySavedEmailIsNotRestored
     EXPECT_EQ(preferences.getString(LoginScreen::kSavedEmailKey), QStringLiteral("emma@velmina.test"));
 }
 
-TEST_F(SignIn, TheServersPrefixesOpenTheirPages)
+TEST_F(SignIn, TheServersNextStepsOpenTheirPages)
 {
     makeApp();
     LoginScreen *login = homeLogin();

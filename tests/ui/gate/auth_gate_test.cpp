@@ -174,14 +174,17 @@ public:
         : m_clock(clock)
     {
     }
-    QCoro::Task<std::optional<QString>> login(QString, QString, bool, IsCurrent) override { co_return QString(); }
-    QCoro::Task<std::optional<QString>> registerAccount(QString, QString, QString, bool, IsCurrent) override
+    QCoro::Task<SignInOutcome> login(QString, QString, bool, IsCurrent) override
     {
-        co_return QString();
+        co_return SignInOutcome::error(QString());
     }
-    QCoro::Task<std::optional<QString>> verifyEmailCode(QString, QString, bool, IsCurrent) override
+    QCoro::Task<SignInOutcome> registerAccount(QString, QString, QString, bool, IsCurrent) override
     {
-        co_return QString();
+        co_return SignInOutcome::error(QString());
+    }
+    QCoro::Task<SignInOutcome> verifyEmailCode(QString, QString, bool, IsCurrent) override
+    {
+        co_return SignInOutcome::error(QString());
     }
     QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json, IsCurrent, bool) override { co_return QString(); }
     std::optional<Json> pendingLoginChallenge() const override { return std::nullopt; }
