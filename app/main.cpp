@@ -17,7 +17,7 @@
 #include "state/notifications/message_notifications.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
-#include "startup/gate_session.h"
+#include "ui/gate/gate_session.h"
 #include "ui/auth/sign_in_session.h"
 #include "startup/velmina_app.h"
 #include "services/app_update_service.h"

@@ -12,7 +12,7 @@
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/app_update_panel.h"
+#include "ui/gate/app_update_panel.h"
 #include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/chat_open_requests.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/auth_gate.h"
+#include "ui/gate/auth_gate.h"
 #include "theme/media_settings.h"
 
 #include <QtCore/QPointer>

@@ -12,6 +12,7 @@
 #include "api/result_map.h"
 #include "models/user.h"
 #include "services/media_session_scope.h"
+#include "state/session/sign_in_outcome.h"
 #include "api/velmina_socket.h"
 #include "utils/app_paths.h"
 #include "utils/clock.h"
@@ -382,18 +383,19 @@ public:
     // Phone lookups over this state's client; a new one for every use.
     std::unique_ptr<PhoneIdentityApi> makePhoneIdentityApi();
 
-    // ---- sign-in flows (app_state_sign_in.cpp). Absent: signed in (or
-    // done); "security:<challenge id>", "2fa:<user id>", "verify:<e-mail>";
-    // any other text is an error to show. `isCurrent` answers whether the
-    // screen still wants the result.
+    // ---- sign-in flows (app_state_sign_in.cpp). Each ends in a
+    // `SignInOutcome`: signed in, the step it asks for next, or an error
+    // text to show. `isCurrent` answers whether the screen still wants the
+    // result.
     using IsCurrent = std::function<bool()>;
-    QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount, IsCurrent isCurrent);
-    QCoro::Task<std::optional<QString>> registerAccount(QString username, QString email, QString password,
-                                                        bool addingAccount, IsCurrent isCurrent);
-    QCoro::Task<std::optional<QString>> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
-                                                           IsCurrent isCurrent);
-    QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
-                                                        IsCurrent isCurrent);
+    QCoro::Task<SignInOutcome> login(QString email, QString password, bool addingAccount, IsCurrent isCurrent);
+    QCoro::Task<SignInOutcome> registerAccount(QString username, QString email, QString password, bool addingAccount,
+                                               IsCurrent isCurrent);
+    QCoro::Task<SignInOutcome> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
+                                                  IsCurrent isCurrent);
+    QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount, IsCurrent isCurrent);
+    // Absent: done (this device is signed out); "security:<challenge id>"
+    // when the server asks for a login challenge next; else an error text.
     QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
     // Maps: "error" (absent when done) and "tokenId", "challenge",
     // "signature", "expiresIn" / "status", "ttl".

@@ -16,7 +16,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
-#include "startup/auth_gate.h"
+#include "ui/gate/auth_gate.h"
 #include "startup/velmina_app.h"
 #include "support/test_server.h"
 #include "support/test_support.h"

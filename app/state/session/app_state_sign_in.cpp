@@ -1,9 +1,10 @@
 // The sign-in roads: password, registration, two-factor code, e-mail code,
 // password reset and the QR code. Each asks the server, decides what the
-// screen does next and hands a signed-in answer to the activation. A
-// refusal is a text for the screen, never an exception; an answer that
-// arrives after the screen went away, after a later attempt began or after
-// an account change applies nothing and reads "Вход отменён".
+// screen does next (a `SignInOutcome`) and hands a signed-in answer to the
+// activation. A refusal is an error outcome whose text the screen shows,
+// never an exception; an answer that arrives after the screen went away,
+// after a later attempt began or after an account change applies nothing
+// and reads "Вход отменён".
 
 #include "state/app_state.h"
 
@@ -106,7 +107,7 @@ std::optional<QString> AppState::limitText(const QString &userId, bool addingAcc
     return l10n::trFormat("Можно добавить не более {0} аккаунтов", {kMaxSavedAccounts});
 }
 
-QCoro::Task<std::optional<QString>> AppState::login(QString email, QString password, bool addingAccount,
+QCoro::Task<SignInOutcome> AppState::login(QString email, QString password, bool addingAccount,
                                                     IsCurrent isCurrent)
 {
     const qint64 generation = m_sessionGeneration;
@@ -116,51 +117,52 @@ QCoro::Task<std::optional<QString>> AppState::login(QString email, QString passw
     QCoro::Task<ResultMap> call = m_api->login(address, password);
     const ResultMap answer = co_await std::move(call);
     if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
-        co_return cancelledText();
+        co_return SignInOutcome::error(cancelledText());
     const Json &body = answer.json();
     if (readFlag(body, {"requireLoginChallenge"})) {
         m_loginChallenge = body;
-        co_return QStringLiteral("security:") + readText(body, {"challengeId"});
+        co_return SignInOutcome::securityCheck(readText(body, {"challengeId"}));
     }
     if (readFlag(body, {"require2FA"})) {
         const QString userId = readText(body, {"userId"});
         if (const auto limit = limitText(userId, addingAccount))
-            co_return limit;
-        co_return QStringLiteral("2fa:") + userId;
+            co_return SignInOutcome::error(*limit);
+        co_return SignInOutcome::twoFactor(userId);
     }
     if (readFlag(body, {"requireVerification"}))
-        co_return QStringLiteral("verify:") + readOptionalText(body, {"email"}).value_or(address);
+        co_return SignInOutcome::verifyEmail(readOptionalText(body, {"email"}).value_or(address));
     const std::optional<QString> token = tokenOf(body);
     if (!answer.success() || !token)
-        co_return readOptionalText(body, {"error"}).value_or(QStringLiteral("Login failed"));
+        co_return SignInOutcome::error(readOptionalText(body, {"error"}).value_or(QStringLiteral("Login failed")));
     const Json *userJson = field(body, "user");
     UserPtr user = userJson ? User::fromAny(*userJson) : nullptr;
     if (!user)
-        co_return QStringLiteral("Invalid user data");
+        co_return SignInOutcome::error(QStringLiteral("Invalid user data"));
     if (const auto limit = limitText(user->id, addingAccount))
-        co_return limit;
+        co_return SignInOutcome::error(*limit);
     // A failed activation reaches the screen as a failure of this call.
     QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
     co_await std::move(activation);
-    co_return std::nullopt;
+    co_return SignInOutcome::signedIn();
 }
 
-QCoro::Task<std::optional<QString>> AppState::registerAccount(QString username, QString email, QString password,
+QCoro::Task<SignInOutcome> AppState::registerAccount(QString username, QString email, QString password,
                                                               bool addingAccount, IsCurrent isCurrent)
 {
     const qint64 generation = m_sessionGeneration;
     const qint64 attempt = ++m_signInAttempt;
     const std::weak_ptr<bool> alive = m_alive;
     if (addingAccount && !canAddAccount())
-        co_return l10n::trFormat("Можно добавить не более {0} аккаунтов", {kMaxSavedAccounts});
+        co_return SignInOutcome::error(
+            l10n::trFormat("Можно добавить не более {0} аккаунтов", {kMaxSavedAccounts}));
     const QString address = email.trimmed();
     QCoro::Task<ResultMap> call = m_api->registerAccount(address, password, username.trimmed());
     const ResultMap answer = co_await std::move(call);
     if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
-        co_return cancelledText();
+        co_return SignInOutcome::error(cancelledText());
     const Json &body = answer.json();
     if (readFlag(body, {"requireVerification"}))
-        co_return QStringLiteral("verify:") + readOptionalText(body, {"email"}).value_or(address);
+        co_return SignInOutcome::verifyEmail(readOptionalText(body, {"email"}).value_or(address));
     const std::optional<QString> token = tokenOf(body);
     if (answer.success() && token) {
         const Json *userJson = field(body, "user");
@@ -168,12 +170,12 @@ QCoro::Task<std::optional<QString>> AppState::registerAccount(QString username, 
             QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
             co_await std::move(activation);
         }
-        co_return std::nullopt;
+        co_return SignInOutcome::signedIn();
     }
-    co_return readOptionalText(body, {"error"}).value_or(QStringLiteral("Registration failed"));
+    co_return SignInOutcome::error(readOptionalText(body, {"error"}).value_or(QStringLiteral("Registration failed")));
 }
 
-QCoro::Task<std::optional<QString>> AppState::loginWithTwoFactor(QString userId, QString code, bool addingAccount,
+QCoro::Task<SignInOutcome> AppState::loginWithTwoFactor(QString userId, QString code, bool addingAccount,
                                                                  IsCurrent isCurrent)
 {
     const qint64 generation = m_sessionGeneration;
@@ -184,44 +186,44 @@ QCoro::Task<std::optional<QString>> AppState::loginWithTwoFactor(QString userId,
         QCoro::Task<ResultMap> call = m_api->loginTwoFactor(userId, code);
         const ResultMap answer = co_await std::move(call);
         if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
-            co_return cancelledText();
+            co_return SignInOutcome::error(cancelledText());
         const Json &body = answer.json();
         const std::optional<QString> token = tokenOf(body);
         const Json *userJson = field(body, "user");
         if (answer.success() && token && userJson) {
             UserPtr user = User::fromAny(*userJson);
             if (!user)
-                co_return l10n::tr("Неверный формат пользователя от сервера");
+                co_return SignInOutcome::error(l10n::tr("Неверный формат пользователя от сервера"));
             if (const auto limit = limitText(user->id, addingAccount))
-                co_return limit;
+                co_return SignInOutcome::error(*limit);
             QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(body));
             co_await std::move(activation);
-            co_return std::nullopt;
+            co_return SignInOutcome::signedIn();
         }
-        co_return readOptionalText(body, {"error"}).value_or(l10n::tr("Неверный код"));
+        co_return SignInOutcome::error(readOptionalText(body, {"error"}).value_or(l10n::tr("Неверный код")));
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return failureText(failure, retryText());
+    co_return SignInOutcome::error(failureText(failure, retryText()));
 }
 
-QCoro::Task<std::optional<QString>> AppState::verifyEmailCode(QString email, QString code, bool addingAccount,
+QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code, bool addingAccount,
                                                               IsCurrent isCurrent)
 {
     const qint64 generation = m_sessionGeneration;
     const qint64 attempt = ++m_signInAttempt;
     const std::weak_ptr<bool> alive = m_alive;
     notifyListeners();
-    std::optional<QString> outcome;
+    SignInOutcome outcome;
     std::exception_ptr failure;
     try {
         Json request{{"email", toStd(email)}, {"code", toStd(code)}, {"authFlowVersion", 2}};
         QCoro::Task<HttpResult> call = m_api->postJson(QStringLiteral("/auth/verify-code"), std::move(request));
         const HttpResult result = co_await std::move(call);
         if (alive.expired())
-            co_return cancelledText();
+            co_return SignInOutcome::error(cancelledText());
         if (!isSameSession(generation, attempt, isCurrent)) {
-            outcome = cancelledText();
+            outcome = SignInOutcome::error(cancelledText());
         } else if (const std::optional<Json> body = okBody(result)) {
             const std::optional<QString> token = [&]() -> std::optional<QString> {
                 const Json *value = field(*body, {"accessToken", "token", "authToken"});
@@ -235,35 +237,36 @@ QCoro::Task<std::optional<QString>> AppState::verifyEmailCode(QString email, QSt
                 userJson = &*body;
             if (readFlag(*body, {"requireLoginChallenge"})) {
                 m_loginChallenge = *body;
-                outcome = QStringLiteral("security:") + readText(*body, {"challengeId"});
+                outcome = SignInOutcome::securityCheck(readText(*body, {"challengeId"}));
             } else if (token && userJson->is_object()) {
                 UserPtr user = User::fromJson(*userJson);
                 if (!user) {
-                    outcome = l10n::tr("Неверный формат пользователя от сервера");
+                    outcome = SignInOutcome::error(l10n::tr("Неверный формат пользователя от сервера"));
                 } else if (const auto limit = limitText(user->id, addingAccount)) {
-                    outcome = limit;
+                    outcome = SignInOutcome::error(*limit);
                 } else {
                     QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(*body));
                     co_await std::move(activation);
                     if (alive.expired())
-                        co_return std::nullopt;
+                        co_return SignInOutcome::signedIn();
                     QCoro::Task<> accountData = loadAccountData();
                     co_await std::move(accountData);
                 }
             }
             // Without a token the address is confirmed and nobody is signed in.
         } else if (isTransportFailure(result)) {
-            outcome = describeRequestError(result.error(), retryText());
+            outcome = SignInOutcome::error(describeRequestError(result.error(), retryText()));
         } else {
-            outcome = refusalText(result).value_or(l10n::tr("Ошибка верификации"));
+            outcome = SignInOutcome::error(
+                refusalText(result).value_or(l10n::tr("Ошибка верификации")));
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (alive.expired())
-        co_return cancelledText();
+        co_return SignInOutcome::error(cancelledText());
     if (failure)
-        outcome = failureText(failure, retryText());
+        outcome = SignInOutcome::error(failureText(failure, retryText()));
     notifyListeners();
     co_return outcome;
 }

@@ -8,7 +8,7 @@
 #include "ui/auth/register_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/verify_email_screen.h"
+#include "ui/auth/verify_email_screen.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
@@ -391,14 +391,16 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
     QPointer<QWidget> guarded(self.data());
     try {
         auto call = session.login(email, password, adding, [guarded] { return isShownAndCurrent(guarded); });
-        const std::optional<QString> result = co_await std::move(call);
+        const SignInOutcome result = co_await std::move(call);
         if (!self)
             co_return;
-        if (!result) {
+        switch (result.kind) {
+        case SignInOutcome::Kind::SignedIn:
             self->storeRememberedEmail(email);
             if (adding)
                 self->popWithTrue();
-        } else if (result->startsWith(QLatin1String("security:"))) {
+            break;
+        case SignInOutcome::Kind::SecurityCheck: {
             auto challenge = runLoginChallenge(self, session, email, adding);
             const LoginChallengeResult outcome = co_await std::move(challenge);
             if (self && outcome.outcome == LoginChallengeResult::Failed) {
@@ -408,18 +410,25 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
                 if (adding)
                     self->popWithTrue();
             }
-        } else if (result->startsWith(QLatin1String("2fa:"))) {
+            break;
+        }
+        case SignInOutcome::Kind::TwoFactor: {
             QWidget *page = makeLaterSignInPage(QStringLiteral("TwoFactorScreen"),
                                                 l10n::tr(QStringLiteral("Двухфакторная аутентификация")));
-            page->setProperty("userId", result->mid(4));
+            page->setProperty("userId", result.detail);
             page->setProperty("addingAccount", adding);
             self->push(page, QStringLiteral("TwoFactorScreen"));
-        } else if (result->startsWith(QLatin1String("verify:"))) {
-            auto waiting = pushAndWait(self, new VerifyEmailScreen(session, result->mid(7), adding),
+            break;
+        }
+        case SignInOutcome::Kind::VerifyEmail: {
+            auto waiting = pushAndWait(self, new VerifyEmailScreen(session, result.detail, adding),
                                        QStringLiteral("VerifyEmailScreen"));
             co_await std::move(waiting);
-        } else {
-            self->setError(*result);
+            break;
+        }
+        case SignInOutcome::Kind::Error:
+            self->setError(result.detail);
+            break;
         }
     } catch (...) {
         if (self)

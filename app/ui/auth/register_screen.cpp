@@ -7,7 +7,7 @@
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/verify_email_screen.h"
+#include "ui/auth/verify_email_screen.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
@@ -226,19 +226,20 @@ QCoro::Task<> RegisterScreen::run(QPointer<RegisterScreen> self)
         auto call = session.registerAccount(self->m_name->text().trimmed(), self->m_email->text().trimmed(),
                                             self->m_password->text(), adding,
                                             [guarded] { return isShownAndCurrent(guarded); });
-        const std::optional<QString> result = co_await std::move(call);
+        const SignInOutcome result = co_await std::move(call);
         if (!self)
             co_return;
         Navigator *navigator = Navigator::of(self);
-        if (!result) {
+        if (result.kind == SignInOutcome::Kind::SignedIn) {
             if (adding && navigator)
                 navigator->popUntil(QStringLiteral("/accounts"));
-        } else if (result->startsWith(QLatin1String("verify:"))) {
+        } else if (result.kind == SignInOutcome::Kind::VerifyEmail) {
             if (navigator)
-                spawnDetached(ignoreResult(navigator->replace(new VerifyEmailScreen(session, result->mid(7), adding),
+                spawnDetached(ignoreResult(navigator->replace(new VerifyEmailScreen(session, result.detail, adding),
                                                               QStringLiteral("VerifyEmailScreen"))));
         } else {
-            self->setError(*result);
+            // A registration asks for no other step; anything else is shown.
+            self->setError(result.detail);
         }
     } catch (...) {
         if (self)

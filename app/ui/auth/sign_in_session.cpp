@@ -6,14 +6,14 @@
 
 namespace velmina {
 
-QCoro::Task<std::optional<QString>> AppStateSignInSession::login(QString email, QString password, bool addingAccount,
+QCoro::Task<SignInOutcome> AppStateSignInSession::login(QString email, QString password, bool addingAccount,
                                                                  IsCurrent isCurrent)
 {
     auto call = m_state.login(std::move(email), std::move(password), addingAccount, std::move(isCurrent));
     co_return co_await std::move(call);
 }
 
-QCoro::Task<std::optional<QString>> AppStateSignInSession::registerAccount(QString name, QString email,
+QCoro::Task<SignInOutcome> AppStateSignInSession::registerAccount(QString name, QString email,
                                                                            QString password, bool addingAccount,
                                                                            IsCurrent isCurrent)
 {
@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QString>> AppStateSignInSession::registerAccount(QStri
     co_return co_await std::move(call);
 }
 
-QCoro::Task<std::optional<QString>> AppStateSignInSession::verifyEmailCode(QString email, QString code,
+QCoro::Task<SignInOutcome> AppStateSignInSession::verifyEmailCode(QString email, QString code,
                                                                            bool addingAccount, IsCurrent isCurrent)
 {
     auto call = m_state.verifyEmailCode(std::move(email), std::move(code), addingAccount, std::move(isCurrent));

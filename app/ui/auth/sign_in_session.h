@@ -5,6 +5,7 @@
 // stand-in. The screens never keep tokens: a completed sign-in is a session
 // the state activates.
 
+#include "state/session/sign_in_outcome.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -24,18 +25,18 @@ class SignInSession {
 public:
     virtual ~SignInSession() = default;
 
-    // Absent: signed in; else "security:…", "2fa:…", "verify:…" or an error
-    // text. `isCurrent` says whether the screen still wants the answer.
+    // How the attempt ended (`SignInOutcome`); `isCurrent` says whether the
+    // screen still wants the answer.
     using IsCurrent = std::function<bool()>;
-    virtual QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount,
+    virtual QCoro::Task<SignInOutcome> login(QString email, QString password, bool addingAccount,
                                                       IsCurrent isCurrent) = 0;
-    virtual QCoro::Task<std::optional<QString>> registerAccount(QString name, QString email, QString password,
+    virtual QCoro::Task<SignInOutcome> registerAccount(QString name, QString email, QString password,
                                                                 bool addingAccount, IsCurrent isCurrent) = 0;
-    virtual QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
+    virtual QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount,
                                                                 IsCurrent isCurrent) = 0;
     virtual QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                                      bool addingAccount) = 0;
-    // The server's answer kept with the last "security:" result.
+    // The server's answer kept with the last login challenge outcome.
     virtual std::optional<Json> pendingLoginChallenge() const = 0;
     virtual std::optional<QString> sessionToken() const = 0;
 
@@ -60,11 +61,11 @@ public:
     {
     }
 
-    QCoro::Task<std::optional<QString>> login(QString email, QString password, bool addingAccount,
+    QCoro::Task<SignInOutcome> login(QString email, QString password, bool addingAccount,
                                               IsCurrent isCurrent) override;
-    QCoro::Task<std::optional<QString>> registerAccount(QString name, QString email, QString password,
+    QCoro::Task<SignInOutcome> registerAccount(QString name, QString email, QString password,
                                                         bool addingAccount, IsCurrent isCurrent) override;
-    QCoro::Task<std::optional<QString>> verifyEmailCode(QString email, QString code, bool addingAccount,
+    QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount,
                                                         IsCurrent isCurrent) override;
     QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                              bool addingAccount) override;

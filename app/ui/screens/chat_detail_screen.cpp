@@ -34,7 +34,7 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/administrative_ban_notice.h"
+#include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
 #include "offline/undo_send_queue.h"
 #include "state/sending/slow_mode.h"

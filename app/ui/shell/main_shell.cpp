@@ -17,8 +17,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/screens/chat_detail_screen.h"
-#include "ui/screens/placeholder_screen.h"
-#include "ui/screens/shell_tabs.h"
+#include "ui/layout/placeholder_screen.h"
+#include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "utils/async.h"
 

@@ -1,4 +1,4 @@
-#include "ui/screens/app_update_panel.h"
+#include "ui/gate/app_update_panel.h"
 
 #include "config/preferences.h"
 #include "theme/media_settings.h"

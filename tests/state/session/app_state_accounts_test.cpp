@@ -41,7 +41,7 @@ protected:
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
     }
 
-    std::optional<QString> login(const QString &userId, bool adding = false, const QString &password = kPassword)
+    SignInOutcome login(const QString &userId, bool adding = false, const QString &password = kPassword)
     {
         return runTask(state->login(mailOf(userId), password, adding, [] { return true; }));
     }
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(AccountsTest, PasswordSignInActivatesAndStoresTheAccount)
 {
-    EXPECT_EQ(login(kAnna), std::nullopt);
+    EXPECT_EQ(login(kAnna), SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
     ASSERT_TRUE(state->sessionToken());
     EXPECT_EQ(state->api().accessToken(), state->sessionToken());
@@ -129,85 +129,87 @@ TEST_F(AccountsTest, SignInAnswersBecomeTheScreensTexts)
         const char *name;
         Json flags;
         QString password;
-        QString expected; // "{id}" stands for the user id
+        SignInOutcome expected; // "{id}" stands for the user id
     } cases[] = {
-        {"wrong password", Json::object(), QStringLiteral("nope-nope"), QStringLiteral("Неверный логин или пароль")},
-        {"two-factor", Json{{"twoFactorEnabled", true}}, kPassword, QStringLiteral("2fa:{id}")},
-        {"unconfirmed", Json{{"emailVerified", false}}, kPassword, QStringLiteral("verify:dmitry@velmina.test")},
+        {"wrong password", Json::object(), QStringLiteral("nope-nope"),
+         SignInOutcome::error(QStringLiteral("Неверный логин или пароль"))},
+        {"two-factor", Json{{"twoFactorEnabled", true}}, kPassword, SignInOutcome::twoFactor(QStringLiteral("{id}"))},
+        {"unconfirmed", Json{{"emailVerified", false}}, kPassword,
+         SignInOutcome::verifyEmail(QStringLiteral("dmitry@velmina.test"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         flags(kDmitry, c.flags);
-        QString expected = c.expected;
-        expected.replace(QStringLiteral("{id}"), kDmitry);
+        SignInOutcome expected = c.expected;
+        expected.detail.replace(QStringLiteral("{id}"), kDmitry);
         EXPECT_EQ(login(kDmitry, false, c.password), expected);
         EXPECT_FALSE(state->sessionToken());
     }
 
     control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
     flags(kDmitry, Json{{"loginChallenge", true}});
-    const std::optional<QString> challenged = login(kDmitry);
-    ASSERT_TRUE(challenged && challenged->startsWith(QStringLiteral("security:")));
+    const SignInOutcome challenged = login(kDmitry);
+    ASSERT_EQ(challenged.kind, SignInOutcome::Kind::SecurityCheck);
     ASSERT_TRUE(state->loginChallenge());
-    EXPECT_EQ(QStringLiteral("security:") + readText(*state->loginChallenge(), {"challengeId"}), *challenged);
+    EXPECT_EQ(SignInOutcome::securityCheck(readText(*state->loginChallenge(), {"challengeId"})), challenged);
 }
 
 TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
 {
-    std::optional<std::optional<QString>> first;
-    std::optional<std::optional<QString>> second;
-    auto keep = [](QCoro::Task<std::optional<QString>> task, std::optional<std::optional<QString>> &into) -> QCoro::Task<> {
+    std::optional<SignInOutcome> first;
+    std::optional<SignInOutcome> second;
+    auto keep = [](QCoro::Task<SignInOutcome> task, std::optional<SignInOutcome> &into) -> QCoro::Task<> {
         into = co_await std::move(task);
     };
     spawnDetached(keep(state->login(mailOf(kAnna), kPassword, false, [] { return true; }), first));
     spawnDetached(keep(state->login(mailOf(kBoris), kPassword, false, [] { return true; }), second));
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
-    EXPECT_EQ(*first, l10n::tr("Вход отменён"));
-    EXPECT_EQ(*second, std::nullopt);
+    EXPECT_EQ(*first, SignInOutcome::error(l10n::tr("Вход отменён")));
+    EXPECT_EQ(*second, SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kBoris);
     EXPECT_EQ(savedIds(), QStringList{kBoris});
 
     // A screen that went away gets the same answer and nothing applied.
     EXPECT_EQ(runTask(state->login(mailOf(kAnna), kPassword, true, [] { return false; })),
-              l10n::tr("Вход отменён"));
+              SignInOutcome::error(l10n::tr("Вход отменён")));
     EXPECT_EQ(state->currentUserId(), kBoris);
 }
 
 TEST_F(AccountsTest, TwoFactorCodeSignsIn)
 {
     flags(kAnna, Json{{"twoFactorEnabled", true}});
-    ASSERT_EQ(login(kAnna), QStringLiteral("2fa:") + kAnna);
+    ASSERT_EQ(login(kAnna), SignInOutcome::twoFactor(kAnna));
     EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, QStringLiteral("000000x"), false, [] { return true; })),
-              QStringLiteral("Неверный код"));
-    ASSERT_EQ(login(kAnna), QStringLiteral("2fa:") + kAnna); // a fresh code
+              SignInOutcome::error(QStringLiteral("Неверный код")));
+    ASSERT_EQ(login(kAnna), SignInOutcome::twoFactor(kAnna)); // a fresh code
     EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, codeOf(kAnna, "login2fa"), false, [] { return true; })),
-              std::nullopt);
+              SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
 }
 
 TEST_F(AccountsTest, EmailCodeConfirmsAndSignsIn)
 {
     flags(kEmma, Json{{"emailVerified", false}});
-    ASSERT_EQ(login(kEmma), QStringLiteral("verify:emma@velmina.test"));
+    ASSERT_EQ(login(kEmma), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
     EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), QStringLiteral("999999x"), false, [] { return true; })),
-              QStringLiteral("Неверный или просроченный код"));
-    ASSERT_EQ(login(kEmma), QStringLiteral("verify:emma@velmina.test"));
+              SignInOutcome::error(QStringLiteral("Неверный или просроченный код")));
+    ASSERT_EQ(login(kEmma), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
     EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), false,
                                              [] { return true; })),
-              std::nullopt);
+              SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kEmma);
 }
 
 TEST_F(AccountsTest, ConfirmedCodeWithoutTokenLeavesTheSessionAlone)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     const std::optional<QString> token = state->sessionToken();
     flags(kEmma, Json{{"emailVerified", false}, {"verifyWithoutSignIn", true}});
-    ASSERT_EQ(login(kEmma, true), QStringLiteral("verify:emma@velmina.test"));
+    ASSERT_EQ(login(kEmma, true), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
     EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), true,
                                              [] { return true; })),
-              std::nullopt);
+              SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_EQ(state->sessionToken(), token);
 }
@@ -222,19 +224,20 @@ TEST_F(AccountsTest, AccountLimitOfFive)
     }
     AppStateTestAccess::saveAccount(*state, kAnna, tokenFor(kAnna));
     const QString limit = l10n::trFormat("Можно добавить не более {0} аккаунтов", {5});
-    EXPECT_EQ(login(kBoris, true), limit);
+    EXPECT_EQ(login(kBoris, true), SignInOutcome::error(limit));
     EXPECT_FALSE(state->sessionToken());
 
     flags(kBoris, Json{{"twoFactorEnabled", true}});
-    EXPECT_EQ(login(kBoris, true), limit); // not "2fa:" when the account could not be kept
+    // Not a two-factor step when the account could not be kept.
+    EXPECT_EQ(login(kBoris, true), SignInOutcome::error(limit));
 
     EXPECT_EQ(runTask(state->registerAccount(QStringLiteral("Новый"), QStringLiteral("new@velmina.test"), kPassword,
                                              true, [] { return true; })),
-              limit);
+              SignInOutcome::error(limit));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/auth/register")), 0);
 
     // One of the five signs in again.
-    EXPECT_EQ(login(kAnna, true), std::nullopt);
+    EXPECT_EQ(login(kAnna, true), SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_EQ(state->savedAccounts().size(), 5u);
 }
@@ -277,7 +280,7 @@ TEST_F(AccountsTest, QrClaimWithoutTheCookieIsRefused)
 
 TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
     const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
     flags(kAnna, Json{{"loginChallenge", true}});
@@ -291,8 +294,8 @@ TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
 
 TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
-    ASSERT_EQ(login(kBoris, true), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
     EXPECT_EQ(savedIds(), (QStringList{kAnna, kBoris}));
     const std::vector<Json> display = state->savedAccountsForDisplay();
     ASSERT_EQ(display.size(), 2u);
@@ -321,7 +324,7 @@ TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
 
 TEST_F(AccountsTest, ReactivationKeepsOrDropsTheAccountState)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     const QString token = *state->sessionToken();
     const auto keepOne = [&] {
         state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("c1")}));
@@ -343,9 +346,9 @@ TEST_F(AccountsTest, SignOutSwitchesToTheFirstRemainingThenEndsClean)
 {
     WindowsLog::resetForTest();
     WindowsLog::init(dataDir.path() + QStringLiteral("/logs"), clock);
-    ASSERT_EQ(login(kAnna), std::nullopt);
-    ASSERT_EQ(login(kBoris, true), std::nullopt);
-    ASSERT_EQ(login(kDmitry, true), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kDmitry, true), SignInOutcome::signedIn());
     ASSERT_EQ(runTask(state->switchAccount(kBoris)), std::nullopt);
     QStringList secrets;
     for (const auto &[id, account] : state->savedAccounts()) {
@@ -377,8 +380,8 @@ TEST_F(AccountsTest, SignOutSwitchesToTheFirstRemainingThenEndsClean)
 
 TEST_F(AccountsTest, SignOutWithoutAnswerEndsAfterEightSecondsAndKeepsTheNextAccount)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
-    ASSERT_EQ(login(kBoris, true), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/auth/logout"}, {"stallMs", 1500}});
     bool done = false;
     spawnDetached(markDone(state->logout(), done));
@@ -392,7 +395,7 @@ TEST_F(AccountsTest, SignOutWithoutAnswerEndsAfterEightSecondsAndKeepsTheNextAcc
 
 TEST_F(AccountsTest, RemovingTheOnlyAccountSignsOut)
 {
-    ASSERT_EQ(login(kAnna), std::nullopt);
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     settle(state->removeSavedAccount(kAnna));
     EXPECT_FALSE(state->sessionToken());
     EXPECT_TRUE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));

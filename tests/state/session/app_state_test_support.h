@@ -26,6 +26,13 @@
 
 namespace velmina {
 
+// Outcomes read as their kind and detail in a failed expectation.
+inline void PrintTo(const SignInOutcome &outcome, std::ostream *out)
+{
+    static const char *const kinds[] = {"SignedIn", "SecurityCheck", "TwoFactor", "VerifyEmail", "Error"};
+    *out << kinds[static_cast<int>(outcome.kind)] << "(\"" << outcome.detail.toStdString() << "\")";
+}
+
 class AppStateTestAccess {
 public:
     static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsArea->m_lastLoadAt = micros; }

@@ -16,9 +16,9 @@
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/session_restore_gate.h"
-#include "ui/screens/splash_screen.h"
-#include "ui/screens/verify_email_screen.h"
+#include "ui/gate/session_restore_gate.h"
+#include "ui/gate/splash_screen.h"
+#include "ui/auth/verify_email_screen.h"
 #include "utils/windows_log.h"
 
 #include <QtTest/QTest>
@@ -499,7 +499,7 @@ TEST_F(SignIn, ACheckedBoxStoresTheTrimmedEmailAndAnEmptySavedEmailIsNotRestored
     EXPECT_EQ(preferences.getString(LoginScreen::kSavedEmailKey), QStringLiteral("emma@velmina.test"));
 }
 
-TEST_F(SignIn, TheServersPrefixesOpenTheirPages)
+TEST_F(SignIn, TheServersNextStepsOpenTheirPages)
 {
     makeApp();
     LoginScreen *login = homeLogin();

@@ -6,7 +6,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/administrative_ban_notice.h"
+#include "ui/gate/administrative_ban_notice.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/widgets/menu_layout.h"

@@ -11,7 +11,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/administrative_ban_notice.h"
+#include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/menu_layout.h"
 #include "ui/widgets/velmina_action_menu.h"

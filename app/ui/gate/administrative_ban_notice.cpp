@@ -1,4 +1,4 @@
-#include "ui/screens/administrative_ban_notice.h"
+#include "ui/gate/administrative_ban_notice.h"
 
 #include "l10n/tr.h"
 #include "ui/widgets/velmina_dialog.h"

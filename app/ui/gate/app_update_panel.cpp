@@ -1,4 +1,4 @@
-#include "ui/screens/app_update_panel.h"
+#include "ui/gate/app_update_panel.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"

@@ -1,4 +1,4 @@
-#include "ui/screens/session_restore_gate.h"
+#include "ui/gate/session_restore_gate.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"

@@ -1,4 +1,4 @@
-#include "startup/gate_session.h"
+#include "ui/gate/gate_session.h"
 
 #include "api/velmina_api.h"
 #include "state/settings/cloud_disk.h"

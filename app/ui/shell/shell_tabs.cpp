@@ -1,4 +1,4 @@
-#include "ui/screens/shell_tabs.h"
+#include "ui/shell/shell_tabs.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"

@@ -1,4 +1,4 @@
-#include "ui/screens/splash_screen.h"
+#include "ui/gate/splash_screen.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"

@@ -1,4 +1,5 @@
-#include "startup/auth_gate.h"
+#include "ui/gate/auth_gate.h"
+#include "ui/gate/gate_prompts.h"
 #include "api/http_transport.h"
 #include "config/endpoint_manager.h"
 #include "offline/drafts/drafts_fakes.h"
@@ -13,7 +14,7 @@
 #include "startup/velmina_app.h"
 #include "ui/shell/chat_open_requests.h"
 #include "services/notification_service.h"
-#include "ui/screens/app_update_panel.h"
+#include "ui/gate/app_update_panel.h"
 
 #include "config/performance_settings.h"
 #include "config/preferences.h"
@@ -173,14 +174,17 @@ public:
         : m_clock(clock)
     {
     }
-    QCoro::Task<std::optional<QString>> login(QString, QString, bool, IsCurrent) override { co_return QString(); }
-    QCoro::Task<std::optional<QString>> registerAccount(QString, QString, QString, bool, IsCurrent) override
+    QCoro::Task<SignInOutcome> login(QString, QString, bool, IsCurrent) override
     {
-        co_return QString();
+        co_return SignInOutcome::error(QString());
     }
-    QCoro::Task<std::optional<QString>> verifyEmailCode(QString, QString, bool, IsCurrent) override
+    QCoro::Task<SignInOutcome> registerAccount(QString, QString, QString, bool, IsCurrent) override
     {
-        co_return QString();
+        co_return SignInOutcome::error(QString());
+    }
+    QCoro::Task<SignInOutcome> verifyEmailCode(QString, QString, bool, IsCurrent) override
+    {
+        co_return SignInOutcome::error(QString());
     }
     QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json, IsCurrent, bool) override { co_return QString(); }
     std::optional<Json> pendingLoginChallenge() const override { return std::nullopt; }
@@ -258,7 +262,7 @@ protected:
     void quietPrompts(const QString &userId = QStringLiteral("u1"))
     {
         session.setupVersion = 1;
-        preferences.setString(AuthGate::changelogSeenKey(userId), QStringLiteral("1.3.3-261-windows"));
+        preferences.setString(GatePrompts::changelogSeenKey(userId), QStringLiteral("1.3.3-261-windows"));
     }
 
     Navigator &nav() { return *app->navigator(); }

@@ -1,4 +1,4 @@
-#include "ui/screens/placeholder_screen.h"
+#include "ui/layout/placeholder_screen.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"

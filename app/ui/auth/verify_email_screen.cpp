@@ -1,4 +1,4 @@
-#include "ui/screens/verify_email_screen.h"
+#include "ui/auth/verify_email_screen.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -213,12 +213,12 @@ QCoro::Task<> VerifyEmailScreen::runSubmit(QPointer<VerifyEmailScreen> self)
     QPointer<QWidget> guarded(self.data());
     try {
         auto call = session.verifyEmailCode(email, code, adding, [guarded] { return isShownAndCurrent(guarded); });
-        const std::optional<QString> result = co_await std::move(call);
+        const SignInOutcome result = co_await std::move(call);
         if (!self)
             co_return;
-        if (!result) {
+        if (result.kind == SignInOutcome::Kind::SignedIn) {
             self->popAfterSignIn();
-        } else if (result->startsWith(QLatin1String("security:"))) {
+        } else if (result.kind == SignInOutcome::Kind::SecurityCheck) {
             auto challenge = runLoginChallenge(self, session, email, adding);
             const LoginChallengeResult outcome = co_await std::move(challenge);
             if (!self)
@@ -228,7 +228,8 @@ QCoro::Task<> VerifyEmailScreen::runSubmit(QPointer<VerifyEmailScreen> self)
             else if (outcome.outcome == LoginChallengeResult::Failed)
                 self->notice(outcome.error);
         } else {
-            self->notice(*result);
+            // A code asks for no other step; anything else is shown.
+            self->notice(result.detail);
         }
     } catch (...) {
         if (self)
