@@ -1181,6 +1181,13 @@ void ChatDetailScreen::buildComposerArea()
     m_statusRows->hide();
     m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
     m_input->field()->installEventFilter(this);
+    connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
+    connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
+    connect(m_input, &SmartMessageInput::oversizedPaste, this,
+            [this](const QString &text) { m_screen->onOversizedPaste(text); });
+    connect(
+        m_input, &SmartMessageInput::editLastMessageRequested, this,
+        [this](bool *started) { *started = m_screen->editLastOwnMessage(); }, Qt::DirectConnection);
     m_composerBlock = new QWidget;
     m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
     auto *block = new QVBoxLayout(m_composerBlock);
@@ -1540,7 +1547,6 @@ void ChatDetailScreen::syncComposer()
     m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
 
     SmartMessageInputConfig config;
-    config.onSend = [this] { spawnDetached(m_screen->sendFromInput()); };
     const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
     config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
     config.showAttachButton = !assistant && !screen.forwardSession();
@@ -1549,12 +1555,10 @@ void ChatDetailScreen::syncComposer()
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();
     config.replyPreview = screen.replyPreview();
-    config.onCancelReply = [this] { m_screen->clearReply(); };
     config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;
-    if (!screen.forwardSession())
-        config.onOversizedPaste = [this](const QString &text) { m_screen->onOversizedPaste(text); };
+    config.limitInserts = !screen.forwardSession();
     config.maxInsertLength = int(ChatDetailScreenState::kLongTextLimit);
-    config.onEditLastMessage = [this] { return m_screen->editLastOwnMessage(); };
+    config.editLastOnUp = true;
     config.isEditing = screen.editingMessage() != nullptr;
     config.isSending = screen.composerSending();
     config.hasPendingContent = screen.hasPendingContent();
