@@ -1,6 +1,7 @@
 #include "ui/composer/composer_action_control.h"
 
 #include "l10n/tr.h"
+#include "theme/composer_metrics.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "ui/composer/composer_action_buttons.h"
@@ -18,6 +19,8 @@
 
 namespace velmina {
 
+namespace metrics = composer_metrics;
+
 ComposerActionControl::ComposerActionControl(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("record_control_dock"));
@@ -29,7 +32,7 @@ ComposerActionControl::ComposerActionControl(QWidget *parent) : QWidget(parent)
 void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHasContent)
 {
     const int size = sizeFor(c);
-    const int pad = c.attached ? 4 : c.joinedLayout ? 8 : 0;
+    const int pad = c.attached ? metrics::kDockGapAttached : c.joinedLayout ? metrics::kDockGapJoined : 0;
     m_layout->setContentsMargins(pad, 0, 0, 0);
     setMinimumSize(c.joinedLayout ? QSize(size + pad, size) : QSize(0, 0));
 
@@ -72,7 +75,7 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
     switch (kind) {
     case ComposerActionKind::busy: {
         auto *box = new QWidget;
-        box->setFixedSize(44, 44);
+        box->setFixedSize(metrics::kToolButtonSize, metrics::kToolButtonSize);
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         if (reducedMotionDuration(this, std::chrono::seconds(1)) > Duration::zero()) {
@@ -115,7 +118,7 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
     }
     case ComposerActionKind::emptyAction:
         control = new QWidget;
-        control->setFixedSize(44, 44);
+        control->setFixedSize(metrics::kToolButtonSize, metrics::kToolButtonSize);
         break;
     case ComposerActionKind::record: {
         const bool lockedRecording = c.isRecording && c.recordingLocked;
@@ -128,14 +131,14 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
             break;
         }
         const VelminaIcon glyph = c.videoRecordMode ? composer_glyphs::camera() : composer_glyphs::microphone();
-        QToolButton *button = makeIconButton(glyph, 24, QColor(), QString(), size);
+        QToolButton *button = makeIconButton(glyph, metrics::kToolIconSize, QColor(), QString(), size);
         button->setFixedSize(size, size);
         button->setAccessibleName(c.videoRecordMode ? l10n::tr(QStringLiteral("Записать видеосообщение"))
                                                     : l10n::tr(QStringLiteral("Записать голосовое сообщение")));
         button->setToolTip(button->accessibleName());
         whenThemed(button, [glyph](QWidget *w) {
             static_cast<QToolButton *>(w)->setIcon(
-                VelminaIcons::pixmap(glyph, 24, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
+                VelminaIcons::pixmap(glyph, metrics::kToolIconSize, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
         });
         // The recording gestures come with the recorder.
         button->setEnabled(c.recordEnabled && c.canSwitchRecordMode);

@@ -6,6 +6,7 @@
 // again only when what it shows changes, and the outgoing one fades under
 // the new one.
 
+#include "theme/composer_metrics.h"
 #include "ui/composer/smart_message_input.h"
 
 #include <QtCore/QEasingCurve>
@@ -29,7 +30,10 @@ public:
     QWidget *control() const { return m_control; }
     ComposerActionKind kind() const { return m_kind; }
     // The control's diameter.
-    static int sizeFor(const SmartMessageInputConfig &config) { return config.compact ? 44 : 48; }
+    static int sizeFor(const SmartMessageInputConfig &config)
+    {
+        return config.compact ? composer_metrics::kActionSizeCompact : composer_metrics::kActionSize;
+    }
 
 Q_SIGNALS:
     void sendClicked();

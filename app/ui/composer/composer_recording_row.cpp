@@ -1,5 +1,6 @@
 #include "ui/composer/composer_recording_row.h"
 
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -19,9 +20,9 @@ ComposerRecordingRow::ComposerRecordingRow(Clock &clock, PerformanceSettings *pe
 {
     setObjectName(QStringLiteral("composer-recording-row"));
     auto *recording = new QHBoxLayout(this);
-    recording->setContentsMargins(14, 0, 10, 0);
-    recording->setSpacing(8);
-    setMinimumHeight(44);
+    recording->setContentsMargins(composer_metrics::kRecordingRowPadding);
+    recording->setSpacing(composer_metrics::kRecordingRowSpacing);
+    setMinimumHeight(composer_metrics::kStandInRowMinHeight);
 }
 
 void ComposerRecordingRow::setRecording(bool video, int seconds, int tenths, const std::vector<double> &levels)

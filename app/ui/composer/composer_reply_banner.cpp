@@ -1,6 +1,7 @@
 #include "ui/composer/composer_reply_banner.h"
 
 #include "l10n/tr.h"
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -17,11 +18,13 @@
 
 namespace velmina {
 
+namespace metrics = composer_metrics;
+
 ComposerReplyBanner::ComposerReplyBanner(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("composer-reply-banner"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12 + 3 + 12, 8, 6, 8);
+    row->setContentsMargins(metrics::kReplyBannerPadding);
     row->setSpacing(0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -42,8 +45,8 @@ ComposerReplyBanner::ComposerReplyBanner(QWidget *parent) : QWidget(parent)
     });
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
-    QToolButton *close =
-        makeIconButton(composer_glyphs::close(), 20, QColor(), l10n::tr(QStringLiteral("Отменить ответ")), 44);
+    QToolButton *close = makeIconButton(composer_glyphs::close(), 20, QColor(), l10n::tr(QStringLiteral("Отменить ответ")),
+                                        metrics::kReplyCancelSize);
     close->setObjectName(QStringLiteral("composer-reply-cancel"));
     close->setAccessibleName(l10n::tr(QStringLiteral("Отменить ответ")));
     whenThemed(close, [](QWidget *w) {
@@ -79,13 +82,14 @@ void ComposerReplyBanner::paintEvent(QPaintEvent *)
     if (m_onPanel) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.subtle());
-        painter.drawRoundedRect(QRectF(rect()), 14, 14);
+        painter.drawRoundedRect(QRectF(rect()), metrics::kReplyPanelRadius, metrics::kReplyPanelRadius);
     }
-    // The accent bar at the start, at least 36 px high.
-    const double barHeight = std::max(36.0, height() - 16.0);
+    // The accent bar at the start, at least its least height.
+    const double barHeight = std::max(metrics::kReplyBarMinHeight, height() - 16.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.accent);
-    painter.drawRoundedRect(QRectF(12, (height() - barHeight) / 2, 3, barHeight), 2, 2);
+    painter.drawRoundedRect(
+        QRectF(metrics::kReplyBarStart, (height() - barHeight) / 2, metrics::kReplyBarWidth, barHeight), 2, 2);
 }
 
 } // namespace velmina

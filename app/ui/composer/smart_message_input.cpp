@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "platform/clipboard_dib.h"
 #include "theme/color_utils.h"
+#include "theme/composer_metrics.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -35,6 +36,8 @@
 #include <cmath>
 
 namespace velmina {
+
+namespace metrics = composer_metrics;
 
 // ---- pure parts ------------------------------------------------------------------
 
@@ -129,7 +132,7 @@ QColor joinedContextFill(const VelminaColors &colors)
 
 QToolButton *toolButton(const VelminaIcon &icon, const QString &label, const QString &name)
 {
-    QToolButton *button = makeIconButton(icon, 24, QColor(), label, 44);
+    QToolButton *button = makeIconButton(icon, metrics::kToolIconSize, QColor(), label, metrics::kToolButtonSize);
     button->setObjectName(name);
     button->setAccessibleName(label);
     button->setFocusPolicy(Qt::NoFocus);
@@ -139,7 +142,8 @@ QToolButton *toolButton(const VelminaIcon &icon, const QString &label, const QSt
 void paintToolIcon(QToolButton *button, const VelminaIcon &icon)
 {
     button->setProperty("composerIcon", QVariant::fromValue(int(icon.codePoint)));
-    button->setIcon(VelminaIcons::pixmap(icon, 24, VelminaColors::of(button).textSec, button->devicePixelRatioF()));
+    button->setIcon(VelminaIcons::pixmap(icon, metrics::kToolIconSize, VelminaColors::of(button).textSec,
+                                         button->devicePixelRatioF()));
 }
 
 } // namespace
@@ -190,7 +194,7 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_contextColumn = new QVBoxLayout(content);
-    m_contextColumn->setContentsMargins(0, 4, 0, 0);
+    m_contextColumn->setContentsMargins(0, metrics::kContextTopPadding, 0, 0);
     m_contextColumn->setSpacing(0);
     m_contextColumn->addStretch(1);
     scroll->setWidget(content);
@@ -249,8 +253,8 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
 
     m_processingRow = plainLabel(l10n::tr(QStringLiteral("Распознавание...")));
     m_processingRow->setObjectName(QStringLiteral("composer-processing-row"));
-    m_processingRow->setContentsMargins(14, 0, 14, 0);
-    m_processingRow->setMinimumHeight(44);
+    m_processingRow->setContentsMargins(metrics::kProcessingRowPadding);
+    m_processingRow->setMinimumHeight(metrics::kStandInRowMinHeight);
     m_processingRow->hide();
 
     surfaceRow->addWidget(m_stickers, 0, Qt::AlignBottom);
@@ -347,7 +351,10 @@ void SmartMessageInput::rebuild()
                                 : hasReply() ? l10n::tr(QStringLiteral("Ваш ответ…"))
                                              : l10n::tr(QStringLiteral("Сообщение…")));
     m_field->setTextSize(c.fontSize);
-    m_field->setContentPadding(c.joinedLayout ? QMargins(14, c.compact ? 9 : 12, 14, 5) : QMargins(14, 8, 14, 9));
+    QMargins fieldPadding = c.joinedLayout ? metrics::kFieldPaddingJoined : metrics::kFieldPaddingLoose;
+    if (c.joinedLayout && c.compact)
+        fieldPadding.setTop(metrics::kFieldTopJoinedCompact);
+    m_field->setContentPadding(fieldPadding);
     MessageTextField::Hooks hooks;
     hooks.send = [this] { debouncedSend(); };
     hooks.plainPasteLabel = c.plainPaste;
@@ -384,7 +391,7 @@ void SmartMessageInput::rebuild()
         if (options.emphasized != now.emphasized || options.animationsEnabled != now.animationsEnabled ||
             options.color != now.color || options.borderColor != now.borderColor)
             m_surface->setOptions(options);
-        const int pad = c.joinedLayout && !c.compact ? 2 : 0;
+        const int pad = c.joinedLayout && !c.compact ? metrics::kSurfacePaddingJoined : 0;
         if (m_surface->contentsMargins() != QMargins(0, pad, 0, pad))
             m_surface->setContentsMargins(0, pad, 0, pad);
     }
@@ -429,7 +436,7 @@ void SmartMessageInput::placeContext()
         }
         if (m_replyBanner) {
             m_loosePanelLayout->addWidget(m_replyBanner);
-            m_loosePanelLayout->addSpacing(6);
+            m_loosePanelLayout->addSpacing(metrics::kLooseReplyGap);
         }
         m_loosePanel->setVisible(c.contextPanel || m_replyBanner);
         m_contextBox->hide();
@@ -442,7 +449,7 @@ void SmartMessageInput::placeContext()
     {
         auto *box = static_cast<VelminaGlassSurface *>(m_contextBox);
         GlassSurfaceOptions options = box->options();
-        const double top = c.attached ? 0 : 24;
+        const double top = c.attached ? 0 : metrics::kContextTopRadius;
         options.borderRadius = CornerRadii{top, top, 0, 0};
         options.color = joinedContextFill(VelminaColors::of(this));
         if (!(options.borderRadius == box->options().borderRadius) || options.color != box->options().color)
@@ -512,7 +519,8 @@ void SmartMessageInput::applyReveal(double value)
     const bool shown = m_config.joinedLayout && !recordingJoined && heightFactor > 0 && content;
     if (shown) {
         const QWidget *window = this->window();
-        const int limit = std::clamp(int(0.24 * (window ? window->height() : 600)), 96, 190);
+        const int limit = std::clamp(int(metrics::kContextHeightShare * (window ? window->height() : 600)),
+                                     metrics::kContextMinHeight, metrics::kContextMaxHeight);
         auto *scroll = m_contextBox->findChild<QScrollArea *>();
         if (QLayout *layout = scroll->widget()->layout())
             layout->activate();
@@ -535,8 +543,8 @@ void SmartMessageInput::updateSurfaceShape()
         options.borderRadius = CornerRadii::all(0);
     } else {
         AdaptiveComposerBorderRadius shape;
-        shape.largestRadius = c.joinedLayout ? 24 : 18;
-        shape.collapsedHeight = c.joinedLayout ? ComposerActionControl::sizeFor(c) : 44;
+        shape.largestRadius = c.joinedLayout ? metrics::kSurfaceRadiusJoined : metrics::kSurfaceRadiusLoose;
+        shape.collapsedHeight = c.joinedLayout ? ComposerActionControl::sizeFor(c) : metrics::kSurfaceCollapsedHeight;
         const double height = std::max(m_surface->height(), m_surface->sizeHint().height());
         const double r = shape.radiiFor(height).bottom;
         // The surface loses its upper rounding in the first 12 % of the reveal.

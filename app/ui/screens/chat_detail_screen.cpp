@@ -11,6 +11,7 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -972,7 +973,7 @@ void ChatDetailScreen::buildComposerArea()
             spawnDetached(m_screen->startBot());
     });
     auto *startRow = new QHBoxLayout;
-    startRow->setContentsMargins(12, 6, 12, 12);
+    startRow->setContentsMargins(composer_metrics::kBotStartRowPadding);
     startRow->addWidget(m_botStart);
     column->addLayout(startRow);
     m_botStart->hide();
@@ -1002,13 +1003,13 @@ void ChatDetailScreen::buildComposerArea()
     m_composerBlock = new QWidget;
     m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
     auto *block = new QVBoxLayout(m_composerBlock);
-    block->setContentsMargins(12, 0, 12, 7);
+    block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
 
     m_readonlyBar = new ReadonlyComposerBar;
     auto *readonlyRow = new QHBoxLayout;
-    readonlyRow->setContentsMargins(12, 0, 12, 8);
+    readonlyRow->setContentsMargins(composer_metrics::kReadonlyRowPadding);
     readonlyRow->addWidget(m_readonlyBar);
     column->addLayout(readonlyRow);
     m_readonlyBar->hide();
@@ -1382,7 +1383,7 @@ void ChatDetailScreen::syncComposer()
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
     static_cast<QVBoxLayout *>(m_composerBlock->layout())
-        ->setContentsMargins(config.attached ? QMargins(0, 2, 0, 0) : QMargins(12, 0, 12, 7));
+        ->setContentsMargins(config.attached ? composer_metrics::kBlockPaddingAttached : composer_metrics::kBlockPadding);
     m_composerArea->setAttachedFill(config.attached && showsComposer && !selection);
     config.compact = assistant ? config.attached : true;
     const auto option = [&](ChatOption flag) {
