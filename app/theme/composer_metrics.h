@@ -68,5 +68,17 @@ inline constexpr QMargins kBlockPadding{12, 0, 12, 7};
 inline constexpr QMargins kBlockPaddingAttached{0, 2, 0, 0};
 inline constexpr QMargins kReadonlyRowPadding{12, 0, 12, 8};
 inline constexpr QMargins kBotStartRowPadding{12, 6, 12, 12};
+// The read-only bar's padding; the bot start pill's height and widest.
+inline constexpr QMargins kReadonlyBarPadding{16, 14, 16, 14};
+inline constexpr int kBotStartHeight = 46;
+inline constexpr int kBotStartMaxWidth = 264;
+// The slow-mode notice: its tint inset by the side margin, its texts further
+// in, and the room under it.
+inline constexpr int kNoticeSideMargin = 12;
+inline constexpr QMargins kNoticePadding{kNoticeSideMargin + 12, 8, kNoticeSideMargin + 12, 8 + 6};
+// A message in its undo window: its row (the own side, leaving the start)
+// and its bubble's padding.
+inline constexpr QMargins kPendingRowPadding{48, 0, 12, 6};
+inline constexpr QMargins kPendingBubblePadding{12, 6, 4, 6};
 
 } // namespace velmina::composer_metrics

@@ -1,6 +1,7 @@
 #include "ui/composer/bot_start_button.h"
 
 #include "l10n/tr.h"
+#include "theme/composer_metrics.h"
 #include "theme/velmina_colors.h"
 
 #include <QtGui/QPainter>
@@ -13,9 +14,14 @@ BotStartButton::BotStartButton(QWidget *parent) : QAbstractButton(parent)
     setText(l10n::tr(QStringLiteral("Запустить бота")));
     setAccessibleName(text());
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(46);
-    setMaximumWidth(264);
+    setFixedHeight(composer_metrics::kBotStartHeight);
+    setMaximumWidth(composer_metrics::kBotStartMaxWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize BotStartButton::sizeHint() const
+{
+    return {composer_metrics::kBotStartMaxWidth, composer_metrics::kBotStartHeight};
 }
 
 void BotStartButton::setBusy(bool busy)

@@ -13,7 +13,7 @@ public:
     explicit BotStartButton(QWidget *parent = nullptr);
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
-    QSize sizeHint() const override { return {264, 46}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

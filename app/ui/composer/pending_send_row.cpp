@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -38,11 +39,11 @@ PendingSendRow::PendingSendRow(const QString &text, QWidget *parent) : QWidget(p
 {
     setObjectName(QStringLiteral("pending-send-bubble"));
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(48, 0, 12, 6);
+    line->setContentsMargins(composer_metrics::kPendingRowPadding);
     line->setSpacing(0);
     auto *bubble = new PendingBubble;
     auto *inside = new QHBoxLayout(bubble);
-    inside->setContentsMargins(12, 6, 4, 6);
+    inside->setContentsMargins(composer_metrics::kPendingBubblePadding);
     inside->setSpacing(4);
     auto *label = plainLabel(MessageMarkup::maskSpoilers(text));
     label->setObjectName(QStringLiteral("pending-send-text"));

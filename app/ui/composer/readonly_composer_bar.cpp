@@ -1,6 +1,7 @@
 #include "ui/composer/readonly_composer_bar.h"
 
 #include "l10n/tr.h"
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -17,7 +18,7 @@ ReadonlyComposerBar::ReadonlyComposerBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("chat-readonly-bar"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 14, 16, 14);
+    row->setContentsMargins(composer_metrics::kReadonlyBarPadding);
     row->setSpacing(10);
     auto *icon = themedIconLabel(composer_glyphs::readOnly(), 18,
                                  [](const QWidget *w) { return VelminaColors::of(w).textSec; });

@@ -1,5 +1,6 @@
 #include "ui/composer/slow_mode_notice.h"
 
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -16,7 +17,7 @@ SlowModeNotice::SlowModeNotice(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("slow-mode-notice"));
     auto *notice = new QHBoxLayout(this);
-    notice->setContentsMargins(12 + 12, 8, 12 + 12, 8 + 6);
+    notice->setContentsMargins(composer_metrics::kNoticePadding);
     notice->setSpacing(10);
     auto *icon = themedIconLabel(composer_glyphs::slowMode(), 20,
                                  [](const QWidget *w) { return VelminaColors::of(w).accent; });
@@ -47,7 +48,8 @@ void SlowModeNotice::paintEvent(QPaintEvent *)
     border.setAlphaF(0.22);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(12.5, 0.5, -12.5, -6.5), 12, 12);
+    const double side = composer_metrics::kNoticeSideMargin + 0.5;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(side, 0.5, -side, -6.5), 12, 12);
 }
 
 } // namespace velmina
