@@ -19,9 +19,9 @@
 
 #include "models/chat.h"
 #include "models/message.h"
-#include "offline/composer_send_guard.h"
+#include "ui/composer/composer_send_guard.h"
 #include "ui/chat/chat_list_data.h"
-#include "ui/chat/composer_text_model.h"
+#include "ui/composer/composer_text_model.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
 

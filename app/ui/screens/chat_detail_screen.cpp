@@ -11,6 +11,7 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
+#include "theme/composer_metrics.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -22,7 +23,7 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_skeleton.h"
-#include "ui/chat/composer_status_rows.h"
+#include "ui/composer/composer_status_rows.h"
 #include "ui/chats/chat_list_rules.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/chat/long_text_card.h"
@@ -40,10 +41,15 @@
 #include "state/sending/slow_mode.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
-#include "ui/widgets/composer_action_toolbar.h"
-#include "ui/widgets/composer_glyphs.h"
-#include "ui/widgets/message_text_field.h"
-#include "ui/widgets/smart_message_input.h"
+#include "ui/composer/bot_start_button.h"
+#include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/composer_area_box.h"
+#include "ui/composer/composer_glyphs.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/pending_send_row.h"
+#include "ui/composer/readonly_composer_bar.h"
+#include "ui/composer/slow_mode_notice.h"
+#include "ui/composer/smart_message_input.h"
 #include "theme/velmina_icons.h"
 #include "ui/shell/chat_pane_content_frame.h"
 #include "ui/widgets/initials_avatar.h"
@@ -768,131 +774,6 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
 
 namespace {
 
-// The pill that stands in place of the composer until a bot chat starts.
-class BotStartButton : public QAbstractButton {
-public:
-    BotStartButton()
-    {
-        setObjectName(QStringLiteral("bot-start"));
-        setText(l10n::tr(QStringLiteral("Запустить бота")));
-        setAccessibleName(text());
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(46);
-        setMaximumWidth(264);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setBusy(bool busy)
-    {
-        if (busy == m_busy)
-            return;
-        m_busy = busy;
-        update();
-    }
-    bool busy() const { return m_busy; }
-    QSize sizeHint() const override { return {264, 46}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isDown() ? colors.accent.darker(110) : colors.accent);
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.setPen(QPen(colors.onPrimary(), 2, Qt::SolidLine, Qt::RoundCap));
-        if (m_busy) {
-            painter.drawArc(QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18), 90 * 16, 270 * 16);
-            return;
-        }
-        QFont f = font();
-        f.setPixelSize(15);
-        f.setWeight(QFont::DemiBold);
-        painter.setFont(f);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    bool m_busy = false;
-};
-
-// The bubble of a message in its undo window: the own bubble's colour,
-// faded while it waits.
-class PendingBubble : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = VelminaColors::of(this).msgOut;
-        fill.setAlphaF(fill.alphaF() * 0.7);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 18, 18);
-    }
-};
-
-// A message in its undo window, on the own side: its text (spoilers
-// masked) and a cancel.
-QWidget *pendingSendRow(const QString &text, std::function<void()> cancel)
-{
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("pending-send-bubble"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(48, 0, 12, 6);
-    line->setSpacing(0);
-    auto *bubble = new PendingBubble;
-    auto *inside = new QHBoxLayout(bubble);
-    inside->setContentsMargins(12, 6, 4, 6);
-    inside->setSpacing(4);
-    auto *label = plainLabel(MessageMarkup::maskSpoilers(text));
-    label->setObjectName(QStringLiteral("pending-send-text"));
-    label->setWordWrap(true);
-    applyTextStyle(label, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(15);
-        style.color = VelminaColors::of(w).textMsgOut;
-        return style;
-    });
-    QToolButton *undo = makeIconButton(composer_glyphs::close(), 16, QColor(), l10n::tr(QStringLiteral("Отменить")), 28);
-    undo->setObjectName(QStringLiteral("pending-send-cancel"));
-    undo->setAccessibleName(l10n::tr(QStringLiteral("Отменить")));
-    whenThemed(undo, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(composer_glyphs::close(), 16,
-                                                                    VelminaColors::of(w).textMsgOut,
-                                                                    w->devicePixelRatioF()));
-    });
-    QObject::connect(undo, &QToolButton::clicked, row, [cancel = std::move(cancel)] { cancel(); });
-    inside->addWidget(label, 1);
-    inside->addWidget(undo, 0, Qt::AlignVCenter);
-    line->addStretch(1);
-    line->addWidget(bubble, 0);
-    return row;
-}
-
-// The composer area: filled with the raised colour while the composer sits
-// flat against the window edge, else clear over the list.
-class ComposerAreaBox : public QWidget {
-public:
-    void setAttachedFill(bool on)
-    {
-        if (on == m_fill)
-            return;
-        m_fill = on;
-        setProperty("attachedSurface", on);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (m_fill)
-            QPainter(this).fillRect(rect(), VelminaColors::of(this).raised());
-    }
-
-private:
-    bool m_fill = false;
-};
-
 // Down to the newest messages: a glass pill with the arrow and, while
 // messages arrived below, their count.
 class ScrollToBottomButton : public VelminaGlassSurface {
@@ -1065,58 +946,6 @@ protected:
     }
 };
 
-// The slow-mode notice: an accent tint with a border, the icon and the text.
-class SlowModeNotice : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = VelminaColors::of(this).accent;
-        QColor fill = accent;
-        fill.setAlphaF(0.10);
-        QColor border = accent;
-        border.setAlphaF(0.22);
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(12.5, 0.5, -12.5, -6.5), 12, 12);
-    }
-};
-
-// Stands in the composer's place where the user may not write: a rounded
-// glass bar with the reason.
-class ReadonlyComposerBar : public VelminaGlassSurface {
-public:
-    ReadonlyComposerBar() : VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(20)})
-    {
-        setObjectName(QStringLiteral("chat-readonly-bar"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(10);
-        auto *icon = themedIconLabel(composer_glyphs::readOnly(), 18,
-                                     [](const QWidget *w) { return VelminaColors::of(w).textSec; });
-        m_text = plainLabel(QString());
-        m_text->setObjectName(QStringLiteral("chat-readonly-text"));
-        m_text->setWordWrap(true);
-        applyTextStyle(m_text, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-            style.color = VelminaColors::of(w).textSec;
-            return style;
-        });
-        row->addWidget(icon, 0, Qt::AlignVCenter);
-        row->addWidget(m_text, 1);
-    }
-    void setSystemChat(bool system)
-    {
-        m_text->setText(system ? l10n::tr(QStringLiteral("В этом системном чате отправка сообщений отключена"))
-                               : l10n::tr(QStringLiteral("Отправка сообщений недоступна")));
-        setAccessibleName(m_text->text());
-    }
-
-private:
-    QLabel *m_text;
-};
-
 } // namespace
 
 void ChatDetailScreen::buildComposerArea()
@@ -1128,22 +957,6 @@ void ChatDetailScreen::buildComposerArea()
     column->setSpacing(0);
 
     m_slowModeNotice = new SlowModeNotice;
-    m_slowModeNotice->setObjectName(QStringLiteral("slow-mode-notice"));
-    auto *notice = new QHBoxLayout(m_slowModeNotice);
-    notice->setContentsMargins(12 + 12, 8, 12 + 12, 8 + 6);
-    notice->setSpacing(10);
-    auto *noticeIcon = themedIconLabel(composer_glyphs::slowMode(), 20,
-                                       [](const QWidget *w) { return VelminaColors::of(w).accent; });
-    m_slowMode = plainLabel(QString());
-    m_slowMode->setObjectName(QStringLiteral("slow-mode-text"));
-    m_slowMode->setWordWrap(true);
-    applyTextStyle(m_slowMode, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(600);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    notice->addWidget(noticeIcon, 0, Qt::AlignVCenter);
-    notice->addWidget(m_slowMode, 1);
     m_slowModeNotice->hide();
     column->addWidget(m_slowModeNotice);
 
@@ -1154,14 +967,13 @@ void ChatDetailScreen::buildComposerArea()
     m_undoBubbles->hide();
     column->addWidget(m_undoBubbles);
 
-    auto *start = new BotStartButton;
-    m_botStart = start;
-    connect(start, &QAbstractButton::clicked, this, [this, start] {
-        if (!start->busy())
+    m_botStart = new BotStartButton;
+    connect(m_botStart, &QAbstractButton::clicked, this, [this] {
+        if (!m_botStart->busy())
             spawnDetached(m_screen->startBot());
     });
     auto *startRow = new QHBoxLayout;
-    startRow->setContentsMargins(12, 6, 12, 12);
+    startRow->setContentsMargins(composer_metrics::kBotStartRowPadding);
     startRow->addWidget(m_botStart);
     column->addLayout(startRow);
     m_botStart->hide();
@@ -1181,16 +993,23 @@ void ChatDetailScreen::buildComposerArea()
     m_statusRows->hide();
     m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
     m_input->field()->installEventFilter(this);
+    connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
+    connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
+    connect(m_input, &SmartMessageInput::oversizedPaste, this,
+            [this](const QString &text) { m_screen->onOversizedPaste(text); });
+    connect(
+        m_input, &SmartMessageInput::editLastMessageRequested, this,
+        [this](bool *started) { *started = m_screen->editLastOwnMessage(); }, Qt::DirectConnection);
     m_composerBlock = new QWidget;
     m_composerBlock->setObjectName(QStringLiteral("chat-composer-block"));
     auto *block = new QVBoxLayout(m_composerBlock);
-    block->setContentsMargins(12, 0, 12, 7);
+    block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
 
     m_readonlyBar = new ReadonlyComposerBar;
     auto *readonlyRow = new QHBoxLayout;
-    readonlyRow->setContentsMargins(12, 0, 12, 8);
+    readonlyRow->setContentsMargins(composer_metrics::kReadonlyRowPadding);
     readonlyRow->addWidget(m_readonlyBar);
     column->addLayout(readonlyRow);
     m_readonlyBar->hide();
@@ -1457,13 +1276,13 @@ void ChatDetailScreen::syncComposer()
                            !m_state.chats().isChatMember(chat.get());
     const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
     if (readonly)
-        static_cast<ReadonlyComposerBar *>(m_readonlyBar)->setSystemChat(chat->type == u"velmina_system");
+        m_readonlyBar->setSystemChat(chat->type == u"velmina_system");
     m_readonlyBar->setVisible(readonly);
 
     // Slow mode, worded by its delay.
     const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
     if (slow)
-        m_slowMode->setText(slowModeNoticeText(slowModeDelay(chat.get())));
+        m_slowModeNotice->setText(slowModeNoticeText(slowModeDelay(chat.get())));
     m_slowModeNotice->setVisible(slow);
 
     // The messages in their undo window, in the queue's order.
@@ -1479,19 +1298,22 @@ void ChatDetailScreen::syncComposer()
             delete item->widget();
             delete item;
         }
-        for (const UndoSendItem &item : pending)
-            m_undoColumn->addWidget(pendingSendRow(item.text, [this, id = item.id] {
+        for (const UndoSendItem &item : pending) {
+            auto *row = new PendingSendRow(item.text);
+            connect(row, &PendingSendRow::cancelRequested, this, [this, id = item.id] {
                 UndoSendQueue *queue = m_state.undoSendQueue();
                 if (!queue || !m_screen)
                     return;
                 // Put back only when it was still waiting.
                 if (const std::optional<UndoSendItem> removed = queue->remove(id))
                     m_screen->restoreFailedUndoText(*removed);
-            }));
+            });
+            m_undoColumn->addWidget(row);
+        }
     }
     m_undoBubbles->setVisible(!pending.isEmpty());
 
-    static_cast<BotStartButton *>(m_botStart)->setBusy(screen.startingBot());
+    m_botStart->setBusy(screen.startingBot());
     m_botStart->setVisible(!selection && botStartPending);
     const bool composerHadFocus = m_composerBlock->isAncestorOf(focusWidget());
     m_composerBlock->setVisible(!selection && showsComposer);
@@ -1540,7 +1362,6 @@ void ChatDetailScreen::syncComposer()
     m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
 
     SmartMessageInputConfig config;
-    config.onSend = [this] { spawnDetached(m_screen->sendFromInput()); };
     const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
     config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
     config.showAttachButton = !assistant && !screen.forwardSession();
@@ -1549,12 +1370,10 @@ void ChatDetailScreen::syncComposer()
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();
     config.replyPreview = screen.replyPreview();
-    config.onCancelReply = [this] { m_screen->clearReply(); };
     config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;
-    if (!screen.forwardSession())
-        config.onOversizedPaste = [this](const QString &text) { m_screen->onOversizedPaste(text); };
+    config.limitInserts = !screen.forwardSession();
     config.maxInsertLength = int(ChatDetailScreenState::kLongTextLimit);
-    config.onEditLastMessage = [this] { return m_screen->editLastOwnMessage(); };
+    config.editLastOnUp = true;
     config.isEditing = screen.editingMessage() != nullptr;
     config.isSending = screen.composerSending();
     config.hasPendingContent = screen.hasPendingContent();
@@ -1564,8 +1383,8 @@ void ChatDetailScreen::syncComposer()
     const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     config.attached = m_options && m_options->readBool(scope, QStringLiteral("composer_attached"), false);
     static_cast<QVBoxLayout *>(m_composerBlock->layout())
-        ->setContentsMargins(config.attached ? QMargins(0, 2, 0, 0) : QMargins(12, 0, 12, 7));
-    static_cast<ComposerAreaBox *>(m_composerArea)->setAttachedFill(config.attached && showsComposer && !selection);
+        ->setContentsMargins(config.attached ? composer_metrics::kBlockPaddingAttached : composer_metrics::kBlockPadding);
+    m_composerArea->setAttachedFill(config.attached && showsComposer && !selection);
     config.compact = assistant ? config.attached : true;
     const auto option = [&](ChatOption flag) {
         return m_options ? m_options->readFlag(scope, flag) : chatOptionDefault(flag);

@@ -13,6 +13,8 @@
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/message_list_view.h"
 #include "ui/chat/row_revisions.h"
+#include "ui/composer/composer_area_box.h"
+#include "ui/composer/readonly_composer_bar.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/chat_open_requests.h"
 #include "ui/shell/workspaces.h"
@@ -35,6 +37,7 @@ namespace velmina {
 
 class AppState;
 class AppStateBubbleActions;
+class BotStartButton;
 class BubbleInteractions;
 class StickerPackCardStore;
 class LinkCardStore;
@@ -50,6 +53,7 @@ class MessageRowChrome;
 class MessageRowGestures;
 class MessageTextField;
 class RemovedChatRouteBoundary;
+class SlowModeNotice;
 class SmartMessageInput;
 struct ChatDetailBuild;
 struct ChatSnack;
@@ -153,16 +157,15 @@ private:
     QPointer<QWidget> m_bodyStatus;
     QPointer<QWidget> m_areaStatus;
     QWidget *m_chatBody = nullptr;
-    QWidget *m_composerArea = nullptr;
+    ComposerAreaBox *m_composerArea = nullptr;
     ComposerPositioned *m_composerLayer = nullptr;
-    QLabel *m_slowMode = nullptr;
-    QWidget *m_slowModeNotice = nullptr;
+    SlowModeNotice *m_slowModeNotice = nullptr;
     QWidget *m_undoBubbles = nullptr;
     QVBoxLayout *m_undoColumn = nullptr;
     QString m_undoSignature;
-    QWidget *m_botStart = nullptr;
+    BotStartButton *m_botStart = nullptr;
     QWidget *m_composerBlock = nullptr;
-    QWidget *m_readonlyBar = nullptr;
+    ReadonlyComposerBar *m_readonlyBar = nullptr;
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;

@@ -2,7 +2,6 @@
 #include "offline/drafts/drafts_fakes.h"
 #include "storage/chat_draft_store.h"
 #include "offline/chat_drafts.h"
-#include "offline/composer_send_guard.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "storage/vault/vault_fakes.h"
@@ -185,27 +184,6 @@ TEST_F(ChatDraftsTest, AnEarlyWriteKeepsTheStoredDraftsOfOtherChats)
     const ChatDraftMap expected = {{QStringLiteral("c1"), QStringLiteral("new")},
                                    {QStringLiteral("c2"), QStringLiteral("from last time")}};
     EXPECT_EQ(stored(), expected);
-}
-
-// ---- The composer send guard ----
-
-TEST(ComposerSendGuard, ALeaseHoldsOnlyWhileNothingChanged)
-{
-    ComposerSendGuard guard;
-    const QString a = QStringLiteral("chat-a"), b = QStringLiteral("chat-b");
-    guard.noteComposerText(QStringLiteral("hello"));
-    const ComposerSendLease lease = guard.lease(kAccount, a);
-    EXPECT_TRUE(guard.holds(lease, kAccount, a));
-    EXPECT_FALSE(guard.holds(lease, kAccount, b));
-    EXPECT_FALSE(guard.holds(lease, QStringLiteral("u2"), a));
-
-    guard.noteComposerText(QStringLiteral("hello")); // the same text again is no change
-    EXPECT_TRUE(guard.holds(lease, kAccount, a));
-
-    guard.noteComposerText(QString());
-    guard.noteComposerText(QStringLiteral("hello")); // back to the same text later
-    EXPECT_FALSE(guard.holds(lease, kAccount, a));
-    EXPECT_TRUE(guard.holds(guard.lease(kAccount, a), kAccount, a));
 }
 
 } // namespace

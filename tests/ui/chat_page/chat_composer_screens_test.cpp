@@ -20,10 +20,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
-#include "ui/chat/composer_status_rows.h"
-#include "ui/widgets/composer_action_buttons.h"
-#include "ui/widgets/message_text_field.h"
-#include "ui/widgets/smart_message_input.h"
+#include "ui/composer/composer_status_rows.h"
+#include "ui/composer/composer_action_buttons.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
 #include "state/messages/messages_state.h"
 
 #include <QtWidgets/QLineEdit>

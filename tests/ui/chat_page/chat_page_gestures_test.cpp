@@ -10,7 +10,7 @@
 #include "ui/chat/message_row_gestures.h"
 #include "ui/layout/navigator.h"
 #include "ui/screens/chat_detail_screen.h"
-#include "ui/widgets/message_text_field.h"
+#include "ui/composer/message_text_field.h"
 #include "utils/async.h"
 
 #include <QtCore/QScopeGuard>

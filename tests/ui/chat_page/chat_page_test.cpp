@@ -14,12 +14,12 @@
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "storage/local_chat_options.h"
-#include "ui/widgets/composer_action_toolbar.h"
+#include "ui/composer/composer_action_toolbar.h"
 #include "ui/shell/chat_pane_content_frame.h"
 
 #include "state/messages/messages_state.h"
 #include "state/media/media_state.h"
-#include "ui/chat/composer_status_rows.h"
+#include "ui/composer/composer_status_rows.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
@@ -29,7 +29,7 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include "ui/widgets/message_text_field.h"
+#include "ui/composer/message_text_field.h"
 #include <QtWidgets/QToolButton>
 
 namespace velmina::testing {

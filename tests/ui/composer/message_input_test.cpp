@@ -13,15 +13,15 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
-#include "ui/chat/composer_status_rows.h"
-#include "ui/chat/composer_text_model.h"
+#include "ui/composer/composer_action_buttons.h"
+#include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/composer_status_rows.h"
+#include "ui/composer/composer_text_model.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/widgets/composer_action_buttons.h"
-#include "ui/widgets/composer_action_toolbar.h"
-#include "ui/widgets/message_text_field.h"
-#include "ui/widgets/smart_message_input.h"
 #include "ui/widgets/velmina_action_menu.h"
 
 #include <QtCore/QtEndian>
@@ -65,8 +65,7 @@ protected:
         column->addWidget(input);
         overlays = new OverlayHost(root.get(), clock);
         new MousePressRecorder(root.get(), clock);
-        if (!config.onSend)
-            config.onSend = [this] { ++sends; };
+        QObject::connect(input, &SmartMessageInput::sendRequested, input, [this] { ++sends; });
         input->setConfig(std::move(config));
         root->resize(width, 480);
         root->show();
@@ -261,11 +260,11 @@ TEST_F(InputTest, UpInAnEmptyFieldAsksForTheLastMessageAndFallsThroughWhenThereI
 {
     int asked = 0;
     bool found = true;
-    open({.onEditLastMessage = [&] {
-              ++asked;
-              return found;
-          },
-          .joinedLayout = true});
+    open({.editLastOnUp = true, .joinedLayout = true});
+    QObject::connect(input, &SmartMessageInput::editLastMessageRequested, input, [&](bool *started) {
+        ++asked;
+        *started = found;
+    });
     input->field()->setFocus();
     QTest::keyClick(input->field(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(asked, 0) << "not with a modifier";
@@ -338,9 +337,9 @@ TEST_F(InputTest, TheContextMenuIsALayerMenuAtThePointer)
 TEST_F(InputTest, InsertionsOverTheLimitAreRefusedAndHandedOverAfterTheEventDeletionsNever)
 {
     QStringList refused;
-    open({.onOversizedPaste = [&](const QString &whole) { refused << whole; },
-          .maxInsertLength = 4000,
-          .joinedLayout = true});
+    open({.limitInserts = true, .maxInsertLength = 4000, .joinedLayout = true});
+    QObject::connect(input, &SmartMessageInput::oversizedPaste, input,
+                     [&](const QString &whole) { refused << whole; });
     input->field()->setFocus();
     input->field()->insertPlainText(QString(4000, QLatin1Char('a')));
     EXPECT_EQ(text.text().size(), 4000);
@@ -356,9 +355,9 @@ TEST_F(InputTest, InsertionsOverTheLimitAreRefusedAndHandedOverAfterTheEventDele
     ASSERT_EQ(refused.size(), 1);
     EXPECT_EQ(refused.front().size(), 4001);
 
-    // Without the callback nothing is refused.
+    // Without the limit nothing is refused.
     SmartMessageInputConfig free = input->config();
-    free.onOversizedPaste = {};
+    free.limitInserts = false;
     input->setConfig(free);
     input->field()->insertPlainText(QString(5000, QLatin1Char('c')));
     EXPECT_EQ(text.text().size(), 5000);
@@ -369,10 +368,13 @@ TEST_F(InputTest, CtrlVOffersTheClipboardsFilesFirstThenItsImageAndStillPastesTe
     QStringList files;
     QStringList pastedFiles;
     QByteArray png;
-    open({.onPasteImage = [&](const QByteArray &bytes) { png = bytes; },
-          .onPasteFiles = [&](const QStringList &paths) { pastedFiles = paths; },
+    open({.pasteImages = true,
+          .pasteFiles = true,
           .clipboardFiles = [&]() -> QCoro::Task<QStringList> { co_return QStringList(files); },
           .joinedLayout = true});
+    QObject::connect(input, &SmartMessageInput::imagePasted, input, [&](const QByteArray &bytes) { png = bytes; });
+    QObject::connect(input, &SmartMessageInput::filesPasted, input,
+                     [&](const QStringList &paths) { pastedFiles = paths; });
     QImage image(3, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(image);
@@ -451,9 +453,9 @@ TEST_F(InputTest, AReplyGrowsAJoinedBoxAboveTheSurfaceAndItsCloseCancels)
     int cancelled = 0;
     open({.replyTitle = QStringLiteral("В ответ Борис"),
           .replyPreview = QStringLiteral("Как дела?"),
-          .onCancelReply = [&] { ++cancelled; },
           .joinedLayout = true,
           .compact = true});
+    QObject::connect(input, &SmartMessageInput::replyCancelRequested, input, [&] { ++cancelled; });
     QWidget *box = input->findChild<QWidget *>(QStringLiteral("composer-joined-context"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -489,8 +491,10 @@ TEST_F(InputTest, ToolButtonsWithoutTheirActionsAreDisabledAndTheBotMenuAbsent)
     EXPECT_FALSE(input->botMenuButton()->isVisible());
     int opened = 0;
     SmartMessageInputConfig withMenu = input->config();
-    withMenu.onBotMenu = [&] { ++opened; };
-    withMenu.onStickers = [&] { ++opened; };
+    withMenu.showBotMenu = true;
+    withMenu.stickersEnabled = true;
+    QObject::connect(input, &SmartMessageInput::botMenuRequested, input, [&] { ++opened; });
+    QObject::connect(input, &SmartMessageInput::stickersRequested, input, [&] { ++opened; });
     withMenu.stickerPanelOpen = true;
     input->setConfig(withMenu);
     EXPECT_TRUE(input->botMenuButton()->isVisible());
@@ -537,6 +541,39 @@ TEST_F(InputTest, TheRecordingMarkPulsesUnlessTheBatterySaverIsOn)
     performance.applyBatteryStatus(15, false);
     EXPECT_FALSE(pulse->pulsing());
     EXPECT_EQ(pulse->scale(), 1.0);
+}
+
+TEST_F(InputTest, TheRecordAndAttachControlsAskOnlyWhenTheirFlagsAllow)
+{
+    int toggles = 0, recordingSends = 0, attaches = 0;
+    const auto listen = [&] {
+        QObject::connect(input, &SmartMessageInput::recordModeToggleRequested, input, [&] { ++toggles; });
+        QObject::connect(input, &SmartMessageInput::recordingSendRequested, input, [&] { ++recordingSends; });
+        QObject::connect(input, &SmartMessageInput::attachRequested, input, [&] { ++attaches; });
+    };
+    open({.recordEnabled = true, .joinedLayout = true, .compact = true});
+    listen();
+    QTest::mouseClick(input->actionControl(), Qt::LeftButton);
+    QTest::mouseClick(input->attachButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 0) << "the mode does not switch unless the owner can";
+    EXPECT_EQ(attaches, 0);
+
+    open({.attachEnabled = true, .recordEnabled = true, .canSwitchRecordMode = true, .joinedLayout = true,
+          .compact = true});
+    listen();
+    QTest::mouseClick(input->actionControl(), Qt::LeftButton);
+    QTest::mouseClick(input->attachButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(attaches, 1);
+
+    SmartMessageInputConfig locked = input->config();
+    locked.isRecording = true;
+    locked.recordingLocked = true;
+    input->setConfig(locked);
+    ASSERT_EQ(input->actionControl()->objectName(), QStringLiteral("locked_record_actions"));
+    QTest::mouseClick(input->actionControl(), Qt::LeftButton);
+    EXPECT_EQ(recordingSends, 1);
+    EXPECT_EQ(toggles, 1);
 }
 
 TEST(ComposerStatusRowsTest, OrderDividersAndTheUploadRow)

@@ -1,4 +1,4 @@
-#include "offline/composer_send_guard.h"
+#include "ui/composer/composer_send_guard.h"
 
 namespace velmina {
 

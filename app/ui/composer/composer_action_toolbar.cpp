@@ -1,9 +1,9 @@
-#include "ui/widgets/composer_action_toolbar.h"
+#include "ui/composer/composer_action_toolbar.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
-#include "ui/widgets/composer_glyphs.h"
+#include "ui/composer/composer_glyphs.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QEvent>

@@ -1,4 +1,4 @@
-#include "ui/chat/composer_text_model.h"
+#include "ui/composer/composer_text_model.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "ui/chat/composer_status_rows.h"
+#include "ui/composer/composer_status_rows.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/widgets/composer_glyphs.h"
+#include "ui/composer/composer_glyphs.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QRegularExpression>

@@ -1,4 +1,4 @@
-#include "utils/composer_shape.h"
+#include "ui/composer/composer_shape.h"
 
 #include <algorithm>
 

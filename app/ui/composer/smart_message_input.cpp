@@ -1,28 +1,30 @@
-#include "ui/widgets/smart_message_input.h"
+#include "ui/composer/smart_message_input.h"
 
 #include "l10n/tr.h"
+#include "platform/clipboard_dib.h"
 #include "theme/color_utils.h"
+#include "theme/composer_metrics.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/chat/composer_text_model.h"
+#include "ui/composer/composer_action_buttons.h"
+#include "ui/composer/composer_action_control.h"
+#include "ui/composer/composer_glyphs.h"
+#include "ui/composer/composer_recording_row.h"
+#include "ui/composer/composer_reply_banner.h"
+#include "ui/composer/composer_shape.h"
+#include "ui/composer/composer_text_model.h"
+#include "ui/composer/message_text_field.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/widgets/composer_action_buttons.h"
-#include "ui/widgets/composer_glyphs.h"
-#include "ui/widgets/message_text_field.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
-#include "platform/clipboard_dib.h"
 #include "utils/async.h"
-#include "utils/composer_shape.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
-#include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -34,6 +36,8 @@
 #include <cmath>
 
 namespace velmina {
+
+namespace metrics = composer_metrics;
 
 // ---- pure parts ------------------------------------------------------------------
 
@@ -126,37 +130,9 @@ QColor joinedContextFill(const VelminaColors &colors)
                             float(mix(base.blueF(), accent.blueF())), base.alphaF());
 }
 
-// The reply banner outside the joined layout sits on a rounded subtle panel.
-class ReplyBanner : public QWidget {
-public:
-    explicit ReplyBanner(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("composer-reply-banner"));
-    }
-    bool onPanel = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        if (onPanel) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colors.subtle());
-            painter.drawRoundedRect(QRectF(rect()), 14, 14);
-        }
-        // The accent bar at the start, at least 36 px high.
-        const double barHeight = std::max(36.0, height() - 16.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.accent);
-        painter.drawRoundedRect(QRectF(12, (height() - barHeight) / 2, 3, barHeight), 2, 2);
-    }
-};
-
 QToolButton *toolButton(const VelminaIcon &icon, const QString &label, const QString &name)
 {
-    QToolButton *button = makeIconButton(icon, 24, QColor(), label, 44);
+    QToolButton *button = makeIconButton(icon, metrics::kToolIconSize, QColor(), label, metrics::kToolButtonSize);
     button->setObjectName(name);
     button->setAccessibleName(label);
     button->setFocusPolicy(Qt::NoFocus);
@@ -166,17 +142,18 @@ QToolButton *toolButton(const VelminaIcon &icon, const QString &label, const QSt
 void paintToolIcon(QToolButton *button, const VelminaIcon &icon)
 {
     button->setProperty("composerIcon", QVariant::fromValue(int(icon.codePoint)));
-    button->setIcon(VelminaIcons::pixmap(icon, 24, VelminaColors::of(button).textSec, button->devicePixelRatioF()));
+    button->setIcon(VelminaIcons::pixmap(icon, metrics::kToolIconSize, VelminaColors::of(button).textSec,
+                                         button->devicePixelRatioF()));
 }
 
-Duration motionDuration(const QWidget *w, const SmartMessageInputConfig &c, Duration d)
+} // namespace
+
+Duration composerMotionDuration(const QWidget *w, const SmartMessageInputConfig &c, Duration d)
 {
     if (c.joinedLayout)
         return reducedMotionDuration(w, d);
     return c.animationsEnabled && composerMotionAllowed(w) ? reducedMotionDuration(w, d) : Duration::zero();
 }
-
-} // namespace
 
 // ---- the input ---------------------------------------------------------------------
 
@@ -217,7 +194,7 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_contextColumn = new QVBoxLayout(content);
-    m_contextColumn->setContentsMargins(0, 4, 0, 0);
+    m_contextColumn->setContentsMargins(0, metrics::kContextTopPadding, 0, 0);
     m_contextColumn->setSpacing(0);
     m_contextColumn->addStretch(1);
     scroll->setWidget(content);
@@ -255,19 +232,9 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
                            QStringLiteral("composer-bot-menu"));
     m_attach = toolButton(composer_glyphs::attach(), l10n::tr(QStringLiteral("Вложения")),
                           QStringLiteral("composer-attach"));
-    // A press copies the action first: it may rebuild this input.
-    connect(m_stickers, &QToolButton::clicked, this, [this] {
-        if (auto action = m_config.onStickers)
-            action();
-    });
-    connect(m_botMenu, &QToolButton::clicked, this, [this] {
-        if (auto action = m_config.onBotMenu)
-            action();
-    });
-    connect(m_attach, &QToolButton::clicked, this, [this] {
-        if (auto action = m_config.onAttach)
-            action();
-    });
+    connect(m_stickers, &QToolButton::clicked, this, &SmartMessageInput::stickersRequested);
+    connect(m_botMenu, &QToolButton::clicked, this, &SmartMessageInput::botMenuRequested);
+    connect(m_attach, &QToolButton::clicked, this, &SmartMessageInput::attachRequested);
     for (QToolButton *button : {m_stickers, m_botMenu, m_attach})
         whenThemed(button, [this](QWidget *w) {
             auto *b = static_cast<QToolButton *>(w);
@@ -281,18 +248,13 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     m_field->installEventFilter(this);
     connect(m_field, &MessageTextField::heightChanged, this, [this] { updateSurfaceShape(); });
 
-    m_recordingRow = new QWidget;
-    m_recordingRow->setObjectName(QStringLiteral("composer-recording-row"));
-    auto *recording = new QHBoxLayout(m_recordingRow);
-    recording->setContentsMargins(14, 0, 10, 0);
-    recording->setSpacing(8);
-    m_recordingRow->setMinimumHeight(44);
+    m_recordingRow = new ComposerRecordingRow(m_clock, m_performance);
     m_recordingRow->hide();
 
     m_processingRow = plainLabel(l10n::tr(QStringLiteral("Распознавание...")));
     m_processingRow->setObjectName(QStringLiteral("composer-processing-row"));
-    m_processingRow->setContentsMargins(14, 0, 14, 0);
-    m_processingRow->setMinimumHeight(44);
+    m_processingRow->setContentsMargins(metrics::kProcessingRowPadding);
+    m_processingRow->setMinimumHeight(metrics::kStandInRowMinHeight);
     m_processingRow->hide();
 
     surfaceRow->addWidget(m_stickers, 0, Qt::AlignBottom);
@@ -303,11 +265,12 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     surfaceRow->addWidget(m_attach, 0, Qt::AlignBottom);
     surfaceColumn->addWidget(m_surface);
 
-    m_dock = new QWidget;
-    m_dock->setObjectName(QStringLiteral("record_control_dock"));
-    m_dockLayout = new QHBoxLayout(m_dock);
-    m_dockLayout->setContentsMargins(0, 0, 0, 0);
-    m_dockLayout->setSpacing(0);
+    m_dock = new ComposerActionControl;
+    connect(m_dock, &ComposerActionControl::sendClicked, this, &SmartMessageInput::debouncedSend);
+    connect(m_dock, &ComposerActionControl::assistantIdleClicked, this, &SmartMessageInput::keepFocus);
+    connect(m_dock, &ComposerActionControl::recordModeToggleRequested, this,
+            &SmartMessageInput::recordModeToggleRequested);
+    connect(m_dock, &ComposerActionControl::recordingSendRequested, this, &SmartMessageInput::recordingSendRequested);
 
     row->addWidget(m_surfaceColumn, 1, Qt::AlignBottom);
     row->addWidget(m_dock, 0, Qt::AlignBottom);
@@ -325,6 +288,14 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
 }
 
 SmartMessageInput::~SmartMessageInput() = default;
+
+QWidget *SmartMessageInput::actionControl() const { return m_dock->control(); }
+
+ComposerActionKind SmartMessageInput::actionKind() const { return m_dock->kind(); }
+
+QWidget *SmartMessageInput::actionDock() const { return m_dock; }
+
+QWidget *SmartMessageInput::replyBanner() const { return m_replyBanner; }
 
 bool SmartMessageInput::hasReply() const { return m_config.replyTitle && !m_config.replyTitle->trimmed().isEmpty(); }
 
@@ -355,7 +326,7 @@ void SmartMessageInput::rebuild()
     const bool toolsHidden = dictationBusy(c) || c.isRecording;
 
     m_stickers->setVisible(!toolsHidden && c.showStickerButton);
-    m_stickers->setEnabled(bool(c.onStickers));
+    m_stickers->setEnabled(c.stickersEnabled);
     const QString stickerLabel =
         c.stickerPanelOpen ? l10n::tr(QStringLiteral("Клавиатура")) : l10n::tr(QStringLiteral("Стикеры"));
     if (m_stickers->toolTip() != stickerLabel) {
@@ -363,66 +334,42 @@ void SmartMessageInput::rebuild()
         m_stickers->setAccessibleName(stickerLabel);
         paintToolIcon(m_stickers, c.stickerPanelOpen ? composer_glyphs::keyboard() : composer_glyphs::stickers());
     }
-    m_botMenu->setVisible(!toolsHidden && bool(c.onBotMenu));
+    m_botMenu->setVisible(!toolsHidden && c.showBotMenu);
     m_attach->setVisible(!toolsHidden && c.showAttachButton);
-    m_attach->setEnabled(bool(c.onAttach));
+    m_attach->setEnabled(c.attachEnabled);
 
     const bool recognizing = c.dictationPhase == AiDictationPhase::recognizing;
     m_processingRow->setVisible(recognizing);
     m_recordingRow->setVisible(!recognizing && c.isRecording);
     m_field->setVisible(!recognizing && !c.isRecording);
-    if (c.isRecording) {
-        // The recording row: the pulsing mark, the time and the levels.
-        auto *layout = static_cast<QHBoxLayout *>(m_recordingRow->layout());
-        auto *pulse = m_recordingRow->findChild<RecordingPulseIcon *>();
-        if (!pulse || pulse->property("video").toBool() != c.videoRecordMode) {
-            while (QLayoutItem *item = layout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-            pulse = new RecordingPulseIcon(c.videoRecordMode, m_clock, m_performance);
-            pulse->setProperty("video", c.videoRecordMode);
-            auto *time = plainLabel(QString());
-            time->setObjectName(QStringLiteral("composer-recording-time"));
-            applyTextStyle(time, [](const QWidget *w) {
-                TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(15).withWeight(600);
-                style.color = VelminaColors::of(w).textMain;
-                return style;
-            });
-            auto *meter = new VoiceLevelMeter(true);
-            meter->setObjectName(QStringLiteral("composer-voice-meter"));
-            layout->addWidget(pulse, 0, Qt::AlignVCenter);
-            layout->addWidget(time, 0, Qt::AlignVCenter);
-            layout->addWidget(meter, 1, Qt::AlignVCenter);
-        }
-        m_recordingRow->findChild<QLabel *>(QStringLiteral("composer-recording-time"))
-            ->setText(recordingTimeText(c.recordingSeconds, c.recordingTenths));
-        m_recordingRow->findChild<VoiceLevelMeter *>()->setLevels(c.voiceLevels.value_or(std::vector<double>{}));
-    }
+    if (c.isRecording)
+        m_recordingRow->setRecording(c.videoRecordMode, c.recordingSeconds, c.recordingTenths,
+                                     c.voiceLevels.value_or(std::vector<double>{}));
 
     // The field.
     m_field->setHint(c.hintText ? *c.hintText
                                 : hasReply() ? l10n::tr(QStringLiteral("Ваш ответ…"))
                                              : l10n::tr(QStringLiteral("Сообщение…")));
     m_field->setTextSize(c.fontSize);
-    m_field->setContentPadding(c.joinedLayout ? QMargins(14, c.compact ? 9 : 12, 14, 5) : QMargins(14, 8, 14, 9));
+    QMargins fieldPadding = c.joinedLayout ? metrics::kFieldPaddingJoined : metrics::kFieldPaddingLoose;
+    if (c.joinedLayout && c.compact)
+        fieldPadding.setTop(metrics::kFieldTopJoinedCompact);
+    m_field->setContentPadding(fieldPadding);
     MessageTextField::Hooks hooks;
     hooks.send = [this] { debouncedSend(); };
     hooks.plainPasteLabel = c.plainPaste;
     hooks.continueLists = c.continueLists;
-    if (c.onEditLastMessage)
+    if (c.editLastOnUp)
         hooks.editLastMessage = [this] {
-            auto action = m_config.onEditLastMessage;
-            return action && action();
+            bool started = false;
+            Q_EMIT editLastMessageRequested(&started);
+            return started;
         };
-    if (c.onOversizedPaste) {
-        hooks.oversizedInsert = [this](const QString &text) {
-            if (auto action = m_config.onOversizedPaste)
-                action(text);
-        };
+    if (c.limitInserts) {
+        hooks.oversizedInsert = [this](const QString &text) { Q_EMIT oversizedPaste(text); };
         hooks.maxInsertLength = c.maxInsertLength;
     }
-    if (c.onPasteImage)
+    if (c.pasteImages)
         hooks.pasteFromClipboard = [this] { spawnDetached(pasteFromClipboard()); };
     m_field->setHooks(std::move(hooks));
 
@@ -444,15 +391,10 @@ void SmartMessageInput::rebuild()
         if (options.emphasized != now.emphasized || options.animationsEnabled != now.animationsEnabled ||
             options.color != now.color || options.borderColor != now.borderColor)
             m_surface->setOptions(options);
-        const int pad = c.joinedLayout && !c.compact ? 2 : 0;
+        const int pad = c.joinedLayout && !c.compact ? metrics::kSurfacePaddingJoined : 0;
         if (m_surface->contentsMargins() != QMargins(0, pad, 0, pad))
             m_surface->setContentsMargins(0, pad, 0, pad);
     }
-
-    // The dock.
-    const int dockPad = c.attached ? 4 : c.joinedLayout ? 8 : 0;
-    m_dockLayout->setContentsMargins(dockPad, 0, 0, 0);
-    m_dock->setMinimumSize(c.joinedLayout ? QSize(actionSize() + dockPad, actionSize()) : QSize(0, 0));
 
     rebuildReplyBanner();
     placeContext();
@@ -473,62 +415,11 @@ void SmartMessageInput::rebuildReplyBanner()
         return;
     }
     if (!m_replyBanner) {
-        auto *banner = new ReplyBanner;
-        m_replyBanner = banner;
-        auto *row = new QHBoxLayout(banner);
-        row->setContentsMargins(12 + 3 + 12, 8, 6, 8);
-        row->setSpacing(0);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *title = plainLabel(QString());
-        title->setObjectName(QStringLiteral("composer-reply-title"));
-        applyTextStyle(title, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(600);
-            style.color = VelminaColors::of(w).accent;
-            return style;
-        });
-        auto *preview = plainLabel(QString());
-        preview->setObjectName(QStringLiteral("composer-reply-preview"));
-        preview->setWordWrap(true);
-        applyTextStyle(preview, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-            style.color = VelminaColors::of(w).textSec;
-            return style;
-        });
-        texts->addWidget(title);
-        texts->addWidget(preview);
-        QToolButton *close = makeIconButton(composer_glyphs::close(), 20, QColor(),
-                                            l10n::tr(QStringLiteral("Отменить ответ")), 44);
-        close->setObjectName(QStringLiteral("composer-reply-cancel"));
-        close->setAccessibleName(l10n::tr(QStringLiteral("Отменить ответ")));
-        whenThemed(close, [](QWidget *w) {
-            static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(
-                composer_glyphs::close(), 20, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
-        });
-        connect(close, &QToolButton::clicked, this, [this] {
-            if (auto action = m_config.onCancelReply)
-                action();
-        });
-        row->addLayout(texts, 1);
-        row->addWidget(close, 0, Qt::AlignVCenter);
+        m_replyBanner = new ComposerReplyBanner;
+        connect(m_replyBanner, &ComposerReplyBanner::cancelRequested, this, &SmartMessageInput::replyCancelRequested);
     }
-    auto *banner = static_cast<ReplyBanner *>(m_replyBanner);
-    banner->onPanel = !c.joinedLayout;
-    auto *title = banner->findChild<QLabel *>(QStringLiteral("composer-reply-title"));
-    auto *preview = banner->findChild<QLabel *>(QStringLiteral("composer-reply-preview"));
-    title->setText(c.replyTitle->trimmed());
-    const QString previewText = c.replyPreview && !c.replyPreview->trimmed().isEmpty()
-                                    ? c.replyPreview->trimmed()
-                                    : l10n::tr(QStringLiteral("Сообщение"));
-    // At most four lines, the rest elided.
-    const QFontMetrics metrics(preview->font());
-    QStringList lines = previewText.split(QLatin1Char('\n'));
-    if (lines.size() > 4) {
-        lines = lines.mid(0, 4);
-        lines.last() += QStringLiteral("…");
-    }
-    preview->setText(lines.join(QLatin1Char('\n')));
-    preview->setMaximumHeight(4 * metrics.lineSpacing() + 2);
+    m_replyBanner->setOnPanel(!c.joinedLayout);
+    m_replyBanner->setReply(*c.replyTitle, c.replyPreview);
 }
 
 void SmartMessageInput::placeContext()
@@ -545,7 +436,7 @@ void SmartMessageInput::placeContext()
         }
         if (m_replyBanner) {
             m_loosePanelLayout->addWidget(m_replyBanner);
-            m_loosePanelLayout->addSpacing(6);
+            m_loosePanelLayout->addSpacing(metrics::kLooseReplyGap);
         }
         m_loosePanel->setVisible(c.contextPanel || m_replyBanner);
         m_contextBox->hide();
@@ -558,7 +449,7 @@ void SmartMessageInput::placeContext()
     {
         auto *box = static_cast<VelminaGlassSurface *>(m_contextBox);
         GlassSurfaceOptions options = box->options();
-        const double top = c.attached ? 0 : 24;
+        const double top = c.attached ? 0 : metrics::kContextTopRadius;
         options.borderRadius = CornerRadii{top, top, 0, 0};
         options.color = joinedContextFill(VelminaColors::of(this));
         if (!(options.borderRadius == box->options().borderRadius) || options.color != box->options().color)
@@ -589,7 +480,7 @@ void SmartMessageInput::placeContext()
 void SmartMessageInput::syncContextReveal()
 {
     const double target = hasJoinedContext() ? 1.0 : 0.0;
-    const Duration duration = motionDuration(this, m_config, std::chrono::milliseconds(220));
+    const Duration duration = composerMotionDuration(this, m_config, std::chrono::milliseconds(220));
     if (duration <= Duration::zero()) {
         m_revealAnimation->stop();
         m_revealTarget = target;
@@ -628,7 +519,8 @@ void SmartMessageInput::applyReveal(double value)
     const bool shown = m_config.joinedLayout && !recordingJoined && heightFactor > 0 && content;
     if (shown) {
         const QWidget *window = this->window();
-        const int limit = std::clamp(int(0.24 * (window ? window->height() : 600)), 96, 190);
+        const int limit = std::clamp(int(metrics::kContextHeightShare * (window ? window->height() : 600)),
+                                     metrics::kContextMinHeight, metrics::kContextMaxHeight);
         auto *scroll = m_contextBox->findChild<QScrollArea *>();
         if (QLayout *layout = scroll->widget()->layout())
             layout->activate();
@@ -651,8 +543,8 @@ void SmartMessageInput::updateSurfaceShape()
         options.borderRadius = CornerRadii::all(0);
     } else {
         AdaptiveComposerBorderRadius shape;
-        shape.largestRadius = c.joinedLayout ? 24 : 18;
-        shape.collapsedHeight = c.joinedLayout ? actionSize() : 44;
+        shape.largestRadius = c.joinedLayout ? metrics::kSurfaceRadiusJoined : metrics::kSurfaceRadiusLoose;
+        shape.collapsedHeight = c.joinedLayout ? ComposerActionControl::sizeFor(c) : metrics::kSurfaceCollapsedHeight;
         const double height = std::max(m_surface->height(), m_surface->sizeHint().height());
         const double r = shape.radiiFor(height).bottom;
         // The surface loses its upper rounding in the first 12 % of the reveal.
@@ -667,173 +559,24 @@ void SmartMessageInput::updateSurfaceShape()
 
 void SmartMessageInput::rebuildActionControl()
 {
-    const SmartMessageInputConfig &c = m_config;
-    m_dock->setVisible(dockShown(c, m_textHasContent));
-    const ComposerActionKind kind = composerActionFor(c, m_textHasContent);
-    const QString key = composerActionKey(kind, c);
-    // Made again only when what it shows changes.
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                                  .arg(int(kind))
-                                  .arg(c.isEditing)
-                                  .arg(c.joinedLayout)
-                                  .arg(actionSize())
-                                  .arg(c.assistantMode)
-                                  .arg(c.isRecording && c.recordingLocked)
-                                  .arg(key);
-    if (m_actionControl && m_actionKey == signature)
-        return;
-    m_actionKey = signature;
-    m_actionKind = kind;
-    const Duration fadeIn = motionDuration(this, c, std::chrono::milliseconds(c.joinedLayout ? 220 : 160));
-    const Duration fadeOut = motionDuration(this, c, std::chrono::milliseconds(c.joinedLayout ? 160 : 120));
-    // Only the most recent outgoing control stays under the new one.
-    if (m_outgoingControl)
-        delete m_outgoingControl.data();
-    if (m_actionControl) {
-        QWidget *outgoing = m_actionControl;
-        m_actionControl = nullptr;
-        m_dockLayout->removeWidget(outgoing);
-        if (fadeOut > Duration::zero() && outgoing->isVisible()) {
-            // It fades where it stood, deaf to the pointer.
-            outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
-            outgoing->setObjectName(QString());
-            m_outgoingControl = outgoing;
-            fade(outgoing, 1, 0, fadeOut, QEasingCurve::InQuint, [outgoing] { outgoing->deleteLater(); });
-        } else {
-            outgoing->hide();
-            outgoing->deleteLater();
-        }
-    }
-    const int size = actionSize();
-    QWidget *control = nullptr;
-    switch (kind) {
-    case ComposerActionKind::busy: {
-        auto *box = new QWidget;
-        box->setFixedSize(44, 44);
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (reducedMotionDuration(this, std::chrono::seconds(1)) > Duration::zero()) {
-            layout->addWidget(new VelminaSpinner(22, 2), 0, Qt::AlignCenter);
-        } else {
-            auto *still = new QLabel;
-            still->setPixmap(VelminaIcons::pixmap(composer_glyphs::busy(), 22, VelminaColors::of(this).accent,
-                                                  devicePixelRatioF()));
-            layout->addWidget(still, 0, Qt::AlignCenter);
-        }
-        box->setAccessibleName(c.isEditing ? l10n::tr(QStringLiteral("Сохраняем изменения"))
-                                           : l10n::tr(QStringLiteral("Отправка сообщения")));
-        control = box;
-        break;
-    }
-    case ComposerActionKind::processing:
-        control = new ComposerProcessingButton;
-        break;
-    case ComposerActionKind::editEmpty: {
-        auto *button = new ComposerSendButton(true, c.joinedLayout, size, false);
-        connect(button, &QAbstractButton::clicked, this, [this] {
-            if (OverlayHost *host = OverlayHost::of(this))
-                host->showSnack(l10n::tr(
-                    QStringLiteral("Сообщение не может быть пустым. Чтобы убрать его, выберите «Удалить».")));
-        });
-        control = button;
-        break;
-    }
-    case ComposerActionKind::send: {
-        auto *button = new ComposerSendButton(c.isEditing, c.joinedLayout, size, c.assistantMode);
-        connect(button, &QAbstractButton::clicked, this, &SmartMessageInput::debouncedSend);
-        control = button;
-        break;
-    }
-    case ComposerActionKind::assistantIdle: {
-        auto *button = new ComposerSendButton(false, c.joinedLayout, size, true);
-        connect(button, &QAbstractButton::clicked, this, &SmartMessageInput::keepFocus);
-        control = button;
-        break;
-    }
-    case ComposerActionKind::emptyAction:
-        control = new QWidget;
-        control->setFixedSize(44, 44);
-        break;
-    case ComposerActionKind::record: {
-        const bool lockedRecording = c.isRecording && c.recordingLocked;
-        if (lockedRecording) {
-            // The locked recording is sent from here.
-            auto *button = new ComposerSendButton(false, true, size, false);
-            button->setObjectName(QStringLiteral("locked_record_actions"));
-            connect(button, &QAbstractButton::clicked, this, [this] {
-                if (auto action = m_config.onSendRecording)
-                    action();
-            });
-            control = button;
-            break;
-        }
-        const VelminaIcon glyph = c.videoRecordMode ? composer_glyphs::camera() : composer_glyphs::microphone();
-        QToolButton *button = makeIconButton(glyph, 24, QColor(), QString(), size);
-        button->setFixedSize(size, size);
-        button->setAccessibleName(c.videoRecordMode ? l10n::tr(QStringLiteral("Записать видеосообщение"))
-                                                    : l10n::tr(QStringLiteral("Записать голосовое сообщение")));
-        button->setToolTip(button->accessibleName());
-        whenThemed(button, [glyph](QWidget *w) {
-            static_cast<QToolButton *>(w)->setIcon(
-                VelminaIcons::pixmap(glyph, 24, VelminaColors::of(w).textSec, w->devicePixelRatioF()));
-        });
-        // The recording gestures come with the recorder.
-        button->setEnabled(c.recordEnabled && bool(c.onToggleRecordMode) && c.canSwitchRecordMode);
-        connect(button, &QToolButton::clicked, this, [this] {
-            if (auto action = m_config.onToggleRecordMode)
-                action();
-        });
-        control = button;
-        break;
-    }
-    }
-    if (!key.isEmpty() && control->objectName().isEmpty())
-        control->setObjectName(key);
-    m_actionControl = control;
-    m_dockLayout->addWidget(control, 0, Qt::AlignCenter);
-    if (m_outgoingControl)
-        m_outgoingControl->raise(); // under the new one once that is shown
-    control->raise();
-    if (fadeIn > Duration::zero() && m_outgoingControl)
-        fade(control, 0, 1, fadeIn, c.joinedLayout ? QEasingCurve::OutQuint : QEasingCurve::OutCubic, {});
-}
-
-void SmartMessageInput::fade(QWidget *widget, double from, double to, Duration duration, QEasingCurve curve,
-                             std::function<void()> done)
-{
-    auto *effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(from);
-    widget->setGraphicsEffect(effect);
-    auto *animation = new QVariantAnimation(widget);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setEasingCurve(curve);
-    animation->setDuration(int(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
-    connect(animation, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant &value) { effect->setOpacity(value.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, widget, [widget, done = std::move(done)] {
-        // A finished fade-in leaves the control as it is drawn without one.
-        widget->setGraphicsEffect(nullptr);
-        if (done)
-            done();
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_dock->setVisible(dockShown(m_config, m_textHasContent));
+    m_dock->apply(m_config, m_textHasContent);
 }
 
 void SmartMessageInput::debouncedSend()
 {
     if (m_config.isSending || !m_debounce.accept())
         return;
-    // A copy: the send may rebuild this input with another configuration.
-    if (auto send = m_config.onSend)
-        send();
-    keepFocus();
+    QPointer<SmartMessageInput> self(this);
+    Q_EMIT sendRequested();
+    if (self)
+        keepFocus();
 }
 
 QCoro::Task<> SmartMessageInput::pasteFromClipboard()
 {
     QPointer<SmartMessageInput> self(this);
-    if (m_config.onPasteFiles && m_config.clipboardFiles) {
+    if (m_config.pasteFiles && m_config.clipboardFiles) {
         QStringList files;
         try {
             QCoro::Task<QStringList> reading = m_config.clipboardFiles();
@@ -844,18 +587,17 @@ QCoro::Task<> SmartMessageInput::pasteFromClipboard()
         if (!self)
             co_return;
         if (!files.isEmpty()) {
-            if (auto action = m_config.onPasteFiles)
-                action(files);
+            if (m_config.pasteFiles)
+                Q_EMIT filesPasted(files);
             co_return;
         }
     }
-    if (!m_config.onPasteImage)
+    if (!m_config.pasteImages)
         co_return;
     // Clipboard failures end the paste silently; the text paste is unaffected.
     const std::optional<QByteArray> png = readClipboardImageAsPng();
     if (png && !png->isEmpty())
-        if (auto action = m_config.onPasteImage)
-            action(*png);
+        Q_EMIT imagePasted(*png);
 }
 
 void SmartMessageInput::keepFocus()

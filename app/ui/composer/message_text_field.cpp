@@ -1,14 +1,14 @@
-#include "ui/widgets/message_text_field.h"
+#include "ui/composer/message_text_field.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
-#include "ui/chat/composer_text_model.h"
+#include "ui/composer/composer_shape.h"
+#include "ui/composer/composer_text_model.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
-#include "utils/composer_shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>

@@ -3,13 +3,12 @@
 // The message input at the bottom of a chat: the text field with its tool
 // buttons, the reply banner, the owner's context rows and the action control
 // (send, save, busy, record). It owns no chat logic: what it does reaches
-// its owner through the callbacks of its configuration, and what it shows
-// comes in with the configuration, given again on every build of the owner.
+// its owner through its signals, and what it shows comes in with the
+// configuration, given again on every build of the owner.
 
 #include "utils/clock.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QEasingCurve>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -18,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -26,6 +24,9 @@ class QVariantAnimation;
 
 namespace velmina {
 
+class ComposerActionControl;
+class ComposerRecordingRow;
+class ComposerReplyBanner;
 class ComposerTextModel;
 class MessageTextField;
 class PerformanceSettings;
@@ -33,22 +34,19 @@ class VelminaGlassSurface;
 
 enum class AiDictationPhase { idle, ready, recording, recognizing, typing };
 
-// One build's configuration of the input. An absent callback disables its
-// control.
+// One build's configuration of the input. A control whose signal the owner
+// does not answer is disabled (or absent) by its flag here.
 struct SmartMessageInputConfig {
-    std::function<void()> onSend;
-    std::function<void()> onAttach;
-    std::function<void()> onStickers;
-    std::function<void()> onBotMenu; // the bot menu button exists only with it
+    bool attachEnabled = false;   // attachRequested
+    bool stickersEnabled = false; // stickersRequested
+    bool showBotMenu = false;     // botMenuRequested; the button exists only with it
     bool stickerPanelOpen = false;
     bool showAttachButton = true;
     bool showStickerButton = true;
     bool recordEnabled = false;
     bool showRecordButton = true;
-    bool canSwitchRecordMode = false;
+    bool canSwitchRecordMode = false; // recordModeToggleRequested
     bool videoRecordMode = false;
-    std::function<void()> onToggleRecordMode;
-    std::function<void()> onSendRecording;
     bool isRecording = false;
     bool recordingLocked = false;
     bool recordingCancelArmed = false;
@@ -58,19 +56,20 @@ struct SmartMessageInputConfig {
     // Replying when the title is not blank.
     std::optional<QString> replyTitle;
     std::optional<QString> replyPreview;
-    std::function<void()> onCancelReply;
     // The owner's rows above the field. The input takes it into its own
     // widgets while it shows it: it must not be deleted before the input
     // unless it is taken back first.
     QPointer<QWidget> contextPanel;
-    std::function<void(const QByteArray &png)> onPasteImage;
-    std::function<void(const QStringList &paths)> onPasteFiles;
-    // The host's list of files on the clipboard (empty when it has none).
+    bool pasteImages = false; // Ctrl+V offers the clipboard's image (imagePasted)
+    bool pasteFiles = false;  // with pasteImages, its files first (filesPasted)
+    // The host's list of files on the clipboard (empty when it has none): a
+    // source the input reads, not an event.
     std::function<QCoro::Task<QStringList>()> clipboardFiles;
-    std::function<void(const QString &text)> onOversizedPaste;
+    // An insertion growing the text by more than maxInsertLength is refused
+    // (oversizedPaste); without it nothing is.
+    bool limitInserts = false;
     int maxInsertLength = 8000;
-    // Up in an empty field; true when it started something (the key is used).
-    std::function<bool()> onEditLastMessage;
+    bool editLastOnUp = false; // Up in an empty field (editLastMessageRequested)
     bool isEditing = false;
     bool isSending = false;
     bool hasPendingContent = false;
@@ -101,6 +100,11 @@ enum class ComposerActionKind {
 ComposerActionKind composerActionFor(const SmartMessageInputConfig &config, bool textHasContent);
 // The control's object name ("send", "edit_empty", ...; empty for busy).
 QString composerActionKey(ComposerActionKind kind, const SmartMessageInputConfig &config);
+
+// How long one of the input's motions runs: as asked in the joined layout
+// (unless the window reduces motion), else only with animations on and
+// motion allowed.
+Duration composerMotionDuration(const QWidget *widget, const SmartMessageInputConfig &config, Duration duration);
 
 // The 500 ms between two accepted sends, on the injected clock, counted in
 // whole milliseconds: 500 passes, 499 does not.
@@ -137,11 +141,11 @@ public:
 
     MessageTextField *field() const { return m_field; }
     // The control shown in the action dock now (null when the dock is absent).
-    QWidget *actionControl() const { return m_actionControl; }
-    ComposerActionKind actionKind() const { return m_actionKind; }
-    QWidget *actionDock() const { return m_dock; }
+    QWidget *actionControl() const;
+    ComposerActionKind actionKind() const;
+    QWidget *actionDock() const;
     QWidget *contextBox() const { return m_contextBox; }
-    QWidget *replyBanner() const { return m_replyBanner; }
+    QWidget *replyBanner() const;
     QToolButton *stickerButton() const { return m_stickers; }
     QToolButton *botMenuButton() const { return m_botMenu; }
     QToolButton *attachButton() const { return m_attach; }
@@ -157,6 +161,24 @@ public:
     // Ctrl+V besides the text paste: the clipboard's files, else its image.
     QCoro::Task<> pasteFromClipboard();
 
+Q_SIGNALS:
+    // A receiver may rebuild the input with another configuration, so the
+    // input reads nothing of the old one after emitting.
+    void sendRequested(); // only through debouncedSend
+    void attachRequested();
+    void stickersRequested();
+    void botMenuRequested();
+    void recordModeToggleRequested();
+    void recordingSendRequested(); // the locked recording's send
+    void replyCancelRequested();
+    void imagePasted(const QByteArray &png);
+    void filesPasted(const QStringList &paths);
+    // The whole text the field would have held, after the refused event.
+    void oversizedPaste(const QString &text);
+    // Up in an empty field. A receiver that started something sets *started
+    // (so it must be connected directly); else the key moves the caret.
+    void editLastMessageRequested(bool *started);
+
 protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -170,11 +192,8 @@ private:
     void applyReveal(double value);
     void placeContext();
     void updateSurfaceShape();
-    void fade(QWidget *widget, double from, double to, Duration duration, QEasingCurve curve,
-              std::function<void()> done);
     bool hasReply() const;
     bool hasJoinedContext() const;
-    int actionSize() const { return m_config.compact ? 44 : 48; }
 
     ComposerTextModel &m_text;
     Clock &m_clock;
@@ -188,7 +207,7 @@ private:
     QVBoxLayout *m_loosePanelLayout = nullptr;
     QWidget *m_contextBox = nullptr;
     QVBoxLayout *m_contextColumn = nullptr;
-    QWidget *m_replyBanner = nullptr;
+    ComposerReplyBanner *m_replyBanner = nullptr;
     QPointer<QWidget> m_cachedPanel;
     QWidget *m_surfaceColumn = nullptr;
     VelminaGlassSurface *m_surface = nullptr;
@@ -196,15 +215,9 @@ private:
     QToolButton *m_botMenu = nullptr;
     QToolButton *m_attach = nullptr;
     MessageTextField *m_field = nullptr;
-    QWidget *m_recordingRow = nullptr;
+    ComposerRecordingRow *m_recordingRow = nullptr;
     QLabel *m_processingRow = nullptr;
-    QWidget *m_dock = nullptr;
-    QHBoxLayout *m_dockLayout = nullptr;
-    QWidget *m_actionControl = nullptr;
-    QPointer<QWidget> m_outgoingControl;
-    ComposerActionKind m_actionKind = ComposerActionKind::emptyAction;
-    QString m_actionKey;
-    bool m_hasActionKey = false;
+    ComposerActionControl *m_dock = nullptr;
     QVariantAnimation *m_revealAnimation = nullptr;
     std::optional<double> m_revealTarget;
     double m_reveal = 0;

@@ -1,13 +1,13 @@
-#include "ui/widgets/composer_action_buttons.h"
+#include "ui/composer/composer_action_buttons.h"
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/composer/composer_glyphs.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/motion_loop.h"
-#include "ui/widgets/composer_glyphs.h"
-#include "ui/widgets/smart_message_input.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
