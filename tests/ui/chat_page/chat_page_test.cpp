@@ -10,7 +10,7 @@
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "storage/local_chat_options.h"

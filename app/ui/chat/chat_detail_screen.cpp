@@ -1,4 +1,4 @@
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 
 #include "l10n/tr.h"
 #include "models/message.h"
@@ -87,9 +87,9 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api,
 }
 
 // A row's key stays with its message from the echo to the server's copy.
-QString keyOf(const ChatListItem &item)
+QString keyOf(const MessageListItem &item)
 {
-    if (item.kind == ChatListItem::Kind::Date)
+    if (item.kind == MessageListItem::Kind::Date)
         return QStringLiteral("date:") + item.date.toString(Qt::ISODate);
     return stableMessageKey(*item.message);
 }
@@ -428,7 +428,7 @@ void ChatDetailScreen::applyBuild()
         return serial;
     };
     if (build.presentation) {
-        const std::vector<ChatListItem> &items = build.presentation->items;
+        const std::vector<MessageListItem> &items = build.presentation->items;
         MessageRowContext context{.userId = me,
                                   .channel = chatType == QLatin1String("channel"),
                                   .nowMicros = m_state.clock().nowMicros(),
@@ -440,10 +440,10 @@ void ChatDetailScreen::applyBuild()
         rows.reserve(items.size());
         bubbleRows.reserve(items.size());
         for (std::size_t n = items.size(); n-- > 0;) {
-            const ChatListItem &item = items[n];
+            const MessageListItem &item = items[n];
             if (item.holdsMessage() && !item.message)
                 continue;
-            if (item.kind == ChatListItem::Kind::Date) {
+            if (item.kind == MessageListItem::Kind::Date) {
                 const QString key = keyOf(item);
                 rows.push_back({key, m_rowRevisions.revisionOf(key, {.shared = shared})});
                 bubbleRows.push_back({.isDate = true, .date = item.date});
