@@ -228,7 +228,11 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
     buildComposerArea();
-    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
+    // Another chat's messages change nothing here.
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_state.lastChange().covers(m_selection.chatId))
+            scheduleBuild();
+    });
     // The mini banner of a live broadcast or call takes space at the list's
     // top; the services notify often (viewer counts), and only that space
     // depends on them here, so they lay out the body rather than rebuild.
