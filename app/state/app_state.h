@@ -11,6 +11,7 @@
 
 #include "api/result_map.h"
 #include "models/user.h"
+#include "state/changed_chats.h"
 #include "services/media_session_scope.h"
 #include "state/session/sign_in_outcome.h"
 #include "api/velmina_socket.h"
@@ -138,10 +139,20 @@ public:
 
     // ---- core (app_state_core.cpp)
     QCoro::Task<> initialize();
-    // Notifies at once, replacing a pending coalesced notification.
+    // Notifies at once, replacing a pending coalesced notification; the
+    // notification is about everything and what was pending.
     void notifyListeners();
-    // One notification within 80 ms for any number of requests.
+    // The same about the given chats' messages only (and what was pending).
+    void notifyListenersAbout(const ChangedChats &about);
+    // One notification within 80 ms for any number of requests, about
+    // everything.
     void scheduleNotify();
+    // The same about the given chats' messages only; the one notification
+    // is about everything any request of its window named.
+    void scheduleNotifyAbout(const ChangedChats &about);
+    // What the notification being delivered is about: read it in a
+    // listener of changed().
+    const ChangedChats &lastChange() const { return m_lastChange; }
     void bumpActivityVersion();
     void notifyChanged() { notifyListeners(); }
     void pushNotice(const QString &text);
@@ -657,6 +668,8 @@ private:
     bool m_socketConnected = false;
     bool m_online = true;
     Timer m_notifyTimer;
+    ChangedChats m_pendingChange;
+    ChangedChats m_lastChange = ChangedChats::all();
     bool m_initialChatSync = false;
     std::optional<QMetaObject::Connection> m_connectivitySubscription;
     std::optional<QStringList> m_lastConnectivity;

@@ -4,6 +4,8 @@
 
 #include "state/app_state.h"
 
+#include <utility>
+
 #include "state/activity/activity_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chat_states/chat_states.h"
@@ -192,18 +194,34 @@ QCoro::Task<> AppState::initialize()
 
 void AppState::notifyListeners()
 {
+    notifyListenersAbout(ChangedChats::all());
+}
+
+void AppState::notifyListenersAbout(const ChangedChats &about)
+{
     m_notifyTimer.reset();
+    m_pendingChange.add(about);
+    // A listener may notify again while this one is delivered: the later
+    // listeners of this one still read what it is about.
+    const ChangedChats outer = std::exchange(m_lastChange, std::exchange(m_pendingChange, {}));
     Q_EMIT changed();
+    m_lastChange = outer;
 }
 
 void AppState::scheduleNotify()
 {
+    scheduleNotifyAbout(ChangedChats::all());
+}
+
+void AppState::scheduleNotifyAbout(const ChangedChats &about)
+{
+    m_pendingChange.add(about);
     if (m_notifyTimer)
         return;
     m_notifyTimer = m_deps.clock.singleShot(kNotifyWindow, [this] {
         m_notifyTimer.reset();
         if (!m_disposed)
-            notifyListeners();
+            notifyListenersAbout({});
     });
 }
 

@@ -6,7 +6,7 @@
 #include "support/signed_in_account.h"
 
 #include "ui/chat/message_list_view.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>

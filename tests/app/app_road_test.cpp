@@ -27,7 +27,7 @@
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/shell/main_shell.h"
 #include "utils/clock.h"
 

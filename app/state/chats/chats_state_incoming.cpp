@@ -134,7 +134,7 @@ void ChatsState::onMessageDeleted(const QString &chatIdGiven, const QString &mes
     }
     bumpMessagesVersion(touched);
     scheduleChatsCacheSave();
-    state().notifyListeners();
+    state().notifyListenersAbout(ChangedChats::of(touched));
 }
 
 void ChatsState::applyDeletedMessages(const QString &chatId, const QSet<QString> &ids)
@@ -248,7 +248,7 @@ void ChatsState::onPinnedMessagesUpdate(const QString &chatId, const Json &entri
             messages.set(i, message->copyWith({.isPinned = isPinned}));
     }
     bumpMessagesVersion({chatId});
-    state().notifyListeners();
+    state().notifyListenersAbout(ChangedChats::of(chatId));
 }
 
 } // namespace velmina

@@ -205,7 +205,7 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
         bumpMessagesVersion(chats);
         for (const QString &id : chats)
             refreshChatPreview(id);
-        state().notifyListeners();
+        state().notifyListenersAbout(ChangedChats::of(chats));
         return;
     }
     if (suppressed(chatId, *message))
@@ -293,7 +293,7 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
     for (const QString &id : affected)
         state().messages().scheduleWarmCacheSave(id);
     state().messages().scheduleStoreTrim();
-    state().notifyListeners();
+    state().notifyListenersAbout(ChangedChats::of(affected));
 }
 
 void ChatsState::scheduleMessageExpiry(const Message &message)
@@ -324,7 +324,7 @@ void ChatsState::removeMessage(const QString &messageId)
     messages.removeAt(at);
     refreshChatPreview(chatId);
     ++m_messagesVersion;
-    state().notifyListeners();
+    state().notifyListenersAbout(ChangedChats::of(chatId));
 }
 
 void ChatsState::dropChatHistory(const QString &chatId)

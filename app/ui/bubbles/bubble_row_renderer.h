@@ -7,6 +7,7 @@
 // survives rebuilds and reordering.
 
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/message_list_view.h"
@@ -19,22 +20,6 @@
 #include <vector>
 
 namespace velmina {
-
-struct BubbleRow {
-    bool isDate = false;
-    QDate date{};
-    BubbleInputs inputs{};
-    // When set, the message (and album) maps of `inputs` are made from these
-    // records when the row is laid out, so rows out of view cost nothing.
-    std::shared_ptr<const Message> record{};
-    std::vector<std::shared_ptr<const Message>> album{};
-    // The space under the row, towards the newer message.
-    int bottomGap = 0;
-    bool selected = false;
-    bool highlighted = false;
-    // The strip above the first unread message instead of a message.
-    bool isUnreadDivider = false;
-};
 
 // The strip above the first unread message.
 struct UnreadDividerLayout {

@@ -20,7 +20,7 @@
 #include "models/chat.h"
 #include "models/message.h"
 #include "ui/composer/composer_send_guard.h"
-#include "ui/chat/chat_list_data.h"
+#include "ui/chat/message_list_items.h"
 #include "ui/composer/composer_text_model.h"
 #include "utils/clock.h"
 #include "utils/shared_task.h"
@@ -149,7 +149,7 @@ struct ChatPresentationCache {
     std::optional<QString> userId;
     std::optional<QString> chatType;
     std::shared_ptr<const std::vector<MessagePtr>> visibleMessages;
-    std::vector<ChatListItem> items;
+    std::vector<MessageListItem> items;
     QStringList galleryUrls;
     std::vector<MessagePtr> galleryMessages;
     std::vector<MessagePtr> pendingFileUploads;

@@ -65,8 +65,12 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     m_forwardSession = !m_forwardDraft.empty();
     if (m_forwardSession)
         m_composer.setText(m_params.forwardComment);
-    // The screen reads the shared state again whenever it notifies.
-    connect(&m_state, &AppState::changed, this, &ChatDetailScreenState::changed);
+    // The screen reads the shared state again whenever it notifies, unless
+    // the notification is only about other chats' messages.
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_state.lastChange().covers(m_params.chatId))
+            Q_EMIT changed();
+    });
     if (UndoSendQueue *queue = m_state.undoSendQueue()) {
         connect(queue, &UndoSendQueue::changed, this, [this] { rebuild(); });
         connect(queue, &UndoSendQueue::failureChanged, this, [this] { onUndoFailure(); });

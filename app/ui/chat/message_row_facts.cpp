@@ -19,16 +19,16 @@ constexpr qint64 kEntranceLookBack = 120 * kSecond;
 // changes, so no time zone is consulted per row (each conversion to local
 // time asks the system for its zone file).
 struct Near {
-    const ChatListItem *item = nullptr;
+    const MessageListItem *item = nullptr;
     bool sameDay = true;
 };
 
-Near messageNear(const std::vector<ChatListItem> &items, std::size_t from, int step)
+Near messageNear(const std::vector<MessageListItem> &items, std::size_t from, int step)
 {
     Near near;
     for (auto i = static_cast<long>(from) + step; i >= 0 && i < static_cast<long>(items.size()); i += step) {
-        const ChatListItem &other = items[static_cast<std::size_t>(i)];
-        if (other.kind == ChatListItem::Kind::Date)
+        const MessageListItem &other = items[static_cast<std::size_t>(i)];
+        if (other.kind == MessageListItem::Kind::Date)
             near.sameDay = false;
         else if (other.message) {
             near.item = &other;
@@ -95,11 +95,11 @@ QString stableMessageKey(const Message &message)
     return client.isEmpty() ? message.id : client;
 }
 
-MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::size_t index,
+MessageRowFacts messageRowFacts(const std::vector<MessageListItem> &items, std::size_t index,
                                 const MessageRowContext &context)
 {
     MessageRowFacts facts;
-    const ChatListItem &item = items[index];
+    const MessageListItem &item = items[index];
     if (!item.holdsMessage() || !item.message)
         return facts;
     const Message &message = *item.message;

@@ -5,7 +5,7 @@
 // the screen puts on it (unseen, selected, highlighted, the jump anchor,
 // the unread divider above it). Pure, so that a build costs no widgets.
 
-#include "ui/chat/chat_list_data.h"
+#include "ui/chat/message_list_items.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -59,7 +59,7 @@ struct MessageRowFacts {
 QStringList messageItemIds(const Message &message, const std::vector<MessagePtr> &album);
 
 // The facts of the message item at `index` of `items` (oldest first).
-MessageRowFacts messageRowFacts(const std::vector<ChatListItem> &items, std::size_t index,
+MessageRowFacts messageRowFacts(const std::vector<MessageListItem> &items, std::size_t index,
                                 const MessageRowContext &context);
 
 // Whether a message that comes into view may play its entrance: made after

@@ -15,4 +15,21 @@ void RowRevisions::finishBuild()
     m_known = std::exchange(m_building, {});
 }
 
+quint64 RecordSerials::serialOf(const std::shared_ptr<const Message> &record)
+{
+    // An album's first picture is named twice in one build: as the row's
+    // record and in the album.
+    if (const auto named = m_building.constFind(record.get()); named != m_building.cend())
+        return named->serial;
+    const auto known = m_known.constFind(record.get());
+    const quint64 serial = known != m_known.cend() && known->owner.lock() == record ? known->serial : ++m_last;
+    m_building.insert(record.get(), Known{record, serial});
+    return serial;
+}
+
+void RecordSerials::finishBuild()
+{
+    m_known = std::exchange(m_building, {});
+}
+
 } // namespace velmina

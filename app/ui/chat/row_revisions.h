@@ -7,9 +7,12 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <memory>
 #include <vector>
 
 namespace velmina {
+
+struct Message;
 
 // What every row of one build shares.
 struct RowLookShared {
@@ -51,6 +54,25 @@ private:
     };
     QHash<QString, Known> m_known;
     QHash<QString, Known> m_building;
+    quint64 m_last = 0;
+};
+
+// A number per message record. Records are immutable: a record seen at the
+// last build keeps its number, a new one gets a fresh number (the weak
+// pointer tells a reused address apart).
+class RecordSerials {
+public:
+    quint64 serialOf(const std::shared_ptr<const Message> &record);
+    // Ends the build: records it did not name are forgotten.
+    void finishBuild();
+
+private:
+    struct Known {
+        std::weak_ptr<const Message> owner;
+        quint64 serial = 0;
+    };
+    QHash<const Message *, Known> m_known;
+    QHash<const Message *, Known> m_building;
     quint64 m_last = 0;
 };
 

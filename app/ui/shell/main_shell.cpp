@@ -16,7 +16,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/layout/placeholder_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"

@@ -8,6 +8,8 @@
 #include "storage/secure_storage_interface.h"
 #include "utils/async.h"
 
+#include <functional>
+
 using namespace velmina;
 using namespace velmina::testing;
 using namespace std::chrono_literals;
@@ -59,6 +61,65 @@ TEST_F(AppStateCore, AnImmediateNotificationReplacesThePendingOne)
     state->scheduleNotify(); // a new window opens after the replaced one
     clock.advance(80ms);
     EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(AppStateCore, ANotificationSaysWhichChatsItIsAbout)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    std::vector<ChangedChats> heard;
+    QObject::connect(state.get(), &AppState::changed, state.get(), [&] { heard.push_back(state->lastChange()); });
+    struct Case {
+        const char *name;
+        std::function<void()> requests;
+        ChangedChats about;
+    } cases[] = {
+        {"two chats in one window",
+         [&] {
+             state->scheduleNotifyAbout(ChangedChats::of(a));
+             state->scheduleNotifyAbout(ChangedChats::of(b));
+         },
+         ChangedChats::of(QStringList{a, b})},
+        {"a chat and a change about no chat", [&] {
+             state->scheduleNotifyAbout(ChangedChats::of(a));
+             state->scheduleNotify();
+         },
+         ChangedChats::all()},
+        {"an immediate one about a chat takes what was pending", [&] {
+             state->scheduleNotify();
+             state->notifyListenersAbout(ChangedChats::of(b));
+         },
+         ChangedChats::all()},
+        {"an immediate one takes the pending chats", [&] {
+             state->scheduleNotifyAbout(ChangedChats::of(a));
+             state->notifyListenersAbout(ChangedChats::of(b));
+         },
+         ChangedChats::of(QStringList{a, b})},
+        {"an immediate one alone", [&] { state->notifyListenersAbout(ChangedChats::of(a)); }, ChangedChats::of(a)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        c.requests();
+        clock.advance(1s);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard.front(), c.about);
+        EXPECT_EQ(heard.front().covers(a), c.about.everything || c.about.chats.contains(a));
+    }
+}
+
+TEST_F(AppStateCore, AListenerThatNotifiesAgainLeavesTheLaterListenersTheirOwnChange)
+{
+    int nested = 0;
+    QObject::connect(state.get(), &AppState::changed, state.get(), [&] {
+        if (nested++ == 0)
+            state->notifyListenersAbout(ChangedChats::of(QStringLiteral("b")));
+    });
+    std::vector<ChangedChats> later;
+    QObject::connect(state.get(), &AppState::changed, state.get(), [&] { later.push_back(state->lastChange()); });
+    state->notifyListenersAbout(ChangedChats::of(QStringLiteral("a")));
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0], ChangedChats::of(QStringLiteral("b")));
+    EXPECT_EQ(later[1], ChangedChats::of(QStringLiteral("a")));
 }
 
 TEST_F(AppStateCore, APendingNotificationNeverFiresAfterDisposal)

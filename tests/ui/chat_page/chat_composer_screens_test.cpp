@@ -12,7 +12,7 @@
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/security_check_sheet.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "utils/safe_svg.h"
 
 #include <QtCore/QUrlQuery>

@@ -9,7 +9,7 @@
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/message_row_gestures.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/composer/message_text_field.h"
 #include "utils/async.h"
 

@@ -10,7 +10,7 @@
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/layout/navigator.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "storage/local_chat_options.h"
@@ -467,6 +467,9 @@ TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
     page.resize(400, 700);
     page.show();
     ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() >= 6; }));
+    // The list lays its rows out in a call queued when they were set; a
+    // loaded machine may end the wait above before that call ran.
+    QCoreApplication::processEvents();
     const std::size_t shown = page.list()->rows().size();
     const int laidOut = page.bubbles().layoutsMade();
     EXPECT_GT(page.bubbles().cachedRows(), 0);
@@ -490,6 +493,37 @@ TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
     state->notifyListeners();
     ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 1; }));
     EXPECT_LE(page.bubbles().cachedRows(), static_cast<int>(page.list()->rows().size()));
+}
+
+// Notifications about another chat's messages leave the open chat's rows
+// alone; one about its own messages derives them again.
+TEST_F(ChatPageTest, AMessageArrivingInAnotherChatReDerivesNoRowOfTheOpenOne)
+{
+    post(3);
+    ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
+    page.resize(400, 700);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !page.screenState().initialLoading() && !state->messages().isHistoryFetching(kServerChat)
+            && page.list()->rows().size() >= 4;
+    }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const int derived = page.rowDerivations();
+    const std::size_t shown = page.list()->rows().size();
+    ASSERT_TRUE(chats().chatById(kTeamChat));
+
+    chats().applyIncomingMessage(message(messageMap(QStringLiteral("team-arrival"), kTeamChat, kBoris, 0)));
+    clock.advance(AppState::kNotifyWindow);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(chats().chatById(kTeamChat)->lastMessage->id, QStringLiteral("team-arrival"));
+    EXPECT_EQ(page.rowDerivations(), derived);
+    EXPECT_EQ(page.list()->rows().size(), shown);
+
+    chats().applyIncomingMessage(message(messageMap(QStringLiteral("boris-arrival"), kServerChat, kBoris, 0)));
+    ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() > shown; }));
+    EXPECT_GT(page.rowDerivations(), derived);
 }
 
 // Scrolled up, the newest upload of the chat shows above the input with its

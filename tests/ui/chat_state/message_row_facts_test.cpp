@@ -32,7 +32,7 @@ MessagePtr make(const Given &g)
                           .createdAt = DateTimeUs::fromMicros(kNoon + g.seconds * kSecond)});
 }
 
-std::vector<ChatListItem> itemsOf(std::initializer_list<Given> given)
+std::vector<MessageListItem> itemsOf(std::initializer_list<Given> given)
 {
     std::vector<MessagePtr> messages;
     for (const Given &g : given)
@@ -41,7 +41,7 @@ std::vector<ChatListItem> itemsOf(std::initializer_list<Given> given)
 }
 
 // The facts of the first message item (the older of a pair).
-MessageRowFacts firstRow(const std::vector<ChatListItem> &items, const MessageRowContext &context)
+MessageRowFacts firstRow(const std::vector<MessageListItem> &items, const MessageRowContext &context)
 {
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].holdsMessage())
@@ -116,7 +116,7 @@ TEST(MessageRowFacts, APeersMessageIsUnseenForFifteenSecondsOrWhileItWasUnreadAt
         Message fields = *make({"m", 0, c.sender});
         if (c.readByMe)
             fields.readBy = Json::array({Json{{"_id", "me"}}});
-        const std::vector<ChatListItem> items{{.kind = ChatListItem::Kind::Message, .message = Message::make(fields)}};
+        const std::vector<MessageListItem> items{{.kind = MessageListItem::Kind::Message, .message = Message::make(fields)}};
         MessageRowContext context{.userId = kMe, .nowMicros = kNoon + c.age * kSecond};
         if (c.unreadAtOpening)
             context.initialUnreadIds.insert(QStringLiteral("m"));
@@ -129,8 +129,8 @@ TEST(MessageRowFacts, AnAlbumIsMarkedThroughAnyOfItsPicturesAndSelectedOnlyWhole
     std::vector<MessagePtr> pictures;
     for (int i = 0; i < 3; ++i)
         pictures.push_back(make({QStringLiteral("p%1").arg(i), i, QStringLiteral("b"), QStringLiteral("image")}));
-    const std::vector<ChatListItem> items{
-        {.kind = ChatListItem::Kind::Album, .message = pictures[0], .album = pictures}};
+    const std::vector<MessageListItem> items{
+        {.kind = MessageListItem::Kind::Album, .message = pictures[0], .album = pictures}};
 
     const MessageRowFacts jump = messageRowFacts(items, 0, {.jumpTargetId = QStringLiteral("p2")});
     EXPECT_TRUE(jump.jumpAnchor);

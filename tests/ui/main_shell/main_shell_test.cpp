@@ -19,7 +19,7 @@
 #include "ui/layout/placeholder_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"

@@ -75,6 +75,8 @@ public:
     QString title() const;
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
+    // How many builds derived the message rows.
+    int rowDerivations() const { return m_rowDerivations; }
     MessageTextField *composerField() const;
     // The input's send (or save) button; null while there is nothing to send.
     QAbstractButton *sendButton() const;
@@ -184,12 +186,8 @@ private:
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     bool m_messageAnimations = true;
-    struct RecordSerial {
-        std::weak_ptr<const Message> owner;
-        quint64 serial = 0;
-    };
-    QHash<const Message *, RecordSerial> m_recordSerials;
-    quint64 m_lastSerial = 0;
+    RecordSerials m_recordSerials;
+    int m_rowDerivations = 0;
     RowRevisions m_rowRevisions;
     bool m_built = false;
     bool m_buildWhenShown = false; // a build came while hidden

@@ -17,8 +17,8 @@
 
 namespace velmina {
 
-// One row of the message list, oldest first.
-struct ChatListItem {
+// One row of the message list (a day, a message or an album), oldest first.
+struct MessageListItem {
     enum class Kind { Date, Message, Album };
     Kind kind = Kind::Message;
     QDate date{};                   // the local day of a Date item
@@ -44,13 +44,13 @@ QString messageSenderId(const Message &message);
 QDate localDayOf(const Message &message);
 
 // The day separators and albums of messages ordered oldest first.
-std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages);
+std::vector<MessageListItem> buildListItems(const std::vector<MessagePtr> &messages);
 // The pictures of one media group in their group order.
 void albumOrder(std::vector<MessagePtr> &album);
 
 // Every id, client message id and temporary id of an item's messages to
 // the item's index; a later item wins.
-QHash<QString, int> itemIndexById(const std::vector<ChatListItem> &items);
+QHash<QString, int> itemIndexById(const std::vector<MessageListItem> &items);
 // Equal for two lists whose reactions are the same.
 quint64 reactionsSignatureOf(const std::vector<MessagePtr> &messages);
 // The id of the newest message (by creation time), none for an empty list

@@ -1,4 +1,4 @@
-#include "ui/chat/chat_list_data.h"
+#include "ui/chat/message_list_items.h"
 
 #include "l10n/tr.h"
 #include "config/media_urls.h"
@@ -90,9 +90,9 @@ void albumOrder(std::vector<MessagePtr> &album)
     }
 }
 
-std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages)
+std::vector<MessageListItem> buildListItems(const std::vector<MessagePtr> &messages)
 {
-    std::vector<ChatListItem> items;
+    std::vector<MessageListItem> items;
     items.reserve(messages.size() + messages.size() / 8 + 1);
     std::optional<QDate> lastDay;
     // The local day's bounds in UTC, so that only a message outside them
@@ -109,11 +109,11 @@ std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages
             dayEnd = day.endOfDay().toMSecsSinceEpoch();
         }
         if (!lastDay || *lastDay != day) {
-            items.push_back({.kind = ChatListItem::Kind::Date, .date = day});
+            items.push_back({.kind = MessageListItem::Kind::Date, .date = day});
             lastDay = day;
         }
         if (!isPicture(*message)) {
-            items.push_back({.kind = ChatListItem::Kind::Message, .message = message});
+            items.push_back({.kind = MessageListItem::Kind::Message, .message = message});
             continue;
         }
         std::vector<MessagePtr> album{message};
@@ -136,12 +136,12 @@ std::vector<ChatListItem> buildListItems(const std::vector<MessagePtr> &messages
         if (!groupId.isEmpty() && album.size() > 1)
             albumOrder(album);
         MessagePtr first = album.front();
-        items.push_back({.kind = ChatListItem::Kind::Album, .message = std::move(first), .album = std::move(album)});
+        items.push_back({.kind = MessageListItem::Kind::Album, .message = std::move(first), .album = std::move(album)});
     }
     return items;
 }
 
-QHash<QString, int> itemIndexById(const std::vector<ChatListItem> &items)
+QHash<QString, int> itemIndexById(const std::vector<MessageListItem> &items)
 {
     QHash<QString, int> index;
     index.reserve(static_cast<qsizetype>(items.size()));
@@ -151,8 +151,8 @@ QHash<QString, int> itemIndexById(const std::vector<ChatListItem> &items)
                 index.insert(id, at);
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const ChatListItem &item = items[i];
-        if (item.kind == ChatListItem::Kind::Album)
+        const MessageListItem &item = items[i];
+        if (item.kind == MessageListItem::Kind::Album)
             for (const MessagePtr &picture : item.album)
                 add(*picture, static_cast<int>(i));
         else if (item.message)

@@ -1,4 +1,4 @@
-#include "ui/screens/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen.h"
 
 #include "l10n/tr.h"
 #include "models/message.h"
@@ -32,6 +32,7 @@
 #include "ui/chat/message_row_actions.h"
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/chat/message_rows.h"
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
@@ -90,14 +91,6 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api,
         co_return std::nullopt;
     const Json *pack = readObject(result.response().body, {"pack"});
     co_return pack ? std::optional<Json>(*pack) : std::nullopt;
-}
-
-// A row's key stays with its message from the echo to the server's copy.
-QString keyOf(const ChatListItem &item)
-{
-    if (item.kind == ChatListItem::Kind::Date)
-        return QStringLiteral("date:") + item.date.toString(Qt::ISODate);
-    return stableMessageKey(*item.message);
 }
 
 // A page opened for good: nothing waits for what it returns.
@@ -241,7 +234,11 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
     buildComposerArea();
-    connect(&m_state, &AppState::changed, this, &ChatDetailScreen::scheduleBuild);
+    // Another chat's messages change nothing here.
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_state.lastChange().covers(m_selection.chatId))
+            scheduleBuild();
+    });
     // The mini banner of a live broadcast or call takes space at the list's
     // top; the services notify often (viewer counts), and only that space
     // depends on them here, so they lay out the body rather than rebuild.
@@ -423,92 +420,35 @@ void ChatDetailScreen::applyBuild()
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
-    // Records are immutable: a record seen before looks the same, a new one
-    // gets a new serial (the weak pointer tells a reused address apart).
-    QHash<const Message *, RecordSerial> serials;
-    const auto serialOf = [&](const MessagePtr &message) -> quint64 {
-        const auto known = m_recordSerials.constFind(message.get());
-        const quint64 serial = known != m_recordSerials.cend() && known->owner.lock() == message ? known->serial
-                                                                                                 : ++m_lastSerial;
-        serials.insert(message.get(), RecordSerial{message, serial});
-        return serial;
-    };
     if (build.presentation) {
-        const std::vector<ChatListItem> &items = build.presentation->items;
-        MessageRowContext context{.userId = me,
-                                  .channel = chatType == QLatin1String("channel"),
-                                  .nowMicros = m_state.clock().nowMicros(),
-                                  .initialUnreadIds = m_screen->initialUnreadIds(),
-                                  .firstUnreadId = m_screen->firstUnreadId(),
-                                  .jumpTargetId = m_screen->jumpTargetId(),
-                                  .selectionMode = m_screen->selectionMode(),
-                                  .selectedIds = m_screen->selectedIds()};
-        rows.reserve(items.size());
-        bubbleRows.reserve(items.size());
-        for (std::size_t n = items.size(); n-- > 0;) {
-            const ChatListItem &item = items[n];
-            if (item.holdsMessage() && !item.message)
-                continue;
-            if (item.kind == ChatListItem::Kind::Date) {
-                const QString key = keyOf(item);
-                rows.push_back({key, m_rowRevisions.revisionOf(key, {.shared = shared})});
-                bubbleRows.push_back({.isDate = true, .date = item.date});
-                continue;
-            }
-            const Message &message = *item.message;
-            const MessageRowFacts facts = messageRowFacts(items, n, context);
-            // The stored forms are made by the renderer, for rows it lays out.
-            BubbleRow row;
-            row.record = item.message;
-            row.album = item.album;
-            row.bottomGap = facts.bottomGap;
-            row.selected = facts.selected;
-            row.highlighted = facts.highlighted;
-            RowLook rowLook{.shared = shared,
-                            .record = serialOf(item.message),
-                            .groupedWithOlder = facts.groupedWithOlder,
-                            .groupedWithNewer = facts.groupedWithNewer,
-                            .sameSenderDayAsOlder = facts.sameSenderDayAsOlder,
-                            .sameSenderDayAsNewer = facts.sameSenderDayAsNewer,
-                            .bottomGap = facts.bottomGap,
-                            .selected = facts.selected,
-                            .highlighted = facts.highlighted};
-            for (const MessagePtr &picture : item.album)
-                rowLook.album.push_back(serialOf(picture));
-            row.inputs.isMine = facts.isMine;
-            row.inputs.senderName = message.sender ? message.sender->nameOrCompany() : QString();
-            row.inputs.chatId = m_selection.chatId;
-            row.inputs.chatType = chatType;
-            row.inputs.selectionMode = selectionMode;
-            row.inputs.opensComments = !selectionMode && offersComments(message, chatType);
-            row.inputs.groupedWithPrevious = facts.groupedWithOlder;
-            row.inputs.groupedWithNext = facts.groupedWithNewer;
-            row.inputs.sameSenderDayWithPrevious = facts.sameSenderDayAsOlder;
-            row.inputs.sameSenderDayWithNext = facts.sameSenderDayAsNewer;
-            row.inputs.isAssistantChat = chatType == QLatin1String("velmina_ai");
-            row.inputs.mediaActionsEnabled = !blocked;
-            row.inputs.textSelecting = inlineSelection && m_screen->textSelectMessageId() == facts.messageId;
-            row.inputs.repliesWithFragment = row.inputs.textSelecting && fragmentReplies;
-            // Only a message without text of its own shows its preview.
-            if (!message.content || message.content->isEmpty())
-                row.inputs.listPreview = m_state.previews().messagePreview(item.message.get());
-            if (message.sender)
-                row.inputs.senderAvatarUrl = absoluteMediaUrl(origin, message.sender->effectiveAvatarUrl());
-            rowLook.textSelecting = row.inputs.textSelecting;
-            rowLook.repliesWithFragment = row.inputs.repliesWithFragment;
-            const QString key = keyOf(item);
-            rows.push_back({key, m_rowRevisions.revisionOf(key, std::move(rowLook))});
-            bubbleRows.push_back(std::move(row));
-            // The list runs newest first: the divider stands above the first
-            // unread message, so it comes after it.
-            if (facts.unreadDividerAbove) {
-                rows.push_back({QStringLiteral("unread-divider"),
-                                m_rowRevisions.revisionOf(QStringLiteral("unread-divider"), {.shared = shared})});
-                bubbleRows.push_back({.isUnreadDivider = true});
-            }
+        ++m_rowDerivations;
+        const MessageRowsInputs inputs{
+            .context = {.userId = me,
+                        .channel = chatType == QLatin1String("channel"),
+                        .nowMicros = m_state.clock().nowMicros(),
+                        .initialUnreadIds = m_screen->initialUnreadIds(),
+                        .firstUnreadId = m_screen->firstUnreadId(),
+                        .jumpTargetId = m_screen->jumpTargetId(),
+                        .selectionMode = selectionMode,
+                        .selectedIds = m_screen->selectedIds()},
+            .shared = shared,
+            .chatId = m_selection.chatId,
+            .chatType = chatType,
+            .origin = origin,
+            .blocked = blocked,
+            .inlineSelection = inlineSelection,
+            .fragmentReplies = fragmentReplies,
+            .textSelectMessageId = m_screen->textSelectMessageId(),
+            .listPreview = [this](const Message &message) { return m_state.previews().messagePreview(&message); }};
+        std::vector<MessageRow> derived = deriveMessageRows(build.presentation->items, inputs, m_recordSerials);
+        rows.reserve(derived.size());
+        bubbleRows.reserve(derived.size());
+        for (MessageRow &row : derived) {
+            rows.push_back({row.key, m_rowRevisions.revisionOf(row.key, std::move(row.look))});
+            bubbleRows.push_back(std::move(row.bubble));
         }
     }
-    m_recordSerials = std::move(serials);
+    m_recordSerials.finishBuild();
     m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
     m_renderer->retain(rows);

@@ -2,7 +2,7 @@
 // system rows by chat type, upload placeholders, the playlist, and which
 // local files a message may name.
 
-#include "ui/chat/chat_list_data.h"
+#include "ui/chat/message_list_items.h"
 
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
@@ -38,13 +38,13 @@ MessagePtr make(const Given &s)
 }
 
 // Items as text: "D" for a day, an id for a message, "[a b]" for an album.
-QStringList shape(const std::vector<ChatListItem> &items)
+QStringList shape(const std::vector<MessageListItem> &items)
 {
     QStringList out;
-    for (const ChatListItem &item : items) {
-        if (item.kind == ChatListItem::Kind::Date) {
+    for (const MessageListItem &item : items) {
+        if (item.kind == MessageListItem::Kind::Date) {
             out << QStringLiteral("D");
-        } else if (item.kind == ChatListItem::Kind::Album) {
+        } else if (item.kind == MessageListItem::Kind::Album) {
             QStringList ids;
             for (const MessagePtr &m : item.album)
                 ids << m->id;
@@ -56,7 +56,7 @@ QStringList shape(const std::vector<ChatListItem> &items)
     return out;
 }
 
-TEST(ChatListItems, DaysAndAlbums)
+TEST(MessageListItems, DaysAndAlbums)
 {
     const Json group{{"mediaGroupId", "g1"}};
     const auto inGroup = [](int index) { return Json{{"mediaGroupId", "g2"}, {"mediaGroupIndex", index}}; };
@@ -106,7 +106,7 @@ TEST(ChatListItems, DaysAndAlbums)
     EXPECT_EQ(index.value(QStringLiteral("10")), 2);
 }
 
-TEST(ChatListItems, SystemRowsByChatType)
+TEST(MessageListItems, SystemRowsByChatType)
 {
     const auto system = [](const char *content, Json meta = nullptr) {
         return make({QStringLiteral("s"), 0, "b", "system", QString::fromUtf8(content), std::move(meta)});
@@ -140,7 +140,7 @@ TEST(ChatListItems, SystemRowsByChatType)
     }
 }
 
-TEST(ChatListItems, UploadPlaceholdersTakeTheirTypeFromTheName)
+TEST(MessageListItems, UploadPlaceholdersTakeTheirTypeFromTheName)
 {
     struct Case {
         const char *name;
@@ -179,7 +179,7 @@ MessagePtr audio(const QString &id, const QString &type, const std::optional<QSt
     return Message::make(std::move(m));
 }
 
-TEST(ChatListItems, PlaylistNamesAndSources)
+TEST(MessageListItems, PlaylistNamesAndSources)
 {
     const std::vector<MessagePtr> messages{
         audio(QStringLiteral("m1"), QStringLiteral("file"), QStringLiteral("Artist - Song - Live.mp3")),
@@ -209,7 +209,7 @@ TEST(ChatListItems, PlaylistNamesAndSources)
     EXPECT_EQ(list[3]["fileUrl"], "/uploads/m4");
 }
 
-TEST(ChatListItems, LocalFilesAreOnlyThoseThisClientNamed)
+TEST(MessageListItems, LocalFilesAreOnlyThoseThisClientNamed)
 {
     const LocalFileCheck everything = [](const QString &) { return true; };
     const auto fromWire = [](const char *localPath, const char *fileUrl) {

@@ -1,0 +1,31 @@
+#pragma once
+
+// One row of the chat page's list as the bubble renderer draws it: a day, the
+// unread divider or a message (with its album), plus what the page decided
+// about it. Plain data, made without widgets.
+
+#include "ui/bubbles/bubble_facts.h"
+
+#include <QtCore/QDate>
+#include <memory>
+#include <vector>
+
+namespace velmina {
+
+struct BubbleRow {
+    bool isDate = false;
+    QDate date{};
+    BubbleInputs inputs{};
+    // When set, the message (and album) maps of `inputs` are made from these
+    // records when the row is laid out, so rows out of view cost nothing.
+    std::shared_ptr<const Message> record{};
+    std::vector<std::shared_ptr<const Message>> album{};
+    // The space under the row, towards the newer message.
+    int bottomGap = 0;
+    bool selected = false;
+    bool highlighted = false;
+    // The strip above the first unread message instead of a message.
+    bool isUnreadDivider = false;
+};
+
+} // namespace velmina

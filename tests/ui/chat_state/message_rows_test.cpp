@@ -1,0 +1,144 @@
+// The chat page's rows derived from its list items: which rows a change of
+// the messages gives a new revision (and so a new layout), and which keep
+// theirs.
+
+#include "ui/chat/message_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace velmina {
+namespace {
+
+// Noon UTC, so that local days in the tests do not depend on the hour.
+constexpr qint64 kNoon = 1'767'268'800'000'000;
+constexpr qint64 kSecond = 1'000'000;
+constexpr qint64 kDay = 86'400;
+const QString kMe = QStringLiteral("me");
+
+MessagePtr text(const QString &id, qint64 seconds, const QString &sender = QStringLiteral("b"))
+{
+    return Message::make({.id = id,
+                          .chatId = QStringLiteral("c"),
+                          .sender = User::make({.id = sender, .username = sender}),
+                          .content = QStringLiteral("text ") + id,
+                          .createdAt = DateTimeUs::fromMicros(kNoon + seconds * kSecond)});
+}
+
+MessagePtr photo(const QString &id, qint64 seconds)
+{
+    return Message::make({.id = id,
+                          .chatId = QStringLiteral("c"),
+                          .sender = User::make({.id = QStringLiteral("b"), .username = QStringLiteral("b")}),
+                          .type = QStringLiteral("image"),
+                          .fileUrl = QStringLiteral("/uploads/") + id + QStringLiteral(".jpg"),
+                          .createdAt = DateTimeUs::fromMicros(kNoon + seconds * kSecond)});
+}
+
+MessageRowsInputs inputs()
+{
+    return {.context = {.userId = kMe, .nowMicros = kNoon},
+            .shared = {.colours = QStringLiteral("#aaa#bbbtailed"), .fontSize = 16},
+            .chatId = QStringLiteral("c"),
+            .chatType = QStringLiteral("group"),
+            .listPreview = [](const Message &) { return QStringLiteral("preview"); }};
+}
+
+// One build of the page: the revision of each row by key, newest first.
+struct Built {
+    QStringList keys;
+    QHash<QString, quint64> revisions;
+};
+
+class Page {
+public:
+    Built build(const std::vector<MessagePtr> &messages)
+    {
+        std::vector<MessageRow> rows = deriveMessageRows(buildListItems(messages), inputs(), m_serials);
+        Built out;
+        for (MessageRow &row : rows) {
+            out.keys << row.key;
+            out.revisions.insert(row.key, m_revisions.revisionOf(row.key, std::move(row.look)));
+        }
+        m_serials.finishBuild();
+        m_revisions.finishBuild();
+        return out;
+    }
+
+private:
+    RecordSerials m_serials;
+    RowRevisions m_revisions;
+};
+
+const QString kToday = QStringLiteral("date:") + QDateTime::fromMSecsSinceEpoch(kNoon / 1000).date().toString(Qt::ISODate);
+const QString kTomorrow =
+    QStringLiteral("date:") + QDateTime::fromMSecsSinceEpoch((kNoon + kDay * kSecond) / 1000).date().toString(Qt::ISODate);
+
+TEST(MessageRows, ARevisionChangesExactlyWhenWhatTheRowDrawsChanged)
+{
+    const MessagePtr a = text(QStringLiteral("a"), 0);
+    const MessagePtr b = text(QStringLiteral("b"), 600, kMe);
+    const MessagePtr c = text(QStringLiteral("c"), 1200);
+    const MessagePtr p1 = photo(QStringLiteral("p1"), 1800);
+    const MessagePtr p2 = photo(QStringLiteral("p2"), 1810);
+    const std::vector<MessagePtr> before{a, b, c, p1, p2};
+    struct Case {
+        const char *name;
+        std::vector<MessagePtr> after;
+        QStringList renewed; // rows with a new revision (or new rows)
+        QStringList kept;    // rows that keep theirs
+    } cases[] = {
+        {"nothing changed", before, {}, {kToday, "a", "b", "c", "p1"}},
+        {"a message edited",
+         {a, b, c->copyWith({.content = QStringLiteral("changed"), .isEdited = true}), p1, p2},
+         {"c"},
+         {kToday, "a", "b", "p1"}},
+        {"the peer read the own message", {a, b->copyWith({.isRead = true}), c, p1, p2}, {"b"}, {kToday, "a", "c", "p1"}},
+        {"an album grows by a picture", {a, b, c, p1, p2, photo(QStringLiteral("p3"), 1820)}, {"p1"}, {kToday, "a", "b", "c"}},
+        // The former newest row gets the space under it that its new
+        // neighbour asks for.
+        {"a message of the next day brings its separator",
+         {a, b, c, p1, p2, text(QStringLiteral("d"), kDay)},
+         {kTomorrow, "d", "p1"},
+         {kToday, "a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        const Built first = page.build(before);
+        const Built second = page.build(c.after);
+        for (const QString &key : c.renewed) {
+            ASSERT_TRUE(second.revisions.contains(key)) << key.toStdString();
+            EXPECT_NE(second.revisions[key], first.revisions.value(key)) << key.toStdString();
+        }
+        for (const QString &key : c.kept) {
+            ASSERT_TRUE(second.revisions.contains(key)) << key.toStdString();
+            EXPECT_EQ(second.revisions[key], first.revisions[key]) << key.toStdString();
+        }
+    }
+}
+
+TEST(MessageRows, RowsRunNewestFirstWithTheDividerAboveTheOldestUnread)
+{
+    RecordSerials serials;
+    MessageRowsInputs in = inputs();
+    in.context.firstUnreadId = QStringLiteral("b");
+    in.textSelectMessageId = QStringLiteral("c");
+    in.inlineSelection = true;
+    const std::vector<MessageRow> rows = deriveMessageRows(
+        buildListItems({text(QStringLiteral("a"), 0), text(QStringLiteral("b"), 600), text(QStringLiteral("c"), 1200)}), in,
+        serials);
+    QStringList keys;
+    for (const MessageRow &row : rows)
+        keys << row.key;
+    EXPECT_EQ(keys, (QStringList{"c", "b", "unread-divider", "a", kToday}));
+    EXPECT_TRUE(rows[3 - 1].bubble.isUnreadDivider);
+    EXPECT_TRUE(rows.back().bubble.isDate);
+    // Only the message being selected in is laid out for selecting, and its
+    // look says so.
+    EXPECT_TRUE(rows[0].bubble.inputs.textSelecting);
+    EXPECT_TRUE(rows[0].look.textSelecting);
+    EXPECT_FALSE(rows[1].bubble.inputs.textSelecting);
+}
+
+} // namespace
+} // namespace velmina
