@@ -256,7 +256,9 @@ private:
 
     QCoro::Task<bool> loadChats();
     void onChatSyncRetry();
-    void applyLoadedChats(const Json &list);
+    // `askedAt`: the local change count when the list was asked for; none
+    // for a list that is as new as every local change.
+    void applyLoadedChats(const Json &list, std::optional<quint64> askedAt = std::nullopt);
     ChatPtr parseChat(const Json &map) const;
     QSet<QString> identitiesOf(const Message &message) const;
     bool suppressed(const QString &chatId, const Message &message) const;
@@ -275,6 +277,14 @@ private:
     // chat, and rebuilt on a miss.
     mutable QHash<QString, qsizetype> m_chatPositions;
     std::optional<SharedTask<bool>> m_refreshFuture;
+    // Changes made here to listed chats that the server had acknowledged
+    // (a pin, a mute, a join), counted, with the count of each chat's last
+    // one. A list asked for before such a change was answered from the
+    // server's state before it: that chat keeps what is shown, and a refresh
+    // asked for while that list is on its way asks again once it is in.
+    quint64 m_localChanges = 0;
+    QHash<QString, quint64> m_localChangeAt;
+    quint64 m_runningAskedAt = 0;
     Timer m_retryTimer;
     int m_retryAttempt = 0;
     DebouncedTimer m_cacheSave;

@@ -64,12 +64,17 @@ QCoro::Task<> ChatsState::refreshChats()
 {
     if (!state().sessionToken() || state().isDisposed())
         co_return;
+    const std::weak_ptr<bool> alive = state().aliveToken();
     if (m_refreshFuture) {
         const SharedTask<bool> running = *m_refreshFuture;
+        const bool changedSinceAsked = m_localChanges > m_runningAskedAt;
         co_await running.result();
+        // The running list cannot show what changed after it was asked for.
+        if (changedSinceAsked && !alive.expired())
+            co_await refreshChats();
         co_return;
     }
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    m_runningAskedAt = m_localChanges;
     const SharedTask<bool> run(loadChats());
     m_refreshFuture = run;
     // Until the first load ends the chat list shows that it syncs.
@@ -94,6 +99,7 @@ QCoro::Task<> ChatsState::refreshChats()
 QCoro::Task<bool> ChatsState::loadChats()
 {
     const SessionStamp session = stamp();
+    const quint64 askedAt = m_localChanges;
     QCoro::Task<ResultMap> request = api().getChats();
     const ResultMap reply = co_await std::move(request);
     const Json &result = reply.json();
@@ -104,7 +110,7 @@ QCoro::Task<bool> ChatsState::loadChats()
         scheduleChatSyncRetry();
         co_return false;
     }
-    applyLoadedChats(*list);
+    applyLoadedChats(*list, askedAt);
     co_return true;
 }
 
@@ -173,7 +179,7 @@ ChatPtr ChatsState::parseChat(const Json &map) const
     }
 }
 
-void ChatsState::applyLoadedChats(const Json &list)
+void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> askedAt)
 {
     const QString userId = state().currentUserId();
     const std::vector<quint64> digests = digestChatMaps(list);
@@ -234,6 +240,26 @@ void ChatsState::applyLoadedChats(const Json &list)
             continue;
         fresh.push_back(std::move(chat));
         reused.push_back(false);
+    }
+
+    // A chat changed here after the list was asked for keeps what is shown;
+    // its map in this answer is not remembered, so the next answer is read.
+    QSet<QString> keptLocal;
+    if (askedAt) {
+        for (std::size_t i = 0; i < fresh.size() && !m_localChangeAt.isEmpty(); ++i) {
+            if (m_localChangeAt.value(fresh[i]->id, 0) <= *askedAt)
+                continue;
+            if (const ChatPtr listed = chatById(fresh[i]->id)) {
+                fresh[i] = listed;
+                reused[i] = true; // as shown, not merged with the answer
+                allReused = false;
+                keptLocal.insert(listed->id);
+            }
+        }
+        for (auto it = m_localChangeAt.begin(); it != m_localChangeAt.end();)
+            it = it.value() <= *askedAt ? m_localChangeAt.erase(it) : std::next(it);
+    } else {
+        m_localChangeAt.clear();
     }
 
     // Only chats read afresh are merged with the listed ones.
@@ -339,6 +365,8 @@ void ChatsState::applyLoadedChats(const Json &list)
         const auto entry = loaded.find(chat->id);
         if (entry == loaded.end())
             continue;
+        if (keptLocal.contains(chat->id))
+            entry->digest = 0; // never the same map again: read the next one
         entry->shown = chat;
         entry->index = i;
         entry->storeStamp = store().chatStamp(chat->id);
@@ -558,6 +586,7 @@ bool ChatsState::replaceChat(const ChatPtr &chat)
     if (at < 0)
         return false;
     replaceListedChat(at, chat);
+    m_localChangeAt.insert(chat->id, ++m_localChanges);
     return true;
 }
 
@@ -690,6 +719,7 @@ void ChatsState::clearAccount(bool deleteCache)
             state().preferences()->remove(*key);
     m_chats.clear();
     m_refreshFuture.reset();
+    m_localChangeAt.clear();
     m_retryTimer.reset();
     m_retryAttempt = 0;
     m_cacheSave.cancel();

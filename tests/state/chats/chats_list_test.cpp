@@ -45,6 +45,39 @@ TEST_F(ChatsLoadTest, OverlappingCallsShareOneLoadAndALaterCallLoadsAgain)
     EXPECT_EQ(loads(), 2);
 }
 
+TEST_F(ChatsLoadTest, ACallDuringALoadAskedBeforeALocalChangeLoadsAgainAfterIt)
+{
+    runTask(chats().refreshChats());
+    const ChatPtr listed = chats().sortedChats()->front();
+    bool first = false;
+    bool second = false;
+    spawnDetached(markDone(chats().refreshChats(), first));
+    // Acknowledged by the server while the list is on its way.
+    chats().replaceChat(listed->copyWith({.isMuted = !listed->isMuted}));
+    spawnDetached(markDone(chats().refreshChats(), second));
+    ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
+    EXPECT_EQ(loads(), 3);
+}
+
+TEST_F(ChatsTest, AListAskedForBeforeALocalChangeKeepsThatChatAsShown)
+{
+    const Json list = Json::array({privateChat(kChatB), privateChat(kChatG)});
+    ChatsStateTestAccess::applyLoaded(chats(), list);
+    const quint64 asked = ChatsStateTestAccess::localChanges(chats());
+    ASSERT_TRUE(chats().replaceChat(chats().chatById(kChatB)->copyWith({.isMuted = true})));
+
+    // The older answer leaves the changed chat alone; the other one is read.
+    Json older = list;
+    older[1]["name"] = "новое имя";
+    ChatsStateTestAccess::applyAsked(chats(), older, asked);
+    EXPECT_TRUE(chats().chatById(kChatB)->isMuted);
+    EXPECT_EQ(chats().chatById(kChatG)->name, std::optional(QStringLiteral("новое имя")));
+
+    // The same map again, or a newer answer, is read: the server's word wins.
+    ChatsStateTestAccess::applyAsked(chats(), older, ChatsStateTestAccess::localChanges(chats()));
+    EXPECT_FALSE(chats().chatById(kChatB)->isMuted);
+}
+
 TEST_F(ChatsLoadTest, FailuresRetryAfterTwoFourEightSecondsAndASuccessResetsTheDelay)
 {
     failNext(3);

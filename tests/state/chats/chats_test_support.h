@@ -13,6 +13,9 @@ namespace velmina {
 class ChatsStateTestAccess {
 public:
     static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
+    // A list answer asked for when the local change count was `askedAt`.
+    static void applyAsked(ChatsState &chats, const Json &list, quint64 askedAt) { chats.applyLoadedChats(list, askedAt); }
+    static quint64 localChanges(const ChatsState &chats) { return chats.m_localChanges; }
     static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
 };
 
