@@ -1,6 +1,7 @@
 #include "state/contacts/contacts_state.h"
 
 #include "state/chats/chats_state.h"
+#include "state/sending/sending_state.h"
 
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
@@ -548,10 +549,10 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
             failures[person.userId] = l10n::tr("Не удалось открыть чат");
             continue;
         }
-        QCoro::Task<ResultMap> send = api().sendMessage(*chatId, greeting);
-        const ResultMap sent = co_await std::move(send);
-        if (!sent.success())
-            failures[person.userId] = sent.error().isEmpty() ? l10n::tr("Не удалось отправить сообщение") : sent.error();
+        QCoro::Task<SendOutcome> send = state().sending().send(MessageToSend{.chatId = *chatId, .content = greeting});
+        const SendOutcome sent = co_await std::move(send);
+        if (!sent.sent())
+            failures[person.userId] = sent.text.isEmpty() ? l10n::tr("Не удалось отправить сообщение") : sent.text;
     }
     co_return failures;
 }

@@ -255,33 +255,27 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
 
     if (targetChatId != ChatsState::kLocalNotesId) {
         try {
-            OutgoingMessage extras;
-            extras.type = optionalTextOf(source, "type");
-            extras.fileUrl = optionalTextOf(source, "fileUrl");
-            extras.fileName = optionalTextOf(source, "fileName");
-            if (const std::optional<QString> duration = optionalTextOf(source, "duration"))
-                extras.duration = Json(duration->toStdString());
-            if (!author.isEmpty())
-                extras.forwardedFrom = Json(author.toStdString());
-            extras.forwardedContent = forwardedText;
-            if (!sourceId.isEmpty())
-                extras.forwardedSourceMessageId = sourceId;
-            if (waveform)
-                extras.waveform = Json(*waveform);
-            extras.poll = poll;
-            extras.checklist = checklist;
-            extras.location = location;
-            extras.systemMeta = systemMeta;
-            if (viewDuration)
-                extras.viewDuration = Json(*viewDuration);
-            if (selfDestruct)
-                extras.selfDestructDuration = Json(*selfDestruct);
-            QCoro::Task<ResultMap> call = api().sendMessage(targetChatId, comment, std::move(extras));
-            const ResultMap result = co_await std::move(call);
-            if (result.success())
+            MessageToSend forward{.chatId = targetChatId,
+                                  .content = comment,
+                                  .fileUrl = optionalTextOf(source, "fileUrl"),
+                                  .fileName = optionalTextOf(source, "fileName"),
+                                  .type = optionalTextOf(source, "type"),
+                                  .duration = optionalTextOf(source, "duration"),
+                                  .waveform = waveform,
+                                  .poll = poll,
+                                  .checklist = checklist,
+                                  .location = location,
+                                  .forwardedFrom = author.isEmpty() ? std::nullopt : std::optional(author),
+                                  .forwardedContent = forwardedText,
+                                  .forwardedSourceMessageId = sourceId.isEmpty() ? std::nullopt : std::optional(sourceId),
+                                  .systemMeta = systemMeta,
+                                  .viewDuration = viewDuration,
+                                  .selfDestructDuration = selfDestruct};
+            QCoro::Task<SendOutcome> sending = state().sending().send(std::move(forward));
+            const SendOutcome outcome = co_await std::move(sending);
+            if (outcome.sent())
                 co_return std::nullopt;
-            const QString error = result.error();
-            co_return error.isEmpty() ? l10n::tr(QStringLiteral("Ошибка пересылки")) : error;
+            co_return outcome.text.isEmpty() ? l10n::tr(QStringLiteral("Ошибка пересылки")) : outcome.text;
         } catch (const HttpClientError &e) {
             co_return describeRequestError(e.error(), actionFailed());
         } catch (...) {

@@ -697,79 +697,58 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         if (o.mediaGroupIndex)
             groupMeta["mediaGroupIndex"] = *o.mediaGroupIndex;
     }
+    const MessageToSend outgoing{.chatId = send->chatId,
+                                 .content = send->caption,
+                                 .clientId = tempId,
+                                 .replyToId = o.replyToId && !o.replyToId->isEmpty() ? o.replyToId : std::nullopt,
+                                 .fileUrl = url,
+                                 .fileName = send->fileName,
+                                 .type = send->type,
+                                 .duration = o.duration,
+                                 .waveform = o.waveform,
+                                 .viewDuration = send->type == u"image" ? o.viewDuration : std::nullopt,
+                                 .mediaGroupId = grouped ? o.mediaGroupId : std::nullopt,
+                                 .mediaGroupIndex = grouped ? o.mediaGroupIndex : std::nullopt};
+    // Another road sending this very message (its outbox record, a second
+    // resume) is left to finish it.
+    SendingState &sending = state().sending();
+    if (!sending.claimSend(tempId))
+        co_return std::nullopt;
     std::optional<Json> serverMessage;
-    bool viaRest = true;
-    VelminaSocket *socket = state().socket();
-    if (socket && socket->isConnected() && socket->userId() == send->ownerId &&
-        socket->token() == state().sessionToken().value_or(QString())) {
-        Json payload{{"chatId", send->chatId.toStdString()}, {"content", send->caption.toStdString()}};
-        if (o.replyToId && !o.replyToId->isEmpty())
-            payload["replyToId"] = o.replyToId->toStdString();
-        payload["fileUrl"] = url.toStdString();
-        payload["fileName"] = send->fileName.toStdString();
-        payload["type"] = send->type.toStdString();
-        if (o.duration)
-            payload["duration"] = o.duration->toStdString();
-        if (o.waveform && !o.waveform->empty())
-            payload["waveform"] = *o.waveform;
-        payload["tempId"] = tempId.toStdString();
-        if (send->type == u"image" && o.viewDuration)
-            payload["viewDuration"] = *o.viewDuration;
-        if (grouped) {
-            payload["mediaGroupId"] = o.mediaGroupId->toStdString();
-            if (o.mediaGroupIndex)
-                payload["mediaGroupIndex"] = *o.mediaGroupIndex;
-        }
-        QCoro::Task<Json> sending = socket->sendMessage(payload);
-        const Json result = co_await std::move(sending);
-        if (readFlag(result, {"success"})) {
-            viaRest = false;
-            if (const Json *message = field(result, "message"); message && message->is_object())
-                serverMessage = *message;
-        } else if (!isTransientSendError(result)) {
-            const QString text =
-                sendErrorText(readText(result, {"error"})).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
-            markFailed(text);
-            co_return text;
-        }
+    SendingState::Delivery delivery;
+    std::exception_ptr deliveryError;
+    try {
+        QCoro::Task<SendingState::Delivery> delivering =
+            sending.deliver(outgoing, send->ownerId, state().sessionToken().value_or(QString()),
+                            [changed] { return !changed(); }, false);
+        delivery = co_await std::move(delivering);
+    } catch (...) {
+        deliveryError = std::current_exception();
     }
-    if (viaRest) {
-        if (changed()) {
-            QCoro::Task<> removal = removeTemp();
-            co_await std::move(removal);
+    if (!alive.expired())
+        sending.releaseSend(tempId);
+    if (deliveryError)
+        std::rethrow_exception(deliveryError);
+    if (delivery.end != SendingState::Delivery::End::Answered) {
+        QCoro::Task<> removal = removeTemp();
+        co_await std::move(removal);
+        co_return std::nullopt;
+    }
+    const Json &result = delivery.result;
+    if (!readFlag(result, {"success"})) {
+        if (isTransientSendError(result)) {
+            keepForRetry();
             co_return std::nullopt;
         }
-        OutgoingMessage body;
-        body.replyToId = o.replyToId;
-        body.fileUrl = url;
-        body.fileName = send->fileName;
-        body.type = send->type;
-        if (o.duration)
-            body.duration = Json(o.duration->toStdString());
-        if (o.waveform)
-            body.waveform = Json(*o.waveform);
-        if (send->type == u"image" && o.viewDuration)
-            body.viewDuration = Json(*o.viewDuration);
-        if (grouped)
-            body.systemMeta = groupMeta;
-        body.clientMessageId = tempId;
-        QCoro::Task<ResultMap> post = api().postMessage(send->chatId, send->caption, std::move(body));
-        const ResultMap result = co_await std::move(post);
-        if (!result.success()) {
-            if (isTransientSendError(result.json())) {
-                keepForRetry();
-                co_return std::nullopt;
-            }
-            const QString text =
-                sendErrorText(result.error()).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
-            markFailed(text);
-            co_return text;
-        }
-        // A success without the message map completes the item like the
-        // socket's: marked failed, a retry would send it a second time.
-        if (const Json *message = field(result.json(), "message"); message && message->is_object())
-            serverMessage = *message;
+        const QString text =
+            sendErrorText(readText(result, {"error"})).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
+        markFailed(text);
+        co_return text;
     }
+    // A success without the message map completes the item like the
+    // socket's: marked failed, a retry would send it a second time.
+    if (const Json *message = field(result, "message"); message && message->is_object())
+        serverMessage = *message;
     if (!serverMessage) {
         Json built{{"_id", tempId.toStdString()},
                    {"id", tempId.toStdString()},
@@ -871,13 +850,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendFileGuarded(QString chat
         const std::optional<QString> uri = co_await std::move(copy);
         if (!uri || uri->isEmpty())
             co_return l10n::tr(QStringLiteral("Не удалось сохранить файл заметки"));
-        SendingState::SendOptions options;
-        options.duration = duration;
-        options.fileName = fileName;
-        options.fileUrl = uri;
-        options.replyToId = replyToId;
-        options.type = type;
-        options.waveform = waveform;
+        SendingState::SendOptions options{
+            .replyToId = replyToId, .fileUrl = uri, .fileName = fileName, .type = type, .duration = duration, .waveform = waveform};
         QCoro::Task<> note = state().sending().sendToLocalNotes(QString(), std::move(options));
         co_await std::move(note);
         co_return std::nullopt;

@@ -7,7 +7,8 @@
 // and token, else REST with the same client message id; a passing failure
 // keeps echo and record for the next flush.
 //
-// Split by concern: sending_state_send.cpp (the send path),
+// Split by concern: message_to_send.h (the message and its encodings),
+// sending_state_send.cpp (the road: echo, record, socket or REST),
 // sending_state_outbox.cpp (restore, flush and undo-send),
 // sending_state_notes.cpp (the notes chat that never leaves the device),
 // sending_state_cancel.cpp (cancelled sends and deleted messages),
@@ -17,6 +18,8 @@
 // send_errors.cpp (the shared error texts).
 
 #include "models/message.h"
+#include "state/sending/message_to_send.h"
+#include "state/sending/send_errors.h"
 #include "state/state_area.h"
 #include "utils/cancel_token.h"
 #include "utils/local_id_source.h"
@@ -45,35 +48,49 @@ public:
     explicit SendingState(AppState &state);
     ~SendingState() override;
 
-    // ---- the send path (sending_state_send.cpp)
-    struct SendOptions {
-        std::optional<QString> replyToId{};
-        std::optional<QString> fileUrl{};
-        std::optional<QString> fileName{};
-        std::optional<QString> type{};
-        std::optional<QString> duration{};
-        std::optional<std::vector<double>> waveform{};
-        std::optional<Json> poll{};
-        std::optional<Json> checklist{};
-        std::optional<Json> location{};
-        std::optional<QString> forwardedFrom{};
-        std::optional<QString> forwardedContent{};
-        std::optional<Json> systemMeta{};
-        std::optional<qint64> viewDuration{};
-        std::optional<qint64> selfDestructDuration{};
-        // A send of the outbox: this id, no new echo.
-        std::optional<QString> existingTempId{};
-    };
-    // None: sent, kept in the outbox for later, or handled locally; else the
-    // text to show (the composer then gets the text back).
+    // ---- the message road (sending_state_send.cpp)
+    // Every message a person sends goes here: text, media's final message,
+    // forwards, greetings and notification replies.
+    // The message's parts besides the chat and the text; a `clientId` given
+    // means a send of the outbox (that id, no new echo).
+    using SendOptions = MessageToSend;
+    // Echo, outbox record before the wire, then `deliver`. Sent also means
+    // kept in the outbox for later or handled locally (the notes chat).
+    QCoro::Task<SendOutcome> send(MessageToSend message);
+    // A typed text: normalised, refused when blank.
+    QCoro::Task<SendOutcome> sendText(QString chatId, QString text, std::optional<QString> replyToId = std::nullopt,
+                                      std::optional<qint64> selfDestructDuration = std::nullopt,
+                                      std::optional<Json> systemMeta = std::nullopt);
+    // The same two for callers that only show the failure's text.
     QCoro::Task<std::optional<QString>> sendMessage(QString chatId, QString content, SendOptions options);
     QCoro::Task<std::optional<QString>> sendTextMessage(QString chatId, QString text,
                                                         std::optional<QString> replyToId = std::nullopt,
                                                         std::optional<qint64> selfDestructDuration = std::nullopt,
                                                         std::optional<Json> systemMeta = std::nullopt);
+
+    // One message on the wire, the one place that picks the road: the
+    // socket when it is this account's with this token (a socket of another
+    // token is reconnected first when `reconnectForeign`), else REST with
+    // the same client id. `current` is asked before each road is taken.
+    struct Delivery {
+        enum class End {
+            Answered,      // `result` is the server's (or the network's) answer
+            GoneBeforeWire, // `current` failed before anything was sent
+            GoneOnWire,     // `current` failed after a passing socket failure
+        };
+        End end = End::Answered;
+        Json result; // {"success", "error"?, "message"?, "transient"?}
+    };
+    QCoro::Task<Delivery> deliver(MessageToSend message, QString accountId, QString token,
+                                  std::function<bool()> current, bool reconnectForeign);
+    // The in-flight set: a client id on the wire, by whichever sender. A
+    // claim that answers false means another road is sending it.
+    bool isSending(const QString &tempId) const { return m_sendsInFlight.contains(tempId); }
+    bool claimSend(const QString &tempId);
+    void releaseSend(const QString &tempId) { m_sendsInFlight.remove(tempId); }
+
     // The socket's "action_error": its text becomes a notice.
     void onSocketActionError(const Json &message);
-    bool isSending(const QString &tempId) const { return m_sendsInFlight.contains(tempId); }
 
     // ---- outbox (sending_state_outbox.cpp)
     QCoro::Task<> restoreOutbox(qint64 generation);
@@ -165,10 +182,15 @@ private:
     friend class SendingStateTestAccess;
     void removeLocalEcho(const QString &chatId, const QString &tempId);
     void forgetOutboxRecord(const QString &tempId);
-    Json outboxRecord(const Json &payload, const QString &accountId, const QString &tempId) const;
-    QCoro::Task<std::optional<QString>> runSend(QString chatId, QString content, SendOptions options, Json payload,
-                                                QString tempId, SessionStamp stamp, QString token);
+    QString firstQueuedAt(const QString &tempId) const;
+    QCoro::Task<SendOutcome> runSend(MessageToSend message, SessionStamp stamp, QString token);
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
+    // In turn after the notes change before it; its failure was reported by
+    // its own caller.
+    static QCoro::Task<> afterPrevious(std::optional<SharedTask<bool>> previous);
+    // The notes a change starts from, in its turn; a failed read throws, so
+    // no writer replaces notes it could not read.
+    QCoro::Task<std::vector<MessagePtr>> notesForChange(std::optional<SharedTask<bool>> previous, QString accountId);
     QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
     QCoro::Task<> runNotesClear(std::optional<SharedTask<bool>> previous, QString accountId);
     void showNotes(const std::vector<MessagePtr> &notes);

@@ -208,25 +208,16 @@ QCoro::Task<std::optional<QString>> SendingState::removeNotes(QStringList ids)
 QCoro::Task<> SendingState::runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids,
                                             QString accountId, SessionStamp stamp)
 {
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-            // The previous change's failure was its caller's to report.
-        }
-    }
-    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
-    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
-    if (!notes)
-        throw std::runtime_error("The notes could not be read; nothing was written");
+    QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
+    std::vector<MessagePtr> notes = co_await std::move(read);
     const QSet<QString> gone = ids;
-    std::erase_if(*notes, [gone](const MessagePtr &note) { return gone.contains(note->id); });
-    QCoro::Task<> write = writeLocalNotes(*notes, accountId);
+    std::erase_if(notes, [gone](const MessagePtr &note) { return gone.contains(note->id); });
+    QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
     if (!stillCurrent(stamp))
         co_return;
     ChatsState &chats = state().chats();
-    chats.setLocalNotesLastMessage(notes->empty() ? nullptr : notes->back());
+    chats.setLocalNotesLastMessage(notes.empty() ? nullptr : notes.back());
     chats.ensureLocalNotesChat();
 }
 

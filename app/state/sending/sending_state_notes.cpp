@@ -153,23 +153,35 @@ QCoro::Task<> SendingState::sendToLocalNotes(QString content, SendOptions option
         const std::string id = options.replyToId->toStdString();
         replyTo = replied ? replied->toJson() : Json{{"_id", id}, {"id", id}};
     }
-    Message note{.id = QStringLiteral("note_") + QString::number(m_ids.nextMicros()),
-                 .chatId = ChatsState::kLocalNotesId,
-                 .sender = state().currentUser(),
-                 .content = content,
-                 .type = options.type.value_or(QStringLiteral("text")),
-                 .fileUrl = options.fileUrl,
-                 .fileName = options.fileName,
-                 .duration = options.duration,
-                 .waveform = options.waveform,
-                 .createdAt = DateTimeUs::fromMicros(clock().nowMicros()),
-                 .isRead = true,
-                 .replyTo = replyTo,
-                 .forwardedFrom = options.forwardedFrom,
-                 .forwardedContent = options.forwardedContent,
-                 .poll = options.poll};
+    options.chatId = ChatsState::kLocalNotesId;
+    options.content = content;
+    Message note = options.note(QStringLiteral("note_") + QString::number(m_ids.nextMicros()), state().currentUser(),
+                                DateTimeUs::fromMicros(clock().nowMicros()), replyTo);
     QCoro::Task<> append = appendLocalNote(Message::make(std::move(note)));
     co_await std::move(append);
+}
+
+QCoro::Task<> SendingState::afterPrevious(std::optional<SharedTask<bool>> previous)
+{
+    if (!previous)
+        co_return;
+    try {
+        co_await previous->result();
+    } catch (...) {
+        // The previous change's failure was its caller's to report.
+    }
+}
+
+QCoro::Task<std::vector<MessagePtr>> SendingState::notesForChange(std::optional<SharedTask<bool>> previous,
+                                                                  QString accountId)
+{
+    QCoro::Task<> turn = afterPrevious(std::move(previous));
+    co_await std::move(turn);
+    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
+    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
+    if (!notes)
+        throw std::runtime_error("The notes could not be read; nothing was written");
+    co_return std::move(*notes);
 }
 
 QCoro::Task<> SendingState::appendLocalNote(MessagePtr message)
@@ -185,24 +197,15 @@ QCoro::Task<> SendingState::appendLocalNote(MessagePtr message)
 QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message,
                                           SessionStamp stamp)
 {
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-            // The previous change's failure was its caller's to report.
-        }
-    }
     const QString accountId = message->sender->id;
-    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
-    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
-    if (!notes)
-        throw std::runtime_error("The notes could not be read; nothing was written");
-    notes->push_back(message);
-    QCoro::Task<> write = writeLocalNotes(*notes, accountId);
+    QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
+    std::vector<MessagePtr> notes = co_await std::move(read);
+    notes.push_back(message);
+    QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
     if (!stillCurrent(stamp))
         co_return;
-    showNotes(*notes);
+    showNotes(notes);
 }
 
 QCoro::Task<> SendingState::changeLocalNote(QString noteId, std::function<MessagePtr(const MessagePtr &)> change)
@@ -217,26 +220,17 @@ QCoro::Task<> SendingState::runNoteChange(std::optional<SharedTask<bool>> previo
                                           std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
                                           SessionStamp stamp)
 {
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-            // The previous change's failure was its caller's to report.
-        }
-    }
-    QCoro::Task<std::optional<std::vector<MessagePtr>>> read = readLocalNotes(accountId);
-    std::optional<std::vector<MessagePtr>> notes = co_await std::move(read);
-    if (!notes)
-        throw std::runtime_error("The notes could not be read; nothing was written");
-    const auto found = std::find_if(notes->begin(), notes->end(), [&](const MessagePtr &n) { return n->id == noteId; });
-    if (found == notes->end())
+    QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
+    std::vector<MessagePtr> notes = co_await std::move(read);
+    const auto found = std::find_if(notes.begin(), notes.end(), [&](const MessagePtr &n) { return n->id == noteId; });
+    if (found == notes.end())
         co_return; // deleted meanwhile
     *found = change(*found);
-    QCoro::Task<> write = writeLocalNotes(*notes, accountId);
+    QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
     if (!stillCurrent(stamp))
         co_return;
-    showNotes(*notes);
+    showNotes(notes);
 }
 
 void SendingState::showNotes(const std::vector<MessagePtr> &notes)

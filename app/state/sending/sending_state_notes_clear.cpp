@@ -15,13 +15,8 @@ QCoro::Task<> SendingState::clearLocalNotes(QString accountId)
 
 QCoro::Task<> SendingState::runNotesClear(std::optional<SharedTask<bool>> previous, QString accountId)
 {
-    if (previous) {
-        try {
-            co_await previous->result();
-        } catch (...) {
-            // The previous change's failure was its caller's to report.
-        }
-    }
+    QCoro::Task<> turn = afterPrevious(std::move(previous));
+    co_await std::move(turn);
     QCoro::Task<> write = writeLocalNotes({}, accountId);
     co_await std::move(write);
 }

@@ -13,32 +13,6 @@
 
 namespace velmina {
 
-namespace {
-
-std::optional<QString> textOf(const Json &record, const char *key)
-{
-    const Json *value = field(record, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    return textForm(*value);
-}
-
-std::optional<Json> mapOf(const Json &record, const char *key)
-{
-    const Json *value = field(record, key);
-    return value && value->is_object() ? std::optional(*value) : std::nullopt;
-}
-
-std::optional<qint64> intOf(const Json &record, const char *key)
-{
-    const Json *value = field(record, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return static_cast<qint64>(value->get<double>());
-}
-
-} // namespace
-
 QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
 {
     const UserPtr user = state().currentUser();
@@ -126,30 +100,7 @@ QCoro::Task<> SendingState::flushOutbox()
         for (const Json &record : snapshot) {
             if (!stillCurrent(stamp))
                 break;
-            SendOptions options;
-            options.existingTempId = readText(record, {"tempId"});
-            options.replyToId = textOf(record, "replyToId");
-            options.fileUrl = textOf(record, "fileUrl");
-            options.fileName = textOf(record, "fileName");
-            options.type = textOf(record, "type");
-            options.duration = textOf(record, "duration");
-            options.forwardedFrom = textOf(record, "forwardedFrom");
-            options.forwardedContent = textOf(record, "forwardedContent");
-            if (const Json *waveform = field(record, "waveform"); waveform && waveform->is_array()) {
-                std::vector<double> levels;
-                for (const Json &level : *waveform)
-                    if (level.is_number())
-                        levels.push_back(level.get<double>());
-                options.waveform = std::move(levels);
-            }
-            options.poll = mapOf(record, "poll");
-            options.checklist = mapOf(record, "checklist");
-            options.location = mapOf(record, "location");
-            options.systemMeta = mapOf(record, "systemMeta");
-            options.viewDuration = intOf(record, "viewDuration");
-            options.selfDestructDuration = intOf(record, "selfDestructDuration");
-            QCoro::Task<std::optional<QString>> send =
-                sendMessage(readText(record, {"chatId"}), readText(record, {"content"}), std::move(options));
+            QCoro::Task<SendOutcome> send = this->send(MessageToSend::fromOutboxRecord(record));
             (void)co_await std::move(send);
         }
     } catch (...) {

@@ -1,6 +1,7 @@
-// The send path of every non-media message: local echo, outbox record, then
-// the socket when it belongs to this user and token, else REST with the
-// same client message id; every outcome is success (none) or one text.
+// The message road: local echo, outbox record, then the socket when it
+// belongs to this user and token, else REST with the same client message
+// id; every outcome is sent or one kind of failure with its text. Media's
+// final message takes `deliver` only: its upload job is its record.
 //
 // Where the account changes in the middle, a send that did reach the server
 // reports success (the composer must not offer the text for a second
@@ -22,8 +23,6 @@ namespace velmina {
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("temp_");
-
 QString switchedResend() { return l10n::tr(QStringLiteral("Аккаунт был переключён. Отправьте сообщение ещё раз.")); }
 QString switchedCheck() { return l10n::tr(QStringLiteral("Аккаунт был переключён. Проверьте отправленное сообщение.")); }
 QString accountChanged() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
@@ -44,72 +43,14 @@ QString errorOf(const std::exception_ptr &error)
     }
 }
 
-Json buildPayload(const QString &chatId, const QString &content, const SendingState::SendOptions &o)
+bool echoDue(const QString &userId, const MessageToSend &m)
 {
-    Json payload{{"chatId", chatId.toStdString()}, {"content", content.toStdString()}};
-    const auto text = [&](const char *key, const std::optional<QString> &value) {
-        if (value)
-            payload[key] = value->toStdString();
-    };
-    const auto value = [&](const char *key, const std::optional<Json> &given) {
-        if (given)
-            payload[key] = *given;
-    };
-    text("replyToId", o.replyToId);
-    text("fileUrl", o.fileUrl);
-    text("fileName", o.fileName);
-    text("type", o.type);
-    text("duration", o.duration);
-    if (o.waveform && !o.waveform->empty())
-        payload["waveform"] = *o.waveform;
-    value("poll", o.poll);
-    value("checklist", o.checklist);
-    value("location", o.location);
-    text("forwardedFrom", o.forwardedFrom);
-    text("forwardedContent", o.forwardedContent);
-    if (o.systemMeta && !o.systemMeta->empty())
-        payload["systemMeta"] = *o.systemMeta;
-    if (o.viewDuration)
-        payload["viewDuration"] = *o.viewDuration;
-    if (o.selfDestructDuration)
-        payload["selfDestructDuration"] = *o.selfDestructDuration;
-    return payload;
-}
-
-bool echoDue(const QString &userId, const QString &chatId, const QString &content, const SendingState::SendOptions &o)
-{
-    const QString type = o.type.value_or(QStringLiteral("text"));
-    if (userId.isEmpty() || chatId.isEmpty() || type == u"system")
+    const QString type = m.type.value_or(QStringLiteral("text"));
+    if (userId.isEmpty() || m.chatId.isEmpty() || type == u"system")
         return false;
-    const bool empty = content.trimmed().isEmpty() && (!o.fileUrl || o.fileUrl->isEmpty()) && !o.poll && !o.checklist &&
-                       !o.location && type != u"sticker";
+    const bool empty = m.content.trimmed().isEmpty() && (!m.fileUrl || m.fileUrl->isEmpty()) && !m.poll &&
+                       !m.checklist && !m.location && type != u"sticker";
     return !empty;
-}
-
-OutgoingMessage restBody(const SendingState::SendOptions &o, const QString &tempId)
-{
-    OutgoingMessage body;
-    body.replyToId = o.replyToId;
-    body.fileUrl = o.fileUrl;
-    body.fileName = o.fileName;
-    body.type = o.type;
-    if (o.duration)
-        body.duration = Json(o.duration->toStdString());
-    if (o.waveform)
-        body.waveform = Json(*o.waveform);
-    body.poll = o.poll;
-    body.checklist = o.checklist;
-    body.location = o.location;
-    if (o.forwardedFrom)
-        body.forwardedFrom = Json(o.forwardedFrom->toStdString());
-    body.forwardedContent = o.forwardedContent;
-    body.systemMeta = o.systemMeta;
-    if (o.viewDuration)
-        body.viewDuration = Json(*o.viewDuration);
-    if (o.selfDestructDuration)
-        body.selfDestructDuration = Json(*o.selfDestructDuration);
-    body.clientMessageId = tempId;
-    return body;
 }
 
 } // namespace
@@ -118,242 +59,244 @@ SendingState::SendingState(AppState &state) : StateArea(state), m_ids(state.cloc
 
 SendingState::~SendingState() = default;
 
+QCoro::Task<SendOutcome> SendingState::sendText(QString chatId, QString text, std::optional<QString> replyToId,
+                                                std::optional<qint64> selfDestructDuration,
+                                                std::optional<Json> systemMeta)
+{
+    const QString normalized = MessageMarkup::normalizeText(text);
+    if (normalized.trimmed().isEmpty())
+        co_return SendOutcome::failed(SendErrorKind::Empty, l10n::tr(QStringLiteral("Сообщение пустое")));
+    MessageToSend message{.chatId = std::move(chatId), .content = normalized};
+    message.replyToId = std::move(replyToId);
+    message.selfDestructDuration = selfDestructDuration;
+    message.systemMeta = std::move(systemMeta);
+    QCoro::Task<SendOutcome> sending = send(std::move(message));
+    co_return co_await std::move(sending);
+}
+
 QCoro::Task<std::optional<QString>> SendingState::sendTextMessage(QString chatId, QString text,
                                                                   std::optional<QString> replyToId,
                                                                   std::optional<qint64> selfDestructDuration,
                                                                   std::optional<Json> systemMeta)
 {
-    const QString normalized = MessageMarkup::normalizeText(text);
-    if (normalized.trimmed().isEmpty())
-        co_return l10n::tr(QStringLiteral("Сообщение пустое"));
-    SendOptions options;
-    options.replyToId = std::move(replyToId);
-    options.selfDestructDuration = selfDestructDuration;
-    options.systemMeta = std::move(systemMeta);
-    QCoro::Task<std::optional<QString>> send = sendMessage(chatId, normalized, std::move(options));
-    co_return co_await std::move(send);
+    QCoro::Task<SendOutcome> sending =
+        sendText(std::move(chatId), std::move(text), std::move(replyToId), selfDestructDuration, std::move(systemMeta));
+    co_return (co_await std::move(sending)).error();
 }
 
-QCoro::Task<std::optional<QString>> SendingState::sendMessage(QString chatId, QString contentGiven, SendOptions options)
+QCoro::Task<std::optional<QString>> SendingState::sendMessage(QString chatId, QString content, SendOptions options)
 {
-    const QString content = MessageMarkup::normalizeText(contentGiven);
+    options.chatId = std::move(chatId);
+    options.content = std::move(content);
+    QCoro::Task<SendOutcome> sending = send(std::move(options));
+    co_return (co_await std::move(sending)).error();
+}
+
+bool SendingState::claimSend(const QString &tempId)
+{
+    if (m_sendsInFlight.contains(tempId))
+        return false;
+    m_sendsInFlight.insert(tempId);
+    return true;
+}
+
+QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
+{
+    message.content = MessageMarkup::normalizeText(message.content);
     if (state().switchingAccount())
-        co_return l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта"));
-    if (chatId == ChatsState::kLocalNotesId) {
-        QCoro::Task<> note = sendToLocalNotes(content, std::move(options));
+        co_return SendOutcome::failed(SendErrorKind::AccountChanging,
+                                      l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта")));
+    if (message.chatId == ChatsState::kLocalNotesId) {
+        const QString content = message.content;
+        QCoro::Task<> note = sendToLocalNotes(content, std::move(message));
         co_await std::move(note);
-        co_return std::nullopt;
+        co_return SendOutcome{};
     }
     const SessionStamp stamp = this->stamp();
     const UserPtr user = state().currentUser();
     const std::optional<QString> token = state().sessionToken();
     if (!user || user->id.isEmpty() || !token)
-        co_return l10n::tr(QStringLiteral("Не авторизовано"));
+        co_return SendOutcome::failed(SendErrorKind::NotSignedIn, l10n::tr(QStringLiteral("Не авторизовано")));
     if (const std::optional<QString> problem = state().currentAccountToken(*token, user->id))
-        co_return problem;
+        co_return SendOutcome::failed(SendErrorKind::NotSignedIn, *problem);
 
-    Json payload = buildPayload(chatId, content, options);
-    QString tempId = options.existingTempId.value_or(QString());
-    if (tempId.isEmpty() && echoDue(user->id, chatId, content, options)) {
-        tempId = m_ids.nextTempId();
+    if (message.clientId.isEmpty() && echoDue(user->id, message)) {
+        message.clientId = m_ids.nextTempId();
         ChatsState &chats = state().chats();
         std::optional<Json> replyTo;
-        if (options.replyToId) {
-            const MessagePtr replied = chats.messageInChat(chatId, *options.replyToId);
-            replyTo = replied ? replied->toJson() : Json(options.replyToId->toStdString());
+        if (message.replyToId) {
+            const MessagePtr replied = chats.messageInChat(message.chatId, *message.replyToId);
+            replyTo = replied ? replied->toJson() : Json(message.replyToId->toStdString());
         }
-        Message echo{.id = tempId,
-                     .chatId = chatId,
-                     .sender = user,
-                     .content = content,
-                     .type = options.type.value_or(QStringLiteral("text")),
-                     .fileUrl = options.fileUrl,
-                     .fileName = options.fileName,
-                     .duration = options.duration,
-                     .waveform = options.waveform,
-                     .createdAt = DateTimeUs::fromMicros(clock().nowMicros()),
-                     .replyTo = replyTo,
-                     .forwardedFrom = options.forwardedFrom,
-                     .forwardedContent = options.forwardedContent,
-                     .poll = options.poll,
-                     .checklist = options.checklist,
-                     .systemMeta = options.systemMeta,
-                     .location = options.location,
-                     .viewDuration = options.viewDuration,
-                     .selfDestructDuration = options.selfDestructDuration,
-                     .tempId = tempId};
-        chats.storeMessage(Message::make(std::move(echo)));
+        chats.storeMessage(Message::make(message.echo(user, DateTimeUs::fromMicros(clock().nowMicros()), replyTo)));
     }
-    if (tempId.isEmpty())
-        tempId = QStringLiteral("msg_") + QString::number(m_ids.nextMicros());
-    payload["tempId"] = tempId.toStdString();
+    if (message.clientId.isEmpty())
+        message.clientId = QStringLiteral("msg_") + QString::number(m_ids.nextMicros());
 
-    if (m_sendsInFlight.contains(tempId))
-        co_return std::nullopt;
-    m_sendsInFlight.insert(tempId);
+    const QString tempId = message.clientId;
+    if (!claimSend(tempId))
+        co_return SendOutcome{};
     const std::weak_ptr<bool> alive = state().aliveToken();
-    std::optional<QString> result;
+    SendOutcome outcome;
     std::exception_ptr error;
     try {
-        QCoro::Task<std::optional<QString>> run = runSend(chatId, content, std::move(options), std::move(payload), tempId,
-                                                          stamp, *token);
-        result = co_await std::move(run);
+        QCoro::Task<SendOutcome> run = runSend(std::move(message), stamp, *token);
+        outcome = co_await std::move(run);
     } catch (...) {
         error = std::current_exception();
     }
     if (!alive.expired())
-        m_sendsInFlight.remove(tempId);
+        releaseSend(tempId);
     if (error)
         std::rethrow_exception(error);
-    co_return result;
+    co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> SendingState::runSend(QString chatId, QString content, SendOptions options,
-                                                          Json payload, QString tempId, SessionStamp stamp,
-                                                          QString token)
+QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message, QString accountId, QString token,
+                                                          std::function<bool()> current, bool reconnectForeign)
+{
+    Delivery delivery;
+    VelminaSocket *socket = state().socket();
+    if (reconnectForeign && socket && socket->isConnected() &&
+        (socket->userId() != accountId || socket->token() != token)) {
+        QCoro::Task<> reconnect = state().ensureSocketConnected();
+        co_await std::move(reconnect);
+        if (!current()) {
+            delivery.end = Delivery::End::GoneBeforeWire;
+            co_return delivery;
+        }
+        socket = state().socket();
+        token = state().sessionToken().value_or(QString());
+    }
+    if (socket && socket->isConnected() && socket->userId() == accountId && socket->token() == token) {
+        try {
+            QCoro::Task<Json> sending = socket->sendMessage(message.socketPayload());
+            delivery.result = co_await std::move(sending);
+        } catch (...) {
+            delivery.result = failed(errorOf(std::current_exception()));
+            state().ensureSocketSoon();
+        }
+        if (readFlag(delivery.result, {"success"}) || !isTransientSendError(delivery.result))
+            co_return delivery;
+        if (!current()) {
+            delivery.end = Delivery::End::GoneOnWire;
+            co_return delivery;
+        }
+        state().ensureSocketSoon();
+    } else if (!current()) {
+        delivery.end = Delivery::End::GoneBeforeWire;
+        co_return delivery;
+    }
+    try {
+        QCoro::Task<ResultMap> post = api().postMessage(message.chatId, message.content, message.restParts());
+        delivery.result = (co_await std::move(post)).json();
+    } catch (...) {
+        delivery.result = failed(errorOf(std::current_exception()));
+        state().ensureSocketSoon();
+    }
+    co_return delivery;
+}
+
+QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, SessionStamp stamp, QString token)
 {
     const QString accountId = stamp.userId;
+    const QString chatId = message.chatId;
+    const QString tempId = message.clientId;
+    const auto changed = [] {
+        return SendOutcome::failed(SendErrorKind::AccountChanged, accountChanged());
+    };
     // The record, written before anything goes on the wire.
-    Json record = outboxRecord(payload, accountId, tempId);
+    QString createdAt = firstQueuedAt(tempId);
+    if (createdAt.isEmpty())
+        createdAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()));
+    const Json record = message.outboxRecord(accountId, createdAt);
     try {
         QCoro::Task<> write = state().outboxStore().upsert(accountId, record);
         co_await std::move(write);
     } catch (...) {
         if (!stillCurrent(stamp))
-            co_return accountChanged();
+            co_return changed();
         removeLocalEcho(chatId, tempId);
-        co_return l10n::tr(
-            QStringLiteral("Не удалось сохранить сообщение для отправки. Проверьте свободное место и повторите."));
+        co_return SendOutcome::failed(
+            SendErrorKind::NotStored,
+            l10n::tr(QStringLiteral("Не удалось сохранить сообщение для отправки. Проверьте свободное место и повторите.")));
     }
     if (!stillCurrent(stamp))
-        co_return accountChanged();
+        co_return changed();
     forgetOutboxRecord(tempId);
     m_outboxQueue.push_back(record);
 
-    // The account changed before the message went out: the user is told to
-    // send it again, so the record must not send it a second time.
-    const auto abandon = [&]() -> QCoro::Task<std::optional<QString>> {
+    QCoro::Task<Delivery> delivering =
+        deliver(message, accountId, token, [this, stamp] { return stillCurrent(stamp); }, true);
+    const Delivery delivery = co_await std::move(delivering);
+    const Json &result = delivery.result;
+    if (delivery.end == Delivery::End::GoneBeforeWire) {
+        // The account changed before the message went out: the user is told
+        // to send it again, so the record must not send it a second time.
         removeLocalEcho(chatId, tempId);
         QCoro::Task<bool> removed = removeRecord(accountId, tempId);
         (void)co_await std::move(removed);
-        co_return switchedResend();
-    };
-
-    Json result;
-    bool haveResult = false;
-    // The account changed while an answer was awaited: a delivered message is
-    // done; anything else is left for the user to check, never resent here.
-    const auto settleAfterSwitch = [&]() -> QCoro::Task<std::optional<QString>> {
+        co_return SendOutcome::failed(SendErrorKind::AccountChanged, switchedResend());
+    }
+    if (delivery.end == Delivery::End::GoneOnWire || !stillCurrent(stamp)) {
+        // The account changed while an answer was awaited: a delivered
+        // message is done; anything else is left for the user to check,
+        // never resent here.
         if (readFlag(result, {"success"})) {
             QCoro::Task<bool> removed = removeRecord(accountId, tempId);
             (void)co_await std::move(removed);
-            co_return std::nullopt;
+            co_return SendOutcome{};
         }
         removeLocalEcho(chatId, tempId);
-        co_return switchedCheck();
-    };
-    VelminaSocket *socket = state().socket();
-    if (socket && socket->isConnected() && (socket->userId() != accountId || socket->token() != token)) {
-        QCoro::Task<> reconnect = state().ensureSocketConnected();
-        co_await std::move(reconnect);
-        if (!stillCurrent(stamp)) {
-            QCoro::Task<std::optional<QString>> gone = abandon();
-            co_return co_await std::move(gone);
-        }
-        socket = state().socket();
-        token = state().sessionToken().value_or(QString());
+        co_return SendOutcome::failed(SendErrorKind::AccountChanged, switchedCheck());
     }
-    const bool usable = socket && socket->isConnected() && socket->userId() == accountId && socket->token() == token;
-    if (usable) {
-        try {
-            QCoro::Task<Json> send = socket->sendMessage(payload);
-            result = co_await std::move(send);
-        } catch (...) {
-            result = failed(errorOf(std::current_exception()));
-            state().ensureSocketSoon();
-        }
-        if (!stillCurrent(stamp)) {
-            QCoro::Task<std::optional<QString>> settled = settleAfterSwitch();
-            co_return co_await std::move(settled);
-        }
-        haveResult = readFlag(result, {"success"}) || !isTransientSendError(result);
-        if (!haveResult)
-            state().ensureSocketSoon();
-    }
-
-    if (!haveResult) {
-        if (!stillCurrent(stamp)) {
-            QCoro::Task<std::optional<QString>> gone = abandon();
-            co_return co_await std::move(gone);
-        }
-        try {
-            QCoro::Task<ResultMap> post = api().postMessage(chatId, content, restBody(options, tempId));
-            result = (co_await std::move(post)).json();
-        } catch (...) {
-            result = failed(errorOf(std::current_exception()));
-            state().ensureSocketSoon();
-        }
-        if (!stillCurrent(stamp)) {
-            QCoro::Task<std::optional<QString>> settled = settleAfterSwitch();
-            co_return co_await std::move(settled);
-        }
-        if (!readFlag(result, {"success"}) && isTransientSendError(result) &&
-            readText(result, {"error"}).toUpper() != u"SPAM_DETECTED") {
-            // Both roads failed for a passing reason: echo and record stay
-            // for the flush that follows the next connect.
-            state().ensureSocketSoon();
-            const bool queued = std::any_of(m_outboxQueue.begin(), m_outboxQueue.end(), [&](const Json &r) {
-                return readText(r, {"tempId"}) == tempId;
-            });
-            if (!queued)
-                m_outboxQueue.push_back(outboxRecord(payload, accountId, tempId));
-            state().scheduleSocketReconnect(kReconnectAfterFailure);
-            co_return std::nullopt;
-        }
+    if (!readFlag(result, {"success"}) && isTransientSendError(result) &&
+        readText(result, {"error"}).toUpper() != u"SPAM_DETECTED") {
+        // Both roads failed for a passing reason: echo and record stay for
+        // the flush that follows the next connect.
+        state().ensureSocketSoon();
+        if (firstQueuedAt(tempId).isEmpty())
+            m_outboxQueue.push_back(record);
+        state().scheduleSocketReconnect(kReconnectAfterFailure);
+        co_return SendOutcome{};
     }
 
     // Confirmed or refused: the record goes either way.
     QCoro::Task<bool> removal = removeRecord(accountId, tempId);
-    const bool removed = co_await std::move(removal);
-    (void)removed;
+    (void)co_await std::move(removal);
     const bool success = readFlag(result, {"success"});
     if (!stillCurrent(stamp))
-        co_return success ? std::nullopt : std::optional(accountChanged());
+        co_return success ? SendOutcome{} : changed();
     forgetOutboxRecord(tempId);
     if (success) {
-        const Json *message = field(result, "message");
-        if (message && message->is_object()) {
-            if (const MessagePtr parsed = Message::fromJson(*message, clock())) {
+        const Json *answer = field(result, "message");
+        if (answer && answer->is_object()) {
+            if (const MessagePtr parsed = Message::fromJson(*answer, clock())) {
                 state().chats().storeMessage(parsed, {.replaceTempId = tempId});
-                if (readText(*message, {"messageRequestStatus"}) == u"pending")
+                if (readText(*answer, {"messageRequestStatus"}) == u"pending")
                     spawnDetached(state().chats().refreshChats());
             }
         }
-        co_return std::nullopt;
+        co_return SendOutcome{};
     }
-    // A spam refusal reads "Требуется проверка безопасности"; the captcha
-    // area records its challenge, the assistant area its usage limit.
+    // A spam refusal asks for the security check; the captcha area records
+    // its challenge, the assistant area its usage limit.
     const QString raw = readText(result, {"error"});
-    if (raw.toUpper() == u"SPAM_DETECTED")
+    const bool spam = raw.toUpper() == u"SPAM_DETECTED";
+    if (spam)
         recordCaptchaChallenge(result);
     const QString text = sendErrorText(raw).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
     removeLocalEcho(chatId, tempId);
-    co_return text;
+    co_return SendOutcome::failed(spam ? SendErrorKind::SecurityCheck : SendErrorKind::Refused, text);
 }
 
-Json SendingState::outboxRecord(const Json &payload, const QString &accountId, const QString &tempId) const
+QString SendingState::firstQueuedAt(const QString &tempId) const
 {
-    Json record = payload;
-    record["accountId"] = accountId.toStdString();
-    record["tempId"] = tempId.toStdString();
     QString createdAt;
     for (const Json &queued : m_outboxQueue)
         if (readText(queued, {"tempId"}) == tempId)
             createdAt = readText(queued, {"createdAt"});
-    if (createdAt.isEmpty())
-        createdAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()));
-    record["createdAt"] = createdAt.toStdString();
-    return record;
+    return createdAt;
 }
 
 void SendingState::forgetOutboxRecord(const QString &tempId)

@@ -16,11 +16,6 @@
 #include <QtCore/QFile>
 
 namespace velmina {
-namespace {
-
-QString securityCheckText() { return l10n::tr(QStringLiteral("Требуется проверка безопасности")); }
-
-} // namespace
 
 // The reply's selected fragment as "> " lines and a blank line, before the text.
 QString quotedReplyBody(const std::optional<Json> &reply, const QString &text)
@@ -181,13 +176,13 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
         std::optional<Json> meta;
         if (i == 0 && aiInputType)
             meta = Json{{"aiInputType", aiInputType->toStdString()}};
-        QCoro::Task<std::optional<QString>> sending = m_state.sending().sendTextMessage(
+        QCoro::Task<SendOutcome> sending = m_state.sending().sendText(
             chatId, parts[i], i == 0 && !replyId.isEmpty() ? std::optional<QString>(replyId) : std::nullopt,
             selfDestruct, meta);
-        const std::optional<QString> error = co_await std::move(sending);
+        const SendOutcome outcome = co_await std::move(sending);
         if (self.expired())
             co_return;
-        if (!error)
+        if (outcome.sent())
             continue;
         const QString restored = i == 0 && quoted ? text : parts.mid(i).join(QLatin1Char('\n'));
         if (isComposerUnchanged(snapshot)) {
@@ -199,11 +194,11 @@ QCoro::Task<> ChatDetailScreenState::sendComposer(std::optional<QString> aiInput
             m_composerHasText = !m_composer.text().trimmed().isEmpty();
             rebuild();
         }
-        if (*error == securityCheckText() && m_state.sending().captchaChallenge()) {
+        if (outcome.kind == SendErrorKind::SecurityCheck && m_state.sending().captchaChallenge()) {
             co_await showSecurityCheckSheet();
             co_return;
         }
-        showSnack({.text = *error});
+        showSnack({.text = outcome.text});
         co_return;
     }
 }

@@ -5,6 +5,7 @@
 #include "state/settings/external_sign_in.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
+#include "state/sending/sending_state.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/async.h"
 
@@ -85,10 +86,12 @@ QCoro::Task<std::optional<qint64>> AppStateGateSession::accountSecuritySetupVers
     co_return readInt(result.response().body, {"setupVersion"});
 }
 
-// Filled in by the sending area: the normal send road.
-QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString, QString, std::optional<QString>)
+// A notification's reply takes the message road like a typed one.
+QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString chatId, QString text,
+                                                                      std::optional<QString> replyTo)
 {
-    co_return QStringLiteral("sending is not available");
+    QCoro::Task<std::optional<QString>> sending = m_state.sending().sendTextMessage(chatId, text, replyTo);
+    co_return co_await std::move(sending);
 }
 
 // Filled in by the calls area: the ringing state from a notification's offer.

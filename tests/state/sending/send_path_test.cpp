@@ -171,7 +171,7 @@ TEST_F(SendingTest, TheSameTemporaryIdTwiceAtOnceIsSentOnce)
     socketFault(Json{{"event", "send_message"}, {"hold", true},
                      {"ack", Json::array({Json{{"status", "ok"}, {"data", Json{{"_id", "dddddddddddddddddddddd01"}}}}})}});
     SendingState::SendOptions options;
-    options.existingTempId = QStringLiteral("temp_42");
+    options.clientId = QStringLiteral("temp_42");
     auto first = std::make_shared<Running>();
     spawnDetached(runSend(sending().sendMessage(kServerChat, QStringLiteral("раз"), options), first));
     EXPECT_EQ(runTask(sending().sendMessage(kServerChat, QStringLiteral("раз"), options)), std::nullopt);
