@@ -46,6 +46,7 @@ class ContactsState;
 class MessagesState;
 class MediaSendState;
 class SendingState;
+class SocketEventRoutes;
 class ActivityState;
 class AccountSettings;
 class AppearanceSettings;
@@ -571,7 +572,9 @@ private:
     static void closeSocket(std::shared_ptr<VelminaSocket> socket);
     QCoro::Task<> refreshTokenOrRepair();
 
-    // The socket events other areas handle, bound on every new socket.
+    // The application events of the socket, bound on every new socket, and
+    // the one table that takes each to its area (session/app_state_socket_routes.cpp).
+    SocketEventRoutes &socketRoutes();
     void onSocketEvent(const QString &event, const Json &payload);
 
     // stored sessions internals
@@ -719,6 +722,8 @@ private:
         std::optional<QString> callSessionId;
     };
     std::optional<PendingCallAccept> m_pendingCallAccept;
+
+    std::unique_ptr<SocketEventRoutes> m_socketRoutes; // first use
 
     // ---- the areas; declared last, so they go first and still see the
     // services above while they go

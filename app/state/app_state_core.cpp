@@ -3,6 +3,7 @@
 // asynchronous work, the device identity and disposal.
 
 #include "state/app_state.h"
+#include "state/session/socket_event_routes.h"
 
 #include <utility>
 

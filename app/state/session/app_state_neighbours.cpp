@@ -285,51 +285,6 @@ QCoro::Task<> AppState::cacheCurrentUser()
     co_await std::move(both);
 }
 
-// The application events of a socket. The account-level ones and the chat
-// states are handled here; the rest are filled in by the areas that own
-// them: quiet hours, gifts, sending ("captcha_"), calls ("call_"), channel
-// broadcasts, group calls and chats ("theme:", folders, polls, checklists,
-// bot callbacks). Events reach this only while their socket is current.
-void AppState::onSocketEvent(const QString &event, const Json &payload)
-{
-    if (event == u"security:account_restricted")
-        applyAccountRestriction(payload);
-    else if (event == u"entity:banned")
-        applyEntityBan(payload);
-    else if (event == u"entity:status")
-        onEntityStatus(payload);
-    else if (event == u"security:account_restored")
-        onAccountRestored(m_socket.get(), payload);
-    else if (event == u"security:behavior_warning")
-        onBehaviorWarning();
-    else if (event == u"support:access_changed")
-        onSupportAccessChanged(payload);
-    else if (event == u"duo_status:changed")
-        onDuoStatusChanged();
-    else if (event == u"contact_book_changed")
-        onContactBookChanged();
-    else if (event == u"chat_personal_state")
-        m_chatStatesArea->onPersonal(payload);
-    else if (event == u"chat_auto_delete")
-        m_chatStatesArea->onAutoDelete(payload);
-    else if (event == u"captcha_required")
-        m_sendingArea->recordCaptchaChallenge(payload);
-    else if (event == u"captcha_success")
-        m_sendingArea->onCaptchaSuccess();
-    else if (event == u"captcha_error")
-        m_sendingArea->onCaptchaError(payload);
-    else if (event == u"poll_vote_update")
-        m_chatsArea->onPollVoteUpdate(payload);
-    else if (event == u"checklist_update")
-        m_chatsArea->onChecklistUpdate(payload);
-    else if (event == u"chat_folders_updated")
-        m_foldersArea->onChatFoldersUpdated(payload);
-    else if (event.startsWith(u"theme:"))
-        m_wallpapersArea->applyChatThemeState(payload);
-    else if (event == u"quiet_hours")
-        m_notificationsArea->quietHours().onRemote(payload);
-}
-
 QCoro::Task<> AppState::loadChatFolders()
 {
     return m_foldersArea->loadChatFolders();

@@ -45,27 +45,6 @@ QString errorText(const Json &error)
     return QString::fromStdString(error.dump());
 }
 
-// The application events bound on every new socket, in binding order;
-// "force_logout" is bound on its own, followed by the pending-offer request.
-const char *const kEventsBeforeLogout[] = {
-    "security:account_restricted", "entity:banned", "entity:status", "security:account_restored",
-    "chat_personal_state", "chat_auto_delete", "quiet_hours", "gift_received", "gifts_changed", "gift_sent",
-    "contact_book_changed", "duo_status:changed", "support:access_changed", "security:behavior_warning",
-    "captcha_required", "captcha_error", "captcha_success", "call_offer", "call_answer", "ice_candidate",
-    "call_rejected_by_partner", "call_canceled_incoming", "call_force_end", "call_ended_by_partner",
-    "call_ended_elsewhere", "call_answered_elsewhere", "call_accept_confirmed", "call_error", "call_video_state",
-    "channel_broadcast:updated", "channel_broadcast:state", "channel_broadcast:ended", "channel_broadcast:invited",
-    "channel_broadcast:viewer_joined", "channel_broadcast:viewer_left", "channel_broadcast:signal",
-    "channel_broadcast:force_mute", "channel_broadcast:media_permission", "channel_broadcast:go_live",
-    "channel_broadcast:go_backstage", "channel_broadcast:control_state", "channel_broadcast:interactive_state",
-    "channel_broadcast:removed_from_stage", "channel_broadcast:kicked", "channel_broadcast:media_changed",
-    "channel_broadcast:hand_raised", "channel_broadcast:comment", "channel_broadcast:reaction",
-    "channel_broadcast:comment_permission", "group_call:updated", "group_call:state", "group_call:ended",
-    "group_call:kicked", "group_call:media_command", "theme:proposal_received", "theme:accepted", "theme:rejected",
-    "theme:update", "chat_folders_updated"};
-const char *const kEventsAfterLogout[] = {"poll_vote_update", "checklist_update", "callback_query_delivered",
-                                          "callback_query_error", "bot_callback_answer"};
-
 } // namespace
 
 bool AppState::isSocketConnected() const
@@ -281,26 +260,6 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     };
     // The story callbacks are filled in by their area.
     return cb;
-}
-
-void AppState::bindSocketEvents()
-{
-    if (!m_socket)
-        return;
-    VelminaSocket &socket = *m_socket;
-    configureCallServices();
-    const auto bind = [this, &socket](const char *name) {
-        const QString event = QString::fromLatin1(name);
-        socket.on(event, makeSocketHandler([this, event](const Json &payload) { onSocketEvent(event, payload); }));
-    };
-    for (const char *event : kEventsBeforeLogout)
-        bind(event);
-    const VelminaSocket *delivering = &socket;
-    socket.on(QStringLiteral("force_logout"),
-              makeSocketHandler([this, delivering](const Json &) { spawnDetached(onForceLogout(delivering)); }));
-    socket.emitWithoutAck(QStringLiteral("get_pending_offer"));
-    for (const char *event : kEventsAfterLogout)
-        bind(event);
 }
 
 void AppState::markSocketOnline()

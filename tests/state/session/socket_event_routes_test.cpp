@@ -1,0 +1,77 @@
+// The one table from a socket event to its area: an event nobody takes is
+// logged once per name, a handled one never.
+
+#include "app_state_test_support.h"
+
+#include "state/session/socket_event_routes.h"
+
+#include <QtCore/QStringList>
+
+using namespace velmina;
+using namespace velmina::testing;
+
+namespace {
+
+// The log lines about unhandled socket events written while it lives.
+class UnhandledLines {
+public:
+    UnhandledLines() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&UnhandledLines::take); }
+    ~UnhandledLines()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        if (s_lines && text.contains(QLatin1String("no area handles")))
+            s_lines->push_back(text);
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class SocketRoutes : public AppStateTest {
+protected:
+    void SetUp() override { make(QStringLiteral("https://127.0.0.1:1")); }
+    void deliver(const char *event, const Json &payload = Json::object())
+    {
+        AppStateTestAccess::socketEvent(*state, QString::fromLatin1(event), payload);
+    }
+};
+
+TEST_F(SocketRoutes, AnEventNobodyHandlesIsLoggedOncePerNameAndAHandledOneNever)
+{
+    const UnhandledLines log;
+    deliver("quiet_hours", Json{{"enabled", false}});
+    deliver("captcha_success");
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    deliver("call_offer"); // bound, its area not built yet
+    deliver("call_offer");
+    deliver("made_up_event"); // not even bound
+    deliver("made_up_event");
+    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"call_offer\"")));
+    EXPECT_TRUE(log.lines()[1].contains(QLatin1String("\"made_up_event\"")));
+}
+
+TEST(SocketEventRoutesTable, KeepsTheFirstHandlerOfANameAndItsBindingOrder)
+{
+    SocketEventRoutes table;
+    QStringList heard;
+    table.add(QStringLiteral("a"), [&](const Json &) { heard << QStringLiteral("first"); });
+    table.add(QStringLiteral("b"));
+    table.add(QStringLiteral("a"), [&](const Json &) { heard << QStringLiteral("second"); });
+    table.route(QStringLiteral("a"), Json::object());
+    EXPECT_EQ(heard, QStringList{QStringLiteral("first")});
+    ASSERT_EQ(table.routes().size(), 2u);
+    EXPECT_EQ(table.routes()[1].event, u"b");
+    EXPECT_TRUE(table.handles(QStringLiteral("a")));
+    EXPECT_FALSE(table.handles(QStringLiteral("b")));
+}
+
+} // namespace
