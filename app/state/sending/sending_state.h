@@ -1,7 +1,8 @@
 #pragma once
 
-// The sending area of the shared state: every non-media message leaves the
-// client here, and a message typed is never lost and never sent twice. A
+// The sending area of the shared state: every message leaves the client
+// here (media's final message through `deliver` after its upload), and a
+// message typed is never lost and never sent twice. A
 // send shows its local echo and writes its outbox record before anything
 // goes on the wire; the socket carries it when it was opened for this user
 // and token, else REST with the same client message id; a passing failure
@@ -74,7 +75,7 @@ public:
     // the same client id. `current` is asked before each road is taken.
     struct Delivery {
         enum class End {
-            Answered,      // `result` is the server's (or the network's) answer
+            Answered,       // `result` is the server's (or the network's) answer
             GoneBeforeWire, // `current` failed before anything was sent
             GoneOnWire,     // `current` failed after a passing socket failure
         };
