@@ -4,8 +4,7 @@
 #include "l10n/tr.h"
 #include "api/http_transport.h"
 #include "api/socketio/socketio_client.h"
-
-#include <coroutine>
+#include "utils/completion.h"
 
 namespace velmina {
 
@@ -29,44 +28,6 @@ const Json *present(const Json &map, std::string_view key)
     const auto it = map.find(key);
     return it == map.end() || it->is_null() ? nullptr : &*it;
 }
-
-// One acknowledgement awaited with a time limit: whichever of the answer and
-// the limit comes first decides, the other is ignored.
-struct AckWait {
-    std::optional<Json> value;
-    bool settled = false;
-    std::coroutine_handle<> waiter;
-    Timer timer;
-
-    void settle(std::optional<Json> v)
-    {
-        if (settled)
-            return;
-        settled = true;
-        value = std::move(v);
-        timer.reset();
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
-    }
-};
-
-struct AckAwaiter {
-    std::shared_ptr<AckWait> wait;
-    Clock &clock;
-    Duration limit;
-
-    bool await_ready() const noexcept { return wait->settled; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        wait->waiter = h;
-        std::weak_ptr<AckWait> weak = wait;
-        wait->timer = clock.singleShot(limit, [weak] {
-            if (auto w = weak.lock())
-                w->settle(std::nullopt);
-        });
-    }
-    std::optional<Json> await_resume() { return std::move(wait->value); }
-};
 
 // GCC 12 cannot compile QStringLiteral or a braced JSON literal inside a
 // coroutine, so the values of the two waiting emits come from plain functions.
@@ -246,14 +207,15 @@ void VelminaSocket::emitWithoutAck(const QString &event, const std::optional<Jso
 
 QCoro::Task<std::optional<Json>> VelminaSocket::emitAndWait(const QString &event, Json payload, Duration limit)
 {
-    auto wait = std::make_shared<AckWait>();
-    emit(event, payload, [weak = std::weak_ptr<AckWait>(wait)](const Json &value) {
-        if (auto w = weak.lock())
-            w->settle(value);
-    });
-    // Named: g++ 12 may destroy a temporary awaiter that owns data twice.
-    AckAwaiter awaiter{wait, m_clock, limit};
-    std::optional<Json> value = co_await awaiter;
+    // Whichever of the answer and the limit comes first decides; the other
+    // finds it complete.
+    Completion<std::optional<Json>> ack;
+    emit(event, payload, ack.completer());
+    Timer limitTimer;
+    if (!ack.isCompleted())
+        limitTimer = m_clock.singleShot(limit, [done = ack.completer()] { done(std::nullopt); });
+    auto waiting = ack.wait();
+    std::optional<Json> value = co_await std::move(waiting);
     co_return value;
 }
 

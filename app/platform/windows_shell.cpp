@@ -1,8 +1,8 @@
 #include "platform/windows_shell.h"
 
+#include "utils/completion.h"
 #include "utils/json.h"
 
-#include <coroutine>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -18,57 +18,6 @@ using channel::EncodableValue;
 using channel::MethodReply;
 
 namespace {
-
-// Suspends until the host's reply to one call arrives. The reply may come
-// inline (a messenger that answers at once) or later on the pumping thread,
-// which is this one.
-class ReplyAwaiter {
-public:
-    ReplyAwaiter(channel::MethodChannel &channel, std::string method, EncodableValue arguments)
-        : m_channel(channel)
-        , m_method(std::move(method))
-        , m_arguments(std::move(arguments))
-    {
-    }
-
-    bool await_ready() const noexcept { return false; }
-
-    bool await_suspend(std::coroutine_handle<> handle)
-    {
-        auto state = m_state;
-        m_sent = m_channel.invokeMethod(std::move(m_method), std::move(m_arguments),
-                                        [state](std::optional<MethodReply> reply) {
-                                            state->reply = std::move(reply);
-                                            state->arrived = true;
-                                            if (auto waiting = std::exchange(state->waiting, {}))
-                                                waiting.resume();
-                                        });
-        if (!m_sent || m_state->arrived)
-            return false;
-        m_state->waiting = handle;
-        return true;
-    }
-
-    std::optional<MethodReply> await_resume()
-    {
-        if (!m_sent)
-            throw HostChannelError("host channel: the arguments cannot be encoded");
-        return std::move(m_state->reply);
-    }
-
-private:
-    struct State {
-        std::optional<MethodReply> reply;
-        bool arrived = false;
-        std::coroutine_handle<> waiting;
-    };
-
-    channel::MethodChannel &m_channel;
-    std::string m_method;
-    EncodableValue m_arguments;
-    bool m_sent = false;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-};
 
 [[noreturn]] void unexpectedType(const char *method)
 {
@@ -147,9 +96,13 @@ QCoro::Task<std::optional<EncodableValue>> WindowsShell::invoke(std::string meth
                                                                 std::optional<EncodableMap> arguments)
 {
     EncodableValue encoded = arguments ? EncodableValue(std::move(*arguments)) : EncodableValue();
-    // Named: g++ 12 may destroy a temporary awaiter that owns data twice.
-    ReplyAwaiter awaiter(m_channel, std::move(method), std::move(encoded));
-    std::optional<MethodReply> reply = co_await awaiter;
+    // The reply may come inline (a messenger that answers at once) or later
+    // on the pumping thread, which is this one.
+    Completion<std::optional<MethodReply>> replied;
+    if (!m_channel.invokeMethod(std::move(method), std::move(encoded), replied.completer()))
+        throw HostChannelError("host channel: the arguments cannot be encoded");
+    auto waiting = replied.wait();
+    std::optional<MethodReply> reply = co_await std::move(waiting);
     if (!reply)
         throw HostChannelError("host channel: the reply cannot be decoded");
     if (const EncodableValue *value = reply->result())

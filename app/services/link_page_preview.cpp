@@ -1,5 +1,6 @@
 #include "services/link_page_preview.h"
 
+#include "utils/completion.h"
 #include "utils/html_entities.h"
 
 #include <QtCore/QBuffer>
@@ -11,7 +12,6 @@
 #include <QtNetwork/QHostInfo>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QSslSocket>
-#include <coroutine>
 
 namespace velmina {
 
@@ -75,40 +75,6 @@ bool isPublicIpv6(const Q_IPV6ADDR &b)
     return (b[0] & 0xE0) == 0x20; // only global unicast (2000::/3) is left
 }
 
-// ---- one awaited completion ------------------------------------------------------------
-
-// Something a coroutine waits for that a signal or a timer completes; the
-// waiter is resumed from the event loop, never inside the signal.
-class Completion {
-public:
-    void complete()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        if (m_waiter) {
-            const auto waiter = std::exchange(m_waiter, nullptr);
-            QMetaObject::invokeMethod(&m_context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-        }
-    }
-    bool isDone() const { return m_done; }
-    QObject *context() { return &m_context; }
-
-    // What a coroutine awaits: `co_await completion.wait();`.
-    struct Awaiter {
-        Completion *completion;
-        bool await_ready() const noexcept { return completion->m_done; }
-        void await_suspend(std::coroutine_handle<> handle) { completion->m_waiter = handle; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter wait() { return Awaiter{this}; }
-
-private:
-    bool m_done = false;
-    std::coroutine_handle<> m_waiter;
-    QObject m_context; // queued resumes die with the waiting frame
-};
-
 // ---- one HTTP/1.1 exchange over TLS -------------------------------------------------------
 
 using Headers = QList<QPair<QByteArray, QByteArray>>; // names in lower case
@@ -152,7 +118,7 @@ public:
 
     void start(const Target &target)
     {
-        QObject *ctx = m_done.context();
+        QObject *ctx = &m_context; // the socket's handlers go with the exchange
         QObject::connect(&m_socket, &QSslSocket::encrypted, ctx, [this, target] { onEncrypted(target); });
         QObject::connect(&m_socket, &QSslSocket::readyRead, ctx, [this] { onReadyRead(); });
         QObject::connect(&m_socket, &QSslSocket::disconnected, ctx, [this] { onClosed(); });
@@ -166,7 +132,7 @@ public:
         m_socket.connectToHostEncrypted(target.address.toString(), target.port, target.hostName);
     }
 
-    Completion &done() { return m_done; }
+    const Completion<> &done() const { return m_done; }
     Result result() const { return m_result; }
     int status() const { return m_status; }
     const Headers &headers() const { return m_headers; }
@@ -336,7 +302,9 @@ private:
     qint64 m_limit;
     std::function<bool(int, const Headers &)> m_acceptHead;
     QSslSocket m_socket;
-    Completion m_done;
+    QObject m_context;
+    // The waiter goes on from the event loop, never inside the socket's signal.
+    Completion<> m_done{CompletionResume::NextTurn};
     Timer m_timer;
     Timer m_idle;
     Phase m_phase = Phase::Connecting;
@@ -388,23 +356,21 @@ QCoro::Task<std::optional<QHostAddress>> publicAddressOf(Clock &clock, const Pre
     if (const QHostAddress literal(host); !literal.isNull()) {
         addresses = {literal};
     } else {
-        Completion lookedUp;
-        const QPointer<QObject> context(lookedUp.context());
-        const auto done = [context, &addresses, &lookedUp](QList<QHostAddress> found) {
-            if (!context || lookedUp.isDone())
-                return;
-            addresses = std::move(found);
-            lookedUp.complete();
-        };
-        const Timer limit = clock.singleShot(LinkPagePreviewService::kLookupLimit, [&lookedUp] { lookedUp.complete(); });
+        // The waiter goes on from the event loop, never inside the lookup's
+        // answer; an answer after this frame ended finds nothing to complete.
+        Completion<QList<QHostAddress>> lookedUp(CompletionResume::NextTurn);
+        QObject context; // the lookup's delivery goes with this frame
+        const std::function<void(QList<QHostAddress>)> done = lookedUp.completer();
+        const Timer limit = clock.singleShot(LinkPagePreviewService::kLookupLimit, [done] { done({}); });
         if (network.resolve) {
-            network.resolve(host, lookedUp.context(), done);
+            network.resolve(host, &context, done);
         } else {
-            QHostInfo::lookupHost(host, lookedUp.context(), [done](const QHostInfo &info) {
+            QHostInfo::lookupHost(host, &context, [done](const QHostInfo &info) {
                 done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
             });
         }
-        co_await lookedUp.wait();
+        auto waiting = lookedUp.wait();
+        addresses = co_await std::move(waiting);
     }
     for (const QHostAddress &address : addresses) {
         if (isPublicPreviewAddress(address))
@@ -450,7 +416,8 @@ QCoro::Task<std::optional<Downloaded>> download(Clock &clock, PreviewNetwork net
         };
         Exchange exchange(clock, network.ssl, limit, acceptHead);
         exchange.start(target);
-        co_await exchange.done().wait();
+        auto finished = exchange.done().wait();
+        co_await std::move(finished);
 
         if (exchange.result() == Exchange::Result::Complete)
             co_return Downloaded{exchange.body(), uri};

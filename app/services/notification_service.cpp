@@ -8,7 +8,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <coroutine>
 
 namespace velmina {
 
@@ -18,18 +17,6 @@ const QString kPrivacyKey = QStringLiteral("velmina_notification_privacy_enabled
 const QString kPendingPayloadKey = QStringLiteral("pending_notification_payload");
 const QString kPendingCallAcceptKey = QStringLiteral("pending_call_accept");
 const QString kProductName = QStringLiteral("Velmina");
-
-// Resumes the awaiting coroutine from the event loop: a queued call-chain
-// step never starts inside the request that queued it, so a hang-up that
-// follows at once still overtakes it.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 QString formatByteSize(qint64 bytes)
 {
@@ -184,7 +171,10 @@ QCoro::Task<bool> NotificationService::runCallStep(std::optional<SharedTask<bool
             // An earlier step's failure is its caller's; this one still runs.
         }
     }
-    co_await NextTurn{};
+    // A queued step never starts inside the request that queued it, so a
+    // hang-up that follows at once still overtakes it.
+    auto turn = nextTurn();
+    co_await std::move(turn);
     if (!self || m_callGeneration != generation)
         co_return false;
     switch (step) {

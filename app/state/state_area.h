@@ -8,6 +8,7 @@
 // state's own header.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 
 #include <memory>
 
@@ -20,9 +21,8 @@ public:
     StateArea(const StateArea &) = delete;
     StateArea &operator=(const StateArea &) = delete;
 
-    // What a completion checks before it touches anything: the state still
-    // there and the same session (an account switch or a sign-out moves the
-    // generation).
+    // The sending area's older form of `WaitGuard`, kept until its call
+    // sites move over; it checks the same things.
     struct SessionStamp {
         std::weak_ptr<bool> alive;
         qint64 generation = 0;
@@ -33,6 +33,9 @@ protected:
     AppState &state() const { return m_state; }
     Clock &clock() const { return m_state.clock(); }
     VelminaApi &api() const { return m_state.api(); }
+
+    // Taken before a wait, asked after it (`holds()`).
+    WaitGuard guard() const { return WaitGuard(m_state); }
 
     SessionStamp stamp() const {
         return {m_state.aliveToken(), m_state.sessionGeneration(), m_state.currentUserId()};

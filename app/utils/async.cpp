@@ -1,8 +1,10 @@
 #include "utils/async.h"
 
+#include "utils/completion.h"
 #include "utils/error_report.h"
 
-#include <coroutine>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
 #include <optional>
 
 namespace velmina {
@@ -25,9 +27,7 @@ QCoro::Task<> guarded(QCoro::Task<> task)
 // coroutine parameters twice under this pattern, and a raw pointer is immune.
 struct Race {
     int refs = 1;
-    std::coroutine_handle<> waiter;
-    bool settled = false;
-    WaitResult result;
+    Completion<WaitResult> settled;
     Timer timer;
     std::optional<ClockWait> clockWait; // the clock's end settles the race
     QCoro::Task<> task;
@@ -40,14 +40,12 @@ struct Race {
     }
     void settle(WaitResult r)
     {
-        if (settled)
+        if (settled.isCompleted())
             return;
-        settled = true;
-        result = std::move(r);
+        // Before the waiter goes on: it may release the race.
         timer.reset();
         clockWait.reset();
-        if (auto h = std::exchange(waiter, {}))
-            h.resume();
+        settled.complete(std::move(r));
     }
 };
 
@@ -62,13 +60,6 @@ QCoro::Task<> runInto(Race *race)
     race->settle(std::move(outcome));
     race->release();
 }
-
-struct RaceAwaiter {
-    Race *race;
-    bool await_ready() const noexcept { return race->settled; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { race->waiter = h; }
-    WaitResult await_resume() { return race->result; }
-};
 
 } // namespace
 
@@ -99,6 +90,15 @@ QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make)
     co_await make();
 }
 
+QCoro::Task<> nextTurn()
+{
+    Completion<> turn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = turn.completer()] { done({}); }, Qt::QueuedConnection);
+    auto waiting = turn.wait();
+    co_await std::move(waiting);
+}
+
 QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> task)
 {
     auto *race = new Race; // held by this frame
@@ -111,8 +111,8 @@ QCoro::Task<WaitResult> waitAtMost(Clock &clock, Duration limit, QCoro::Task<> t
         race->settle({WaitOutcome::Failed, std::make_exception_ptr(WaitCancelled())});
     });
     [[maybe_unused]] auto running = runInto(race);
-    RaceAwaiter awaiter{race};
-    WaitResult result = co_await awaiter;
+    auto settled = race->settled.wait();
+    WaitResult result = co_await std::move(settled);
     race->release();
     co_return result;
 }

@@ -28,6 +28,10 @@ QCoro::Task<> runOwned(std::function<QCoro::Task<>()> make);
 // rethrown.
 QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks);
 
+// Goes on from the event loop on a later turn: what was queued before it
+// (a hang-up posted right after a request) runs first.
+QCoro::Task<> nextTurn();
+
 enum class WaitOutcome { Completed, Failed, TimedOut };
 
 struct WaitResult {

@@ -4,11 +4,11 @@
 // operations (the endpoint probe, the token refresh) hand every caller the
 // run already under way instead of starting a second one.
 
-#include <coroutine>
+#include "utils/completion.h"
+
 #include <exception>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,58 +20,44 @@ public:
     // Starts the task at once; it runs to its end even when every copy of
     // this handle is gone.
     explicit SharedTask(QCoro::Task<T> task)
-        : m_state(std::make_shared<State>())
+        : m_done(std::make_shared<Completion<Outcome>>())
     {
-        [[maybe_unused]] auto running = run(m_state, std::move(task));
+        [[maybe_unused]] auto running = run(m_done, std::move(task));
     }
 
-    bool isDone() const { return m_state->done; }
-    bool sameRun(const SharedTask &other) const { return m_state == other.m_state; }
+    bool isDone() const { return m_done->isCompleted(); }
+    bool sameRun(const SharedTask &other) const { return m_done == other.m_done; }
 
     // A copy of the result once the run ends; the run's error is rethrown to
     // every caller.
     QCoro::Task<T> result() const
     {
-        const auto state = m_state;
-        // The awaiter holds a plain pointer: a temporary with a destructor in
-        // a co_await expression is not safe with every compiler.
-        co_await Awaiter{state.get()};
-        if (state->error)
-            std::rethrow_exception(state->error);
-        // A copy made here: QCoro's return_value moves from any lvalue it is
-        // handed, which would empty the value for the callers after this one.
-        co_return T(*state->value);
+        auto waiting = m_done->wait();
+        Outcome outcome = co_await std::move(waiting);
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        // This caller's own copy, so it may move.
+        co_return std::move(*outcome.value);
     }
 
 private:
-    struct State {
+    struct Outcome {
         std::optional<T> value;
         std::exception_ptr error;
-        bool done = false;
-        std::vector<std::coroutine_handle<>> waiters;
     };
 
-    struct Awaiter {
-        State *state;
-        bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
-
-    static QCoro::Task<> run(std::shared_ptr<State> state, QCoro::Task<T> task)
+    static QCoro::Task<> run(std::shared_ptr<Completion<Outcome>> done, QCoro::Task<T> task)
     {
+        Outcome outcome;
         try {
-            state->value.emplace(co_await std::move(task));
+            outcome.value.emplace(co_await std::move(task));
         } catch (...) {
-            state->error = std::current_exception();
+            outcome.error = std::current_exception();
         }
-        state->done = true;
-        auto waiting = std::move(state->waiters);
-        for (auto handle : waiting)
-            handle.resume();
+        done->complete(std::move(outcome));
     }
 
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<Completion<Outcome>> m_done;
 };
 
 // A task without a result as one a SharedTask<bool> can hold: true once it

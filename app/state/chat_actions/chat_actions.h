@@ -127,7 +127,7 @@ public:
     QCoro::Task<bool> loadChatInfo(QString chatId);
     // The chat's map with its member list; none on failure or a changed account.
     QCoro::Task<std::optional<Json>> loadChatDetails(QString chatId);
-    QCoro::Task<std::optional<Json>> loadChatParticipants(QString chatId, Json info, SessionStamp stamp);
+    QCoro::Task<std::optional<Json>> loadChatParticipants(QString chatId, Json info, WaitGuard noted);
     void setJoinRequestPending(const QString &chatId, bool pending);
     bool isOwnJoinRequestPending(const Json &info) const;
     bool hasPendingJoinRequest(const QString &chatId) const { return m_pendingJoinRequests.contains(chatId); }

@@ -212,7 +212,7 @@ QCoro::Task<std::optional<QString>> ChatActions::actOnJoinRequest(QString chatId
 
 QCoro::Task<std::optional<QString>> ChatActions::answerMessageRequest(QString chatId, QString action)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const auto accountChanged = [] { return l10n::tr(QStringLiteral("Аккаунт изменился")); };
     HttpResult answer = HttpError{};
     try {
@@ -236,12 +236,12 @@ QCoro::Task<std::optional<QString>> ChatActions::answerMessageRequest(QString ch
         co_return std::nullopt;
     }
     const HttpError error = answer.error();
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return accountChanged();
     if (error.status() == 409) {
         // Answered already (on another device): the same answer stands.
         co_await state().chats().refreshChats();
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return accountChanged();
         const ChatPtr chat = state().chats().chatById(chatId);
         if (chat && chat->messageRequest && chat->messageRequest->is_object()) {

@@ -105,10 +105,10 @@ QCoro::Task<HttpResult> ChatActions::sendCreateRequest(CreateChatRequest request
 
 QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const bool bot = request.type == u"bot";
     const bool recovery = bot && co_await botRecoverySupported();
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return CreateChatResult{.error = accountChanged()};
     if (bot && !recovery)
         request.creationKey.reset();
@@ -120,7 +120,7 @@ QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
         if (!sent.isResponse()) {
             const HttpError error = sent.error();
             const int status = error.status().value_or(0);
-            if (!stillCurrent(stamp))
+            if (!noted.holds())
                 co_return CreateChatResult{.error = accountChanged()};
             if (bot && !recovery && !isClientError(status))
                 co_return CreateChatResult{
@@ -131,7 +131,7 @@ QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
                 failure = error;
             } else {
                 co_await clock().sleep(kCreateResendDelay);
-                if (!stillCurrent(stamp))
+                if (!noted.holds())
                     co_return CreateChatResult{.error = accountChanged()};
                 sent = co_await sendCreateRequest(request);
             }
@@ -143,13 +143,13 @@ QCoro::Task<CreateChatResult> ChatActions::createChat(CreateChatRequest request)
                 failure = sent.error();
         }
     } catch (...) {
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return CreateChatResult{.error = accountChanged()};
         co_return CreateChatResult{.error = describeRequestError(
                                        nullptr, l10n::tr(QStringLiteral(
                                                     "Не удалось создать чат. Проверьте данные и попробуйте ещё раз.")))};
     }
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return CreateChatResult{.error = accountChanged()};
     if (failure)
         co_return CreateChatResult{

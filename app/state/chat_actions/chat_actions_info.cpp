@@ -43,9 +43,9 @@ Json notesDetails(const UserPtr &user, const Clock &clock)
 
 QCoro::Task<bool> ChatActions::loadChatInfo(QString chatId)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const HttpResult answer = co_await api().get(infoPath(chatId));
-    if (!stillCurrent(stamp) || !answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
+    if (!noted.holds() || !answer.isResponse() || answer.response().status != 200 || !answer.response().body.is_object())
         co_return false;
     const std::optional<Json> chat = ChatsState::chatFromResponse(answer.response().body);
     if (!chat)
@@ -89,23 +89,23 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatDetails(QString chatId)
 {
     if (chatId == ChatsState::kLocalNotesId)
         co_return notesDetails(state().currentUser(), clock());
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const HttpResult answer = co_await api().get(infoPath(chatId));
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return std::nullopt;
     if (!answer.isResponse() || answer.response().status != 200 || answer.response().body.is_null())
         co_return std::nullopt;
     const Json &body = answer.response().body;
     if (const std::optional<Json> chat = ChatsState::chatFromResponse(body))
-        co_return co_await loadChatParticipants(chatId, *chat, stamp);
+        co_return co_await loadChatParticipants(chatId, *chat, noted);
     if (body.is_object())
-        co_return co_await loadChatParticipants(chatId, body, stamp);
+        co_return co_await loadChatParticipants(chatId, body, noted);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatId, Json info, SessionStamp stamp)
+QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatId, Json info, WaitGuard noted)
 {
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return std::nullopt;
     const qint64 listed = listLength(info, "participants");
     qint64 fallbackCount = 0;
@@ -117,12 +117,12 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
     const qint64 expected = chatMemberCount(&info, fallbackCount, fallbackLength);
     if (listed >= expected || listed >= kMemberCompletionLimit)
         co_return info;
-    if (!ChatsState::canSeeChatMembers(info, stamp.userId))
+    if (!ChatsState::canSeeChatMembers(info, noted.userId()))
         co_return info;
     try {
         const QString path = QStringLiteral("/chats");
         const HttpResult answer = co_await api().get(path);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return std::nullopt;
         if (!answer.isResponse() || answer.response().status != 200)
             co_return info;
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
                 entry = &candidate;
                 break;
             }
-        if (!entry || !ChatsState::canSeeChatMembers(*entry, stamp.userId))
+        if (!entry || !ChatsState::canSeeChatMembers(*entry, noted.userId()))
             co_return info;
         const Json *participants = field(*entry, "participants");
         if (!participants || !participants->is_array())
@@ -160,7 +160,7 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
         completed["participants"] = std::move(members);
         co_return completed;
     } catch (...) {
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return std::nullopt;
         co_return info;
     }

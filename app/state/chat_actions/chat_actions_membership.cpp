@@ -130,9 +130,9 @@ QCoro::Task<std::optional<QString>> ChatActions::leaveChat(QString chatId)
 {
     if (!state().sessionToken())
         co_return noAccount();
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().leaveChat(chatId);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return accountChanged();
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
@@ -157,9 +157,9 @@ QCoro::Task<std::optional<QString>> ChatActions::deleteChat(QString chatId, std:
 {
     // Noted before the wait as the other chat actions do: a delete that ends
     // after an account switch must not remove a chat of the new account.
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().deleteChat(chatId, mode);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return accountChanged();
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
@@ -176,17 +176,17 @@ QCoro::Task<std::optional<QString>> ChatActions::clearLocalNotes()
 {
     if (!state().currentUser())
         co_return noAccount();
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const auto dropNotes = [this] {
         state().messageStore().removeWhere([](const MessagePtr &m) { return m->chatId == ChatsState::kLocalNotesId; });
     };
     dropNotes();
     try {
-        co_await state().sending().clearLocalNotes(stamp.userId);
+        co_await state().sending().clearLocalNotes(noted.userId());
     } catch (...) {
         // Nothing was written; what the file holds shows again on its next read.
     }
-    if (stillCurrent(stamp)) {
+    if (noted.holds()) {
         // A change queued before this one showed its notes when it ended.
         dropNotes();
         ChatsState &chats = state().chats();
@@ -205,11 +205,11 @@ QCoro::Task<std::optional<QString>> ChatActions::clearHistory(QString chatId)
         co_return co_await clearLocalNotes();
     if (!state().sessionToken())
         co_return noAccount();
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const QString startedAt = localNow(clock());
     try {
         const ResultMap result = co_await api().clearChatHistory(chatId);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return accountChanged();
         if (!result.success()) {
             const std::optional<QString> error = readOptionalText(result.json(), {"error"});
@@ -231,10 +231,10 @@ QCoro::Task<std::optional<QString>> ChatActions::confirmClearHistory(QString cha
     VelminaSocket *socket = state().socket();
     if (!socket || !socket->isConnected())
         co_return l10n::tr(QStringLiteral("Нет соединения с сервером. История не очищена."));
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     try {
         const Json ack = co_await socket->clearChatForEveryone(chatId);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return accountChanged();
         if (readFlag(ack, {"success"})) {
             state().chats().onChatCleared(chatId, readOptionalText(ack, {"clearedAt"}));

@@ -282,14 +282,14 @@ QCoro::Task<std::optional<QString>> ChatStates::setAutoDelete(QString chatId, in
 QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, std::function<void()> apply,
                                                        std::function<void()> rollback, bool put)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     apply();
     changed();
     std::optional<QString> failure;
     try {
         QCoro::Task<HttpResult> call = put ? api().putJson(path, std::move(body)) : api().postJson(path, std::move(body));
         const HttpResult result = co_await std::move(call);
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         if (result.isResponse()) {
             const HttpResponse &response = result.response();
@@ -302,7 +302,7 @@ QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, 
             failure = describeChatStateError(&result.error());
         }
     } catch (...) {
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         failure = describeChatStateError(nullptr);
     }

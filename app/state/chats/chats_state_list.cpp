@@ -64,13 +64,13 @@ QCoro::Task<> ChatsState::refreshChats()
 {
     if (!state().sessionToken() || state().isDisposed())
         co_return;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     if (m_refreshFuture) {
         const SharedTask<bool> running = *m_refreshFuture;
         const bool changedSinceAsked = m_localChanges > m_runningAskedAt;
         co_await running.result();
         // The running list cannot show what changed after it was asked for.
-        if (changedSinceAsked && !alive.expired())
+        if (changedSinceAsked && owner.alive())
             co_await refreshChats();
         co_return;
     }
@@ -87,7 +87,7 @@ QCoro::Task<> ChatsState::refreshChats()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
+    if (owner.alive() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
         m_refreshFuture.reset();
         if (first)
             state().scheduleNotify();
@@ -98,12 +98,12 @@ QCoro::Task<> ChatsState::refreshChats()
 
 QCoro::Task<bool> ChatsState::loadChats()
 {
-    const SessionStamp session = stamp();
+    const WaitGuard session = guard();
     const quint64 askedAt = m_localChanges;
     QCoro::Task<ResultMap> request = api().getChats();
     const ResultMap reply = co_await std::move(request);
     const Json &result = reply.json();
-    if (!stillCurrent(session))
+    if (!session.holds())
         co_return false;
     const Json *list = readArray(result, {"chats"});
     if (!readFlag(result, {"success"}) || !list) {

@@ -98,12 +98,12 @@ QCoro::Task<> ContactsState::refreshContacts(bool force)
     }
     if (!force && m_loadedGeneration == generation && m_loadedAt && clock().monotonic() - *m_loadedAt < kFreshFor)
         co_return;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const SharedTask<bool> run(loadContacts(generation));
     m_refreshFuture = run;
     m_refreshGeneration = generation;
     co_await run.result();
-    if (!alive.expired() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
+    if (owner.alive() && m_refreshFuture && m_refreshFuture->sameRun(run)) {
         m_refreshFuture.reset();
         m_refreshGeneration.reset();
     }
@@ -111,10 +111,10 @@ QCoro::Task<> ContactsState::refreshContacts(bool force)
 
 QCoro::Task<bool> ContactsState::loadContacts(qint64 generation)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().getContacts();
     const ResultMap answer = co_await std::move(call);
-    if (!stillCurrent(stamp) || state().sessionGeneration() != generation)
+    if (!noted.holds() || state().sessionGeneration() != generation)
         co_return false;
     const Json *list = readArray(answer.json(), {"contacts"});
     if (!answer.success() || !list) {
@@ -166,9 +166,9 @@ void ContactsState::scheduleRetry(qint64 generation)
         return;
     const Duration delay = kRetryDelays[m_retryAttempt];
     ++m_retryAttempt;
-    const std::weak_ptr<bool> alive = state().aliveToken();
-    m_retryTimer = clock().singleShot(delay, [this, alive, generation] {
-        if (alive.expired())
+    const WaitGuard owner = guard();
+    m_retryTimer = clock().singleShot(delay, [this, owner, generation] {
+        if (!owner.alive())
             return;
         m_retryTimer.reset();
         if (!state().isDisposed() && state().sessionGeneration() == generation)
@@ -178,14 +178,14 @@ void ContactsState::scheduleRetry(qint64 generation)
 
 QCoro::Task<std::optional<QString>> ContactsState::addContact(QString userId)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().addContact(userId);
         const ResultMap answer = co_await std::move(call);
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(QStringLiteral("Failed to add contact"));
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         QCoro::Task<> reload = refreshContacts(true);
         co_await std::move(reload);
@@ -198,14 +198,14 @@ QCoro::Task<std::optional<QString>> ContactsState::addContact(QString userId)
 
 QCoro::Task<std::optional<QString>> ContactsState::removeContact(QString userId)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().removeContact(userId);
         const ResultMap answer = co_await std::move(call);
         if (!answer.success())
             co_return readOptionalText(answer.json(), {"error"}).value_or(l10n::tr("Ошибка удаления контакта"));
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         std::vector<UserPtr> rest = m_contacts;
         std::erase_if(rest, [&](const UserPtr &user) { return user->id == userId; });
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
                                                                QString avatarFilename,
                                                                std::optional<QString> customName)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     std::exception_ptr failure;
     try {
         std::optional<HttpResult> sent;
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<QString>> ContactsState::editContact(QString userId, s
             QCoro::Task<HttpResult> call = api().fetch(std::move(request));
             sent.emplace(co_await std::move(call));
         }
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         const HttpResult &result = *sent;
         if (result.isResponse() && result.response().status == 200) {
@@ -336,9 +336,9 @@ QCoro::Task<bool> ContactsState::saveContactAliases(std::optional<SharedTask<boo
         } catch (...) {
         }
     }
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard held = guard();
     const auto current = [&] {
-        return !alive.expired() && !state().isDisposed() && state().currentUserId() == owner
+        return held.alive() && !state().isDisposed() && state().currentUserId() == owner
             && state().sessionGeneration() == generation;
     };
     if (!current())
@@ -372,12 +372,12 @@ QCoro::Task<> ContactsState::loadBlockedUsers(bool throwOnError)
             throw StateError(l10n::tr("Требуется вход в аккаунт"));
         co_return;
     }
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = api().getBlockedUsers();
         const ResultMap answer = co_await std::move(call);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return;
         const Json *list = readArray(answer.json(), {"blocked"});
         if (!answer.success() || !list)
@@ -390,16 +390,16 @@ QCoro::Task<> ContactsState::loadBlockedUsers(bool throwOnError)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && throwOnError && stillCurrent(stamp))
+    if (failure && throwOnError && noted.holds())
         std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::optional<QString>> ContactsState::blockUser(QString userId)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().blockUser(userId);
     const ResultMap answer = co_await std::move(call);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return changedAccountText();
     if (!answer.success() || !readFlag(answer.json(), {"blocked"}))
         co_return readOptionalText(answer.json(), {"error"}).value_or(l10n::tr("Не удалось заблокировать пользователя"));
@@ -425,10 +425,10 @@ QCoro::Task<std::optional<QString>> ContactsState::blockUser(QString userId)
 
 QCoro::Task<std::optional<QString>> ContactsState::unblockUser(QString userId)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().unblockUser(userId);
     const ResultMap answer = co_await std::move(call);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return changedAccountText();
     if (answer.success() && !readFlag(answer.json(), {"blocked"})) {
         std::erase_if(m_blockedUsers, [&](const UserPtr &user) { return user && user->id == userId; });
@@ -440,7 +440,7 @@ QCoro::Task<std::optional<QString>> ContactsState::unblockUser(QString userId)
 
 QCoro::Task<std::optional<QString>> ContactsState::toggleBlockUser(QString userId)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const bool blocked = std::any_of(m_blockedUsers.begin(), m_blockedUsers.end(),
                                      [&](const UserPtr &user) { return user && user->id == userId; });
     std::optional<QString> outcome;
@@ -453,7 +453,7 @@ QCoro::Task<std::optional<QString>> ContactsState::toggleBlockUser(QString userI
     }
     if (failure)
         outcome = failureText(failure);
-    if (!alive.expired())
+    if (owner.alive())
         state().notifyListeners();
     co_return outcome;
 }
@@ -472,11 +472,11 @@ BirthdayPerson ContactsState::birthdayFromMap(const Json &map)
 
 QCoro::Task<> ContactsState::loadBirthdays()
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock().nowMicros() / 1000);
     QCoro::Task<ResultMap> call = api().getTodayBirthdays(now);
     const ResultMap answer = co_await std::move(call);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return;
     const Json *list = readArray(answer.json(), {"birthdays"});
     if (!answer.success() || !list)
@@ -508,10 +508,10 @@ std::optional<QString> ContactsState::directChatId(const QString &userId) const
 // The new chat joins the list; absent on success, else the text to show.
 QCoro::Task<std::optional<QString>> ContactsState::createPrivateChat(QString userId)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> call = api().createChat({userId}, QStringLiteral("private"));
     const ResultMap answer = co_await std::move(call);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return changedAccountText();
     if (!answer.success())
         co_return answer.error().isEmpty() ? l10n::tr("Не удалось открыть чат") : answer.error();
@@ -529,9 +529,9 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
         failures.emplace(QStringLiteral("message"), l10n::tr("Введите текст поздравления"));
         co_return failures;
     }
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     for (const BirthdayPerson &person : people) {
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             break; // nothing of one account is sent from another
         std::optional<QString> chatId = directChatId(person.userId);
         if (!chatId || chatId->isEmpty())

@@ -39,7 +39,7 @@ QCoro::Task<> DraftsState::loadChatDrafts()
     ChatDrafts &drafts = state().chatDrafts();
     if (account.isEmpty() || drafts.isLoaded(account))
         co_return;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     // Only the caller that started the load publishes it.
     const bool first = !m_loading.contains(account);
     m_loading.insert(account);
@@ -51,7 +51,7 @@ QCoro::Task<> DraftsState::loadChatDrafts()
     } catch (const std::exception &error) {
         WindowsLog::write(QStringLiteral("Loading local chat drafts failed: ") + QString::fromUtf8(error.what()));
     }
-    if (alive.expired())
+    if (!owner.alive())
         co_return;
     if (first)
         m_loading.remove(account);

@@ -74,11 +74,11 @@ QCoro::Task<> ChatFoldersState::loadChatFolders()
     const QString owner = account();
     if (!state().sessionToken() || owner.isEmpty())
         co_return;
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     try {
         auto request = api().get(QStringLiteral("/chat-folders"));
         const HttpResult result = co_await std::move(request);
-        if (!stillCurrent(noted) || !result.isResponse())
+        if (!noted.holds() || !result.isResponse())
             co_return;
         const HttpResponse &response = result.response();
         if (response.status >= 200 && response.status < 300)
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QString>> ChatFoldersState::saveChatFolders(QList<Chat
     const QString owner = account();
     if (owner.isEmpty())
         co_return l10n::tr(QStringLiteral("Аккаунт не выбран"));
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     const Json body{{"folders", foldersJson(folders)}, {"builtIn", foldersJson(builtIns.value_or(chatFolders()))}};
     try {
         auto request = api().putJson(QStringLiteral("/chat-folders"), body);
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QString>> ChatFoldersState::saveChatFolders(QList<Chat
                                        : result.error().response ? &*result.error().response
                                                                  : nullptr;
         if (response && response->status >= 200 && response->status < 300) {
-            if (stillCurrent(noted))
+            if (noted.holds())
                 applyChatFolders(response->body, owner);
             co_return std::nullopt;
         }

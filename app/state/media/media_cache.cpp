@@ -150,11 +150,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::localMediaFileName(QString p
 {
     if (!state().currentUser())
         co_return std::nullopt;
-    const SessionStamp at = stamp();
+    const WaitGuard at = guard();
     try {
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
-        const QString folder = state().sending().localNotesMediaDir(at.userId);
+        const QString folder = state().sending().localNotesMediaDir(at.userId());
         if (!QDir().mkpath(folder))
             co_return std::nullopt;
         const QString stem = localNotesFileStem(fileName);
@@ -168,7 +168,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::localMediaFileName(QString p
             folder + QLatin1Char('/') + QString::number(clock().nowMicros()) + QLatin1Char('_') + rest + extension;
         if (!QFile::copy(path, target))
             co_return std::nullopt;
-        if (!stillCurrent(at))
+        if (!at.holds())
             co_return std::nullopt;
         co_return fileUriOf(target);
     } catch (...) {

@@ -98,14 +98,14 @@ QCoro::Task<std::optional<QString>> MediaSendState::editMessageMedia(QString cha
     if (isLocalNotesChatId(chatId)) {
         if (!state().currentUser())
             co_return l10n::tr(QStringLiteral("Нет активного аккаунта"));
-        const SessionStamp at = stamp();
+        const WaitGuard at = guard();
         try {
             QCoro::Task<> step = state().sending().changeLocalNote(messageId, changed);
             co_await std::move(step);
         } catch (...) {
             co_return actionFailed();
         }
-        if (stillCurrent(at)) {
+        if (at.holds()) {
             state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
             state().notifyListeners();
         }
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadWithActivity(QByteArra
     if (isLocalNotesChatId(chatId)) {
         if (!state().currentUser() || bytes.isEmpty())
             co_return std::nullopt;
-        const SessionStamp at = stamp();
+        const WaitGuard at = guard();
         try {
             QString safe = fileName.trimmed();
             if (safe.isEmpty())
@@ -158,13 +158,13 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadWithActivity(QByteArra
             }
             if (safe == u"." || safe == u"..")
                 safe = QStringLiteral("file");
-            const QString folder = state().sending().localNotesMediaDir(at.userId);
+            const QString folder = state().sending().localNotesMediaDir(at.userId());
             if (!QDir().mkpath(folder))
                 co_return std::nullopt;
             QSaveFile file(folder + QLatin1Char('/') + QString::number(clock().nowMicros()) + QLatin1Char('_') + safe);
             if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
                 co_return std::nullopt;
-            if (!stillCurrent(at))
+            if (!at.holds())
                 co_return std::nullopt;
             co_return fileUriOf(file.fileName());
         } catch (...) {
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
     if (!user || viewDuration.value_or(0) > 0 || selfDestruct.value_or(0) > 0 || readFlag(source, {"destroyed"}) ||
         readFlag(source, {"deletedForEveryone"}) || (field(source, "expiresAt") && !field(source, "expiresAt")->is_null()))
         co_return l10n::tr(QStringLiteral("Это сообщение нельзя сохранить в заметки"));
-    const SessionStamp at = stamp();
+    const WaitGuard at = guard();
     std::optional<QString> fileUrl = optionalTextOf(source, "fileUrl");
     if (fileUrl && !fileUrl->isEmpty()) {
         const QString origin = state().api().endpoints().currentApiOrigin();
@@ -307,12 +307,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
             QCoro::Task<FetchedFile> download = m_fetcher ? m_fetcher(url.toString(), name)
                                                           : downloadToPlaybackFile(url.toString(), name);
             fetched = co_await std::move(download);
-            if (!stillCurrent(at)) {
+            if (!at.holds()) {
                 result = l10n::tr(QStringLiteral("Аккаунт изменился"));
             } else {
                 QCoro::Task<std::optional<QString>> copy = localMediaFileName(fetched.path, name);
                 const std::optional<QString> uri = co_await std::move(copy);
-                if (!uri || !stillCurrent(at))
+                if (!uri || !at.holds())
                     result = l10n::tr(QStringLiteral("Не удалось сохранить вложение"));
                 else
                     fileUrl = uri;

@@ -210,17 +210,17 @@ void MediaSendState::resumePendingUploadsNow()
         return;
     if (!state().currentUser() || m_resumingUploads)
         return;
-    spawnDetached(resumePass(stamp()));
+    spawnDetached(resumePass(guard()));
 }
 
-QCoro::Task<> MediaSendState::resumePass(SessionStamp owner)
+QCoro::Task<> MediaSendState::resumePass(WaitGuard owner)
 {
     m_resumingUploads = true;
     try {
         QCoro::Task<std::vector<Json>> load = pendingUploadJobs();
         const std::vector<Json> jobs = co_await std::move(load);
         for (const Json &job : jobs) {
-            if (!stillCurrent(owner))
+            if (!owner.holds())
                 break;
             const QString id = readText(job, {"id"});
             const QString chatId = readText(job, {"chatId"});
@@ -234,11 +234,11 @@ QCoro::Task<> MediaSendState::resumePass(SessionStamp owner)
                     continue;
             }
             if (!QFileInfo::exists(filePath)) {
-                QCoro::Task<> drop = deletePendingUploadCopy(id, false, owner.userId);
+                QCoro::Task<> drop = deletePendingUploadCopy(id, false, owner.userId());
                 co_await std::move(drop);
                 continue;
             }
-            if (!stillCurrent(owner))
+            if (!owner.holds())
                 break;
             Options options;
             if (const std::optional<qint64> size = readInt(job, {"fileSizeBytes"}))
@@ -273,11 +273,10 @@ QCoro::Task<> MediaSendState::resumePass(SessionStamp owner)
     } catch (const std::exception &e) {
         qDebug().noquote() << "Pending upload queue could not be resumed:" << e.what();
     }
-    const auto alive = owner.alive.lock();
-    if (!alive || !*alive)
+    if (!owner.alive())
         co_return;
     m_resumingUploads = false;
-    if (!state().isDisposed() && state().currentUser() && state().currentUserId() != owner.userId)
+    if (!state().isDisposed() && state().currentUser() && state().currentUserId() != owner.userId())
         scheduleUploadResume(Duration::zero());
 }
 

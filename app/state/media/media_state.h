@@ -187,7 +187,7 @@ private:
     QCoro::Task<> abandonSend(std::shared_ptr<Send> send);
     QCoro::Task<std::optional<QString>> runSendSteps(std::shared_ptr<Send> send);
     QCoro::Task<std::optional<QString>> uploadAndSend(std::shared_ptr<Send> send);
-    QCoro::Task<> resumePass(SessionStamp owner);
+    QCoro::Task<> resumePass(WaitGuard owner);
     QCoro::Task<> deleteLater(QString path);
     void tick(const QString &tempId, const Json &entry);
     void removeStoredMessage(const QString &tempId);

@@ -10,29 +10,25 @@
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
-
-#include <coroutine>
+#include "utils/completion.h"
 
 namespace velmina {
 
 // The one result of an acknowledged event: the first of the acknowledgement
-// and the time-out settles it; the other finds it settled.
+// and the time-out completes it; the other finds it complete.
 struct MessageActions::AckResult {
-    bool settled = false;
+    Completion<std::optional<QString>> answer;
     bool timedOut = false;
-    std::optional<QString> value;
-    std::coroutine_handle<> waiter;
-    Timer timer;
 
-    void settle(std::optional<QString> result)
+    // No acknowledgement within the limit answers `text`.
+    Timer limit(Clock &clock, Duration after, QString text)
     {
-        if (settled)
-            return;
-        settled = true;
-        value = std::move(result);
-        timer.reset();
-        if (auto handle = std::exchange(waiter, {}))
-            handle.resume();
+        return clock.singleShot(after, [this, text = std::move(text)] {
+            if (answer.isCompleted())
+                return;
+            timedOut = true;
+            answer.complete(text);
+        });
     }
 };
 
@@ -57,43 +53,15 @@ const Json *ackChecklist(const Json &payload)
     return checklist && checklist->is_object() ? checklist : nullptr;
 }
 
-struct AckAwaiter {
-    std::shared_ptr<MessageActions::AckResult> result;
-    Clock &clock;
-    Duration limit;
-    QString timeoutText;
-
-    bool await_ready() const noexcept;
-    void await_suspend(std::coroutine_handle<> handle);
-    std::optional<QString> await_resume() const;
-};
-
-} // namespace
-
-namespace {
-
-bool AckAwaiter::await_ready() const noexcept { return result->settled; }
-
-void AckAwaiter::await_suspend(std::coroutine_handle<> handle)
-{
-    result->waiter = handle;
-    std::weak_ptr<MessageActions::AckResult> weak = result;
-    result->timer = clock.singleShot(limit, [weak, text = timeoutText] {
-        if (auto r = weak.lock(); r && !r->settled) {
-            r->timedOut = true;
-            r->settle(text);
-        }
-    });
-}
-
-std::optional<QString> AckAwaiter::await_resume() const { return result->value; }
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> MessageActions::awaitAck(std::shared_ptr<AckResult> result, QString timeoutText)
 {
-    AckAwaiter awaiter{result, clock(), kAckLimit, std::move(timeoutText)};
-    std::optional<QString> value = co_await awaiter;
+    Timer limit;
+    if (!result->answer.isCompleted())
+        limit = result->limit(clock(), kAckLimit, std::move(timeoutText));
+    auto waiting = result->answer.wait();
+    std::optional<QString> value = co_await std::move(waiting);
     co_return value;
 }
 
@@ -106,7 +74,7 @@ QCoro::Task<std::optional<QString>> MessageActions::votePoll(QString messageId, 
     socket->votePoll(messageId, optionIndex, multipleChoice,
                      [weak = std::weak_ptr<AckResult>(result)](const Json &payload) {
                          if (auto r = weak.lock())
-                             r->settle(ackError(payload));
+                             r->answer.complete(ackError(payload));
                      });
     const QString timeout = l10n::tr(QStringLiteral("Таймаут голосования"));
     co_return co_await awaitAck(result, timeout);
@@ -120,7 +88,7 @@ QCoro::Task<std::optional<QString>> MessageActions::closePoll(QString messageId)
     auto result = std::make_shared<AckResult>();
     socket->closePoll(messageId, [weak = std::weak_ptr<AckResult>(result)](const Json &payload) {
         if (auto r = weak.lock())
-            r->settle(ackError(payload));
+            r->answer.complete(ackError(payload));
     });
     const QString timeout = l10n::tr(QStringLiteral("Таймаут"));
     co_return co_await awaitAck(result, timeout);
@@ -162,11 +130,11 @@ QCoro::Task<std::optional<QString>> MessageActions::toggleChecklistItem(QString 
     auto result = std::make_shared<AckResult>();
     // A late acknowledgement still applies the server's checklist (or the
     // rollback); only its result reaches nobody.
-    std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     socket->toggleChecklistItem(messageId, itemIndex,
-                                [alive, &chats, messageId, previous, weak = std::weak_ptr<AckResult>(result)](
+                                [owner, &chats, messageId, previous, weak = std::weak_ptr<AckResult>(result)](
                                     const Json &payload) {
-                                    if (!alive.lock())
+                                    if (!owner.alive())
                                         return;
                                     const std::optional<QString> error = ackError(payload);
                                     if (error)
@@ -174,7 +142,7 @@ QCoro::Task<std::optional<QString>> MessageActions::toggleChecklistItem(QString 
                                     else if (const Json *checklist = ackChecklist(payload))
                                         chats.applyChecklistUpdate(messageId, *checklist);
                                     if (auto r = weak.lock())
-                                        r->settle(error);
+                                        r->answer.complete(error);
                                 });
     const QString failed = l10n::tr(QStringLiteral("Не удалось обновить пункт"));
     std::optional<QString> outcome = co_await awaitAck(result, failed);

@@ -158,7 +158,7 @@ private:
     // Hands the chat's newest messages to the warm cache (the 500 ms save).
     void saveWarmCache(const QString &chatId);
     void forgetChat(const QString &chatId);
-    QCoro::Task<> runChatHistory(QString chatId, Pending showHistoryAfter, StateArea::SessionStamp stamp);
+    QCoro::Task<> runChatHistory(QString chatId, Pending showHistoryAfter, WaitGuard noted);
 
     // reactions
     bool isCurrent(const QString &messageId, const std::shared_ptr<PendingReaction> &pending) const;

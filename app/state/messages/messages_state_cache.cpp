@@ -166,7 +166,7 @@ QCoro::Task<> MessagesState::showWarmCachedMessages(QString chatId, Pending show
     if (!scope || chatId.isEmpty() || chatId == ChatsState::kLocalNotesId || !stillWanted() ||
         chats.hasMessagesOf(chatId))
         co_return;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<MessageWarmCache::Messages> read = state().warmCache().read(*scope, chatId);
     const MessageWarmCache::Messages cached = co_await std::move(read);
     if (cached.empty())
@@ -175,7 +175,7 @@ QCoro::Task<> MessagesState::showWarmCachedMessages(QString chatId, Pending show
         const SharedTask<bool> pending = *showHistoryAfter;
         (void)co_await pending.result();
     }
-    if (!stillCurrent(stamp) || accountCacheScope() != scope || !stillWanted())
+    if (!noted.holds() || accountCacheScope() != scope || !stillWanted())
         co_return;
     // Upload placeholders are shown by the media send's own records; until
     // that area lands, a cached placeholder is not shown.

@@ -64,10 +64,10 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
                                                                                 std::optional<QString> aroundId,
                                                                                 std::optional<QString> beforeId)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().getChatMessages(chatId, aroundId, beforeId);
     const ResultMap answer = co_await std::move(request);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return std::nullopt;
     ChatsState &chats = state().chats();
     const Json &body = answer.json();
@@ -287,19 +287,19 @@ QCoro::Task<> MessagesState::loadChatHistory(QString chatId, bool force, Pending
         if (age < std::chrono::duration_cast<std::chrono::microseconds>(kFreshFor).count() && !chatNeedsRefresh(chatId))
             co_return;
     }
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     m_historyErrors.remove(chatId);
     m_historyLoading.insert(chatId);
     state().notifyListeners();
-    QCoro::Task<> run = runChatHistory(chatId, showHistoryAfter, stamp);
+    QCoro::Task<> run = runChatHistory(chatId, showHistoryAfter, noted);
     co_await std::move(run);
-    if (stillCurrent(stamp)) {
+    if (noted.holds()) {
         m_historyLoading.remove(chatId);
         state().notifyListeners();
     }
 }
 
-QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryAfter, SessionStamp stamp)
+QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryAfter, WaitGuard noted)
 {
     const QString failed = l10n::tr(QStringLiteral("Не удалось загрузить сообщения"));
     try {
@@ -310,11 +310,11 @@ QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryA
             const SharedTask<bool> pending = *showHistoryAfter;
             (void)co_await pending.result();
         }
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return;
         QCoro::Task<std::optional<int>> load = loadMessagesAround(chatId);
         const std::optional<int> count = co_await std::move(load);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return;
         if (!count) {
             if (!hasLoadedHistory(chatId))
@@ -323,7 +323,7 @@ QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryA
             m_hasMoreHistory.insert(chatId, *count >= kPageSize);
         }
     } catch (...) {
-        if (stillCurrent(stamp) && !hasLoadedHistory(chatId)) {
+        if (noted.holds() && !hasLoadedHistory(chatId)) {
             m_historyErrors.insert(chatId, failed);
             state().ensureSocketSoon();
         }
@@ -334,7 +334,7 @@ QCoro::Task<> MessagesState::loadOlderMessages(QString chatId)
 {
     if (m_loadingOlder.contains(chatId) || !hasMoreHistory(chatId))
         co_return;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     m_loadingOlder.insert(chatId);
     state().notifyListeners();
     try {
@@ -345,12 +345,12 @@ QCoro::Task<> MessagesState::loadOlderMessages(QString chatId)
                                        : (*std::min_element(stored.begin(), stored.end(), byCreation))->id;
             QCoro::Task<std::optional<int>> load = loadMessagesAround(chatId, std::nullopt, cursor);
             const std::optional<int> count = co_await std::move(load);
-            if (stillCurrent(stamp) && count && *count < kPageSize)
+            if (noted.holds() && count && *count < kPageSize)
                 m_hasMoreHistory.insert(chatId, false);
         }
     } catch (...) {
     }
-    if (stillCurrent(stamp)) {
+    if (noted.holds()) {
         m_loadingOlder.remove(chatId);
         state().notifyListeners();
     }

@@ -188,7 +188,7 @@ QCoro::Task<> MessagesState::toggleReactionAsync(QString messageId, QString emoj
 
 QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString messageId, std::shared_ptr<PendingReaction> pending)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     std::optional<QString> result;
     while (true) {
         if (!isCurrent(messageId, pending))
@@ -207,7 +207,7 @@ QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString message
             const QString emoji = pending->desiredEmoji.value_or(server.value_or(QString()));
             QCoro::Task<std::optional<QString>> send = sendReaction(messageId, emoji);
             const std::optional<QString> failure = co_await std::move(send);
-            if (alive.expired())
+            if (!owner.alive())
                 co_return failure;
             if (failure) {
                 result = failure;
@@ -220,7 +220,7 @@ QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString message
             break;
         }
     }
-    if (!alive.expired() && isCurrent(messageId, pending)) {
+    if (owner.alive() && isCurrent(messageId, pending)) {
         m_pendingReactions.erase(messageId);
         state().chats().bumpMessagesVersion({pending->chatId});
         state().notifyListeners();
@@ -230,10 +230,10 @@ QCoro::Task<std::optional<QString>> MessagesState::applyReaction(QString message
 
 QCoro::Task<std::optional<QString>> MessagesState::sendReaction(QString messageId, QString emoji)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> request = api().addReaction(messageId, emoji);
     const ResultMap answer = co_await std::move(request);
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return std::nullopt;
     const Json *reactions = field(answer.json(), "reactions");
     if (answer.success() && reactions && reactions->is_array()) {

@@ -139,10 +139,10 @@ void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
     VelminaSocket *socket = state().socket();
     if (!socket || !state().isSocketConnected())
         return;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const QString account = state().currentUserId();
-    SocketAck ack = [this, alive, account, chatId, cursor](const Json &value) {
-        if (alive.expired() || state().currentUserId() != account)
+    SocketAck ack = [this, owner, account, chatId, cursor](const Json &value) {
+        if (!owner.alive() || state().currentUserId() != account)
             return;
         if (value.is_object() && (readFlag(value, {"ok"}) || readFlag(value, {"success"})))
             confirmReadCursor(chatId, cursor);
@@ -164,13 +164,13 @@ void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
 
 QCoro::Task<> MessagesState::sendReadCursor(QString chatId, QString cursor)
 {
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     try {
         QCoro::Task<HttpResult> request = api().postJson(
             QStringLiteral("/chats/") + pathSegment(chatId) + QStringLiteral("/read"),
             Json{{"lastMessageId", cursor.toStdString()}});
         const HttpResult result = co_await std::move(request);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return;
         if (result.isResponse() && result.response().status >= 200 && result.response().status < 300)
             confirmReadCursor(chatId, cursor);

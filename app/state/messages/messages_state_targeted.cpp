@@ -39,7 +39,7 @@ QCoro::Task<bool> MessagesState::ensureMessageLoaded(QString chatId, QString mes
     qDebug().noquote() << "AppState: Message already exists:" << (already ? "true" : "false");
     if (already)
         co_return true;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     try {
         for (int attempt = 0; attempt < kMaxOlderAttempts; ++attempt) {
             if (!hasMoreHistory(chatId))
@@ -48,14 +48,14 @@ QCoro::Task<bool> MessagesState::ensureMessageLoaded(QString chatId, QString mes
             for (int poll = 0; poll < kMaxBusyPolls && isLoadingOlderMessages(chatId); ++poll) {
                 QCoro::Task<> pause = clock().sleep(kBusyPoll);
                 co_await std::move(pause);
-                if (!stillCurrent(stamp))
+                if (!noted.holds())
                     co_return false;
             }
             const std::optional<QString> cursor = historyCursor(chatId);
             const int before = storedCount(store, chatId);
             QCoro::Task<> older = loadOlderMessages(chatId);
             co_await std::move(older);
-            if (!stillCurrent(stamp))
+            if (!noted.holds())
                 co_return false;
             if (present(store, chatId, messageId))
                 co_return true;
@@ -64,7 +64,7 @@ QCoro::Task<bool> MessagesState::ensureMessageLoaded(QString chatId, QString mes
         }
         QCoro::Task<> around = syncChatMessages(chatId, messageId);
         co_await std::move(around);
-        if (!stillCurrent(stamp))
+        if (!noted.holds())
             co_return false;
         state().chats().bumpMessagesVersion();
         state().notifyListeners();
@@ -78,13 +78,13 @@ QCoro::Task<> MessagesState::syncSingleMessage(QString chatId, QString messageId
 {
     if (state().isDisposed() || generation != state().sessionGeneration() || !state().sessionToken())
         co_return;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard noted = guard();
     if (!state().hasMessage(chatId, messageId)) {
         if (!messageId.isEmpty()) {
             try {
                 QCoro::Task<std::optional<Page>> request = loadMessagesPage(chatId, messageId, std::nullopt);
                 const std::optional<Page> page = co_await std::move(request);
-                if (!stillCurrent(stamp))
+                if (!noted.holds())
                     co_return;
                 if (page)
                     for (const MessagePtr &message : page->messages)
@@ -100,7 +100,7 @@ QCoro::Task<> MessagesState::syncSingleMessage(QString chatId, QString messageId
             co_await std::move(newest);
         }
     }
-    if (!stillCurrent(stamp))
+    if (!noted.holds())
         co_return;
     if (!state().chats().chatById(chatId)) {
         QCoro::Task<> reload = state().chats().refreshChats();

@@ -74,11 +74,11 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
         co_return;
     if (m_desktop.flashIfBackground)
         m_desktop.flashIfBackground();
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     if (m_desktop.isFullScreenBusy) {
         auto asking = m_desktop.isFullScreenBusy();
         const bool busy = co_await std::move(asking);
-        if (alive.expired() || busy)
+        if (!owner.alive() || busy)
             co_return;
     }
     QString title;
@@ -94,7 +94,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
         dumpJson(Json{{"kind", "message"}, {"chatId", message->chatId.toStdString()}}));
     auto picturing = notificationImagePath(message);
     const std::optional<QString> imagePath = co_await std::move(picturing);
-    if (alive.expired() || !m_desktop.showMessage)
+    if (!owner.alive() || !m_desktop.showMessage)
         co_return;
     MessageNotificationOptions options;
     options.imagePath = imagePath;

@@ -11,32 +11,13 @@
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "utils/async.h"
-
-#include <coroutine>
+#include "utils/completion.h"
 
 namespace velmina {
 
 struct SendingState::CaptchaCheck {
-    bool done = false;
-    std::optional<QString> result;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void complete(std::optional<QString> value)
-    {
-        if (done)
-            return;
-        done = true;
-        result = std::move(value);
-        auto waiting = std::move(waiters);
-        for (auto handle : waiting)
-            handle.resume();
-    }
-    struct Awaiter {
-        CaptchaCheck *check;
-        bool await_ready() const noexcept { return check->done; }
-        void await_suspend(std::coroutine_handle<> handle) { check->waiters.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
+    // The text to show, or none when the answer passed.
+    Completion<std::optional<QString>> result;
 };
 
 namespace {
@@ -83,7 +64,7 @@ void SendingState::recordCaptchaIfRequired(const Json &response)
 void SendingState::completeCaptchaCheck(std::optional<QString> result)
 {
     if (m_captchaCheck)
-        m_captchaCheck->complete(std::move(result));
+        m_captchaCheck->result.complete(std::move(result));
 }
 
 void SendingState::acceptCaptcha()
@@ -114,7 +95,8 @@ void SendingState::abortCaptchaCheck()
 
 QCoro::Task<> SendingState::awaitCaptchaCheck(std::shared_ptr<CaptchaCheck> check)
 {
-    co_await CaptchaCheck::Awaiter{check.get()};
+    auto waiting = check->result.wait();
+    co_await std::move(waiting);
 }
 
 QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
@@ -134,26 +116,26 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
         QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
         co_return co_await std::move(rest);
     }
-    if (m_captchaCheck && !m_captchaCheck->done)
+    if (m_captchaCheck && !m_captchaCheck->result.isCompleted())
         co_return l10n::tr(QStringLiteral("Проверка уже выполняется…"));
     const auto check = std::make_shared<CaptchaCheck>();
     m_captchaCheck = check;
     const std::weak_ptr<CaptchaCheck> weak = check;
     socket->emit(QStringLiteral("solve_captcha"), Json{{"code", code.toStdString()}}, [this, weak](const Json &value) {
         const auto running = weak.lock();
-        if (!running || running->done)
+        if (!running || running->result.isCompleted())
             return; // late: the check has ended another way
         const Json answer = VelminaSocket::normalizeSocketValue(value.is_array() && !value.empty() ? value[0] : value);
         const Json map = answer.is_object() ? answer : Json::object();
         if (readFlag(map, {"success"})) {
             m_captchaChallenge.reset();
-            running->complete(std::nullopt);
+            running->result.complete(std::nullopt);
             state().notifyListeners();
         } else if (!trimmedText(map, "svg").isEmpty()) {
             recordCaptchaChallenge(map);
         } else {
             const QString error = trimmedText(map, "error");
-            running->complete(error.isEmpty() ? checkFailed() : error);
+            running->result.complete(error.isEmpty() ? checkFailed() : error);
         }
     });
     std::optional<QString> result;
@@ -162,11 +144,12 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
     if (alive.expired())
         co_return std::nullopt;
     if (waited.completed()) {
-        result = check->result;
+        auto decided = check->result.wait(); // complete: goes on at once
+        result = co_await std::move(decided);
     } else {
         // The socket stayed silent: this check is over (a late answer is
         // ignored) and the REST check decides.
-        check->complete(std::nullopt);
+        check->result.complete(std::nullopt);
         QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
         result = co_await std::move(rest);
         if (alive.expired())

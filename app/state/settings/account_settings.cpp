@@ -57,12 +57,12 @@ bool AccountSettings::takeUser(const Json &value)
 
 QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json privacy)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> sending = api().updateSettings(Json{{"privacy", privacy}});
     const ResultMap answer = co_await std::move(sending);
     // An answer that arrives for an account left meanwhile must not give
     // this account's privacy to the one now signed in.
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return switchedText();
     if (!answer.success())
         co_return textOr(answer.json(), "error", l10n::tr(QStringLiteral("Ошибка")));
@@ -83,10 +83,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::savePrivacySettings(Json pr
 QCoro::Task<> AccountSettings::refreshAccountSettings()
 {
     const QString userId = state().currentUserId();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<bool> fetch = state().fetchCurrentUser();
     const bool fetched = co_await std::move(fetch);
-    if (!fetched || alive.expired() || state().isDisposed() || state().currentUserId() != userId)
+    if (!fetched || !owner.alive() || state().isDisposed() || state().currentUserId() != userId)
         throw StateError(l10n::tr(QStringLiteral("Не удалось обновить настройки аккаунта")));
 }
 
@@ -95,10 +95,10 @@ QCoro::Task<> AccountSettings::refreshAccountSettings()
 QCoro::Task<> AccountSettings::loadSessions(bool throwOnError)
 {
     const qint64 generation = state().sessionGeneration();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<ResultMap> loading = api().getSessions();
     const ResultMap answer = co_await std::move(loading);
-    if (alive.expired() || state().isDisposed() || state().sessionGeneration() != generation)
+    if (!owner.alive() || state().isDisposed() || state().sessionGeneration() != generation)
         co_return;
     const Json *list = readArray(answer.json(), {"sessions"});
     if (answer.success() && list && std::all_of(list->begin(), list->end(), [](const Json &e) { return e.is_object(); })) {
@@ -172,13 +172,13 @@ QCoro::Task<std::optional<QString>> AccountSettings::requestTwoFactorCode(bool e
 
 QCoro::Task<std::optional<QString>> AccountSettings::setTwoFactorEnabled(bool enabled, QString code)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<ResultMap> confirming = api().confirmTwoFactor(enabled, code);
     ResultMap answer = co_await std::move(confirming);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return switchedText();
     QCoro::Task<std::optional<QString>> applying =
-        state().appearance().applySettingsResponse(Json{{"is2FAEnabled", enabled}}, std::move(answer), noted.generation);
+        state().appearance().applySettingsResponse(Json{{"is2FAEnabled", enabled}}, std::move(answer), noted.generation());
     co_return co_await std::move(applying);
 }
 
@@ -205,7 +205,7 @@ QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, s
 
 QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate update)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     VelminaApi::ProfileChanges changes{.avatar = update.avatar,
                                        .bio = update.bio,
                                        .handle = update.handle,
@@ -214,7 +214,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
                                        .profileChannelId = update.profileChannelId};
     QCoro::Task<ResultMap> sending = api().updateProfile(changes);
     const ResultMap answer = co_await std::move(sending);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение профиля не применено."));
     if (!answer.success())
         co_return textOr(answer.json(), "error", QStringLiteral("Failed to update profile"));
@@ -225,7 +225,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
         state().replaceCurrentUser(user);
     QCoro::Task<> caching = state().cacheCurrentUser();
     co_await std::move(caching);
-    if (stillCurrent(noted))
+    if (noted.holds())
         state().notifyListeners();
     co_return std::nullopt;
 }
@@ -235,10 +235,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
 QCoro::Task<> AccountSettings::loadAccountCenter()
 {
     const qint64 generation = state().sessionGeneration();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<ResultMap> loading = api().getAccountCenter();
     ResultMap answer = co_await std::move(loading);
-    if (alive.expired() || state().isDisposed() || state().sessionGeneration() != generation)
+    if (!owner.alive() || state().isDisposed() || state().sessionGeneration() != generation)
         co_return;
     if (!answer.success() && answer.contains("error") && !answer.contains("rating"))
         throw StateError(answer.error());
@@ -278,10 +278,10 @@ QCoro::Task<Json> AccountSettings::loadBusinessProfile()
 QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json profile)
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось сохранить бизнес-профиль"));
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> saving = api().putJson(QStringLiteral("/business-profile"), std::move(profile));
     const HttpResult result = co_await std::move(saving);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
     if (!result.isResponse())
         co_return describeRequestError(result.error(), fallback);
@@ -299,10 +299,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json pr
 QCoro::Task<std::optional<QString>> AccountSettings::disableBusinessProfile()
 {
     const QString fallback = l10n::tr(QStringLiteral("Не удалось отключить бизнес-аккаунт"));
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> deleting = api().deleteRequest(QStringLiteral("/business-profile"));
     const HttpResult result = co_await std::move(deleting);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменения не применены."));
     if (!result.isResponse())
         co_return describeRequestError(result.error(), fallback);
@@ -320,12 +320,12 @@ QCoro::Task<std::optional<QString>> AccountSettings::disableBusinessProfile()
 
 QCoro::Task<Json> AccountSettings::loadLinkedSignInMethods()
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/account/external"));
     const HttpResult result = co_await std::move(loading);
     if (!result.isResponse())
         throw HttpClientError(result.error());
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(l10n::tr(QStringLiteral("Аккаунт изменился")));
     if (result.response().status == 200 && result.response().body.is_object())
         co_return result.response().body;
@@ -435,7 +435,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
 {
     if (!AppIconService::isKnownIcon(iconId))
         co_return l10n::tr(QStringLiteral("Иконка недоступна"));
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<HttpResult> sending = api().postJson(QStringLiteral("/settings/app-icon"), Json{{"icon", toStd(iconId)}});
     const HttpResult result = co_await std::move(sending);
     if (!result.isResponse()) {
@@ -443,7 +443,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
         const QString text = body && body->is_object() ? readText(*body, {"error"}) : QString();
         co_return text.isEmpty() ? l10n::tr(QStringLiteral("Не удалось изменить иконку приложения")) : text;
     }
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return switchedText();
     const Json answer = answerMap(result);
     const QString icon = readText(answer, {"icon"}).trimmed();

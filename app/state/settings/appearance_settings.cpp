@@ -233,12 +233,12 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setThemeMode(QString key
     merge(Json{{"theme", toStd(mode)}});
     tellWallpapers();
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     bool saved = true;
     try {
         QCoro::Task<> local = saveAppearanceLocally();
         co_await std::move(local);
-        if (!alive.expired()) {
+        if (owner.alive()) {
             QCoro::Task<> user = state().cacheCurrentUser();
             co_await std::move(user);
         }
@@ -247,7 +247,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setThemeMode(QString key
     }
     if (!saved)
         co_return retryText();
-    if (alive.expired() || !hasSession())
+    if (!owner.alive() || !hasSession())
         co_return std::nullopt;
     Json partial{{"theme", toStd(mode)}};
     co_return co_await saveAppearanceToServer(std::move(partial));
@@ -307,12 +307,12 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::saveAppearanceChange(Jso
     const Json partial{{"appearance", std::move(appearance)}};
     merge(partial);
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (alive.expired() || !hasSession())
+    if (!owner.alive() || !hasSession())
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired() && state().sessionGeneration() == generation) {
+    if (error && owner.alive() && state().sessionGeneration() == generation) {
         putBack();
         setAppearanceSettings(snapshot);
         state().notifyListeners();
@@ -326,8 +326,8 @@ void AppearanceSettings::armFontSave(Timer &timer, const char *key, double value
     if (!hasSession())
         return;
     const std::string name = key;
-    timer = clock().singleShot(kFontSaveDelay, [this, &timer, name, value, alive = state().aliveToken()] {
-        if (alive.expired())
+    timer = clock().singleShot(kFontSaveDelay, [this, &timer, name, value, owner = guard()] {
+        if (!owner.alive())
             return;
         timer.reset();
         if (!hasSession())
@@ -364,9 +364,9 @@ QCoro::Task<> AppearanceSettings::showAndSaveFontValue(Timer &timer, const char 
 {
     merge(Json{{"appearance", {{key, value}}}});
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (!alive.expired())
+    if (owner.alive())
         armFontSave(timer, key, value);
 }
 
@@ -381,9 +381,9 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setAppFontFamily(QString
     m_appFontFamilyChangedAt = clock().nowMicros();
     merge(Json{{"appearance", {{"appFontFamily", toStd(key)}}}});
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (alive.expired() || !hasSession())
+    if (!owner.alive() || !hasSession())
         co_return std::nullopt;
     Json partial{{"appearance", appearanceCopy()}};
     co_return co_await saveAppearanceToServer(std::move(partial));
@@ -401,13 +401,13 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEn
     const Json partial{{"appearance", appearance}};
     merge(partial);
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<> user = state().cacheCurrentUser();
     co_await std::move(user);
-    if (alive.expired())
+    if (!owner.alive())
         co_return std::nullopt;
     const std::optional<QString> error = co_await saveAppearanceToServer(partial);
-    if (error && !alive.expired() && state().sessionGeneration() == generation) {
+    if (error && owner.alive() && state().sessionGeneration() == generation) {
         m_messageAnimationEnabled = previous;
         setAppearanceSettings(snapshot);
         state().notifyListeners();
@@ -444,9 +444,9 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setAppearanceExtras(Extr
     tellWallpapers();
     passCallDevices();
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (alive.expired() || !hasSession())
+    if (!owner.alive() || !hasSession())
         co_return std::nullopt;
     Json partial{{"appearance", appearance}};
     co_return co_await saveAppearanceToServer(std::move(partial));
@@ -478,9 +478,9 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::resetAppearance()
     tellWallpapers();
     passCallDevices();
     state().notifyListeners();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (alive.expired() || !hasSession())
+    if (!owner.alive() || !hasSession())
         co_return std::nullopt;
     co_return co_await saveAppearanceToServer(partial);
 }
@@ -490,10 +490,10 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::resetAppearance()
 QCoro::Task<std::optional<QString>> AppearanceSettings::saveAppearanceToServer(Json partial)
 {
     const qint64 generation = state().sessionGeneration();
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<ResultMap> sending = api().updateSettings(partial);
     ResultMap result = co_await std::move(sending);
-    if (alive.expired())
+    if (!owner.alive())
         co_return std::nullopt;
     co_return co_await applySettingsResponse(std::move(partial), std::move(result), generation);
 }
@@ -515,9 +515,9 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::applySettingsResponse(Js
     // What this device sent wins over the settings the answer carries.
     setAppearanceSettings(mergeSettingsMaps(m_settings, partial));
     applyServerSettings(m_settings, Flags{});
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await localSaves();
-    if (!alive.expired())
+    if (owner.alive())
         state().notifyListeners();
     co_return std::nullopt;
 }
@@ -545,10 +545,10 @@ QCoro::Task<> AppearanceSettings::saveDarkMode(bool dark)
 
 QCoro::Task<> AppearanceSettings::saveAppearanceLocally()
 {
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     co_await saveThemeKey(m_themeMode);
     co_await saveDarkMode(m_isDarkTheme);
-    if (alive.expired())
+    if (!owner.alive())
         co_return;
     const std::pair<const char *, QString> values[] = {
         {"chat_font_px", decimalText(m_chatFontPx)},
@@ -570,12 +570,12 @@ QCoro::Task<> AppearanceSettings::saveAppearanceLocally()
 QCoro::Task<> AppearanceSettings::loadThemeMode()
 {
     const qint64 revision = m_themeRevision;
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     QCoro::Task<std::optional<QString>> keyRead = state().readLegacyThemeKey();
     QCoro::Task<std::optional<bool>> darkRead = state().readLegacyDarkMode();
     const std::optional<QString> stored = co_await std::move(keyRead);
     const std::optional<bool> dark = co_await std::move(darkRead);
-    if (alive.expired() || state().isDisposed() || m_themeRevision != revision)
+    if (!owner.alive() || state().isDisposed() || m_themeRevision != revision)
         co_return;
     const Json storedJson = stored ? Json(toStd(*stored)) : Json();
     std::optional<QString> chosen = themeModeFor(stored ? &storedJson : nullptr);
@@ -593,7 +593,7 @@ QCoro::Task<> AppearanceSettings::loadThemeMode()
             co_await saveThemeKey(*chosen);
         } catch (...) {
         }
-        if (alive.expired())
+        if (!owner.alive())
             co_return;
     }
     state().notifyListeners();
@@ -601,7 +601,7 @@ QCoro::Task<> AppearanceSettings::loadThemeMode()
 
 QCoro::Task<> AppearanceSettings::restoreLocal()
 {
-    const auto alive = state().aliveToken();
+    const WaitGuard owner = guard();
     SecureStorage store = state().secureStorage();
     QCoro::Task<std::optional<QString>> chatFontRead = store.readValue(QStringLiteral("chat_font_px"));
     QCoro::Task<std::optional<QString>> scaleRead = store.readValue(QStringLiteral("app_font_scale"));
@@ -611,7 +611,7 @@ QCoro::Task<> AppearanceSettings::restoreLocal()
     const std::optional<QString> scale = co_await std::move(scaleRead);
     const std::optional<QString> family = co_await std::move(familyRead);
     const std::optional<QString> bubble = co_await std::move(bubbleRead);
-    if (alive.expired())
+    if (!owner.alive())
         co_return;
 
     const auto number = [](const std::optional<QString> &text) -> std::optional<double> {
@@ -657,8 +657,8 @@ void AppearanceSettings::scheduleNightThemeTick()
         target = QDateTime(now.addSecs(24 * 3600).date(), QTime(7, 0));
     const std::int64_t delayMs = now.msecsTo(target) + 1000;
     m_nightTickDue = clock().nowMicros() + delayMs * 1000;
-    m_nightThemeTimer = clock().singleShot(std::chrono::milliseconds(delayMs), [this, alive = state().aliveToken()] {
-        if (alive.expired())
+    m_nightThemeTimer = clock().singleShot(std::chrono::milliseconds(delayMs), [this, owner = guard()] {
+        if (!owner.alive())
             return;
         state().notifyListeners();
         scheduleNightThemeTick();

@@ -20,8 +20,8 @@ QString startHereText() { return l10n::tr(QStringLiteral("Начните под�
 
 QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json> body)
 {
-    const SessionStamp noted = stamp();
-    if (noted.userId.isEmpty() || !state().sessionToken() || state().sessionToken()->isEmpty())
+    const WaitGuard noted = guard();
+    if (noted.userId().isEmpty() || !state().sessionToken() || state().sessionToken()->isEmpty())
         throw StateError(l10n::tr(QStringLiteral("Войдите в аккаунт")));
     // The action's words go in as path segments of their own, its query as
     // query items: a cursor from the server never reaches the path.
@@ -37,7 +37,7 @@ QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json
 
     QCoro::Task<HttpResult> sending = body ? api().postJson(path, *body) : api().get(path, query);
     const HttpResult result = co_await std::move(sending);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(changedText());
     if (!result.isResponse())
         throw HttpClientError(result.error());
@@ -59,42 +59,42 @@ QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json
 
 QCoro::Task<QUrl> CloudDisk::startYandexDiskConnect(QString consentVersion)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     QCoro::Task<Json> connecting = yandexDiskAction(
         QStringLiteral("connect"),
         Json{{"platform", "mobile"}, {"accept", true}, {"consentVersion", toStd(consentVersion)}});
     const Json answer = co_await std::move(connecting);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(changedText());
     const QUrl url(readText(answer, {"authorizationUrl"}), QUrl::StrictMode);
     if (!isAuthorizationUrl(url, kYandexOAuthHost))
         throw StateError(l10n::tr(QStringLiteral("Не удалось открыть Яндекс")));
-    const Json record{{"owner", toStd(noted.userId)},
+    const Json record{{"owner", toStd(noted.userId())},
                       {"intentId", answer.value("intentId", Json())},
                       {"state", answer.value("state", Json())},
                       {"at", clock().nowMillis()}};
-    QCoro::Task<> writing = state().secureStorage().writeValue(kPendingPrefix + noted.userId, QString::fromStdString(dumpJson(record)));
+    QCoro::Task<> writing = state().secureStorage().writeValue(kPendingPrefix + noted.userId(), QString::fromStdString(dumpJson(record)));
     co_await std::move(writing);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(changedText());
     co_return url;
 }
 
 QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
 {
-    const SessionStamp noted = stamp();
-    const QString key = kPendingPrefix + noted.userId;
+    const WaitGuard noted = guard();
+    const QString key = kPendingPrefix + noted.userId();
     SecureStorage storage = state().secureStorage();
     std::optional<QString> stored;
-    if (!noted.userId.isEmpty()) {
+    if (!noted.userId().isEmpty()) {
         QCoro::Task<std::optional<QString>> reading = storage.readValue(key);
         stored = co_await std::move(reading);
     }
-    if (!stored || noted.userId.isEmpty() || !stillCurrent(noted))
+    if (!stored || noted.userId().isEmpty() || !noted.holds())
         throw StateError(startHereText());
     const std::optional<Json> record = parseJson(stored->toUtf8());
     const std::optional<qint64> at = record ? readInt(*record, {"at"}) : std::nullopt;
-    if (!record || !record->is_object() || readText(*record, {"owner"}) != noted.userId || !at
+    if (!record || !record->is_object() || readText(*record, {"owner"}) != noted.userId() || !at
         || clock().nowMillis() - *at >= kLastsMs)
         throw StateError(l10n::tr(QStringLiteral("Подключение устарело. Начните заново")));
 
@@ -120,11 +120,11 @@ QCoro::Task<> CloudDisk::onYandexDiskConnected(QUrl callback)
     // twice finds nothing to finish with.
     QCoro::Task<> claiming = storage.deleteValue(key);
     co_await std::move(claiming);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(changedText());
     QCoro::Task<Json> finishing = yandexDiskAction(action, body);
     co_await std::move(finishing);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         co_return;
     try {
         QCoro::Task<Json> space = yandexDiskAction(QStringLiteral("space"), Json::object());

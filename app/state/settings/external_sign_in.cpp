@@ -55,8 +55,9 @@ QCoro::Task<QUrl> ExternalSignIn::startExternalSignIn(QString provider, bool add
                                                       std::optional<QString> managementToken,
                                                       std::optional<QString> providerVariant)
 {
-    const SessionStamp noted = stamp();
-    const auto current = [this, noted, isCurrent] { return stillCurrent(noted) && (!isCurrent || isCurrent()); };
+    WaitGuard noted = guard();
+    noted.whileWanted(isCurrent);
+    const auto current = [noted] { return noted.holds(); };
     const QString instance = co_await clientInstanceId();
     if (!current())
         throw StateError(cancelledText());
@@ -76,7 +77,7 @@ QCoro::Task<QUrl> ExternalSignIn::startExternalSignIn(QString provider, bool add
     if (!current())
         throw StateError(cancelledText());
 
-    Json record{{"owner", toStd(noted.userId)},
+    Json record{{"owner", toStd(noted.userId())},
                 {"localFlowId", toStd(localFlowId)},
                 {"intentId", given(answer, "intentId")},
                 {"clientProof", given(answer, "clientProof")},
@@ -106,8 +107,8 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
 {
     if (provider != u"yandex" && provider != u"vk")
         throw StateError(l10n::tr(QStringLiteral("Неверный способ входа")));
-    const SessionStamp noted = stamp();
-    if (!stillCurrent(noted))
+    const WaitGuard noted = guard();
+    if (!noted.holds())
         throw StateError(changedText());
     QString path = link ? QStringLiteral("/account/external/") : QStringLiteral("/auth/");
     path += pathSegment(provider);
@@ -116,7 +117,7 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
     body["authFlowVersion"] = 2;
     QCoro::Task<HttpResult> sending = api().postJson(path, std::move(body));
     const HttpResult result = co_await std::move(sending);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(changedText());
     if (!result.isResponse()) {
         const HttpError &error = result.error();
@@ -137,14 +138,14 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
 
 QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::optional<QUrl> callback, Json extraFields)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     ExternalAuthPendingStore &store = state().externalAuthPending();
     QCoro::Task<std::optional<Json>> reading = store.read(provider);
     const std::optional<Json> record = co_await std::move(reading);
-    if (!record || !stillCurrent(noted))
+    if (!record || !noted.holds())
         throw StateError(l10n::tr(QStringLiteral("Начните вход на этом устройстве заново")));
     const std::optional<qint64> at = readInt(*record, {"at"});
-    if (readText(*record, {"owner"}) != noted.userId || !at || clock().nowMillis() - *at >= kLastsMs)
+    if (readText(*record, {"owner"}) != noted.userId() || !at || clock().nowMillis() - *at >= kLastsMs)
         throw StateError(l10n::tr(QStringLiteral("Вход устарел. Начните заново")));
     // One finish per flow at a time: a callback that arrives twice (two
     // browser tabs, a reopened link) must not spend the proof twice.
@@ -154,13 +155,13 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
     struct Release {
         QSet<QString> &set;
         QString key;
-        std::weak_ptr<bool> alive;
+        WaitGuard owner;
         ~Release()
         {
-            if (!alive.expired())
+            if (owner.alive())
                 set.remove(key);
         }
-    } release{m_finishing, provider, state().aliveToken()};
+    } release{m_finishing, provider, guard()};
 
     Json proof = record->value("proof", Json::object());
     if (!proof.is_object())
@@ -201,7 +202,7 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
                                                                        : QStringLiteral("finish"),
                                                     std::move(body), link);
     Json result = co_await std::move(request);
-    if (!stillCurrent(noted))
+    if (!noted.holds())
         throw StateError(cancelledText());
 
     const QString intentId = textForm(record->value("intentId", Json()));
@@ -213,13 +214,13 @@ QCoro::Task<Json> ExternalSignIn::finishExternalSignIn(QString provider, std::op
         Json next = *record;
         next["proof"] = proof;
         QCoro::Task<bool> storing =
-            store.storeReceipt(provider, next, [this, noted] { return stillCurrent(noted); }, intentId);
+            store.storeReceipt(provider, next, [noted] { return noted.holds(); }, intentId);
         kept = co_await std::move(storing);
     } else {
         QCoro::Task<bool> clearing = store.clearIntent(provider, intentId);
         kept = co_await std::move(clearing);
     }
-    if (!kept || !stillCurrent(noted))
+    if (!kept || !noted.holds())
         throw StateError(cancelledText());
     if (record->contains("confirmationChallenge"))
         result["externalConfirmation"] = true;

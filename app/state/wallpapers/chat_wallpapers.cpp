@@ -181,7 +181,7 @@ QCoro::Task<> ChatWallpapers::loadChatTheme(QString chatId)
     if (running == m_chatThemeLoads.end())
         running = m_chatThemeLoads.emplace(key, SharedTask<bool>(runThemeLoad(chatId))).first;
     const SharedTask<bool> shared = running->second;
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     std::exception_ptr failure;
     try {
         auto waiting = shared.result();
@@ -189,7 +189,7 @@ QCoro::Task<> ChatWallpapers::loadChatTheme(QString chatId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!owner.alive())
         co_return;
     if (auto it = m_chatThemeLoads.find(key); it != m_chatThemeLoads.end() && it->second.sameRun(shared))
         m_chatThemeLoads.erase(it);
@@ -199,10 +199,10 @@ QCoro::Task<> ChatWallpapers::loadChatTheme(QString chatId)
 
 QCoro::Task<bool> ChatWallpapers::runThemeLoad(QString chatId)
 {
-    const SessionStamp noted = stamp();
+    const WaitGuard noted = guard();
     auto request = api().getChatTheme(chatId);
     const ResultMap answer = co_await std::move(request);
-    if (!stillCurrent(noted) || !answer.success())
+    if (!noted.holds() || !answer.success())
         co_return false;
     applyChatThemeState(answer.json());
     co_return true;
@@ -212,11 +212,11 @@ QCoro::Task<std::optional<QString>> ChatWallpapers::proposeChatTheme(QString cha
 {
     if (chatId == kLocalNotes)
         co_return QStringLiteral("Local notes are personal only");
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     auto request = api().proposeChatTheme(chatId, std::move(payload), themeId);
     const ResultMap answer = co_await std::move(request);
     if (answer.success()) {
-        if (!alive.expired())
+        if (owner.alive())
             applyChatThemeState(answer.json());
         co_return std::nullopt;
     }

@@ -23,6 +23,7 @@
 #include "ui/chat/message_list_items.h"
 #include "ui/composer/composer_text_model.h"
 #include "utils/clock.h"
+#include "utils/completion.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QByteArray>
@@ -31,7 +32,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -429,23 +429,12 @@ private:
     // A jump's outcome, awaited by whoever started it.
     class JumpCompleter {
     public:
-        JumpCompleter() : m_state(std::make_shared<State>()) {}
-        void complete(bool value);
-        QCoro::Task<bool> future() const;
-        bool sameAs(const JumpCompleter &other) const { return m_state == other.m_state; }
+        void complete(bool value) { m_done->complete(value); }
+        QCoro::Task<bool> future() const { return m_done->wait(); }
+        bool sameAs(const JumpCompleter &other) const { return m_done == other.m_done; }
 
     private:
-        struct State {
-            std::optional<bool> value;
-            std::vector<std::coroutine_handle<>> waiters;
-        };
-        struct Awaiter {
-            State *state;
-            bool await_ready() const noexcept { return state->value.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-            void await_resume() const noexcept {}
-        };
-        std::shared_ptr<State> m_state;
+        std::shared_ptr<Completion<bool>> m_done = std::make_shared<Completion<bool>>();
     };
 
     Guard noteGuard() const;

@@ -32,23 +32,6 @@ QCoro::Task<bool> entranceWait(Clock &clock, Duration limit, SharedTask<bool> en
 
 } // namespace
 
-void ChatDetailScreenState::JumpCompleter::complete(bool value)
-{
-    if (m_state->value)
-        return;
-    m_state->value = value;
-    auto waiting = std::move(m_state->waiters);
-    for (auto handle : waiting)
-        handle.resume();
-}
-
-QCoro::Task<bool> ChatDetailScreenState::JumpCompleter::future() const
-{
-    const auto state = m_state;
-    co_await Awaiter{state.get()};
-    co_return bool(*state->value);
-}
-
 ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, ChatDetailScreenDeps deps, QObject *parent)
     : QObject(parent)
     , m_params(std::move(params))

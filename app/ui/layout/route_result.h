@@ -1,7 +1,8 @@
 #pragma once
 
+#include "utils/completion.h"
+
 #include <QtCore/QVariant>
-#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -13,19 +14,16 @@ namespace velmina {
 // resumes from the event loop, never inside the call that delivered it, so
 // a caller that pushes again or closes the window on resume cannot pull the
 // navigator out from under itself.
-class RouteResult : public std::enable_shared_from_this<RouteResult> {
+class RouteResult {
 public:
-    void complete(std::optional<QVariant> value);
-    bool isCompleted() const { return m_done; }
+    void complete(std::optional<QVariant> value) { m_done.complete(std::move(value)); }
+    bool isCompleted() const { return m_done.isCompleted(); }
 
     // Awaits the result (absent when dismissed).
     static QCoro::Task<std::optional<QVariant>> wait(std::shared_ptr<RouteResult> result);
 
 private:
-    struct Awaiter;
-    std::optional<QVariant> m_value;
-    bool m_done = false;
-    std::coroutine_handle<> m_waiter;
+    Completion<std::optional<QVariant>> m_done{CompletionResume::NextTurn};
 };
 
 } // namespace velmina

@@ -167,7 +167,7 @@ TEST_F(ChatActionsTest, AThousandListedMembersAreNotCompleted)
     signedInAs();
     Json info{{"_id", "big"}, {"type", "group"}, {"participantsCount", 5000}, {"participants", memberIds(1000, kAnna)}};
     const int before = static_cast<int>(requests(QStringLiteral("GET /api/chats")).size());
-    const StateArea::SessionStamp stamp{state->aliveToken(), state->sessionGeneration(), state->currentUserId()};
+    const WaitGuard stamp(*state);
     EXPECT_EQ(runTask(actions().loadChatParticipants(QStringLiteral("big"), info, stamp)), info);
     EXPECT_EQ(static_cast<int>(requests(QStringLiteral("GET /api/chats")).size()), before);
 }

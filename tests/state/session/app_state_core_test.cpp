@@ -4,6 +4,7 @@
 #include "app_state_test_support.h"
 
 #include "offline/chat_drafts.h"
+#include "state/wait_guard.h"
 
 #include "storage/secure_storage_interface.h"
 #include "utils/async.h"
@@ -246,6 +247,45 @@ TEST_F(AppStateCore, ASignInAnswerAfterAnotherAccountIsActivatedIsNotTheSameSess
     EXPECT_TRUE(state->isSameSession(state->sessionGeneration(), attempt, shown));
     state->dispose();
     EXPECT_FALSE(state->isSameSession(state->sessionGeneration(), attempt, shown));
+}
+
+TEST_F(AppStateCore, AWaitGuardHoldsWhileTheSessionTheAttemptAndTheCallersCheckHold)
+{
+    bool wanted = true;
+    const WaitGuard session(*state);
+    WaitGuard signIn(*state);
+    signIn.withSignInAttempt().whileWanted([&] { return wanted; });
+    EXPECT_TRUE(session.holds());
+    EXPECT_TRUE(signIn.holds());
+    wanted = false;
+    EXPECT_TRUE(session.holds());
+    EXPECT_FALSE(signIn.holds());
+    wanted = true;
+
+    // A newer sign-in attempt makes only the guard that noted one late.
+    bool answered = false;
+    spawnDetached([](QCoro::Task<SignInOutcome> login, bool &answered) -> QCoro::Task<> {
+        co_await std::move(login);
+        answered = true;
+    }(state->login(QStringLiteral("a@velmina.test"), QStringLiteral("x"), false, [] { return true; }), answered));
+    EXPECT_TRUE(session.holds());
+    EXPECT_FALSE(signIn.holds());
+    ASSERT_TRUE(processEventsUntil([&] { return answered; }));
+
+    // Another account: nothing noted before it holds.
+    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
+    EXPECT_FALSE(session.holds());
+    const WaitGuard signedIn(*state);
+    EXPECT_TRUE(signedIn.holds());
+    EXPECT_EQ(signedIn.userId(), QStringLiteral("u1"));
+
+    state->dispose();
+    EXPECT_FALSE(signedIn.holds());
+    EXPECT_TRUE(signedIn.alive()); // still there to be touched
+    // Gone: asked without reading freed memory.
+    state.reset();
+    EXPECT_FALSE(signedIn.alive());
+    EXPECT_FALSE(signedIn.holds());
 }
 
 TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
