@@ -5,23 +5,34 @@
 // everything, so a listener that ignores this stays correct; one that shows
 // a single chat may skip notifications about other chats.
 
-#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QVarLengthArray>
+
+#include <algorithm>
 
 namespace velmina {
 
 struct ChangedChats {
     bool everything = false;
-    QSet<QString> chats{};
+    // A notification is nearly always about one chat, and one is sent for
+    // every stored message of a burst: a few ids are kept inline, without
+    // an allocation or a hash.
+    QVarLengthArray<QString, 4> chats{};
 
     static ChangedChats all() { return {.everything = true}; }
-    static ChangedChats of(const QString &chatId) { return {.chats = {chatId}}; }
+    static ChangedChats of(const QString &chatId)
+    {
+        ChangedChats out;
+        out.chats.append(chatId);
+        return out;
+    }
     template <typename Ids>
     static ChangedChats of(const Ids &chatIds)
     {
         ChangedChats out;
         for (const QString &id : chatIds)
-            out.chats.insert(id);
+            if (!out.chats.contains(id))
+                out.chats.append(id);
         return out;
     }
 
@@ -29,13 +40,24 @@ struct ChangedChats {
     bool isEmpty() const { return !everything && chats.isEmpty(); }
     void add(const ChangedChats &other)
     {
-        everything = everything || other.everything;
         if (everything)
+            return;
+        if (other.everything) {
+            everything = true;
             chats.clear();
-        else
-            chats.unite(other.chats);
+            return;
+        }
+        for (const QString &id : other.chats)
+            if (!chats.contains(id))
+                chats.append(id);
     }
-    bool operator==(const ChangedChats &) const = default;
+    // The same chats in any order.
+    bool operator==(const ChangedChats &other) const
+    {
+        if (everything != other.everything || chats.size() != other.chats.size())
+            return false;
+        return std::all_of(chats.begin(), chats.end(), [&](const QString &id) { return other.chats.contains(id); });
+    }
 };
 
 } // namespace velmina
