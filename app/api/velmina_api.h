@@ -56,6 +56,10 @@ struct RequestMarkers {
     int networkRetryAttempt = 0;
     bool authRefreshRetry = false; // already replayed once after a refresh
     bool replayableBody = false;   // a body with progress that may be sent again
+    // Its answer is the screen's that asked, not the session's: it goes
+    // without the session's token, and a sign-out or an account change while
+    // it is under way does not cancel it.
+    bool outsideSession = false;
 };
 
 struct ApiRequest {
@@ -208,6 +212,9 @@ public:
     QCoro::Task<HttpResult> deleteRequest(QString path);
     // Sign-in and security requests the server checks the trusted device for.
     QCoro::Task<HttpResult> postAuthRequest(QString path, Json body, std::optional<QString> email = std::nullopt);
+    // A POST whose answer outlives the session it was sent in (see
+    // RequestMarkers::outsideSession).
+    QCoro::Task<HttpResult> postOutsideSession(QString path, Json body);
     QCoro::Task<HttpResult> postWithLongTimeout(QString path, Json body);
     QCoro::Task<HttpResult> putWithLongTimeout(QString path, Json body);
     // The same with a multipart form (a chat's fields and its avatar); never

@@ -198,7 +198,7 @@ void VelminaApi::setDeviceHeaders(const QString &clientName, const QString &devi
 
 bool VelminaApi::isCurrent(const ApiRequest &request) const
 {
-    return request.markers.authSessionAtDispatch == m_authSession;
+    return request.markers.outsideSession || request.markers.authSessionAtDispatch == m_authSession;
 }
 
 HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
@@ -275,6 +275,11 @@ QCoro::Task<std::optional<HttpError>> VelminaApi::onRequest(ApiRequest &request)
     QPointer<VelminaApi> self(this);
     if (!request.markers.authSessionAtDispatch)
         request.markers.authSessionAtDispatch = m_authSession;
+    if (request.markers.outsideSession) {
+        // Nothing of the session goes with it: no token, no wait for a refresh.
+        request.markers.authTokenAtDispatch.reset();
+        co_return std::nullopt;
+    }
     if (m_refreshInFlight && !request.markers.authRefreshRequest && !isAuthPath(request.path)) {
         const SharedTask<bool> refresh = *m_refreshInFlight;
         (void)co_await refresh.result(); // its outcome is the error step's business

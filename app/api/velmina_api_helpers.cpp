@@ -83,6 +83,13 @@ QCoro::Task<HttpResult> VelminaApi::postAuthRequest(QString path, Json body, std
     co_return co_await fetch(std::move(request));
 }
 
+QCoro::Task<HttpResult> VelminaApi::postOutsideSession(QString path, Json body)
+{
+    ApiRequest request = jsonRequest("POST", std::move(path), std::move(body));
+    request.markers.outsideSession = true;
+    co_return co_await fetch(std::move(request));
+}
+
 QCoro::Task<HttpResult> VelminaApi::postWithLongTimeout(QString path, Json body)
 {
     ApiRequest request = jsonRequest("POST", std::move(path), std::move(body));

@@ -237,6 +237,21 @@ async function main() {
     assertEqual((await call(info, 'GET', '/api/cluster/health')).status, 200, 'next request');
   });
 
+  await check('a held answer comes after the route worked, once released', async () => {
+    await call(info, 'POST', '/__test/fault', { body: { route: 'POST /api/auth/forgot-password', afterRoute: true, hold: true } });
+    let answered = null;
+    const held = call(info, 'POST', '/api/auth/forgot-password', { body: { email: 'anna@velmina.test' } }).then((res) => (answered = res));
+    while ((await call(info, 'GET', '/__test/requests?route=/api/auth/forgot-password')).json.requests.length === 0);
+    assertEqual(answered, null, 'held until released');
+    const codes = await call(info, 'GET', `/__test/codes?userId=${ANNA}`);
+    assert(codes.json.codes.passwordReset, 'the route did its work before its answer went');
+    const released = await call(info, 'POST', '/__test/release', { body: { route: '/api/auth/forgot-password' } });
+    assertEqual(released.json.released, 1, 'one answer released');
+    assertEqual((await held).status, 200, "the route's own answer");
+    const bad = await call(info, 'POST', '/__test/fault', { body: { route: '/x', hold: true } });
+    assertEqual(bad.status, 400, 'hold without afterRoute');
+  });
+
   await check('bad input gets 4xx answers and the server stays up', async () => {
     const cases = [
       ['POST', '/__test/reset', { rawBody: '{"email": ' }, 400],

@@ -285,6 +285,9 @@ private:
     quint64 m_localChanges = 0;
     QHash<QString, quint64> m_localChangeAt;
     quint64 m_runningAskedAt = 0;
+    // Counts the account's lists cleared: a load begun before a clearing
+    // answers for a list that is gone.
+    quint64 m_listClears = 0;
     Timer m_retryTimer;
     int m_retryAttempt = 0;
     DebouncedTimer m_cacheSave;

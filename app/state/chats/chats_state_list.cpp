@@ -100,10 +100,11 @@ QCoro::Task<bool> ChatsState::loadChats()
 {
     const WaitGuard session = guard();
     const quint64 askedAt = m_localChanges;
+    const quint64 clears = m_listClears;
     QCoro::Task<ResultMap> request = api().getChats();
     const ResultMap reply = co_await std::move(request);
     const Json &result = reply.json();
-    if (!session.holds())
+    if (!session.holds() || m_listClears != clears)
         co_return false;
     const Json *list = readArray(result, {"chats"});
     if (!readFlag(result, {"success"}) || !list) {
@@ -718,6 +719,7 @@ void ChatsState::clearAccount(bool deleteCache)
         if (const std::optional<QString> key = chatsCacheKey(); key && state().preferences())
             state().preferences()->remove(*key);
     m_chats.clear();
+    ++m_listClears; // the load under way, if any, lands nowhere
     m_refreshFuture.reset();
     m_localChangeAt.clear();
     m_retryTimer.reset();

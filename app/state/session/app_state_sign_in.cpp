@@ -274,16 +274,26 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
 QCoro::Task<std::optional<QString>> AppState::resetPassword(QString resetToken, QString newPassword)
 {
     const std::weak_ptr<bool> alive = m_alive;
+    const qint64 generation = m_sessionGeneration;
     Json request{{"token", toStd(resetToken)}, {"newPassword", toStd(newPassword)}, {"authFlowVersion", 2}};
-    QCoro::Task<HttpResult> call = m_api->postJson(QStringLiteral("/auth/reset-password"), std::move(request));
+    // The answer is the reset page's: the reset voids the sessions, so a
+    // request of this one may hear so first and sign the device out while
+    // the reset's own answer is still on its way.
+    QCoro::Task<HttpResult> call = m_api->postOutsideSession(QStringLiteral("/auth/reset-password"), std::move(request));
     const HttpResult result = co_await std::move(call);
     if (alive.expired())
         co_return std::nullopt;
     if (const std::optional<Json> body = okBody(result)) {
         // The old sessions are void now: this device signs out first, also
-        // when the server asks for a login challenge next.
-        QCoro::Task<> signOut = forceSignOut();
-        co_await std::move(signOut);
+        // when the server asks for a login challenge next. Only the session
+        // the reset was sent in goes; when it already ended, its sign-out
+        // (if still running) is waited for, and a session begun since stays.
+        if (m_sessionGeneration == generation || m_forceSignOutFuture) {
+            QCoro::Task<> signOut = forceSignOut();
+            co_await std::move(signOut);
+            if (alive.expired())
+                co_return std::nullopt;
+        }
         if (readFlag(*body, {"requireLoginChallenge"})) {
             m_loginChallenge = *body;
             co_return QStringLiteral("security:") + readText(*body, {"challengeId"});

@@ -8,6 +8,8 @@
 
 import { STATUS_CODES } from 'node:http';
 
+import { matches, parseSelector } from './faults.mjs';
+
 export const MiB = 1024 * 1024;
 export const DEFAULT_MAX_BODY = MiB;
 const LOGGED_TEXT_LIMIT = 64 * 1024;
@@ -148,6 +150,8 @@ export class App {
     this.log = log;
     this.routes = [];
     this.hanging = new Set();
+    // Answers held by a "hold" fault: {method, paths, res, send}, oldest first.
+    this.held = [];
     // Functions (req, res, method, path) that see a request before its body
     // is read (a connection cut mid-body); true when one took it over.
     this.rawHooks = [];
@@ -178,6 +182,21 @@ export class App {
   dropHanging() {
     for (const res of this.hanging) res.destroy();
     this.hanging.clear();
+    this.dropHeld();
+  }
+
+  dropHeld() {
+    for (const { res } of this.held.splice(0)) res.destroy();
+  }
+
+  // Sends the held answers of the requests the route selects (all of them
+  // without one); how many went.
+  releaseHeld(routeText) {
+    const selector = routeText ? parseSelector(routeText) : null;
+    const due = this.held.filter((entry) => !selector || matches(selector, entry.method, entry.paths));
+    this.held = this.held.filter((entry) => !due.includes(entry));
+    for (const { res, send } of due) if (!res.destroyed) send();
+    return due.length;
   }
 
   listener() {
@@ -220,6 +239,7 @@ export class App {
     const query = Object.fromEntries(url.searchParams);
     // A fault that lets the route work and then loses its answer.
     let lostAnswer = null;
+    const faultPaths = [path, found?.route.pattern].filter(Boolean);
 
     if (!control) {
       this.faults.record({
@@ -232,7 +252,7 @@ export class App {
         bodyBytes: raw.length,
         at: new Date().toISOString(),
       });
-      const fault = this.faults.take(method, [path, found?.route.pattern].filter(Boolean));
+      const fault = this.faults.take(method, faultPaths);
       if (fault?.afterRoute) lostAnswer = fault;
       else if (fault && !(await this.#applyFault(fault, res))) return;
     }
@@ -245,14 +265,25 @@ export class App {
     try {
       if (route.auth) Object.assign(ctx, this.#authenticate(req));
       const result = await route.handler(ctx);
+      if (lostAnswer?.hold) return this.#hold(res, method, faultPaths, () => this.#answer(res, result));
       if (lostAnswer) return this.#loseAnswer(lostAnswer, res);
-      if (result instanceof Reply) return sendJson(res, result.status, result.body, result.headers);
-      if (!res.headersSent && !res.destroyed) sendJson(res, 200, result ?? { success: true });
+      this.#answer(res, result);
     } catch (err) {
       if (!(err instanceof HttpError)) throw err;
+      if (lostAnswer?.hold) return this.#hold(res, method, faultPaths, () => sendJson(res, err.status, err.body));
       if (lostAnswer) return this.#loseAnswer(lostAnswer, res);
       sendJson(res, err.status, err.body);
     }
+  }
+
+  #answer(res, result) {
+    if (result instanceof Reply) return sendJson(res, result.status, result.body, result.headers);
+    if (!res.headersSent && !res.destroyed) sendJson(res, 200, result ?? { success: true });
+  }
+
+  // The route's own answer waits for /__test/release.
+  #hold(res, method, paths, send) {
+    this.held.push({ method, paths, res, send });
   }
 
   // The route's own answer never reaches the client.

@@ -16,7 +16,7 @@ export function parseSelector(text) {
   return { method: m[1]?.toUpperCase() ?? null, path: m[2] };
 }
 
-function matches(selector, method, paths) {
+export function matches(selector, method, paths) {
   return (selector.method === null || selector.method === method) && paths.includes(selector.path);
 }
 
@@ -37,10 +37,11 @@ export class Faults {
   }
 
   // wanted: {route, status?, times?, skip?, body?, headers?, stallMs?,
-  // afterRoute?}; skip lets that many matching requests through first. With
-  // afterRoute the route does its work first and only its answer is lost:
-  // replaced by the status and body, or, without a status, the connection
-  // cut. Throws when malformed.
+  // afterRoute?, hold?}; skip lets that many matching requests through first.
+  // With afterRoute the route does its work first and only its answer is
+  // lost: replaced by the status and body, or, without a status, the
+  // connection cut; with hold as well its own answer waits for a release
+  // instead. Throws when malformed.
   add(wanted) {
     if (wanted === null || typeof wanted !== 'object') throw new Error('fault must be an object');
     const selector = parseSelector(wanted.route);
@@ -50,6 +51,9 @@ export class Faults {
     const afterRoute = wanted.afterRoute === undefined ? false : wanted.afterRoute;
     if (typeof afterRoute !== 'boolean') throw new Error('afterRoute must be true or false');
     if (afterRoute && stallMs !== 0) throw new Error('afterRoute goes without stallMs');
+    const hold = wanted.hold === undefined ? false : wanted.hold;
+    if (typeof hold !== 'boolean') throw new Error('hold must be true or false');
+    if (hold && (!afterRoute || wanted.status !== undefined)) throw new Error('hold goes with afterRoute and without a status');
     if (status === null && stallMs === 0 && !afterRoute) throw new Error('a fault needs a status, a stallMs or afterRoute');
     const times = wanted.times === undefined ? 1 : wholeNumber(wanted.times, 'times', { min: 1, allowForever: true });
     const body = wanted.body !== undefined ? wanted.body : status !== null ? { success: false, error: STATUS_CODES[status] ?? 'Error' } : undefined;
@@ -58,7 +62,7 @@ export class Faults {
     if (headers === null || typeof headers !== 'object' || Array.isArray(headers) || !Object.values(headers).every((v) => typeof v === 'string')) {
       throw new Error('headers must map names to texts');
     }
-    this.pending.push({ selector, status, stallMs, times, skip, body, headers, afterRoute });
+    this.pending.push({ selector, status, stallMs, times, skip, body, headers, afterRoute, hold });
   }
 
   // The fault the request meets, if any; counts it down.

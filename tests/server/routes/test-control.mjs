@@ -34,12 +34,21 @@ export default function testControlRoutes(app, deps) {
     return { ok: true };
   });
 
+  // Sends the answers a "hold" fault keeps back: {"route"?} selects them as
+  // a fault's route does; without it all go.
+  app.post('/__test/release', ({ body }) => {
+    const { route } = body ?? {};
+    if (route !== undefined && typeof route !== 'string') throw failure(400, 'route must be text');
+    return { ok: true, released: checked(() => app.releaseHeld(route)) };
+  });
+
   app.get('/__test/requests', ({ query }) => ({ ok: true, requests: checked(() => faults.requests(query.route)) }));
 
   // Back to the state at start: no faults, empty log, the default endpoint
   // list; with {"store": true} also the sample accounts' data.
   app.post('/__test/reset', ({ body }) => {
     faults.reset();
+    app.dropHeld();
     socketFaults.reset();
     endpoints.reset();
     deps.phoneDocuments?.clear();

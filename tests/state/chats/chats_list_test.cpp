@@ -78,6 +78,27 @@ TEST_F(ChatsTest, AListAskedForBeforeALocalChangeKeepsThatChatAsShown)
     EXPECT_FALSE(chats().chatById(kChatB)->isMuted);
 }
 
+// The account's list is cleared while a load is under way: that load's
+// answer belongs to the list that went and lands nowhere; a load asked for
+// afterwards is one of its own.
+TEST_F(ChatsLoadTest, ALoadAnsweredAfterTheListWasClearedLandsNowhere)
+{
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
+    bool done = false;
+    spawnDetached(markDone(chats().refreshChats(), done));
+    waitForLoads(1);
+    chats().clearAccount(false);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_TRUE(listedIds().isEmpty()) << listedIds().join(u' ').toStdString();
+    EXPECT_FALSE(chats().lastLoadAt());
+    EXPECT_FALSE(chats().retryPending());
+
+    runTask(chats().refreshChats());
+    EXPECT_EQ(loads(), 2);
+    EXPECT_GT(chats().chats().size(), 1u);
+}
+
 TEST_F(ChatsLoadTest, FailuresRetryAfterTwoFourEightSecondsAndASuccessResetsTheDelay)
 {
     failNext(3);

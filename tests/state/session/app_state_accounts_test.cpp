@@ -64,6 +64,11 @@ protected:
     {
         bool done = false;
         spawnDetached(markDone(std::move(task), done));
+        followClockUntil([&] { return done; });
+    }
+
+    void followClockUntil(const std::function<bool()> &done)
+    {
         QElapsedTimer real;
         real.start();
         qint64 followed = 0;
@@ -71,7 +76,7 @@ protected:
             const qint64 now = real.elapsed();
             clock.advance(std::chrono::milliseconds(now - followed));
             followed = now;
-            return done;
+            return done();
         }));
     }
 
@@ -290,6 +295,61 @@ TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
     EXPECT_TRUE(state->savedAccounts().empty());
     EXPECT_EQ(settleText(state->resetPassword(token, QStringLiteral("new-secret-2"))),
               QStringLiteral("Ссылка для сброса устарела"));
+}
+
+// The reset voids this device's session too, so a request of that session
+// may hear of it and sign the device out before the reset's own answer
+// comes. That answer still reaches the reset page, and only the session the
+// reset was sent in goes: one begun since stays.
+TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
+{
+    const struct {
+        const char *name;
+        bool borisSignsInMeanwhile;
+    } cases[] = {{"signed out meanwhile", false}, {"another account signed in meanwhile", true}};
+    QString password = kPassword;
+    int resets = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(login(kAnna, false, password), SignInOutcome::signedIn());
+        control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
+        const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
+        control.post(QStringLiteral("/__test/fault"),
+                     Json{{"route", "POST /api/auth/reset-password"}, {"afterRoute", true}, {"hold", true}});
+        password = QStringLiteral("new-secret-%1").arg(++resets);
+        // Shared: a failed assertion leaves the reset running past this scope.
+        const auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+        spawnDetached([](QCoro::Task<std::optional<QString>> task,
+                         std::shared_ptr<std::optional<std::optional<QString>>> into) -> QCoro::Task<> {
+            *into = co_await std::move(task);
+        }(state->resetPassword(token, password), answer));
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/reset-password")) == resets; }));
+
+        // The server has voided the sessions and the reset's answer waits: a
+        // request of the session (this one, or one the sign-in started) is
+        // refused, and the device signs out.
+        spawnDetached([](QCoro::Task<HttpResult> call) -> QCoro::Task<> {
+            co_await std::move(call);
+        }(state->api().get(QStringLiteral("/users/blocked"))));
+        followClockUntil([&] { return !state->sessionToken() && state->savedAccounts().empty(); });
+        if (c.borisSignsInMeanwhile) {
+            // The sign-out may still be closing its socket on the clock.
+            SignInOutcome boris = SignInOutcome::error(QString());
+            settle([](QCoro::Task<SignInOutcome> task, SignInOutcome &into) -> QCoro::Task<> {
+                into = co_await std::move(task);
+            }(state->login(mailOf(kBoris), kPassword, false, [] { return true; }), boris));
+            ASSERT_EQ(boris, SignInOutcome::signedIn()) << boris.detail.toStdString();
+        }
+
+        control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/auth/reset-password"}});
+        followClockUntil([&] { return answer->has_value(); });
+        EXPECT_EQ(**answer, std::nullopt) << (*answer)->value_or(QString()).toStdString();
+        EXPECT_EQ(state->currentUserId(), c.borisSignsInMeanwhile ? kBoris : QString());
+        EXPECT_EQ(savedIds(), c.borisSignsInMeanwhile ? QStringList{kBoris} : QStringList{});
+        if (c.borisSignsInMeanwhile) {
+            EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+        }
+    }
 }
 
 TEST_F(AccountsTest, SwitchingKeepsAccountsApart)

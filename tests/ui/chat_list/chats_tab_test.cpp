@@ -577,6 +577,8 @@ TEST_F(ChatsTabShots, EmptySyncingAndThePinnedFolderBar)
     EXPECT_FALSE(tab->syncNotice()->isVisible());
     // The first load starting after the tab was built tells it.
     spawnDetached(state->chats().refreshChats());
+    // Held by the server, not still on its way when the fault is reset below.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) == 1; }));
     clock.advance(AppState::kNotifyWindow);
     settle();
     EXPECT_TRUE(tab->syncNotice()->isVisible());
@@ -591,6 +593,7 @@ TEST_F(ChatsTabShots, EmptySyncingAndThePinnedFolderBar)
     state->chats().clearAccount(false);
     build({400, 760});
     shoot(QStringLiteral("400_light_empty"));
+    EXPECT_TRUE(tab->emptyState()) << "the load held back in the syncing step answers for the list cleared";
     delete page;
     settle();
     tab = nullptr;
