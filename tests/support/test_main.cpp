@@ -9,6 +9,49 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace {
+
+// A suite that crashes under the brief output names no test; the crash
+// handler names the one that was running and where, then lets the signal
+// end the process as before.
+char runningTest[512] = "(none)";
+
+class RunningTestNote final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &test) override
+    {
+        std::snprintf(runningTest, sizeof runningTest, "%s.%s", test.test_suite_name(), test.name());
+    }
+};
+
+void onCrash(int signal)
+{
+    const char *lead = "\n*** crashed in ";
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, lead, std::strlen(lead));
+    written = write(STDERR_FILENO, runningTest, std::strlen(runningTest));
+    written = write(STDERR_FILENO, "\n", 1);
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void nameTheTestOnCrash()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNote);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, onCrash);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char **argv)
 {
 #ifndef Q_OS_WIN
@@ -18,5 +61,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new velmina::testing::TestServerEnvironment);
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    nameTheTestOnCrash();
+#endif
     return RUN_ALL_TESTS();
 }
