@@ -38,6 +38,8 @@ inline constexpr double kSurfaceRadiusLoose = 18;
 inline constexpr int kStandInRowMinHeight = 44;
 inline constexpr QMargins kRecordingRowPadding{14, 0, 10, 0};
 inline constexpr int kRecordingRowSpacing = 8;
+// The level bars read as one waveform only while they stand close together.
+inline constexpr int kRecordingMeterMaxWidth = 240;
 inline constexpr QMargins kProcessingRowPadding{14, 0, 14, 0};
 
 // The joined context box above the surface: its top corners (square when

@@ -45,9 +45,11 @@ void ComposerRecordingRow::setRecording(bool video, int seconds, int tenths, con
         });
         auto *meter = new VoiceLevelMeter(true);
         meter->setObjectName(QStringLiteral("composer-voice-meter"));
+        meter->setMaximumWidth(composer_metrics::kRecordingMeterMaxWidth);
         layout->addWidget(pulse, 0, Qt::AlignVCenter);
         layout->addWidget(time, 0, Qt::AlignVCenter);
         layout->addWidget(meter, 1, Qt::AlignVCenter);
+        layout->addStretch(0);
     }
     findChild<QLabel *>(QStringLiteral("composer-recording-time"))->setText(recordingTimeText(seconds, tenths));
     findChild<VoiceLevelMeter *>()->setLevels(levels);

@@ -543,6 +543,26 @@ TEST_F(InputTest, TheRecordingMarkPulsesUnlessTheBatterySaverIsOn)
     EXPECT_EQ(pulse->scale(), 1.0);
 }
 
+TEST_F(InputTest, TheLevelBarsKeepTheirNarrowWindowSpacingOnAWideWindow)
+{
+    // Stretched across a wide composer the few bars stood a finger apart and
+    // no longer read as one waveform.
+    for (const int width : {400, 1200}) {
+        SCOPED_TRACE(width);
+        open({.recordEnabled = true,
+              .isRecording = true,
+              .recordingSeconds = 3,
+              .voiceLevels = std::vector<double>{0.2, 0.6, 0.9, 0.4},
+              .joinedLayout = true},
+             width);
+        const auto *meter = input->findChild<VoiceLevelMeter *>();
+        ASSERT_NE(meter, nullptr);
+        ASSERT_FALSE(meter->bars().empty());
+        EXPECT_LE(double(meter->width()) / double(meter->bars().size()), 12.0);
+        EXPECT_GT(meter->width(), 0);
+    }
+}
+
 TEST_F(InputTest, TheRecordAndAttachControlsAskOnlyWhenTheirFlagsAllow)
 {
     int toggles = 0, recordingSends = 0, attaches = 0;
