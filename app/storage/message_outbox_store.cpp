@@ -113,6 +113,82 @@ QCoro::Task<std::vector<Json>> collectRecords(QCoro::Task<> running, std::shared
     co_return result;
 }
 
+// Where an operation works, copied into it when it starts: the store may be
+// destroyed while the operation waits for its turn or for the disk, and
+// nothing of the store may be read after that.
+struct Place {
+    QString legacyFolder; // empty when there is no Documents folder
+    QThreadPool *pool;
+};
+
+// The coroutines below keep to one shape on purpose: no lambda inside a
+// coroutine captures its parameters, and every awaited value is a named
+// variable. g++ 12 mishandles both (parameters captured from the caller's
+// copy, awaited temporaries destroyed twice).
+
+QCoro::Task<std::vector<Json>> readRecords(Place place, QString path, QString accountId)
+{
+    const QString legacyPath =
+        place.legacyFolder.isEmpty() ? QString() : QDir(place.legacyFolder).filePath(QFileInfo(path).fileName());
+    QFuture<ReadResult> reading = QtConcurrent::run(place.pool, readNow, path, legacyPath, accountId);
+    ReadResult result = co_await reading;
+    if (result.error)
+        fail(*result.error);
+    std::vector<Json> records = std::move(result.records);
+    co_return records;
+}
+
+QCoro::Task<> writeRecords(Place place, QString path, QString accountId, std::vector<Json> records)
+{
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(place.pool, writeNow, path, accountId, records);
+    const std::optional<QString> error = co_await writing;
+    if (error)
+        fail(*error);
+}
+
+QCoro::Task<> upsertInTurn(Place place, QString path, QString accountId, Json record)
+{
+    const QString tempId = textOf(record, "tempId");
+    if (textOf(record, "accountId") != accountId || tempId.isEmpty())
+        fail(QString::fromLatin1(kInvalidRecord));
+    QCoro::Task<std::vector<Json>> reading = readRecords(place, path, accountId);
+    std::vector<Json> records = co_await std::move(reading);
+
+    std::vector<Json> kept;
+    kept.reserve(records.size() + 1);
+    std::optional<Json> firstCreatedAt;
+    for (Json &existing : records) {
+        if (textOf(existing, "tempId") != tempId) {
+            kept.push_back(std::move(existing));
+            continue;
+        }
+        const Json *createdAt = field(existing, "createdAt");
+        if (createdAt && !firstCreatedAt)
+            firstCreatedAt = *createdAt;
+    }
+    kept.push_back(record);
+    if (firstCreatedAt)
+        kept.back()["createdAt"] = *firstCreatedAt;
+
+    QCoro::Task<> writing = writeRecords(place, path, accountId, std::move(kept));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> removeInTurn(Place place, QString path, QString accountId, std::function<bool(const Json &)> test)
+{
+    QCoro::Task<std::vector<Json>> reading = readRecords(place, path, accountId);
+    std::vector<Json> records = co_await std::move(reading);
+    std::erase_if(records, test);
+    QCoro::Task<> writing = writeRecords(place, path, accountId, std::move(records));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> loadInTurn(Place place, QString path, QString accountId, std::shared_ptr<std::vector<Json>> into)
+{
+    QCoro::Task<std::vector<Json>> reading = readRecords(place, path, accountId);
+    *into = co_await std::move(reading);
+}
+
 } // namespace
 
 MessageOutboxStore::MessageOutboxStore(const AppPaths &paths, QThreadPool *pool)
@@ -131,11 +207,6 @@ QString MessageOutboxStore::fileFor(const QString &accountId) const
     const QByteArray name = accountId.toUtf8().toBase64(QByteArray::Base64UrlEncoding);
     return QDir(m_folder).filePath(QString::fromLatin1(name) + QStringLiteral(".json"));
 }
-
-// The coroutines below keep to one shape on purpose: no lambda inside a
-// coroutine captures its parameters, and every awaited value is a named
-// variable. g++ 12 mishandles both (parameters captured from the caller's
-// copy, awaited temporaries destroyed twice).
 
 QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<QCoro::Task<>(QString path)> action)
 {
@@ -166,88 +237,25 @@ QCoro::Task<> MessageOutboxStore::runExclusive(QString accountId, std::function<
         std::rethrow_exception(error);
 }
 
-QCoro::Task<std::vector<Json>> MessageOutboxStore::readRecords(QString path, QString accountId)
-{
-    const QString legacyPath =
-        m_legacyFolder.isEmpty() ? QString() : QDir(m_legacyFolder).filePath(QFileInfo(path).fileName());
-    QFuture<ReadResult> reading = QtConcurrent::run(m_pool, readNow, path, legacyPath, accountId);
-    ReadResult result = co_await reading;
-    if (result.error)
-        fail(*result.error);
-    std::vector<Json> records = std::move(result.records);
-    co_return records;
-}
-
-QCoro::Task<> MessageOutboxStore::writeRecords(QString path, QString accountId, std::vector<Json> records)
-{
-    QFuture<std::optional<QString>> writing = QtConcurrent::run(m_pool, writeNow, path, accountId, records);
-    const std::optional<QString> error = co_await writing;
-    if (error)
-        fail(*error);
-}
-
-QCoro::Task<> MessageOutboxStore::upsertInTurn(QString path, QString accountId, Json record)
-{
-    const QString tempId = textOf(record, "tempId");
-    if (textOf(record, "accountId") != accountId || tempId.isEmpty())
-        fail(QString::fromLatin1(kInvalidRecord));
-    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
-    std::vector<Json> records = co_await std::move(reading);
-
-    std::vector<Json> kept;
-    kept.reserve(records.size() + 1);
-    std::optional<Json> firstCreatedAt;
-    for (Json &existing : records) {
-        if (textOf(existing, "tempId") != tempId) {
-            kept.push_back(std::move(existing));
-            continue;
-        }
-        const Json *createdAt = field(existing, "createdAt");
-        if (createdAt && !firstCreatedAt)
-            firstCreatedAt = *createdAt;
-    }
-    kept.push_back(record);
-    if (firstCreatedAt)
-        kept.back()["createdAt"] = *firstCreatedAt;
-
-    QCoro::Task<> writing = writeRecords(path, accountId, std::move(kept));
-    co_await std::move(writing);
-}
-
-QCoro::Task<> MessageOutboxStore::removeInTurn(QString path, QString accountId, std::function<bool(const Json &)> test)
-{
-    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
-    std::vector<Json> records = co_await std::move(reading);
-    std::erase_if(records, test);
-    QCoro::Task<> writing = writeRecords(path, accountId, std::move(records));
-    co_await std::move(writing);
-}
-
-QCoro::Task<> MessageOutboxStore::loadInTurn(QString path, QString accountId, std::shared_ptr<std::vector<Json>> into)
-{
-    QCoro::Task<std::vector<Json>> reading = readRecords(path, accountId);
-    *into = co_await std::move(reading);
-}
-
 QCoro::Task<> MessageOutboxStore::upsert(QString accountId, Json record)
 {
-    return runExclusive(accountId, [this, accountId, record](QString path) {
-        return upsertInTurn(std::move(path), accountId, record);
+    return runExclusive(accountId, [place = Place{m_legacyFolder, m_pool}, accountId, record](QString path) {
+        return upsertInTurn(place, std::move(path), accountId, record);
     });
 }
 
 QCoro::Task<> MessageOutboxStore::remove(QString accountId, std::function<bool(const Json &)> test)
 {
-    return runExclusive(accountId, [this, accountId, test](QString path) {
-        return removeInTurn(std::move(path), accountId, test);
+    return runExclusive(accountId, [place = Place{m_legacyFolder, m_pool}, accountId, test](QString path) {
+        return removeInTurn(place, std::move(path), accountId, test);
     });
 }
 
 QCoro::Task<std::vector<Json>> MessageOutboxStore::load(QString accountId)
 {
     auto records = std::make_shared<std::vector<Json>>();
-    QCoro::Task<> running = runExclusive(accountId, [this, accountId, records](QString path) {
-        return loadInTurn(std::move(path), accountId, records);
+    QCoro::Task<> running = runExclusive(accountId, [place = Place{m_legacyFolder, m_pool}, accountId, records](QString path) {
+        return loadInTurn(place, std::move(path), accountId, records);
     });
     return collectRecords(std::move(running), records);
 }

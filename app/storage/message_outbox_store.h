@@ -68,13 +68,6 @@ public:
     QCoro::Task<> runExclusive(QString accountId, std::function<QCoro::Task<>(QString path)> action);
 
 private:
-    // The steps of each operation inside its turn.
-    QCoro::Task<> upsertInTurn(QString path, QString accountId, Json record);
-    QCoro::Task<> removeInTurn(QString path, QString accountId, std::function<bool(const Json &)> test);
-    QCoro::Task<> loadInTurn(QString path, QString accountId, std::shared_ptr<std::vector<Json>> into);
-    QCoro::Task<std::vector<Json>> readRecords(QString path, QString accountId);
-    QCoro::Task<> writeRecords(QString path, QString accountId, std::vector<Json> records);
-
     QString m_folder;
     QString m_legacyFolder; // empty when there is no Documents folder
     QThreadPool *m_pool;

@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <cstring>
+#include <new>
 #include <random>
 
 using namespace velmina;
@@ -277,6 +279,26 @@ TEST_F(Outbox, OneOperationPerFileAtATimeAndFilesIndependent)
     EXPECT_EQ(events.last(), q("released"));
     runTask(std::move(waiting));
     EXPECT_EQ(tempIdsOf(runTask(std::move(alsoWaiting))), QStringList({q("temp_1")}));
+}
+
+TEST_F(Outbox, AnOperationWaitingItsTurnCompletesAfterItsStoreIsGone)
+{
+    // The app's store goes with its session while sends still wait for the
+    // disk; what they do then may read nothing of it. Its bytes are
+    // scribbled over so that a read of them shows at once.
+    QPromise<void> gate;
+    gate.start();
+    auto held = store.runExclusive(q("a1"), [&](QString) -> QCoro::Task<> { co_await gate.future(); });
+    alignas(MessageOutboxStore) std::byte bytes[sizeof(MessageOutboxStore)];
+    auto *gone = new (bytes) MessageOutboxStore(AppPaths::under(tmp.path()));
+    auto waiting = gone->upsert(q("a1"), record(q("a1"), q("temp_1")));
+    gone->~MessageOutboxStore();
+    std::memset(bytes, 0xA5, sizeof bytes);
+
+    gate.finish();
+    runTask(std::move(held));
+    runTask(std::move(waiting));
+    EXPECT_EQ(tempIdsOf(load()), QStringList({q("temp_1")}));
 }
 
 // A send recorded in the outbox survives the process being killed at any
