@@ -3,7 +3,10 @@
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 using namespace velmina;
@@ -41,6 +44,39 @@ TEST(TestServer, ReachableOverTlsOnlyWithTheTestCa)
     EXPECT_EQ(untrusted.status, 0);
 
     EXPECT_EQ(QByteArray::fromBase64(server.endpointsPublicKey().toLatin1()).size(), 65);
+}
+
+// A control request that took too long under load used to finish later
+// into the frame of the next one and hand that one its answer.
+TEST(RunTask, AnAnswerThatComesAfterItsTimeLandsInNoLaterCall)
+{
+    // Both calls from one place, so that the second one's frame is where the
+    // first one's was.
+    const auto ask = [](QFuture<int> answer, int timeoutMs) -> std::optional<int> {
+        try {
+            return velmina::testing::runTask([](QFuture<int> answer) -> QCoro::Task<int> {
+                co_return co_await answer;
+            }(std::move(answer)), timeoutMs);
+        } catch (const std::runtime_error &) {
+            return std::nullopt;
+        }
+    };
+    QPromise<int> late;
+    late.start();
+    EXPECT_EQ(ask(late.future(), 0), std::nullopt);
+
+    QPromise<int> next;
+    next.start();
+    QTimer::singleShot(0, [&] {
+        late.addResult(1);
+        late.finish();
+    });
+    // Well after the late answer has been handed on.
+    QTimer::singleShot(100, [&] {
+        next.addResult(2);
+        next.finish();
+    });
+    EXPECT_EQ(ask(next.future(), 20000), 2);
 }
 
 } // namespace

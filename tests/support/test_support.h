@@ -6,6 +6,7 @@
 #include <QtCore/QTemporaryDir>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -31,27 +32,31 @@ bool processEventsUntil(const std::function<bool()> &predicate, int timeoutMs = 
 
 // Runs the event loop until the task finishes (real I/O: network, processes).
 // Fails the test after `timeoutMs` instead of hanging; an exception from the
-// task is rethrown here.
+// task is rethrown here. A task that finishes after its time is up lands in
+// an outcome nobody reads any more: never in this frame, which the next call
+// reuses.
 template <typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [](QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error,
-                     bool &done) -> QCoro::Task<> {
+    struct Outcome {
+        std::optional<T> result;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    auto runner = [](QCoro::Task<T> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<> {
         try {
-            result.emplace(co_await std::move(task));
+            outcome->result.emplace(co_await std::move(task));
         } catch (...) {
-            error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        done = true;
-    }(std::move(task), result, error, done);
-    if (!processEventsUntil([&] { return done; }, timeoutMs))
+        outcome->done = true;
+    }(std::move(task), outcome);
+    if (!processEventsUntil([&] { return outcome->done; }, timeoutMs))
         throw std::runtime_error("runTask: timed out");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return std::move(*outcome->result);
 }
 void runTask(QCoro::Task<> task, int timeoutMs = 20000);
 

@@ -225,7 +225,9 @@ export default function messageRoutes(app, deps) {
   };
 
   // A stored file: {"url", "fileName", "size"}; the bytes are kept for the
-  // run at the URL's name (GET /__test/uploads/:name).
+  // run at the URL's name (GET /__test/uploads/:name, which gives the text of
+  // files up to 1 MiB: a tests' 20 MiB file as JSON text grew six-fold and
+  // took longer than the tests wait).
   app.post('/api/upload', ({ headers, rawBody }) => {
     const file = multipartFile(headers, rawBody);
     if (!file) throw failure(400, 'Файл не передан');
@@ -237,7 +239,8 @@ export default function messageRoutes(app, deps) {
   app.get('/__test/uploads/:name', ({ params }) => {
     const file = store.uploads.get(params.name);
     if (!file) throw failure(404, 'no such upload');
-    return { ok: true, fileName: file.name, text: file.bytes.toString('utf8'), size: file.bytes.length };
+    const text = file.bytes.length <= 1024 * 1024 ? { text: file.bytes.toString('utf8') } : {};
+    return { ok: true, fileName: file.name, ...text, size: file.bytes.length };
   });
 
   // A stored upload that will not be used: gone (an unknown name too).
