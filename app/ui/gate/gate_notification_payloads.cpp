@@ -20,25 +20,23 @@ namespace velmina {
 
 namespace {
 
-QString payloadChatId(const Json &payload, const QString &origin)
+// The chat and the message a payload names, each from its own keys or else
+// from the link it carries.
+std::pair<QString, QString> payloadChatAndMessage(const Json &payload, const QString &origin)
 {
-    const QString direct = firstPayloadText(payload, {"chatId", "chat_id", "conversationId", "conversation_id",
-                                                      "dialogId", "dialog_id", "roomId", "room_id"});
-    if (!direct.isEmpty())
-        return direct;
-    const QString link = firstPayloadText(payload, {"url", "link", "deepLink", "deeplink"});
-    return GateNotificationPayloads::chatAndMessageFromLink(link, origin).first;
-}
-
-QString payloadMessageId(const Json &payload, const QString &origin)
-{
-    const QString direct = firstPayloadText(
-        payload, {"messageId", "message_id", "replyToMessageId", "reply_to_message_id", "replyToId", "reply_to_id",
-                  "msgId", "msg_id", "_id", "id"});
-    if (!direct.isEmpty())
-        return direct;
-    const QString link = firstPayloadText(payload, {"url", "link", "deepLink", "deeplink"});
-    return GateNotificationPayloads::chatAndMessageFromLink(link, origin).second;
+    QString chatId = firstPayloadText(payload, {"chatId", "chat_id", "conversationId", "conversation_id", "dialogId",
+                                                "dialog_id", "roomId", "room_id"});
+    QString messageId = firstPayloadText(payload, {"messageId", "message_id", "replyToMessageId", "reply_to_message_id",
+                                                   "replyToId", "reply_to_id", "msgId", "msg_id", "_id", "id"});
+    if (chatId.isEmpty() || messageId.isEmpty()) {
+        const QString link = firstPayloadText(payload, {"url", "link", "deepLink", "deeplink"});
+        const auto [linkChat, linkMessage] = GateNotificationPayloads::chatAndMessageFromLink(link, origin);
+        if (chatId.isEmpty())
+            chatId = linkChat;
+        if (messageId.isEmpty())
+            messageId = linkMessage;
+    }
+    return {chatId, messageId};
 }
 
 bool chatIsBanned(const Chat &chat, const QString &userId)
@@ -167,7 +165,7 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
             co_return true;
         }
         const QString kind = kindField.value_or(QStringLiteral("message"));
-        const QString chatId = payloadChatId(payload, origin);
+        const QString chatId = payloadChatAndMessage(payload, origin).first;
         if (kind == QLatin1String("call")) {
             NotificationCall call = callOf(payload, {"from"}, false);
             call.chatId = chatId;
@@ -259,7 +257,7 @@ QCoro::Task<bool> GateNotificationPayloads::openChatFromPayload(Json payload, QS
         co_await std::move(saving);
         co_return false;
     }
-    const QString messageId = payloadMessageId(payload, m_context.apiOrigin());
+    const QString messageId = payloadChatAndMessage(payload, m_context.apiOrigin()).second;
     const QString key = chatId + QLatin1Char(':') + messageId;
     const Duration now = m_context.deps.clock.monotonic();
     // A repeated activation of the same notification opens the chat once.
