@@ -14,9 +14,9 @@
 #include "ui/chat/row_revisions.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/readonly_composer_bar.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
 #include "ui/message_list/message_list_view.h"
-#include "ui/shell/chat_open_requests.h"
 #include "ui/shell/workspaces.h"
 #include "utils/chat_scroll_memory.h"
 

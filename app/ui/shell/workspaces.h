@@ -6,7 +6,7 @@
 // chat, the menu picks a settings section.
 
 #include "ui/layout/adaptive_layout.h"
-#include "ui/shell/chat_open_requests.h"
+#include "ui/layout/chat_open_requests.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>

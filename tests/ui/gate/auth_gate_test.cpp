@@ -12,7 +12,6 @@
 #include "platform/windows_shell.h"
 #include "services/windows_desktop_service.h"
 #include "startup/velmina_app.h"
-#include "ui/shell/chat_open_requests.h"
 #include "services/notification_service.h"
 #include "ui/gate/app_update_panel.h"
 
@@ -22,6 +21,7 @@
 #include "theme/theme_preferences.h"
 #include "ui/glass/glass_scope.h"
 #include "theme/theme_controller.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/whats_new/whats_new_screen.h"
