@@ -16,8 +16,8 @@
 #include "ui/composer/readonly_composer_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
+#include "ui/layout/workspace_detail.h"
 #include "ui/message_list/message_list_view.h"
-#include "ui/shell/workspaces.h"
 #include "utils/chat_scroll_memory.h"
 
 #include <QtCore/QPointer>
