@@ -9,7 +9,7 @@
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 

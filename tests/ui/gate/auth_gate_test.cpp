@@ -27,7 +27,7 @@
 #include "ui/whats_new/whats_new_screen.h"
 #include "theme/attached.h"
 #include "ui/widgets/layout_utils.h"
-#include "ui/widgets/menu_layout.h"
+#include "ui/layout/menu_layout.h"
 #include "support/fake_clock.h"
 #include "support/fake_desktop_window.h"
 #include "utils/async.h"
