@@ -10,15 +10,15 @@
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
 #include "ui/glass/glass_scope.h"
+#include "ui/layout/chat_open_requests.h"
+#include "ui/layout/menu_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/app_update_panel.h"
 #include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
-#include "ui/shell/chat_open_requests.h"
 #include "ui/shell/main_shell.h"
 #include "ui/widgets/layout_utils.h"
-#include "ui/widgets/menu_layout.h"
 #include "utils/async.h"
 
 #include <QtGui/QGuiApplication>

@@ -5,8 +5,8 @@
 
 #include "support/signed_in_account.h"
 
-#include "ui/chat/message_list_view.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/message_list/message_list_view.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>

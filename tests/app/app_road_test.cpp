@@ -22,7 +22,7 @@
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/chats/chat_folder_bar.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"

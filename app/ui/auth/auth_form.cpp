@@ -4,7 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/navigator.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtWidgets/QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "l10n/tr.h"
 #include "ui/bubbles/bubble_row_renderer.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 #include "utils/async.h"
 
 #include <QtCore/QTextBoundaryFinder>

@@ -10,7 +10,7 @@
 #include "ui/bubbles/bubble_row.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QHash>

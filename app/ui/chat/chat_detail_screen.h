@@ -11,13 +11,13 @@
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_body_context.h"
-#include "ui/chat/message_list_view.h"
 #include "ui/chat/row_revisions.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/readonly_composer_bar.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
-#include "ui/shell/chat_open_requests.h"
-#include "ui/shell/workspaces.h"
+#include "ui/layout/workspace_detail.h"
+#include "ui/message_list/message_list_view.h"
 #include "utils/chat_scroll_memory.h"
 
 #include <QtCore/QPointer>

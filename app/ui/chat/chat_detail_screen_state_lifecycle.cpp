@@ -7,7 +7,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "ui/chat/chat_draft_access.h"
-#include "ui/chat/chat_viewport.h"
+#include "ui/message_list/chat_viewport.h"
 #include "offline/undo_send_queue.h"
 #include "utils/async.h"
 

@@ -10,7 +10,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
-#include "ui/chat/chat_viewport.h"
+#include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
 
 #include <algorithm>

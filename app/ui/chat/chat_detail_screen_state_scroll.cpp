@@ -6,7 +6,7 @@
 
 #include "state/app_state.h"
 #include "state/messages/messages_state.h"
-#include "ui/chat/chat_viewport.h"
+#include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
 #include "utils/chat_scroll_memory.h"
 

@@ -9,7 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "storage/indexed_message_store.h"
-#include "ui/chat/chat_viewport.h"
+#include "ui/message_list/chat_viewport.h"
 
 #include <algorithm>
 

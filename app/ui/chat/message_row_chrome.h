@@ -10,7 +10,7 @@
 // is judged once per page: the page's gate (shown, at the newest end,
 // animations on), a key, and the time rule of `entranceTimeQualifies`.
 
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 #include "utils/clock.h"
 
 #include <QtCore/QHash>

@@ -1,6 +1,6 @@
 #include "ui/chat/message_row_gestures.h"
 
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPointingDevice>

@@ -5,8 +5,8 @@
 // lists the archived chats with the same rows as the main list.
 
 #include "ui/chats/chats_tab_model.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
-#include "ui/shell/workspaces.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <functional>

@@ -21,7 +21,7 @@
 #include "ui/widgets/velmina_action_menu.h"
 #include "state/folders/chat_folders_state.h"
 #include "ui/gate/administrative_ban_notice.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 

@@ -10,7 +10,7 @@
 
 #include "ui/chats/chats_pull.h"
 #include "ui/chats/chats_tab_model.h"
-#include "ui/shell/chat_open_requests.h"
+#include "ui/layout/chat_open_requests.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>

@@ -2,7 +2,7 @@
 
 #include "services/notification_service.h"
 #include "ui/layout/navigator.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "utils/windows_log.h"
 
 #include <QtCore/QPointer>

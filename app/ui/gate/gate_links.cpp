@@ -3,7 +3,7 @@
 #include "l10n/tr.h"
 #include "services/app_links.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 

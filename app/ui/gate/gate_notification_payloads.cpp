@@ -6,10 +6,10 @@
 #include "ui/gate/gate_links.h"
 #include "ui/gate/gate_notification_actions.h"
 #include "ui/gate/notification_payload.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/layout/placeholder_screen.h"
-#include "ui/shell/chat_open_requests.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 

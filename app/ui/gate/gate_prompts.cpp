@@ -5,7 +5,7 @@
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/whats_new/whats_new_screen.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"

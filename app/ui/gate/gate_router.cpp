@@ -8,7 +8,7 @@
 #include "ui/gate/session_restore_gate.h"
 #include "ui/gate/splash_screen.h"
 #include "ui/layout/navigator.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"

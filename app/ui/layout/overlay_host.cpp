@@ -4,7 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/adaptive_modal_frame.h"
-#include "ui/widgets/menu_layout.h"
+#include "ui/layout/menu_layout.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>

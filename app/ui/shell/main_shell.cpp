@@ -17,7 +17,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "utils/async.h"

@@ -8,7 +8,7 @@
 // the state's notices.
 
 #include "ui/layout/adaptive_layout.h"
-#include "ui/shell/chat_open_requests.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/shell/glass_bottom_nav.h"
 #include "utils/clock.h"
 

@@ -6,7 +6,8 @@
 // chat, the menu picks a settings section.
 
 #include "ui/layout/adaptive_layout.h"
-#include "ui/shell/chat_open_requests.h"
+#include "ui/layout/chat_open_requests.h"
+#include "ui/layout/workspace_detail.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>
@@ -59,14 +60,6 @@ private:
     bool m_split = false;
     double m_masterWidth = 320;
     double m_offset = 0;
-};
-
-// A detail that follows later changes of its selection (a new title, the
-// back control shown or not) without being built again.
-class WorkspaceDetail {
-public:
-    virtual ~WorkspaceDetail() = default;
-    virtual void updateSelection(const ChatSelection &selection, bool showsBack) = 0;
 };
 
 // A list and the chat picked from it. The chats tab's workspace also takes

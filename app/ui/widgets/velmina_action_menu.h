@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/velmina_icons.h"
-#include "ui/widgets/menu_layout.h"
+#include "ui/layout/menu_layout.h"
 
 #include <QtCore/QVariant>
 #include <QtGui/QColor>

@@ -8,7 +8,7 @@
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "config/site_hosts.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/layout/overlay_host.h"
 
 #include <QtCore/QTimer>

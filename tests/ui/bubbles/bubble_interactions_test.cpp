@@ -5,7 +5,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 #include "theme/media_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"

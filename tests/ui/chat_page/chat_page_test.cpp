@@ -15,7 +15,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "storage/local_chat_options.h"
 #include "ui/composer/composer_action_toolbar.h"
-#include "ui/shell/chat_pane_content_frame.h"
+#include "ui/chat/chat_pane_content_frame.h"
 
 #include "state/messages/messages_state.h"
 #include "state/media/media_state.h"

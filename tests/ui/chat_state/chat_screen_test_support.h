@@ -9,7 +9,7 @@
 #include "state/messages/messages_state.h"
 #include "storage/local_chat_options.h"
 #include "ui/chat/chat_detail_screen_state.h"
-#include "ui/chat/chat_viewport.h"
+#include "ui/message_list/chat_viewport.h"
 #include "utils/chat_scroll_memory.h"
 
 #include <QtCore/QCoreApplication>

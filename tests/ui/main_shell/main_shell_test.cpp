@@ -16,7 +16,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/chat/chat_detail_screen.h"

@@ -1,5 +1,5 @@
-#include "ui/chat/message_list_view.h"
-#include "ui/chat/row_height_tree.h"
+#include "ui/message_list/message_list_view.h"
+#include "ui/message_list/row_height_tree.h"
 
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>

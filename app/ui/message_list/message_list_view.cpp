@@ -1,6 +1,6 @@
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 
-#include "ui/chat/message_list_accessibility.h"
+#include "ui/message_list/message_list_accessibility.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QVariantAnimation>

@@ -1,4 +1,4 @@
-#include "ui/layout/placeholder_screen.h"
+#include "ui/widgets/placeholder_screen.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"

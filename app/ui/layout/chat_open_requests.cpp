@@ -1,4 +1,4 @@
-#include "ui/shell/chat_open_requests.h"
+#include "ui/layout/chat_open_requests.h"
 
 #include "theme/attached.h"
 

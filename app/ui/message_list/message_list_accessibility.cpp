@@ -1,6 +1,6 @@
-#include "ui/chat/message_list_accessibility.h"
+#include "ui/message_list/message_list_accessibility.h"
 
-#include "ui/chat/message_list_view.h"
+#include "ui/message_list/message_list_view.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>

@@ -10,8 +10,8 @@
 // until a row is measured) and measurements are cached by (stable key,
 // width, revision). The rows themselves are drawn by a `MessageRowRenderer`.
 
-#include "ui/chat/chat_viewport.h"
-#include "ui/chat/row_height_tree.h"
+#include "ui/message_list/chat_viewport.h"
+#include "ui/message_list/row_height_tree.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>

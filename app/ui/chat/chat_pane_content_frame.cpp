@@ -1,4 +1,4 @@
-#include "ui/shell/chat_pane_content_frame.h"
+#include "ui/chat/chat_pane_content_frame.h"
 
 #include <algorithm>
 

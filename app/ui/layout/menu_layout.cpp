@@ -1,4 +1,4 @@
-#include "ui/widgets/menu_layout.h"
+#include "ui/layout/menu_layout.h"
 
 #include "theme/attached.h"
 
