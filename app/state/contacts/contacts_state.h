@@ -33,6 +33,8 @@ public:
     std::optional<qint64> loadedGeneration() const { return m_loadedGeneration; }
     int retryAttempt() const { return m_retryAttempt; }
     bool retryPending() const { return static_cast<bool>(m_retryTimer); }
+    // A load is on its way (its answer not yet taken in).
+    bool loading() const { return m_refreshFuture.has_value(); }
     void setContacts(std::vector<UserPtr> contacts);
     // The user takes the contact's place at `index` (a presence change).
     void replaceContact(std::size_t index, UserPtr user);

@@ -80,8 +80,10 @@ TEST_F(ContactsTest, FailedLoadsRetryFourTimesThenStop)
         EXPECT_EQ(loads(), expected);
         clock.advance(1ms);
         ++expected;
+        // The answer taken in, too: a load still on its way when the clock
+        // jumps ahead times out and is asked again.
         ASSERT_TRUE(processEventsUntil([&] {
-            return loads() == expected && (expected == 5 || contacts().retryPending());
+            return loads() == expected && !contacts().loading() && (expected == 5 || contacts().retryPending());
         }));
     }
     EXPECT_EQ(contacts().retryAttempt(), 4);
