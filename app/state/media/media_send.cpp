@@ -110,7 +110,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         send->fileSize = options.fileSizeBytes;
     send->options = std::move(options);
 
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const CancelTokenPtr token = send->token;
     const QString tempId = send->tempId;
     std::optional<QString> result;
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         error = std::current_exception();
     }
     // Only this call's own entry goes; another call's replacement stays.
-    if (!alive.expired() && m_cancelTokens.value(tempId) == token)
+    if (owner.alive() && m_cancelTokens.value(tempId) == token)
         m_cancelTokens.remove(tempId);
     if (error)
         std::rethrow_exception(error);
@@ -553,11 +553,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                                     {"fileName", send->fileName.toStdString()},
                                     {"fileSize", size}});
     send->speed = std::make_unique<UploadSpeed>(clock());
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const QString tempId = send->tempId;
     UploadSpeed *speed = send->speed.get();
-    const auto onProgress = [this, alive, tempId, speed, size](qint64 sent, qint64 totalGiven) {
-        if (alive.expired())
+    const auto onProgress = [this, owner, tempId, speed, size](qint64 sent, qint64 totalGiven) {
+        if (!owner.alive())
             return;
         const qint64 total = totalGiven >= 1 ? totalGiven : size;
         const double progress =
@@ -594,11 +594,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                     pause = std::make_shared<UploadPause>();
                     m_pauses[tempId] = pause;
                     const std::weak_ptr<UploadPause> weakPause = pause;
-                    VelminaApi::ChunkedProgress chunked = [this, alive, tempId, weakPause, size](
+                    VelminaApi::ChunkedProgress chunked = [this, owner, tempId, weakPause, size](
                                                               const QString &stage, double fraction,
                                                               const QString &speedText, const QString &eta) {
                         const auto held = weakPause.lock();
-                        if (alive.expired() || (held && held->isPaused()))
+                        if (!owner.alive() || (held && held->isPaused()))
                             return;
                         setUploadProgress(tempId, Json{{"status", stage.toStdString()},
                                                        {"progress", fraction},
@@ -619,7 +619,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                         notedError = sendErrorText(result.error());
                     }
                 }
-                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && !alive.expired() &&
+                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && owner.alive() &&
                     !send->token->isCancelled()) {
                     setUploadProgress(tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
                     speed->reset();
@@ -636,7 +636,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         } catch (...) {
             error = std::current_exception();
         }
-        if (!alive.expired()) {
+        if (owner.alive()) {
             if (pause && m_pauses.count(tempId) && m_pauses[tempId] == pause)
                 m_pauses.erase(tempId);
             if (VelminaSocket *socket = state().socket())
@@ -725,7 +725,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     } catch (...) {
         deliveryError = std::current_exception();
     }
-    if (!alive.expired())
+    if (owner.alive())
         sending.releaseSend(tempId);
     if (deliveryError)
         std::rethrow_exception(deliveryError);
@@ -825,9 +825,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaFromScreen(QString 
         co_return l10n::tr(QStringLiteral("Нет файла"));
     if (!QFileInfo::exists(trimmed))
         co_return l10n::tr(QStringLiteral("Файл не найден"));
-    const SessionStamp at = stamp();
+    const WaitGuard at = guard();
     try {
-        if (!stillCurrent(at))
+        if (!at.holds())
             co_return accountChanged();
         QCoro::Task<std::optional<QString>> guarded =
             sendFileGuarded(chatId, trimmed, duration, fileName, replyToId, isVideoNote, waveform);
