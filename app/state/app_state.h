@@ -169,7 +169,6 @@ public:
     // None when an account can be used, else the text why not.
     std::optional<QString> currentAccountToken(const std::optional<QString> &token = std::nullopt,
                                                const std::optional<QString> &userId = std::nullopt) const;
-    bool isSameSession(qint64 generation, qint64 signInAttempt, const std::function<bool()> &isCurrent) const;
     bool canAddAccount() const { return static_cast<int>(m_savedAccounts.size()) < kMaxSavedAccounts; }
     bool isNotBlocked(const QString &userId) const { return !isBlocked(userId); }
     void deviceIdentity();
