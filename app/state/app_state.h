@@ -405,9 +405,9 @@ public:
     QCoro::Task<SignInOutcome> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
                                                   IsCurrent isCurrent);
     QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount, IsCurrent isCurrent);
-    // Absent: done (this device is signed out); "security:<challenge id>"
-    // when the server asks for a login challenge next; else an error text.
-    QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
+    // Done (this device is signed out), the login challenge the server asks
+    // for next, or an error (`PasswordResetOutcome`).
+    QCoro::Task<PasswordResetOutcome> resetPassword(QString resetToken, QString newPassword);
     // Maps: "error" (absent when done) and "tokenId", "challenge",
     // "signature", "expiresIn" / "status", "ttl".
     QCoro::Task<Json> generateQrLogin();

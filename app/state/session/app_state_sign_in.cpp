@@ -278,7 +278,7 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
     co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> AppState::resetPassword(QString resetToken, QString newPassword)
+QCoro::Task<PasswordResetOutcome> AppState::resetPassword(QString resetToken, QString newPassword)
 {
     const WaitGuard sent(*this);
     Json request{{"token", toStd(resetToken)}, {"newPassword", toStd(newPassword)}, {"authFlowVersion", 2}};
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<QString>> AppState::resetPassword(QString resetToken, 
     QCoro::Task<HttpResult> call = m_api->postOutsideSession(QStringLiteral("/auth/reset-password"), std::move(request));
     const HttpResult result = co_await std::move(call);
     if (!sent.alive())
-        co_return std::nullopt;
+        co_return PasswordResetOutcome::done();
     if (const std::optional<Json> body = okBody(result)) {
         // The old sessions are void now: this device signs out first, also
         // when the server asks for a login challenge next. Only the session
@@ -298,25 +298,25 @@ QCoro::Task<std::optional<QString>> AppState::resetPassword(QString resetToken, 
             QCoro::Task<> signOut = forceSignOut();
             co_await std::move(signOut);
             if (!sent.alive())
-                co_return std::nullopt;
+                co_return PasswordResetOutcome::done();
         }
         if (readFlag(*body, {"requireLoginChallenge"})) {
             m_loginChallenge = *body;
-            co_return QStringLiteral("security:") + readText(*body, {"challengeId"});
+            co_return PasswordResetOutcome::securityCheck(readText(*body, {"challengeId"}));
         }
-        co_return std::nullopt;
+        co_return PasswordResetOutcome::done();
     }
     if (result.isResponse())
-        co_return refusalText(result).value_or(l10n::tr("Ошибка сброса пароля"));
+        co_return PasswordResetOutcome::error(refusalText(result).value_or(l10n::tr("Ошибка сброса пароля")));
     if (result.error().response) {
         const Json *body = result.error().body();
         const std::optional<QString> text =
             body && body->is_object() ? readOptionalText(*body, {"error", "message"}) : std::nullopt;
         if (text && !text->trimmed().isEmpty())
-            co_return *text;
-        co_return l10n::tr("Не удалось сбросить пароль");
+            co_return PasswordResetOutcome::error(*text);
+        co_return PasswordResetOutcome::error(l10n::tr("Не удалось сбросить пароль"));
     }
-    co_return describeRequestError(result.error(), retryText());
+    co_return PasswordResetOutcome::error(describeRequestError(result.error(), retryText()));
 }
 
 QCoro::Task<Json> AppState::generateQrLogin()
