@@ -54,6 +54,11 @@ QString lastSegment(const QString &path)
 } // namespace
 
 struct MediaSendState::Send {
+    explicit Send(WaitGuard noted) : session(std::move(noted)), ownerId(session.userId()) {}
+
+    // The session the send began in; nothing of it lands in another.
+    WaitGuard session;
+    QString ownerId;
     QString chatId;
     QString caption;
     QString fileName;
@@ -62,8 +67,6 @@ struct MediaSendState::Send {
     Options options;
     QString tempId;
     CancelTokenPtr token;
-    QString ownerId;
-    qint64 generation = 0;
     UserPtr sender;
     DateTimeUs createdAt;
     std::optional<Json> replyPayload;
@@ -88,9 +91,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         if (const std::optional<QString> problem = state().currentAccountToken())
             co_return problem;
     }
-    auto send = std::make_shared<Send>();
-    send->generation = state().sessionGeneration();
-    send->ownerId = state().currentUserId();
+    auto send = std::make_shared<Send>(guard());
     send->path = pathGiven.trimmed();
     if (send->path.isEmpty())
         co_return l10n::tr(QStringLiteral("Нет файла"));
@@ -131,9 +132,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
 
 QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return send->token->isCancelled() || !send->session.holds();
     };
     ChatsState &chats = state().chats();
 
@@ -321,9 +321,8 @@ QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
 // Steps from the job record on; an exception goes to runSend's handling.
 QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return send->token->isCancelled() || !send->session.holds();
     };
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const auto sizeEntry = [send](Json entry) {
@@ -514,9 +513,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
 
 QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return (send->token->isCancelled() && !send->onTheWire) || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return (send->token->isCancelled() && !send->onTheWire) || !send->session.holds();
     };
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const qint64 size = send->uploadSize;
@@ -680,8 +678,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         co_return std::nullopt;
     }
     setUploadProgress(tempId, entry(Json{{"status", "sending"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
-    if (state().sessionGeneration() != send->generation || state().currentUserId() != send->ownerId ||
-        state().currentAccountToken()) {
+    if (!send->session.holds() || state().currentAccountToken()) {
         QCoro::Task<> removal = removeTemp();
         co_await std::move(removal);
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Отправьте файл ещё раз."));
