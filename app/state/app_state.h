@@ -169,7 +169,6 @@ public:
     // None when an account can be used, else the text why not.
     std::optional<QString> currentAccountToken(const std::optional<QString> &token = std::nullopt,
                                                const std::optional<QString> &userId = std::nullopt) const;
-    bool isSameSession(qint64 generation, qint64 signInAttempt, const std::function<bool()> &isCurrent) const;
     bool canAddAccount() const { return static_cast<int>(m_savedAccounts.size()) < kMaxSavedAccounts; }
     bool isNotBlocked(const QString &userId) const { return !isBlocked(userId); }
     void deviceIdentity();
@@ -406,9 +405,9 @@ public:
     QCoro::Task<SignInOutcome> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
                                                   IsCurrent isCurrent);
     QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount, IsCurrent isCurrent);
-    // Absent: done (this device is signed out); "security:<challenge id>"
-    // when the server asks for a login challenge next; else an error text.
-    QCoro::Task<std::optional<QString>> resetPassword(QString resetToken, QString newPassword);
+    // Done (this device is signed out), the login challenge the server asks
+    // for next, or an error (`PasswordResetOutcome`).
+    QCoro::Task<PasswordResetOutcome> resetPassword(QString resetToken, QString newPassword);
     // Maps: "error" (absent when done) and "tokenId", "challenge",
     // "signature", "expiresIn" / "status", "ttl".
     QCoro::Task<Json> generateQrLogin();

@@ -255,12 +255,6 @@ std::optional<QString> AppState::currentAccountToken(const std::optional<QString
     return std::nullopt;
 }
 
-bool AppState::isSameSession(qint64 generation, qint64 signInAttempt, const std::function<bool()> &isCurrent) const
-{
-    return !m_disposed && m_sessionGeneration == generation && m_signInAttempt == signInAttempt && isCurrent
-        && isCurrent();
-}
-
 QString AppState::deviceName(const QString &manufacturer, const QString &model)
 {
     QStringList parts;

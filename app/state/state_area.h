@@ -10,8 +10,6 @@
 #include "state/app_state.h"
 #include "state/wait_guard.h"
 
-#include <memory>
-
 namespace velmina {
 
 class StateArea {
@@ -21,14 +19,6 @@ public:
     StateArea(const StateArea &) = delete;
     StateArea &operator=(const StateArea &) = delete;
 
-    // The sending area's older form of `WaitGuard`, kept until its call
-    // sites move over; it checks the same things.
-    struct SessionStamp {
-        std::weak_ptr<bool> alive;
-        qint64 generation = 0;
-        QString userId;
-    };
-
 protected:
     AppState &state() const { return m_state; }
     Clock &clock() const { return m_state.clock(); }
@@ -36,15 +26,6 @@ protected:
 
     // Taken before a wait, asked after it (`holds()`).
     WaitGuard guard() const { return WaitGuard(m_state); }
-
-    SessionStamp stamp() const {
-        return {m_state.aliveToken(), m_state.sessionGeneration(), m_state.currentUserId()};
-    }
-    bool stillCurrent(const SessionStamp &stamp) const {
-        const auto alive = stamp.alive.lock();
-        return alive && *alive && !m_state.isDisposed() && m_state.sessionGeneration() == stamp.generation &&
-               m_state.currentUserId() == stamp.userId;
-    }
 
 private:
     AppState &m_state;

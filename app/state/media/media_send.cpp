@@ -54,6 +54,11 @@ QString lastSegment(const QString &path)
 } // namespace
 
 struct MediaSendState::Send {
+    explicit Send(WaitGuard noted) : session(std::move(noted)), ownerId(session.userId()) {}
+
+    // The session the send began in; nothing of it lands in another.
+    WaitGuard session;
+    QString ownerId;
     QString chatId;
     QString caption;
     QString fileName;
@@ -62,8 +67,6 @@ struct MediaSendState::Send {
     Options options;
     QString tempId;
     CancelTokenPtr token;
-    QString ownerId;
-    qint64 generation = 0;
     UserPtr sender;
     DateTimeUs createdAt;
     std::optional<Json> replyPayload;
@@ -88,9 +91,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         if (const std::optional<QString> problem = state().currentAccountToken())
             co_return problem;
     }
-    auto send = std::make_shared<Send>();
-    send->generation = state().sessionGeneration();
-    send->ownerId = state().currentUserId();
+    auto send = std::make_shared<Send>(guard());
     send->path = pathGiven.trimmed();
     if (send->path.isEmpty())
         co_return l10n::tr(QStringLiteral("Нет файла"));
@@ -110,7 +111,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         send->fileSize = options.fileSizeBytes;
     send->options = std::move(options);
 
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const CancelTokenPtr token = send->token;
     const QString tempId = send->tempId;
     std::optional<QString> result;
@@ -122,7 +123,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         error = std::current_exception();
     }
     // Only this call's own entry goes; another call's replacement stays.
-    if (!alive.expired() && m_cancelTokens.value(tempId) == token)
+    if (owner.alive() && m_cancelTokens.value(tempId) == token)
         m_cancelTokens.remove(tempId);
     if (error)
         std::rethrow_exception(error);
@@ -131,9 +132,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
 
 QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return send->token->isCancelled() || !send->session.holds();
     };
     ChatsState &chats = state().chats();
 
@@ -321,9 +321,8 @@ QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
 // Steps from the job record on; an exception goes to runSend's handling.
 QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return send->token->isCancelled() || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return send->token->isCancelled() || !send->session.holds();
     };
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const auto sizeEntry = [send](Json entry) {
@@ -514,9 +513,8 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
 
 QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_ptr<Send> send)
 {
-    const auto changed = [this, send] {
-        return (send->token->isCancelled() && !send->onTheWire) || state().sessionGeneration() != send->generation ||
-               state().currentUserId() != send->ownerId || state().isDisposed();
+    const auto changed = [send] {
+        return (send->token->isCancelled() && !send->onTheWire) || !send->session.holds();
     };
     const auto removeTemp = [this, send] { return abandonSend(send); };
     const qint64 size = send->uploadSize;
@@ -553,11 +551,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                                     {"fileName", send->fileName.toStdString()},
                                     {"fileSize", size}});
     send->speed = std::make_unique<UploadSpeed>(clock());
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     const QString tempId = send->tempId;
     UploadSpeed *speed = send->speed.get();
-    const auto onProgress = [this, alive, tempId, speed, size](qint64 sent, qint64 totalGiven) {
-        if (alive.expired())
+    const auto onProgress = [this, owner, tempId, speed, size](qint64 sent, qint64 totalGiven) {
+        if (!owner.alive())
             return;
         const qint64 total = totalGiven >= 1 ? totalGiven : size;
         const double progress =
@@ -594,11 +592,11 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                     pause = std::make_shared<UploadPause>();
                     m_pauses[tempId] = pause;
                     const std::weak_ptr<UploadPause> weakPause = pause;
-                    VelminaApi::ChunkedProgress chunked = [this, alive, tempId, weakPause, size](
+                    VelminaApi::ChunkedProgress chunked = [this, owner, tempId, weakPause, size](
                                                               const QString &stage, double fraction,
                                                               const QString &speedText, const QString &eta) {
                         const auto held = weakPause.lock();
-                        if (alive.expired() || (held && held->isPaused()))
+                        if (!owner.alive() || (held && held->isPaused()))
                             return;
                         setUploadProgress(tempId, Json{{"status", stage.toStdString()},
                                                        {"progress", fraction},
@@ -619,7 +617,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                         notedError = sendErrorText(result.error());
                     }
                 }
-                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && !alive.expired() &&
+                if (!url && (send->type == u"image" || size <= kInMemoryLimit) && owner.alive() &&
                     !send->token->isCancelled()) {
                     setUploadProgress(tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
                     speed->reset();
@@ -636,7 +634,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         } catch (...) {
             error = std::current_exception();
         }
-        if (!alive.expired()) {
+        if (owner.alive()) {
             if (pause && m_pauses.count(tempId) && m_pauses[tempId] == pause)
                 m_pauses.erase(tempId);
             if (VelminaSocket *socket = state().socket())
@@ -680,8 +678,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         co_return std::nullopt;
     }
     setUploadProgress(tempId, entry(Json{{"status", "sending"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
-    if (state().sessionGeneration() != send->generation || state().currentUserId() != send->ownerId ||
-        state().currentAccountToken()) {
+    if (!send->session.holds() || state().currentAccountToken()) {
         QCoro::Task<> removal = removeTemp();
         co_await std::move(removal);
         co_return l10n::tr(QStringLiteral("Аккаунт был переключён. Отправьте файл ещё раз."));
@@ -725,7 +722,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     } catch (...) {
         deliveryError = std::current_exception();
     }
-    if (!alive.expired())
+    if (owner.alive())
         sending.releaseSend(tempId);
     if (deliveryError)
         std::rethrow_exception(deliveryError);
@@ -825,9 +822,9 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaFromScreen(QString 
         co_return l10n::tr(QStringLiteral("Нет файла"));
     if (!QFileInfo::exists(trimmed))
         co_return l10n::tr(QStringLiteral("Файл не найден"));
-    const SessionStamp at = stamp();
+    const WaitGuard at = guard();
     try {
-        if (!stillCurrent(at))
+        if (!at.holds())
             co_return accountChanged();
         QCoro::Task<std::optional<QString>> guarded =
             sendFileGuarded(chatId, trimmed, duration, fileName, replyToId, isVideoNote, waveform);

@@ -184,7 +184,7 @@ private:
     void removeLocalEcho(const QString &chatId, const QString &tempId);
     void forgetOutboxRecord(const QString &tempId);
     QString firstQueuedAt(const QString &tempId) const;
-    QCoro::Task<SendOutcome> runSend(MessageToSend message, SessionStamp stamp, QString token);
+    QCoro::Task<SendOutcome> runSend(MessageToSend message, WaitGuard session, QString token);
     QCoro::Task<bool> removeRecord(QString accountId, QString tempId);
     // In turn after the notes change before it; its failure was reported by
     // its own caller.
@@ -192,12 +192,12 @@ private:
     // The notes a change starts from, in its turn; a failed read throws, so
     // no writer replaces notes it could not read.
     QCoro::Task<std::vector<MessagePtr>> notesForChange(std::optional<SharedTask<bool>> previous, QString accountId);
-    QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, SessionStamp stamp);
+    QCoro::Task<> runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message, WaitGuard session);
     QCoro::Task<> runNotesClear(std::optional<SharedTask<bool>> previous, QString accountId);
     void showNotes(const std::vector<MessagePtr> &notes);
     QCoro::Task<> runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
                                 std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
-                                SessionStamp stamp);
+                                WaitGuard session);
     // captcha
     struct CaptchaCheck;
     void acceptCaptcha();
@@ -209,7 +209,7 @@ private:
     void forgetRecordsOf(const std::optional<QString> &accountId, const QString &messageId);
     void removeStored(const QString &chatId, const QSet<QString> &ids);
     void dropRecordsInBackground(const QString &accountId, const QSet<QString> &tempIds);
-    QCoro::Task<> removeRecordsQuietly(QString accountId, QSet<QString> tempIds, std::weak_ptr<bool> alive);
+    QCoro::Task<> removeRecordsQuietly(QString accountId, QSet<QString> tempIds, WaitGuard owner);
     // None when deleted (the id then hidden); the id leaves the deleting set
     // on failure only.
     QCoro::Task<std::optional<QString>> deleteOnServer(QString messageId, QString chatId, bool forEveryone,
@@ -217,7 +217,7 @@ private:
     void finishDeletion(const QString &chatId, const QStringList &deleted);
     QCoro::Task<std::optional<QString>> removeNotes(QStringList ids);
     QCoro::Task<> runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids, QString accountId,
-                                  SessionStamp stamp);
+                                  WaitGuard session);
 
     LocalIdSource m_ids;
     QSet<QString> m_sendsInFlight;

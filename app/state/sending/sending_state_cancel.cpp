@@ -61,10 +61,10 @@ bool SendingState::clearedAway(const Json &record) const
 void SendingState::dropRecordsInBackground(const QString &accountId, const QSet<QString> &tempIds)
 {
     if (!tempIds.isEmpty())
-        spawnDetached(removeRecordsQuietly(accountId, tempIds, state().aliveToken()));
+        spawnDetached(removeRecordsQuietly(accountId, tempIds, guard()));
 }
 
-QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString> tempIds, std::weak_ptr<bool> alive)
+QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString> tempIds, WaitGuard owner)
 {
     const QSet<QString> ids = tempIds;
     try {
@@ -73,7 +73,7 @@ QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString
         co_await std::move(remove);
     } catch (...) {
         // The record stays on disk; the restore and the flush drop it.
-        if (!alive.expired())
+        if (owner.alive())
             state().ensureSocketSoon();
     }
 }
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> SendingState::cancelSend(QString messageId, 
         // message would arrive while the user was told it was cancelled.
         if (m_sendsInFlight.contains(messageId))
             co_return cancelFailed();
-        const SessionStamp stamp = this->stamp();
+        const WaitGuard session = guard();
         try {
             QCoro::Task<> remove = state().outboxStore().remove(
                 userId, [id](const Json &record) { return readText(record, {"tempId"}) == id; });
@@ -117,10 +117,10 @@ QCoro::Task<std::optional<QString>> SendingState::cancelSend(QString messageId, 
         } catch (...) {
             co_return cancelFailed();
         }
-        if (stamp.alive.expired())
+        if (!session.alive())
             co_return std::nullopt;
         forgetRecordsOf(userId, id);
-        if (stillCurrent(stamp))
+        if (session.holds())
             removeLocalEcho(chatId, messageId);
         co_return std::nullopt;
     }
@@ -142,7 +142,7 @@ QCoro::Task<std::optional<QString>> SendingState::deleteOnServer(QString message
                                                                  QString failureText)
 {
     ChatsState &chats = state().chats();
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     chats.setDeleting(messageId, true);
     forgetRecordsOf(std::nullopt, messageId);
     ResultMap answer;
@@ -152,14 +152,14 @@ QCoro::Task<std::optional<QString>> SendingState::deleteOnServer(QString message
     } catch (...) {
         answer = ResultMap::failure(failureText);
     }
-    if (stamp.alive.expired())
+    if (!session.alive())
         co_return std::nullopt;
     if (!answer.success()) {
         state().chats().setDeleting(messageId, false);
         const QString error = answer.error();
         co_return error.isEmpty() ? l10n::tr(QStringLiteral("Ошибка удаления")) : error;
     }
-    if (stillCurrent(stamp)) {
+    if (session.holds()) {
         // Hidden for good, in both modes: a later page must not bring it back.
         state().chats().hideMessageIds(chatId, {messageId});
         state().chats().saveHiddenMessages();
@@ -188,17 +188,17 @@ QCoro::Task<std::optional<QString>> SendingState::removeNotes(QStringList ids)
     const UserPtr user = state().currentUser();
     if (!user || user->id.isEmpty())
         co_return noAccount();
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     const QSet<QString> wanted(ids.begin(), ids.end());
     removeStored(ChatsState::kLocalNotesId, wanted);
-    const SharedTask<bool> run(completing(runNotesRemoval(m_localNotesWrite, wanted, user->id, stamp)));
+    const SharedTask<bool> run(completing(runNotesRemoval(m_localNotesWrite, wanted, user->id, session)));
     m_localNotesWrite = run;
     try {
         co_await run.result();
     } catch (...) {
         co_return l10n::tr(QStringLiteral("Не удалось удалить сообщение. Попробуйте ещё раз."));
     }
-    if (stillCurrent(stamp)) {
+    if (session.holds()) {
         state().chats().bumpMessagesVersion({ChatsState::kLocalNotesId});
         state().notifyListeners();
     }
@@ -206,7 +206,7 @@ QCoro::Task<std::optional<QString>> SendingState::removeNotes(QStringList ids)
 }
 
 QCoro::Task<> SendingState::runNotesRemoval(std::optional<SharedTask<bool>> previous, QSet<QString> ids,
-                                            QString accountId, SessionStamp stamp)
+                                            QString accountId, WaitGuard session)
 {
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
     std::vector<MessagePtr> notes = co_await std::move(read);
@@ -214,7 +214,7 @@ QCoro::Task<> SendingState::runNotesRemoval(std::optional<SharedTask<bool>> prev
     std::erase_if(notes, [gone](const MessagePtr &note) { return gone.contains(note->id); });
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return;
     ChatsState &chats = state().chats();
     chats.setLocalNotesLastMessage(notes.empty() ? nullptr : notes.back());
@@ -248,21 +248,21 @@ QCoro::Task<std::optional<QString>> SendingState::deleteMessages(QStringList mes
         QCoro::Task<std::optional<QString>> notes = removeNotes(messageIds);
         co_return co_await std::move(notes);
     }
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     std::optional<QString> firstError;
     QStringList deleted;
     for (const QString &id : messageIds) {
         QCoro::Task<std::optional<QString>> remote =
             deleteOnServer(id, chatId, forEveryone, l10n::tr(QStringLiteral("Не удалось удалить сообщение")));
         const std::optional<QString> failure = co_await std::move(remote);
-        if (stamp.alive.expired())
+        if (!session.alive())
             co_return std::nullopt;
         if (failure && !firstError)
             firstError = failure;
         else if (!failure)
             deleted << id;
     }
-    if (stillCurrent(stamp))
+    if (session.holds())
         finishDeletion(chatId, deleted);
     co_return firstError;
 }

@@ -104,11 +104,11 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
     const QString code = given.trimmed();
     if (code.isEmpty())
         co_return l10n::tr(QStringLiteral("Введите код с изображения."));
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     if (!state().isSocketConnected()) {
         QCoro::Task<> connect = state().ensureSocketConnected();
         co_await std::move(connect);
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
     }
     VelminaSocket *socket = state().socket();
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
     std::optional<QString> result;
     QCoro::Task<WaitResult> wait = waitAtMost(clock(), kCaptchaAckLimit, awaitCaptchaCheck(check));
     const WaitResult waited = co_await std::move(wait);
-    if (alive.expired())
+    if (!owner.alive())
         co_return std::nullopt;
     if (waited.completed()) {
         auto decided = check->result.wait(); // complete: goes on at once
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
         check->result.complete(std::nullopt);
         QCoro::Task<std::optional<QString>> rest = submitCaptcha(code);
         result = co_await std::move(rest);
-        if (alive.expired())
+        if (!owner.alive())
             co_return result;
     }
     if (m_captchaCheck == check)
@@ -162,12 +162,12 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
 
 QCoro::Task<std::optional<QString>> SendingState::submitCaptcha(QString code)
 {
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     try {
         QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/security/captcha/solve"),
                                                          Json{{"code", code.toStdString()}});
         const HttpResult result = co_await std::move(request);
-        if (alive.expired())
+        if (!owner.alive())
             co_return std::nullopt;
         if (result.isResponse()) {
             const Json &body = result.response().body;

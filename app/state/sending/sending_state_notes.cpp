@@ -188,14 +188,14 @@ QCoro::Task<> SendingState::appendLocalNote(MessagePtr message)
 {
     if (!message || !message->sender || message->sender->id.isEmpty())
         throw std::logic_error(kNoAccount.toStdString());
-    const SessionStamp stamp = this->stamp();
-    const SharedTask<bool> run(completing(runNoteAppend(m_localNotesWrite, message, stamp)));
+    const WaitGuard session = guard();
+    const SharedTask<bool> run(completing(runNoteAppend(m_localNotesWrite, message, session)));
     m_localNotesWrite = run;
     co_await run.result();
 }
 
 QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previous, MessagePtr message,
-                                          SessionStamp stamp)
+                                          WaitGuard session)
 {
     const QString accountId = message->sender->id;
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
@@ -203,22 +203,22 @@ QCoro::Task<> SendingState::runNoteAppend(std::optional<SharedTask<bool>> previo
     notes.push_back(message);
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return;
     showNotes(notes);
 }
 
 QCoro::Task<> SendingState::changeLocalNote(QString noteId, std::function<MessagePtr(const MessagePtr &)> change)
 {
-    const SessionStamp stamp = this->stamp();
-    const SharedTask<bool> run(completing(runNoteChange(m_localNotesWrite, noteId, std::move(change), stamp.userId, stamp)));
+    const WaitGuard session = guard();
+    const SharedTask<bool> run(completing(runNoteChange(m_localNotesWrite, noteId, std::move(change), session.userId(), session)));
     m_localNotesWrite = run;
     co_await run.result();
 }
 
 QCoro::Task<> SendingState::runNoteChange(std::optional<SharedTask<bool>> previous, QString noteId,
                                           std::function<MessagePtr(const MessagePtr &)> change, QString accountId,
-                                          SessionStamp stamp)
+                                          WaitGuard session)
 {
     QCoro::Task<std::vector<MessagePtr>> read = notesForChange(std::move(previous), accountId);
     std::vector<MessagePtr> notes = co_await std::move(read);
@@ -228,7 +228,7 @@ QCoro::Task<> SendingState::runNoteChange(std::optional<SharedTask<bool>> previo
     *found = change(*found);
     QCoro::Task<> write = writeLocalNotes(notes, accountId);
     co_await std::move(write);
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return;
     showNotes(notes);
 }
@@ -250,10 +250,10 @@ void SendingState::showNotes(const std::vector<MessagePtr> &notes)
 
 QCoro::Task<std::optional<int>> SendingState::reloadLocalNotes()
 {
-    const SessionStamp stamp = this->stamp();
-    QCoro::Task<std::vector<MessagePtr>> read = localNotesStorage(stamp.userId);
+    const WaitGuard session = guard();
+    QCoro::Task<std::vector<MessagePtr>> read = localNotesStorage(session.userId());
     const std::vector<MessagePtr> notes = co_await std::move(read);
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return std::nullopt;
     showNotes(notes);
     co_return static_cast<int>(notes.size());

@@ -18,15 +18,15 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
     const UserPtr user = state().currentUser();
     if (!user || user->id.isEmpty())
         co_return;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     try {
         QCoro::Task<std::vector<Json>> load = state().outboxStore().load(user->id);
         const std::vector<Json> records = co_await std::move(load);
         // The state may be gone by now (the load runs on a worker thread);
         // nothing of this object is read before that is known.
-        if (stamp.alive.expired())
+        if (!session.alive())
             co_return;
-        if (!stillCurrent(stamp) || state().sessionGeneration() != generation || records.empty())
+        if (!session.holds() || state().sessionGeneration() != generation || records.empty())
             co_return; // nothing waits: nothing changes, nobody is told
         IndexedMessageStore &store = state().messageStore();
         QSet<QString> touched;
@@ -78,7 +78,7 @@ QCoro::Task<> SendingState::flushOutbox()
     const QString userId = state().currentUserId();
     if (m_outboxFlushing || m_outboxQueue.empty() || !socket || !socket->isConnected() || userId.isEmpty())
         co_return;
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     QSet<QString> cleared;
     for (const Json &record : m_outboxQueue)
         if (readText(record, {"accountId"}) == userId && clearedAway(record))
@@ -94,11 +94,10 @@ QCoro::Task<> SendingState::flushOutbox()
         if (readText(record, {"accountId"}) == userId && !m_sendsInFlight.contains(readText(record, {"tempId"})))
             snapshot.push_back(record);
     m_outboxFlushing = true;
-    const std::weak_ptr<bool> alive = state().aliveToken();
     std::exception_ptr error;
     try {
         for (const Json &record : snapshot) {
-            if (!stillCurrent(stamp))
+            if (!session.holds())
                 break;
             QCoro::Task<SendOutcome> send = this->send(MessageToSend::fromOutboxRecord(record));
             (void)co_await std::move(send);
@@ -106,7 +105,7 @@ QCoro::Task<> SendingState::flushOutbox()
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired())
+    if (session.alive())
         m_outboxFlushing = false;
     if (error)
         std::rethrow_exception(error);

@@ -112,7 +112,7 @@ QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
         co_await std::move(note);
         co_return SendOutcome{};
     }
-    const SessionStamp stamp = this->stamp();
+    const WaitGuard session = guard();
     const UserPtr user = state().currentUser();
     const std::optional<QString> token = state().sessionToken();
     if (!user || user->id.isEmpty() || !token)
@@ -136,16 +136,15 @@ QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
     const QString tempId = message.clientId;
     if (!claimSend(tempId))
         co_return SendOutcome{};
-    const std::weak_ptr<bool> alive = state().aliveToken();
     SendOutcome outcome;
     std::exception_ptr error;
     try {
-        QCoro::Task<SendOutcome> run = runSend(std::move(message), stamp, *token);
+        QCoro::Task<SendOutcome> run = runSend(std::move(message), session, *token);
         outcome = co_await std::move(run);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.expired())
+    if (session.alive())
         releaseSend(tempId);
     if (error)
         std::rethrow_exception(error);
@@ -197,9 +196,9 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
     co_return delivery;
 }
 
-QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, SessionStamp stamp, QString token)
+QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard session, QString token)
 {
-    const QString accountId = stamp.userId;
+    const QString accountId = session.userId();
     const QString chatId = message.chatId;
     const QString tempId = message.clientId;
     const auto changed = [] {
@@ -214,20 +213,20 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, SessionSta
         QCoro::Task<> write = state().outboxStore().upsert(accountId, record);
         co_await std::move(write);
     } catch (...) {
-        if (!stillCurrent(stamp))
+        if (!session.holds())
             co_return changed();
         removeLocalEcho(chatId, tempId);
         co_return SendOutcome::failed(
             SendErrorKind::NotStored,
             l10n::tr(QStringLiteral("Не удалось сохранить сообщение для отправки. Проверьте свободное место и повторите.")));
     }
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return changed();
     forgetOutboxRecord(tempId);
     m_outboxQueue.push_back(record);
 
     QCoro::Task<Delivery> delivering =
-        deliver(message, accountId, token, [this, stamp] { return stillCurrent(stamp); }, true);
+        deliver(message, accountId, token, [session] { return session.holds(); }, true);
     const Delivery delivery = co_await std::move(delivering);
     const Json &result = delivery.result;
     if (delivery.end == Delivery::End::GoneBeforeWire) {
@@ -238,7 +237,7 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, SessionSta
         (void)co_await std::move(removed);
         co_return SendOutcome::failed(SendErrorKind::AccountChanged, switchedResend());
     }
-    if (delivery.end == Delivery::End::GoneOnWire || !stillCurrent(stamp)) {
+    if (delivery.end == Delivery::End::GoneOnWire || !session.holds()) {
         // The account changed while an answer was awaited: a delivered
         // message is done; anything else is left for the user to check,
         // never resent here.
@@ -265,7 +264,7 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, SessionSta
     QCoro::Task<bool> removal = removeRecord(accountId, tempId);
     (void)co_await std::move(removal);
     const bool success = readFlag(result, {"success"});
-    if (!stillCurrent(stamp))
+    if (!session.holds())
         co_return success ? SendOutcome{} : changed();
     forgetOutboxRecord(tempId);
     if (success) {

@@ -117,14 +117,14 @@ QCoro::Task<> SendingState::sendLocation(QString chatId, double latitude, double
     options.type = QStringLiteral("location");
     options.location = Json{{"lat", latitude}, {"lng", longitude}, {"address", address.toStdString()}};
     options.replyToId = std::move(replyToId);
-    const std::weak_ptr<bool> alive = state().aliveToken();
+    const WaitGuard owner = guard();
     try {
         QCoro::Task<std::optional<QString>> send = sendMessage(chatId, QString(), std::move(options));
         (void)co_await std::move(send);
     } catch (...) {
         // The caller has nothing to show; the list still redraws.
     }
-    if (alive.expired())
+    if (!owner.alive())
         co_return;
     state().chats().bumpMessagesVersion();
     state().notifyListeners();

@@ -10,6 +10,7 @@
 
 #include "l10n/tr.h"
 #include "api/velmina_api.h"
+#include "state/wait_guard.h"
 #include "utils/storage_errors.h"
 
 namespace velmina {
@@ -83,6 +84,16 @@ std::optional<QString> qrClaimCookie(const HttpHeaders &headers)
     return cookie;
 }
 
+// A sign-in answer applies only to the attempt it answers, in the session
+// it began in, while its screen still wants it; a screen that gave no
+// check wants none.
+WaitGuard signInGuard(const AppState &state, const AppState::IsCurrent &isCurrent)
+{
+    WaitGuard guard(state);
+    guard.withSignInAttempt().whileWanted([isCurrent] { return isCurrent && isCurrent(); });
+    return guard;
+}
+
 // The text of a failed activation or request for the roads that answer
 // every failure with a text: an activation's own text, else the fallback.
 QString failureText(std::exception_ptr failure, const QString &fallback)
@@ -110,13 +121,12 @@ std::optional<QString> AppState::limitText(const QString &userId, bool addingAcc
 QCoro::Task<SignInOutcome> AppState::login(QString email, QString password, bool addingAccount,
                                                     IsCurrent isCurrent)
 {
-    const qint64 generation = m_sessionGeneration;
-    const qint64 attempt = ++m_signInAttempt;
-    const std::weak_ptr<bool> alive = m_alive;
+    ++m_signInAttempt;
+    const WaitGuard session = signInGuard(*this, isCurrent);
     const QString address = email.trimmed();
     QCoro::Task<ResultMap> call = m_api->login(address, password);
     const ResultMap answer = co_await std::move(call);
-    if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
+    if (!session.holds())
         co_return SignInOutcome::error(cancelledText());
     const Json &body = answer.json();
     if (readFlag(body, {"requireLoginChallenge"})) {
@@ -149,16 +159,15 @@ QCoro::Task<SignInOutcome> AppState::login(QString email, QString password, bool
 QCoro::Task<SignInOutcome> AppState::registerAccount(QString username, QString email, QString password,
                                                               bool addingAccount, IsCurrent isCurrent)
 {
-    const qint64 generation = m_sessionGeneration;
-    const qint64 attempt = ++m_signInAttempt;
-    const std::weak_ptr<bool> alive = m_alive;
+    ++m_signInAttempt;
+    const WaitGuard session = signInGuard(*this, isCurrent);
     if (addingAccount && !canAddAccount())
         co_return SignInOutcome::error(
             l10n::trFormat("Можно добавить не более {0} аккаунтов", {kMaxSavedAccounts}));
     const QString address = email.trimmed();
     QCoro::Task<ResultMap> call = m_api->registerAccount(address, password, username.trimmed());
     const ResultMap answer = co_await std::move(call);
-    if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
+    if (!session.holds())
         co_return SignInOutcome::error(cancelledText());
     const Json &body = answer.json();
     if (readFlag(body, {"requireVerification"}))
@@ -178,14 +187,13 @@ QCoro::Task<SignInOutcome> AppState::registerAccount(QString username, QString e
 QCoro::Task<SignInOutcome> AppState::loginWithTwoFactor(QString userId, QString code, bool addingAccount,
                                                                  IsCurrent isCurrent)
 {
-    const qint64 generation = m_sessionGeneration;
-    const qint64 attempt = ++m_signInAttempt;
-    const std::weak_ptr<bool> alive = m_alive;
+    ++m_signInAttempt;
+    const WaitGuard session = signInGuard(*this, isCurrent);
     std::exception_ptr failure;
     try {
         QCoro::Task<ResultMap> call = m_api->loginTwoFactor(userId, code);
         const ResultMap answer = co_await std::move(call);
-        if (alive.expired() || !isSameSession(generation, attempt, isCurrent))
+        if (!session.holds())
             co_return SignInOutcome::error(cancelledText());
         const Json &body = answer.json();
         const std::optional<QString> token = tokenOf(body);
@@ -210,9 +218,8 @@ QCoro::Task<SignInOutcome> AppState::loginWithTwoFactor(QString userId, QString 
 QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code, bool addingAccount,
                                                               IsCurrent isCurrent)
 {
-    const qint64 generation = m_sessionGeneration;
-    const qint64 attempt = ++m_signInAttempt;
-    const std::weak_ptr<bool> alive = m_alive;
+    ++m_signInAttempt;
+    const WaitGuard session = signInGuard(*this, isCurrent);
     notifyListeners();
     SignInOutcome outcome;
     std::exception_ptr failure;
@@ -220,9 +227,9 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
         Json request{{"email", toStd(email)}, {"code", toStd(code)}, {"authFlowVersion", 2}};
         QCoro::Task<HttpResult> call = m_api->postJson(QStringLiteral("/auth/verify-code"), std::move(request));
         const HttpResult result = co_await std::move(call);
-        if (alive.expired())
+        if (!session.alive())
             co_return SignInOutcome::error(cancelledText());
-        if (!isSameSession(generation, attempt, isCurrent)) {
+        if (!session.holds()) {
             outcome = SignInOutcome::error(cancelledText());
         } else if (const std::optional<Json> body = okBody(result)) {
             const std::optional<QString> token = [&]() -> std::optional<QString> {
@@ -247,7 +254,7 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
                 } else {
                     QCoro::Task<> activation = activateAndStart(std::move(user), *token, refreshOf(*body));
                     co_await std::move(activation);
-                    if (alive.expired())
+                    if (!session.alive())
                         co_return SignInOutcome::signedIn();
                     QCoro::Task<> accountData = loadAccountData();
                     co_await std::move(accountData);
@@ -263,7 +270,7 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!session.alive())
         co_return SignInOutcome::error(cancelledText());
     if (failure)
         outcome = SignInOutcome::error(failureText(failure, retryText()));
@@ -271,46 +278,45 @@ QCoro::Task<SignInOutcome> AppState::verifyEmailCode(QString email, QString code
     co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> AppState::resetPassword(QString resetToken, QString newPassword)
+QCoro::Task<PasswordResetOutcome> AppState::resetPassword(QString resetToken, QString newPassword)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard sent(*this);
     Json request{{"token", toStd(resetToken)}, {"newPassword", toStd(newPassword)}, {"authFlowVersion", 2}};
     // The answer is the reset page's: the reset voids the sessions, so a
     // request of this one may hear so first and sign the device out while
     // the reset's own answer is still on its way.
     QCoro::Task<HttpResult> call = m_api->postOutsideSession(QStringLiteral("/auth/reset-password"), std::move(request));
     const HttpResult result = co_await std::move(call);
-    if (alive.expired())
-        co_return std::nullopt;
+    if (!sent.alive())
+        co_return PasswordResetOutcome::done();
     if (const std::optional<Json> body = okBody(result)) {
         // The old sessions are void now: this device signs out first, also
         // when the server asks for a login challenge next. Only the session
         // the reset was sent in goes; when it already ended, its sign-out
         // (if still running) is waited for, and a session begun since stays.
-        if (m_sessionGeneration == generation || m_forceSignOutFuture) {
+        if (m_sessionGeneration == sent.generation() || m_forceSignOutFuture) {
             QCoro::Task<> signOut = forceSignOut();
             co_await std::move(signOut);
-            if (alive.expired())
-                co_return std::nullopt;
+            if (!sent.alive())
+                co_return PasswordResetOutcome::done();
         }
         if (readFlag(*body, {"requireLoginChallenge"})) {
             m_loginChallenge = *body;
-            co_return QStringLiteral("security:") + readText(*body, {"challengeId"});
+            co_return PasswordResetOutcome::securityCheck(readText(*body, {"challengeId"}));
         }
-        co_return std::nullopt;
+        co_return PasswordResetOutcome::done();
     }
     if (result.isResponse())
-        co_return refusalText(result).value_or(l10n::tr("Ошибка сброса пароля"));
+        co_return PasswordResetOutcome::error(refusalText(result).value_or(l10n::tr("Ошибка сброса пароля")));
     if (result.error().response) {
         const Json *body = result.error().body();
         const std::optional<QString> text =
             body && body->is_object() ? readOptionalText(*body, {"error", "message"}) : std::nullopt;
         if (text && !text->trimmed().isEmpty())
-            co_return *text;
-        co_return l10n::tr("Не удалось сбросить пароль");
+            co_return PasswordResetOutcome::error(*text);
+        co_return PasswordResetOutcome::error(l10n::tr("Не удалось сбросить пароль"));
     }
-    co_return describeRequestError(result.error(), retryText());
+    co_return PasswordResetOutcome::error(describeRequestError(result.error(), retryText()));
 }
 
 QCoro::Task<Json> AppState::generateQrLogin()
@@ -352,7 +358,7 @@ QCoro::Task<Json> AppState::checkQrLoginStatus(QString tokenId)
 
 QCoro::Task<Json> AppState::claimQrLogin(QString tokenId, QString challenge, QString signature)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard sent(*this);
     Json request{{"tokenId", toStd(tokenId)}};
     if (!challenge.isEmpty())
         request["challenge"] = toStd(challenge);
@@ -365,7 +371,7 @@ QCoro::Task<Json> AppState::claimQrLogin(QString tokenId, QString challenge, QSt
     try {
         QCoro::Task<HttpResult> call = m_api->postJson(QStringLiteral("/auth/qr/claim"), std::move(request), headers);
         const HttpResult result = co_await std::move(call);
-        if (alive.expired())
+        if (!sent.alive())
             co_return Json{{"error", toStd(cancelledText())}};
         if (result.isResponse() && result.response().status == 200 && result.response().body.is_object()) {
             const Json &body = result.response().body;

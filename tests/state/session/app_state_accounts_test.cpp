@@ -80,10 +80,10 @@ protected:
         }));
     }
 
-    std::optional<QString> settleText(QCoro::Task<std::optional<QString>> task)
+    PasswordResetOutcome settleReset(QCoro::Task<PasswordResetOutcome> task)
     {
-        std::optional<QString> result;
-        settle([](QCoro::Task<std::optional<QString>> task, std::optional<QString> &into) -> QCoro::Task<> {
+        PasswordResetOutcome result = PasswordResetOutcome::error(QString());
+        settle([](QCoro::Task<PasswordResetOutcome> task, PasswordResetOutcome &into) -> QCoro::Task<> {
             into = co_await std::move(task);
         }(std::move(task), result));
         return result;
@@ -289,12 +289,12 @@ TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
     control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
     const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
     flags(kAnna, Json{{"loginChallenge", true}});
-    const std::optional<QString> result = settleText(state->resetPassword(token, QStringLiteral("new-secret-1")));
-    ASSERT_TRUE(result && result->startsWith(QStringLiteral("security:"))) << result.value_or(QString()).toStdString();
+    const PasswordResetOutcome result = settleReset(state->resetPassword(token, QStringLiteral("new-secret-1")));
+    ASSERT_EQ(result.kind, PasswordResetOutcome::Kind::SecurityCheck) << result.detail.toStdString();
     EXPECT_FALSE(state->sessionToken());
     EXPECT_TRUE(state->savedAccounts().empty());
-    EXPECT_EQ(settleText(state->resetPassword(token, QStringLiteral("new-secret-2"))),
-              QStringLiteral("Ссылка для сброса устарела"));
+    EXPECT_EQ(settleReset(state->resetPassword(token, QStringLiteral("new-secret-2"))),
+              PasswordResetOutcome::error(QStringLiteral("Ссылка для сброса устарела")));
 }
 
 // The reset voids this device's session too, so a request of that session
@@ -318,9 +318,9 @@ TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
                      Json{{"route", "POST /api/auth/reset-password"}, {"afterRoute", true}, {"hold", true}});
         password = QStringLiteral("new-secret-%1").arg(++resets);
         // Shared: a failed assertion leaves the reset running past this scope.
-        const auto answer = std::make_shared<std::optional<std::optional<QString>>>();
-        spawnDetached([](QCoro::Task<std::optional<QString>> task,
-                         std::shared_ptr<std::optional<std::optional<QString>>> into) -> QCoro::Task<> {
+        const auto answer = std::make_shared<std::optional<PasswordResetOutcome>>();
+        spawnDetached([](QCoro::Task<PasswordResetOutcome> task,
+                         std::shared_ptr<std::optional<PasswordResetOutcome>> into) -> QCoro::Task<> {
             *into = co_await std::move(task);
         }(state->resetPassword(token, password), answer));
         ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/reset-password")) == resets; }));
@@ -343,7 +343,7 @@ TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
 
         control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/auth/reset-password"}});
         followClockUntil([&] { return answer->has_value(); });
-        EXPECT_EQ(**answer, std::nullopt) << (*answer)->value_or(QString()).toStdString();
+        EXPECT_EQ(**answer, PasswordResetOutcome::done()) << (*answer)->detail.toStdString();
         EXPECT_EQ(state->currentUserId(), c.borisSignsInMeanwhile ? kBoris : QString());
         EXPECT_EQ(savedIds(), c.borisSignsInMeanwhile ? QStringList{kBoris} : QStringList{});
         if (c.borisSignsInMeanwhile) {

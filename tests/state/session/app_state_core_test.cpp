@@ -233,20 +233,24 @@ TEST_F(AppStateCore, CurrentAccountTokenChecksThePairItIsGiven)
 
 TEST_F(AppStateCore, ASignInAnswerAfterAnotherAccountIsActivatedIsNotTheSameSession)
 {
-    const qint64 generation = state->sessionGeneration();
-    const qint64 attempt = state->signInAttempt();
+    // A newer attempt making the answer late is the next test's.
     bool screenShown = true;
-    const auto shown = [&] { return screenShown; };
-    EXPECT_TRUE(state->isSameSession(generation, attempt, shown));
+    const auto signInGuard = [&] {
+        WaitGuard guard(*state);
+        guard.withSignInAttempt().whileWanted([&] { return screenShown; });
+        return guard;
+    };
+    const WaitGuard before = signInGuard();
+    EXPECT_TRUE(before.holds());
     screenShown = false;
-    EXPECT_FALSE(state->isSameSession(generation, attempt, shown));
+    EXPECT_FALSE(before.holds());
     screenShown = true;
-    EXPECT_FALSE(state->isSameSession(generation, attempt + 1, shown));
     runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
-    EXPECT_FALSE(state->isSameSession(generation, attempt, shown));
-    EXPECT_TRUE(state->isSameSession(state->sessionGeneration(), attempt, shown));
+    EXPECT_FALSE(before.holds());
+    const WaitGuard after = signInGuard();
+    EXPECT_TRUE(after.holds());
     state->dispose();
-    EXPECT_FALSE(state->isSameSession(state->sessionGeneration(), attempt, shown));
+    EXPECT_FALSE(after.holds());
 }
 
 TEST_F(AppStateCore, AWaitGuardHoldsWhileTheSessionTheAttemptAndTheCallersCheckHold)
