@@ -72,7 +72,9 @@ std::vector<MessageRow> deriveMessageRows(const std::vector<MessageListItem> &it
             row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
         look.textSelecting = row.inputs.textSelecting;
         look.repliesWithFragment = row.inputs.repliesWithFragment;
-        rows.push_back({keyOf(item), std::move(look), std::move(row)});
+        // Made in place: a row is large, and a 10,000-message history
+        // derives one per message.
+        rows.emplace_back(keyOf(item), std::move(look), std::move(row));
         // The list runs newest first: the divider stands above the first
         // unread message, so it comes after it.
         if (facts.unreadDividerAbove)
