@@ -10,6 +10,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_icons.h"
+#include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 
@@ -94,18 +95,6 @@ void ArchiveRow::paintEvent(QPaintEvent *)
 }
 
 // ---- the page ------------------------------------------------------------------
-
-namespace {
-
-class PageBackground : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), VelminaColors::of(this).bgBody); }
-};
-
-} // namespace
 
 ArchivedChatsScreen::ArchivedChatsScreen(AppState &state, LocalChatOptions *options,
                                          std::function<void(const ChatSelection &)> onOpenChat, QWidget *parent)

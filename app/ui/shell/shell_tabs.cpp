@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -15,28 +16,11 @@
 
 namespace velmina {
 
-namespace {
-
-// Page colour under a tab.
-class TabPage : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelminaColors::of(this).bgBody);
-    }
-};
-
-} // namespace
-
 // ---- placeholders ---------------------------------------------------------------
 
 QWidget *makeTabPlaceholder(const QString &name, const QString &title, const QString &message)
 {
-    auto *page = new TabPage;
+    auto *page = new PageBackground;
     page->setObjectName(name);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +41,7 @@ QWidget *makeTabPlaceholder(const QString &name, const QString &title, const QSt
 
 QWidget *makeMenuTab(const MenuTabShortcuts &shortcuts)
 {
-    auto *page = new TabPage;
+    auto *page = new PageBackground;
     page->setObjectName(QStringLiteral("MenuTab"));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/page_background.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
@@ -26,18 +27,6 @@ QCoro::Task<> pushFirst(Navigator *navigator, QWidget *page, QString route)
     co_await std::move(pushing);
 }
 
-// The page colour under a detail that does not fill its pane.
-class PageFill : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelminaColors::of(this).bgBody);
-    }
-};
 
 // Holds its one child at its full size.
 class FillHost : public QWidget {
@@ -472,7 +461,7 @@ void LargeSectionWorkspace::select(const SectionDetailSelection &selection)
     m_selection = selection;
     if (m_detail)
         m_detail->deleteLater();
-    auto *fill = new PageFill;
+    auto *fill = new PageBackground;
     m_detail = fill;
     QPointer<LargeSectionWorkspace> self(this);
     m_section = new EmbeddedDetailNavigator(selection.builder, [self] {

@@ -4,6 +4,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 
@@ -13,23 +14,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
-
-namespace {
-
-// The page's own background, so that a pushed page covers the one below.
-class PageBackground : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), VelminaColors::of(this).bgBody);
-    }
-};
-
-} // namespace
 
 PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
     : NavigatorPage(parent)
