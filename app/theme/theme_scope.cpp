@@ -73,6 +73,14 @@ TextStyle displayTitleStyle(const QWidget *widget, std::optional<QColor> color)
     return style;
 }
 
+TextStyle pageMessageStyle(const QWidget *widget)
+{
+    TextStyle style = themeOf(widget).textTheme.bodyMedium.withSize(14);
+    style.color = VelminaColors::of(widget).textSec;
+    style.lineHeight = 1.45;
+    return style;
+}
+
 QColor secondaryTextColor(const QWidget *widget, double opacity)
 {
     return withOpacity(VelminaColors::of(widget).textSec, opacity);

@@ -47,6 +47,10 @@ QString displayFontFamilyOf(const QWidget *widget);
 // 0, line height 1.25, in the colour given, else the scheme's on-surface.
 TextStyle displayTitleStyle(const QWidget *widget, std::optional<QColor> color = std::nullopt);
 
+// The message under a page's title (an empty page, an update, a tab not
+// built yet): the body family, 14, in textSec, line height 1.45.
+TextStyle pageMessageStyle(const QWidget *widget);
+
 // textSec of the widget's colours with its alpha replaced by the opacity.
 QColor secondaryTextColor(const QWidget *widget, double opacity = 1.0);
 

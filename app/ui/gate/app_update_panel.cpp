@@ -89,12 +89,7 @@ AppUpdatePanel::AppUpdatePanel(const AppUpdateInfo &info, std::function<void()> 
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(10);
-    auto *message = centredLabel(info.message, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-        style.color = VelminaColors::of(w).textSec;
-        style.lineHeight = 1.45;
-        return style;
-    });
+    auto *message = centredLabel(info.message, pageMessageStyle);
     message->setObjectName(QStringLiteral("message"));
     column->addWidget(message);
     column->addSpacing(18);

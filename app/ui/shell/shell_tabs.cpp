@@ -29,12 +29,7 @@ QWidget *makeTabPlaceholder(const QString &name, const QString &title, const QSt
     auto *block = new QWidget;
     auto *inner = new QVBoxLayout(block);
     inner->setContentsMargins(0, 0, 0, 0);
-    inner->addWidget(centredLabel(message, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-        style.color = VelminaColors::of(w).textSec;
-        style.lineHeight = 1.45;
-        return style;
-    }));
+    inner->addWidget(centredLabel(message, pageMessageStyle));
     column->addWidget(new VelminaStatusLayout(block, 360, {24, 24, 24, 24}), 1);
     return page;
 }

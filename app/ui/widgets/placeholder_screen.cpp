@@ -51,12 +51,7 @@ PlaceholderScreen::PlaceholderScreen(Options options, QWidget *parent)
     column->addWidget(title);
     if (!options.message.isEmpty()) {
         column->addSpacing(8);
-        auto *message = centredLabel(options.message, [](const QWidget *w) {
-            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(14);
-            style.color = VelminaColors::of(w).textSec;
-            style.lineHeight = 1.45;
-            return style;
-        });
+        auto *message = centredLabel(options.message, pageMessageStyle);
         message->setObjectName(QStringLiteral("message"));
         column->addWidget(message);
     }
