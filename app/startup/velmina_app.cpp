@@ -138,6 +138,13 @@ VelminaApp::~VelminaApp()
         disconnect(m_deps.desktop, nullptr, this, nullptr);
     if (m_deps.preferences)
         disconnect(m_deps.preferences, nullptr, this, nullptr);
+    // The pages go first, while what they share with this window (its open
+    // requests, overlays and chat options, made before them and so deleted
+    // before them among its children) still exists: the chats workspace
+    // hands its request handler back as it goes.
+    delete m_navigator; // the gate with it
+    m_navigator = nullptr;
+    m_gate = nullptr;
 }
 
 bool VelminaApp::event(QEvent *event)
