@@ -59,5 +59,7 @@ bool highContrastOf(const QWidget *widget);
 
 // The text scaler above the widget; the identity when there is none.
 TextScaler textScalerOf(const QWidget *widget);
+// Its factor: 1 when there is none.
+inline double textScaleOf(const QWidget *widget) { return textScalerOf(widget).factor(); }
 
 } // namespace velmina

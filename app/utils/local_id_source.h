@@ -21,6 +21,8 @@ public:
     qint64 nextMicros();
     // "temp_" followed by nextMicros().
     QString nextTempId();
+    // Whether the id is one of these: a record the server has not confirmed.
+    static bool isTempId(const QString &id) { return id.startsWith(QLatin1String("temp_")); }
 
 private:
     const Clock &m_clock;

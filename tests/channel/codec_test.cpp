@@ -1,4 +1,5 @@
 #include "channel/codec.h"
+#include "codec_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 namespace velmina::channel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using codec_values::Bytes;
+using codec_values::concat;
+using codec_values::nestedLists;
 
 // Equality that tells -0.0 from 0.0 and compares NaNs by their bits.
 bool sameBits(const EncodableValue& a, const EncodableValue& b)
@@ -42,28 +45,12 @@ bool sameBits(const EncodableValue& a, const EncodableValue& b)
     return a == b;
 }
 
-EncodableValue nestedLists(std::size_t depth)
-{
-    EncodableValue value = EncodableList{};
-    for (std::size_t i = 1; i < depth; ++i)
-        value = EncodableList{std::move(value)};
-    return value;
-}
-
 EncodableValue nestedMaps(std::size_t depth)
 {
     EncodableValue value = EncodableMap{};
     for (std::size_t i = 1; i < depth; ++i)
         value = EncodableMap{{"k", std::move(value)}};
     return value;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 Bytes text(std::string_view s)

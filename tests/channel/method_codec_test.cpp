@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "channel/codec.h"
+#include "codec_test_values.h"
 
 namespace velmina::channel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-EncodableValue nestedLists(std::size_t depth)
-{
-    EncodableValue value = EncodableList{};
-    for (std::size_t i = 1; i < depth; ++i)
-        value = EncodableList{std::move(value)};
-    return value;
-}
+using codec_values::Bytes;
+using codec_values::concat;
+using codec_values::nestedLists;
 
 TEST(MethodCodec, CallsRoundTrip)
 {
@@ -62,14 +57,6 @@ TEST(MethodCodec, OnlySuccessCarriesAResult)
     EXPECT_TRUE(MethodReply::success().result()->isNull());
     EXPECT_EQ(MethodReply::error("x").result(), nullptr);
     EXPECT_EQ(MethodReply::notImplemented().result(), nullptr);
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
 }
 
 TEST(MethodCodec, RefusesMalformedCalls)

@@ -1,6 +1,7 @@
 // Links to profiles on the service's own site, opened in place.
 
 #include "config/internal_profile_link.h"
+#include "support/test_values.h"
 #include "config/site_hosts.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+using velmina::testing::q;
 QString site(const char *rest) { return QStringLiteral("https://") + siteWebHost() + q(rest); }
 
 TEST(ProfileLinks, OwnSiteProfilesOnly)

@@ -1,4 +1,5 @@
 #include "utils/json.h"
+#include "support/test_values.h"
 #include "utils/json_depth.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@ using namespace velmina;
 
 namespace {
 
-Json j(const char *text) { return Json::parse(text); }
+using velmina::testing::j;
 
 std::string lists(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

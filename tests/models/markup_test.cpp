@@ -50,13 +50,7 @@ QStringList describeTokens(const QString &text)
     return out;
 }
 
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out << q(item);
-    return out;
-}
+using velmina::testing::list;
 
 TEST(MessageMarkup, NormalizeText)
 {

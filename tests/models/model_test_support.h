@@ -3,6 +3,7 @@
 // Small helpers shared by this area's tables: readable failure messages for
 // Qt texts, and short forms for literals.
 
+#include "support/test_values.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -13,8 +14,6 @@ inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << tex
 
 namespace velmina::testing {
 
-inline QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-inline Json j(const char *text) { return Json::parse(text); }
 
 inline QStringList keysOf(const Json &object)
 {

@@ -13,13 +13,7 @@ using namespace velmina::testing;
 namespace {
 
 
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out << q(item);
-    return out;
-}
+using velmina::testing::list;
 
 class SearchTextTest : public ::testing::Test {
 protected:

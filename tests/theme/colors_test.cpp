@@ -1,4 +1,5 @@
 #include "theme/color_utils.h"
+#include "support/test_values.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_web_palette.h"
@@ -9,7 +10,7 @@ using namespace velmina;
 
 namespace {
 
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
+using velmina::testing::argb;
 
 TEST(Contrast, GreyAtTheBoundaryPicksWhiteThenBlack)
 {

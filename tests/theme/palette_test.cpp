@@ -1,4 +1,5 @@
 #include "l10n/app_lang.h"
+#include "support/test_values.h"
 #include "l10n/tr.h"
 #include "theme/app_color_palette.h"
 #include "theme/color_utils.h"
@@ -9,7 +10,7 @@ using namespace velmina;
 
 namespace {
 
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
+using velmina::testing::argb;
 
 std::vector<const VelminaWebPalette *> bases()
 {

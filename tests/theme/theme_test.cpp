@@ -1,4 +1,5 @@
 #include "theme/chat_local_themes.h"
+#include "support/test_values.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_theme.h"
 
@@ -9,7 +10,7 @@ using namespace velmina;
 
 namespace {
 
-QColor argb(QRgb v) { return QColor::fromRgba(v); }
+using velmina::testing::argb;
 
 TEST(ThemeKeys, NormaliseToTheSixBaseIds)
 {

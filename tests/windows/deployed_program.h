@@ -17,6 +17,13 @@
 
 namespace velmina::testing {
 
+#ifdef VELMINA_DEPLOY_DIR
+// The deployed program.
+inline const QString kDeployedProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
+#endif
+// The value an autostart leaves in the Run key.
+inline const wchar_t *const kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
 inline HWND velminaMainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", nullptr); }
 
 // A program the prefix's boot started from the autostart value an earlier
@@ -24,7 +31,7 @@ inline HWND velminaMainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", nul
 // over: the value goes and so does that program.
 inline void endAutostartedProgram()
 {
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velmina");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
     DWORD id = 0;
     if (!velminaMainWindow() || !GetWindowThreadProcessId(velminaMainWindow(), &id))
         return;

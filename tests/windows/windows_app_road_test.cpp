@@ -38,8 +38,8 @@ using testing::changedPixels;
 using testing::colourCount;
 using testing::settledPicture;
 
-const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
-const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using testing::kDeployedProgram;
+using testing::kRunKey;
 const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kChatWithBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
@@ -64,7 +64,7 @@ constexpr QRect kRailChatsItem{6, 178, 60, 52};
 // message lands, above the composer.
 constexpr QRect kIncomingArea{420, 500, 330, 140};
 
-HWND mainWindow() { return testing::velminaMainWindow(); }
+using testing::velminaMainWindow;
 
 // ---- the screen -----------------------------------------------------------------
 
@@ -79,9 +79,9 @@ QImage grabScreen(RECT area)
 QImage grabClient()
 {
     RECT area{};
-    if (!mainWindow() || !GetClientRect(mainWindow(), &area))
+    if (!velminaMainWindow() || !GetClientRect(velminaMainWindow(), &area))
         return {};
-    MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT *>(&area), 2);
+    MapWindowPoints(velminaMainWindow(), nullptr, reinterpret_cast<POINT *>(&area), 2);
     return grabScreen(area);
 }
 
@@ -112,7 +112,7 @@ void shot(const QString &step)
 {
     static int taken = 0;
     RECT area{};
-    if (!mainWindow() || !GetWindowRect(mainWindow(), &area))
+    if (!velminaMainWindow() || !GetWindowRect(velminaMainWindow(), &area))
         return;
     const QString name = QStringLiteral("windows_app_%1_%2.png").arg(++taken, 2, 10, QLatin1Char('0')).arg(step);
     grabScreen(area).save(QStringLiteral(VELMINA_WINDOWS_SCREENSHOT_DIR "/") + name);
@@ -166,7 +166,7 @@ void type(const QString &text)
 void click(QPoint point)
 {
     POINT target{point.x(), point.y()};
-    ClientToScreen(mainWindow(), &target);
+    ClientToScreen(velminaMainWindow(), &target);
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     INPUT move{};
@@ -252,7 +252,7 @@ protected:
         if (!QCoreApplication::arguments().contains(QStringLiteral("--with-server")))
             GTEST_SKIP() << "needs the seeded test server and a display";
         testing::endAutostartedProgram();
-        ASSERT_EQ(mainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
+        ASSERT_EQ(velminaMainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
         ASSERT_TRUE(data.isValid() && elsewhere.isValid());
     }
 
@@ -265,7 +265,7 @@ protected:
         QProcessEnvironment environment = testing::programEnvironment();
         environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
         environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
-        process.setProgram(kProgram);
+        process.setProgram(kDeployedProgram);
         process.setWorkingDirectory(elsewhere.path());
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -278,7 +278,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(launch(program.process));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return IsWindowVisible(mainWindow()) || program.process.state() != QProcess::Running; }, 90000))
+            [&] { return IsWindowVisible(velminaMainWindow()) || program.process.state() != QProcess::Running; }, 90000))
             << "no window";
         ASSERT_EQ(program.process.state(), QProcess::Running) << "exit code " << program.process.exitCode();
         ASSERT_NO_FATAL_FAILURE(place());
@@ -289,7 +289,7 @@ protected:
     // The window at a known place and size, so that the layout's points hold.
     void place()
     {
-        const HWND window = mainWindow();
+        const HWND window = velminaMainWindow();
         RECT outer{0, 0, kClientWidth, kClientHeight};
         AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
@@ -423,15 +423,15 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     // The close button leaves the decision to the app, which keeps running
     // in the tray (Windows always has one; Wine stands one in), and a later
     // start brings the same program's window back.
-    PostMessageW(mainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !IsWindowVisible(mainWindow()); }, 30000)) << "the window stayed";
+    PostMessageW(velminaMainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsWindowVisible(velminaMainWindow()); }, 30000)) << "the window stayed";
     QProcess third;
     ASSERT_NO_FATAL_FAILURE(launch(third));
     ASSERT_TRUE(third.waitForFinished(30000)) << "the later start did not hand over";
     EXPECT_EQ(third.exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 30000)) << "the window did not come back";
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000)) << "the window did not come back";
     DWORD owner = 0;
-    GetWindowThreadProcessId(mainWindow(), &owner);
+    GetWindowThreadProcessId(velminaMainWindow(), &owner);
     EXPECT_EQ(static_cast<qint64>(owner), second.process.processId()) << "not the program closed to the tray";
     settled();
     shot(QStringLiteral("back_from_the_tray"));

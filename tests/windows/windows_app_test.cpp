@@ -24,10 +24,10 @@ namespace {
 
 using testing::fetch;
 
-const QString kProgram = QStringLiteral(VELMINA_DEPLOY_DIR "/Velmina.exe");
-const wchar_t *kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using testing::kDeployedProgram;
+using testing::kRunKey;
 
-HWND mainWindow() { return testing::velminaMainWindow(); }
+using testing::velminaMainWindow;
 
 bool runValueExists()
 {
@@ -67,7 +67,7 @@ protected:
         ASSERT_FALSE(origin.isEmpty());
         ASSERT_FALSE(qEnvironmentVariable("VELMINA_EXTRA_CA").isEmpty());
         testing::endAutostartedProgram();
-        ASSERT_EQ(mainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
+        ASSERT_EQ(velminaMainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
     }
 
     // The value the app writes would start it with the prefix's next boot.
@@ -77,7 +77,7 @@ protected:
     // with nothing of the build on PATH.
     void start(Started &app, QStringList arguments)
     {
-        app.process.setProgram(kProgram);
+        app.process.setProgram(kDeployedProgram);
         app.process.setWorkingDirectory(elsewhere.path());
         app.process.setProcessEnvironment(testing::programEnvironment());
         app.process.setArguments(arguments + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")});
@@ -117,10 +117,10 @@ TEST_F(WindowsApp, StartedFromAnotherFolderShowsItsWindow)
     Started app;
     start(app, {});
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return IsWindowVisible(mainWindow()) || app.process.state() != QProcess::Running; }, 60000))
+        [&] { return IsWindowVisible(velminaMainWindow()) || app.process.state() != QProcess::Running; }, 60000))
         << "neither a window nor an exit";
     ASSERT_EQ(app.process.state(), QProcess::Running) << "exit code " << app.process.exitCode();
-    EXPECT_TRUE(IsWindowVisible(mainWindow()));
+    EXPECT_TRUE(IsWindowVisible(velminaMainWindow()));
 }
 
 // The installer asks a running program to quit (the "VELMINA_QUIT" message):
@@ -130,11 +130,11 @@ TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
 {
     Started app;
     start(app, {});
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 60000)) << "no window";
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window";
     // The app listens once its desktop service is set up, which writes the
     // autostart value.
     ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
-    PostMessageW(mainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
+    PostMessageW(velminaMainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
     ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end";
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
@@ -146,8 +146,8 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
 
     Started first;
     start(first, {QStringLiteral("--autostart")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return mainWindow() != nullptr; }, 60000)) << "no main window";
-    EXPECT_FALSE(IsWindowVisible(mainWindow())) << "an autostarted window stays hidden";
+    ASSERT_TRUE(QTest::qWaitFor([] { return velminaMainWindow() != nullptr; }, 60000)) << "no main window";
+    EXPECT_FALSE(IsWindowVisible(velminaMainWindow())) << "an autostarted window stays hidden";
     // The app's desktop service writes the autostart value once it is set up,
     // and listens for second starts from then on.
     ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
@@ -158,7 +158,7 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0);
     // The first instance got the arguments and showed its window.
-    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(mainWindow()); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000));
     EXPECT_EQ(first.process.state(), QProcess::Running);
     // The app's own requests reach the server: TLS with the test CA works
     // inside app.dll as well. A hidden app with no account has nothing to ask

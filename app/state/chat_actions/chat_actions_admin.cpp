@@ -7,6 +7,7 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
+#include "state/chat_actions/chat_actions_texts.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 #include "state/messages/messages_state.h"
@@ -15,7 +16,7 @@ namespace velmina {
 
 namespace {
 
-QString genericError() { return l10n::tr(QStringLiteral("Ошибка")); }
+using chat_actions_texts::genericError;
 QString actionFailed() { return l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")); }
 
 QString chatPath(const QString &chatId, const QString &tail = QString())

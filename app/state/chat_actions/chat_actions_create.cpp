@@ -10,6 +10,7 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
+#include "state/chat_actions/chat_actions_texts.h"
 #include "models/administrative_ban_notice.h"
 #include "state/chats/chats_state.h"
 #include "utils/async.h"
@@ -18,7 +19,7 @@ namespace velmina {
 
 namespace {
 
-QString accountChanged() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
+using chat_actions_texts::accountChanged;
 QString notesForSelf() { return l10n::tr(QStringLiteral("Используйте «Заметки» для сообщений самому себе")); }
 QString createFailed() { return QStringLiteral("Failed to create chat"); }
 

@@ -7,6 +7,7 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
+#include "state/chat_actions/chat_actions_texts.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -17,9 +18,9 @@ namespace velmina {
 
 namespace {
 
-QString accountChanged() { return l10n::tr(QStringLiteral("Аккаунт изменился")); }
+using chat_actions_texts::accountChanged;
 QString noAccount() { return l10n::tr(QStringLiteral("Нет активного аккаунта")); }
-QString genericError() { return l10n::tr(QStringLiteral("Ошибка")); }
+using chat_actions_texts::genericError;
 
 // A 200 answer's body as a map (anything else counts as an empty one).
 Json bodyMap(const HttpResponse &response)

@@ -3,6 +3,7 @@
 // is replaced by the server's message in place, the chat's preview and
 // unread count follow, and self-destructing messages expire on the clock.
 
+#include "utils/local_id_source.h"
 #include "state/chats/chats_state.h"
 
 #include "state/messages/messages_state.h"
@@ -15,7 +16,6 @@ namespace velmina {
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("temp_");
 
 bool blank(const std::optional<QString> &text)
 {
@@ -101,7 +101,7 @@ MessagePtr ChatsState::mergeWithStored(const MessagePtr &incoming, const Message
     merged.clientMessageId = nonEmptyOr(incoming->clientMessageId);
     if (!merged.clientMessageId)
         merged.clientMessageId = nonEmptyOr(stored.clientMessageId);
-    if (!merged.clientMessageId && stored.id.startsWith(kTempPrefix))
+    if (!merged.clientMessageId && LocalIdSource::isTempId(stored.id))
         merged.clientMessageId = stored.id;
     merged.tempId = nonEmptyOr(incoming->tempId) ? incoming->tempId : nonEmptyOr(stored.tempId);
     return Message::make(std::move(merged));
@@ -218,7 +218,7 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
         f = messages.indexOf(*options.replaceTempId);
     else if (!identities.isEmpty())
         f = messages.lowestIndexOf(chatId, identities);
-    if (f < 0 && !message->id.startsWith(kTempPrefix))
+    if (f < 0 && !LocalIdSource::isTempId(message->id))
         f = findEcho(*message);
     const bool isNew = e < 0 && f < 0;
     // Nearly always the message's own chat alone: no set to allocate.

@@ -18,11 +18,6 @@ namespace velmina {
 
 namespace {
 
-QString lastSegment(const QString &path)
-{
-    return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-}
-
 bool liesIn(const QString &path, const QString &folder)
 {
     const QFileInfo info(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
@@ -61,7 +56,7 @@ QCoro::Task<QString> MediaSendState::copyToSentMediaCache(QString path, QString 
         co_return path;
     const QString target = folder + QLatin1Char('/') + safeUploadFileName(messageId, QStringLiteral("message")) +
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
-                           safeUploadFileName(fileName, lastSegment(path));
+                           safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
     if (isPendingUploadPath(path)) {
         if (!QFile::rename(path, target) && QFile::copy(path, target))
             QFile::remove(path);

@@ -29,17 +29,12 @@ QString folderOf(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absolutePath()) : canonical;
 }
 
-bool liesIn(const QString &path, const QString &folder)
+bool liesDirectlyIn(const QString &path, const QString &folder)
 {
     if (path.trimmed().isEmpty())
         return false;
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return folderOf(path) == (canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
-}
-
-QString lastSegment(const QString &path)
-{
-    return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
 }
 
 } // namespace
@@ -56,12 +51,12 @@ QString MediaSendState::shareInboxDir() const
 
 bool MediaSendState::isPendingUploadPath(const QString &path) const
 {
-    return liesIn(path, pendingUploadsDir());
+    return liesDirectlyIn(path, pendingUploadsDir());
 }
 
 bool MediaSendState::isShareInboxPath(const QString &path) const
 {
-    return liesIn(path, shareInboxDir());
+    return liesDirectlyIn(path, shareInboxDir());
 }
 
 QString MediaSendState::safeUploadFileName(const QString &name, const QString &fallback)
@@ -100,7 +95,7 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
         co_return path;
     const QString target = folder + QLatin1Char('/') + safeUploadFileName(tempId, QStringLiteral("upload")) +
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
-                           safeUploadFileName(fileName, lastSegment(path));
+                           safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
     bool placed = false;
     if (moveSharedSource && isShareInboxPath(path))
         placed = QFile::rename(path, target);
@@ -185,7 +180,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QS
         if (!filePath.isEmpty()) {
             QString name = readText(*job, {"fileName"});
             if (name.isEmpty())
-                name = lastSegment(filePath);
+                name = MediaSendState::lastPathSegment(filePath);
             QCoro::Task<QString> copy = copyToSentMediaCache(filePath, name, tempId);
             kept = co_await std::move(copy);
         }

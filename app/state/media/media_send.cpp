@@ -46,11 +46,6 @@ QString uploadAction(const QString &type)
     return QStringLiteral("uploading_file");
 }
 
-QString lastSegment(const QString &path)
-{
-    return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-}
-
 } // namespace
 
 struct MediaSendState::Send {
@@ -97,7 +92,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
         co_return l10n::tr(QStringLiteral("Нет файла"));
     send->chatId = chatId;
     send->type = kTypes.contains(typeGiven) ? typeGiven : QStringLiteral("file");
-    send->fileName = fileNameGiven.trimmed().isEmpty() ? lastSegment(send->path) : fileNameGiven.trimmed();
+    send->fileName = fileNameGiven.trimmed().isEmpty() ? MediaSendState::lastPathSegment(send->path) : fileNameGiven.trimmed();
     send->caption = MessageMarkup::normalizeText(captionGiven);
     const QString resumeId = options.resumeTempId.value_or(QString()).trimmed();
     send->tempId = resumeId.isEmpty() ? kUploadPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) : resumeId;
@@ -221,7 +216,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
                     chats.bumpMessagesVersion({send->chatId});
                     state().notifyListeners();
                 }
-                const QString sourceName = lastSegment(source);
+                const QString sourceName = MediaSendState::lastPathSegment(source);
                 if (sourceName.startsWith(u"vl_image_") || sourceName.startsWith(u"vl_video_"))
                     QFile::remove(source);
             }
@@ -237,7 +232,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     if (!earlyEcho)
         publish(send->path);
     send->reencode = send->options.prepareRegularVideo && send->type == u"video" &&
-                     !lastSegment(send->path).startsWith(u"vl_video_");
+                     !MediaSendState::lastPathSegment(send->path).startsWith(u"vl_video_");
 
     std::exception_ptr failure;
     try {

@@ -46,6 +46,11 @@ public:
     static constexpr std::int64_t kSentCacheMaxAgeMicros = 1'209'600'000'000; // 14 days
     static constexpr qint64 kSentCacheMaxBytes = 536'870'912;
     static inline const QString kUploadPrefix = QStringLiteral("temp_file_");
+    // The file name of a local path written with either separator.
+    static QString lastPathSegment(const QString &path)
+    {
+        return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+    }
 
     explicit MediaSendState(AppState &state);
     ~MediaSendState() override;

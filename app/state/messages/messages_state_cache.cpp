@@ -6,6 +6,7 @@
 // open chat, chats being loaded and chats with sends or uploads under way
 // always stay.
 
+#include "utils/local_id_source.h"
 #include "state/messages/messages_state.h"
 
 #include "state/media/media_state.h"
@@ -21,7 +22,6 @@ namespace velmina {
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("temp_");
 const QString kUploadPrefix = QStringLiteral("temp_file_");
 
 bool worthCaching(const ChatsState &chats, const Message &message)
@@ -114,7 +114,7 @@ void MessagesState::trimMessageStore()
             if (!message)
                 continue;
             ++count;
-            if (message->id.startsWith(kTempPrefix) || isPendingUploadMessage(*message))
+            if (LocalIdSource::isTempId(message->id) || isPendingUploadMessage(*message))
                 busy = true;
         }
         if (busy)

@@ -4,6 +4,7 @@
 // newest page is the truth for its span; messages the store got while it
 // was on the way, echoes and uploads under way survive it.
 
+#include "utils/local_id_source.h"
 #include "state/messages/messages_state.h"
 
 #include "api/velmina_api.h"
@@ -21,7 +22,6 @@ namespace velmina {
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral("temp_");
 
 bool byCreation(const MessagePtr &a, const MessagePtr &b)
 {
@@ -205,7 +205,7 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
     } else {
         std::vector<MessagePtr> keptAside;
         for (const MessagePtr &message : snapshot)
-            if (message->id.startsWith(kTempPrefix) || isPendingUploadMessage(*message) || !before.contains(message->id))
+            if (LocalIdSource::isTempId(message->id) || isPendingUploadMessage(*message) || !before.contains(message->id))
                 keptAside.push_back(message);
         std::optional<DateTimeUs> oldest;
         for (const MessagePtr &message : incoming)
@@ -214,7 +214,7 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
         std::vector<MessagePtr> merged;
         if (oldest)
             for (const MessagePtr &message : snapshot)
-                if (!message->id.startsWith(kTempPrefix) && !isPendingUploadMessage(*message) &&
+                if (!LocalIdSource::isTempId(message->id) && !isPendingUploadMessage(*message) &&
                     message->createdAt < *oldest)
                     merged.push_back(message);
         merged.insert(merged.end(), incoming.begin(), incoming.end());

@@ -4,6 +4,7 @@
 // automatic retries of a failed restore; and the watch on the network.
 
 #include "state/app_state.h"
+#include "state/session/session_keys.h"
 
 #include "state/chats/chats_state.h"
 #include "state/settings/appearance_settings.h"
@@ -36,7 +37,7 @@ constexpr Duration kNetworkBackDelay = 250ms;
 constexpr Duration kChatsFreshFor = 5s;
 constexpr int kAutomaticRetries = 2;
 
-const QString kExplicitLogoutKey = QStringLiteral("explicitly_logged_out");
+using session_keys::kExplicitLogoutKey;
 const QString kSelectedIconKey = QStringLiteral("velmina_selected_app_icon");
 
 template <typename T>

@@ -4,6 +4,7 @@
 // sign-out on this device.
 
 #include "state/app_state.h"
+#include "state/session/session_keys.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -40,7 +41,7 @@ namespace {
 const QString kSavedAccountsKey = QStringLiteral("saved_accounts_v1");
 const QString kCachedUserKey = QStringLiteral("cached_user_json");
 const QString kContactAliasesKey = QStringLiteral("contact_aliases_json");
-const QString kExplicitLogoutKey = QStringLiteral("explicitly_logged_out");
+using session_keys::kExplicitLogoutKey;
 
 constexpr Duration kLegacyWriteLimit = std::chrono::seconds(3);
 

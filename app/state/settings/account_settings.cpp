@@ -4,6 +4,7 @@
 #include "config/app_icon_service.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
+#include "state/settings/settings_texts.h"
 #include "state/settings/appearance_settings.h"
 #include "state/settings/external_sign_in.h"
 #include "utils/storage_errors.h"
@@ -16,7 +17,7 @@ namespace velmina {
 namespace {
 
 QString switchedText() { return l10n::tr(QStringLiteral("Аккаунт был переключён. Изменение не применено.")); }
-QString retryText() { return l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")); }
+using settings_texts::retryText;
 
 QString textOr(const Json &map, const char *key, const QString &fallback)
 {

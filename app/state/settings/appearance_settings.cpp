@@ -4,6 +4,7 @@
 #include "config/preferences.h"
 #include "config/theme_mode.h"
 #include "l10n/tr.h"
+#include "state/settings/settings_texts.h"
 #include "services/call_services.h"
 #include "storage/secure_storage.h"
 #include "state/wallpapers/chat_wallpapers.h"
@@ -28,7 +29,7 @@ const QStringList kBubbleStyles{QStringLiteral("rounded"), QStringLiteral("class
 const QStringList kSwipeActions{QStringLiteral("none"), QStringLiteral("mute"), QStringLiteral("delete_everyone"),
                                 QStringLiteral("clear"), QStringLiteral("pin")};
 
-QString retryText() { return l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку.")); }
+using settings_texts::retryText;
 
 // A number, or a text that parses as one.
 std::optional<double> numberOf(const Json *value)

@@ -16,7 +16,7 @@ namespace velmina {
 namespace {
 
 QString cancelledText() { return l10n::tr(QStringLiteral("Вход отменён")); }
-QString changedText() { return l10n::tr(QStringLiteral("Вход отменён: аккаунт изменился")); }
+QString signInChangedText() { return l10n::tr(QStringLiteral("Вход отменён: аккаунт изменился")); }
 
 // The server's ids come as texts or numbers; both are kept as given.
 Json given(const Json &answer, const char *key)
@@ -109,7 +109,7 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
         throw StateError(l10n::tr(QStringLiteral("Неверный способ входа")));
     const WaitGuard noted = guard();
     if (!noted.holds())
-        throw StateError(changedText());
+        throw StateError(signInChangedText());
     QString path = link ? QStringLiteral("/account/external/") : QStringLiteral("/auth/");
     path += pathSegment(provider);
     for (const QString &part : action.split(QLatin1Char('/')))
@@ -118,7 +118,7 @@ QCoro::Task<Json> ExternalSignIn::requestExternalAuth(QString provider, QString 
     QCoro::Task<HttpResult> sending = api().postJson(path, std::move(body));
     const HttpResult result = co_await std::move(sending);
     if (!noted.holds())
-        throw StateError(changedText());
+        throw StateError(signInChangedText());
     if (!result.isResponse()) {
         const HttpError &error = result.error();
         const Json *answer = error.body();

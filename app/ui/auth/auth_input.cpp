@@ -29,12 +29,6 @@ QColor blend(const QColor &top, const QColor &base)
                             float(top.blueF() * a + base.blueF() * (1 - a)), base.alphaF());
 }
 
-double textScale(const QWidget *widget)
-{
-    const MediaSettings *media = MediaSettings::nearest(widget);
-    return media ? media->textScaler().factor() : 1.0;
-}
-
 } // namespace
 
 InputSide InputDecoration::sideFor(bool enabled, bool focused, bool error) const
@@ -198,7 +192,7 @@ InputSide AuthTextField::currentSide() const
 
 int AuthTextField::labelSpace() const
 {
-    return m_decoration.label ? qRound(12 * textScale(this)) + 2 : 0;
+    return m_decoration.label ? qRound(12 * textScaleOf(this)) + 2 : 0;
 }
 
 int AuthTextField::boxHeight() const
@@ -225,7 +219,7 @@ QSize AuthTextField::minimumSizeHint() const
 void AuthTextField::refreshDecoration()
 {
     m_decoration = m_factory(this);
-    QFont font = themeOf(this).bodyFont(textScale(this));
+    QFont font = themeOf(this).bodyFont(textScaleOf(this));
     font.setPixelSize(qRound(std::max(font.pixelSize(), 15) * 1.0));
     m_edit->setFont(font);
     QPalette palette = m_edit->palette();
@@ -237,7 +231,7 @@ void AuthTextField::refreshDecoration()
     errorPalette.setColor(QPalette::WindowText, VelminaColors::of(this).danger());
     m_errorLabel->setPalette(errorPalette);
     QFont errorFont = font;
-    errorFont.setPixelSize(qRound(12 * textScale(this)));
+    errorFont.setPixelSize(qRound(12 * textScaleOf(this)));
     m_errorLabel->setFont(errorFont);
     relayout();
     updateGeometry();
@@ -321,7 +315,7 @@ void AuthTextField::paintEvent(QPaintEvent *)
         VelminaIcons::paint(p, iconRect, *d.prefixIcon, d.prefixIconColor);
     }
     if (d.label) {
-        const double scale = textScale(this);
+        const double scale = textScaleOf(this);
         QFont font = m_edit->font();
         const QRect edit = m_edit->geometry();
         if (labelFloats()) {

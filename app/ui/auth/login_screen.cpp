@@ -25,12 +25,6 @@ namespace velmina {
 
 namespace {
 
-double textScale(const QWidget *widget)
-{
-    const MediaSettings *media = MediaSettings::nearest(widget);
-    return media ? media->textScaler().factor() : 1.0;
-}
-
 // Draws the stadium outline of an outlined button under its content.
 class StadiumOutline : public QObject {
 public:
@@ -62,8 +56,8 @@ QPushButton *makeWideLink(const QString &text, double size, int weight, bool acc
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setIconSize({18, 18});
     whenThemed(button, [size, weight, accent](QWidget *w) {
-        QFont font = themeOf(w).bodyFont(textScale(w));
-        font.setPixelSize(qRound(size * textScale(w)));
+        QFont font = themeOf(w).bodyFont(textScaleOf(w));
+        font.setPixelSize(qRound(size * textScaleOf(w)));
         font.setWeight(QFont::Weight(weight));
         w->setFont(font);
         QPalette palette = w->palette();
@@ -208,8 +202,8 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
     m_remember->setMinimumHeight(44);
     m_remember->setCursor(Qt::PointingHandCursor);
     whenThemed(m_remember, [](QWidget *w) {
-        QFont font = themeOf(w).bodyFont(textScale(w));
-        font.setPixelSize(qRound(14 * textScale(w)));
+        QFont font = themeOf(w).bodyFont(textScaleOf(w));
+        font.setPixelSize(qRound(14 * textScaleOf(w)));
         font.setWeight(QFont::Medium);
         w->setFont(font);
         QPalette palette = w->palette();
@@ -222,7 +216,7 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
         push(makeLaterSignInPage(QStringLiteral("ForgotPasswordScreen"), l10n::tr(QStringLiteral("Восстановление пароля"))),
              QStringLiteral("ForgotPasswordScreen"));
     });
-    if (14 * textScale(this) > 18) {
+    if (14 * textScaleOf(this) > 18) {
         m_form->addWidget(m_remember);
         m_form->addWidget(forgot, 0, Qt::AlignRight);
     } else {

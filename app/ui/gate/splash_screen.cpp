@@ -28,12 +28,6 @@ double interval(double t, double from, double to, QEasingCurve::Type curve)
     return QEasingCurve(curve).valueForProgress(local);
 }
 
-double textScale(const QWidget *widget)
-{
-    const MediaSettings *media = MediaSettings::nearest(widget);
-    return media ? media->textScaler().factor() : 1.0;
-}
-
 } // namespace
 
 QString SplashScreen::defaultLogoAsset(bool dark)
@@ -150,7 +144,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(rect(), colors.bgBody);
 
-    const double scale = textScale(this);
+    const double scale = textScaleOf(this);
     QFont titleFont = theme.textTheme.headlineSmall.font(scale);
     titleFont.setPixelSize(qRound(25 * scale));
     titleFont.setWeight(QFont::ExtraBold);

@@ -5,7 +5,7 @@
 namespace velmina {
 
 namespace {
-constexpr Duration frameInterval = 16ms;
+constexpr Duration kLensFrameInterval = 16ms;
 }
 
 double easeOutCubic(double t)
@@ -129,7 +129,7 @@ void LensLight::sync()
     m_to = to;
     m_duration = to > m_value ? Duration(90ms) : Duration(200ms);
     m_start = m_clock->monotonic();
-    m_timer = m_clock->repeating(frameInterval, [this] { tick(); });
+    m_timer = m_clock->repeating(kLensFrameInterval, [this] { tick(); });
 }
 
 void LensLight::jumpTo(double value)

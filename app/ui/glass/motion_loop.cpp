@@ -8,7 +8,7 @@
 namespace velmina {
 
 namespace {
-constexpr Duration frameInterval = 16ms;
+constexpr Duration kMotionFrameInterval = 16ms;
 }
 
 MotionLoop::MotionLoop(QWidget *host, Clock &clock, PerformanceSettings *performance, Duration period)
@@ -105,7 +105,7 @@ void MotionLoop::sync()
         return;
     m_start = m_clock.monotonic();
     m_startPhase = m_value;
-    m_timer = m_clock.repeating(frameInterval, [this] { tick(); });
+    m_timer = m_clock.repeating(kMotionFrameInterval, [this] { tick(); });
 }
 
 void MotionLoop::stop()

@@ -265,11 +265,6 @@ private:
     int m_unread = 0;
 };
 
-int px(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
-
 } // namespace
 
 // ---- EmptyConversationPane ------------------------------------------------------
@@ -732,9 +727,9 @@ void MainShell::relayout()
     m_contacts->setDecision(decision);
     m_settings->setDecision(decision);
 
-    const int railWidth = px(decision.railWidth);
+    const int railWidth = qRound(decision.railWidth);
     m_railBox->setGeometry(0, 0, railWidth, height());
-    m_rail->setGeometry(0, 0, px(kNavigationRailWidth), height());
+    m_rail->setGeometry(0, 0, qRound(kNavigationRailWidth), height());
     // Clipped away and inert while the layout has no rail.
     m_railBox->setVisible(decision.showRail);
     m_rail->setEnabled(decision.showRail);
@@ -748,7 +743,7 @@ void MainShell::relayout()
     m_nav->setVisible(shown);
     if (shown) {
         const int h = m_nav->sizeHint().height();
-        const int w = decision.split ? std::min(m_tabArea->width(), px(decision.listWidth)) : m_tabArea->width();
+        const int w = decision.split ? std::min(m_tabArea->width(), qRound(decision.listWidth)) : m_tabArea->width();
         m_nav->setGeometry(0, m_tabArea->height() - h, w, h);
         m_nav->raise();
     }

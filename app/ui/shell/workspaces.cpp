@@ -51,11 +51,6 @@ protected:
     }
 };
 
-int px(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
-
 } // namespace
 
 // ---- AdaptiveMasterDetail -------------------------------------------------------
@@ -109,11 +104,11 @@ void AdaptiveMasterDetail::relayout()
 {
     const int w = width();
     const int h = height();
-    const int master = m_split ? std::clamp(px(m_masterWidth), 0, w) : w;
+    const int master = m_split ? std::clamp(qRound(m_masterWidth), 0, w) : w;
     // Split: the divider is the list's last column, painted by this view.
     m_masterPane->setGeometry(0, 0, m_split ? std::max(0, master - 1) : master, h);
     const int left = m_split ? master : 0;
-    const int shift = m_split ? 0 : px(m_offset * w);
+    const int shift = m_split ? 0 : qRound(m_offset * w);
     if (m_detail) {
         m_detailPane->setGeometry(left + shift, 0, std::max(0, w - left), h);
         m_detailPane->show();
@@ -152,7 +147,7 @@ void AdaptiveMasterDetail::paintEvent(QPaintEvent *)
 {
     if (!m_split)
         return;
-    const int master = std::clamp(px(m_masterWidth), 0, width());
+    const int master = std::clamp(qRound(m_masterWidth), 0, width());
     if (master <= 0)
         return;
     QPainter painter(this);

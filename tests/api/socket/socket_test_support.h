@@ -19,6 +19,8 @@ namespace velmina::testing {
 
 inline const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 inline const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
+// Their chat, seeded on the test server.
+inline const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 // JSON calls to a running test server (its /__test/ switches).
 class ServerControl {

@@ -16,7 +16,7 @@ using testing::MemoryVault;
 using testing::runTask;
 using testing::TempDir;
 
-const QString kKey = QStringLiteral("bot_api_token:42");
+const QString kTokenKey = QStringLiteral("bot_api_token:42");
 
 class SecureStorageTest : public ::testing::Test {
 protected:
@@ -32,49 +32,49 @@ protected:
 
 TEST_F(SecureStorageTest, ReadMovesAPreferenceIntoTheVaultOnce)
 {
-    prefs.setString(kKey, QStringLiteral("secret-1"));
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
-    EXPECT_EQ(vault.values.value(kKey), QStringLiteral("secret-1"));
-    EXPECT_FALSE(prefs.contains(kKey));
+    prefs.setString(kTokenKey, QStringLiteral("secret-1"));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("secret-1"));
+    EXPECT_EQ(vault.values.value(kTokenKey), QStringLiteral("secret-1"));
+    EXPECT_FALSE(prefs.contains(kTokenKey));
     EXPECT_FALSE(prefsOnDisk().contains("secret-1"));
 
     // Later reads come from the vault alone.
     const int writes = vault.writes;
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("secret-1"));
     EXPECT_EQ(vault.writes, writes);
 }
 
 TEST_F(SecureStorageTest, AMovedSecretDoesNotStayInTheBackupCopy)
 {
-    prefs.setString(kKey, QStringLiteral("secret-1"));
+    prefs.setString(kTokenKey, QStringLiteral("secret-1"));
     prefs.setString(QStringLiteral("other"), QStringLiteral("kept"));
     checkSettingsFile(prefs.filePath()); // the start-up's backup, secret included
     const QString backup = prefs.filePath() + QStringLiteral(".bak");
     ASSERT_TRUE(testing::readFile(backup).contains("secret-1"));
 
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("secret-1"));
     EXPECT_FALSE(testing::readFile(backup).contains("secret-1"));
     EXPECT_TRUE(testing::readFile(backup).contains("kept"));
 }
 
 TEST_F(SecureStorageTest, AFailedMoveKeepsThePreferenceForTheNextRead)
 {
-    prefs.setString(kKey, QStringLiteral("secret-1"));
+    prefs.setString(kTokenKey, QStringLiteral("secret-1"));
     vault.failWrites = true;
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
-    EXPECT_TRUE(prefs.contains(kKey));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("secret-1"));
+    EXPECT_TRUE(prefs.contains(kTokenKey));
 
     vault.failWrites = false;
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("secret-1"));
-    EXPECT_FALSE(prefs.contains(kKey));
-    EXPECT_EQ(vault.values.value(kKey), QStringLiteral("secret-1"));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("secret-1"));
+    EXPECT_FALSE(prefs.contains(kTokenKey));
+    EXPECT_EQ(vault.values.value(kTokenKey), QStringLiteral("secret-1"));
 }
 
 TEST_F(SecureStorageTest, TheVaultWinsAndAFailingVaultReadCountsAsNotFound)
 {
-    vault.values.insert(kKey, QStringLiteral("in-vault"));
-    prefs.setString(kKey, QStringLiteral("in-prefs"));
-    EXPECT_EQ(runTask(storage.readValue(kKey)), QStringLiteral("in-vault"));
+    vault.values.insert(kTokenKey, QStringLiteral("in-vault"));
+    prefs.setString(kTokenKey, QStringLiteral("in-prefs"));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), QStringLiteral("in-vault"));
 
     vault.failReads = true;
     EXPECT_EQ(runTask(storage.readValue(QStringLiteral("missing"))), std::nullopt);
@@ -85,32 +85,32 @@ TEST_F(SecureStorageTest, WithoutLoadedPreferencesOnlyTheVaultIsRead)
     Preferences unloaded(dir.file(QStringLiteral("other.json")));
     SecureStorage early(vault, &unloaded);
     SecureStorage none(vault, nullptr);
-    EXPECT_EQ(runTask(early.readValue(kKey)), std::nullopt);
-    EXPECT_EQ(runTask(none.readValue(kKey)), std::nullopt);
+    EXPECT_EQ(runTask(early.readValue(kTokenKey)), std::nullopt);
+    EXPECT_EQ(runTask(none.readValue(kTokenKey)), std::nullopt);
 }
 
 TEST_F(SecureStorageTest, WriteDropsThePreferenceOnlyOnceTheVaultHasTheValue)
 {
-    prefs.setString(kKey, QStringLiteral("old"));
+    prefs.setString(kTokenKey, QStringLiteral("old"));
     vault.failWrites = true;
-    EXPECT_THROW(runTask(storage.writeValue(kKey, QStringLiteral("new"))), FileSystemError);
-    EXPECT_TRUE(prefs.contains(kKey));
+    EXPECT_THROW(runTask(storage.writeValue(kTokenKey, QStringLiteral("new"))), FileSystemError);
+    EXPECT_TRUE(prefs.contains(kTokenKey));
 
     vault.failWrites = false;
-    runTask(storage.writeValue(kKey, QStringLiteral("new")));
-    EXPECT_EQ(vault.values.value(kKey), QStringLiteral("new"));
-    EXPECT_FALSE(prefs.contains(kKey));
+    runTask(storage.writeValue(kTokenKey, QStringLiteral("new")));
+    EXPECT_EQ(vault.values.value(kTokenKey), QStringLiteral("new"));
+    EXPECT_FALSE(prefs.contains(kTokenKey));
     EXPECT_FALSE(prefsOnDisk().contains("new"));
 }
 
 TEST_F(SecureStorageTest, DeleteClearsTheVaultAndThePreference)
 {
-    vault.values.insert(kKey, QStringLiteral("v"));
-    prefs.setString(kKey, QStringLiteral("p"));
-    runTask(storage.deleteValue(kKey));
-    EXPECT_FALSE(vault.values.contains(kKey));
-    EXPECT_FALSE(prefs.contains(kKey));
-    EXPECT_EQ(runTask(storage.readValue(kKey)), std::nullopt);
+    vault.values.insert(kTokenKey, QStringLiteral("v"));
+    prefs.setString(kTokenKey, QStringLiteral("p"));
+    runTask(storage.deleteValue(kTokenKey));
+    EXPECT_FALSE(vault.values.contains(kTokenKey));
+    EXPECT_FALSE(prefs.contains(kTokenKey));
+    EXPECT_EQ(runTask(storage.readValue(kTokenKey)), std::nullopt);
 }
 
 // ---- Pending external sign-in ----

@@ -16,7 +16,7 @@ namespace {
 using testing::FakeClock;
 using testing::TempDir;
 
-const QString kAccount = QStringLiteral("acc");
+const QString kQueueAccount = QStringLiteral("acc");
 
 // What the send action was asked to send, and when.
 struct SendLog {
@@ -64,7 +64,7 @@ QCoro::Task<std::optional<QString>> throwingSend(UndoSendItem)
 UndoSendItem makeItem(const QString &id, const QString &chat = QStringLiteral("c1"),
                       const QString &text = QStringLiteral("hello"))
 {
-    return {id, kAccount, chat, text, {text}, std::nullopt, std::nullopt};
+    return {id, kQueueAccount, chat, text, {text}, std::nullopt, std::nullopt};
 }
 
 class UndoSendQueueTest : public ::testing::Test {
@@ -107,15 +107,15 @@ TEST_F(UndoSendQueueTest, TheWindowIsFourSecondsOnTheClock)
         const QString id = QString::number(c.takenBackAt.count());
         QSignalSpy changes(queue.get(), &UndoSendQueue::changed);
         queue->add(makeItem(id), recorder(log, clock));
-        EXPECT_EQ(queue->itemsFor(kAccount, QStringLiteral("c1")).size(), 1);
-        EXPECT_TRUE(storedFor(kAccount));
+        EXPECT_EQ(queue->itemsFor(kQueueAccount, QStringLiteral("c1")).size(), 1);
+        EXPECT_TRUE(storedFor(kQueueAccount));
         clock.advance(c.takenBackAt);
         const std::optional<UndoSendItem> removed = queue->remove(id);
         EXPECT_EQ(removed.has_value(), c.takenBack);
         clock.advance(10s);
         EXPECT_EQ(log->startedIds(), c.takenBack ? QStringList() : QStringList{id});
-        EXPECT_TRUE(queue->itemsFor(kAccount, QStringLiteral("c1")).isEmpty());
-        EXPECT_FALSE(storedFor(kAccount));
+        EXPECT_TRUE(queue->itemsFor(kQueueAccount, QStringLiteral("c1")).isEmpty());
+        EXPECT_FALSE(storedFor(kQueueAccount));
         EXPECT_EQ(changes.count(), 2); // added; then taken back or sent
     }
 }
@@ -168,7 +168,7 @@ TEST_F(UndoSendQueueTest, FailuresReachTheNotifier)
             EXPECT_EQ(queue->lastFailure()->error, *c.expected);
             EXPECT_EQ(queue->lastFailure()->item.id, QString::fromLatin1(c.name));
         }
-        EXPECT_FALSE(storedFor(kAccount)); // a failed item leaves the queue
+        EXPECT_FALSE(storedFor(kQueueAccount)); // a failed item leaves the queue
     }
     queue->clearFailure();
     EXPECT_FALSE(queue->lastFailure());
@@ -181,19 +181,19 @@ TEST_F(UndoSendQueueTest, ATextWhoseWindowRanAtCloseIsSentOnceAtTheNextConnectio
     restart();
     EXPECT_EQ(clock.pendingTimers(), 0);
 
-    const QString key = UndoSendQueue::keyFor(kAccount);
+    const QString key = UndoSendQueue::keyFor(kQueueAccount);
     const std::optional<QString> storedCopy = prefs->getString(key);
     ASSERT_TRUE(storedCopy);
-    queue->load(kAccount, recorder(log, clock));
+    queue->load(kQueueAccount, recorder(log, clock));
     EXPECT_EQ(log->startedIds(), QStringList{QStringLiteral("1")}); // at once, no new window
-    queue->load(kAccount, recorder(log, clock));
+    queue->load(kQueueAccount, recorder(log, clock));
     // Even a stale copy of the list does not send it twice in one run.
     prefs->setString(key, *storedCopy);
-    queue->load(kAccount, recorder(log, clock));
+    queue->load(kQueueAccount, recorder(log, clock));
     EXPECT_EQ(log->startedIds(), QStringList{QStringLiteral("1")});
     prefs->remove(key);
     restart();
-    queue->load(kAccount, recorder(log, clock));
+    queue->load(kQueueAccount, recorder(log, clock));
     EXPECT_EQ(log->startedIds(), QStringList{QStringLiteral("1")});
 }
 
@@ -202,22 +202,22 @@ TEST_F(UndoSendQueueTest, ATextDueWhileAnotherAccountIsSignedInWaitsForItsAccoun
     queue->add(makeItem(QStringLiteral("1")), recorder(log, clock, Duration::zero(), UndoSendQueue::kOtherAccount));
     clock.advance(4s);
     EXPECT_FALSE(queue->lastFailure());
-    ASSERT_TRUE(storedFor(kAccount));
-    EXPECT_EQ((*storedFor(kAccount))[0]["id"], "1");
+    ASSERT_TRUE(storedFor(kQueueAccount));
+    EXPECT_EQ((*storedFor(kQueueAccount))[0]["id"], "1");
 
     // The same run: the next connection of the account sends it.
     auto sends = std::make_shared<SendLog>();
-    queue->load(kAccount, recorder(sends, clock));
-    queue->load(kAccount, recorder(sends, clock));
+    queue->load(kQueueAccount, recorder(sends, clock));
+    queue->load(kQueueAccount, recorder(sends, clock));
     EXPECT_EQ(sends->startedIds(), QStringList{QStringLiteral("1")});
-    EXPECT_FALSE(storedFor(kAccount));
+    EXPECT_FALSE(storedFor(kQueueAccount));
 
     // Parked again, then the app restarts before the account connects.
     queue->add(makeItem(QStringLiteral("2")), recorder(log, clock, Duration::zero(), UndoSendQueue::kOtherAccount));
     clock.advance(4s);
     restart();
-    queue->load(kAccount, recorder(sends, clock));
-    queue->load(kAccount, recorder(sends, clock));
+    queue->load(kQueueAccount, recorder(sends, clock));
+    queue->load(kQueueAccount, recorder(sends, clock));
     EXPECT_EQ(sends->startedIds(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
 }
 
@@ -232,12 +232,12 @@ TEST_F(UndoSendQueueTest, StoredItemsAreReadLeniently)
         {"id":"5","chatId":"c1","parts":["z"],"replyId":7,"selfDestruct":"30"},
         {"id":"1","chatId":"c1","parts":["again"]}
     ])";
-    prefs->setString(UndoSendQueue::keyFor(kAccount), QString::fromUtf8(stored));
-    queue->load(kAccount, recorder(log, clock));
+    prefs->setString(UndoSendQueue::keyFor(kQueueAccount), QString::fromUtf8(stored));
+    queue->load(kQueueAccount, recorder(log, clock));
     ASSERT_EQ(log->startedIds(), (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")}));
     const UndoSendItem &rebuilt = log->started[0];
     EXPECT_EQ(rebuilt.text, QStringLiteral("a\nb"));
-    EXPECT_EQ(rebuilt.accountId, kAccount);
+    EXPECT_EQ(rebuilt.accountId, kQueueAccount);
     const UndoSendItem &full = log->started[1];
     EXPECT_EQ(full.parts, QStringList{QStringLiteral("y")});
     EXPECT_EQ(full.replyId(), QStringLiteral("r9"));
@@ -245,16 +245,16 @@ TEST_F(UndoSendQueueTest, StoredItemsAreReadLeniently)
     const UndoSendItem &plain = log->started[2];
     EXPECT_EQ(plain.replyId(), std::nullopt);
     EXPECT_EQ(plain.selfDestruct, std::nullopt);
-    EXPECT_FALSE(storedFor(kAccount));
+    EXPECT_FALSE(storedFor(kQueueAccount));
 }
 
 TEST_F(UndoSendQueueTest, AStoredValueThatIsNotAListIsRemoved)
 {
-    const QString key = UndoSendQueue::keyFor(kAccount);
+    const QString key = UndoSendQueue::keyFor(kQueueAccount);
     for (const Json &value : {Json("{}"), Json("not json"), Json(5), Json::array({1})}) {
         SCOPED_TRACE(value.dump());
         prefs->setValue(key, value);
-        queue->load(kAccount, recorder(log, clock));
+        queue->load(kQueueAccount, recorder(log, clock));
         EXPECT_FALSE(prefs->contains(key));
     }
     EXPECT_TRUE(log->started.isEmpty());
@@ -328,8 +328,8 @@ TEST(UndoSendRestart, ParkedTextsAreSentExactlyOnceAfterAKill)
         FakeClock clock;
         UndoSendQueue queue(clock, prefs);
         auto log = std::make_shared<SendLog>();
-        queue.load(kAccount, recorder(log, clock));
-        queue.load(kAccount, recorder(log, clock));
+        queue.load(kQueueAccount, recorder(log, clock));
+        queue.load(kQueueAccount, recorder(log, clock));
         const QStringList sent = log->startedIds();
         for (const QString &id : reported)
             EXPECT_EQ(sent.count(id), 1) << id.toStdString();
@@ -339,7 +339,7 @@ TEST(UndoSendRestart, ParkedTextsAreSentExactlyOnceAfterAKill)
             EXPECT_FALSE(sentEver.contains(id)) << id.toStdString();
             sentEver.insert(id);
         }
-        EXPECT_FALSE(prefs.contains(UndoSendQueue::keyFor(kAccount)));
+        EXPECT_FALSE(prefs.contains(UndoSendQueue::keyFor(kQueueAccount)));
     }
 }
 

@@ -2,6 +2,7 @@
 // system, in which modes, and what stays in the app.
 
 #include "config/site_hosts.h"
+#include "support/test_values.h"
 #include "l10n/app_lang.h"
 #include "services/open_link.h"
 
@@ -15,7 +16,7 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+using velmina::testing::q;
 QString site(const char *rest) { return QStringLiteral("https://") + siteWebHost() + q(rest); }
 
 // Records what would be handed to the system; succeeds for the modes listed.

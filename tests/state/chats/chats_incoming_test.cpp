@@ -8,7 +8,6 @@
 namespace velmina::testing {
 namespace {
 
-const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 class IncomingOverSocketTest : public ChatsTest {
 protected:

@@ -9,7 +9,6 @@
 namespace velmina::testing {
 namespace {
 
-const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 
 class HistoryTest : public ChatsTest {

@@ -15,7 +15,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 class MessageLoadTest : public ChatsTest {
 protected:

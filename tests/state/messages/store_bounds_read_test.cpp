@@ -12,7 +12,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
 class StoreBoundsTest : public ChatsTest {
 protected:

@@ -15,13 +15,6 @@ using std::chrono::seconds;
 
 const QString kCancelFailed = QStringLiteral("Не удалось отменить отправку. Повторите попытку.");
 
-Json record(const QString &tempId, const char *content, qint64 secondsAfter)
-{
-    return Json{{"chatId", kServerChat.toStdString()}, {"content", content},
-                {"tempId", tempId.toStdString()},     {"accountId", kAnna.toStdString()},
-                {"createdAt", at(secondsAfter)}};
-}
-
 class CancelDeleteTest : public SendingTest {
 protected:
     // A send both roads refuse for a passing reason: its echo and record stay.
@@ -160,8 +153,8 @@ TEST_F(CancelDeleteTest, ARecordLeftBehindByAClearIsDroppedByTheRestoreAndTheFlu
     signIn(kAnna, tokensFor(kAnna));
     chats().onChatCleared(kServerChat, QString::fromStdString(at(100)));
     // Records whose removal failed when the history was cleared.
-    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_1"), "до", 50)));
-    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_2"), "после", 200)));
+    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_1"), "до", 50)));
+    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_2"), "после", 200)));
     runTask(sending().restoreOutbox(state->sessionGeneration()));
     ASSERT_EQ(sending().outboxQueue().size(), 1u);
     EXPECT_EQ(readText(sending().outboxQueue().front(), {"tempId"}), QStringLiteral("temp_2"));

@@ -15,20 +15,13 @@
 namespace velmina::testing {
 namespace {
 
-Json record(const QString &tempId, const char *content, qint64 seconds)
-{
-    return Json{{"chatId", kServerChat.toStdString()}, {"content", content},
-                {"tempId", tempId.toStdString()},     {"accountId", kAnna.toStdString()},
-                {"createdAt", at(seconds)}};
-}
-
 TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
 {
     // What a process killed after two sends left on disk, newest first.
     signIn(kAnna, tokensFor(kAnna));
-    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_2"), "второе", 20)));
-    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_1"), "первое", 10)));
-    runTask(state->outboxStore().upsert(kAnna, record(QStringLiteral("temp_3"), "пришло", 30)));
+    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_2"), "второе", 20)));
+    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_1"), "первое", 10)));
+    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_3"), "пришло", 30)));
 
     // The next run: the server's copy of one of them is already here. The
     // restore asks for a socket; its connection waits until the checks of

@@ -12,7 +12,14 @@
 
 namespace velmina::testing {
 
-inline const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+// Anna's waiting text in the seeded chat as the outbox stores it, made the
+// given seconds after the chats' epoch.
+inline Json outboxRecord(const QString &tempId, const char *content, qint64 seconds)
+{
+    return Json{{"chatId", kServerChat.toStdString()}, {"content", content},
+                {"tempId", tempId.toStdString()},     {"accountId", kAnna.toStdString()},
+                {"createdAt", at(seconds)}};
+}
 
 class SendingTest : public ChatsTest {
 protected:

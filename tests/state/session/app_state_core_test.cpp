@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNowhere = QStringLiteral("https://127.0.0.1:1");
 
 // A three-part token whose payload names the user.
 QString tokenNaming(const char *userId)

@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNowhere = QStringLiteral("https://127.0.0.1:1");
 
 class AppStateRestore : public AppStateTest {
 protected:

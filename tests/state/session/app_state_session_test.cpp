@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNowhere = QStringLiteral("https://127.0.0.1:1");
 const QString kSavedKey = QStringLiteral("saved_accounts_v1");
 
 Json account(const QString &id, std::optional<QString> token = std::nullopt, std::optional<QString> refresh = std::nullopt)

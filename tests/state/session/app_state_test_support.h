@@ -69,6 +69,9 @@ public:
 
 namespace testing {
 
+// An origin where nothing answers.
+inline const QString kNowhere = QStringLiteral("https://127.0.0.1:1");
+
 // Network reports made by the test.
 class FakeConnectivity final : public Connectivity {
 public:

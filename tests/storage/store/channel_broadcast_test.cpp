@@ -1,4 +1,5 @@
 #include "qt_printers.h"
+#include "support/test_values.h"
 #include "l10n/app_lang.h"
 #include "models/channel_broadcast.h"
 #include "models/record_json.h"
@@ -10,8 +11,8 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
+using velmina::testing::q;
+using velmina::testing::j;
 
 class BroadcastRecord : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "qt_printers.h"
+#include "support/test_values.h"
 #include "l10n/app_lang.h"
 #include "models/chat.h"
 #include "support/fake_clock.h"
@@ -9,8 +10,8 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
+using velmina::testing::q;
+using velmina::testing::j;
 
 class ChatRecord : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "qt_printers.h"
+#include "support/test_values.h"
 #include "storage/indexed_message_store.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+using velmina::testing::q;
 
 MessagePtr msg(const QString &id, const QString &chat, std::optional<QString> client = std::nullopt,
                std::optional<QString> temp = std::nullopt)

@@ -1,4 +1,5 @@
 #include "qt_printers.h"
+#include "support/test_values.h"
 #include "storage/message_outbox_store.h"
 #include "outbox_writer_ops.h"
 #include "support/test_support.h"
@@ -21,8 +22,8 @@ using velmina::testing::runTask;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
-Json j(const char *text) { return Json::parse(text); }
+using velmina::testing::q;
+using velmina::testing::j;
 
 Json record(const QString &account, const QString &tempId, const char *content = "hi")
 {

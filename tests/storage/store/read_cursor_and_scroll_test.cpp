@@ -1,4 +1,5 @@
 #include "qt_printers.h"
+#include "support/test_values.h"
 #include "support/fake_clock.h"
 #include "utils/chat_scroll_memory.h"
 #include "utils/message_read_cursor.h"
@@ -12,7 +13,7 @@ using namespace velmina;
 
 namespace {
 
-QString q(const char *utf8) { return QString::fromUtf8(utf8); }
+using velmina::testing::q;
 
 TEST(ReadCursor, ComparesServerIdsOnly)
 {

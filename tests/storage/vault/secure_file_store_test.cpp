@@ -16,7 +16,7 @@ using namespace velmina::testing;
 
 namespace {
 
-const QString kUser = QStringLiteral("user-1");
+const QString kStoreUser = QStringLiteral("user-1");
 const QString kName = QStringLiteral("message-cache-v2:chat-1");
 
 class SecureFileStoreTest : public ::testing::Test {
@@ -28,8 +28,8 @@ protected:
     QString cacheDir = dir.file(QStringLiteral("cache"));
     SecureFileStore store{vault, cacheDir};
 
-    QString file(const QString &suffix = {}) { return store.fileFor(kUser, kName) + suffix; }
-    QString readError(const QString &scope = kUser, const QString &name = kName)
+    QString file(const QString &suffix = {}) { return store.fileFor(kStoreUser, kName) + suffix; }
+    QString readError(const QString &scope = kStoreUser, const QString &name = kName)
     {
         try {
             runTask(store.read(scope, name));
@@ -43,14 +43,14 @@ protected:
 TEST_F(SecureFileStoreTest, FileLayoutKeyAndAssociatedData)
 {
     const QByteArray payload = R"([{"id":"m1"}])";
-    runTask(store.write(kUser, kName, payload));
+    runTask(store.write(kStoreUser, kName, payload));
 
-    QByteArray material = kUser.toUtf8() + '\0' + kName.toUtf8();
+    QByteArray material = kStoreUser.toUtf8() + '\0' + kName.toUtf8();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(file(), QDir(cacheDir).filePath(QStringLiteral("secure_cache/") + digest + QStringLiteral(".bin")));
-    EXPECT_EQ(SecureFileStore::keyName(kUser, kName), QStringLiteral("velmina_secure_cache_wrap_v1_") + digest);
+    EXPECT_EQ(SecureFileStore::keyName(kStoreUser, kName), QStringLiteral("velmina_secure_cache_wrap_v1_") + digest);
 
-    const auto keyText = runTask(vault.read(SecureFileStore::keyName(kUser, kName)));
+    const auto keyText = runTask(vault.read(SecureFileStore::keyName(kStoreUser, kName)));
     ASSERT_TRUE(keyText);
     EXPECT_EQ(keyText->size(), 44);
     const QByteArray key = QByteArray::fromBase64(keyText->toLatin1());
@@ -59,22 +59,22 @@ TEST_F(SecureFileStoreTest, FileLayoutKeyAndAssociatedData)
     const QByteArray bytes = readFile(file());
     ASSERT_EQ(bytes.size(), 4 + 12 + payload.size() + 16);
     EXPECT_TRUE(bytes.startsWith("VSC1"));
-    const QByteArray aad = QByteArray("velmina-secure-cache-v1") + '\0' + kUser.toUtf8() + '\0' + kName.toUtf8();
+    const QByteArray aad = QByteArray("velmina-secure-cache-v1") + '\0' + kStoreUser.toUtf8() + '\0' + kName.toUtf8();
     EXPECT_EQ(aesGcmDecrypt(key, bytes.mid(4, 12), bytes.mid(16), aad), payload);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral(".tmp"))));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral(".bak"))));
 
-    EXPECT_EQ(runTask(store.read(kUser, kName)), payload);
-    runTask(store.write(kUser, kName, "[]"));
+    EXPECT_EQ(runTask(store.read(kStoreUser, kName)), payload);
+    runTask(store.write(kStoreUser, kName, "[]"));
     EXPECT_NE(readFile(file()).mid(4, 12), bytes.mid(4, 12)); // a fresh nonce every write
 }
 
 TEST_F(SecureFileStoreTest, EntriesAreBoundToTheirScopeAndName)
 {
-    runTask(store.write(kUser, kName, "mine"));
+    runTask(store.write(kStoreUser, kName, "mine"));
     runTask(store.write(QStringLiteral("user-2"), kName, "theirs"));
-    EXPECT_NE(store.fileFor(kUser, kName), store.fileFor(QStringLiteral("user-2"), kName));
-    EXPECT_NE(runTask(vault.read(SecureFileStore::keyName(kUser, kName))),
+    EXPECT_NE(store.fileFor(kStoreUser, kName), store.fileFor(QStringLiteral("user-2"), kName));
+    EXPECT_NE(runTask(vault.read(SecureFileStore::keyName(kStoreUser, kName))),
               runTask(vault.read(SecureFileStore::keyName(QStringLiteral("user-2"), kName))));
 
     // A file copied over another entry's does not open there.
@@ -85,25 +85,25 @@ TEST_F(SecureFileStoreTest, EntriesAreBoundToTheirScopeAndName)
 
 TEST_F(SecureFileStoreTest, ReadTriesTmpThenTheFileThenBak)
 {
-    runTask(store.write(kUser, kName, "older"));
+    runTask(store.write(kStoreUser, kName, "older"));
     QFile::copy(file(), file(QStringLiteral(".bak")));
-    runTask(store.write(kUser, kName, "newer"));
+    runTask(store.write(kStoreUser, kName, "newer"));
 
     QByteArray bytes = readFile(file());
     bytes[bytes.size() - 1] = static_cast<char>(bytes.back() ^ 1);
     writeFile(file(), bytes);
-    EXPECT_EQ(runTask(store.read(kUser, kName)), QByteArray("older")); // damaged file, good ".bak"
+    EXPECT_EQ(runTask(store.read(kStoreUser, kName)), QByteArray("older")); // damaged file, good ".bak"
 
-    runTask(store.write(kUser, kName, "newest"));
+    runTask(store.write(kStoreUser, kName, "newest"));
     QFile::rename(file(), file(QStringLiteral(".tmp")));
     writeFile(file(), "VSC1 and some damaged bytes after it");
-    EXPECT_EQ(runTask(store.read(kUser, kName)), QByteArray("newest")); // ".tmp" comes first
+    EXPECT_EQ(runTask(store.read(kStoreUser, kName)), QByteArray("newest")); // ".tmp" comes first
 }
 
 TEST_F(SecureFileStoreTest, RejectedFilesAndKeys)
 {
-    EXPECT_EQ(runTask(store.read(kUser, kName)), std::nullopt); // no file at all
-    runTask(store.write(kUser, kName, "payload"));
+    EXPECT_EQ(runTask(store.read(kStoreUser, kName)), std::nullopt); // no file at all
+    runTask(store.write(kStoreUser, kName, "payload"));
     const QByteArray good = readFile(file());
 
     struct Case {
@@ -121,7 +121,7 @@ TEST_F(SecureFileStoreTest, RejectedFilesAndKeys)
     }
 
     writeFile(file(), good);
-    const QString keyName = SecureFileStore::keyName(kUser, kName);
+    const QString keyName = SecureFileStore::keyName(kStoreUser, kName);
     runTask(vault.write(keyName, QString::fromLatin1(QByteArray(16, 'k').toBase64())));
     EXPECT_EQ(readError(), QStringLiteral("Invalid secure cache key"));
     runTask(vault.write(keyName, QStringLiteral("not base64 !")));
@@ -134,7 +134,7 @@ TEST_F(SecureFileStoreTest, PayloadSizeLimits)
 {
     for (const QByteArray &payload : {QByteArray(), QByteArray(SecureFileStore::kMaxPayload + 1, 'x')}) {
         try {
-            runTask(store.write(kUser, kName, payload));
+            runTask(store.write(kStoreUser, kName, payload));
             ADD_FAILURE() << "accepted " << payload.size();
         } catch (const SecureFileStoreException &error) {
             EXPECT_EQ(error.message(), QStringLiteral("Invalid secure cache payload size"));
@@ -146,14 +146,14 @@ TEST_F(SecureFileStoreTest, PayloadSizeLimits)
 
 TEST_F(SecureFileStoreTest, KeysAreMadeOnlyWhenAskedAndTheFolderComesBack)
 {
-    EXPECT_EQ(runTask(store.loadKey(kUser, kName, false)), std::nullopt);
+    EXPECT_EQ(runTask(store.loadKey(kStoreUser, kName, false)), std::nullopt);
     EXPECT_FALSE(QFile::exists(vault.filePath()));
-    const auto made = runTask(store.loadKey(kUser, kName, true));
+    const auto made = runTask(store.loadKey(kStoreUser, kName, true));
     ASSERT_TRUE(made);
-    EXPECT_EQ(runTask(store.loadKey(kUser, kName, false)), made);
+    EXPECT_EQ(runTask(store.loadKey(kStoreUser, kName, false)), made);
 
     QDir(QDir(cacheDir).filePath(QStringLiteral("secure_cache"))).removeRecursively();
-    EXPECT_TRUE(QFileInfo(QFileInfo(store.fileFor(kUser, kName)).absolutePath()).isDir());
+    EXPECT_TRUE(QFileInfo(QFileInfo(store.fileFor(kStoreUser, kName)).absolutePath()).isDir());
 }
 
 TEST_F(SecureFileStoreTest, CryptStepEncryptsAndRefusesChangedInput)
@@ -173,16 +173,16 @@ TEST_F(SecureFileStoreTest, OverlappingWritesOfOneEntryMakeOneKey)
 {
     SlowStore slow(vault, clock, 1ms);
     SecureFileStore slowStore(slow, cacheDir);
-    auto first = track(slowStore.write(kUser, kName, "first"));
-    auto second = track(slowStore.write(kUser, kName, "second"));
+    auto first = track(slowStore.write(kStoreUser, kName, "first"));
+    auto second = track(slowStore.write(kStoreUser, kName, "second"));
     ASSERT_TRUE(processEventsUntil([&] {
         clock.advance(1ms);
         return first->done && second->done;
     }));
     EXPECT_FALSE(first->error);
     EXPECT_FALSE(second->error);
-    EXPECT_EQ(slow.writtenKeys, QStringList{SecureFileStore::keyName(kUser, kName)});
-    EXPECT_EQ(runTask(store.read(kUser, kName)), QByteArray("second"));
+    EXPECT_EQ(slow.writtenKeys, QStringList{SecureFileStore::keyName(kStoreUser, kName)});
+    EXPECT_EQ(runTask(store.read(kStoreUser, kName)), QByteArray("second"));
 }
 
 } // namespace

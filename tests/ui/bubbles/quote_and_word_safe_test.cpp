@@ -8,7 +8,7 @@
 using namespace velmina;
 
 namespace {
-QFont testFont()
+QFont quoteFont()
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(14);
@@ -18,7 +18,7 @@ QFont testFont()
 
 TEST(WordSafeText, OneLineWhenAWordIsTooWideElseTwo)
 {
-    const QFont font = testFont();
+    const QFont font = quoteFont();
     const QString longWord = QStringLiteral("Сверхдлинноесловобезпробелов");
     const double wordWidth = QFontMetricsF(font).horizontalAdvance(longWord);
     EXPECT_EQ(wordSafeLineLimit(longWord + QStringLiteral(" и ещё"), font, wordWidth - 1), 1);
@@ -46,7 +46,7 @@ TEST(WordSafeText, OneLineWhenAWordIsTooWideElseTwo)
 
 TEST(ExpandableQuote, FoldsLongQuotesAndRefoldsOnANewText)
 {
-    const QFont font = testFont();
+    const QFont font = quoteFont();
     const ExpandableQuote fits(QStringLiteral("Короткая цитата"), font, 300, false);
     EXPECT_FALSE(fits.overflows());
     EXPECT_TRUE(fits.toggleLabel().isEmpty());

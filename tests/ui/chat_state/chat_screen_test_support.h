@@ -17,7 +17,6 @@
 
 namespace velmina::testing {
 
-inline const QString kServerChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 inline const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 
 class FakeViewport final : public ChatViewport {

@@ -3,6 +3,7 @@
 // local files a message may name.
 
 #include "ui/chat/message_list_items.h"
+#include "row_test_values.h"
 
 #include <QtCore/QUrl>
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@
 namespace velmina {
 namespace {
 
-// Noon UTC, so that local days in the tests do not depend on the hour.
-constexpr qint64 kNoon = 1'767'268'800'000'000;
+using row_values::kNoon;
 
 struct Given {
     QString id;

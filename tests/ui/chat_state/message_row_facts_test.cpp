@@ -3,6 +3,7 @@
 // marks of selection, highlight, jump and the unread divider.
 
 #include "ui/chat/message_row_facts.h"
+#include "row_test_values.h"
 
 #include <QtCore/QDateTime>
 #include <gtest/gtest.h>
@@ -10,10 +11,9 @@
 namespace velmina {
 namespace {
 
-// Noon UTC, so that local days in the tests do not depend on the hour.
-constexpr qint64 kNoon = 1'767'268'800'000'000;
-constexpr qint64 kSecond = 1'000'000;
-const QString kMe = QStringLiteral("me");
+using row_values::kNoon;
+using row_values::kSecond;
+using row_values::kMe;
 
 struct Given {
     QString id;

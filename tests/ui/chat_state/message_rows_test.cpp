@@ -3,17 +3,17 @@
 // theirs.
 
 #include "ui/chat/message_rows.h"
+#include "row_test_values.h"
 
 #include <gtest/gtest.h>
 
 namespace velmina {
 namespace {
 
-// Noon UTC, so that local days in the tests do not depend on the hour.
-constexpr qint64 kNoon = 1'767'268'800'000'000;
-constexpr qint64 kSecond = 1'000'000;
+using row_values::kNoon;
+using row_values::kSecond;
+using row_values::kMe;
 constexpr qint64 kDay = 86'400;
-const QString kMe = QStringLiteral("me");
 
 MessagePtr text(const QString &id, qint64 seconds, const QString &sender = QStringLiteral("b"))
 {

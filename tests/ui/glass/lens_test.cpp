@@ -1,4 +1,5 @@
 #include "ui/glass/gaussian_blur.h"
+#include "support/test_values.h"
 #include "ui/glass/glass_mode.h"
 #include "ui/glass/glass_share.h"
 #include "ui/glass/liquid_lens.h"
@@ -30,10 +31,7 @@ QImage ramp(QSize size)
     return image;
 }
 
-double luminance(QRgb c)
-{
-    return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;
-}
+using velmina::testing::luminance;
 
 LensUniforms uniformsFor(QRectF rect, bool dark, bool beauty = true, CornerRadii radius = CornerRadii::all(18),
                          GlassShape shape = GlassShape::rectangle, double light = 0, QPointF pointer = {-0.65, -0.85})

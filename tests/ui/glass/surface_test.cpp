@@ -1,4 +1,5 @@
 #include "support/fake_clock.h"
+#include "support/test_values.h"
 #include "support/test_support.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
@@ -25,10 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double luminance(QRgb c)
-{
-    return (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) / 255.0;
-}
+using velmina::testing::luminance;
 
 // A flat colour that glass can read through.
 class Flat : public QWidget {
