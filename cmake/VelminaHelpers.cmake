@@ -7,6 +7,49 @@ function(velmina_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
+# Unity builds: a target's sources compile a few at a time as one unit, so
+# the heavy headers (Qt, QCoro, nlohmann) are parsed and their templates
+# instantiated and optimised once per unit rather than once per file; that
+# is most of a cold build's cost. Units are cut by folder, in name order, at
+# most VELMINA_UNITY_BATCH files each: a new file changes only its own
+# folder's units, and names private to a file clash only with its
+# neighbours'. Sources with their own compile definitions stay on their own
+# (CMake leaves them out). VELMINA_UNITY=OFF builds file by file.
+option(VELMINA_UNITY "Compile each folder's sources a few at a time as one unit" ON)
+set(VELMINA_UNITY_BATCH 8 CACHE STRING "Most source files in one unity unit")
+function(velmina_unity target)
+  if(NOT VELMINA_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(cpps)
+  foreach(source ${sources})
+    if(source MATCHES "\\.cpp$" AND NOT source MATCHES "^\\$<")
+      get_filename_component(full "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      list(APPEND cpps "${full}")
+    endif()
+  endforeach()
+  list(SORT cpps)
+  set(previous_dir "")
+  set(count 0)
+  set(unit 0)
+  foreach(full ${cpps})
+    get_filename_component(dir "${full}" DIRECTORY)
+    if(NOT dir STREQUAL previous_dir OR count EQUAL VELMINA_UNITY_BATCH)
+      math(EXPR unit "${unit} + 1")
+      set(count 0)
+      set(previous_dir "${dir}")
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(SOURCE "${full}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${target}_${unit}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A file's own helper types used in its coroutines' frames are "types with
+  # no linkage" once the file is included into a unit; GCC warns about each.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # Sub-folders that hold a CMakeLists.txt are picked up on their own: helpers
 # working side by side never edit one shared list.
 function(velmina_add_subdirectories base)
@@ -25,9 +68,13 @@ endfunction()
 function(velmina_add_test_area area)
   cmake_parse_arguments(ARG "NO_QT" "" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # An area's fixtures that other areas share are a library of their own
+  # (tests/CMakeLists.txt), compiled once rather than once per user.
+  list(FILTER sources EXCLUDE REGEX "_test_support\\.cpp$")
   set(target test_${area})
   add_executable(${target} ${sources})
   velmina_warnings(${target})
+  velmina_unity(${target})
   if(ARG_NO_QT)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   else()
@@ -55,6 +102,7 @@ function(velmina_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
   velmina_warnings(bench_${name})
+  velmina_unity(bench_${name})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
