@@ -1,8 +1,11 @@
 #include "models/message.h"
+#include "support/fake_clock.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -151,6 +154,60 @@ TEST(BubbleFacts, OnlyTheServicesMediaAndOwnFilesAreAPictureSource)
         const auto layout = BubbleLayouter::layout(inputs, {}, {.width = 400});
         ASSERT_TRUE(layout);
         EXPECT_EQ(layout->mediaUrl, c.source);
+    }
+}
+
+// What a call, a recording or an upload placeholder carries besides the
+// usual fields reaches its bubble on the chat page's road: the shared record
+// in a row of the renderer. Each fact holds with its key and not without.
+TEST(BubbleFacts, CallAndUploadKeysReachTheBubbleFromTheRecord)
+{
+    using Holds = std::function<bool(const BubbleFacts &)>;
+    const Holds expired = [](const BubbleFacts &f) { return f.isExpiredP2p; };
+    const Holds call = [](const BubbleFacts &f) { return f.looksLikeCall; };
+    struct Case {
+        const char *name;
+        Json message;
+        const char *key;
+        Json value;
+        Holds holds;
+    };
+    const Json recording{{"type", "p2p_audio"}};
+    const Json note{{"type", "p2p_video"}};
+    const Json hello{{"type", "text"}, {"content", "Алло"}};
+    const Case cases[] = {
+        {"an expired recording", recording, "expired", true, expired},
+        {"one the server calls isExpired", note, "isExpired", true, expired},
+        {"its status", recording, "status", "expired", expired},
+        {"its message", note, "message", "Запись удалена", expired},
+        {"its file's status", recording, "fileStatus", "истёк", expired},
+        {"a call's log", hello, "callLog", Json{{"duration", 5}}, call},
+        {"a call's session", hello, "callSessionId", "s1", call},
+        {"a link that expires", Json{{"type", "text"}, {"content", "https://example.org/page"}}, "expiresAt",
+         "2026-03-02T10:00:00Z", [](const BubbleFacts &f) { return !f.isSingleLink; }},
+        {"an upload placeholder", Json{{"type", "file"}, {"fileName", "a.pdf"}, {"uploadProgress", 40}},
+         "isLocalUploading", true,
+         [](const BubbleFacts &f) { return f.isUploading && f.showsUploadProgress && f.uploadPercent == 40; }},
+    };
+    const velmina::testing::FakeClock clock;
+    const auto factsOfRecord = [&](Json json) {
+        json["_id"] = "m1";
+        json["createdAt"] = "2026-03-01T10:00:00.000Z";
+        BubbleRow row;
+        row.record = Message::fromJson(json, clock);
+        row.inputs.chatType = QStringLiteral("private");
+        BubbleRowRenderer renderer;
+        renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+        renderer.setRows({row});
+        const auto layout = renderer.layoutAt(0, {QStringLiteral("m1"), 1}, 400);
+        return layout ? layout->facts : BubbleFacts{};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.holds(factsOfRecord(c.message)));
+        Json with = c.message;
+        with[c.key] = c.value;
+        EXPECT_TRUE(c.holds(factsOfRecord(with)));
     }
 }
 
