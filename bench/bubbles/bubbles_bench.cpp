@@ -15,18 +15,20 @@ using namespace velmina;
 
 namespace {
 
-Json sampleMessage()
+MessagePtr sampleMessage()
 {
+    static const SystemClock clock;
     // BENCH_TEXT replaces the sample (an emoji costs most: its colour
     // bitmap is read while shaping and scaled while drawing).
     static const std::string text = qEnvironmentVariable("BENCH_TEXT").toStdString();
     static const char *content = !text.empty() ? text.c_str()
         : "Смотри: **жирный**, _курсив_ и `код`, ссылка https://example.org/page и ||спойлер|| 👍";
-    return Json{{"_id", "m1"},
-                {"type", "text"},
-                {"content", content},
-                {"sender", Json{{"_id", "u2"}}},
-                {"createdAt", "2026-03-01T10:00:00.000Z"}};
+    return Message::fromJson(Json{{"_id", "m1"},
+                                  {"type", "text"},
+                                  {"content", content},
+                                  {"sender", Json{{"_id", "u2"}}},
+                                  {"createdAt", "2026-03-01T10:00:00.000Z"}},
+                             clock);
 }
 
 void BM_DeriveFacts(benchmark::State &run)
@@ -52,9 +54,8 @@ BENCHMARK(BM_LayoutTextBubble)->Arg(400)->Arg(900)->Unit(benchmark::kMicrosecond
 // new revision of it, so each one lays the row out afresh.
 void BM_LayoutStoredRow(benchmark::State &run)
 {
-    const SystemClock clock;
     BubbleRow row;
-    row.record = Message::fromJson(sampleMessage(), clock);
+    row.inputs.message = sampleMessage();
     row.inputs.chatType = QStringLiteral("group");
     BubbleRowRenderer renderer;
     renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
