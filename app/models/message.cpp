@@ -20,6 +20,8 @@ constexpr JsonKeySet kMessageKeys{std::to_array<std::string_view>({
     "overlays", "isPinned", "location", "viewDuration", "selfDestructDuration", "firstViewedAt", "destroyedAt",
     "destroyed", "deletedForEveryone", "deleted_for_everyone", "deletedForAll", "isDeleted", "deleted",
     "clientMessageId", "client_message_id", "tempId", "temp_id", "deliveryState", "localFilePath",
+    "expired", "isExpired", "status", "message", "fileStatus", "callLog", "callSessionId", "expiresAt",
+    "isLocalUploading", "uploadProgress",
 })};
 
 bool isTrue(const Json *value) { return value && value->is_boolean() && value->get<bool>(); }
@@ -259,12 +261,24 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
     m.clientMessageId = optionalText(K.first(v, {K("clientMessageId"), K("client_message_id")}));
     m.tempId = optionalText(K.first(v, {K("tempId"), K("temp_id")}));
     m.deliveryState = deliveryStateFromJson(at(K("deliveryState")));
+
+    m.expired = isTrue(at(K("expired"))) || isTrue(at(K("isExpired")));
+    m.status = optionalText(at(K("status")));
+    m.statusMessage = optionalText(at(K("message")));
+    m.fileStatus = optionalText(at(K("fileStatus")));
+    if (const Json *callLog = at(K("callLog")))
+        m.callLog = *callLog;
+    m.callSessionId = optionalText(at(K("callSessionId")));
+    m.expiresAt = dateTimeOf(at(K("expiresAt")));
+    m.isLocalUploading = isTrue(at(K("isLocalUploading")));
+    if (const Json *progress = at(K("uploadProgress")))
+        m.uploadProgress = asNumber(*progress);
     return make(std::move(m));
 }
 
 Json Message::toJson() const
 {
-    JsonObjectBuilder json(56);
+    JsonObjectBuilder json(65);
     const Json idText = jsonText(id);
     json.add("_id", idText);
     json.add("id", idText);
@@ -328,6 +342,24 @@ Json Message::toJson() const
     json.add("deliveryState", jsonText(deliveryStateName(deliveryState)));
     if (localFilePath)
         json.add("localFilePath", jsonText(*localFilePath));
+    if (expired)
+        json.add("expired", true);
+    if (status)
+        json.add("status", jsonText(*status));
+    if (statusMessage)
+        json.add("message", jsonText(*statusMessage));
+    if (fileStatus)
+        json.add("fileStatus", jsonText(*fileStatus));
+    if (callLog)
+        json.add("callLog", *callLog);
+    if (callSessionId)
+        json.add("callSessionId", jsonText(*callSessionId));
+    if (expiresAt)
+        json.add("expiresAt", jsonDate(*expiresAt));
+    if (isLocalUploading)
+        json.add("isLocalUploading", true);
+    if (uploadProgress)
+        json.add("uploadProgress", *uploadProgress);
     return json.take();
 }
 

@@ -76,6 +76,20 @@ struct Message {
     // that arrived over the wire is never opened.
     bool madeLocally = false;
 
+    // What the server says of a call and of call media besides the fields
+    // above; the bubble reads them to draw a call or an expired recording.
+    bool expired = false;                    // "expired" or "isExpired"
+    std::optional<QString> status{};
+    std::optional<QString> statusMessage{};  // "message"
+    std::optional<QString> fileStatus{};
+    std::optional<Json> callLog{};           // kept as sent
+    std::optional<QString> callSessionId{};
+    std::optional<DateTimeUs> expiresAt{};
+    // A placeholder for a file still being uploaded, and how far it has got
+    // (a percentage).
+    bool isLocalUploading = false;
+    std::optional<double> uploadProgress{};
+
     // The parsed forms of this message's recent texts (MessageTextPresentation::of).
     MessagePresentationCache presentations{};
 

@@ -1,5 +1,7 @@
 #include "models/search_text.h"
 
+#include "models/message.h"
+
 #include "l10n/tr.h"
 #include "utils/text_rules.h"
 
@@ -154,13 +156,35 @@ bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
     return host == domain || (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
 }
 
-bool isPinSystemMessage(const Json &message)
+namespace {
+
+bool isPinAction(const Json *meta)
 {
-    const Json *meta = readObject(message, {"systemMeta"});
-    if (!meta)
+    if (!meta || !meta->is_object())
         return false;
     const QString action = trimText(readText(*meta, {"action"})).toLower();
     return action == QLatin1String("pin") || action == QLatin1String("unpin");
+}
+
+bool readByPeer(const Json *readBy, const QString &currentUserId)
+{
+    if (currentUserId.isEmpty() || !readBy || !readBy->is_array())
+        return false;
+    for (const Json &reader : *readBy) {
+        const QString id = idToString(reader);
+        if (!id.isEmpty() && id != currentUserId)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isPinSystemMessage(const Json &message) { return isPinAction(readObject(message, {"systemMeta"})); }
+
+bool isPinSystemMessage(const Message &message)
+{
+    return isPinAction(message.systemMeta ? &*message.systemMeta : nullptr);
 }
 
 bool isGroupSystemEvent(const QString &type)
@@ -175,17 +199,12 @@ bool isGroupSystemEvent(const QString &type)
 
 bool messageReadByPeer(const Json &message, const QString &currentUserId)
 {
-    if (currentUserId.isEmpty())
-        return false;
-    const Json *readBy = readArray(message, {"readBy"});
-    if (!readBy)
-        return false;
-    for (const Json &reader : *readBy) {
-        const QString id = idToString(reader);
-        if (!id.isEmpty() && id != currentUserId)
-            return true;
-    }
-    return false;
+    return readByPeer(readArray(message, {"readBy"}), currentUserId);
+}
+
+bool messageReadByPeer(const Message &message, const QString &currentUserId)
+{
+    return readByPeer(message.readBy ? &*message.readBy : nullptr, currentUserId);
 }
 
 } // namespace velmina

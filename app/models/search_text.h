@@ -1,7 +1,7 @@
 #pragma once
 
 // Text rules of local search and of a few bubble decisions, over messages in
-// their JSON form.
+// their JSON form and, for the bubble's, as records.
 
 #include "models/message_markup.h"
 #include "utils/json.h"
@@ -10,6 +10,8 @@
 #include <optional>
 
 namespace velmina {
+
+struct Message;
 
 class SearchText {
 public:
@@ -35,6 +37,7 @@ bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain);
 
 // A "pin" or "unpin" notice.
 bool isPinSystemMessage(const Json &message);
+bool isPinSystemMessage(const Message &message);
 
 // One of the group events the chat shows as a centred notice.
 bool isGroupSystemEvent(const QString &type);
@@ -42,5 +45,6 @@ bool isGroupSystemEvent(const QString &type);
 // Someone other than the signed-in user (id given; empty when signed out) has
 // read the message.
 bool messageReadByPeer(const Json &message, const QString &currentUserId);
+bool messageReadByPeer(const Message &message, const QString &currentUserId);
 
 } // namespace velmina

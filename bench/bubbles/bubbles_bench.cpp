@@ -1,7 +1,11 @@
 // What one bubble costs: deriving its facts, laying it out (the text with
-// its time) and painting the laid-out row.
+// its time), laying out a stored message's row as the chat page does, and
+// painting the laid-out row.
 
+#include "models/message.h"
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "utils/clock.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -11,18 +15,20 @@ using namespace velmina;
 
 namespace {
 
-Json sampleMessage()
+MessagePtr sampleMessage()
 {
+    static const SystemClock clock;
     // BENCH_TEXT replaces the sample (an emoji costs most: its colour
     // bitmap is read while shaping and scaled while drawing).
     static const std::string text = qEnvironmentVariable("BENCH_TEXT").toStdString();
     static const char *content = !text.empty() ? text.c_str()
         : "Смотри: **жирный**, _курсив_ и `код`, ссылка https://example.org/page и ||спойлер|| 👍";
-    return Json{{"_id", "m1"},
-                {"type", "text"},
-                {"content", content},
-                {"sender", Json{{"_id", "u2"}}},
-                {"createdAt", "2026-03-01T10:00:00.000Z"}};
+    return Message::fromJson(Json{{"_id", "m1"},
+                                  {"type", "text"},
+                                  {"content", content},
+                                  {"sender", Json{{"_id", "u2"}}},
+                                  {"createdAt", "2026-03-01T10:00:00.000Z"}},
+                             clock);
 }
 
 void BM_DeriveFacts(benchmark::State &run)
@@ -43,6 +49,23 @@ void BM_LayoutTextBubble(benchmark::State &run)
         benchmark::DoNotOptimize(BubbleLayouter::layout(inputs, environment, options)->height);
 }
 BENCHMARK(BM_LayoutTextBubble)->Arg(400)->Arg(900)->Unit(benchmark::kMicrosecond);
+
+// The chat page's road: the row holds the shared record; every pass is a
+// new revision of it, so each one lays the row out afresh.
+void BM_LayoutStoredRow(benchmark::State &run)
+{
+    BubbleRow row;
+    row.inputs.message = sampleMessage();
+    row.inputs.chatType = QStringLiteral("group");
+    BubbleRowRenderer renderer;
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    renderer.setRows({row});
+    const int width = static_cast<int>(run.range(0));
+    quint64 revision = 0;
+    for (auto _ : run)
+        benchmark::DoNotOptimize(renderer.layoutAt(0, {QStringLiteral("m1"), ++revision}, width)->height);
+}
+BENCHMARK(BM_LayoutStoredRow)->Arg(400)->Arg(900)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintLaidOutBubble(benchmark::State &run)
 {

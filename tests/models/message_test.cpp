@@ -270,6 +270,34 @@ TEST_F(MessageRecord, RoundTripKeepsEverything)
     EXPECT_EQ(second->sender->username, q("Ann"));
 }
 
+// What a call, a recording or an upload placeholder says besides the usual
+// fields is read and written back; none of it is written when absent.
+TEST_F(MessageRecord, CallAndUploadKeysRoundTrip)
+{
+    const MessagePtr m = read(R"({"_id": "m1", "isExpired": true, "status": "expired", "message": "gone",
+        "fileStatus": 3, "callLog": {"duration": 5}, "callSessionId": "s1", "expiresAt": "2026-03-02T10:00:00Z",
+        "isLocalUploading": true, "uploadProgress": "40.5", "createdAt": "2026-03-01T10:00:00Z"})");
+    EXPECT_TRUE(m->expired);
+    EXPECT_EQ(m->status, q("expired"));
+    EXPECT_EQ(m->statusMessage, q("gone"));
+    EXPECT_EQ(m->fileStatus, q("3"));
+    EXPECT_EQ(m->callLog, Json({{"duration", 5}}));
+    EXPECT_EQ(m->callSessionId, q("s1"));
+    ASSERT_TRUE(m->expiresAt);
+    EXPECT_TRUE(m->isLocalUploading);
+    EXPECT_EQ(m->uploadProgress, 40.5);
+
+    const Json written = m->toJson();
+    EXPECT_EQ(written["expired"], true);
+    EXPECT_FALSE(written.contains("isExpired"));
+    EXPECT_EQ(written["message"], "gone");
+    EXPECT_EQ(written["expiresAt"], "2026-03-02T10:00:00.000Z");
+    const MessagePtr again = Message::fromJson(written, clock);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(dumpJson(again->toJson()), dumpJson(written));
+    EXPECT_FALSE(read(R"({"_id": "m2", "expired": false, "isLocalUploading": "yes"})")->toJson().contains("expired"));
+}
+
 TEST_F(MessageRecord, DatesAndTexts)
 {
     struct Case {

@@ -4,10 +4,10 @@
 
 namespace velmina {
 
-bool looksLikeCallMessage(const QString &content, const Json &message, const QString &type, const QString &preview)
+namespace {
+
+bool looksLikeCallText(const QString &content, const QString &type, const QString &preview)
 {
-    if (message.is_object() && (message.contains("callLog") || message.contains("callSessionId")))
-        return true;
     const QString kind = type.trimmed().toLower();
     if (kind == u"call_log" || kind == u"call")
         return true;
@@ -18,6 +18,20 @@ bool looksLikeCallMessage(const QString &content, const Json &message, const QSt
     static const QRegularExpression words(QStringLiteral(
         "звон|видеозвон|аудиозвон|\\bcall|missed call|declined|пропущенн|отклон[её]н"));
     return words.match((content + QLatin1Char(' ') + preview).toLower()).hasMatch();
+}
+
+} // namespace
+
+bool looksLikeCallMessage(const QString &content, const Json &message, const QString &type, const QString &preview)
+{
+    if (message.is_object() && (message.contains("callLog") || message.contains("callSessionId")))
+        return true;
+    return looksLikeCallText(content, type, preview);
+}
+
+bool looksLikeCallMessage(const QString &content, const Message &message, const QString &type, const QString &preview)
+{
+    return message.callLog || message.callSessionId || looksLikeCallText(content, type, preview);
 }
 
 QString stripCallDecorations(const QString &text)

@@ -8,6 +8,7 @@
 #include "theme/color_utils.h"
 #include "config/media_urls.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
 #include <algorithm>
 
@@ -17,9 +18,7 @@ namespace {
 
 constexpr qsizetype kCompactLinkTextLimit = 8192;
 
-bool isMap(const Json *value) { return value && value->is_object(); }
-
-// A text value as text; anything else reads as the default.
+// A text value of a kept map as text; anything else reads as the default.
 QString textOr(const Json &object, std::string_view key, const QString &fallback = {})
 {
     const Json *value = field(object, key);
@@ -28,15 +27,17 @@ QString textOr(const Json &object, std::string_view key, const QString &fallback
 
 bool flagOf(const Json &object, std::string_view key) { return readFlag(object, {key}); }
 
-bool isAudioFileMessage(const QString &kind, const Json &m)
+QString textOf(const std::optional<QString> &value) { return value.value_or(QString()); }
+
+bool isAudioFileMessage(const QString &kind, const Message &m)
 {
     if (kind.toLower() != QLatin1String("file"))
         return false;
     static const QStringList kEndings{QStringLiteral(".mp3"), QStringLiteral(".m4a"), QStringLiteral(".aac"),
                                       QStringLiteral(".ogg"), QStringLiteral(".opus"), QStringLiteral(".wav"),
                                       QStringLiteral(".flac"), QStringLiteral(".amr"), QStringLiteral(".weba")};
-    for (const char *key : {"fileName", "fileUrl", "localFilePath"}) {
-        const QString value = textOr(m, key).trimmed().toLower();
+    for (const std::optional<QString> *name : {&m.fileName, &m.fileUrl, &m.localFilePath}) {
+        const QString value = textOf(*name).trimmed().toLower();
         if (value.isEmpty())
             continue;
         if (value.startsWith(QLatin1String("data:audio/")))
@@ -50,14 +51,14 @@ bool isAudioFileMessage(const QString &kind, const Json &m)
     return false;
 }
 
-bool hasVisibleReactions(const Json &m)
+bool hasVisibleReactions(const Message &m)
 {
-    if (const Json *video = readArray(m, {"videoReactions"}))
-        for (const Json &entry : *video)
+    if (m.videoReactions && m.videoReactions->is_array())
+        for (const Json &entry : *m.videoReactions)
             if (entry.is_object() && !readText(entry, {"fileUrl"}).trimmed().isEmpty())
                 return true;
-    if (const Json *reactions = readArray(m, {"reactions"}))
-        for (const Json &entry : *reactions) {
+    if (m.reactions && m.reactions->is_array())
+        for (const Json &entry : *m.reactions) {
             if (!entry.is_object() || readText(entry, {"emoji"}).isEmpty())
                 continue;
             if (const Json *users = readArray(entry, {"users"}); users && !users->empty())
@@ -68,18 +69,17 @@ bool hasVisibleReactions(const Json &m)
     return false;
 }
 
-bool isExpiredP2pMedia(const QString &kind, const Json &m)
+bool isExpiredP2pMedia(const QString &kind, const Message &m)
 {
     if (kind != QLatin1String("p2p_audio") && kind != QLatin1String("p2p_video"))
         return false;
-    if (!textOr(m, "fileUrl").trimmed().isEmpty())
+    if (!textOf(m.fileUrl).trimmed().isEmpty())
         return false;
-    for (const char *key : {"expired", "isExpired", "deleted", "isDeleted"})
-        if (flagOf(m, key))
-            return true;
+    if (m.expired)
+        return true;
     QStringList parts;
-    for (const char *key : {"content", "status", "message", "fileStatus"})
-        parts << textOr(m, key);
+    for (const std::optional<QString> *text : {&m.content, &m.status, &m.statusMessage, &m.fileStatus})
+        parts << textOf(*text);
     const QString joined = parts.join(QLatin1Char(' ')).toLower();
     return joined.contains(QLatin1String("expired")) || joined.contains(QStringLiteral("ист"))
         || joined.contains(QStringLiteral("удал"));
@@ -158,13 +158,14 @@ namespace {
 // Where the bubble's picture loads from. A path or file address on this
 // machine, or a share, is followed only for a record this client made (its
 // own staged copy); outside text gets the service's web media or nothing.
-QString mediaSourceOf(const Json &m, bool madeHere)
+QString mediaSourceOf(const Message &m)
 {
-    const QString local = textOr(m, "localFilePath").trimmed();
+    const bool madeHere = m.madeLocally;
+    const QString local = textOf(m.localFilePath).trimmed();
     const bool share = local.startsWith(u"\\\\") || local.startsWith(u"//");
     if (!local.isEmpty() && madeHere && !share)
         return QUrl::fromLocalFile(local).toString();
-    const QString url = textOr(m, "fileUrl").trimmed();
+    const QString url = textOf(m.fileUrl).trimmed();
     if (url.isEmpty())
         return {};
     if (namesLocalResource(url)) {
@@ -183,61 +184,60 @@ QString mediaSourceOf(const Json &m, bool madeHere)
 
 BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment &env)
 {
-    static const Json kEmpty = Json::object();
-    const Json &m = in.message.is_object() ? in.message : kEmpty;
+    static const Message kNoMessage{};
+    const Message &m = in.message ? *in.message : kNoMessage;
     const QString chatType = in.chatType.value_or(QString());
     BubbleFacts f;
 
     f.isPrivateChat = env.chat && readText(*env.chat, {"type"}) == QLatin1String("private");
-    f.isAlbum = in.albumMessages.size() > 1;
+    f.isAlbum = in.album.size() > 1;
     if (f.isAlbum) {
-        for (const Json &item : in.albumMessages) {
-            const QString caption = item.is_object() ? textOr(item, "content").trimmed() : QString();
+        for (const MessagePtr &item : in.album) {
+            const QString caption = item ? textOf(item->content).trimmed() : QString();
             if (!caption.isEmpty()) {
                 f.albumCaption = caption;
                 break;
             }
         }
     }
-    const Json *idValue = field(m, {"_id", "id"});
-    f.messageId = idValue && (idValue->is_string() || idValue->is_number()) ? idToString(idValue) : QString();
+    f.messageId = m.id;
     f.isPendingEcho = in.isMine && (f.messageId.isEmpty() || f.messageId.startsWith(QLatin1String("temp_")));
-    f.isFailed = textOr(m, "deliveryState") == QLatin1String("failed")
+    f.isFailed = m.deliveryState == LocalDeliveryState::failed
               || (env.uploadEntry && env.uploadEntry->is_object()
                   && textOr(*env.uploadEntry, "status") == QLatin1String("failed"));
-    f.kind = textOr(m, "type", QStringLiteral("text"));
+    f.kind = m.type;
     f.isAudioLike = f.kind == QLatin1String("p2p_audio") || f.kind == QLatin1String("voice")
                  || f.kind == QLatin1String("audio");
     f.isAudioFile = isAudioFileMessage(f.kind, m);
-    f.mediaSource = mediaSourceOf(m, in.record && in.record->madeLocally);
-    f.isUploading = flagOf(m, "isLocalUploading") || env.uploadEntry.has_value();
-    if (const Json *created = field(m, "createdAt"); created && created->is_string()) {
-        const QDateTime parsed = QDateTime::fromString(toQString(created->get<std::string>()), Qt::ISODateWithMs);
-        if (parsed.isValid())
-            f.createdAt = parsed;
+    f.mediaSource = mediaSourceOf(m);
+    f.isUploading = m.isLocalUploading || env.uploadEntry.has_value();
+    // To the nearest millisecond, in UTC or local time as it was given.
+    if (in.message) {
+        const qint64 createdMs = DateTimeUs::fromMicros(m.createdAt.micros + 500).millis();
+        f.createdAt = m.createdAt.utc ? QDateTime::fromMSecsSinceEpoch(createdMs, QTimeZone::utc())
+                                      : QDateTime::fromMSecsSinceEpoch(createdMs);
     }
     f.isSticker = f.kind == QLatin1String("sticker");
     f.isFileCard = f.kind == QLatin1String("file") && !f.isSticker && !f.isAudioFile;
     f.isSystemLike = f.kind == QLatin1String("system") || f.kind == QLatin1String("call_log");
 
-    f.displayText = textOr(m, "content");
-    if (f.kind == QLatin1String("text"))
-        if (const Json *reply = readObject(m, {"replyTo"}))
-            f.displayText = withoutReplyQuote(f.displayText, textOr(*reply, "content"));
+    f.displayText = textOf(m.content);
+    if (f.kind == QLatin1String("text") && m.replyTo && m.replyTo->is_object())
+        f.displayText = withoutReplyQuote(f.displayText, textOr(*m.replyTo, "content"));
     if (f.kind == QLatin1String("text") && !in.selectionMode && f.displayText.size() <= kCompactLinkTextLimit
         && f.displayText.contains(QLatin1String("http")) && env.compactLinks) {
         for (const MessageInlineToken &token : MessageMarkup::tokenizeInline(f.displayText))
             if (token.kind == MessageInlineKind::link)
                 f.compactLinkTokens << token;
     }
-    if (const Json *meta = readObject(m, {"systemMeta"}))
-        f.systemAction = textOr(*meta, "action");
+    if (m.systemMeta && m.systemMeta->is_object())
+        f.systemAction = textOr(*m.systemMeta, "action");
     f.isBroadcastLifecycle = f.systemAction == QLatin1String("sys_broadcast_started")
                           || f.systemAction == QLatin1String("sys_broadcast_ended");
     f.isGroupCallLifecycle = f.systemAction == QLatin1String("sys_group_call_started")
                           || f.systemAction == QLatin1String("sys_group_call_invite")
                           || f.systemAction == QLatin1String("sys_group_call_ended");
-    f.viewOnceSeconds = readInt(m, {"viewDuration"});
+    f.viewOnceSeconds = m.viewDuration;
     f.isViewOnceImage = f.kind == QLatin1String("image") && f.viewOnceSeconds.value_or(0) > 0;
     const QString trimmedText = f.displayText.trimmed();
     f.hasCaption = f.isAlbum ? !f.albumCaption.isEmpty() : !trimmedText.isEmpty();
@@ -266,12 +266,8 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.isGroupEventCard = (chatType == QLatin1String("group") || chatType == QLatin1String("private"))
                       && f.kind == QLatin1String("system")
                       && (isGroupSystemEvent(f.displayText) || isPinSystemMessage(m));
-    {
-        const std::optional<double> width = readNumber(m, {"mediaWidth"});
-        const std::optional<double> height = readNumber(m, {"mediaHeight"});
-        if (width && height && *width > 0 && *height > 0)
-            f.mediaAspectRatio = std::clamp(*width / *height, 0.4, 2.6);
-    }
+    if (m.mediaWidth && m.mediaHeight && *m.mediaWidth > 0 && *m.mediaHeight > 0)
+        f.mediaAspectRatio = std::clamp(double(*m.mediaWidth) / double(*m.mediaHeight), 0.4, 2.6);
 
     const QString photo = l10n::tr(QStringLiteral("📷 Фото"));
     if (f.isAlbum)
@@ -281,11 +277,8 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     else
         f.previewText = f.displayText.isEmpty() ? in.listPreview : f.displayText;
 
-    const Json *forwardedFrom = field(m, "forwardedFrom");
-    const QString forwardedContent = textOr(m, "forwardedContent");
-    f.isForwarded = (forwardedFrom && forwardedFrom->is_object() && !forwardedFrom->empty())
-                 || (forwardedFrom && forwardedFrom->is_string() && !forwardedFrom->get<std::string>().empty())
-                 || !forwardedContent.isEmpty();
+    const QString forwardedContent = textOf(m.forwardedContent);
+    f.isForwarded = !textOf(m.forwardedFrom).isEmpty() || !forwardedContent.isEmpty();
     f.isPureForward = f.isForwarded
                    && !(!trimmedText.isEmpty() && !forwardedContent.trimmed().isEmpty()
                         && trimmedText != forwardedContent.trimmed());
@@ -293,14 +286,15 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     // forward strip, which will carry it, is not drawn yet).
     if (f.isPureForward && f.kind == QLatin1String("text") && trimmedText.isEmpty() && !forwardedContent.trimmed().isEmpty())
         f.previewText = forwardedContent;
-    const Json *reply = field(m, "replyTo");
-    f.hasReply = reply && ((reply->is_object() && !reply->empty()) || (!reply->is_object() && !textForm(*reply).isEmpty()));
+    const std::optional<Json> &reply = m.replyTo;
+    f.hasReply = reply && !reply->is_null()
+              && ((reply->is_object() && !reply->empty()) || (!reply->is_object() && !textForm(*reply).isEmpty()));
     // Animated emoji have no catalogue in this client yet: no text is one.
     f.isAnimatedEmoji = false;
     f.isHeadedText = f.kind == QLatin1String("text") && (f.isForwarded || f.hasReply) && !f.isMediaLayout;
-    f.viewCount = readInt(m, {"views"}).value_or(0);
-    if (const Json *readers = readArray(m, {"readPreviewUsers"}))
-        for (const Json &user : *readers)
+    f.viewCount = m.views.value_or(0);
+    if (m.readPreviewUsers && m.readPreviewUsers->is_array())
+        for (const Json &user : *m.readPreviewUsers)
             if (user.is_object() && f.viewerPreview.size() < 3)
                 f.viewerPreview.push_back(user);
     f.showViewerAvatars = chatType == QLatin1String("group") && f.kind != QLatin1String("system")
@@ -308,16 +302,16 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.animationsOn = env.animationsOn;
     f.fontSize = env.fontSize > 0 ? env.fontSize : 16;
     if (f.kind == QLatin1String("text")) {
-        f.textPresentation = presentationOf(in.record, f.previewText);
+        f.textPresentation = presentationOf(in.message.get(), f.previewText);
         f.textBlocks = f.textPresentation->blocks;
     }
-    if (const Json *markup = readObject(m, {"replyMarkup"}))
-        if (const Json *rows = readArray(*markup, {"inlineKeyboard"}))
+    if (m.replyMarkup && m.replyMarkup->is_object())
+        if (const Json *rows = readArray(*m.replyMarkup, {"inlineKeyboard"}))
             f.inlineKeyboardRows.assign(rows->begin(), rows->end());
     f.isStickerPackLink = stickerPackCodeFromLink(f.previewText).has_value();
-    const bool timed = field(m, "viewDuration") || field(m, "selfDestructDuration") || field(m, "expiresAt");
+    const bool timed = m.viewDuration || m.selfDestructDuration || m.expiresAt;
     f.isSingleLink = !f.isStickerPackLink && f.compactLinkTokens.size() == 1 && !f.isForwarded && !f.isPureForward
-                  && !timed && !flagOf(m, "destroyed")
+                  && !timed && !m.destroyed
                   && LinkPagePreview::parseWebUrl(f.compactLinkTokens.front().target.value_or(QString())).has_value();
     f.reactionsInside = f.hasReactions && f.reactionPlacement != ReactionPlacement::outside;
 
@@ -334,24 +328,19 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     }
     if ((f.isAlbum || f.kind == QLatin1String("image") || f.kind == QLatin1String("video")) && f.hasCaption) {
         const QString caption = f.isAlbum ? f.albumCaption : trimmedText;
-        auto presentation = presentationOf(in.record, caption);
+        auto presentation = presentationOf(in.message.get(), caption);
         f.captionBlocks = presentation->blocks;
         f.captionInlineMeta = presentation->content.reasoning.isEmpty() && presentation->content.actions.isEmpty()
                            && !presentation->content.filesChanged && inlineMetaAllowed(f.captionBlocks, true);
     }
 
-    const Json *senderValue = field(m, "sender");
-    const Json &sender = isMap(senderValue) ? *senderValue : kEmpty;
-    if (const Json *senderIdValue = field(sender, {"_id", "id"}))
-        f.senderId = idToString(senderIdValue);
-    if (const Json *business = readObject(sender, {"businessProfile"}))
-        f.hasBusinessProfile = textOr(sender, "accountType") == QLatin1String("business") && flagOf(*business, "enabled");
-    if (const Json *official = readObject(sender, {"officialVerification"}))
-        f.isVerified = flagOf(*official, "isVerified");
-    f.isVerified = f.isVerified || flagOf(sender, "isOfficialVerified");
-    f.isTester = flagOf(sender, "isTester");
-    for (const QString &badge : readTextList(sender, {"badges"}))
-        f.isTester = f.isTester || badge.toLower() == QLatin1String("tester");
+    static const User kNoSender{};
+    const User &sender = m.sender ? *m.sender : kNoSender;
+    const Json *business = sender.businessProfile && sender.businessProfile->is_object() ? &*sender.businessProfile : nullptr;
+    f.senderId = sender.id;
+    f.hasBusinessProfile = business && sender.accountType == QLatin1String("business") && flagOf(*business, "enabled");
+    f.isVerified = sender.isVerified;
+    f.isTester = sender.isTester;
     f.isTrailing = isTrailingBubble(in.isMine, in.chatType);
     f.isChannelCard = chatType == QLatin1String("channel") && !in.widthFactor && !f.isSystemLike && !f.isSticker
                    && !f.isAudioLike && !f.isAudioFile && !f.isAnimatedEmoji && f.kind != QLatin1String("p2p_video")
@@ -371,9 +360,8 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     } else if (in.senderAvatarUrl && !in.senderAvatarUrl->trimmed().isEmpty()) {
         f.avatarUrl = in.senderAvatarUrl;
     } else {
-        const Json *business = readObject(sender, {"businessProfile"});
         const QString logo = business ? textOr(*business, "logo").trimmed() : QString();
-        const QString own = textOr(sender, "avatar").trimmed();
+        const QString own = textOf(sender.avatar).trimmed();
         if (!logo.isEmpty() || !own.isEmpty())
             f.avatarUrl = !logo.isEmpty() ? logo : own;
     }
@@ -382,7 +370,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.isExpiredP2p = isExpiredP2pMedia(f.kind, m);
     f.isLiveNote = (f.kind == QLatin1String("p2p_video") || f.kind == QLatin1String("video_note")) && !f.isExpiredP2p;
 
-    if (flagOf(m, "destroyed") || flagOf(m, "deletedForEveryone")) {
+    if (m.destroyed || m.deletedForEveryone) {
         f.drawsNothing = true;
         return f;
     }
@@ -392,21 +380,21 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     const Json *entry = env.uploadEntry && env.uploadEntry->is_object() ? &*env.uploadEntry : nullptr;
     f.isP2pVideoPending = f.kind == QLatin1String("p2p_video") && entry && field(*entry, "status")
                        && textOr(*entry, "status") != QLatin1String("done");
-    f.fileName = textOr(m, "fileName");
+    f.fileName = textOf(m.fileName);
     if (f.fileName.isEmpty())
         f.fileName = l10n::tr(QStringLiteral("Файл"));
-    if (flagOf(m, "isLocalUploading")) {
+    if (m.isLocalUploading) {
         f.showsUploadProgress = true;
-        f.uploadPercent = readNumber(m, {"uploadProgress"}).value_or(0);
+        f.uploadPercent = m.uploadProgress.value_or(0);
     } else if (f.kind == QLatin1String("file") && entry) {
         f.showsUploadProgress = true;
         f.uploadPercent = readNumber(*entry, {"progress"}).value_or(0) * 100;
         f.fileSize = readInt(*entry, {"sizeBytes", "size"});
         if (!f.fileSize)
-            f.fileSize = readInt(m, {"size"});
+            f.fileSize = m.size;
     }
     f.mediaActionsEnabled = in.mediaActionsEnabled && !f.isSystemLike;
-    f.isEdited = flagOf(m, "isEdited");
+    f.isEdited = m.isEdited;
     f.isDark = env.isDark;
     f.showSenderName = !f.isSystemLike && !in.isMine && !in.senderName.isEmpty() && !in.sameSenderDayWithPrevious
                     && (chatType == QLatin1String("group") || chatType == QLatin1String("channel"));

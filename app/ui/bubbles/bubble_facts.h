@@ -1,11 +1,13 @@
 #pragma once
 
-// What a bubble knows of its message, derived afresh from the message map
-// (its stored form), the row's neighbours and the account's options. Pure:
-// the caller reads the state once and hands the values in, so the facts
-// can be computed, compared and tested without a screen. Every key is read
-// defensively: a missing or ill-typed value is its default, never an error.
+// What a bubble knows of its message, derived afresh from the shared message
+// record, the row's neighbours and the account's options. Pure: the caller
+// reads the state once and hands the values in, so the facts can be
+// computed, compared and tested without a screen. The record read its map
+// defensively when it was made; a kept map (a reply, a keyboard, reactions)
+// is read the same way here: a missing or ill-typed value is its default.
 
+#include "models/message.h"
 #include "models/message_text_presentation.h"
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
@@ -20,12 +22,12 @@
 
 namespace velmina {
 
-struct Message;
-
 // The row's inputs, fixed for one build.
 struct BubbleInputs {
-    Json message = Json::object();
-    std::vector<Json> albumMessages{};
+    // The message, and an album's pictures in order; the text presentation
+    // is cached on the message. Without one the row is an empty text bubble.
+    MessagePtr message{};
+    std::vector<MessagePtr> album{};
     bool isMine = false;
     QString senderName{};
     QString chatId{};
@@ -47,8 +49,6 @@ struct BubbleInputs {
     // The chat list's preview of the message: the text of a message that
     // has none of its own.
     QString listPreview{};
-    // The shared record the text presentation is cached on, when there is one.
-    const Message *record = nullptr;
 };
 
 // What the account and the theme say, read once by the caller.

@@ -15,11 +15,7 @@ namespace velmina {
 struct BubbleRow {
     bool isDate = false;
     QDate date{};
-    BubbleInputs inputs{};
-    // When set, the message (and album) maps of `inputs` are made from these
-    // records when the row is laid out, so rows out of view cost nothing.
-    std::shared_ptr<const Message> record{};
-    std::vector<std::shared_ptr<const Message>> album{};
+    BubbleInputs inputs{}; // with the message (and album) the row shows
     // The space under the row, towards the newer message.
     int bottomGap = 0;
     bool selected = false;

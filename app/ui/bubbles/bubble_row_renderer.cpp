@@ -86,8 +86,9 @@ const BubbleRow *BubbleRowRenderer::rowAt(int index) const
 
 const BubbleRow *BubbleRowRenderer::rowOfMessage(const QString &messageId) const
 {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
-                                    [&](const BubbleRow &row) { return row.record && row.record->id == messageId; });
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const BubbleRow &row) {
+        return row.inputs.message && row.inputs.message->id == messageId;
+    });
     return found == m_rows.end() ? nullptr : &*found;
 }
 
@@ -113,17 +114,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
     else if (source->isUnreadDivider)
         entry.divider = std::make_shared<UnreadDividerLayout>(layoutUnreadDivider(width, m_font, m_textScale));
-    else if (!source->record)
+    else
         entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
-    else {
-        BubbleInputs inputs = source->inputs;
-        inputs.message = source->record->toJson();
-        inputs.record = source->record.get();
-        inputs.albumMessages.clear();
-        for (const auto &picture : source->album)
-            inputs.albumMessages.push_back(picture->toJson());
-        entry.layout = BubbleLayouter::layout(inputs, m_environment, options);
-    }
     // An own message's link card asks for its preview by itself.
     if (entry.layout && entry.layout->linkCard && m_links) {
         const LinkCardLayout &card = *entry.layout->linkCard;

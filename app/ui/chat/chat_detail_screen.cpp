@@ -460,9 +460,10 @@ std::optional<ChatDetailScreen::RowTarget> ChatDetailScreen::rowTarget(const QSt
 {
     const std::optional<int> index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
-    if (!row || !row->record)
+    if (!row || !row->inputs.message)
         return std::nullopt;
-    return RowTarget{row->record, messageItemIds(*row->record, row->album), isSystemOrCallLogMessage(*row->record)};
+    const MessagePtr &message = row->inputs.message;
+    return RowTarget{message, messageItemIds(*message, row->inputs.album), isSystemOrCallLogMessage(*message)};
 }
 
 MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) const
@@ -491,8 +492,8 @@ void ChatDetailScreen::replyWithFragment(const QString &messageId, const QString
 {
     if (!m_screen)
         return;
-    if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->record)
-        m_screen->replyWithFragment(row->record->toJson(), fragment);
+    if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->inputs.message)
+        m_screen->replyWithFragment(row->inputs.message->toJson(), fragment);
 }
 
 void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos)

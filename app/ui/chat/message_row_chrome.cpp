@@ -44,9 +44,9 @@ void MessageRowChrome::judgeEntrance(int index, const QString &key)
         return;
     m_judged.insert(key);
     const BubbleRow *row = m_bubbles.rowAt(index);
-    if (!m_gateOpen || !row || !row->record || row->isDate || row->isUnreadDivider)
+    if (!m_gateOpen || !row || !row->inputs.message || row->isDate || row->isUnreadDivider)
         return;
-    if (!entranceTimeQualifies(*row->record, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
+    if (!entranceTimeQualifies(*row->inputs.message, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
         return;
     m_entered.insert(key);
     m_running.insert(key, m_clock.monotonic());
@@ -67,8 +67,8 @@ void MessageRowChrome::tick()
 QRectF MessageRowChrome::markRect(int index, const QRectF &row) const
 {
     const BubbleRow *source = m_bubbles.rowAt(index);
-    if (!source || !source->record || source->isDate || source->isUnreadDivider || !source->inputs.selectionMode ||
-        isSystemOrCallLogMessage(*source->record))
+    if (!source || !source->inputs.message || source->isDate || source->isUnreadDivider ||
+        !source->inputs.selectionMode || isSystemOrCallLogMessage(*source->inputs.message))
         return {};
     // Centred on the row without the gap under it, on the side the bubble
     // leaves free: the left for the user's own, the right for the rest.

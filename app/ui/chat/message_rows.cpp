@@ -33,10 +33,9 @@ std::vector<MessageRow> deriveMessageRows(const std::vector<MessageListItem> &it
         }
         const Message &message = *item.message;
         const MessageRowFacts facts = messageRowFacts(items, n, in.context);
-        // The stored forms are made by the renderer, for rows it lays out.
         BubbleRow row;
-        row.record = item.message;
-        row.album = item.album;
+        row.inputs.message = item.message;
+        row.inputs.album = item.album;
         row.bottomGap = facts.bottomGap;
         row.selected = facts.selected;
         row.highlighted = facts.highlighted;

@@ -1,11 +1,16 @@
 #include "models/message.h"
+#include "support/fake_clock.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/message_records.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::record;
 
 namespace {
 
@@ -28,29 +33,32 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
         SCOPED_TRACE("an own echo without a confirmed id");
         Json m = textMessage("привет");
         m["_id"] = "temp_123";
-        EXPECT_TRUE(factsOf({.message = m, .isMine = true}).isPendingEcho);
-        EXPECT_FALSE(factsOf({.message = m, .isMine = false}).isPendingEcho);
+        EXPECT_TRUE(factsOf({.message = record(m), .isMine = true}).isPendingEcho);
+        EXPECT_FALSE(factsOf({.message = record(m), .isMine = false}).isPendingEcho);
         m.erase("_id");
-        const BubbleFacts noId = factsOf({.message = m, .isMine = true});
+        const BubbleFacts noId = factsOf({.message = record(m), .isMine = true});
         EXPECT_EQ(noId.messageId, QString());
         EXPECT_TRUE(noId.isPendingEcho);
     }
     {
         SCOPED_TRACE("no type and ill-typed keys");
         const Json m{{"_id", 7}, {"content", 12}, {"views", "many"}, {"isEdited", "yes"}, {"createdAt", 5}};
-        const BubbleFacts f = factsOf({.message = m});
+        const BubbleFacts f = factsOf({.message = record(m)});
         EXPECT_EQ(f.kind, QStringLiteral("text"));
         EXPECT_EQ(f.messageId, QStringLiteral("7"));
-        EXPECT_EQ(f.displayText, QString());
+        // The record took the number's text and, for the unreadable time, its
+        // clock's now.
+        EXPECT_EQ(f.displayText, QStringLiteral("12"));
         EXPECT_EQ(f.viewCount, 0);
         EXPECT_FALSE(f.isEdited);
-        EXPECT_FALSE(f.createdAt.has_value());
-        EXPECT_FALSE(factsOf({.message = Json::array()}).drawsNothing);
+        EXPECT_EQ(f.createdAt, QDateTime::fromMSecsSinceEpoch(velmina::testing::FakeClock().nowMicros() / 1000));
+        EXPECT_FALSE(factsOf({}).drawsNothing);
+        EXPECT_FALSE(factsOf({}).createdAt.has_value());
     }
     {
         SCOPED_TRACE("an album of one is a single photo");
         Json photo{{"_id", "p1"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"content", ""}};
-        const BubbleFacts one = factsOf({.message = photo, .albumMessages = {photo}});
+        const BubbleFacts one = factsOf({.message = record(photo), .album = {record(photo)}});
         EXPECT_FALSE(one.isAlbum);
         EXPECT_TRUE(one.isBareMedia);
         EXPECT_TRUE(one.overlaysMetadata);
@@ -58,7 +66,7 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
         Json second = photo;
         second["_id"] = "p2";
         second["content"] = "  подпись ";
-        const BubbleFacts two = factsOf({.message = photo, .albumMessages = {photo, second}});
+        const BubbleFacts two = factsOf({.message = record(photo), .album = {record(photo), record(second)}});
         EXPECT_TRUE(two.isAlbum);
         EXPECT_EQ(two.albumCaption, QStringLiteral("подпись"));
         EXPECT_EQ(two.previewText, QStringLiteral("подпись"));
@@ -67,9 +75,9 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
     {
         SCOPED_TRACE("view-once");
         Json photo{{"_id", "p1"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}, {"viewDuration", 0}};
-        EXPECT_FALSE(factsOf({.message = photo}).isViewOnceImage);
+        EXPECT_FALSE(factsOf({.message = record(photo)}).isViewOnceImage);
         photo["viewDuration"] = 10;
-        const BubbleFacts once = factsOf({.message = photo});
+        const BubbleFacts once = factsOf({.message = record(photo)});
         EXPECT_TRUE(once.isViewOnceImage);
         EXPECT_FALSE(once.isBareMedia);
     }
@@ -78,9 +86,9 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
         Json m = textMessage(" текст ");
         m["forwardedFrom"] = "u2";
         m["forwardedContent"] = "текст";
-        EXPECT_TRUE(factsOf({.message = m}).isPureForward);
+        EXPECT_TRUE(factsOf({.message = record(m)}).isPureForward);
         m["content"] = "мой комментарий";
-        const BubbleFacts commented = factsOf({.message = m});
+        const BubbleFacts commented = factsOf({.message = record(m)});
         EXPECT_TRUE(commented.isForwarded);
         EXPECT_FALSE(commented.isPureForward);
         EXPECT_TRUE(commented.isHeadedText);
@@ -88,25 +96,25 @@ TEST(BubbleFacts, DerivesFromDefensiveReads)
     {
         SCOPED_TRACE("a single link, and one of 8193 characters");
         const QString link = QStringLiteral("https://example.org/page");
-        EXPECT_TRUE(factsOf({.message = textMessage(link)}).isSingleLink);
-        EXPECT_FALSE(factsOf({.message = textMessage(link)}).textInlineMeta);
+        EXPECT_TRUE(factsOf({.message = record(textMessage(link))}).isSingleLink);
+        EXPECT_FALSE(factsOf({.message = record(textMessage(link))}).textInlineMeta);
         const QString padded = link + QLatin1Char(' ') + QString(8192 - link.size(), QLatin1Char('a'));
         ASSERT_EQ(padded.size(), 8193);
-        const BubbleFacts long_ = factsOf({.message = textMessage(padded)});
+        const BubbleFacts long_ = factsOf({.message = record(textMessage(padded))});
         EXPECT_TRUE(long_.compactLinkTokens.isEmpty());
         EXPECT_FALSE(long_.isSingleLink);
         BubbleEnvironment off;
         off.compactLinks = false;
-        EXPECT_FALSE(factsOf({.message = textMessage(link)}, off).isSingleLink);
+        EXPECT_FALSE(factsOf({.message = record(textMessage(link))}, off).isSingleLink);
     }
     {
         SCOPED_TRACE("destroyed and deleted messages");
         Json m = textMessage("x");
         m["destroyed"] = true;
-        EXPECT_TRUE(factsOf({.message = m}).drawsNothing);
+        EXPECT_TRUE(factsOf({.message = record(m)}).drawsNothing);
         m["destroyed"] = false;
         m["deletedForEveryone"] = true;
-        EXPECT_TRUE(factsOf({.message = m}).drawsNothing);
+        EXPECT_TRUE(factsOf({.message = record(m)}).drawsNothing);
     }
 }
 
@@ -144,13 +152,66 @@ TEST(BubbleFacts, OnlyTheServicesMediaAndOwnFilesAreAPictureSource)
         Json m{{"_id", "m1"}, {"type", "image"}, {"content", ""}};
         for (const auto &[key, value] : c.fields.items())
             m[key] = value;
-        Message record;
-        record.madeLocally = c.madeHere;
-        const BubbleInputs inputs{.message = m, .record = &record};
+        Message fields = *record(m);
+        fields.madeLocally = c.madeHere;
+        const BubbleInputs inputs{.message = Message::make(std::move(fields))};
         EXPECT_EQ(factsOf(inputs).mediaSource, c.source);
         const auto layout = BubbleLayouter::layout(inputs, {}, {.width = 400});
         ASSERT_TRUE(layout);
         EXPECT_EQ(layout->mediaUrl, c.source);
+    }
+}
+
+// What a call, a recording or an upload placeholder carries besides the
+// usual fields reaches its bubble on the chat page's road: the shared record
+// in a row of the renderer. Each fact holds with its key and not without.
+TEST(BubbleFacts, CallAndUploadKeysReachTheBubbleFromTheRecord)
+{
+    using Holds = std::function<bool(const BubbleFacts &)>;
+    const Holds expired = [](const BubbleFacts &f) { return f.isExpiredP2p; };
+    const Holds call = [](const BubbleFacts &f) { return f.looksLikeCall; };
+    struct Case {
+        const char *name;
+        Json message;
+        const char *key;
+        Json value;
+        Holds holds;
+    };
+    const Json recording{{"type", "p2p_audio"}};
+    const Json note{{"type", "p2p_video"}};
+    const Json hello{{"type", "text"}, {"content", "Алло"}};
+    const Case cases[] = {
+        {"an expired recording", recording, "expired", true, expired},
+        {"one the server calls isExpired", note, "isExpired", true, expired},
+        {"its status", recording, "status", "expired", expired},
+        {"its message", note, "message", "Запись удалена", expired},
+        {"its file's status", recording, "fileStatus", "истёк", expired},
+        {"a call's log", hello, "callLog", Json{{"duration", 5}}, call},
+        {"a call's session", hello, "callSessionId", "s1", call},
+        {"a link that expires", Json{{"type", "text"}, {"content", "https://example.org/page"}}, "expiresAt",
+         "2026-03-02T10:00:00Z", [](const BubbleFacts &f) { return !f.isSingleLink; }},
+        {"an upload placeholder", Json{{"type", "file"}, {"fileName", "a.pdf"}, {"uploadProgress", 40}},
+         "isLocalUploading", true,
+         [](const BubbleFacts &f) { return f.isUploading && f.showsUploadProgress && f.uploadPercent == 40; }},
+    };
+    const auto factsOfRecord = [](Json json) {
+        json["_id"] = "m1";
+        json["createdAt"] = "2026-03-01T10:00:00.000Z";
+        BubbleRow row;
+        row.inputs.message = record(json);
+        row.inputs.chatType = QStringLiteral("private");
+        BubbleRowRenderer renderer;
+        renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+        renderer.setRows({row});
+        const auto layout = renderer.layoutAt(0, {QStringLiteral("m1"), 1}, 400);
+        return layout ? layout->facts : BubbleFacts{};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.holds(factsOfRecord(c.message)));
+        Json with = c.message;
+        with[c.key] = c.value;
+        EXPECT_TRUE(c.holds(factsOfRecord(with)));
     }
 }
 
@@ -159,17 +220,17 @@ TEST(BubbleFacts, ChannelPostByPlace)
     const Json post = textMessage("новость");
     BubbleEnvironment env;
     env.chatTitle = QStringLiteral("Канал");
-    const BubbleFacts card = factsOf({.message = post, .chatType = QStringLiteral("channel")}, env);
+    const BubbleFacts card = factsOf({.message = record(post), .chatType = QStringLiteral("channel")}, env);
     EXPECT_TRUE(card.isChannelCard);
     EXPECT_EQ(card.cornerRadius, BubbleCorners::uniform(18));
     EXPECT_EQ(card.colors.msgIn, env.colors.raised());
     const BubbleFacts popup =
-        factsOf({.message = post, .chatType = QStringLiteral("channel"), .widthFactor = 1.0}, env);
+        factsOf({.message = record(post), .chatType = QStringLiteral("channel"), .widthFactor = 1.0}, env);
     EXPECT_FALSE(popup.isChannelCard);
     EXPECT_TRUE(popup.isChannelMessage);
     EXPECT_TRUE(popup.hasAvatarColumn);
     EXPECT_EQ(popup.avatarName, QStringLiteral("Канал"));
-    const BubbleFacts root = factsOf({.message = post, .widthFactor = 0.8}, env);
+    const BubbleFacts root = factsOf({.message = record(post), .widthFactor = 0.8}, env);
     EXPECT_FALSE(root.isChannelCard);
     EXPECT_FALSE(root.isChannelMessage);
     EXPECT_FALSE(root.isTrailing);
@@ -181,17 +242,17 @@ TEST(BubbleFacts, ViewersAndReactions)
     m["readPreviewUsers"] = Json::array();
     for (int i = 0; i < 5; ++i)
         m["readPreviewUsers"].push_back(Json{{"_id", std::to_string(i)}});
-    const BubbleFacts f = factsOf({.message = m, .chatType = QStringLiteral("group")});
+    const BubbleFacts f = factsOf({.message = record(m), .chatType = QStringLiteral("group")});
     EXPECT_EQ(f.viewerPreview.size(), 3u);
     EXPECT_TRUE(f.showViewerAvatars);
 
     m["reactions"] = Json::array({Json{{"emoji", "👍"}, {"users", Json::array()}, {"count", 0}}});
-    EXPECT_FALSE(factsOf({.message = m}).hasReactions);
+    EXPECT_FALSE(factsOf({.message = record(m)}).hasReactions);
     m["reactions"][0]["total"] = 2;
     m["reactions"][0].erase("count");
     BubbleEnvironment inside;
     inside.reactionPlacement = ReactionPlacement::inside;
-    const BubbleFacts withReactions = factsOf({.message = m}, inside);
+    const BubbleFacts withReactions = factsOf({.message = record(m)}, inside);
     EXPECT_TRUE(withReactions.hasReactions);
     EXPECT_TRUE(withReactions.reactionsInside);
     EXPECT_FALSE(withReactions.textInlineMeta);
@@ -199,20 +260,20 @@ TEST(BubbleFacts, ViewersAndReactions)
 
 TEST(BubbleFacts, InlineMetaOnlyForPlainParagraphs)
 {
-    EXPECT_TRUE(factsOf({.message = textMessage("просто текст")}).textInlineMeta);
-    EXPECT_FALSE(factsOf({.message = textMessage("# Заголовок")}).textInlineMeta);
-    EXPECT_FALSE(factsOf({.message = textMessage("```action_run ls\n```\nготово")}).textInlineMeta);
-    EXPECT_FALSE(factsOf({.message = textMessage("текст"), .textSelecting = true}).textInlineMeta);
-    EXPECT_FALSE(factsOf({.message = textMessage("текст"), .opensComments = true}).textInlineMeta);
+    EXPECT_TRUE(factsOf({.message = record(textMessage("просто текст"))}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = record(textMessage("# Заголовок"))}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = record(textMessage("```action_run ls\n```\nготово"))}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = record(textMessage("текст")), .textSelecting = true}).textInlineMeta);
+    EXPECT_FALSE(factsOf({.message = record(textMessage("текст")), .opensComments = true}).textInlineMeta);
 }
 
 TEST(BubbleFacts, ReplyQuoteOfTheRepliedTextIsDropped)
 {
     Json m = textMessage("> второй строке\nответ");
     m["replyTo"] = Json{{"_id", "r"}, {"content", "первой строке\nвторой  строке"}};
-    EXPECT_EQ(factsOf({.message = m}).displayText, QStringLiteral("ответ"));
+    EXPECT_EQ(factsOf({.message = record(m)}).displayText, QStringLiteral("ответ"));
     m["content"] = "> чужая цитата\nответ";
-    EXPECT_EQ(factsOf({.message = m}).displayText, QStringLiteral("> чужая цитата\nответ"));
+    EXPECT_EQ(factsOf({.message = record(m)}).displayText, QStringLiteral("> чужая цитата\nответ"));
 }
 
 // The colour adjustment: others' text on the incoming colours, the outline
@@ -238,14 +299,14 @@ TEST(BubbleColors, AdjustsBySideAndStyle)
 TEST(BubbleLayouter, UnknownKindsFallBackToText)
 {
     const QFont font(QStringLiteral("DejaVu Sans"));
-    const auto odd = BubbleLayouter::layout({.message = Json{{"_id", "k"}, {"type", "hologram"}, {"content", "привет"}}},
+    const auto odd = BubbleLayouter::layout({.message = record(Json{{"_id", "k"}, {"type", "hologram"}, {"content", "привет"}})},
                                             {}, {400, 1.0, font});
     ASSERT_TRUE(odd->text);
     EXPECT_GT(odd->text->size().width(), 0);
-    const auto photo = BubbleLayouter::layout({.message = Json{{"_id", "p"}, {"type", "image"}}}, {}, {400, 1.0, font});
+    const auto photo = BubbleLayouter::layout({.message = record(Json{{"_id", "p"}, {"type", "image"}})}, {}, {400, 1.0, font});
     EXPECT_EQ(photo->facts.previewText, QStringLiteral("📷 Фото"));
     ASSERT_TRUE(photo->text);
-    const auto gone = BubbleLayouter::layout({.message = Json{{"_id", "g"}, {"destroyed", true}}}, {}, {400, 1.0, font});
+    const auto gone = BubbleLayouter::layout({.message = record(Json{{"_id", "g"}, {"destroyed", true}})}, {}, {400, 1.0, font});
     EXPECT_EQ(gone->height, 0);
     EXPECT_TRUE(gone->targets.empty());
 }

@@ -1,3 +1,4 @@
+#include "ui/bubbles/message_records.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/bubble_layouter.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::record;
 
 namespace {
 
@@ -55,23 +57,23 @@ TEST(BubbleFrame, WidthFacts)
         double minBubble;
     };
     const std::vector<Case> cases{
-        {"a text in a 370 window", {.message = text("привет"), .isMine = true, .chatType = "private"}, 370, 310.8, 310.8, 0},
-        {"a photo", {.message = photo, .isMine = true, .chatType = "private"}, 370, 0.88 * 370, 250, 48},
-        {"39 less with the avatar column", {.message = text("привет"), .chatType = "group"}, 370, 0.84 * 331, 0.84 * 331, 0},
-        {"the cap of 420", {.message = text("привет"), .chatType = "private"}, 900, 420, 420, 0},
-        {"the assistant's cap of 480", {.message = text("привет"), .isMine = true, .chatType = "velmina_ai", .isAssistantChat = true},
+        {"a text in a 370 window", {.message = record(text("привет")), .isMine = true, .chatType = "private"}, 370, 310.8, 310.8, 0},
+        {"a photo", {.message = record(photo), .isMine = true, .chatType = "private"}, 370, 0.88 * 370, 250, 48},
+        {"39 less with the avatar column", {.message = record(text("привет")), .chatType = "group"}, 370, 0.84 * 331, 0.84 * 331, 0},
+        {"the cap of 420", {.message = record(text("привет")), .chatType = "private"}, 900, 420, 420, 0},
+        {"the assistant's cap of 480", {.message = record(text("привет")), .isMine = true, .chatType = "velmina_ai", .isAssistantChat = true},
          900, 480, 480, 0},
-        {"the assistant's share", {.message = text("привет"), .chatType = "velmina_ai", .isAssistantChat = true}, 400, 0.78 * 400,
+        {"the assistant's share", {.message = record(text("привет")), .chatType = "velmina_ai", .isAssistantChat = true}, 400, 0.78 * 400,
          0.78 * 400, 0},
-        {"a channel card at full width", {.message = photo, .chatType = "channel"}, 900, 900, 900, 48},
-        {"a width factor is clamped", {.message = text("привет"), .chatType = "private", .widthFactor = 1.0}, 400, 380, 380, 0},
-        {"a file card, narrow", {.message = message("file", {{"fileUrl", "/f/a.pdf"}}), .chatType = "private"}, 370,
+        {"a channel card at full width", {.message = record(photo), .chatType = "channel"}, 900, 900, 900, 48},
+        {"a width factor is clamped", {.message = record(text("привет")), .chatType = "private", .widthFactor = 1.0}, 400, 380, 380, 0},
+        {"a file card, narrow", {.message = record(message("file", {{"fileUrl", "/f/a.pdf"}})), .chatType = "private"}, 370,
          0.76 * 370, 0.76 * 370, 0},
-        {"a file card, wide", {.message = message("file", {{"fileUrl", "/f/a.pdf"}}), .chatType = "private"}, 500, 0.68 * 500,
+        {"a file card, wide", {.message = record(message("file", {{"fileUrl", "/f/a.pdf"}})), .chatType = "private"}, 500, 0.68 * 500,
          0.68 * 500, 0},
-        {"a video, wide", {.message = message("video", {{"fileUrl", "/f/v.mp4"}}), .chatType = "private"}, 480, 0.84 * 480,
+        {"a video, wide", {.message = record(message("video", {{"fileUrl", "/f/v.mp4"}})), .chatType = "private"}, 480, 0.84 * 480,
          0.84 * 480, 0},
-        {"a poll, wide", {.message = message("poll"), .chatType = "private"}, 500, 350, 350, 0},
+        {"a poll, wide", {.message = record(message("poll")), .chatType = "private"}, 500, 350, 350, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,13 +87,13 @@ TEST(BubbleFrame, WidthFacts)
     // The layouter lays out from the row less its side padding: a long text
     // in a row of 370 + 28 fills 310.8, the channel card the whole room.
     const QString longText = QString(QStringLiteral("слово ")).repeated(60);
-    const auto bubble = layoutOf({.message = text(longText), .isMine = true, .chatType = "private"}, {}, 398);
+    const auto bubble = layoutOf({.message = record(text(longText)), .isMine = true, .chatType = "private"}, {}, 398);
     EXPECT_LE(bubble->bubble.width(), 310.8 + 1e-9);
     EXPECT_GT(bubble->bubble.width(), 290);
-    const auto card = layoutOf({.message = text("пост"), .chatType = "channel"}, {}, 928);
+    const auto card = layoutOf({.message = record(text("пост")), .chatType = "channel"}, {}, 928);
     EXPECT_TRUE(card->facts.isChannelCard);
     EXPECT_DOUBLE_EQ(card->bubble.width(), 900);
-    const auto picture = layoutOf({.message = photo, .isMine = true, .chatType = "private"}, {}, 398);
+    const auto picture = layoutOf({.message = record(photo), .isMine = true, .chatType = "private"}, {}, 398);
     EXPECT_DOUBLE_EQ(picture->bubble.width(), 250);
 }
 
@@ -127,25 +129,25 @@ TEST(BubbleFrame, FooterRules)
         SCOPED_TRACE(c.name);
         BubbleEnvironment env;
         env.reactionPlacement = c.placement;
-        const BubbleFacts f = BubbleFacts::derive({.message = c.message, .chatType = c.chatType}, env);
+        const BubbleFacts f = BubbleFacts::derive({.message = record(c.message), .chatType = c.chatType}, env);
         EXPECT_EQ(footerKind(f), c.footer);
         EXPECT_EQ(footerTop(f), c.top);
     }
 
     // A kind drawn as text until its view lands keeps its time in a footer.
-    const auto video = layoutOf({.message = message("video", {{"fileUrl", "/f/v.mp4"}}), .chatType = "private"});
+    const auto video = layoutOf({.message = record(message("video", {{"fileUrl", "/f/v.mp4"}})), .chatType = "private"});
     EXPECT_EQ(footerKind(video->facts), FooterKind::inText);
     EXPECT_EQ(video->content, BubbleContentKind::text);
     EXPECT_FALSE(video->metaRect.isNull());
     EXPECT_TRUE(video->capsule.isNull());
     // A bare photo carries it on the picture's capsule instead.
-    const auto photo = layoutOf({.message = message("image", {{"fileUrl", "/f/1.jpg"}}), .chatType = "private"});
+    const auto photo = layoutOf({.message = record(message("image", {{"fileUrl", "/f/1.jpg"}})), .chatType = "private"});
     EXPECT_TRUE(photo->metaRect.isNull());
     ASSERT_FALSE(photo->capsule.isNull());
     EXPECT_NEAR(photo->capsule.right(), photo->media.right() - 6, 1e-9);
     EXPECT_NEAR(photo->capsule.bottom(), photo->media.bottom() - 6, 1e-9);
     // No footer at all for a call.
-    const auto call = layoutOf({.message = message("call_log"), .isMine = true, .chatType = "private"});
+    const auto call = layoutOf({.message = record(message("call_log")), .isMine = true, .chatType = "private"});
     EXPECT_TRUE(call->meta.isEmpty());
     EXPECT_TRUE(call->metaRect.isNull());
 }
@@ -181,7 +183,7 @@ TEST(BubbleFrame, MetaColourAndOpacities)
         SCOPED_TRACE(c.name);
         BubbleEnvironment env;
         env.isDark = c.dark;
-        const BubbleFacts f = BubbleFacts::derive({.message = c.message, .isMine = c.mine, .chatType = c.chatType}, env);
+        const BubbleFacts f = BubbleFacts::derive({.message = record(c.message), .isMine = c.mine, .chatType = c.chatType}, env);
         const MetaLook look = metaLook(f, c.mine, false);
         QColor expected = c.color;
         if (!expected.isValid()) {
@@ -196,9 +198,9 @@ TEST(BubbleFrame, MetaColourAndOpacities)
         EXPECT_DOUBLE_EQ(look.viewsOpacity, c.views);
     }
     // Read marks are more opaque.
-    const BubbleFacts own = BubbleFacts::derive({.message = text("a"), .isMine = true}, {});
+    const BubbleFacts own = BubbleFacts::derive({.message = record(text("a")), .isMine = true}, {});
     EXPECT_DOUBLE_EQ(metaLook(own, true, true).markOpacity, 0.92);
-    const BubbleFacts bare = BubbleFacts::derive({.message = message("sticker"), .isMine = true}, {});
+    const BubbleFacts bare = BubbleFacts::derive({.message = record(message("sticker")), .isMine = true}, {});
     EXPECT_DOUBLE_EQ(metaLook(bare, true, true).markOpacity, 0.95);
     // The sticker's metadata is never the bubble's text colour.
     EXPECT_NE(metaLook(bare, true, false).color.rgba(), bare.colors.textMsgOut.rgba());
@@ -211,17 +213,17 @@ TEST(BubbleFrame, DeliveryMark)
 {
     {
         SCOPED_TRACE("who gets a mark");
-        const BubbleFacts f = BubbleFacts::derive({.message = text("a"), .isMine = true}, {});
+        const BubbleFacts f = BubbleFacts::derive({.message = record(text("a")), .isMine = true}, {});
         EXPECT_TRUE(showsDeliveryMark(f, true, QStringLiteral("private")));
         EXPECT_TRUE(showsDeliveryMark(f, true, QStringLiteral("bot")));
         EXPECT_TRUE(showsDeliveryMark(f, true, std::nullopt));
         EXPECT_FALSE(showsDeliveryMark(f, true, QStringLiteral("group")));
         EXPECT_FALSE(showsDeliveryMark(f, true, QStringLiteral("channel")));
         EXPECT_FALSE(showsDeliveryMark(f, false, QStringLiteral("private")));
-        const BubbleFacts call = BubbleFacts::derive({.message = message("text", {{"content", "sys_call_missed"}}), .isMine = true}, {});
+        const BubbleFacts call = BubbleFacts::derive({.message = record(message("text", {{"content", "sys_call_missed"}})), .isMine = true}, {});
         EXPECT_TRUE(call.looksLikeCall);
         EXPECT_FALSE(showsDeliveryMark(call, true, QStringLiteral("private")));
-        const auto inGroup = layoutOf({.message = text("a"), .isMine = true, .chatType = "group"});
+        const auto inGroup = layoutOf({.message = record(text("a")), .isMine = true, .chatType = "group"});
         EXPECT_FALSE(inGroup->meta.delivery.has_value());
     }
     {
@@ -234,15 +236,15 @@ TEST(BubbleFrame, DeliveryMark)
         env.currentUserId = QStringLiteral("me");
         Json echo = text("a");
         echo["_id"] = "temp_1";
-        EXPECT_EQ(layoutOf({.message = echo, .isMine = true, .chatType = "private"}, env)->meta.delivery,
+        EXPECT_EQ(layoutOf({.message = record(echo), .isMine = true, .chatType = "private"}, env)->meta.delivery,
                   DeliveryStatus::pending);
         echo["deliveryState"] = "failed";
-        EXPECT_EQ(layoutOf({.message = echo, .isMine = true, .chatType = "private"}, env)->meta.delivery,
+        EXPECT_EQ(layoutOf({.message = record(echo), .isMine = true, .chatType = "private"}, env)->meta.delivery,
                   DeliveryStatus::failed);
         Json read = text("a");
         read["readBy"] = Json::array({"me", "u2"});
         env.readCheckShape = QStringLiteral(" Square ");
-        const auto layout = layoutOf({.message = read, .isMine = true, .chatType = "private"}, env);
+        const auto layout = layoutOf({.message = record(read), .isMine = true, .chatType = "private"}, env);
         EXPECT_EQ(layout->meta.delivery, DeliveryStatus::mark);
         EXPECT_TRUE(layout->meta.read);
         EXPECT_EQ(layout->meta.mark.shape, QStringLiteral("square"));
@@ -268,11 +270,11 @@ TEST(BubbleFrame, DeliveryMark)
     {
         SCOPED_TRACE("an automatic colour is the metadata's; a chosen one stays readable");
         BubbleEnvironment env;
-        const BubbleFacts own = BubbleFacts::derive({.message = text("a"), .isMine = true}, env);
+        const BubbleFacts own = BubbleFacts::derive({.message = record(text("a")), .isMine = true}, env);
         const MetaLook look = metaLook(own, true, false);
         EXPECT_EQ(deliveryMarkLook(own, env, true).color.rgba(), withOpacity(look.color, look.markOpacity).rgba());
         env.deliveredCheckColor = QStringLiteral("#FFFF00");
-        const BubbleFacts photo = BubbleFacts::derive({.message = message("image", {{"fileUrl", "/f/1.jpg"}}), .isMine = true}, env);
+        const BubbleFacts photo = BubbleFacts::derive({.message = record(message("image", {{"fileUrl", "/f/1.jpg"}})), .isMine = true}, env);
         EXPECT_EQ(deliveryMarkLook(photo, env, true).color.rgba(), QColor(Qt::yellow).rgba()); // readable on black as it is
         EXPECT_EQ(deliveryMarkLook(own, env, true).color.rgba(), ensureContrastOn(Qt::yellow, own.colors.msgOut).rgba());
     }
@@ -293,40 +295,40 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
     };
     const std::vector<Case> cases{
         {"a broadcast before the system pill",
-         {.message = message("system", {{"systemMeta", {{"action", "sys_broadcast_started"}}}}), .chatType = "channel"},
+         {.message = record(message("system", {{"systemMeta", {{"action", "sys_broadcast_started"}}}})), .chatType = "channel"},
          K::broadcastLifecycle},
-        {"a group call", {.message = message("system", {{"systemMeta", {{"action", "sys_group_call_ended"}}}}), .chatType = "group"},
+        {"a group call", {.message = record(message("system", {{"systemMeta", {{"action", "sys_group_call_ended"}}}})), .chatType = "group"},
          K::groupCallLifecycle},
-        {"a pin in a group", {.message = message("system", {{"systemMeta", {{"action", "pin"}}}}), .chatType = "group"},
+        {"a pin in a group", {.message = record(message("system", {{"systemMeta", {{"action", "pin"}}}})), .chatType = "group"},
          K::groupEventCard},
-        {"a system row in a channel", {.message = message("system", {{"content", "sys_user_add"}}), .chatType = "channel"},
+        {"a system row in a channel", {.message = record(message("system", {{"content", "sys_user_add"}})), .chatType = "channel"},
          K::systemPill},
-        {"a call log", {.message = message("call_log"), .chatType = "private"}, K::systemPill},
-        {"a text about a call", {.message = message("text", {{"content", "sys_call_missed"}}), .chatType = "private"}, K::systemPill},
-        {"a poll", {.message = message("poll"), .chatType = "group"}, K::poll},
-        {"a checklist", {.message = message("checklist"), .chatType = "group"}, K::checklist},
-        {"an album being uploaded", {.message = message("image", {{"isLocalUploading", true}}), .albumMessages = {photo, second}},
+        {"a call log", {.message = record(message("call_log")), .chatType = "private"}, K::systemPill},
+        {"a text about a call", {.message = record(message("text", {{"content", "sys_call_missed"}})), .chatType = "private"}, K::systemPill},
+        {"a poll", {.message = record(message("poll")), .chatType = "group"}, K::poll},
+        {"a checklist", {.message = record(message("checklist")), .chatType = "group"}, K::checklist},
+        {"an album being uploaded", {.message = record(message("image", {{"isLocalUploading", true}})), .album = {record(photo), record(second)}},
          K::uploadIndicator},
-        {"a voice being uploaded", {.message = message("voice", {{"isLocalUploading", true}})}, K::audio},
-        {"an album", {.message = photo, .albumMessages = {photo, second}}, K::album},
-        {"a voice without a source", {.message = message("voice")}, K::audio},
-        {"a location", {.message = message("location")}, K::location},
-        {"a sticker", {.message = message("sticker", {{"fileUrl", "/s/1.webp"}})}, K::sticker},
-        {"a sticker without a file", {.message = message("sticker", {{"content", "🙂"}})}, K::text},
-        {"an audio file", {.message = message("file", {{"fileUrl", "/f/song.mp3"}})}, K::audioFile},
-        {"a file", {.message = message("file", {{"fileUrl", "/f/a.pdf"}})}, K::file},
-        {"a file without a source", {.message = message("file", {{"content", "отчёт"}})}, K::text},
-        {"a live note", {.message = message("p2p_video")}, K::liveVideo},
-        {"a video without a source", {.message = message("video")}, K::video},
-        {"a view-once photo", {.message = message("image", {{"fileUrl", "/f/1.jpg"}, {"viewDuration", 10}})}, K::viewOncePhoto},
-        {"a photo", {.message = photo}, K::photo},
-        {"a photo without a source", {.message = message("image")}, K::text},
-        {"a pure forward", {.message = message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}})}, K::pureForward},
+        {"a voice being uploaded", {.message = record(message("voice", {{"isLocalUploading", true}}))}, K::audio},
+        {"an album", {.message = record(photo), .album = {record(photo), record(second)}}, K::album},
+        {"a voice without a source", {.message = record(message("voice"))}, K::audio},
+        {"a location", {.message = record(message("location"))}, K::location},
+        {"a sticker", {.message = record(message("sticker", {{"fileUrl", "/s/1.webp"}}))}, K::sticker},
+        {"a sticker without a file", {.message = record(message("sticker", {{"content", "🙂"}}))}, K::text},
+        {"an audio file", {.message = record(message("file", {{"fileUrl", "/f/song.mp3"}}))}, K::audioFile},
+        {"a file", {.message = record(message("file", {{"fileUrl", "/f/a.pdf"}}))}, K::file},
+        {"a file without a source", {.message = record(message("file", {{"content", "отчёт"}}))}, K::text},
+        {"a live note", {.message = record(message("p2p_video"))}, K::liveVideo},
+        {"a video without a source", {.message = record(message("video"))}, K::video},
+        {"a view-once photo", {.message = record(message("image", {{"fileUrl", "/f/1.jpg"}, {"viewDuration", 10}}))}, K::viewOncePhoto},
+        {"a photo", {.message = record(photo)}, K::photo},
+        {"a photo without a source", {.message = record(message("image"))}, K::text},
+        {"a pure forward", {.message = record(message("text", {{"content", "чужое"}, {"forwardedContent", "чужое"}}))}, K::pureForward},
         {"a forward with a comment",
-         {.message = message("text", {{"content", "моё"}, {"forwardedContent", "чужое"}})}, K::headedText},
-        {"a reply", {.message = message("text", {{"content", "да"}, {"replyTo", {{"_id", "m0"}}}})}, K::headedText},
-        {"a text", {.message = text("привет")}, K::text},
-        {"an unknown kind", {.message = message("dice", {{"content", "🎲"}})}, K::text},
+         {.message = record(message("text", {{"content", "моё"}, {"forwardedContent", "чужое"}}))}, K::headedText},
+        {"a reply", {.message = record(message("text", {{"content", "да"}, {"replyTo", {{"_id", "m0"}}}}))}, K::headedText},
+        {"a text", {.message = record(text("привет"))}, K::text},
+        {"an unknown kind", {.message = record(message("dice", {{"content", "🎲"}}))}, K::text},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +337,7 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
 
     {
         SCOPED_TRACE("a photo without a source shows its preview");
-        const auto layout = layoutOf({.message = message("image"), .chatType = "private"});
+        const auto layout = layoutOf({.message = record(message("image")), .chatType = "private"});
         EXPECT_EQ(layout->content, K::text);
         ASSERT_TRUE(layout->text);
         EXPECT_EQ(shownText(*layout), QStringLiteral("📷 Фото"));
@@ -347,7 +349,7 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
                                 message("text", {{"content", ""}, {"forwardedContent", "чужое"}}),
                                 message("text", {{"content", "чужое"}, {"forwardedFrom", {{"_id", "u9"}}}})}) {
         SCOPED_TRACE("a pure forward shows the forwarded text: " + forward.dump());
-        const auto layout = layoutOf({.message = forward, .chatType = "private"});
+        const auto layout = layoutOf({.message = record(forward), .chatType = "private"});
         EXPECT_EQ(bubbleContentKind(layout->facts), K::pureForward);
         EXPECT_EQ(layout->content, K::text);
         ASSERT_TRUE(layout->text);
@@ -358,7 +360,7 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
         SCOPED_TRACE("a kind without its view is a text bubble of its preview");
         const QString preview = QStringLiteral("🎤 Голосовое сообщение");
         const auto layout = layoutOf(
-            {.message = message("voice", {{"fileUrl", "/f/a.ogg"}}), .chatType = "private", .listPreview = preview});
+            {.message = record(message("voice", {{"fileUrl", "/f/a.ogg"}})), .chatType = "private", .listPreview = preview});
         EXPECT_EQ(bubbleContentKind(layout->facts), K::audio);
         EXPECT_EQ(layout->content, K::text);
         ASSERT_TRUE(layout->text);
@@ -373,7 +375,7 @@ TEST(BubbleFrame, AvatarColumnAndPhotoButton)
 {
     Json m = text("привет");
     m["sender"] = Json{{"_id", "u2"}, {"avatar", " https://cdn.example/a.png "}};
-    const auto last = layoutOf({.message = m, .senderName = QStringLiteral("Анна"), .chatType = "group",
+    const auto last = layoutOf({.message = record(m), .senderName = QStringLiteral("Анна"), .chatType = "group",
                                 .sameSenderDayWithNext = false});
     ASSERT_FALSE(last->avatar.isNull());
     EXPECT_DOUBLE_EQ(last->bubble.left() - last->avatar.left(), 39);
@@ -386,7 +388,7 @@ TEST(BubbleFrame, AvatarColumnAndPhotoButton)
     };
     EXPECT_TRUE(hasTarget(*last, QStringLiteral("avatar")));
 
-    const auto inside = layoutOf({.message = m, .senderName = QStringLiteral("Анна"), .chatType = "group",
+    const auto inside = layoutOf({.message = record(m), .senderName = QStringLiteral("Анна"), .chatType = "group",
                                   .sameSenderDayWithNext = true});
     EXPECT_TRUE(inside->avatar.isNull());
     EXPECT_DOUBLE_EQ(inside->bubble.left(), BubbleLayouter::kSidePadding + 39);
@@ -396,39 +398,39 @@ TEST(BubbleFrame, AvatarColumnAndPhotoButton)
     // avatar on the first of a run, at the top, and it does not open a profile.
     BubbleEnvironment env;
     env.chatTitle = QStringLiteral("Новости");
-    const auto channelFirst = layoutOf({.message = m, .senderName = QStringLiteral("Анна"), .chatType = "channel",
+    const auto channelFirst = layoutOf({.message = record(m), .senderName = QStringLiteral("Анна"), .chatType = "channel",
                                         .sameSenderDayWithPrevious = false, .widthFactor = 1.0},
                                        env);
     ASSERT_FALSE(channelFirst->avatar.isNull());
     EXPECT_DOUBLE_EQ(channelFirst->avatar.top(), channelFirst->bubble.top());
     EXPECT_EQ(channelFirst->avatarLook.name, QStringLiteral("Новости"));
     EXPECT_FALSE(hasTarget(*channelFirst, QStringLiteral("avatar")));
-    EXPECT_TRUE(layoutOf({.message = m, .chatType = "channel", .sameSenderDayWithPrevious = true, .widthFactor = 1.0}, env)
+    EXPECT_TRUE(layoutOf({.message = record(m), .chatType = "channel", .sameSenderDayWithPrevious = true, .widthFactor = 1.0}, env)
                     ->avatar.isNull());
     // Own messages in a group have no column.
-    EXPECT_EQ(layoutOf({.message = m, .isMine = true, .chatType = "group"})->avatar, QRectF());
+    EXPECT_EQ(layoutOf({.message = record(m), .isMine = true, .chatType = "group"})->avatar, QRectF());
 
     // The photo button: before an own bubble, after another's; hidden in
     // selection mode but keeping its place.
     const Json photo = message("image", {{"fileUrl", "/f/1.jpg"}});
-    const auto own = layoutOf({.message = photo, .isMine = true, .chatType = "private", .mediaActionsEnabled = true});
+    const auto own = layoutOf({.message = record(photo), .isMine = true, .chatType = "private", .mediaActionsEnabled = true});
     EXPECT_DOUBLE_EQ(own->mediaActions.right(), own->bubble.left());
     EXPECT_TRUE(hasTarget(*own, QStringLiteral("media-actions")));
-    const auto other = layoutOf({.message = photo, .chatType = "private", .mediaActionsEnabled = true});
+    const auto other = layoutOf({.message = record(photo), .chatType = "private", .mediaActionsEnabled = true});
     EXPECT_DOUBLE_EQ(other->mediaActions.left(), other->bubble.right());
     const auto selecting = layoutOf(
-        {.message = photo, .isMine = true, .chatType = "private", .selectionMode = true, .mediaActionsEnabled = true});
+        {.message = record(photo), .isMine = true, .chatType = "private", .selectionMode = true, .mediaActionsEnabled = true});
     EXPECT_FALSE(selecting->mediaActionsVisible);
     EXPECT_FALSE(hasTarget(*selecting, QStringLiteral("media-actions")));
     EXPECT_EQ(selecting->bubble, own->bubble);
-    EXPECT_TRUE(layoutOf({.message = photo, .chatType = "private"})->mediaActions.isNull());
+    EXPECT_TRUE(layoutOf({.message = record(photo), .chatType = "private"})->mediaActions.isNull());
     // On a channel card the button lies over the card's corner.
-    const auto card = layoutOf({.message = photo, .chatType = "channel", .mediaActionsEnabled = true});
+    const auto card = layoutOf({.message = record(photo), .chatType = "channel", .mediaActionsEnabled = true});
     ASSERT_TRUE(card->facts.isChannelCard);
     EXPECT_TRUE(card->mediaActionsOnCard);
     EXPECT_DOUBLE_EQ(card->mediaActions.right(), card->bubble.right() - 6);
     EXPECT_DOUBLE_EQ(card->mediaActions.top(), card->bubble.top() + 6);
-    EXPECT_TRUE(layoutOf({.message = text("a"), .chatType = "private", .mediaActionsEnabled = true})->mediaActions.isNull());
+    EXPECT_TRUE(layoutOf({.message = record(text("a")), .chatType = "private", .mediaActionsEnabled = true})->mediaActions.isNull());
 }
 
 // A message that is one web link gets the compact card under its text; the
@@ -453,7 +455,7 @@ TEST(BubbleFrame, CompactLinkCard)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layout = layoutOf({.message = text(c.text), .isMine = c.mine, .chatType = "private"});
+        const auto layout = layoutOf({.message = record(text(c.text)), .isMine = c.mine, .chatType = "private"});
         ASSERT_EQ(layout->linkCard.has_value(), c.card);
         if (!c.card)
             continue;
@@ -493,7 +495,7 @@ TEST(BubbleFrame, TheBubbleFillsItsRowSoOnlyTheListsGapSeparatesBubbles)
         for (const bool next : {false, true})
             for (const char *chatType : {"private", "group", "channel"}) {
                 SCOPED_TRACE(std::string(chatType) + (previous ? " after its group" : "") + (next ? " before its group" : ""));
-                const auto layout = layoutOf({.message = text("привет"), .isMine = true, .chatType = chatType,
+                const auto layout = layoutOf({.message = record(text("привет")), .isMine = true, .chatType = chatType,
                                               .groupedWithPrevious = previous, .groupedWithNext = next,
                                               .sameSenderDayWithPrevious = previous, .sameSenderDayWithNext = next});
                 EXPECT_DOUBLE_EQ(layout->bubble.top(), 0);

@@ -5,6 +5,7 @@
 #include "theme/media_settings.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/message_records.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "config/site_hosts.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::record;
 using velmina::testing::FakeClock;
 using velmina::testing::saveScreenshot;
 
@@ -89,7 +91,7 @@ std::pair<std::vector<BubbleRow>, std::vector<MessageListRow>> galleryRows(const
             const Sample &o = samples[static_cast<std::size_t>(j)];
             return o.mine == s.mine && std::abs(o.minute - s.minute) < 5;
         };
-        BubbleInputs in{.message = sampleMessage(s),
+        BubbleInputs in{.message = record(sampleMessage(s)),
                         .isMine = s.mine,
                         .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
                         .chatType = chatType,
@@ -252,7 +254,7 @@ TEST(BubbleGallery, SelectionAndPackCardScreens)
                                                 QStringLiteral("private"));
             auto [rows, listRows] = galleryRows(samples, QStringLiteral("private"));
             for (BubbleRow &row : rows)
-                if (const QString id = readText(row.inputs.message, {"_id"}); id == u"t1"_qs || id == u"t2"_qs) {
+                if (const QString id = row.inputs.message ? row.inputs.message->id : QString(); id == u"t1"_qs || id == u"t2"_qs) {
                     row.inputs.textSelecting = true;
                     row.inputs.repliesWithFragment = true;
                 }
@@ -288,7 +290,7 @@ TEST(BubbleGallery, PixelProbes)
     const QFont font(QStringLiteral("DejaVu Sans"));
     const Sample own{"p1", true, QStringLiteral("Короткое сообщение"), 0};
     const auto layout = BubbleLayouter::layout(
-        {.message = sampleMessage(own), .isMine = true, .chatType = QStringLiteral("private")}, env, {400, 1.0, font});
+        {.message = record(sampleMessage(own)), .isMine = true, .chatType = QStringLiteral("private")}, env, {400, 1.0, font});
     ASSERT_TRUE(layout->facts.hasTail);
     ASSERT_TRUE(layout->metaBeside);
     QImage image(400, static_cast<int>(layout->height) + 4, QImage::Format_ARGB32);
@@ -445,7 +447,7 @@ std::pair<std::vector<BubbleRow>, std::vector<MessageListRow>> kindRows(const QS
                 && !system(i);
         };
         const auto near = [&](int j) { return same(j) && std::abs(samples[std::size_t(j)].minute - s.minute) < 5; };
-        BubbleInputs in{.message = kindMessage(s),
+        BubbleInputs in{.message = record(kindMessage(s)),
                         .isMine = s.mine,
                         .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
                         .chatType = chatType,
@@ -525,7 +527,7 @@ TEST(BubbleGallery, FrameProbes)
 
     Json read = sampleMessage({"r1", true, QStringLiteral("Прочитано"), 0});
     read["readBy"] = Json::array({"u2"});
-    const auto own = BubbleLayouter::layout({.message = read, .isMine = true, .chatType = QStringLiteral("private")}, env,
+    const auto own = BubbleLayouter::layout({.message = record(read), .isMine = true, .chatType = QStringLiteral("private")}, env,
                                             {400, 1.0, font});
     ASSERT_TRUE(own->meta.delivery);
     const QColor mark = own->meta.mark.color;
@@ -555,7 +557,7 @@ TEST(BubbleGallery, FrameProbes)
     Json fromAnna = sampleMessage({"a1", false, QStringLiteral("Привет из группы"), 0});
     env.avatarBase = QColor(0x48, 0x69, 0x86);
     const auto other = BubbleLayouter::layout(
-        {.message = fromAnna, .senderName = QStringLiteral("Анна Смирнова"), .chatType = QStringLiteral("group")}, env,
+        {.message = record(fromAnna), .senderName = QStringLiteral("Анна Смирнова"), .chatType = QStringLiteral("group")}, env,
         {400, 1.0, font});
     ASSERT_FALSE(other->avatar.isNull());
     const QImage group = paint(*other);

@@ -1,3 +1,4 @@
+#include "ui/bubbles/message_records.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/message_layout_geometry.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::record;
 
 using Id = MessageBubbleStyle::Id;
 
@@ -107,34 +109,34 @@ TEST(MessageLayoutGeometry, CornerRadiusRules)
     const Json text{{"_id", "m"}, {"type", "text"}, {"content", "x"}};
     BubbleEnvironment rounded;
     rounded.bubbleStyle = QStringLiteral("rounded");
-    EXPECT_EQ(BubbleFacts::derive({.message = text, .groupedWithPrevious = true, .isAssistantChat = true}, rounded)
+    EXPECT_EQ(BubbleFacts::derive({.message = record(text), .groupedWithPrevious = true, .isAssistantChat = true}, rounded)
                   .cornerRadius,
               BubbleCorners::uniform(25));
     BubbleEnvironment compact;
     compact.bubbleStyle = QStringLiteral("compact");
-    EXPECT_EQ(BubbleFacts::derive({.message = text, .isAssistantChat = true}, compact).cornerRadius,
+    EXPECT_EQ(BubbleFacts::derive({.message = record(text), .isAssistantChat = true}, compact).cornerRadius,
               BubbleCorners::uniform(14));
     // The tailed style in the assistant chat follows its own corners.
-    EXPECT_EQ(BubbleFacts::derive({.message = text, .isMine = true, .isAssistantChat = true}, {}).cornerRadius,
+    EXPECT_EQ(BubbleFacts::derive({.message = record(text), .isMine = true, .isAssistantChat = true}, {}).cornerRadius,
               BubbleCorners({20, 20, 20, 4}));
 
     const Json sticker{{"_id", "s"}, {"type", "sticker"}, {"fileUrl", "/s.webp"}};
-    const BubbleFacts s = BubbleFacts::derive({.message = sticker, .isMine = true}, {});
+    const BubbleFacts s = BubbleFacts::derive({.message = record(sticker), .isMine = true}, {});
     EXPECT_EQ(s.cornerRadius, BubbleCorners::uniform(18));
     EXPECT_FALSE(s.hasTail);
 
     // A captioned photo: square bottom media corners, top ones 3 smaller.
     const Json photo{{"_id", "p"}, {"type", "image"}, {"fileUrl", "/p.jpg"}, {"content", "подпись"}};
-    const BubbleFacts p = BubbleFacts::derive({.message = photo, .isMine = true}, {});
+    const BubbleFacts p = BubbleFacts::derive({.message = record(photo), .isMine = true}, {});
     EXPECT_EQ(p.mediaRadius, BubbleCorners({17, 17, 0, 0}));
     EXPECT_EQ(p.geometry.contentPadding.bottom(), 6);
     EXPECT_TRUE(p.headerTight);
 
     // Tailed, followed by a grouped message: no tail, bottom corner 5.
-    const BubbleFacts grouped = BubbleFacts::derive({.message = text, .isMine = true, .groupedWithNext = true}, {});
+    const BubbleFacts grouped = BubbleFacts::derive({.message = record(text), .isMine = true, .groupedWithNext = true}, {});
     EXPECT_FALSE(grouped.hasTail);
     EXPECT_EQ(grouped.cornerRadius.bottomRight, 5);
-    EXPECT_TRUE(BubbleFacts::derive({.message = text, .isMine = true}, {}).hasTail);
+    EXPECT_TRUE(BubbleFacts::derive({.message = record(text), .isMine = true}, {}).hasTail);
 }
 
 TEST(MessageLayoutGeometry, ShrinkRadiusNeverNegative)

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/message_records.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/message_list/message_list_view.h"
@@ -23,6 +24,7 @@
 using namespace velmina;
 using velmina::testing::FakeClock;
 using velmina::testing::processEventsUntil;
+using velmina::testing::record;
 using velmina::testing::runTask;
 
 namespace {
@@ -111,7 +113,7 @@ struct BubbleListFixture : ::testing::Test {
     {
         std::vector<BubbleInputs> inputs;
         for (const Json &message : messagesNewestFirst)
-            inputs.push_back({.message = message, .chatType = QStringLiteral("private")});
+            inputs.push_back({.message = record(message), .chatType = QStringLiteral("private")});
         showRows(inputs);
     }
     void showRows(const std::vector<BubbleInputs> &inputsNewestFirst)
@@ -120,7 +122,7 @@ struct BubbleListFixture : ::testing::Test {
         std::vector<MessageListRow> listRows;
         for (const BubbleInputs &inputs : inputsNewestFirst) {
             rows.push_back({false, {}, inputs});
-            listRows.push_back({readText(inputs.message, {"_id"}), 1});
+            listRows.push_back({inputs.message->id, 1});
         }
         renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
         renderer.setRows(std::move(rows));
@@ -200,9 +202,9 @@ TEST_F(BubbleListFixture, AvatarAndPhotoButtonAct)
     Json post = textMessage(QStringLiteral("m3"), QStringLiteral("пост"));
     post["sender"] = Json{{"_id", "u-anna"}};
     showRows({
-        {.message = post, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("channel"), .widthFactor = 1.0},
-        {.message = photo, .isMine = true, .chatType = QStringLiteral("group"), .mediaActionsEnabled = true},
-        {.message = fromAnna, .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("group")}});
+        {.message = record(post), .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("channel"), .widthFactor = 1.0},
+        {.message = record(photo), .isMine = true, .chatType = QStringLiteral("group"), .mediaActionsEnabled = true},
+        {.message = record(fromAnna), .senderName = QStringLiteral("Анна"), .chatType = QStringLiteral("group")}});
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("bubble")));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("avatar")));
@@ -292,9 +294,9 @@ TEST_F(BubbleListFixture, InlineKeyboardUnderTheBubble)
                                                                            Json{{"text", "Второй"}, {"callbackData", "2"}}})})}};
     Json empty = textMessage(QStringLiteral("m3"), QStringLiteral("без кнопок"));
     empty["replyMarkup"] = Json{{"inlineKeyboard", Json::array()}};
-    showRows({{.message = empty, .chatType = QStringLiteral("bot")},
-              {.message = bot, .chatType = QStringLiteral("bot")},
-              {.message = own, .isMine = true, .chatType = QStringLiteral("bot")}});
+    showRows({{.message = record(empty), .chatType = QStringLiteral("bot")},
+              {.message = record(bot), .chatType = QStringLiteral("bot")},
+              {.message = record(own), .isMine = true, .chatType = QStringLiteral("bot")}});
     const int width = list->viewport()->width();
     const auto mine = renderer.layoutAt(2, list->rows()[2], width);
     ASSERT_EQ(mine->keyboard.size(), 3u);
@@ -326,9 +328,9 @@ TEST_F(BubbleListFixture, LinkCardsAskForTheirPages)
         co_return LinkPagePreview{QStringLiteral("Заголовок страницы"), std::nullopt};
     });
     renderer.setLinkCards(&links);
-    showRows({{.message = textMessage(QStringLiteral("m2"), QStringLiteral("https://example.org/b#part")),
+    showRows({{.message = record(textMessage(QStringLiteral("m2"), QStringLiteral("https://example.org/b#part"))),
                .chatType = QStringLiteral("private")},
-              {.message = textMessage(QStringLiteral("m1"), QStringLiteral("https://example.org/a")), .isMine = true,
+              {.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("https://example.org/a"))), .isMine = true,
                .chatType = QStringLiteral("private")}});
     ASSERT_TRUE(processEventsUntil([&] { return links.entry(QUrl(QStringLiteral("https://example.org/a"))) != nullptr; }));
     EXPECT_EQ(asked, QStringList{QStringLiteral("https://example.org/a")});
@@ -353,8 +355,8 @@ TEST_F(BubbleListFixture, PaintedPartsHaveTooltips)
     Json failed = textMessage(QStringLiteral("temp_1"), QStringLiteral("не ушло"));
     failed["deliveryState"] = "failed";
     Json photo{{"_id", "m2"}, {"type", "image"}, {"fileUrl", "/f/1.jpg"}};
-    showRows({{.message = photo, .isMine = true, .chatType = QStringLiteral("private"), .mediaActionsEnabled = true},
-              {.message = failed, .isMine = true, .chatType = QStringLiteral("private")}});
+    showRows({{.message = record(photo), .isMine = true, .chatType = QStringLiteral("private"), .mediaActionsEnabled = true},
+              {.message = record(failed), .isMine = true, .chatType = QStringLiteral("private")}});
     const auto tooltipAt = [&](QPoint point) {
         QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
         QCoreApplication::sendEvent(list->viewport(), &help);
@@ -498,7 +500,7 @@ TEST(BubbleRowRenderer, CachesByRevisionWidthAndLook)
     const QFont font(QStringLiteral("DejaVu Sans"));
     renderer.setEnvironment({}, font);
     const auto rowsWith = [](const QString &content) {
-        return std::vector<BubbleRow>{{false, {}, BubbleInputs{.message = textMessage(QStringLiteral("m1"), content)}}};
+        return std::vector<BubbleRow>{{false, {}, BubbleInputs{.message = record(textMessage(QStringLiteral("m1"), content))}}};
     };
     renderer.setRows(rowsWith(QStringLiteral("||a|| текст")));
     MessageListRow row{QStringLiteral("m1"), 1};
@@ -533,7 +535,7 @@ TEST(BubbleRowRenderer, DestroyedMessagesTakeNoSpace)
     renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
     Json gone = textMessage(QStringLiteral("m1"), QStringLiteral("x"));
     gone["deletedForEveryone"] = true;
-    renderer.setRows({{false, {}, BubbleInputs{.message = gone}}});
+    renderer.setRows({{false, {}, BubbleInputs{.message = record(gone)}}});
     EXPECT_EQ(renderer.measure(0, {QStringLiteral("m1"), 1}, 400), 0);
     EXPECT_EQ(renderer.hitTargets(0, {QStringLiteral("m1"), 1}, QRectF(0, 0, 400, 1)).size(), 1u);
 }
@@ -562,7 +564,7 @@ QStringList actionTexts(const QMenu *menu)
 TEST_F(BubbleListFixture, SelectableTextDragsAndRepliesWithAFragment)
 {
     const QString text = QStringLiteral("  **жирное** слово  ");
-    showRows({{.message = textMessage(QStringLiteral("m1"), text), .chatType = QStringLiteral("private"),
+    showRows({{.message = record(textMessage(QStringLiteral("m1"), text)), .chatType = QStringLiteral("private"),
                .textSelecting = true, .repliesWithFragment = true}});
     const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
     ASSERT_TRUE(layout && layout->selecting && layout->text);
@@ -638,9 +640,9 @@ TEST_F(BubbleListFixture, SelectableTextDragsAndRepliesWithAFragment)
 // entries; a row that is not selectable has no menu and no drag.
 TEST_F(BubbleListFixture, SelectionMenuWithoutFragmentReplies)
 {
-    showRows({{.message = textMessage(QStringLiteral("m1"), QStringLiteral("один два")),
+    showRows({{.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("один два"))),
                .chatType = QStringLiteral("private"), .textSelecting = true},
-              {.message = textMessage(QStringLiteral("m2"), QStringLiteral("три")),
+              {.message = record(textMessage(QStringLiteral("m2"), QStringLiteral("три"))),
                .chatType = QStringLiteral("private")}});
     renderer.stateOf(QStringLiteral("m1")) = {.selectionText = QStringLiteral("один два"), .selectionAnchor = 0,
                                               .selectionCursor = 4};

@@ -1,3 +1,4 @@
+#include "ui/bubbles/message_records.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/expandable_quote.h"
 #include "ui/bubbles/word_safe_text.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::record;
 
 namespace {
 QFont quoteFont()
@@ -91,7 +93,7 @@ TEST(AssistantContent, SectionsInDrawingOrder)
     // time goes under them all.
     const Json message{{"_id", "a1"}, {"type", "text"}, {"content", toStd(transcript)},
                        {"createdAt", "2026-03-01T10:00:00.000Z"}};
-    const auto layout = BubbleLayouter::layout({.message = message, .chatType = QStringLiteral("velmina_ai"),
+    const auto layout = BubbleLayouter::layout({.message = record(message), .chatType = QStringLiteral("velmina_ai"),
                                                 .isAssistantChat = true},
                                                {}, {500, 1.0, QFont(QStringLiteral("DejaVu Sans"))});
     ASSERT_EQ(layout->sections.size(), 5u);

@@ -487,8 +487,8 @@ TEST_F(ChatPageTest, AHiddenPageCatchesUpWhenShownAndForgetsRowsThatWent)
     // Removed messages take their layouts with them.
     ASSERT_TRUE(processEventsUntil([&] { return page.bubbles().cachedRows() >= 7; }));
     const BubbleRow *newest = page.bubbles().rowAt(0);
-    ASSERT_TRUE(newest && newest->record);
-    const QString gone = newest->record->id;
+    ASSERT_TRUE(newest && newest->inputs.message);
+    const QString gone = newest->inputs.message->id;
     chats().removeMessage(gone);
     state->notifyListeners();
     ASSERT_TRUE(processEventsUntil([&] { return page.list()->rows().size() == shown + 1; }));
