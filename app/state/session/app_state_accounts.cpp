@@ -4,6 +4,8 @@
 // account a sign-in produced, switching, removal and the sign-out.
 
 #include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -103,11 +105,11 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     // same account with the same token keeps it. The old socket is closed
     // in the background: nothing of the new account waits for its goodbye.
     if (m_accessToken && (currentUserId() != user->id || *m_accessToken != accessToken)) {
-        abortCaptchaCheck();
+        m_sendingArea->abortCaptchaCheck();
         m_restrictionTimer.reset();
         m_accountRestriction.reset();
         m_accountWarningVisible = false;
-        stopCallSound();
+        m_callsArea->stopCallSound();
         m_pushedMessageSyncTimers.clear();
         m_socketConnectFuture.reset();
         m_socketReconnectRun.reset();
@@ -134,7 +136,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_notices.clear();
         m_lastError.reset();
         setOpenChatId(std::nullopt);
-        m_pendingCallAccept.reset();
+        m_callsArea->forgetPendingCallAccept();
     } else if (m_socketGeneration) {
         // The same account with the same token: its socket stays, and is
         // made this generation's, or its guard would drop every event from
@@ -147,10 +149,10 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     m_accountSettingsArea->clearAccount();
     m_cloudDiskArea->clearAccount();
     m_currentUser = user;
-    spawnDetached(loadAutoDownloadSettings());
+    spawnDetached(m_accountSettingsArea->loadAutoDownloadSettings());
     m_contactAliases.clear();
-    setAppearanceSettings(user->settings.value_or(Json::object()));
-    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+    m_appearanceArea->setAppearanceSettings(user->settings.value_or(Json::object()));
+    m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
     m_api->setTokens(accessToken, refreshToken);
@@ -167,7 +169,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         co_return;
     // The account's unsent messages come back beside the rest of its start
     // (the restore checks the generation itself).
-    spawnDetached(restoreOutbox(generation));
+    spawnDetached(m_sendingArea->restoreOutbox(generation));
 
     m_sessionReady = true;
     notifyListeners();

@@ -4,6 +4,13 @@
 // automatic retries of a failed restore; and the watch on the network.
 
 #include "state/app_state.h"
+#include "state/settings/account_settings.h"
+#include "state/media/media_state.h"
+#include "state/calls/calls_standin.h"
+#include "state/wallpapers/chat_wallpapers.h"
+#include "state/sending/sending_state.h"
+#include "state/notifications/message_notifications.h"
+#include "state/messages/messages_state.h"
 
 #include "state/chats/chats_state.h"
 #include "state/settings/appearance_settings.h"
@@ -132,7 +139,7 @@ QCoro::Task<> AppState::restoreAttempt()
     }
 
     restoreSelectedAppIcon();
-    QCoro::Task<> autoDownload = loadAutoDownloadSettings();
+    QCoro::Task<> autoDownload = m_accountSettingsArea->loadAutoDownloadSettings();
 
     {
         auto notes = std::make_shared<std::optional<std::vector<Json>>>();
@@ -172,7 +179,7 @@ QCoro::Task<> AppState::restoreAttempt()
 
     if (m_accessToken && m_currentUser) {
         setMediaScope();
-        co_await restoreOutbox(m_sessionGeneration);
+        co_await m_sendingArea->restoreOutbox(m_sessionGeneration);
         if (alive.expired())
             co_return;
         startHealthTimer();
@@ -192,8 +199,8 @@ QCoro::Task<> AppState::afterAccountData(qint64 generation)
     const WaitResult loaded = co_await std::move(limited);
     if (alive.expired() || !loaded.completed() || m_sessionGeneration != generation)
         co_return;
-    resumePendingUploadsNow();
-    co_await flushOutbox();
+    m_mediaArea->resumePendingUploadsNow();
+    co_await m_sendingArea->flushOutbox();
 }
 
 QCoro::Task<> AppState::acceptPendingCall()
@@ -201,7 +208,7 @@ QCoro::Task<> AppState::acceptPendingCall()
     const std::weak_ptr<bool> alive = m_alive;
     try {
         auto payload = std::make_shared<std::optional<std::optional<QString>>>();
-        QCoro::Task<> read = fillSlot(readPendingCallAccept(), payload);
+        QCoro::Task<> read = fillSlot(m_callsArea->readPendingCallAccept(), payload);
         QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(read));
         const WaitResult outcome = co_await std::move(limited);
         if (alive.expired() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
@@ -212,7 +219,7 @@ QCoro::Task<> AppState::acceptPendingCall()
         const QString caller = field(*call, "from") ? readText(*call, {"from"}) : readText(*call, {"callId"});
         if (caller.isEmpty())
             co_return;
-        acceptCallFromNotification(caller, readText(*call, {"chatId"}), readOptionalText(*call, {"callSessionId"}));
+        m_callsArea->acceptCallFromNotification(caller, readText(*call, {"chatId"}), readOptionalText(*call, {"callSessionId"}));
     } catch (...) {
     }
 }
@@ -243,10 +250,10 @@ QCoro::Task<> AppState::restoreSession()
 {
     const std::weak_ptr<bool> alive = m_alive;
     {
-        QCoro::Task<> theme = loadThemeMode();
-        QCoro::Task<> palette = loadPalette();
+        // The palette and the liquid glass choice are the theme layer's
+        // (theme_preferences.h); the state has nothing of them to load.
+        QCoro::Task<> theme = m_appearanceArea->loadThemeMode();
         co_await std::move(theme);
-        co_await std::move(palette);
     }
     if (alive.expired())
         co_return;
@@ -307,11 +314,11 @@ QCoro::Task<> AppState::restoreSession()
         m_currentUser = decoded ? User::fromAny(*decoded) : nullptr;
         if (m_currentUser) {
             if (m_currentUser->settings)
-                setAppearanceSettings(*m_currentUser->settings);
+                m_appearanceArea->setAppearanceSettings(*m_currentUser->settings);
             if (fromCache)
                 spawnDetached(writeLegacyUser(*userText));
         } else {
-            setAppearanceSettings(Json::object());
+            m_appearanceArea->setAppearanceSettings(Json::object());
         }
     }
 
@@ -411,7 +418,7 @@ void AppState::saveSelectedAppIcon(const QString &id)
 void AppState::restoreSelectedAppIcon()
 {
     const QString stored = readSelectedAppIcon();
-    const QString server = readText(appearanceSettings(), {"selectedAppIcon"});
+    const QString server = readText(m_appearanceArea->settings(), {"selectedAppIcon"});
     m_selectedAppIcon = AppIconService::isKnownIcon(server) ? server : stored;
     if (m_selectedAppIcon != stored)
         saveSelectedAppIcon(m_selectedAppIcon);
@@ -451,7 +458,7 @@ void AppState::onConnectivity(const QStringList &kinds)
             return;
         scheduleSocketReconnect(kNetworkBackDelay);
         resetChatSyncBackoff();
-        scheduleUploadResume(kNetworkBackDelay);
+        m_mediaArea->scheduleUploadResume(kNetworkBackDelay);
         return;
     }
     m_offlineTimer = m_deps.clock.singleShot(kOfflineConfirm, [this] {
@@ -474,7 +481,44 @@ void AppState::resetChatSyncBackoff()
     const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
     if (loadedAt && m_deps.clock.nowMicros() - *loadedAt < std::chrono::microseconds(kChatsFreshFor).count())
         return;
-    spawnDetached(refreshChats());
+    spawnDetached(m_chatsArea->refreshChats());
+}
+
+// Reading the notes themselves is the local notes area's.
+void AppState::insertLocalNotesChat()
+{
+    m_chatsArea->setLocalNotesLastMessage(m_localNotesLastMessage ? Message::fromJson(*m_localNotesLastMessage, m_deps.clock)
+                                                                  : nullptr);
+    m_chatsArea->ensureLocalNotesChat();
+}
+
+// The per-account records of the chats area, hidden messages and cleared
+// histories first so that the cached chats are already filtered by them.
+QCoro::Task<> AppState::restoreChatCaches()
+{
+    m_chatsArea->restoreHiddenMessages();
+    m_chatsArea->restoreClearedHistory();
+    m_chatsArea->restoreCachedChats();
+    m_messagesArea->restorePendingReadChats();
+    m_notificationsArea->quietHours().loadForAccount(currentUserId());
+    QCoro::Task<> wallpapers = m_wallpapersArea->restoreChatWallpapers();
+    co_await std::move(wallpapers);
+}
+
+QCoro::Task<std::vector<Json>> AppState::loadLocalNotes()
+{
+    QCoro::Task<std::vector<MessagePtr>> read = m_sendingArea->localNotesStorage();
+    const std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<Json> maps;
+    for (const MessagePtr &note : notes)
+        maps.push_back(note->toJson());
+    co_return maps;
+}
+
+void AppState::adoptSelectedAppIcon(const QString &id)
+{
+    saveSelectedAppIcon(id);
+    m_selectedAppIcon = id;
 }
 
 } // namespace velmina

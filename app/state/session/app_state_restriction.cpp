@@ -5,6 +5,7 @@
 // account-level socket events.
 
 #include "state/app_state.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/chats/chats_state.h"
 
@@ -125,8 +126,8 @@ void AppState::applyAccountRestriction(const Json &payload)
     noteServerTime(restriction);
     m_accountRestriction = restriction;
     m_accountWarningVisible = false;
-    if (m_callPhase != CallPhase::Idle)
-        spawnDetached(finishCall(l10n::tr("Аккаунт временно ограничен"), std::nullopt));
+    if (m_callsArea->callPhase() != CallPhase::Idle)
+        spawnDetached(m_callsArea->finishCall(l10n::tr("Аккаунт временно ограничен"), std::nullopt));
     m_restrictionTimer = m_deps.clock.repeating(kRestrictionTick, [this] { onRestrictionTick(); });
     notifyListeners();
 }
@@ -294,7 +295,7 @@ void AppState::onEntityStatus(const Json &payload)
         return;
     }
     m_bannedEntityIds.remove(entityBanRecord(payload));
-    spawnDetached(refreshChats());
+    spawnDetached(m_chatsArea->refreshChats());
 }
 
 // ---- account-level socket events

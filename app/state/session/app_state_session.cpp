@@ -4,6 +4,8 @@
 // sign-out on this device.
 
 #include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -227,8 +229,8 @@ void AppState::adoptSavedAccountForToken()
     if (!m_refreshToken)
         m_refreshToken = account->refreshToken;
     const Json settings = account->user->settings.value_or(Json::object());
-    setAppearanceSettings(settings);
-    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+    m_appearanceArea->setAppearanceSettings(settings);
+    m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
 }
 
 // ---- the active tokens and their queue
@@ -304,7 +306,7 @@ QCoro::Task<bool> AppState::runSessionWrite(std::optional<SharedTask<bool>> prev
     if (!current())
         co_return false;
     try {
-        co_await saveAppearanceLocally();
+        co_await m_appearanceArea->saveAppearanceLocally();
     } catch (...) {
     }
     co_return true;
@@ -379,7 +381,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
 {
     const std::weak_ptr<bool> alive = m_alive;
     m_mediaScope.set(std::nullopt, std::nullopt);
-    stopCallSound();
+    m_callsArea->stopCallSound();
     ++m_sessionGeneration;
 
     // The per-account services and the in-memory account state.
@@ -388,7 +390,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_accountWarningVisible = false;
     m_chatStatesArea->load(std::nullopt);
     resetSessionHealth();
-    abortCaptchaCheck();
+    m_sendingArea->abortCaptchaCheck();
 
     const QString userId = currentUserId();
     const std::optional<QString> chatsCacheKey = userId.isEmpty()
@@ -426,7 +428,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_bannedEntityIds.clear();
     m_emailVerification = Json::object();
     m_localNotesLastMessage.reset();
-    m_pendingCallAccept.reset();
+    m_callsArea->forgetPendingCallAccept();
 
     // The socket leaves now; it is disconnected with the deletes below.
     m_socketReconnectTimer.reset();
@@ -468,6 +470,32 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<QString>> AppState::takePendingSecret(QString key)
+{
+    TokenStorage storage = tokenStorage();
+    const std::optional<QString> payload = co_await storage.readValue(key);
+    if (!payload || payload->isEmpty())
+        co_return std::nullopt;
+    co_await storage.deleteValue(key);
+    co_return payload;
+}
+
+QCoro::Task<> AppState::cacheCurrentUser()
+{
+    if (!m_currentUser)
+        co_return;
+    const UserPtr user = m_currentUser;
+    const QString text = QString::fromStdString(dumpJson(user->toJson()));
+    if (m_accessToken)
+        putSavedAccount(user->id, {user, *m_accessToken, m_refreshToken});
+    TokenStorage storage = tokenStorage();
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
+    writes.push_back(writeLegacyUser(text));
+    QCoro::Task<> both = whenAll(std::move(writes));
+    co_await std::move(both);
 }
 
 } // namespace velmina

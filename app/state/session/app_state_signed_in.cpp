@@ -3,6 +3,11 @@
 // fetch of the signed-in user and the account's security summary.
 
 #include "state/app_state.h"
+#include "state/contacts/contacts_state.h"
+#include "state/settings/appearance_settings.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/media/media_state.h"
+#include "state/stories/stories_standin.h"
 
 #include "state/chats/chats_state.h"
 
@@ -60,9 +65,9 @@ QCoro::Task<> AppState::runSignedInSession(qint64 generation)
             if (!socketInTime)
                 scheduleSocketReconnect(kLateSocketCheck);
             if (!dataInTime)
-                scheduleChatSyncRetry();
+                m_chatsArea->scheduleChatSyncRetry();
             if (!m_accountRestriction)
-                resumePendingUploadsNow();
+                m_mediaArea->resumePendingUploadsNow();
         }
     } catch (...) {
         if (current()) {
@@ -92,12 +97,12 @@ QCoro::Task<> AppState::loadAccountDataStep()
 {
     std::vector<QCoro::Task<>> loads;
     loads.push_back(refreshCurrentUser());
-    loads.push_back(reloadContacts());
-    loads.push_back(loadBirthdays());
-    loads.push_back(loadStories());
-    loads.push_back(loadStoriesFeed());
-    loads.push_back(loadBlockedUsers());
-    loads.push_back(loadChatFolders());
+    loads.push_back(m_contactsArea->refreshContacts(false));
+    loads.push_back(m_contactsArea->loadBirthdays());
+    loads.push_back(m_storiesArea->loadStories());
+    loads.push_back(m_storiesArea->loadStoriesFeed());
+    loads.push_back(m_contactsArea->loadBlockedUsers());
+    loads.push_back(m_foldersArea->loadChatFolders());
     QCoro::Task<> all = whenAll(std::move(loads));
     co_await std::move(all);
 }
@@ -107,7 +112,7 @@ QCoro::Task<> AppState::finishInitialChatSync(qint64 generation)
     const std::weak_ptr<bool> alive = m_alive;
     std::exception_ptr failure;
     try {
-        co_await refreshChats();
+        co_await m_chatsArea->refreshChats();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -166,12 +171,12 @@ QCoro::Task<bool> AppState::applySignedInUser()
             co_return false;
         m_profileLoadedAt = m_deps.clock.nowMicros();
         m_currentUser = user;
-        setAppearanceSettings(user->settings.value_or(Json::object()));
-        applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+        m_appearanceArea->setAppearanceSettings(user->settings.value_or(Json::object()));
+        m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
         co_await cacheCurrentUser();
         if (!current())
             co_return false;
-        co_await saveAppearanceLocally();
+        co_await m_appearanceArea->saveAppearanceLocally();
         if (!current())
             co_return false;
         if (!hadUser && m_restoreCompleted) {

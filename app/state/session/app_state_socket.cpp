@@ -3,6 +3,7 @@
 // status, the socket's callbacks and the 30-second health check.
 
 #include "state/app_state.h"
+#include "state/calls/calls_standin.h"
 
 #include "offline/undo_send_queue.h"
 #include "state/activity/activity_state.h"
@@ -196,7 +197,7 @@ QCoro::Task<> AppState::createSocket()
                                                   std::move(isCurrent), socketCallbacks(self));
     *self = socket.get();
     m_socket = socket;
-    configureCallServices();
+    m_callsArea->configureCallServices();
     socket->connect();
     bindSocketEvents();
     socket->reconnectIfIdle();
@@ -279,11 +280,11 @@ void AppState::markSocketOnline()
 void AppState::onSocketConnect()
 {
     markSocketOnline();
-    spawnDetached(ignoreResult(endLiveSession()));
+    spawnDetached(ignoreResult(m_callsArea->endLiveSession()));
     // Restarting a live broadcast's media and re-establishing an active call
     // are filled in by the calls and broadcasts areas.
-    flushPendingReadCursors();
-    spawnDetached(flushOutbox());
+    m_messagesArea->flushPendingReadCursors();
+    spawnDetached(m_sendingArea->flushOutbox());
     resetChatSyncBackoff();
     ensureContactsForSession();
     // Texts whose undo window was running when the app closed, or that were
@@ -294,14 +295,14 @@ void AppState::onSocketConnect()
     if (m_openChatId && m_socket) {
         joinChatRoom(*m_socket, *m_openChatId);
         if (isChatOpen(*m_openChatId))
-            markReadIfOpen(*m_openChatId);
-        spawnDetached(refreshOpenChat());
+            m_messagesArea->markReadIfOpen(*m_openChatId);
+        spawnDetached(m_messagesArea->refreshOpenChat());
     }
     if (m_socket)
         m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     m_pendingOfferTimer = m_deps.clock.singleShot(kSecondPendingOfferDelay, [this] {
         m_pendingOfferTimer.reset();
-        if (isSignedIn() && isSocketConnected() && m_callPhase == CallPhase::Idle)
+        if (isSignedIn() && isSocketConnected() && m_callsArea->callPhase() == CallPhase::Idle)
             m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     });
 }
@@ -381,7 +382,7 @@ void AppState::ensureContactsForSession()
     if (m_disposed || !isSignedIn() || m_contactsArea->loadedGeneration() == m_sessionGeneration)
         return;
     m_contactsArea->resetRetries();
-    spawnDetached(refreshContacts(true));
+    spawnDetached(m_contactsArea->refreshContacts(true));
 }
 
 void AppState::markNetworkReachable()
@@ -414,7 +415,7 @@ void AppState::healthTick()
         const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
         if (loadedAt && now - *loadedAt < std::chrono::duration_cast<Duration>(kChatsStaleAfter).count())
             return;
-        spawnDetached(refreshChats());
+        spawnDetached(m_chatsArea->refreshChats());
         return;
     }
     repairSessionInBackground();
@@ -426,6 +427,11 @@ QCoro::Task<> AppState::refreshTokenOrRepair()
     const bool refreshed = co_await m_api->refreshSession();
     if (!alive.expired() && !refreshed)
         repairSessionInBackground();
+}
+
+void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
+{
+    socket.emitWithoutAck(QStringLiteral("join_chat"), Json{{"chatId", chatId.toStdString()}});
 }
 
 } // namespace velmina

@@ -8,6 +8,7 @@
 // current.
 
 #include "state/app_state.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
@@ -82,7 +83,7 @@ void AppState::bindSocketEvents()
     if (!m_socket)
         return;
     VelminaSocket &socket = *m_socket;
-    configureCallServices();
+    m_callsArea->configureCallServices();
     for (const SocketEventRoutes::Route &route : socketRoutes().routes()) {
         const QString event = route.event;
         socket.on(event, makeSocketHandler([this, event](const Json &payload) { onSocketEvent(event, payload); }));
