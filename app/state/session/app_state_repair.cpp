@@ -3,6 +3,7 @@
 // an unusable session ends through the unauthorised-request handling.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/messages/messages_state.h"
 
 #include "state/chats/chats_state.h"
@@ -84,8 +85,8 @@ void AppState::resetSessionHealth()
 
 QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const auto owns = [&] { return !alive.expired() && ownsSession(generation); };
+    const WaitGuard guard(*this);
+    const auto owns = [&] { return guard.alive() && ownsSession(generation); };
     m_sessionRepairVisible = showPanel;
     m_sessionRepairFailed = false;
     m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));

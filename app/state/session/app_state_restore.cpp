@@ -4,6 +4,7 @@
 // automatic retries of a failed restore; and the watch on the network.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/settings/account_settings.h"
 #include "state/media/media_state.h"
 #include "state/calls/calls_standin.h"
@@ -89,7 +90,7 @@ void raiseOutcome(const WaitResult &result, const char *what)
 
 QCoro::Task<> AppState::restoreAtStart()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_restoreCompleted = false;
     m_sessionReady = false;
     m_restoreFailed = false;
@@ -98,12 +99,12 @@ QCoro::Task<> AppState::restoreAtStart()
     try {
         co_await restoreAttempt();
     } catch (...) {
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         m_lastError = describeRequestError(nullptr);
         m_restoreFailed = !m_accessToken || !m_currentUser;
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (m_restoreFailed && !m_disposed && m_restoreAttempts < kAutomaticRetries) {
         const int done = m_restoreAttempts;
@@ -122,12 +123,12 @@ QCoro::Task<> AppState::restoreAtStart()
 
 QCoro::Task<> AppState::restoreAttempt()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     // Loading the stored endpoint list never waits on the network.
     m_deps.endpoints.load();
 
     co_await restoreSession();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     if (m_accessToken && m_currentUser) {
@@ -146,7 +147,7 @@ QCoro::Task<> AppState::restoreAttempt()
         QCoro::Task<> load = fillSlot(loadLocalNotes(), notes);
         QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(load));
         const WaitResult loaded = co_await std::move(limited);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (loaded.completed() && *notes && !(*notes)->empty())
             m_localNotesLastMessage = (*notes)->back();
@@ -160,7 +161,7 @@ QCoro::Task<> AppState::restoreAttempt()
             QCoro::Task<> fetch = refreshCurrentUser();
             QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kUserFetchLimit, std::move(fetch));
             const WaitResult fetched = co_await std::move(limited);
-            if (alive.expired())
+            if (!guard.alive())
                 co_return;
             raiseOutcome(fetched, "The signed-in user did not load in time");
             // A token without its user is no session to show: the attempt
@@ -174,13 +175,13 @@ QCoro::Task<> AppState::restoreAttempt()
         co_await std::move(autoDownload);
     } catch (...) {
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     if (m_accessToken && m_currentUser) {
         setMediaScope();
         co_await m_sendingArea->restoreOutbox(m_sessionGeneration);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         startHealthTimer();
         spawnDetached(withinLimit(m_deps.clock, kSocketStartLimit, ensureSocketConnected()));
@@ -193,11 +194,11 @@ QCoro::Task<> AppState::restoreAttempt()
 
 QCoro::Task<> AppState::afterAccountData(qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<> load = loadAccountData();
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kAccountDataLimit, std::move(load));
     const WaitResult loaded = co_await std::move(limited);
-    if (alive.expired() || !loaded.completed() || m_sessionGeneration != generation)
+    if (!guard.alive() || !loaded.completed() || m_sessionGeneration != generation)
         co_return;
     m_mediaArea->resumePendingUploadsNow();
     co_await m_sendingArea->flushOutbox();
@@ -205,13 +206,13 @@ QCoro::Task<> AppState::afterAccountData(qint64 generation)
 
 QCoro::Task<> AppState::acceptPendingCall()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     try {
         auto payload = std::make_shared<std::optional<std::optional<QString>>>();
         QCoro::Task<> read = fillSlot(m_callsArea->readPendingCallAccept(), payload);
         QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(read));
         const WaitResult outcome = co_await std::move(limited);
-        if (alive.expired() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
+        if (!guard.alive() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
             co_return;
         const std::optional<Json> call = parseJson((**payload)->toUtf8());
         if (!call || !call->is_object() || readText(*call, {"kind"}) != QLatin1String("call"))
@@ -229,7 +230,7 @@ QCoro::Task<bool> AppState::clearAfterExplicitSignOut()
     Preferences *preferences = m_deps.preferences;
     if (!preferences || !preferences->getBool(kExplicitLogoutKey).value_or(false))
         co_return false;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     WindowsLog::write(QStringLiteral("session: signed out earlier, tokens cleared"));
     preferences->remove(kExplicitLogoutKey);
     TokenStorage storage = tokenStorage();
@@ -241,21 +242,21 @@ QCoro::Task<bool> AppState::clearAfterExplicitSignOut()
     QCoro::Task<> all = whenAll(std::move(deletes));
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(all));
     co_await std::move(limited);
-    if (!alive.expired())
+    if (guard.alive())
         notifyListeners();
     co_return true;
 }
 
 QCoro::Task<> AppState::restoreSession()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     {
         // The palette and the liquid glass choice are the theme layer's
         // (theme_preferences.h); the state has nothing of them to load.
         QCoro::Task<> theme = m_appearanceArea->loadThemeMode();
         co_await std::move(theme);
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     bool signedOutEarlier = false;
@@ -263,7 +264,7 @@ QCoro::Task<> AppState::restoreSession()
         signedOutEarlier = co_await clearAfterExplicitSignOut();
     } catch (...) {
     }
-    if (alive.expired() || signedOutEarlier)
+    if (!guard.alive() || signedOutEarlier)
         co_return;
 
     TokenStorage storage = tokenStorage();
@@ -291,7 +292,7 @@ QCoro::Task<> AppState::restoreSession()
             failure = std::current_exception();
     }
     const SavedAccountsLoadStatus savedStatus = co_await std::move(savedLoad);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (failure)
         std::rethrow_exception(failure);
@@ -341,16 +342,16 @@ QCoro::Task<> AppState::restoreSession()
         putSavedAccount(id, {m_currentUser, *m_accessToken, m_refreshToken});
         if (!unchanged && savedStatus != SavedAccountsLoadStatus::Unavailable) {
             co_await persistSavedAccounts();
-            if (alive.expired())
+            if (!guard.alive())
                 co_return;
         }
     }
 
     co_await restoreLocalAppearance();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     co_await restoreChatCaches();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     notifyListeners();
 }

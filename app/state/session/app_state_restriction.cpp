@@ -5,6 +5,7 @@
 // account-level socket events.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/calls/calls_standin.h"
 
 #include "state/chats/chats_state.h"
@@ -74,10 +75,9 @@ QCoro::Task<> AppState::forceSignOut(std::optional<QString> reason)
 
 QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const bool refreshed = co_await m_api->refreshSession();
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+    if (!guard.alive() || m_disposed || m_sessionGeneration != guard.generation())
         co_return;
     if (!refreshed && !m_api->hasTerminalAuthFailure()) {
         scheduleSocketReconnect(kSocketDownDelay);
@@ -91,7 +91,7 @@ QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
     if (socket && m_socket.get() == socket) {
         const std::shared_ptr<VelminaSocket> old = detachSocket();
         co_await old->disconnect();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     // The new socket's creation runs on; this caller waits its own limit.
@@ -171,10 +171,10 @@ QCoro::Task<> AppState::loadSecurityStatus()
     if (m_securityStatusLoadGeneration == generation)
         co_return;
     m_securityStatusLoadGeneration = generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<ResultMap> call = m_api->getRestrictionStatus();
     const ResultMap status = co_await std::move(call);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (m_securityStatusLoadGeneration == generation)
         m_securityStatusLoadGeneration.reset();

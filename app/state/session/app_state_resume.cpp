@@ -2,6 +2,7 @@
 // (foreground, resume, wake), push-style events and the post-start step.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/messages/messages_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/media/media_state.h"
@@ -91,10 +92,10 @@ QCoro::Task<> AppState::onLifecycleResume()
 {
     if (m_disposed || !isSignedIn())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const bool visible = m_appVisible;
     co_await onAppResumed(false);
-    if (!alive.expired())
+    if (guard.alive())
         m_appVisible = visible; // waking or unlocking does not bring the window forward
 }
 
@@ -197,15 +198,15 @@ bool AppState::hasMessage(const QString &chatId, const QString &messageId) const
 
 QCoro::Task<> AppState::postStart()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     Clock &clock = m_deps.clock;
     co_await postStartWithTimeout(notificationsInitialized());
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     const Duration deadline = clock.monotonic() + kPostStartLimit;
     while (!m_restoreCompleted && clock.monotonic() < deadline) {
         co_await clock.sleep(kRestoreCheckStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
 }

@@ -4,6 +4,7 @@
 // sign-out on this device.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/settings/appearance_settings.h"
 #include "state/calls/calls_standin.h"
 
@@ -107,11 +108,11 @@ bool AppState::isTokenExpired(const QString &token) const
 
 QCoro::Task<AppState::SavedAccountsLoadStatus> AppState::loadSavedAccounts()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     TokenStorage storage = tokenStorage();
     try {
         std::optional<QString> text = co_await storage.readNewest(kSavedAccountsKey);
-        if (alive.expired())
+        if (!guard.alive())
             co_return SavedAccountsLoadStatus::Unavailable;
         if (!text || text->isEmpty()) {
             m_savedAccountsLoaded = true;
@@ -153,7 +154,7 @@ QCoro::Task<AppState::SavedAccountsLoadStatus> AppState::loadSavedAccounts()
         co_return SavedAccountsLoadStatus::Loaded;
     } catch (...) {
     }
-    if (!alive.expired())
+    if (guard.alive())
         m_savedAccountsLoaded = false;
     co_return SavedAccountsLoadStatus::Unavailable;
 }
@@ -177,11 +178,11 @@ QCoro::Task<> AppState::persistSavedAccounts(bool force)
     record["version"] = 2;
     record["revision"] = m_savedAccountsRevision;
     record["accounts"] = std::move(accounts);
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     TokenStorage storage = tokenStorage();
     try {
         co_await storage.writeReplicated(kSavedAccountsKey, QString::fromStdString(dumpJson(record)));
-        if (!alive.expired())
+        if (guard.alive())
             m_savedAccountsLoaded = true;
     } catch (...) {
     }
@@ -247,9 +248,9 @@ QString AppState::activeTokenRecordJson(const QString &refreshToken) const
 
 QCoro::Task<bool> AppState::runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     co_await queueTurn(std::move(previous));
-    const auto current = [&] { return !alive.expired() && m_sessionGeneration == generation; };
+    const auto current = [&] { return guard.alive() && m_sessionGeneration == generation; };
     if (!current() || !m_accessToken)
         co_return false;
     TokenStorage storage = tokenStorage();
@@ -287,9 +288,9 @@ QCoro::Task<> AppState::persistActiveTokens()
 
 QCoro::Task<bool> AppState::runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     co_await queueTurn(std::move(previous));
-    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    const auto current = [&] { return guard.alive() && !m_disposed && m_sessionGeneration == generation; };
     if (!current())
         co_return false;
     if (m_deps.preferences)
@@ -324,8 +325,7 @@ QCoro::Task<> AppState::queueClearExplicitLogout(qint64 generation)
 
 QCoro::Task<> AppState::handleTokensRefreshed(QString accessToken, QString refreshToken)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const std::optional<QString> owner = m_currentUser ? std::optional(m_currentUser->id)
                                                        : accessTokenUserId(m_accessToken);
     if (!owner || !isTokenForUser(accessToken, *owner))
@@ -336,7 +336,7 @@ QCoro::Task<> AppState::handleTokensRefreshed(QString accessToken, QString refre
     if (m_currentUser)
         putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, m_refreshToken});
     co_await persistActiveTokens();
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+    if (!guard.alive() || m_disposed || m_sessionGeneration != guard.generation())
         co_return;
     spawnDetached(ensureSocketConnected());
 }
@@ -379,7 +379,7 @@ QCoro::Task<> AppState::deleteStoredSession()
 
 QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_mediaScope.set(std::nullopt, std::nullopt);
     m_callsArea->stopCallSound();
     ++m_sessionGeneration;
@@ -399,7 +399,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     if (!userId.isEmpty()) {
         eraseSavedAccount(userId);
         co_await persistSavedAccounts();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
 
@@ -444,7 +444,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     // No queued write may store the old session after the deletes.
     co_await queueTurn(m_sessionWriteQueue);
     co_await queueTurn(m_tokenWriteQueue);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     std::vector<QCoro::Task<>> steps;
@@ -457,7 +457,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     m_offlineBridge->clearAccount(userId);
 

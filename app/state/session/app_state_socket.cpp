@@ -3,6 +3,7 @@
 // status, the socket's callbacks and the 30-second health check.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/calls/calls_standin.h"
 
 #include "offline/undo_send_queue.h"
@@ -114,12 +115,12 @@ QCoro::Task<> AppState::connectSocket()
         markSocketOnline();
         co_return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     if (m_socket && isSocketForCurrentSession(m_socket.get())) {
         const std::shared_ptr<VelminaSocket> socket = m_socket;
         socket->reconnectIfIdle();
         const bool connected = co_await waitForSocketConnection(kConnectWait);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (connected) {
             markSocketOnline();
@@ -137,7 +138,7 @@ QCoro::Task<> AppState::ensureSocketConnected()
 {
     if (!isSignedIn())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     if (isSocketConnected()) {
         if (isSocketForCurrentSession(m_socket.get())) {
             markSocketOnline();
@@ -145,13 +146,13 @@ QCoro::Task<> AppState::ensureSocketConnected()
         }
         const std::shared_ptr<VelminaSocket> foreign = detachSocket();
         co_await foreign->disconnect();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (m_socketConnectFuture) {
         const SharedTask<bool> running = *m_socketConnectFuture;
         co_await running.result();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (isSocketConnected()) {
             markSocketOnline();
@@ -165,15 +166,14 @@ QCoro::Task<> AppState::ensureSocketConnected()
 
 QCoro::Task<> AppState::createSocket()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const QString userId = currentUserId();
     if (!m_accessToken || userId.isEmpty())
         co_return;
     m_socketCreatedAt = m_deps.clock.nowMicros();
     if (const std::shared_ptr<VelminaSocket> old = m_socket) {
         co_await old->disconnect();
-        if (alive.expired() || m_sessionGeneration != generation)
+        if (!guard.alive() || m_sessionGeneration != guard.generation())
             co_return; // the account changed while the old socket closed
         if (m_socket == old)
             m_socket.reset();
@@ -187,10 +187,10 @@ QCoro::Task<> AppState::createSocket()
     auto self = std::make_shared<const VelminaSocket *>(nullptr);
     // Shared with the state, which moves it on when the same account with
     // the same token is activated again.
-    auto socketGeneration = std::make_shared<qint64>(generation);
+    auto socketGeneration = std::make_shared<qint64>(guard.generation());
     m_socketGeneration = socketGeneration;
-    auto isCurrent = [this, alive, socketGeneration, token, userId] {
-        return !alive.expired() && !m_disposed && m_sessionGeneration == *socketGeneration && m_accessToken == token
+    auto isCurrent = [this, guard, socketGeneration, token, userId] {
+        return guard.alive() && !m_disposed && m_sessionGeneration == *socketGeneration && m_accessToken == token
             && currentUserId() == userId;
     };
     auto socket = std::make_shared<VelminaSocket>(m_deps.clock, m_deps.endpoints, m_deps.socketFactory, token, userId,
@@ -207,7 +207,7 @@ QCoro::Task<> AppState::createSocket()
     const Duration deadline = clock.monotonic() + kCreationWait;
     while (clock.monotonic() < deadline && m_socket == socket && !socket->isConnected()) {
         co_await clock.sleep(kSocketWaitStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (m_socket == socket && socket->isConnected())
@@ -362,7 +362,7 @@ QCoro::Task<> AppState::onForceLogout(const VelminaSocket *socket)
 
 QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     Clock &clock = m_deps.clock;
     const Duration deadline = clock.monotonic() + limit;
     while (clock.monotonic() < deadline) {
@@ -371,7 +371,7 @@ QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
             co_return true;
         }
         co_await clock.sleep(kSocketWaitStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return false;
     }
     co_return isSocketConnected();
@@ -423,9 +423,9 @@ void AppState::healthTick()
 
 QCoro::Task<> AppState::refreshTokenOrRepair()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const bool refreshed = co_await m_api->refreshSession();
-    if (!alive.expired() && !refreshed)
+    if (guard.alive() && !refreshed)
         repairSessionInBackground();
 }
 
