@@ -1,16 +1,13 @@
 // The realtime socket's lifecycle: one socket at a time for the signed-in
 // account, reconnects by the earliest pending deadline, the delayed "down"
-// status, the socket's callbacks and the 30-second health check.
+// status, the connection's own callbacks and the 30-second health check.
 
 #include "state/app_state.h"
 #include "state/wait_guard.h"
 #include "state/calls/calls_standin.h"
 
 #include "offline/undo_send_queue.h"
-#include "state/activity/activity_state.h"
-#include "state/notifications/message_notifications.h"
 
-#include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
 
@@ -220,46 +217,8 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    cb.onMessage = [this](const MessagePtr &message) {
-        m_chatsArea->applyIncomingMessage(message);
-        // A message for a chat not open in the visible window may be told.
-        if (message && !message->deletedForEveryone && !isChatOpen(message->chatId))
-            spawnDetached(m_notificationsArea->showMessageNotification(message));
-    };
-    cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
-    cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
-        m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
-    };
-    cb.onPinnedMessages = [this](const QString &chatId, const Json &entries) {
-        m_chatsArea->onPinnedMessagesUpdate(chatId, entries);
-    };
-    cb.onMessagesRead = [this](const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
-                               const std::optional<Json> &viewer, const std::optional<QString> &readThrough) {
-        m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
-    };
-    cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
-    cb.onChatUpdated = [this](const Json &chat) { m_chatsArea->onChatUpdatedRealtime(chat); };
-    cb.onChatCleared = [this](const QString &chatId, const std::optional<QString> &clearedAt) {
-        m_chatsArea->onChatCleared(chatId, clearedAt);
-    };
-    cb.onChatDeletedEveryone = [this](const QString &chatId) { m_chatsArea->onChatDeletedEveryone(chatId); };
-    cb.onChatBlockUpdate = [this](const QString &chatId, const QString &blockedBy, bool blocked) {
-        m_chatsArea->onChatBlockUpdate(chatId, blockedBy, blocked);
-    };
-    cb.onThreadEvent = [this](const Json &event) { m_chatsArea->onThreadRealtimeEvent(event); };
-    cb.onReactionUpdate = [this](const QString &messageId, const Json &reactions, const std::optional<Json> &video) {
-        m_messagesArea->onReactionUpdate(messageId, reactions, video);
-    };
-    cb.onTyping = [this](const QString &chatId, const QString &userId, const Json &activity) {
-        m_activityArea->applyPeerTyping(chatId, userId, activity);
-    };
-    cb.onTypingPreview = [this](const QString &chatId, const QString &userId, const QString &content) {
-        m_activityArea->applyPeerTypingPreview(chatId, userId, content);
-    };
-    cb.onUserStatus = [this](const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen) {
-        m_activityArea->onUserStatus(userId, online, lastSeen);
-    };
-    // The story callbacks are filled in by their area.
+    // A sign-out told by the socket that delivers it.
+    cb.onForceLogout = [this, self] { spawnDetached(onForceLogout(*self)); };
     return cb;
 }
 

@@ -4,6 +4,7 @@
 // exists: its loads end at once with nothing loaded. The stories area
 // replaces this class in one place (`AppState::stories()`).
 
+#include "models/story.h"
 #include "state/state_area.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +17,9 @@ public:
 
     QCoro::Task<> loadStories() { co_return; }
     QCoro::Task<> loadStoriesFeed() { co_return; }
+    // The socket's story events.
+    void onStoryUpdate(const Story &) {}
+    void onOfficialStoryUpdate() {}
 };
 
 } // namespace velmina
