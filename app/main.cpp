@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
+#include "state/calls/calls_standin.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
 #include "ui/gate/gate_session.h"
@@ -262,7 +263,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         spawnDetached(initializeNotifications(p.clock, *p.notifications));
         // A call ended or declined from a notification reaches the call.
         QObject::connect(p.notifications.get(), &NotificationService::callActionEvents, &state,
-                         &AppState::onNotificationCallAction);
+                         [&state](const QString &actionId) { state.calls().onNotificationCallAction(actionId); });
         // Message notifications reach the desktop through the notification
         // and desktop services; there is no download cache yet, so they
         // carry no sender picture.

@@ -111,6 +111,7 @@ Json VelminaSocket::connectionOptions(const QString &token)
 void VelminaSocket::connect()
 {
     m_handlers.clear();
+    m_unbound = {};
     if (m_live) {
         // Its listeners go first, so nothing of the old socket reaches a handler.
         m_live->offAll();
@@ -130,6 +131,7 @@ void VelminaSocket::reconnectIfIdle()
 QCoro::Task<> VelminaSocket::disconnect()
 {
     m_handlers.clear();
+    m_unbound = {};
     if (m_live) {
         m_live->offAll();
         m_live->disconnect();
@@ -164,6 +166,22 @@ void VelminaSocket::on(const QString &event, const SocketHandler &handler)
         *same = std::move(bound); // the earlier wrapper stays bound on the socket
     else
         bounds.push_back(std::move(bound));
+}
+
+void VelminaSocket::onUnbound(UnboundHandler handler)
+{
+    m_unbound = std::move(handler);
+    if (!m_live)
+        return;
+    if (!m_unbound) {
+        m_live->onUnclaimed({});
+        return;
+    }
+    m_live->onUnclaimed([isCurrent = m_isCurrentSession, handler = m_unbound](const QString &event, const Json &args) {
+        if (isCurrent && !isCurrent())
+            return; // the session that made this socket has ended
+        handler(event, payloadOf(args));
+    });
 }
 
 void VelminaSocket::off(const QString &event, const SocketHandler &handler)

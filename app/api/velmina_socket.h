@@ -3,8 +3,9 @@
 // The app's one realtime connection: a Socket.IO client to the API origin,
 // authenticated with the session's access token. It keeps a table of every
 // handler bound through on() so they can be removed again, delivers an event
-// only while the session that created it is current, binds the core events
-// (velmina_socket_events.cpp) and offers the named emits of the chat features.
+// only while the session that created it is current, binds the connection's
+// own events (velmina_socket_events.cpp) and offers the named emits of the
+// chat features.
 
 #include "models/message.h"
 #include "models/story.h"
@@ -54,31 +55,15 @@ SocketFactory makeSocketFactory(Clock &clock, QSslConfiguration ssl, std::functi
 // reaches exactly the servers the REST client does.
 SocketFactory makeSocketFactory(HttpTransport &transport);
 
-// The twenty callbacks through which the core events reach their owner.
-// The typing activity is either false (the peer stopped) or a map of texts.
+// The connection's own events, bound by the socket on every live socket:
+// connected, disconnected, every failure to connect, and the server ending
+// this connection's session. The application events are bound by their
+// owner (`on`) and read with the readers of velmina_socket_events.h.
 struct VelminaSocketCallbacks {
     std::function<void()> onConnect;
     std::function<void()> onDisconnect;
     std::function<void(const Json &error)> onError;
-    std::function<void(const Json &message)> onActionError;
-    std::function<void(const MessagePtr &message)> onMessage;
-    std::function<void(const MessagePtr &message)> onMessageEdited;
-    std::function<void(const QString &messageId, const std::optional<QString> &chatId)> onMessageDeleted;
-    std::function<void(const QString &chatId, const Json &pinnedMessages)> onPinnedMessages;
-    std::function<void(const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen)> onUserStatus;
-    std::function<void(const QString &chatId, const QString &userId, const Json &activity)> onTyping;
-    std::function<void(const QString &chatId, const QString &userId, const QString &content)> onTypingPreview;
-    std::function<void(const Story &story)> onStoryUpdate;
-    std::function<void()> onOfficialStoryUpdate;
-    std::function<void(const QString &messageId, const Json &reactions, const std::optional<Json> &videoReactions)> onReactionUpdate;
-    std::function<void(const QString &chatId, const QString &userId, const std::optional<Json> &viewsMap,
-                       const std::optional<Json> &viewer, const std::optional<QString> &readThroughMessageId)>
-        onMessagesRead;
-    std::function<void(const Json &event)> onThreadEvent;
-    std::function<void(const QString &chatId, const QString &blockedBy, bool blocked)> onChatBlockUpdate;
-    std::function<void(const QString &chatId)> onChatDeletedEveryone;
-    std::function<void(const QString &chatId, const std::optional<QString> &clearedAt)> onChatCleared;
-    std::function<void(const Json &chat)> onChatUpdated;
+    std::function<void()> onForceLogout;
 };
 
 // True only when the socket's user id and token are both non-empty and equal
@@ -114,6 +99,10 @@ public:
     void off(const QString &event, const SocketHandler &handler);
     // The number of handlers the table holds for the event.
     int boundCount(const QString &event) const;
+    // Hears every server event no handler is bound to, under the same
+    // session guard; connect() and disconnect() drop it with the table.
+    using UnboundHandler = std::function<void(const QString &event, const Json &payload)>;
+    void onUnbound(UnboundHandler handler);
 
     // Without a live socket these send nothing and never call the ack.
     void emit(const QString &event, const Json &payload, SocketAck ack);
@@ -153,6 +142,7 @@ private:
     QString m_userId;
     std::function<bool()> m_isCurrentSession;
     VelminaSocketCallbacks m_callbacks;
+    UnboundHandler m_unbound;
 
     SocketClientPtr m_live;
     std::vector<std::pair<QString, std::vector<Bound>>> m_handlers; // insertion-ordered

@@ -1,8 +1,9 @@
-// The core realtime events: each handler checks the payload's shape, reads
-// each value from the several keys the server may use, and calls one of the
-// socket's callbacks with plain values or a parsed record.
+// The socket's own connection events, bound on every live socket, and the
+// readers of its application events: each checks the payload's shape and
+// reads each value from the several keys the server may use.
 
 #include "api/velmina_socket.h"
+#include "api/velmina_socket_events.h"
 
 #include <QtCore/QDebug>
 #include <exception>
@@ -107,13 +108,6 @@ Json activityMap(const Json &root, const QString &action, std::initializer_list<
     return map;
 }
 
-template <typename Fn, typename... Args>
-void call(const Fn &callback, Args &&...args)
-{
-    if (callback)
-        callback(std::forward<Args>(args)...);
-}
-
 void logParseError(const char *event, const QString &error)
 {
     qWarning().noquote() << QStringLiteral("[Socket] %1 parse error: %2").arg(QLatin1String(event), error);
@@ -171,7 +165,7 @@ Json editedMessageMap(const Json &root)
 }
 
 // Message id and chat id of a deletion; absent when it names no message.
-std::optional<std::pair<QString, OptText>> deletedMessage(const Json &payload)
+std::optional<std::pair<QString, OptText>> deletedMessageIds(const Json &payload)
 {
     if (payload.is_string() || payload.is_number()) {
         const QString id = textForm(payload).trimmed();
@@ -214,201 +208,215 @@ void VelminaSocket::bindCoreEvents()
         on(QString::fromLatin1(event), makeSocketHandler(std::move(fn)));
     };
     const VelminaSocketCallbacks &cb = m_callbacks;
+    const auto call = [](const auto &callback, const auto &...args) {
+        if (callback)
+            callback(args...);
+    };
 
-    bind("connect", [&cb](const Json &) { call(cb.onConnect); });
-    bind("disconnect", [&cb](const Json &) { call(cb.onDisconnect); });
+    bind("connect", [&cb, call](const Json &) { call(cb.onConnect); });
+    bind("disconnect", [&cb, call](const Json &) { call(cb.onDisconnect); });
     for (const char *event : {"error", "connect_error", "reconnect_error", "connect_timeout"})
-        bind(event, [&cb](const Json &payload) { call(cb.onError, payload); });
-
-    for (const char *event : {"receive_message", "message"}) {
-        bind(event, [this, &cb, event](const Json &payload) {
-            const auto root = rootOf(payload);
-            if (!root)
-                return;
-            try {
-                if (MessagePtr message = Message::fromJson(incomingMessageMap(*root), m_clock))
-                    call(cb.onMessage, message);
-                else
-                    logParseError(event, QStringLiteral("the sender could not be read"));
-            } catch (const std::exception &e) {
-                logParseError(event, QString::fromUtf8(e.what()));
-            }
-        });
-    }
-    bind("message_edited", [this, &cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        try {
-            if (MessagePtr message = Message::fromJson(editedMessageMap(*root), m_clock))
-                call(cb.onMessageEdited, message);
-            else
-                logParseError("message_edited", QStringLiteral("the sender could not be read"));
-        } catch (const std::exception &e) {
-            logParseError("message_edited", QString::fromUtf8(e.what()));
-        }
-    });
-    for (const char *event : {"message_deleted", "message_deleted_for_me"}) {
-        bind(event, [&cb](const Json &payload) {
-            if (const auto deleted = deletedMessage(payload))
-                call(cb.onMessageDeleted, deleted->first, deleted->second);
-        });
-    }
-    bind("chat_pinned_update", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        const std::optional<Json> pinned = listOf(at(*root, "pinnedMessages"));
-        if (chatId && pinned)
-            call(cb.onPinnedMessages, *chatId, *pinned);
-    });
-    bind("chat_updated", [&cb](const Json &payload) {
-        if (const auto root = rootOf(payload))
-            call(cb.onChatUpdated, *root);
-    });
-
-    // Presence: "user_status_change" and "user_offline" stamp a missing
-    // "lastSeen" with now; "user_online" leaves it absent.
-    const auto presence = [this, &cb](std::optional<bool> fixedOnline, bool nowWhenMissing) {
-        return [this, &cb, fixedOnline, nowWhenMissing](const Json &payload) {
-            const auto root = rootOf(payload);
-            if (!root)
-                return;
-            const OptText userId = userIdOf(*root);
-            if (!userId)
-                return;
-            const bool online = fixedOnline ? *fixedOnline
-                                            : textOf(at(*root, "status")).value_or(QStringLiteral("offline")) == QLatin1String("online");
-            const Json *lastSeen = at(*root, "lastSeen");
-            std::optional<DateTimeUs> time = timeOf(lastSeen);
-            if (!lastSeen && nowWhenMissing)
-                time = DateTimeUs::fromMicros(m_clock.nowMicros(), /*utc=*/false);
-            call(cb.onUserStatus, *userId, online, time);
-        };
-    };
-    bind("user_status_change", presence(std::nullopt, true));
-    bind("user_online", presence(true, false));
-    bind("action_error", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        if (const Json *message = at(*root, "message"))
-            call(cb.onActionError, *message);
-    });
-    bind("user_offline", presence(false, true));
-
-    // Typing and other peer activity: a map of texts, or false when it ended.
-    const auto stopped = [&cb](const Json &payload) {
-        if (const auto p = chatUserOf(payload))
-            call(cb.onTyping, p->chatId, p->userId, Json(false));
-    };
-    bind("user_typing", [&cb](const Json &payload) {
-        if (const auto p = chatUserOf(payload)) {
-            const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("typing"));
-            call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, action, {"username"}));
-        }
-    });
-    bind("user_stopped_typing", stopped);
-    bind("peer_uploading", [&cb](const Json &payload) {
-        if (const auto p = chatUserOf(payload)) {
-            const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("uploading_file"));
-            call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, action, {"fileName", "username"}));
-        }
-    });
-    bind("peer_upload_done", stopped);
-    bind("chat:activity", [&cb](const Json &payload) {
-        const auto p = chatUserOf(payload);
-        if (!p)
-            return;
-        const Json *active = at(p->root, "active");
-        if (active && *active == false) {
-            call(cb.onTyping, p->chatId, p->userId, Json(false));
-            return;
-        }
-        const QString type = firstOf<QString>({textOf(at(p->root, "type")), textOf(at(p->root, "action"))})
-                                 .value_or(QStringLiteral("typing"));
-        call(cb.onTyping, p->chatId, p->userId, activityMap(p->root, type, {"username", "fileName"}));
-    });
-    bind("chat_deleted_everyone", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        if (const OptText chatId = textOf(at(*root, "chatId")))
-            call(cb.onChatDeletedEveryone, *chatId);
-    });
-    const auto preview = [&cb](const Json &payload) {
-        if (const auto p = chatUserOf(payload))
-            call(cb.onTypingPreview, p->chatId, p->userId, textOf(at(p->root, "content")).value_or(QString()));
-    };
-    bind("user_typing_preview", preview);
-    bind("chat:thoughts:update", preview);
-    bind("chat_block_update", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText chatId = textOf(at(*root, "chatId"));
-        if (!chatId)
-            return;
-        const Json *blocked = at(*root, "blocked");
-        call(cb.onChatBlockUpdate, *chatId, textOf(at(*root, "blockedBy")).value_or(QString()), blocked && *blocked == true);
-    });
-    bind("official_story_update", [&cb](const Json &) { call(cb.onOfficialStoryUpdate); });
-    bind("story_update", [this, &cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        try {
-            call(cb.onStoryUpdate, Story::fromJson(*root, m_clock));
-        } catch (const std::exception &) {
-            // A story we cannot read is skipped without a word.
-        }
-    });
-    const auto reactions = [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        const OptText messageId = firstOf<QString>({textOf(at(*root, "_id")), textOf(at(*root, "messageId"))});
-        if (!messageId)
-            return;
-        std::optional<Json> video;
-        if (root->contains("videoReactions"))
-            video = listOf(at(*root, "videoReactions")).value_or(Json::array());
-        call(cb.onReactionUpdate, *messageId, listOf(at(*root, "reactions")).value_or(Json::array()), video);
-    };
-    bind("reaction_update", reactions);
-    bind("message_reaction_update", reactions);
-    bind("messages_read_update", [&cb](const Json &payload) {
-        if (const auto p = chatUserOf(payload))
-            call(cb.onMessagesRead, p->chatId, p->userId, mapOf(at(p->root, "viewsMap")), mapOf(at(p->root, "viewer")),
-                 textOf(at(p->root, "readThroughMessageId")));
-    });
-    bind("message_pinned", [](const Json &) {});
-    bind("message_unpinned", [](const Json &) {});
-    const std::pair<const char *, const char *> threadEvents[] = {
-        {"thread_comment", "comment"},           {"thread_comment_deleted", "deleted"},
-        {"thread_comment_edited", "edited"},     {"thread_reaction", "reaction"},
-        {"thread_typing_start", "typing_start"}, {"thread_typing_stop", "typing_stop"},
-    };
-    for (const auto &[event, type] : threadEvents) {
-        bind(event, [&cb, type = type](const Json &payload) {
-            const auto root = rootOf(payload);
-            if (!root)
-                return;
-            // "type" leads; a "type" sent by the server replaces ours in place.
-            Json event{{"type", type}};
-            for (const auto &[key, value] : root->items())
-                event[key] = value;
-            call(cb.onThreadEvent, event);
-        });
-    }
-    bind("chat_cleared", [&cb](const Json &payload) {
-        const auto root = rootOf(payload);
-        if (!root)
-            return;
-        if (const OptText chatId = textOf(at(*root, "chatId")))
-            call(cb.onChatCleared, *chatId, textOf(at(*root, "clearedAt")));
-    });
+        bind(event, [&cb, call](const Json &payload) { call(cb.onError, payload); });
+    // The server ends this connection's session.
+    bind("force_logout", [&cb, call](const Json &) { call(cb.onForceLogout); });
 }
+
+namespace socket_events {
+
+MessagePtr incomingMessage(const Json &payload, const Clock &clock, const char *event)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return nullptr;
+    try {
+        if (MessagePtr message = Message::fromJson(incomingMessageMap(*root), clock))
+            return message;
+        logParseError(event, QStringLiteral("the sender could not be read"));
+    } catch (const std::exception &e) {
+        logParseError(event, QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+MessagePtr editedMessage(const Json &payload, const Clock &clock)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return nullptr;
+    try {
+        if (MessagePtr message = Message::fromJson(editedMessageMap(*root), clock))
+            return message;
+        logParseError("message_edited", QStringLiteral("the sender could not be read"));
+    } catch (const std::exception &e) {
+        logParseError("message_edited", QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+std::optional<DeletedMessage> deletedMessage(const Json &payload)
+{
+    if (const auto deleted = deletedMessageIds(payload))
+        return DeletedMessage{deleted->first, deleted->second};
+    return std::nullopt;
+}
+
+std::optional<PinnedMessages> pinnedMessages(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText chatId = textOf(at(*root, "chatId"));
+    std::optional<Json> pinned = listOf(at(*root, "pinnedMessages"));
+    if (!chatId || !pinned)
+        return std::nullopt;
+    return PinnedMessages{*chatId, std::move(*pinned)};
+}
+
+std::optional<Json> updatedChat(const Json &payload)
+{
+    return rootOf(payload);
+}
+
+std::optional<UserStatus> userStatus(const Json &payload, Presence kind, const Clock &clock)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText userId = userIdOf(*root);
+    if (!userId)
+        return std::nullopt;
+    const bool online = kind == Presence::StatusChange
+        ? textOf(at(*root, "status")).value_or(QStringLiteral("offline")) == QLatin1String("online")
+        : kind == Presence::Online;
+    const Json *lastSeen = at(*root, "lastSeen");
+    std::optional<DateTimeUs> time = timeOf(lastSeen);
+    if (!lastSeen && kind != Presence::Online)
+        time = DateTimeUs::fromMicros(clock.nowMicros(), /*utc=*/false);
+    return UserStatus{*userId, online, time};
+}
+
+std::optional<Json> actionError(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    if (const Json *message = at(*root, "message"))
+        return *message;
+    return std::nullopt;
+}
+
+std::optional<PeerActivity> peerActivity(const Json &payload, Activity kind)
+{
+    const auto p = chatUserOf(payload);
+    if (!p)
+        return std::nullopt;
+    switch (kind) {
+    case Activity::Stopped:
+        return PeerActivity{p->chatId, p->userId, Json(false)};
+    case Activity::Typing: {
+        const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("typing"));
+        return PeerActivity{p->chatId, p->userId, activityMap(p->root, action, {"username"})};
+    }
+    case Activity::Uploading: {
+        const QString action = textOf(at(p->root, "action")).value_or(QStringLiteral("uploading_file"));
+        return PeerActivity{p->chatId, p->userId, activityMap(p->root, action, {"fileName", "username"})};
+    }
+    case Activity::ChatActivity:
+        break;
+    }
+    const Json *active = at(p->root, "active");
+    if (active && *active == false)
+        return PeerActivity{p->chatId, p->userId, Json(false)};
+    const QString type = firstOf<QString>({textOf(at(p->root, "type")), textOf(at(p->root, "action"))})
+                             .value_or(QStringLiteral("typing"));
+    return PeerActivity{p->chatId, p->userId, activityMap(p->root, type, {"username", "fileName"})};
+}
+
+std::optional<TypingPreview> typingPreview(const Json &payload)
+{
+    if (const auto p = chatUserOf(payload))
+        return TypingPreview{p->chatId, p->userId, textOf(at(p->root, "content")).value_or(QString())};
+    return std::nullopt;
+}
+
+std::optional<QString> deletedForEveryone(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    return textOf(at(*root, "chatId"));
+}
+
+std::optional<ChatBlock> chatBlock(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText chatId = textOf(at(*root, "chatId"));
+    if (!chatId)
+        return std::nullopt;
+    const Json *blocked = at(*root, "blocked");
+    return ChatBlock{*chatId, textOf(at(*root, "blockedBy")).value_or(QString()), blocked && *blocked == true};
+}
+
+std::optional<Story> story(const Json &payload, const Clock &clock)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    try {
+        return Story::fromJson(*root, clock);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ReactionUpdate> reactionUpdate(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText messageId = firstOf<QString>({textOf(at(*root, "_id")), textOf(at(*root, "messageId"))});
+    if (!messageId)
+        return std::nullopt;
+    std::optional<Json> video;
+    if (root->contains("videoReactions"))
+        video = listOf(at(*root, "videoReactions")).value_or(Json::array());
+    return ReactionUpdate{*messageId, listOf(at(*root, "reactions")).value_or(Json::array()), std::move(video)};
+}
+
+std::optional<MessagesRead> messagesRead(const Json &payload)
+{
+    const auto p = chatUserOf(payload);
+    if (!p)
+        return std::nullopt;
+    return MessagesRead{p->chatId, p->userId, mapOf(at(p->root, "viewsMap")), mapOf(at(p->root, "viewer")),
+                        textOf(at(p->root, "readThroughMessageId"))};
+}
+
+std::optional<Json> threadEvent(const Json &payload, const char *type)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    // "type" leads; a "type" sent by the server replaces ours in place.
+    Json event{{"type", type}};
+    for (const auto &[key, value] : root->items())
+        event[key] = value;
+    return event;
+}
+
+std::optional<ChatCleared> chatCleared(const Json &payload)
+{
+    const auto root = rootOf(payload);
+    if (!root)
+        return std::nullopt;
+    const OptText chatId = textOf(at(*root, "chatId"));
+    if (!chatId)
+        return std::nullopt;
+    return ChatCleared{*chatId, textOf(at(*root, "clearedAt"))};
+}
+
+} // namespace socket_events
 
 } // namespace velmina

@@ -164,7 +164,7 @@ bool VelminaApp::event(QEvent *event)
 void VelminaApp::applyAppearance()
 {
     if (m_deps.state) {
-        const QString font = m_deps.state->appFontFamily().trimmed();
+        const QString font = m_deps.state->appearance().appFontFamily().trimmed();
         m_theme->setFontKey(font.isEmpty() ? std::nullopt : std::optional(font));
         // "dark" through the night hours when the night theme is on.
         m_theme->setThemeKey(m_deps.state->appearance().effectiveThemeMode());
@@ -188,7 +188,7 @@ void VelminaApp::followSystem()
 void VelminaApp::applyTextScale()
 {
     const double system = m_deps.systemTextScale ? m_deps.systemTextScale() : 1.0;
-    const double font = m_deps.state ? m_deps.state->appFontScale() : 1.0;
+    const double font = m_deps.state ? m_deps.state->appearance().appFontScale() : 1.0;
     const double zoom = m_deps.desktop ? m_deps.desktop->zoom() : 1.0;
     const TextScaler scaler = rootTextScaler(system, font, zoom);
     if (!(scaler == m_media->textScaler()))

@@ -4,10 +4,11 @@
 // notification, guards, disposal) is app_state_core.cpp; the session's
 // operations are spread over session/app_state_*.cpp: socket (the realtime
 // connection's lifecycle and health), resume (lifecycle, push events,
-// post-start), stored sessions, restore, the signed-in start, repair and the
-// neighbours' operations that their own areas fill in later. From the chats
-// area on, each area is a class of its own over `StateArea` that the state
-// owns and gives out.
+// post-start), stored sessions, restore, the signed-in start, repair, sign-in,
+// accounts, restriction and unauthorized answers. From the chats area on,
+// each area is a class of its own over `StateArea` that the state owns and
+// gives out; an area not built yet has a stand-in there (state.calls(),
+// state.stories()) that the real area replaces.
 
 #include "api/result_map.h"
 #include "models/user.h"
@@ -39,6 +40,8 @@ class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
+class CallsStandIn;
+class StoriesStandIn;
 class ChatActions;
 class MessageActions;
 class ChatStates;
@@ -115,9 +118,6 @@ struct AppStateDeps {
     std::function<void(const QString &step)> trace = {};
 };
 
-// The phase of the one-to-one call; only "idle" matters to the session code.
-enum class CallPhase { Idle, Dialling, Ringing, Connected, Reconnecting, Minimized };
-
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -170,7 +170,6 @@ public:
     std::optional<QString> currentAccountToken(const std::optional<QString> &token = std::nullopt,
                                                const std::optional<QString> &userId = std::nullopt) const;
     bool canAddAccount() const { return static_cast<int>(m_savedAccounts.size()) < kMaxSavedAccounts; }
-    bool isNotBlocked(const QString &userId) const { return !isBlocked(userId); }
     void deviceIdentity();
     // The device name sent to the server: manufacturer and model, once each.
     static QString deviceName(const QString &manufacturer, const QString &model);
@@ -219,6 +218,11 @@ public:
     ExternalSignIn &externalSignIn() { return *m_externalSignInArea; }
     CloudDisk &cloudDisk() { return *m_cloudDiskArea; }
     const CloudDisk &cloudDisk() const { return *m_cloudDiskArea; }
+    // Areas not built yet: each stand-in does the least its callers need
+    // until the real area takes its place here.
+    CallsStandIn &calls() { return *m_callsArea; }
+    const CallsStandIn &calls() const { return *m_callsArea; }
+    StoriesStandIn &stories() { return *m_storiesArea; }
 
     // ---- the signed-in user as the settings areas change it
     // The server's user over the signed-in one: the same account's fields the
@@ -241,6 +245,8 @@ public:
     // openChatNotifier tells every change.
     const std::optional<QString> &openChatId() const { return m_openChatId; }
     void setOpenChatId(std::optional<QString> chatId);
+    // The chat is the open one and the window is shown.
+    bool isChatOpen(const QString &chatId) const;
     // A prepared text for the open chat's composer (an inline keyboard
     // button's); the chat screen inserts it at the cursor. Nothing once the
     // state is disposed.
@@ -273,6 +279,8 @@ public:
     QCoro::Task<bool> waitForSocketConnection(Duration limit);
     void startHealthTimer();
     void ensureContactsForSession();
+    // Joins the chat's realtime room on that socket.
+    void joinChatRoom(VelminaSocket &socket, const QString &chatId);
     bool socketConnectedFlag() const { return m_socketConnected; }
     bool online() const { return m_online; }
     std::optional<std::int64_t> socketReconnectDueMicros() const { return m_socketReconnectDue; }
@@ -320,6 +328,11 @@ public:
     static bool isTokenForUser(const QString &token, const QString &userId);
     // True from 60 s before the token's "exp"; a token without one never expires.
     bool isTokenExpired(const QString &token) const;
+    // A one-time value of the secure store (the notification's pending keys):
+    // read, then deleted; none when absent or empty.
+    QCoro::Task<std::optional<QString>> takePendingSecret(QString key);
+    // The signed-in user into its two stored copies and its saved account.
+    QCoro::Task<> cacheCurrentUser();
     const std::vector<std::pair<QString, SavedAccountSession>> &savedAccounts() const { return m_savedAccounts; }
     bool savedAccountsLoaded() const { return m_savedAccountsLoaded; }
     qint64 savedAccountsRevision() const { return m_savedAccountsRevision; }
@@ -337,18 +350,17 @@ public:
     void restoreSelectedAppIcon();
     void watchConnectivity();
     void resetChatSyncBackoff();
+    // The notes chat first in the list, with the newest note the restore read.
+    void insertLocalNotesChat();
+    QCoro::Task<std::vector<Json>> loadLocalNotes();
+    // The per-account records of the chats area and its neighbours.
+    QCoro::Task<> restoreChatCaches();
     bool sessionReady() const { return m_sessionReady; }
     bool restoreFailed() const { return m_restoreFailed; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     const QString &selectedAppIcon() const { return m_selectedAppIcon; }
     // The icon the server confirmed; stored and shown.
     void adoptSelectedAppIcon(const QString &id);
-    // The appearance area's (state/settings/).
-    double chatFontPx() const;
-    double appFontScale() const;
-    const QString &appFontFamily() const;
-    const QString &messageBubbleStyle() const;
-    const Json &appearanceSettings() const;
 
     // ---- the signed-in session and the current user (app_state_signed_in.cpp)
     void startSignedInSession(qint64 generation);
@@ -458,80 +470,11 @@ public:
     qint64 duoStatusVersion() const { return m_duoStatusVersion; }
     bool restrictionTimerRunning() const { return static_cast<bool>(m_restrictionTimer); }
 
-    // ---- the neighbours' operations (app_state_neighbours.cpp); each does
-    // the least its own area needs from it until that area fills it in.
-    // A 401 from the REST client (app_state_unauthorized.cpp): one that ends
-    // the session held now signs out as the socket's does; one that only
+    // ---- a 401 from the REST client (app_state_unauthorized.cpp): one that
+    // ends the session held now signs out as the socket's does; one that only
     // threatens it starts a background repair.
     void handleUnauthorized(const UnauthorizedRequest &request);
     static bool isSessionRevoked(const std::optional<QString> &heldToken, const UnauthorizedRequest &request);
-    QCoro::Task<> refreshChats();
-    bool isBlocked(const QString &userId) const;
-    bool isCallActive() const { return false; }
-    bool isChatOpen(const QString &chatId) const;
-    void flushPendingReadCursors();
-    void markReadIfOpen(const QString &chatId);
-    void joinChatRoom(VelminaSocket &socket, const QString &chatId);
-    QCoro::Task<> refreshOpenChat();
-    QCoro::Task<> flushOutbox();
-    // The media area's (state/media/media_pending.cpp).
-    void resumePendingUploadsNow();
-    void scheduleUploadResume(Duration delay);
-    void scheduleChatSyncRetry();
-    QCoro::Task<> syncSingleMessage(QString chatId, QString messageId, qint64 generation);
-    void syncChatMessages(const QString &chatId);
-    void configureCallServices() {}
-    QCoro::Task<bool> endLiveSession() { co_return true; }
-    void requestPendingOffer();
-    void acceptCallFromNotification(const QString &caller, const QString &chatId,
-                                    const std::optional<QString> &callSessionId);
-    QCoro::Task<std::optional<QString>> readPendingCallAccept();
-    // A one-time value of the secure store (the notification's pending keys):
-    // read, then deleted; none when absent or empty.
-    QCoro::Task<std::optional<QString>> takePendingSecret(QString key);
-    CallPhase callPhase() const { return m_callPhase; }
-    // The current call's session id; none without a call.
-    std::optional<QString> callSessionId() const { return std::nullopt; }
-    // Filled in by the calls area: ending the current call from the screen
-    // (declining it while it rings) and declining the ringing call.
-    QCoro::Task<> endCallFromScreen() { co_return; }
-    QCoro::Task<> declineRingingCall() { co_return; }
-    // A call action chosen in a notification ("end_call", "decline_call").
-    void onNotificationCallAction(const QString &actionId);
-    QCoro::Task<> finishCall(QString statusText, std::optional<QString> callSessionId);
-    void notifyMessageRead(const QString &chatId, const QString &readerId, const std::optional<QString> &readThrough);
-    QCoro::Task<> broadcastForChat(QString chatId);
-    // The contacts area's loads, as the session start calls them.
-    QCoro::Task<> refreshContacts(bool force);
-    QCoro::Task<> reloadContacts();
-    QCoro::Task<> loadBirthdays();
-    QCoro::Task<> loadBlockedUsers();
-    QCoro::Task<> loadStories() { co_return; }
-    QCoro::Task<> loadStoriesFeed() { co_return; }
-    QCoro::Task<> loadChatFolders();
-    // Appearance: the settings map, its local copy and the stored user.
-    void setAppearanceSettings(const Json &settings);
-    struct ServerSettingsFlags {
-        bool applyTheme = true;
-        bool applyChatFont = true;
-        bool applyAppFontScale = true;
-        bool applyAppFontFamily = true;
-    };
-    void applyServerSettings(const Json &settings, ServerSettingsFlags flags);
-    static Json appearanceSettingsMap(const Json &settings);
-    QCoro::Task<> cacheCurrentUser();
-    QCoro::Task<> saveAppearanceLocally();
-    QCoro::Task<> loadThemeMode();
-    // The palette and the liquid glass choice are the theme layer's
-    // (theme_preferences.h); the state has nothing of them to load.
-    QCoro::Task<> loadPalette() { co_return; }
-    QCoro::Task<> loadAutoDownloadSettings();
-    void insertLocalNotesChat();
-    QCoro::Task<std::vector<Json>> loadLocalNotes();
-    QCoro::Task<> restoreOutbox(qint64 generation);
-    QCoro::Task<> restoreChatCaches();
-    void abortCaptchaCheck();
-    void stopCallSound() {}
 
 Q_SIGNALS:
     // The listeners' notification: every screen that reads the state redraws.
@@ -711,16 +654,8 @@ private:
     std::unique_ptr<PendingCallIceBuffer> m_pendingIce;
     std::unique_ptr<channel::MethodChannel> m_liveSessionChannel;
     bool m_liveSessionEndRequested = false;
-    CallPhase m_callPhase = CallPhase::Idle;
     Timer m_officialStoryTimer;
     Timer m_pendingOfferTimer;
-    struct PendingCallAccept {
-        QString userId;
-        QString caller;
-        QString chatId;
-        std::optional<QString> callSessionId;
-    };
-    std::optional<PendingCallAccept> m_pendingCallAccept;
 
     std::unique_ptr<SocketEventRoutes> m_socketRoutes; // first use
 
@@ -746,6 +681,8 @@ private:
     std::unique_ptr<AccountSettings> m_accountSettingsArea;
     std::unique_ptr<ExternalSignIn> m_externalSignInArea;
     std::unique_ptr<CloudDisk> m_cloudDiskArea;
+    std::unique_ptr<CallsStandIn> m_callsArea;
+    std::unique_ptr<StoriesStandIn> m_storiesArea;
 };
 
 } // namespace velmina

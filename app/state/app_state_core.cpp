@@ -3,11 +3,15 @@
 // asynchronous work, the device identity and disposal.
 
 #include "state/app_state.h"
+#include <QtCore/QDebug>
+#include "storage/startup_snapshot_storage.h"
 #include "state/session/socket_event_routes.h"
 
 #include <utility>
 
 #include "state/activity/activity_state.h"
+#include "state/calls/calls_standin.h"
+#include "state/stories/stories_standin.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chat_states/chat_states.h"
 #include "state/message_actions/message_actions.h"
@@ -99,6 +103,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
     m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
+    m_callsArea = std::make_unique<CallsStandIn>(*this);
+    m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 
     VelminaApi::Callbacks callbacks;
     callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
@@ -354,6 +360,11 @@ void AppState::setOpenChatId(std::optional<QString> chatId)
     Q_EMIT openChatNotifier(m_openChatId);
 }
 
+bool AppState::isChatOpen(const QString &chatId) const
+{
+    return m_appVisible && !chatId.isEmpty() && m_openChatId == chatId;
+}
+
 void AppState::requestComposerInsert(const QString &text)
 {
     if (!m_disposed)
@@ -414,7 +425,7 @@ void AppState::dispose()
         m_chatDrafts->dispose();
         trace("drafts flushed");
     }
-    stopCallSound();
+    m_callsArea->stopCallSound();
     m_pendingOfferTimer.reset();
     trace("call timers");
     if (auto socket = detachSocket()) {
@@ -427,6 +438,48 @@ void AppState::dispose()
     m_warmCache->dispose();
     trace("services");
     m_liveSessionChannel.reset();
+}
+
+// ---- the signed-in user as the settings areas change it
+
+UserPtr AppState::mergeCurrentUser(const Json &value) const
+{
+    UserPtr user = User::fromAny(value);
+    if (!user || !m_currentUser || user->id != m_currentUser->id || !value.is_object())
+        return user;
+    Json merged = m_currentUser->toJson();
+    for (const auto &[key, entry] : value.items())
+        merged[key] = entry;
+    if (const Json *settings = readObject(value, {"settings"}))
+        merged["settings"] = mergeSettingsMaps(m_currentUser->settings.value_or(Json::object()), *settings);
+    return User::fromJson(merged);
+}
+
+void AppState::replaceCurrentUser(UserPtr user)
+{
+    if (!user || !m_currentUser || user->id != m_currentUser->id)
+        return;
+    m_currentUser = std::move(user);
+}
+
+QCoro::Task<> AppState::writeLegacyValue(QString key, QString value)
+{
+    StartupSnapshotStorage store = StartupSnapshotStorage::legacy(m_deps.vault);
+    QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, std::chrono::seconds(3), store.write(key, value));
+    const WaitResult written = co_await std::move(limited);
+    if (written.completed())
+        co_return;
+    QString why = QStringLiteral("timed out");
+    if (written.error) {
+        try {
+            std::rethrow_exception(written.error);
+        } catch (const std::exception &error) {
+            why = QString::fromUtf8(error.what());
+        } catch (...) {
+            why = QStringLiteral("unknown error");
+        }
+    }
+    qDebug().noquote() << QStringLiteral("SecureStorage appearance backup unavailable for \"%1\": %2").arg(key, why);
 }
 
 } // namespace velmina

@@ -194,7 +194,13 @@ void SocketIoClient::off(ListenerId id)
     std::erase_if(m_listeners, [id](const Entry &e) { return e.id == id; });
 }
 
-void SocketIoClient::offAll() { m_listeners.clear(); }
+void SocketIoClient::offAll()
+{
+    m_listeners.clear();
+    m_unclaimed = {};
+}
+
+void SocketIoClient::onUnclaimed(UnclaimedListener listener) { m_unclaimed = std::move(listener); }
 
 void SocketIoClient::emit(const QString &event, Json args, AckCallback ack)
 {
@@ -395,6 +401,16 @@ bool SocketIoClient::deliverEvent(Packet &&packet)
     }
     // The name is taken before the arguments are moved out from under it.
     const std::string name(*nameView);
+    const bool claimed = std::any_of(m_listeners.begin(), m_listeners.end(), [&](const Entry &e) { return e.event == name; });
+    if (!claimed) {
+        if (!m_unclaimed)
+            return true;
+        const std::weak_ptr<bool> alive = m_alive;
+        // A copy: the listener may replace itself or destroy the client.
+        const UnclaimedListener listener = m_unclaimed;
+        listener(QString::fromStdString(name), packetArguments(std::move(packet)));
+        return !alive.expired();
+    }
     return dispatch(name, packetArguments(std::move(packet)), reply);
 }
 

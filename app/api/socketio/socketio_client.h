@@ -101,6 +101,8 @@ public:
     using ReplyListener = std::function<void(const Json &args, const Reply &reply)>;
     using AckCallback = std::function<void(const Json &args)>;
     using ListenerId = std::uint64_t;
+    // A server event no listener is bound to, with its name.
+    using UnclaimedListener = std::function<void(const QString &event, const Json &args)>;
 
     SocketIoClient(ClientOptions options, Clock &clock, std::function<double()> random = {},
                    QObject *parent = nullptr);
@@ -119,7 +121,11 @@ public:
     ListenerId on(const QString &event, Listener listener);
     ListenerId onWithReply(const QString &event, ReplyListener listener);
     void off(ListenerId id);
+    // Every listener goes, the unclaimed one too.
     void offAll();
+    // Hears the server's events that no listener is bound to (never the
+    // client's own events); one at a time, a later one replaces it.
+    void onUnclaimed(UnclaimedListener listener);
 
     // Sends the event with `args` (a list). Before the connection is up the
     // packet waits and goes out once connected. `ack` is called with the list
@@ -183,6 +189,7 @@ private:
         std::shared_ptr<ReplyListener> listener;
     };
     std::vector<Entry> m_listeners;
+    UnclaimedListener m_unclaimed;
     ListenerId m_nextListenerId = 1;
 
     struct Buffered {

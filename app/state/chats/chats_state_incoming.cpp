@@ -41,7 +41,7 @@ void ChatsState::applyIncomingMessage(const MessagePtr &incoming)
     if (!listed && !message->chatId.isEmpty())
         spawnDetached(refreshChats());
     if (state().isChatOpen(message->chatId))
-        state().markReadIfOpen(message->chatId);
+        state().messages().markReadIfOpen(message->chatId);
     // Windows notifications for the other chats are raised by the
     // notifications area.
 }

@@ -115,7 +115,7 @@ bool ChatsState::isPrivateChatBlocked(const Chat *chat) const
         return false;
     if (!chat->id.isEmpty() && isChatBlocked(chat->id))
         return true;
-    if (const std::optional<QString> peer = privateChatPeerId(chat); peer && !peer->isEmpty() && state().isBlocked(*peer))
+    if (const std::optional<QString> peer = privateChatPeerId(chat); peer && !peer->isEmpty() && state().contacts().isBlocked(*peer))
         return true;
     if (chat->type != u"private")
         return false;
@@ -129,7 +129,7 @@ bool ChatsState::isPrivateChatBlocked(const Json &chat) const
     const QString id = mapId(chat);
     if (!id.isEmpty() && isChatBlocked(id))
         return true;
-    if (const std::optional<QString> peer = privateChatPeerId(chat); peer && !peer->isEmpty() && state().isBlocked(*peer))
+    if (const std::optional<QString> peer = privateChatPeerId(chat); peer && !peer->isEmpty() && state().contacts().isBlocked(*peer))
         return true;
     return readText(chat, {"type"}) == u"private" && isBlockedInChatJson(chat);
 }

@@ -275,16 +275,4 @@ QCoro::Task<> MediaSendState::resumePass(WaitGuard owner)
         scheduleUploadResume(Duration::zero());
 }
 
-// ---- the session's triggers --------------------------------------------------------
-
-void AppState::resumePendingUploadsNow()
-{
-    m_mediaArea->resumePendingUploadsNow();
-}
-
-void AppState::scheduleUploadResume(Duration delay)
-{
-    m_mediaArea->scheduleUploadResume(delay);
-}
-
 } // namespace velmina

@@ -40,6 +40,10 @@ public:
 
     QCoro::Task<> showMessageNotification(MessagePtr message);
     QCoro::Task<std::optional<QString>> notificationImagePath(MessagePtr message);
+    // A push told that the chat was read up to a message (by `readerId`, the
+    // signed-in user when the push names nobody): withdrawing what it read
+    // is not done on this desktop yet, so nothing happens.
+    void notifyMessageRead(const QString &, const QString &, const std::optional<QString> &) {}
 
     // A stable id in 0..0x7fffffff: the same message id gives the same id in
     // every run (FNV-1a of its UTF-8 bytes).

@@ -4,6 +4,9 @@
 // account a sign-in produced, switching, removal and the sign-out.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/settings/appearance_settings.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -49,11 +52,11 @@ QCoro::Task<std::optional<QString>> AppState::addAccountFromSignIn(Json result, 
     if (const auto limit = limitText(user->id, addingAccount))
         co_return limit;
     const Json *refresh = field(result, "refreshToken");
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<> activation =
         activateAndStart(std::move(user), textForm(*token), refresh ? std::optional(textForm(*refresh)) : std::nullopt);
     co_await std::move(activation);
-    if (!alive.expired())
+    if (guard.alive())
         m_loginChallenge.reset();
     co_return std::nullopt;
 }
@@ -61,20 +64,20 @@ QCoro::Task<std::optional<QString>> AppState::addAccountFromSignIn(Json result, 
 QCoro::Task<> AppState::activateAndStart(UserPtr user, QString accessToken, std::optional<QString> refreshToken,
                                          bool awaitPersistence)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<> activation =
         activateAccount(std::move(user), std::move(accessToken), std::move(refreshToken), awaitPersistence);
     co_await std::move(activation);
     // An activation overtaken by another one or by a sign-out ends before it
     // saves the account; only a session still current is started.
-    if (!alive.expired() && !m_disposed && m_sessionReady && isSignedIn())
+    if (guard.alive() && !m_disposed && m_sessionReady && isSignedIn())
         startSignedInSession(m_sessionGeneration);
 }
 
 QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::optional<QString> refreshToken,
                                         bool awaitPersistence)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     if (m_forceSignOutFuture) {
         const SharedTask<bool> running = *m_forceSignOutFuture;
         try {
@@ -82,7 +85,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         } catch (...) {
             // The sign-out's own failure is its caller's; this account goes on.
         }
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (!user)
@@ -103,11 +106,11 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     // same account with the same token keeps it. The old socket is closed
     // in the background: nothing of the new account waits for its goodbye.
     if (m_accessToken && (currentUserId() != user->id || *m_accessToken != accessToken)) {
-        abortCaptchaCheck();
+        m_sendingArea->abortCaptchaCheck();
         m_restrictionTimer.reset();
         m_accountRestriction.reset();
         m_accountWarningVisible = false;
-        stopCallSound();
+        m_callsArea->stopCallSound();
         m_pushedMessageSyncTimers.clear();
         m_socketConnectFuture.reset();
         m_socketReconnectRun.reset();
@@ -134,7 +137,7 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
         m_notices.clear();
         m_lastError.reset();
         setOpenChatId(std::nullopt);
-        m_pendingCallAccept.reset();
+        m_callsArea->forgetPendingCallAccept();
     } else if (m_socketGeneration) {
         // The same account with the same token: its socket stays, and is
         // made this generation's, or its guard would drop every event from
@@ -147,10 +150,10 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
     m_accountSettingsArea->clearAccount();
     m_cloudDiskArea->clearAccount();
     m_currentUser = user;
-    spawnDetached(loadAutoDownloadSettings());
+    spawnDetached(m_accountSettingsArea->loadAutoDownloadSettings());
     m_contactAliases.clear();
-    setAppearanceSettings(user->settings.value_or(Json::object()));
-    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+    m_appearanceArea->setAppearanceSettings(user->settings.value_or(Json::object()));
+    m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
     m_accessToken = accessToken;
     m_refreshToken = refreshToken;
     m_api->setTokens(accessToken, refreshToken);
@@ -163,11 +166,13 @@ QCoro::Task<> AppState::activateAccount(UserPtr user, QString accessToken, std::
 
     QCoro::Task<> caches = restoreChatCaches();
     co_await std::move(caches);
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+    // The generation this activation made, not the one the guard noted
+    // before it.
+    if (!guard.alive() || m_disposed || m_sessionGeneration != generation)
         co_return;
     // The account's unsent messages come back beside the rest of its start
     // (the restore checks the generation itself).
-    spawnDetached(restoreOutbox(generation));
+    spawnDetached(m_sendingArea->restoreOutbox(generation));
 
     m_sessionReady = true;
     notifyListeners();
@@ -193,7 +198,7 @@ QCoro::Task<std::optional<QString>> AppState::switchAccount(QString userId)
     const SavedAccountSession account = saved->second;
     if (const auto error = currentAccountToken(account.token, account.user->id))
         co_return error;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_switchingAccount = true;
     notifyListeners();
     std::exception_ptr failure;
@@ -203,7 +208,7 @@ QCoro::Task<std::optional<QString>> AppState::switchAccount(QString userId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return std::nullopt;
     m_switchingAccount = false;
     notifyListeners();
@@ -214,10 +219,10 @@ QCoro::Task<std::optional<QString>> AppState::switchAccount(QString userId)
 
 QCoro::Task<> AppState::updateSavedAccount()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<SavedAccountsLoadStatus> load = loadSavedAccounts();
     const SavedAccountsLoadStatus status = co_await std::move(load);
-    if (alive.expired() || status == SavedAccountsLoadStatus::Unavailable)
+    if (!guard.alive() || status == SavedAccountsLoadStatus::Unavailable)
         co_return;
     adoptSavedAccountForToken();
     if (m_currentUser && m_accessToken && !m_accessToken->isEmpty()) {
@@ -229,7 +234,7 @@ QCoro::Task<> AppState::updateSavedAccount()
         if (differs) {
             QCoro::Task<> persist = persistSavedAccounts();
             co_await std::move(persist);
-            if (alive.expired())
+            if (!guard.alive())
                 co_return;
         }
     }
@@ -238,12 +243,12 @@ QCoro::Task<> AppState::updateSavedAccount()
 
 QCoro::Task<> AppState::removeSavedAccount(QString userId)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const bool current = !userId.isEmpty() && userId == currentUserId();
     eraseSavedAccount(userId);
     QCoro::Task<> persist = persistSavedAccounts();
     co_await std::move(persist);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (!current) {
         notifyListeners();
@@ -260,11 +265,11 @@ QCoro::Task<> AppState::removeSavedAccount(QString userId)
 
 QCoro::Task<> AppState::forgetAllAccounts()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_savedAccounts.clear();
     QCoro::Task<> persist = persistSavedAccounts(true);
     co_await std::move(persist);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     QCoro::Task<> signOut = logout();
     co_await std::move(signOut);
@@ -294,7 +299,7 @@ std::vector<Json> AppState::savedAccountsForDisplay() const
 
 QCoro::Task<> AppState::logout()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     WindowsLog::write(QStringLiteral("session: sign-out by the person"));
     QCoro::Task<> told = m_api->logout();
     QCoro::Task<WaitResult> server = waitAtMost(m_deps.clock, kServerSignOutLimit, std::move(told));
@@ -303,13 +308,13 @@ QCoro::Task<> AppState::logout()
     } catch (...) {
         // The server is told when it can be; the device signs out regardless.
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (m_currentUser) {
         eraseSavedAccount(m_currentUser->id);
         QCoro::Task<> persist = persistSavedAccounts();
         co_await std::move(persist);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (m_savedAccounts.empty()) {

@@ -3,6 +3,8 @@
 // an unusable session ends through the unauthorised-request handling.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/messages/messages_state.h"
 
 #include "state/chats/chats_state.h"
 
@@ -83,8 +85,8 @@ void AppState::resetSessionHealth()
 
 QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const auto owns = [&] { return !alive.expired() && ownsSession(generation); };
+    const WaitGuard guard(*this);
+    const auto owns = [&] { return guard.alive() && ownsSession(generation); };
     m_sessionRepairVisible = showPanel;
     m_sessionRepairFailed = false;
     m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));
@@ -107,7 +109,7 @@ QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
         {
             std::vector<QCoro::Task<>> loads;
             loads.push_back(refreshCurrentUser());
-            loads.push_back(refreshChats());
+            loads.push_back(m_chatsArea->refreshChats());
             QCoro::Task<> both = whenAll(std::move(loads));
             co_await std::move(both);
         }
@@ -146,7 +148,7 @@ QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
         if (m_openChatId && *m_openChatId != u"local_notes") {
             if (socketReady)
                 joinChatRoom(*m_socket, *m_openChatId);
-            syncChatMessages(*m_openChatId);
+            spawnDetached(m_messagesArea->syncChatMessages(*m_openChatId));
         }
         m_sessionRepairVisible = false;
         m_sessionRepairDismissed = false;
@@ -157,7 +159,7 @@ QCoro::Task<> AppState::repairSession(qint64 generation, bool showPanel)
         m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
         m_sessionRepairStage = l10n::tr(
             QStringLiteral("Не удалось завершить синхронизацию. Проверьте подключение и повторите попытку."));
-        scheduleChatSyncRetry();
+        m_chatsArea->scheduleChatSyncRetry();
         scheduleSocketReconnect();
     }
     if (owns())

@@ -5,6 +5,14 @@
 
 #include "state/app_state.h"
 #include "state/session/session_keys.h"
+#include "state/wait_guard.h"
+#include "state/settings/account_settings.h"
+#include "state/media/media_state.h"
+#include "state/calls/calls_standin.h"
+#include "state/wallpapers/chat_wallpapers.h"
+#include "state/sending/sending_state.h"
+#include "state/notifications/message_notifications.h"
+#include "state/messages/messages_state.h"
 
 #include "state/chats/chats_state.h"
 #include "state/settings/appearance_settings.h"
@@ -83,7 +91,7 @@ void raiseOutcome(const WaitResult &result, const char *what)
 
 QCoro::Task<> AppState::restoreAtStart()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_restoreCompleted = false;
     m_sessionReady = false;
     m_restoreFailed = false;
@@ -92,12 +100,12 @@ QCoro::Task<> AppState::restoreAtStart()
     try {
         co_await restoreAttempt();
     } catch (...) {
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         m_lastError = describeRequestError(nullptr);
         m_restoreFailed = !m_accessToken || !m_currentUser;
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (m_restoreFailed && !m_disposed && m_restoreAttempts < kAutomaticRetries) {
         const int done = m_restoreAttempts;
@@ -116,12 +124,12 @@ QCoro::Task<> AppState::restoreAtStart()
 
 QCoro::Task<> AppState::restoreAttempt()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     // Loading the stored endpoint list never waits on the network.
     m_deps.endpoints.load();
 
     co_await restoreSession();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     if (m_accessToken && m_currentUser) {
@@ -133,14 +141,14 @@ QCoro::Task<> AppState::restoreAttempt()
     }
 
     restoreSelectedAppIcon();
-    QCoro::Task<> autoDownload = loadAutoDownloadSettings();
+    QCoro::Task<> autoDownload = m_accountSettingsArea->loadAutoDownloadSettings();
 
     {
         auto notes = std::make_shared<std::optional<std::vector<Json>>>();
         QCoro::Task<> load = fillSlot(loadLocalNotes(), notes);
         QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(load));
         const WaitResult loaded = co_await std::move(limited);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (loaded.completed() && *notes && !(*notes)->empty())
             m_localNotesLastMessage = (*notes)->back();
@@ -154,7 +162,7 @@ QCoro::Task<> AppState::restoreAttempt()
             QCoro::Task<> fetch = refreshCurrentUser();
             QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kUserFetchLimit, std::move(fetch));
             const WaitResult fetched = co_await std::move(limited);
-            if (alive.expired())
+            if (!guard.alive())
                 co_return;
             raiseOutcome(fetched, "The signed-in user did not load in time");
             // A token without its user is no session to show: the attempt
@@ -168,13 +176,13 @@ QCoro::Task<> AppState::restoreAttempt()
         co_await std::move(autoDownload);
     } catch (...) {
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     if (m_accessToken && m_currentUser) {
         setMediaScope();
-        co_await restoreOutbox(m_sessionGeneration);
-        if (alive.expired())
+        co_await m_sendingArea->restoreOutbox(m_sessionGeneration);
+        if (!guard.alive())
             co_return;
         startHealthTimer();
         spawnDetached(withinLimit(m_deps.clock, kSocketStartLimit, ensureSocketConnected()));
@@ -187,25 +195,25 @@ QCoro::Task<> AppState::restoreAttempt()
 
 QCoro::Task<> AppState::afterAccountData(qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<> load = loadAccountData();
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kAccountDataLimit, std::move(load));
     const WaitResult loaded = co_await std::move(limited);
-    if (alive.expired() || !loaded.completed() || m_sessionGeneration != generation)
+    if (!guard.alive() || !loaded.completed() || m_sessionGeneration != generation)
         co_return;
-    resumePendingUploadsNow();
-    co_await flushOutbox();
+    m_mediaArea->resumePendingUploadsNow();
+    co_await m_sendingArea->flushOutbox();
 }
 
 QCoro::Task<> AppState::acceptPendingCall()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     try {
         auto payload = std::make_shared<std::optional<std::optional<QString>>>();
-        QCoro::Task<> read = fillSlot(readPendingCallAccept(), payload);
+        QCoro::Task<> read = fillSlot(m_callsArea->readPendingCallAccept(), payload);
         QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(read));
         const WaitResult outcome = co_await std::move(limited);
-        if (alive.expired() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
+        if (!guard.alive() || !outcome.completed() || !*payload || !**payload || (**payload)->isEmpty())
             co_return;
         const std::optional<Json> call = parseJson((**payload)->toUtf8());
         if (!call || !call->is_object() || readText(*call, {"kind"}) != QLatin1String("call"))
@@ -213,7 +221,7 @@ QCoro::Task<> AppState::acceptPendingCall()
         const QString caller = field(*call, "from") ? readText(*call, {"from"}) : readText(*call, {"callId"});
         if (caller.isEmpty())
             co_return;
-        acceptCallFromNotification(caller, readText(*call, {"chatId"}), readOptionalText(*call, {"callSessionId"}));
+        m_callsArea->acceptCallFromNotification(caller, readText(*call, {"chatId"}), readOptionalText(*call, {"callSessionId"}));
     } catch (...) {
     }
 }
@@ -223,7 +231,7 @@ QCoro::Task<bool> AppState::clearAfterExplicitSignOut()
     Preferences *preferences = m_deps.preferences;
     if (!preferences || !preferences->getBool(kExplicitLogoutKey).value_or(false))
         co_return false;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     WindowsLog::write(QStringLiteral("session: signed out earlier, tokens cleared"));
     preferences->remove(kExplicitLogoutKey);
     TokenStorage storage = tokenStorage();
@@ -235,21 +243,21 @@ QCoro::Task<bool> AppState::clearAfterExplicitSignOut()
     QCoro::Task<> all = whenAll(std::move(deletes));
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, kStoreLimit, std::move(all));
     co_await std::move(limited);
-    if (!alive.expired())
+    if (guard.alive())
         notifyListeners();
     co_return true;
 }
 
 QCoro::Task<> AppState::restoreSession()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     {
-        QCoro::Task<> theme = loadThemeMode();
-        QCoro::Task<> palette = loadPalette();
+        // The palette and the liquid glass choice are the theme layer's
+        // (theme_preferences.h); the state has nothing of them to load.
+        QCoro::Task<> theme = m_appearanceArea->loadThemeMode();
         co_await std::move(theme);
-        co_await std::move(palette);
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     bool signedOutEarlier = false;
@@ -257,7 +265,7 @@ QCoro::Task<> AppState::restoreSession()
         signedOutEarlier = co_await clearAfterExplicitSignOut();
     } catch (...) {
     }
-    if (alive.expired() || signedOutEarlier)
+    if (!guard.alive() || signedOutEarlier)
         co_return;
 
     TokenStorage storage = tokenStorage();
@@ -285,7 +293,7 @@ QCoro::Task<> AppState::restoreSession()
             failure = std::current_exception();
     }
     const SavedAccountsLoadStatus savedStatus = co_await std::move(savedLoad);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (failure)
         std::rethrow_exception(failure);
@@ -308,11 +316,11 @@ QCoro::Task<> AppState::restoreSession()
         m_currentUser = decoded ? User::fromAny(*decoded) : nullptr;
         if (m_currentUser) {
             if (m_currentUser->settings)
-                setAppearanceSettings(*m_currentUser->settings);
+                m_appearanceArea->setAppearanceSettings(*m_currentUser->settings);
             if (fromCache)
                 spawnDetached(writeLegacyUser(*userText));
         } else {
-            setAppearanceSettings(Json::object());
+            m_appearanceArea->setAppearanceSettings(Json::object());
         }
     }
 
@@ -335,16 +343,16 @@ QCoro::Task<> AppState::restoreSession()
         putSavedAccount(id, {m_currentUser, *m_accessToken, m_refreshToken});
         if (!unchanged && savedStatus != SavedAccountsLoadStatus::Unavailable) {
             co_await persistSavedAccounts();
-            if (alive.expired())
+            if (!guard.alive())
                 co_return;
         }
     }
 
     co_await restoreLocalAppearance();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     co_await restoreChatCaches();
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     notifyListeners();
 }
@@ -412,7 +420,7 @@ void AppState::saveSelectedAppIcon(const QString &id)
 void AppState::restoreSelectedAppIcon()
 {
     const QString stored = readSelectedAppIcon();
-    const QString server = readText(appearanceSettings(), {"selectedAppIcon"});
+    const QString server = readText(m_appearanceArea->settings(), {"selectedAppIcon"});
     m_selectedAppIcon = AppIconService::isKnownIcon(server) ? server : stored;
     if (m_selectedAppIcon != stored)
         saveSelectedAppIcon(m_selectedAppIcon);
@@ -452,7 +460,7 @@ void AppState::onConnectivity(const QStringList &kinds)
             return;
         scheduleSocketReconnect(kNetworkBackDelay);
         resetChatSyncBackoff();
-        scheduleUploadResume(kNetworkBackDelay);
+        m_mediaArea->scheduleUploadResume(kNetworkBackDelay);
         return;
     }
     m_offlineTimer = m_deps.clock.singleShot(kOfflineConfirm, [this] {
@@ -475,7 +483,44 @@ void AppState::resetChatSyncBackoff()
     const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
     if (loadedAt && m_deps.clock.nowMicros() - *loadedAt < std::chrono::microseconds(kChatsFreshFor).count())
         return;
-    spawnDetached(refreshChats());
+    spawnDetached(m_chatsArea->refreshChats());
+}
+
+// Reading the notes themselves is the local notes area's.
+void AppState::insertLocalNotesChat()
+{
+    m_chatsArea->setLocalNotesLastMessage(m_localNotesLastMessage ? Message::fromJson(*m_localNotesLastMessage, m_deps.clock)
+                                                                  : nullptr);
+    m_chatsArea->ensureLocalNotesChat();
+}
+
+// The per-account records of the chats area, hidden messages and cleared
+// histories first so that the cached chats are already filtered by them.
+QCoro::Task<> AppState::restoreChatCaches()
+{
+    m_chatsArea->restoreHiddenMessages();
+    m_chatsArea->restoreClearedHistory();
+    m_chatsArea->restoreCachedChats();
+    m_messagesArea->restorePendingReadChats();
+    m_notificationsArea->quietHours().loadForAccount(currentUserId());
+    QCoro::Task<> wallpapers = m_wallpapersArea->restoreChatWallpapers();
+    co_await std::move(wallpapers);
+}
+
+QCoro::Task<std::vector<Json>> AppState::loadLocalNotes()
+{
+    QCoro::Task<std::vector<MessagePtr>> read = m_sendingArea->localNotesStorage();
+    const std::vector<MessagePtr> notes = co_await std::move(read);
+    std::vector<Json> maps;
+    for (const MessagePtr &note : notes)
+        maps.push_back(note->toJson());
+    co_return maps;
+}
+
+void AppState::adoptSelectedAppIcon(const QString &id)
+{
+    saveSelectedAppIcon(id);
+    m_selectedAppIcon = id;
 }
 
 } // namespace velmina

@@ -5,6 +5,8 @@
 // account-level socket events.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/chats/chats_state.h"
 
@@ -73,10 +75,9 @@ QCoro::Task<> AppState::forceSignOut(std::optional<QString> reason)
 
 QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const bool refreshed = co_await m_api->refreshSession();
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+    if (!guard.alive() || m_disposed || m_sessionGeneration != guard.generation())
         co_return;
     if (!refreshed && !m_api->hasTerminalAuthFailure()) {
         scheduleSocketReconnect(kSocketDownDelay);
@@ -90,7 +91,7 @@ QCoro::Task<> AppState::onSessionEnded(const VelminaSocket *socket)
     if (socket && m_socket.get() == socket) {
         const std::shared_ptr<VelminaSocket> old = detachSocket();
         co_await old->disconnect();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     // The new socket's creation runs on; this caller waits its own limit.
@@ -125,8 +126,8 @@ void AppState::applyAccountRestriction(const Json &payload)
     noteServerTime(restriction);
     m_accountRestriction = restriction;
     m_accountWarningVisible = false;
-    if (m_callPhase != CallPhase::Idle)
-        spawnDetached(finishCall(l10n::tr("Аккаунт временно ограничен"), std::nullopt));
+    if (m_callsArea->callPhase() != CallPhase::Idle)
+        spawnDetached(m_callsArea->finishCall(l10n::tr("Аккаунт временно ограничен"), std::nullopt));
     m_restrictionTimer = m_deps.clock.repeating(kRestrictionTick, [this] { onRestrictionTick(); });
     notifyListeners();
 }
@@ -170,10 +171,10 @@ QCoro::Task<> AppState::loadSecurityStatus()
     if (m_securityStatusLoadGeneration == generation)
         co_return;
     m_securityStatusLoadGeneration = generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<ResultMap> call = m_api->getRestrictionStatus();
     const ResultMap status = co_await std::move(call);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     if (m_securityStatusLoadGeneration == generation)
         m_securityStatusLoadGeneration.reset();
@@ -294,7 +295,7 @@ void AppState::onEntityStatus(const Json &payload)
         return;
     }
     m_bannedEntityIds.remove(entityBanRecord(payload));
-    spawnDetached(refreshChats());
+    spawnDetached(m_chatsArea->refreshChats());
 }
 
 // ---- account-level socket events

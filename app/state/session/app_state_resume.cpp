@@ -2,6 +2,11 @@
 // (foreground, resume, wake), push-style events and the post-start step.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/messages/messages_state.h"
+#include "state/notifications/message_notifications.h"
+#include "state/media/media_state.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/chats/chats_state.h"
 
@@ -51,11 +56,11 @@ QCoro::Task<> AppState::onAppLeftForeground()
 QCoro::Task<> AppState::onAppResumed(bool brief)
 {
     m_appVisible = true;
-    if (brief && m_accessToken && isSocketConnected() && m_callPhase == CallPhase::Idle
+    if (brief && m_accessToken && isSocketConnected() && m_callsArea->callPhase() == CallPhase::Idle
         && !m_groupCalls->isConnected() && !m_channelBroadcasts->isOnAir()) {
         if (m_openChatId && isChatOpen(*m_openChatId)) {
-            flushPendingReadCursors();
-            markReadIfOpen(*m_openChatId);
+            m_messagesArea->flushPendingReadCursors();
+            m_messagesArea->markReadIfOpen(*m_openChatId);
         }
         co_return;
     }
@@ -65,15 +70,15 @@ QCoro::Task<> AppState::onAppResumed(bool brief)
     if (isTokenExpired(*m_accessToken) || !isSocketForCurrentSession(m_socket.get()))
         repairSessionInBackground();
     resetChatSyncBackoff();
-    resumePendingUploadsNow();
+    m_mediaArea->resumePendingUploadsNow();
     if (isSocketConnected()) {
-        if (m_callPhase == CallPhase::Idle)
-            flushPendingReadCursors();
+        if (m_callsArea->callPhase() == CallPhase::Idle)
+            m_messagesArea->flushPendingReadCursors();
         if (m_openChatId) {
             joinChatRoom(*m_socket, *m_openChatId);
             if (isChatOpen(*m_openChatId))
-                markReadIfOpen(*m_openChatId);
-            spawnDetached(refreshOpenChat());
+                m_messagesArea->markReadIfOpen(*m_openChatId);
+            spawnDetached(m_messagesArea->refreshOpenChat());
         }
         m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
         co_return;
@@ -87,10 +92,10 @@ QCoro::Task<> AppState::onLifecycleResume()
 {
     if (m_disposed || !isSignedIn())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const bool visible = m_appVisible;
     co_await onAppResumed(false);
-    if (!alive.expired())
+    if (guard.alive())
         m_appVisible = visible; // waking or unlocking does not bring the window forward
 }
 
@@ -122,33 +127,33 @@ void AppState::handleForegroundPushEvent(const Json &event)
         if (!chatId.isEmpty()) {
             const QString reader = textOf(event, "receiverId");
             const QString through = textOf(event, "readThroughMessageId");
-            notifyMessageRead(chatId, reader.isEmpty() ? currentUserId() : reader,
+            m_notificationsArea->notifyMessageRead(chatId, reader.isEmpty() ? currentUserId() : reader,
                               through.isEmpty() ? std::nullopt : std::optional<QString>(through));
         }
         return;
     }
     if (endKinds.contains(kind)) {
         const QString session = textOf(event, "callSessionId");
-        spawnDetached(finishCall(l10n::tr("Звонок завершён"),
+        spawnDetached(m_callsArea->finishCall(l10n::tr("Звонок завершён"),
                                  session.isEmpty() ? std::nullopt : std::optional<QString>(session)));
         return;
     }
     if (kind == QLatin1String("call")) {
         if (isSocketConnected())
-            requestPendingOffer();
+            m_callsArea->requestPendingOffer();
         else
             spawnDetached(ensureSocketConnected());
         return;
     }
     if (kind == QLatin1String("channel_broadcast")) {
         if (!chatId.isEmpty())
-            spawnDetached(broadcastForChat(chatId));
+            spawnDetached(m_callsArea->broadcastForChat(chatId));
         return;
     }
     if (chatId.isEmpty())
         return;
     if (isChatOpen(chatId))
-        markReadIfOpen(chatId);
+        m_messagesArea->markReadIfOpen(chatId);
     schedulePushedMessageSync(chatId, textOf(event, "messageId"));
 }
 
@@ -159,7 +164,7 @@ void AppState::schedulePushedMessageSync(const QString &chatId, const QString &m
     if (hasMessage(chatId, messageId)) {
         cancelMessageSyncTimers(chatId, messageId);
         if (!m_chatsArea->chatById(chatId))
-            spawnDetached(refreshChats());
+            spawnDetached(m_chatsArea->refreshChats());
         return;
     }
     const QString key = syncKey(chatId, messageId);
@@ -170,7 +175,7 @@ void AppState::schedulePushedMessageSync(const QString &chatId, const QString &m
     m_pushedMessageSyncTimers[key] = m_deps.clock.singleShot(delay, [this, key, chatId, messageId, generation] {
         auto timer = std::move(m_pushedMessageSyncTimers[key]); // freed after this callback
         m_pushedMessageSyncTimers.erase(key);
-        spawnDetached(syncSingleMessage(chatId, messageId, generation));
+        spawnDetached(m_messagesArea->syncSingleMessage(chatId, messageId, generation));
     });
 }
 
@@ -193,15 +198,15 @@ bool AppState::hasMessage(const QString &chatId, const QString &messageId) const
 
 QCoro::Task<> AppState::postStart()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     Clock &clock = m_deps.clock;
     co_await postStartWithTimeout(notificationsInitialized());
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     const Duration deadline = clock.monotonic() + kPostStartLimit;
     while (!m_restoreCompleted && clock.monotonic() < deadline) {
         co_await clock.sleep(kRestoreCheckStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
 }

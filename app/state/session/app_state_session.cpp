@@ -5,6 +5,9 @@
 
 #include "state/app_state.h"
 #include "state/session/session_keys.h"
+#include "state/wait_guard.h"
+#include "state/settings/appearance_settings.h"
+#include "state/calls/calls_standin.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -106,11 +109,11 @@ bool AppState::isTokenExpired(const QString &token) const
 
 QCoro::Task<AppState::SavedAccountsLoadStatus> AppState::loadSavedAccounts()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     TokenStorage storage = tokenStorage();
     try {
         std::optional<QString> text = co_await storage.readNewest(kSavedAccountsKey);
-        if (alive.expired())
+        if (!guard.alive())
             co_return SavedAccountsLoadStatus::Unavailable;
         if (!text || text->isEmpty()) {
             m_savedAccountsLoaded = true;
@@ -152,7 +155,7 @@ QCoro::Task<AppState::SavedAccountsLoadStatus> AppState::loadSavedAccounts()
         co_return SavedAccountsLoadStatus::Loaded;
     } catch (...) {
     }
-    if (!alive.expired())
+    if (guard.alive())
         m_savedAccountsLoaded = false;
     co_return SavedAccountsLoadStatus::Unavailable;
 }
@@ -176,11 +179,11 @@ QCoro::Task<> AppState::persistSavedAccounts(bool force)
     record["version"] = 2;
     record["revision"] = m_savedAccountsRevision;
     record["accounts"] = std::move(accounts);
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     TokenStorage storage = tokenStorage();
     try {
         co_await storage.writeReplicated(kSavedAccountsKey, QString::fromStdString(dumpJson(record)));
-        if (!alive.expired())
+        if (guard.alive())
             m_savedAccountsLoaded = true;
     } catch (...) {
     }
@@ -228,8 +231,8 @@ void AppState::adoptSavedAccountForToken()
     if (!m_refreshToken)
         m_refreshToken = account->refreshToken;
     const Json settings = account->user->settings.value_or(Json::object());
-    setAppearanceSettings(settings);
-    applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+    m_appearanceArea->setAppearanceSettings(settings);
+    m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
 }
 
 // ---- the active tokens and their queue
@@ -246,9 +249,9 @@ QString AppState::activeTokenRecordJson(const QString &refreshToken) const
 
 QCoro::Task<bool> AppState::runTokenWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     co_await queueTurn(std::move(previous));
-    const auto current = [&] { return !alive.expired() && m_sessionGeneration == generation; };
+    const auto current = [&] { return guard.alive() && m_sessionGeneration == generation; };
     if (!current() || !m_accessToken)
         co_return false;
     TokenStorage storage = tokenStorage();
@@ -286,9 +289,9 @@ QCoro::Task<> AppState::persistActiveTokens()
 
 QCoro::Task<bool> AppState::runSessionWrite(std::optional<SharedTask<bool>> previous, qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     co_await queueTurn(std::move(previous));
-    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    const auto current = [&] { return guard.alive() && !m_disposed && m_sessionGeneration == generation; };
     if (!current())
         co_return false;
     if (m_deps.preferences)
@@ -305,7 +308,7 @@ QCoro::Task<bool> AppState::runSessionWrite(std::optional<SharedTask<bool>> prev
     if (!current())
         co_return false;
     try {
-        co_await saveAppearanceLocally();
+        co_await m_appearanceArea->saveAppearanceLocally();
     } catch (...) {
     }
     co_return true;
@@ -323,8 +326,7 @@ QCoro::Task<> AppState::queueClearExplicitLogout(qint64 generation)
 
 QCoro::Task<> AppState::handleTokensRefreshed(QString accessToken, QString refreshToken)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const std::optional<QString> owner = m_currentUser ? std::optional(m_currentUser->id)
                                                        : accessTokenUserId(m_accessToken);
     if (!owner || !isTokenForUser(accessToken, *owner))
@@ -335,7 +337,7 @@ QCoro::Task<> AppState::handleTokensRefreshed(QString accessToken, QString refre
     if (m_currentUser)
         putSavedAccount(m_currentUser->id, {m_currentUser, accessToken, m_refreshToken});
     co_await persistActiveTokens();
-    if (alive.expired() || m_disposed || m_sessionGeneration != generation)
+    if (!guard.alive() || m_disposed || m_sessionGeneration != guard.generation())
         co_return;
     spawnDetached(ensureSocketConnected());
 }
@@ -378,9 +380,9 @@ QCoro::Task<> AppState::deleteStoredSession()
 
 QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     m_mediaScope.set(std::nullopt, std::nullopt);
-    stopCallSound();
+    m_callsArea->stopCallSound();
     ++m_sessionGeneration;
 
     // The per-account services and the in-memory account state.
@@ -389,7 +391,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_accountWarningVisible = false;
     m_chatStatesArea->load(std::nullopt);
     resetSessionHealth();
-    abortCaptchaCheck();
+    m_sendingArea->abortCaptchaCheck();
 
     const QString userId = currentUserId();
     const std::optional<QString> chatsCacheKey = userId.isEmpty()
@@ -398,7 +400,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     if (!userId.isEmpty()) {
         eraseSavedAccount(userId);
         co_await persistSavedAccounts();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
 
@@ -427,7 +429,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     m_bannedEntityIds.clear();
     m_emailVerification = Json::object();
     m_localNotesLastMessage.reset();
-    m_pendingCallAccept.reset();
+    m_callsArea->forgetPendingCallAccept();
 
     // The socket leaves now; it is disconnected with the deletes below.
     m_socketReconnectTimer.reset();
@@ -443,7 +445,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     // No queued write may store the old session after the deletes.
     co_await queueTurn(m_sessionWriteQueue);
     co_await queueTurn(m_tokenWriteQueue);
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
 
     std::vector<QCoro::Task<>> steps;
@@ -456,7 +458,7 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired())
+    if (!guard.alive())
         co_return;
     m_offlineBridge->clearAccount(userId);
 
@@ -469,6 +471,32 @@ QCoro::Task<> AppState::clearSessionLocally(std::optional<QString> notice)
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<QString>> AppState::takePendingSecret(QString key)
+{
+    TokenStorage storage = tokenStorage();
+    const std::optional<QString> payload = co_await storage.readValue(key);
+    if (!payload || payload->isEmpty())
+        co_return std::nullopt;
+    co_await storage.deleteValue(key);
+    co_return payload;
+}
+
+QCoro::Task<> AppState::cacheCurrentUser()
+{
+    if (!m_currentUser)
+        co_return;
+    const UserPtr user = m_currentUser;
+    const QString text = QString::fromStdString(dumpJson(user->toJson()));
+    if (m_accessToken)
+        putSavedAccount(user->id, {user, *m_accessToken, m_refreshToken});
+    TokenStorage storage = tokenStorage();
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(storage.writeValue(QStringLiteral("cached_user_json"), text));
+    writes.push_back(writeLegacyUser(text));
+    QCoro::Task<> both = whenAll(std::move(writes));
+    co_await std::move(both);
 }
 
 } // namespace velmina

@@ -3,6 +3,12 @@
 // fetch of the signed-in user and the account's security summary.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/contacts/contacts_state.h"
+#include "state/settings/appearance_settings.h"
+#include "state/folders/chat_folders_state.h"
+#include "state/media/media_state.h"
+#include "state/stories/stories_standin.h"
 
 #include "state/chats/chats_state.h"
 
@@ -30,18 +36,18 @@ void AppState::startSignedInSession(qint64 generation)
 
 QCoro::Task<bool> AppState::awaitWithinLimit(qint64 generation, QCoro::Task<> task, Duration limit)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     QCoro::Task<WaitResult> limited = waitAtMost(m_deps.clock, limit, std::move(task));
     const WaitResult result = co_await std::move(limited);
-    co_return result.completed() && !alive.expired() && m_sessionGeneration == generation;
+    co_return result.completed() && guard.alive() && m_sessionGeneration == generation;
 }
 
 QCoro::Task<> AppState::runSignedInSession(qint64 generation)
 {
     if (generation != m_sessionGeneration || m_disposed)
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
-    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    const WaitGuard guard(*this);
+    const auto current = [&] { return guard.alive() && !m_disposed && m_sessionGeneration == generation; };
     m_contactBook->onAccountChanged();
     startHealthTimer();
     const std::vector<ChatPtr> &listed = m_chatsArea->chats();
@@ -60,9 +66,9 @@ QCoro::Task<> AppState::runSignedInSession(qint64 generation)
             if (!socketInTime)
                 scheduleSocketReconnect(kLateSocketCheck);
             if (!dataInTime)
-                scheduleChatSyncRetry();
+                m_chatsArea->scheduleChatSyncRetry();
             if (!m_accountRestriction)
-                resumePendingUploadsNow();
+                m_mediaArea->resumePendingUploadsNow();
         }
     } catch (...) {
         if (current()) {
@@ -92,26 +98,26 @@ QCoro::Task<> AppState::loadAccountDataStep()
 {
     std::vector<QCoro::Task<>> loads;
     loads.push_back(refreshCurrentUser());
-    loads.push_back(reloadContacts());
-    loads.push_back(loadBirthdays());
-    loads.push_back(loadStories());
-    loads.push_back(loadStoriesFeed());
-    loads.push_back(loadBlockedUsers());
-    loads.push_back(loadChatFolders());
+    loads.push_back(m_contactsArea->refreshContacts(false));
+    loads.push_back(m_contactsArea->loadBirthdays());
+    loads.push_back(m_storiesArea->loadStories());
+    loads.push_back(m_storiesArea->loadStoriesFeed());
+    loads.push_back(m_contactsArea->loadBlockedUsers());
+    loads.push_back(m_foldersArea->loadChatFolders());
     QCoro::Task<> all = whenAll(std::move(loads));
     co_await std::move(all);
 }
 
 QCoro::Task<> AppState::finishInitialChatSync(qint64 generation)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     std::exception_ptr failure;
     try {
-        co_await refreshChats();
+        co_await m_chatsArea->refreshChats();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive.expired() || m_disposed)
+    if (!guard.alive() || m_disposed)
         co_return;
     if (m_sessionGeneration == generation) {
         m_initialChatSync = false;
@@ -137,13 +143,13 @@ QCoro::Task<bool> AppState::fetchCurrentUser()
     }
     const SharedTask<bool> run(applySignedInUser());
     m_currentUserFetchFuture = run;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     bool applied = false;
     try {
         applied = co_await run.result();
     } catch (...) {
     }
-    if (!alive.expired() && m_currentUserFetchFuture && m_currentUserFetchFuture->sameRun(run))
+    if (guard.alive() && m_currentUserFetchFuture && m_currentUserFetchFuture->sameRun(run))
         m_currentUserFetchFuture.reset();
     co_return applied;
 }
@@ -152,9 +158,8 @@ QCoro::Task<bool> AppState::applySignedInUser()
 {
     if (!m_accessToken || m_disposed)
         co_return false;
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
-    const auto current = [&] { return !alive.expired() && !m_disposed && m_sessionGeneration == generation; };
+    const WaitGuard guard(*this);
+    const auto current = [&] { return guard.alive() && !m_disposed && m_sessionGeneration == guard.generation(); };
     const bool hadUser = m_currentUser != nullptr;
     try {
         const ResultMap answer = co_await m_api->getMe();
@@ -166,17 +171,17 @@ QCoro::Task<bool> AppState::applySignedInUser()
             co_return false;
         m_profileLoadedAt = m_deps.clock.nowMicros();
         m_currentUser = user;
-        setAppearanceSettings(user->settings.value_or(Json::object()));
-        applyServerSettings(appearanceSettings(), ServerSettingsFlags{});
+        m_appearanceArea->setAppearanceSettings(user->settings.value_or(Json::object()));
+        m_appearanceArea->applyServerSettings(m_appearanceArea->settings(), {});
         co_await cacheCurrentUser();
         if (!current())
             co_return false;
-        co_await saveAppearanceLocally();
+        co_await m_appearanceArea->saveAppearanceLocally();
         if (!current())
             co_return false;
         if (!hadUser && m_restoreCompleted) {
             watchConnectivity();
-            startSignedInSession(generation);
+            startSignedInSession(guard.generation());
         }
         notifyListeners();
         co_return true;
@@ -187,9 +192,9 @@ QCoro::Task<bool> AppState::applySignedInUser()
 
 QCoro::Task<std::optional<QString>> AppState::sendEmailVerification()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const ResultMap answer = co_await m_api->requestEmailVerification();
-    if (alive.expired())
+    if (!guard.alive())
         co_return std::nullopt;
     if (!answer.success()) {
         const QString error = answer.error();
@@ -197,7 +202,7 @@ QCoro::Task<std::optional<QString>> AppState::sendEmailVerification()
     }
     if (readFlag(answer.json(), {"verified"})) {
         co_await reloadUserAfterVerification();
-        if (alive.expired())
+        if (!guard.alive())
             co_return std::nullopt;
     }
     co_await refreshSecuritySummary();
@@ -206,10 +211,9 @@ QCoro::Task<std::optional<QString>> AppState::sendEmailVerification()
 
 QCoro::Task<> AppState::refreshSecuritySummary()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const ResultMap answer = co_await m_api->getSecurityStatus();
-    if (alive.expired() || m_sessionGeneration != generation || !answer.success())
+    if (!guard.alive() || m_sessionGeneration != guard.generation() || !answer.success())
         co_return;
     Json summary = answer.json();
     summary.erase("success");

@@ -1,14 +1,13 @@
 // The realtime socket's lifecycle: one socket at a time for the signed-in
 // account, reconnects by the earliest pending deadline, the delayed "down"
-// status, the socket's callbacks and the 30-second health check.
+// status, the connection's own callbacks and the 30-second health check.
 
 #include "state/app_state.h"
+#include "state/wait_guard.h"
+#include "state/calls/calls_standin.h"
 
 #include "offline/undo_send_queue.h"
-#include "state/activity/activity_state.h"
-#include "state/notifications/message_notifications.h"
 
-#include "state/chat_states/chat_states.h"
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
 
@@ -113,12 +112,12 @@ QCoro::Task<> AppState::connectSocket()
         markSocketOnline();
         co_return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     if (m_socket && isSocketForCurrentSession(m_socket.get())) {
         const std::shared_ptr<VelminaSocket> socket = m_socket;
         socket->reconnectIfIdle();
         const bool connected = co_await waitForSocketConnection(kConnectWait);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (connected) {
             markSocketOnline();
@@ -136,7 +135,7 @@ QCoro::Task<> AppState::ensureSocketConnected()
 {
     if (!isSignedIn())
         co_return;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     if (isSocketConnected()) {
         if (isSocketForCurrentSession(m_socket.get())) {
             markSocketOnline();
@@ -144,13 +143,13 @@ QCoro::Task<> AppState::ensureSocketConnected()
         }
         const std::shared_ptr<VelminaSocket> foreign = detachSocket();
         co_await foreign->disconnect();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (m_socketConnectFuture) {
         const SharedTask<bool> running = *m_socketConnectFuture;
         co_await running.result();
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
         if (isSocketConnected()) {
             markSocketOnline();
@@ -164,15 +163,14 @@ QCoro::Task<> AppState::ensureSocketConnected()
 
 QCoro::Task<> AppState::createSocket()
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    const qint64 generation = m_sessionGeneration;
+    const WaitGuard guard(*this);
     const QString userId = currentUserId();
     if (!m_accessToken || userId.isEmpty())
         co_return;
     m_socketCreatedAt = m_deps.clock.nowMicros();
     if (const std::shared_ptr<VelminaSocket> old = m_socket) {
         co_await old->disconnect();
-        if (alive.expired() || m_sessionGeneration != generation)
+        if (!guard.alive() || m_sessionGeneration != guard.generation())
             co_return; // the account changed while the old socket closed
         if (m_socket == old)
             m_socket.reset();
@@ -186,17 +184,17 @@ QCoro::Task<> AppState::createSocket()
     auto self = std::make_shared<const VelminaSocket *>(nullptr);
     // Shared with the state, which moves it on when the same account with
     // the same token is activated again.
-    auto socketGeneration = std::make_shared<qint64>(generation);
+    auto socketGeneration = std::make_shared<qint64>(guard.generation());
     m_socketGeneration = socketGeneration;
-    auto isCurrent = [this, alive, socketGeneration, token, userId] {
-        return !alive.expired() && !m_disposed && m_sessionGeneration == *socketGeneration && m_accessToken == token
+    auto isCurrent = [this, guard, socketGeneration, token, userId] {
+        return guard.alive() && !m_disposed && m_sessionGeneration == *socketGeneration && m_accessToken == token
             && currentUserId() == userId;
     };
     auto socket = std::make_shared<VelminaSocket>(m_deps.clock, m_deps.endpoints, m_deps.socketFactory, token, userId,
                                                   std::move(isCurrent), socketCallbacks(self));
     *self = socket.get();
     m_socket = socket;
-    configureCallServices();
+    m_callsArea->configureCallServices();
     socket->connect();
     bindSocketEvents();
     socket->reconnectIfIdle();
@@ -206,7 +204,7 @@ QCoro::Task<> AppState::createSocket()
     const Duration deadline = clock.monotonic() + kCreationWait;
     while (clock.monotonic() < deadline && m_socket == socket && !socket->isConnected()) {
         co_await clock.sleep(kSocketWaitStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return;
     }
     if (m_socket == socket && socket->isConnected())
@@ -219,46 +217,8 @@ VelminaSocketCallbacks AppState::socketCallbacks(std::shared_ptr<const VelminaSo
     cb.onConnect = [this] { onSocketConnect(); };
     cb.onDisconnect = [this] { onSocketDisconnect(); };
     cb.onError = [this, self](const Json &error) { onSocketError(*self, error); };
-    cb.onMessage = [this](const MessagePtr &message) {
-        m_chatsArea->applyIncomingMessage(message);
-        // A message for a chat not open in the visible window may be told.
-        if (message && !message->deletedForEveryone && !isChatOpen(message->chatId))
-            spawnDetached(m_notificationsArea->showMessageNotification(message));
-    };
-    cb.onMessageEdited = [this](const MessagePtr &message) { m_chatsArea->onMessageUpdated(message); };
-    cb.onMessageDeleted = [this](const QString &messageId, const std::optional<QString> &chatId) {
-        m_chatsArea->onMessageDeleted(chatId.value_or(QString()), messageId);
-    };
-    cb.onPinnedMessages = [this](const QString &chatId, const Json &entries) {
-        m_chatsArea->onPinnedMessagesUpdate(chatId, entries);
-    };
-    cb.onMessagesRead = [this](const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
-                               const std::optional<Json> &viewer, const std::optional<QString> &readThrough) {
-        m_messagesArea->applyMessagesReadUpdate(chatId, readerId, viewsMap, viewer, readThrough);
-    };
-    cb.onActionError = [this](const Json &message) { m_sendingArea->onSocketActionError(message); };
-    cb.onChatUpdated = [this](const Json &chat) { m_chatsArea->onChatUpdatedRealtime(chat); };
-    cb.onChatCleared = [this](const QString &chatId, const std::optional<QString> &clearedAt) {
-        m_chatsArea->onChatCleared(chatId, clearedAt);
-    };
-    cb.onChatDeletedEveryone = [this](const QString &chatId) { m_chatsArea->onChatDeletedEveryone(chatId); };
-    cb.onChatBlockUpdate = [this](const QString &chatId, const QString &blockedBy, bool blocked) {
-        m_chatsArea->onChatBlockUpdate(chatId, blockedBy, blocked);
-    };
-    cb.onThreadEvent = [this](const Json &event) { m_chatsArea->onThreadRealtimeEvent(event); };
-    cb.onReactionUpdate = [this](const QString &messageId, const Json &reactions, const std::optional<Json> &video) {
-        m_messagesArea->onReactionUpdate(messageId, reactions, video);
-    };
-    cb.onTyping = [this](const QString &chatId, const QString &userId, const Json &activity) {
-        m_activityArea->applyPeerTyping(chatId, userId, activity);
-    };
-    cb.onTypingPreview = [this](const QString &chatId, const QString &userId, const QString &content) {
-        m_activityArea->applyPeerTypingPreview(chatId, userId, content);
-    };
-    cb.onUserStatus = [this](const QString &userId, bool online, const std::optional<DateTimeUs> &lastSeen) {
-        m_activityArea->onUserStatus(userId, online, lastSeen);
-    };
-    // The story callbacks are filled in by their area.
+    // A sign-out told by the socket that delivers it.
+    cb.onForceLogout = [this, self] { spawnDetached(onForceLogout(*self)); };
     return cb;
 }
 
@@ -279,11 +239,11 @@ void AppState::markSocketOnline()
 void AppState::onSocketConnect()
 {
     markSocketOnline();
-    spawnDetached(ignoreResult(endLiveSession()));
+    spawnDetached(ignoreResult(m_callsArea->endLiveSession()));
     // Restarting a live broadcast's media and re-establishing an active call
     // are filled in by the calls and broadcasts areas.
-    flushPendingReadCursors();
-    spawnDetached(flushOutbox());
+    m_messagesArea->flushPendingReadCursors();
+    spawnDetached(m_sendingArea->flushOutbox());
     resetChatSyncBackoff();
     ensureContactsForSession();
     // Texts whose undo window was running when the app closed, or that were
@@ -294,14 +254,14 @@ void AppState::onSocketConnect()
     if (m_openChatId && m_socket) {
         joinChatRoom(*m_socket, *m_openChatId);
         if (isChatOpen(*m_openChatId))
-            markReadIfOpen(*m_openChatId);
-        spawnDetached(refreshOpenChat());
+            m_messagesArea->markReadIfOpen(*m_openChatId);
+        spawnDetached(m_messagesArea->refreshOpenChat());
     }
     if (m_socket)
         m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     m_pendingOfferTimer = m_deps.clock.singleShot(kSecondPendingOfferDelay, [this] {
         m_pendingOfferTimer.reset();
-        if (isSignedIn() && isSocketConnected() && m_callPhase == CallPhase::Idle)
+        if (isSignedIn() && isSocketConnected() && m_callsArea->callPhase() == CallPhase::Idle)
             m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     });
 }
@@ -361,7 +321,7 @@ QCoro::Task<> AppState::onForceLogout(const VelminaSocket *socket)
 
 QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     Clock &clock = m_deps.clock;
     const Duration deadline = clock.monotonic() + limit;
     while (clock.monotonic() < deadline) {
@@ -370,7 +330,7 @@ QCoro::Task<bool> AppState::waitForSocketConnection(Duration limit)
             co_return true;
         }
         co_await clock.sleep(kSocketWaitStep);
-        if (alive.expired())
+        if (!guard.alive())
             co_return false;
     }
     co_return isSocketConnected();
@@ -381,7 +341,7 @@ void AppState::ensureContactsForSession()
     if (m_disposed || !isSignedIn() || m_contactsArea->loadedGeneration() == m_sessionGeneration)
         return;
     m_contactsArea->resetRetries();
-    spawnDetached(refreshContacts(true));
+    spawnDetached(m_contactsArea->refreshContacts(true));
 }
 
 void AppState::markNetworkReachable()
@@ -414,7 +374,7 @@ void AppState::healthTick()
         const std::optional<std::int64_t> loadedAt = m_chatsArea->lastLoadAt();
         if (loadedAt && now - *loadedAt < std::chrono::duration_cast<Duration>(kChatsStaleAfter).count())
             return;
-        spawnDetached(refreshChats());
+        spawnDetached(m_chatsArea->refreshChats());
         return;
     }
     repairSessionInBackground();
@@ -422,10 +382,15 @@ void AppState::healthTick()
 
 QCoro::Task<> AppState::refreshTokenOrRepair()
 {
-    const std::weak_ptr<bool> alive = m_alive;
+    const WaitGuard guard(*this);
     const bool refreshed = co_await m_api->refreshSession();
-    if (!alive.expired() && !refreshed)
+    if (guard.alive() && !refreshed)
         repairSessionInBackground();
+}
+
+void AppState::joinChatRoom(VelminaSocket &socket, const QString &chatId)
+{
+    socket.emitWithoutAck(QStringLiteral("join_chat"), Json{{"chatId", chatId.toStdString()}});
 }
 
 } // namespace velmina

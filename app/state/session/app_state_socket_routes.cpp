@@ -1,20 +1,26 @@
 // Which area takes each application event of the socket: one table, bound
-// in its order on every new socket. The core events (messages, reads,
-// typing …) arrive already read through the socket's callbacks
-// (app_state_socket.cpp). Names without a handler are owned by areas not
-// built yet (gifts, calls, channel broadcasts, group calls, bot callbacks):
-// they stay bound so the server's events reach the table, which logs
+// in its order on every new socket; the socket's callbacks keep only the
+// connection's own events (app_state_socket.cpp). Each row reads its
+// payload with the socket's readers (api/velmina_socket_events.h) and hands
+// the typed value to its area. Names without a handler are owned by areas
+// not built yet (gifts, calls, channel broadcasts, group calls, bot
+// callbacks); they and every event no row names reach the table, which logs
 // each such name once. Events reach the table only while their socket is
 // current.
 
 #include "state/app_state.h"
 
+#include "api/velmina_socket_events.h"
+#include "state/activity/activity_state.h"
+#include "state/calls/calls_standin.h"
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/folders/chat_folders_state.h"
+#include "state/messages/messages_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/sending/sending_state.h"
 #include "state/session/socket_event_routes.h"
+#include "state/stories/stories_standin.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "utils/async.h"
 
@@ -33,6 +39,106 @@ SocketEventRoutes &AppState::socketRoutes()
         for (const char *event : events)
             table.add(QString::fromLatin1(event));
     };
+    // the chats and messages, first: they are the most frequent
+    using namespace socket_events;
+    Clock &clock = m_deps.clock;
+    for (const char *event : {"receive_message", "message"}) {
+        to(event, [this, &clock, event](const Json &p) {
+            const MessagePtr message = incomingMessage(p, clock, event);
+            if (!message)
+                return;
+            m_chatsArea->applyIncomingMessage(message);
+            // A message for a chat not open in the visible window may be told.
+            if (!message->deletedForEveryone && !isChatOpen(message->chatId))
+                spawnDetached(m_notificationsArea->showMessageNotification(message));
+        });
+    }
+    to("message_edited", [this, &clock](const Json &p) {
+        if (const MessagePtr message = editedMessage(p, clock))
+            m_chatsArea->onMessageUpdated(message);
+    });
+    for (const char *event : {"message_deleted", "message_deleted_for_me"}) {
+        to(event, [this](const Json &p) {
+            if (const auto deleted = deletedMessage(p))
+                m_chatsArea->onMessageDeleted(deleted->chatId.value_or(QString()), deleted->messageId);
+        });
+    }
+    to("chat_pinned_update", [this](const Json &p) {
+        if (const auto pinned = pinnedMessages(p))
+            m_chatsArea->onPinnedMessagesUpdate(pinned->chatId, pinned->entries);
+    });
+    to("chat_updated", [this](const Json &p) {
+        if (const auto chat = updatedChat(p))
+            m_chatsArea->onChatUpdatedRealtime(*chat);
+    });
+    // Presence: "user_status_change" and "user_offline" stamp a missing
+    // "lastSeen" with now; "user_online" leaves it absent.
+    for (const auto &[event, kind] : {std::pair{"user_status_change", Presence::StatusChange},
+                                      std::pair{"user_online", Presence::Online},
+                                      std::pair{"user_offline", Presence::Offline}}) {
+        to(event, [this, &clock, kind = kind](const Json &p) {
+            if (const auto status = userStatus(p, kind, clock))
+                m_activityArea->onUserStatus(status->userId, status->online, status->lastSeen);
+        });
+    }
+    to("action_error", [this](const Json &p) {
+        if (const auto message = actionError(p))
+            m_sendingArea->onSocketActionError(*message);
+    });
+    for (const auto &[event, kind] : {std::pair{"user_typing", Activity::Typing},
+                                      std::pair{"user_stopped_typing", Activity::Stopped},
+                                      std::pair{"peer_uploading", Activity::Uploading},
+                                      std::pair{"peer_upload_done", Activity::Stopped},
+                                      std::pair{"chat:activity", Activity::ChatActivity}}) {
+        to(event, [this, kind = kind](const Json &p) {
+            if (const auto peer = peerActivity(p, kind))
+                m_activityArea->applyPeerTyping(peer->chatId, peer->userId, peer->activity);
+        });
+    }
+    to("chat_deleted_everyone", [this](const Json &p) {
+        if (const auto chatId = deletedForEveryone(p))
+            m_chatsArea->onChatDeletedEveryone(*chatId);
+    });
+    for (const char *event : {"user_typing_preview", "chat:thoughts:update"}) {
+        to(event, [this](const Json &p) {
+            if (const auto preview = typingPreview(p))
+                m_activityArea->applyPeerTypingPreview(preview->chatId, preview->userId, preview->content);
+        });
+    }
+    to("chat_block_update", [this](const Json &p) {
+        if (const auto block = chatBlock(p))
+            m_chatsArea->onChatBlockUpdate(block->chatId, block->blockedBy, block->blocked);
+    });
+    to("official_story_update", [this](const Json &) { m_storiesArea->onOfficialStoryUpdate(); });
+    to("story_update", [this, &clock](const Json &p) {
+        if (const auto read = story(p, clock))
+            m_storiesArea->onStoryUpdate(*read);
+    });
+    for (const char *event : {"reaction_update", "message_reaction_update"}) {
+        to(event, [this](const Json &p) {
+            if (const auto update = reactionUpdate(p))
+                m_messagesArea->onReactionUpdate(update->messageId, update->reactions, update->videoReactions);
+        });
+    }
+    to("messages_read_update", [this](const Json &p) {
+        if (const auto read = messagesRead(p))
+            m_messagesArea->applyMessagesReadUpdate(read->chatId, read->userId, read->viewsMap, read->viewer,
+                                                    read->readThroughMessageId);
+    });
+    // The pinned list arrives with "chat_pinned_update"; these two say
+    // nothing more.
+    to("message_pinned", [](const Json &) {});
+    to("message_unpinned", [](const Json &) {});
+    for (const ThreadEventName &thread : kThreadEvents) {
+        to(thread.event, [this, type = thread.type](const Json &p) {
+            if (const auto event = socket_events::threadEvent(p, type))
+                m_chatsArea->onThreadRealtimeEvent(*event);
+        });
+    }
+    to("chat_cleared", [this](const Json &p) {
+        if (const auto cleared = chatCleared(p))
+            m_chatsArea->onChatCleared(cleared->chatId, cleared->clearedAt);
+    });
     // the session
     to("security:account_restricted", [this](const Json &p) { applyAccountRestriction(p); });
     to("entity:banned", [this](const Json &p) { applyEntityBan(p); });
@@ -82,15 +188,13 @@ void AppState::bindSocketEvents()
     if (!m_socket)
         return;
     VelminaSocket &socket = *m_socket;
-    configureCallServices();
+    m_callsArea->configureCallServices();
     for (const SocketEventRoutes::Route &route : socketRoutes().routes()) {
         const QString event = route.event;
         socket.on(event, makeSocketHandler([this, event](const Json &payload) { onSocketEvent(event, payload); }));
     }
-    // The session's own: a sign-out told by the socket that delivers it.
-    const VelminaSocket *delivering = &socket;
-    socket.on(QStringLiteral("force_logout"),
-              makeSocketHandler([this, delivering](const Json &) { spawnDetached(onForceLogout(delivering)); }));
+    // An event no row names is not dropped unheard: the table logs it.
+    socket.onUnbound([this](const QString &event, const Json &payload) { onSocketEvent(event, payload); });
     // With every handler bound, so the offer's answer finds its own.
     socket.emitWithoutAck(QStringLiteral("get_pending_offer"));
 }

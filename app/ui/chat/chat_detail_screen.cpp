@@ -41,6 +41,7 @@
 #include "models/message_markup.h"
 #include "offline/undo_send_queue.h"
 #include "state/sending/slow_mode.h"
+#include "state/settings/appearance_settings.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
 #include "ui/composer/bot_start_button.h"
@@ -375,15 +376,15 @@ void ChatDetailScreen::applyBuild()
     environment.colors = look.colors;
     environment.isDark = look.isDark;
     // The account's "rounded" is the tailed style.
-    const QString style = m_state.messageBubbleStyle();
+    const QString style = m_state.appearance().messageBubbleStyle();
     environment.bubbleStyle = style == QLatin1String("rounded") ? QStringLiteral("tailed") : style;
-    environment.fontSize = m_state.chatFontPx();
+    environment.fontSize = m_state.appearance().chatFontPx();
     environment.currentUserId = me;
     environment.chatTitle = m_title->text();
     if (chat)
         environment.chat = chat->toJson();
     environment.chatAvatarUrl = m_state.chats().chatAvatarUrl(chat.get());
-    const Json &appearance = m_state.appearanceSettings();
+    const Json &appearance = m_state.appearance().settings();
     environment.deliveredCheckColor = readText(appearance, {"deliveredCheckColor"});
     environment.readCheckColor = readText(appearance, {"readCheckColor"});
     environment.deliveredCheckShape = readText(appearance, {"deliveredCheckShape"});
@@ -1334,7 +1335,7 @@ void ChatDetailScreen::syncComposer()
     config.continueLists = option(ChatOption::continueLists);
     config.assistantMode = assistant;
     config.animationsEnabled = m_messageAnimations;
-    config.fontSize = m_state.chatFontPx();
+    config.fontSize = m_state.appearance().chatFontPx();
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);

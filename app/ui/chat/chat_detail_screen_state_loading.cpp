@@ -113,7 +113,7 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
     if (self.expired() || !stillCurrent(guard) || !m_state.messages().hasLoadedHistory(chatId))
         co_return;
     markInitialUnread(unreadAtOpening);
-    m_state.markReadIfOpen(chatId);
+    m_state.messages().markReadIfOpen(chatId);
     m_state.clearSendError();
     const QString initial = m_params.initialMessageId.value_or(QString()).trimmed();
     if (!initial.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
+#include "state/settings/appearance_settings.h"
 #include "storage/indexed_message_store.h"
 #include "ui/message_list/chat_viewport.h"
 
@@ -83,10 +84,10 @@ std::shared_ptr<const ChatDetailViewModel> ChatDetailViewModel::fromAppState(App
     model->initialLoading = state.messages().isHistoryFetching(chatId) && !model->historyLoaded;
     model->chat = state.chats().chatById(chatId);
     model->sendError = state.sendError();
-    model->chatFontPx = state.chatFontPx();
-    const Json &appearance = state.appearanceSettings();
+    model->chatFontPx = state.appearance().chatFontPx();
+    const Json &appearance = state.appearance().settings();
     model->messageAnimations = !appearance.is_object() || readFlagDefaultOn(appearance, {"messageAnimationEnabled"});
-    model->bubbleStyle = state.messageBubbleStyle();
+    model->bubbleStyle = state.appearance().messageBubbleStyle();
     return model;
 }
 

@@ -20,6 +20,9 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "state/folders/chat_folders_state.h"
+#include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
+#include "state/stories/stories_standin.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
@@ -112,9 +115,9 @@ QCoro::Task<> quietly(QCoro::Task<> task)
 QCoro::Task<> refreshEverything(AppState &state)
 {
     // Started together, awaited together.
-    QCoro::Task<> chats = quietly(state.refreshChats());
-    QCoro::Task<> birthdays = quietly(state.loadBirthdays());
-    QCoro::Task<> stories = quietly(state.loadStoriesFeed());
+    QCoro::Task<> chats = quietly(state.chats().refreshChats());
+    QCoro::Task<> birthdays = quietly(state.contacts().loadBirthdays());
+    QCoro::Task<> stories = quietly(state.stories().loadStoriesFeed());
     co_await std::move(chats);
     co_await std::move(birthdays);
     co_await std::move(stories);

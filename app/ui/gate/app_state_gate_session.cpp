@@ -6,6 +6,7 @@
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
+#include "state/calls/calls_standin.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/async.h"
 
@@ -38,8 +39,8 @@ bool AppStateGateSession::restoreAuthenticated() const { return m_state.sessionR
 bool AppStateGateSession::hasAccessToken() const { return m_state.sessionToken().has_value(); }
 QString AppStateGateSession::currentUserId() const { return m_state.currentUserId(); }
 int AppStateGateSession::unreadChatsCount() const { return m_state.chats().unreadChatsCount(); }
-CallPhase AppStateGateSession::callPhase() const { return m_state.callPhase(); }
-std::optional<QString> AppStateGateSession::callSessionId() const { return m_state.callSessionId(); }
+CallPhase AppStateGateSession::callPhase() const { return m_state.calls().callPhase(); }
+std::optional<QString> AppStateGateSession::callSessionId() const { return m_state.calls().callSessionId(); }
 ChatPtr AppStateGateSession::chatById(const QString &chatId) const { return m_state.chats().chatById(chatId); }
 
 bool AppStateGateSession::isInChatList(const QString &chatId) const
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString cha
 
 // Filled in by the calls area: the ringing state from a notification's offer.
 void AppStateGateSession::onIncomingCallOffer(NotificationCall) {}
-void AppStateGateSession::requestPendingOffer() { m_state.requestPendingOffer(); }
+void AppStateGateSession::requestPendingOffer() { m_state.calls().requestPendingOffer(); }
 void AppStateGateSession::markCallConnected() {}
 
 QCoro::Task<std::optional<QString>> AppStateGateSession::acceptIncomingCall()
@@ -107,18 +108,18 @@ QCoro::Task<std::optional<QString>> AppStateGateSession::acceptIncomingCall()
 // Filled in by the calls area; until then the accept waits for the offer.
 QCoro::Task<> AppStateGateSession::acceptCallWithOffer(NotificationCall call)
 {
-    m_state.acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
+    m_state.calls().acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
     co_return;
 }
 
 void AppStateGateSession::acceptCallFromNotification(NotificationCall call)
 {
-    m_state.acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
+    m_state.calls().acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
 }
 
 void AppStateGateSession::clearPendingCallAccept(std::optional<QString>, QString, QString) {}
-QCoro::Task<> AppStateGateSession::endCallFromScreen() { return m_state.endCallFromScreen(); }
-QCoro::Task<> AppStateGateSession::declineRingingCall() { return m_state.declineRingingCall(); }
+QCoro::Task<> AppStateGateSession::endCallFromScreen() { return m_state.calls().endCallFromScreen(); }
+QCoro::Task<> AppStateGateSession::declineRingingCall() { return m_state.calls().declineRingingCall(); }
 
 // Filled in by the calls area: "call_reject" over the socket, else over REST.
 QCoro::Task<> AppStateGateSession::rejectIncomingCall(NotificationCall call, QString reason)

@@ -7,6 +7,7 @@
 
 #include "models/chat.h"
 #include "state/app_state.h"
+#include "state/calls/call_phase.h"
 #include "utils/json.h"
 
 #include <QtCore/QObject>

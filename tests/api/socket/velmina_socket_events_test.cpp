@@ -1,6 +1,6 @@
-// Every core event with each payload shape, sent by the real test server,
-// reaches its callback with the values read from the right keys, or is
-// dropped. The cases go out in order, then a sentinel; the calls recorded by
+// Every application event with each payload shape, sent by the real test
+// server and bound as the state's table binds it, is read with the values
+// from the right keys, or is dropped. The cases go out in order, then a sentinel; the calls recorded by
 // then must be exactly the expected ones in the same order.
 
 #include "call_log.h"
@@ -36,6 +36,7 @@ protected:
         socket = std::make_unique<VelminaSocket>(clock, *endpoints, makeSocketFactory(*transport), control.token(kAnna),
                                                  kAnna, [] { return true; }, log.callbacks());
         socket->connect();
+        log.bindApplicationEvents(*socket, clock);
         socket->reconnectIfIdle();
         ASSERT_TRUE(log.waitFor("onConnect"));
         log.calls.clear();

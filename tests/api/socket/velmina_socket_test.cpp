@@ -59,6 +59,7 @@ protected:
     {
         auto socket = makeSocket(control.token(userId), userId);
         socket->connect();
+        log.bindApplicationEvents(*socket, clock);
         socket->reconnectIfIdle();
         EXPECT_TRUE(log.waitFor("onConnect"));
         return socket;
@@ -378,9 +379,12 @@ TEST_F(VelminaSocketTest, HandlerTableFollowsOnOffAndConnect)
     socket->off(QStringLiteral("custom"), handler); // no live socket: nothing happens
     EXPECT_EQ(socket->boundCount(QStringLiteral("custom")), 1);
 
-    socket->connect(); // clears the table, binds the core events
+    socket->connect(); // clears the table, binds the connection's own events
     EXPECT_EQ(socket->boundCount(QStringLiteral("custom")), 0);
-    EXPECT_EQ(socket->boundCount(QStringLiteral("receive_message")), 1);
+    EXPECT_EQ(socket->boundCount(QStringLiteral("connect")), 1);
+    EXPECT_EQ(socket->boundCount(QStringLiteral("force_logout")), 1);
+    EXPECT_EQ(socket->boundCount(QStringLiteral("receive_message")), 0) << "the owner binds the application events";
+    log.bindApplicationEvents(*socket, clock);
     EXPECT_EQ(socket->boundCount(QStringLiteral("thread_typing_stop")), 1);
     socket->reconnectIfIdle();
     ASSERT_TRUE(log.waitFor("onConnect"));
@@ -433,8 +437,10 @@ TEST_F(VelminaSocketTest, ReplacedSocketDeliversNothingMore)
     ASSERT_TRUE(log.waitFor("onConnect"));
     // The first event replaces the socket from inside its handler; the second
     // one, written in the same breath, must not reach anyone.
+    log.bindApplicationEvents(*socket, clock);
     socket->on(QStringLiteral("switch"), makeSocketHandler([&](const Json &) {
                    socket->connect();
+                   log.bindApplicationEvents(*socket, clock);
                    socket->reconnectIfIdle();
                }));
     peer.command({{"cmd", "send"},
@@ -448,6 +454,35 @@ TEST_F(VelminaSocketTest, ReplacedSocketDeliversNothingMore)
     EXPECT_EQ(log.last("onChatCleared"), Json::array({"new", nullptr}));
     EXPECT_EQ(log.count("onUserStatus"), 0);
     EXPECT_EQ(log.count("onDisconnect"), 0); // the old socket's own close is not reported either
+}
+
+TEST_F(VelminaSocketTest, AnEventNoHandlerTakesReachesTheUnboundHandlerOfTheCurrentSessionOnly)
+{
+    auto socket = connectedSocket();
+    std::vector<std::pair<QString, Json>> unbound;
+    socket->onUnbound([&](const QString &event, const Json &payload) { unbound.emplace_back(event, payload); });
+    control.emitTo(kAnna, QStringLiteral("nobody_binds_this"), Json::array({Json{{"n", 1}}}));
+    control.emitTo(kAnna, QStringLiteral("chat_cleared"), Json::array({Json{{"chatId", "bound"}}}));
+    ASSERT_TRUE(log.waitFor("onChatCleared"));
+    current = false;
+    control.emitTo(kAnna, QStringLiteral("nobody_binds_this"), Json::array({Json{{"n", 2}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return staleChecks == 1; }));
+    current = true;
+    control.emitTo(kAnna, QStringLiteral("nobody_binds_this"), Json::array({Json{{"n", 3}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return unbound.size() == 2; }));
+    EXPECT_EQ(unbound[0].first, u"nobody_binds_this");
+    EXPECT_EQ(unbound[0].second, (Json{{"n", 1}}));
+    EXPECT_EQ(unbound[1].second, (Json{{"n", 3}}));
+
+    socket->connect(); // drops the unbound handler with the table
+    socket->reconnectIfIdle();
+    ASSERT_TRUE(log.waitFor("onConnect", 2));
+    control.emitTo(kAnna, QStringLiteral("nobody_binds_this"), Json::array({Json{{"n", 4}}}));
+    const SocketHandler sentinel = makeSocketHandler([&](const Json &) { log.add("sentinel", Json::array()); });
+    socket->on(QStringLiteral("sentinel"), sentinel);
+    control.emitTo(kAnna, QStringLiteral("sentinel"), Json::array());
+    ASSERT_TRUE(log.waitFor("sentinel"));
+    EXPECT_EQ(unbound.size(), 2u);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(ContactsTest, BlockingAndUnblocking)
 {
     EXPECT_EQ(runTask(contacts().toggleBlockUser(kEmma)), std::nullopt);
     ASSERT_TRUE(contacts().isBlocked(kEmma));
-    EXPECT_TRUE(state->isBlocked(kEmma));
+    EXPECT_TRUE(state->contacts().isBlocked(kEmma));
     EXPECT_EQ(contacts().blockedUsers().front()->username, QStringLiteral("Emma Clarke"));
 
     // A server that still reports the user blocked refuses the unblock.

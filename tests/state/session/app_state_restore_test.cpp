@@ -3,6 +3,7 @@
 // local appearance and icon, the pending call and the network watch.
 
 #include "app_state_test_support.h"
+#include "state/settings/appearance_settings.h"
 
 #include "storage/native_offline_bridge.h"
 #include "storage/auth_token_record.h"
@@ -186,7 +187,7 @@ TEST_F(AppStateRestore, TheLocalChatFontWinsWhenItIsInRange)
         vault.values.insert(QStringLiteral("cached_user_json"), QString::fromStdString(user->toJson().dump()));
         restoreOn(kNowhere);
         ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
-        EXPECT_EQ(state->chatFontPx(), c.expected);
+        EXPECT_EQ(state->appearance().chatFontPx(), c.expected);
     }
 }
 

@@ -5,6 +5,7 @@
 // requests and the single flight of the user fetch.
 
 #include "app_state_test_support.h"
+#include "state/settings/appearance_settings.h"
 
 #include <QtNetwork/QTcpServer>
 
@@ -139,7 +140,7 @@ TEST_F(AppStateSignedIn, AnAnswerForAnotherUserIsIgnored)
         makeOnServer();
         signIn(kAnna, tokensFor(kAnna));
         const UserPtr before = state->currentUser();
-        const Json settingsBefore = state->appearanceSettings();
+        const Json settingsBefore = state->appearance().settings();
         const Json settings{{"theme", "night"}};
         ASSERT_NE(settingsBefore, settings);
         fault("GET /api/auth/me",
@@ -150,10 +151,10 @@ TEST_F(AppStateSignedIn, AnAnswerForAnotherUserIsIgnored)
         EXPECT_EQ(runTask(state->fetchCurrentUser()), c.applied);
         if (c.applied) {
             EXPECT_EQ(state->currentUser()->username, QStringLiteral("Новое имя"));
-            EXPECT_EQ(state->appearanceSettings(), settings);
+            EXPECT_EQ(state->appearance().settings(), settings);
         } else {
             EXPECT_EQ(state->currentUser(), before);
-            EXPECT_EQ(state->appearanceSettings(), settingsBefore);
+            EXPECT_EQ(state->appearance().settings(), settingsBefore);
             EXPECT_FALSE(AppStateTestAccess::profileLoadedAt(*state));
         }
     }

@@ -15,6 +15,7 @@
 #include "api/http_transport.h"
 #include "storage/token_storage.h"
 #include "state/app_state.h"
+#include "state/calls/calls_standin.h"
 #include "state/chats/chats_state.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
@@ -44,11 +45,13 @@ public:
     static void setSocketConnectedFlag(AppState &s, bool on) { s.m_socketConnected = on; }
     static std::optional<QString> pendingCaller(const AppState &s)
     {
-        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->caller) : std::nullopt;
+        const auto &pending = s.calls().pendingCallAccept();
+        return pending ? std::optional(pending->caller) : std::nullopt;
     }
     static std::optional<QString> pendingChat(const AppState &s)
     {
-        return s.m_pendingCallAccept ? std::optional(s.m_pendingCallAccept->chatId) : std::nullopt;
+        const auto &pending = s.calls().pendingCallAccept();
+        return pending ? std::optional(pending->chatId) : std::nullopt;
     }
     static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
     static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }

@@ -1,8 +1,10 @@
 // The one table from a socket event to its area: an event nobody takes is
-// logged once per name, a handled one never.
+// logged once per name, a handled one never; over the real socket a routed
+// event reaches its area and an event no row names reaches the log.
 
 #include "app_state_test_support.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/session/socket_event_routes.h"
 
 #include <QtCore/QStringList>
@@ -57,6 +59,26 @@ TEST_F(SocketRoutes, AnEventNobodyHandlesIsLoggedOncePerNameAndAHandledOneNever)
     ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"call_offer\"")));
     EXPECT_TRUE(log.lines()[1].contains(QLatin1String("\"made_up_event\"")));
+}
+
+class SocketRoutesOnServer : public AppStateTest {
+protected:
+    void SetUp() override { makeOnServer(); }
+};
+
+TEST_F(SocketRoutesOnServer, AnUnnamedEventIsLoggedOnceAndARoutedOneReachesItsArea)
+{
+    signInConnected();
+    const UnhandledLines log;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("made_up_event"), Json::array({Json{{"n", i}}})), 1);
+    EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("chat_personal_state"),
+                             Json::array({Json{{"chatId", "c-routed"}, {"isArchived", true}}})),
+              1);
+    // Events arrive in order: once the last has reached its area, so have the rest.
+    ASSERT_TRUE(processEventsUntil([&] { return state->chatStates().isArchived(QStringLiteral("c-routed")); }));
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"made_up_event\"")));
 }
 
 TEST(SocketEventRoutesTable, KeepsTheFirstHandlerOfANameAndItsBindingOrder)
