@@ -152,8 +152,8 @@ public:
     // is about everything any request of its window named.
     void scheduleNotifyAbout(const ChangedChats &about);
     // What the notification being delivered is about: read it in a
-    // listener of changed().
-    const ChangedChats &lastChange() const { return m_lastChange; }
+    // listener of changed(), and copy it to keep it past that listener.
+    const ChangedChats &lastChange() const { return *m_lastChange; }
     void bumpActivityVersion();
     void notifyChanged() { notifyListeners(); }
     void pushNotice(const QString &text);
@@ -614,7 +614,10 @@ private:
     bool m_online = true;
     Timer m_notifyTimer;
     ChangedChats m_pendingChange;
-    ChangedChats m_lastChange = ChangedChats::all();
+    // What listeners read between deliveries.
+    const ChangedChats m_everythingChanged = ChangedChats::all();
+    // The change being delivered, its notifier's own while it runs.
+    const ChangedChats *m_lastChange = &m_everythingChanged;
     bool m_initialChatSync = false;
     std::optional<QMetaObject::Connection> m_connectivitySubscription;
     std::optional<QStringList> m_lastConnectivity;

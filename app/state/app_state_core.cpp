@@ -207,24 +207,22 @@ void AppState::notifyListeners()
 void AppState::notifyListenersAbout(const ChangedChats &about)
 {
     m_notifyTimer.reset();
+    // Restored after: a listener may notify again while this one is
+    // delivered, and the later listeners of this one still read what it is
+    // about.
+    const ChangedChats *outer = m_lastChange;
     // One notification goes out for every message a burst stores, nearly
-    // always outside another delivery and with nothing pending: then what
-    // listeners read is filled in place and emptied after, without moving
-    // or copying the change around. Between deliveries it is everything.
-    if (m_lastChange.everything && m_pendingChange.isEmpty()) {
-        m_lastChange.everything = about.everything;
-        for (const QString &id : about.chats)
-            m_lastChange.chats.append(id);
+    // always with nothing pending: then listeners read the notifier's own
+    // change, neither merged nor copied.
+    if (m_pendingChange.isEmpty()) {
+        m_lastChange = &about;
         Q_EMIT changed();
-        m_lastChange.everything = true;
-        while (!m_lastChange.chats.isEmpty())
-            m_lastChange.chats.removeLast();
+        m_lastChange = outer;
         return;
     }
     m_pendingChange.add(about);
-    // A listener may notify again while this one is delivered: the later
-    // listeners of this one still read what it is about.
-    const ChangedChats outer = std::exchange(m_lastChange, std::exchange(m_pendingChange, {}));
+    const ChangedChats merged = std::exchange(m_pendingChange, {});
+    m_lastChange = &merged;
     Q_EMIT changed();
     m_lastChange = outer;
 }

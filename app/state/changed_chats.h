@@ -6,24 +6,26 @@
 // a single chat may skip notifications about other chats.
 
 #include <QtCore/QString>
-#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace velmina {
 
 struct ChangedChats {
     bool everything = false;
-    // A notification is nearly always about one chat, and one is sent for
-    // every stored message of a burst: a few ids are kept inline, without
-    // an allocation or a hash.
-    QVarLengthArray<QString, 4> chats{};
 
-    static ChangedChats all() { return {.everything = true}; }
+    static ChangedChats all()
+    {
+        ChangedChats out;
+        out.everything = true;
+        return out;
+    }
     static ChangedChats of(const QString &chatId)
     {
         ChangedChats out;
-        out.chats.append(chatId);
+        out.m_first.emplace(chatId);
         return out;
     }
     template <typename Ids>
@@ -31,33 +33,61 @@ struct ChangedChats {
     {
         ChangedChats out;
         for (const QString &id : chatIds)
-            if (!out.chats.contains(id))
-                out.chats.append(id);
+            out.add(id);
         return out;
     }
 
-    bool covers(const QString &chatId) const { return everything || chats.contains(chatId); }
-    bool isEmpty() const { return !everything && chats.isEmpty(); }
+    bool covers(const QString &chatId) const { return everything || names(chatId); }
+    bool names(const QString &chatId) const
+    {
+        return (m_first && *m_first == chatId) || std::ranges::find(m_more, chatId) != m_more.end();
+    }
+    bool isEmpty() const { return !everything && !m_first; }
+    // Each chat named, in the order first named.
+    template <typename F>
+    void forEachChat(F &&f) const
+    {
+        if (m_first)
+            f(*m_first);
+        for (const QString &id : m_more)
+            f(id);
+    }
+    void add(const QString &chatId)
+    {
+        if (everything || names(chatId))
+            return;
+        if (m_first)
+            m_more.push_back(chatId);
+        else
+            m_first.emplace(chatId);
+    }
     void add(const ChangedChats &other)
     {
         if (everything)
             return;
         if (other.everything) {
-            everything = true;
-            chats.clear();
+            *this = all();
             return;
         }
-        for (const QString &id : other.chats)
-            if (!chats.contains(id))
-                chats.append(id);
+        other.forEachChat([this](const QString &id) { add(id); });
     }
     // The same chats in any order.
     bool operator==(const ChangedChats &other) const
     {
-        if (everything != other.everything || chats.size() != other.chats.size())
+        if (everything != other.everything || count() != other.count())
             return false;
-        return std::all_of(chats.begin(), chats.end(), [&](const QString &id) { return other.chats.contains(id); });
+        return (!m_first || other.names(*m_first))
+            && std::all_of(m_more.begin(), m_more.end(), [&](const QString &id) { return other.names(id); });
     }
+
+private:
+    std::size_t count() const { return (m_first ? 1 : 0) + m_more.size(); }
+
+    // A notification nearly always names one chat, and one is sent for
+    // every stored message of a burst: that chat is kept inline, so naming
+    // it allocates and hashes nothing; the rare others follow in a list.
+    std::optional<QString> m_first;
+    std::vector<QString> m_more;
 };
 
 } // namespace velmina

@@ -35,13 +35,17 @@ void ChatsState::applyIncomingMessage(const MessagePtr &incoming)
         onMessageDeleted(incoming->chatId, incoming->id);
         return;
     }
-    const MessagePtr message = normalizeMessage(incoming);
-    const bool listed = chatById(message->chatId) != nullptr;
-    storeMessage(message, {.countUnread = true});
-    if (!listed && !message->chatId.isEmpty())
+    // The store puts the message in this account's terms itself (the
+    // sender's contact name, the pinned mark), which never changes its chat:
+    // doing that here as well was a second pass over every message of a
+    // burst.
+    const QString chatId = incoming->chatId;
+    const bool listed = indexOfChat(chatId) >= 0;
+    storeMessage(incoming, {.countUnread = true});
+    if (!listed && !chatId.isEmpty())
         spawnDetached(refreshChats());
-    if (state().isChatOpen(message->chatId))
-        state().messages().markReadIfOpen(message->chatId);
+    if (state().isChatOpen(chatId))
+        state().messages().markReadIfOpen(chatId);
     // Windows notifications for the other chats are raised by the
     // notifications area.
 }

@@ -9,7 +9,6 @@
 #include "state/messages/messages_state.h"
 #include "storage/indexed_message_store.h"
 
-#include <QtCore/QVarLengthArray>
 #include <algorithm>
 
 namespace velmina {
@@ -221,11 +220,12 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
     if (f < 0 && !LocalIdSource::isTempId(message->id))
         f = findEcho(*message);
     const bool isNew = e < 0 && f < 0;
-    // Nearly always the message's own chat alone: no set to allocate.
-    QVarLengthArray<QString, 3> affected{chatId};
+    // Nearly always the message's own chat alone: nothing to allocate. It
+    // is also what the notification at the end is about.
+    ChangedChats affected = ChangedChats::of(chatId);
     for (const qsizetype at : {e, f})
-        if (at >= 0 && !affected.contains(messages[at]->chatId))
-            affected.append(messages[at]->chatId);
+        if (at >= 0)
+            affected.add(messages[at]->chatId);
 
     if (e >= 0)
         message = mergeWithStored(message, *messages[e]);
@@ -286,14 +286,12 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
 
     refreshPinnedMessages(chatId);
     raiseMessagesVersion();
-    for (const QString &id : affected)
-        ++m_chatMessagesVersions[id];
+    affected.forEachChat([this](const QString &id) { ++m_chatMessagesVersions[id]; });
     scheduleChatsCacheSave();
     touchChatMessages(chatId);
-    for (const QString &id : affected)
-        state().messages().scheduleWarmCacheSave(id);
+    affected.forEachChat([this](const QString &id) { state().messages().scheduleWarmCacheSave(id); });
     state().messages().scheduleStoreTrim();
-    state().notifyListenersAbout(ChangedChats::of(affected));
+    state().notifyListenersAbout(affected);
 }
 
 void ChatsState::scheduleMessageExpiry(const Message &message)

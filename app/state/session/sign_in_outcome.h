@@ -49,8 +49,6 @@ struct PasswordResetOutcome {
     static PasswordResetOutcome securityCheck(QString challengeId) { return {Kind::SecurityCheck, std::move(challengeId)}; }
     static PasswordResetOutcome error(QString text) { return {Kind::Error, std::move(text)}; }
 
-    bool isDone() const { return kind == Kind::Done; }
-
     friend bool operator==(const PasswordResetOutcome &, const PasswordResetOutcome &) = default;
 };
 

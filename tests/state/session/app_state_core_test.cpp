@@ -103,8 +103,35 @@ TEST_F(AppStateCore, ANotificationSaysWhichChatsItIsAbout)
         clock.advance(1s);
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard.front(), c.about);
-        EXPECT_EQ(heard.front().covers(a), c.about.everything || c.about.chats.contains(a));
+        EXPECT_EQ(heard.front().covers(a), c.about.everything || c.about.names(a));
     }
+}
+
+TEST(ChangedChats, NamesEachChatOnceInAnyOrderUntilItIsAboutEverything)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+    ChangedChats merged = ChangedChats::of(a);
+    merged.add(ChangedChats::of(QStringList{b, a, c, b}));
+    EXPECT_EQ(merged, ChangedChats::of(QStringList{c, b, a}));
+    EXPECT_NE(merged, ChangedChats::of(QStringList{a, b}));
+    EXPECT_NE(merged, ChangedChats::of(QStringList{a, b, d}));
+    EXPECT_NE(ChangedChats::of(QStringList{a, b}), ChangedChats::of(a));
+    for (const QString &id : {a, b, c})
+        EXPECT_TRUE(merged.covers(id)) << id.toStdString();
+    EXPECT_FALSE(merged.covers(d));
+
+    merged.add(ChangedChats::all());
+    merged.add(ChangedChats::of(d));
+    EXPECT_EQ(merged, ChangedChats::all());
+    EXPECT_TRUE(merged.covers(QStringLiteral("any")));
+
+    // An empty id is a chat named like any other; a change naming none
+    // covers nothing.
+    EXPECT_TRUE(ChangedChats{}.isEmpty());
+    EXPECT_FALSE(ChangedChats{}.covers(QString()));
+    EXPECT_FALSE(ChangedChats::of(QString()).isEmpty());
+    EXPECT_TRUE(ChangedChats::of(QString()).covers(QString()));
+    EXPECT_NE(ChangedChats::of(QString()), ChangedChats{});
 }
 
 TEST_F(AppStateCore, AListenerThatNotifiesAgainLeavesTheLaterListenersTheirOwnChange)
