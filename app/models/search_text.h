@@ -3,6 +3,9 @@
 // Text rules of local search and of a few bubble decisions, over messages in
 // their JSON form and, for the bubble's, as records.
 
+// Complete, so that a map handed to a rule below is never tried against the
+// record overloads as an incomplete type.
+#include "models/message.h"
 #include "models/message_markup.h"
 #include "utils/json.h"
 
@@ -10,8 +13,6 @@
 #include <optional>
 
 namespace velmina {
-
-struct Message;
 
 class SearchText {
 public:
