@@ -69,6 +69,10 @@ protected:
 TEST_F(SocketRoutesOnServer, AnUnnamedEventIsLoggedOnceAndARoutedOneReachesItsArea)
 {
     signInConnected();
+    // The chat list the connection asked for would replace the personal
+    // states with the server's (which know nothing of "c-routed") when its
+    // answer came after the event.
+    ASSERT_TRUE(processEventsUntil([&] { return !state->chats().loadRunning(); }));
     const UnhandledLines log;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("made_up_event"), Json::array({Json{{"n", i}}})), 1);
