@@ -24,6 +24,10 @@ struct VelminaHostContext {
     /* Installs the app's error guard in the host's application object; null
        when the host has none. */
     void (*setErrorGuard)(VelminaErrorGuard guard);
+    /* The host's own top-level window around `window` (an HWND on Windows),
+       the one a person moves, sizes and closes; null where `window` is the
+       top-level window itself. */
+    void *frame;
 };
 
 #define VELMINA_APP_ENTRY_SYMBOL "velmina_app_main"

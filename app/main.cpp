@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
+#include "state/sending/sending_state.h"
 #include "state/calls/calls_standin.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
@@ -34,6 +35,7 @@
 #include "ui/widgets/secondary_click.h"
 #include "utils/async.h"
 #include "utils/error_report.h"
+#include "utils/windows_log.h"
 
 #include "channel/method_channel.h"
 
@@ -98,9 +100,9 @@ AppProcess &process()
     return *p;
 }
 
-QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, QStringList args)
+QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, void *frame, QStringList args)
 {
-    p.desktopWindow = std::make_unique<QtDesktopWindow>(window);
+    p.desktopWindow = std::make_unique<QtDesktopWindow>(window, frame);
     if (QtTrayIcon::available())
         p.tray = std::make_unique<QtTrayIcon>();
     p.autostart = createSystemAutostart();
@@ -156,6 +158,9 @@ QCoro::Task<> initializeNotifications(Clock &clock, NotificationService &service
     co_await std::move(bounded);
 }
 
+// Only puts the root view in: whether the window shows is the desktop
+// service's choice (a start with the system stays in the tray), or the
+// host's fall-back when that service never came up.
 void placeInWindow(QWidget *window, QWidget *root)
 {
     if (!window || !root)
@@ -164,7 +169,6 @@ void placeInWindow(QWidget *window, QWidget *root)
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
-    window->show();
 }
 
 // What the host's application object caught leaving a handler: reported as
@@ -172,6 +176,16 @@ void placeInWindow(QWidget *window, QWidget *root)
 void guardEscapedError(const void *exception)
 {
     reportUncaught(*static_cast<const std::exception_ptr *>(exception));
+}
+
+// A reply the notification service takes itself (the gate not up yet, or
+// signed out) goes the same road as the gate's.
+QCoro::Task<> sendFallbackReply(AppState &state, QString chatId, QString text, std::optional<QString> replyTo)
+{
+    QCoro::Task<std::optional<QString>> sending =
+        state.sending().sendNotificationReply(std::move(chatId), std::move(text), std::move(replyTo));
+    if (const std::optional<QString> error = co_await std::move(sending))
+        WindowsLog::write(QStringLiteral("Notifications: the reply was not sent: %1").arg(*error));
 }
 
 QCoro::Task<> loadGlassLook(AppProcess &p)
@@ -203,8 +217,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         p.secondaryClick = std::make_unique<SecondaryClickBridge>(p.clock);
         p.secondaryClick->install();
     };
-    hooks.initializeDesktopService = [&p, window](const QStringList &args) {
-        return initializeDesktop(p, window, args);
+    hooks.initializeDesktopService = [&p, window, frame = context->frame](const QStringList &args) {
+        return initializeDesktop(p, window, frame, args);
     };
     hooks.loadPerformanceSettings = [&p] { return loadPerformance(p); };
     hooks.installVault = [&p, paths] {
@@ -282,6 +296,9 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         state.media().setTaskbarProgressHook([&p](TaskbarProgress progress) {
             if (p.shell)
                 spawnDetached(p.shell->setTaskbarProgress(progress));
+        });
+        p.notifications->setReplySender([&state](QString chatId, QString text, std::optional<QString> replyTo) {
+            return sendFallbackReply(state, std::move(chatId), std::move(text), std::move(replyTo));
         });
         p.gateSession = std::make_unique<AppStateGateSession>(state);
         p.signInSession = std::make_unique<AppStateSignInSession>(state);

@@ -1,8 +1,10 @@
 #include "api/http_transport.h"
+#include "api/reply_finished.h"
 
 #include "api/tls_recheck.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QPointer>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHttpMultiPart>
@@ -10,7 +12,6 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -348,13 +349,56 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
         QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
     }
+    if (job.onReceiveProgress) {
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                         [progress = job.onReceiveProgress](qint64 received, qint64 total) { progress(received, total); });
+    }
 
     if (cancelToken) {
         QNetworkReply *raw = reply.get();
         QObject::connect(cancelToken.get(), &CancelToken::cancelled, raw, [raw] { raw->abort(); });
     }
 
-    co_await reply.get();
+    // The body kept byte for byte on disk, never decoded nor held whole.
+    struct BodySink {
+        std::unique_ptr<QSaveFile> file;
+        qint64 written = 0;
+        bool tooLarge = false;
+        bool failed = false;
+    };
+    const auto sink = std::make_shared<BodySink>();
+    if (!job.bodyFile.isEmpty()) {
+        sink->file = std::make_unique<QSaveFile>(job.bodyFile);
+        if (!sink->file->open(QIODevice::WriteOnly)) {
+            reply->abort();
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
+        }
+        QNetworkReply *raw = reply.get();
+        const qint64 limit = job.maxBodyBytes;
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink, limit] {
+            const QByteArray piece = raw->readAll();
+            sink->written += piece.size();
+            if (limit > 0 && sink->written > limit) {
+                sink->tooLarge = true;
+                raw->abort();
+                return;
+            }
+            if (!sink->failed && sink->file->write(piece) != piece.size())
+                sink->failed = true;
+        });
+    }
+
+    co_await replyFinished(reply.get());
+
+    if (sink->file) {
+        const QByteArray rest = reply->readAll();
+        sink->written += rest.size();
+        sink->tooLarge = sink->tooLarge || (job.maxBodyBytes > 0 && sink->written > job.maxBodyBytes);
+        if (!sink->tooLarge && !sink->failed && sink->file->write(rest) != rest.size())
+            sink->failed = true;
+        if (sink->tooLarge)
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer is larger than allowed"), std::nullopt};
+    }
 
     if (cancelToken && cancelToken->isCancelled())
         co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
@@ -364,7 +408,12 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError) {
         HttpResponse response;
         response.status = status.toInt();
-        response.body = decodeBody(reply->readAll());
+        if (!sink->file && job.rawBody)
+            response.raw = reply->readAll();
+        else if (!sink->file)
+            response.body = decodeBody(reply->readAll());
+        else if (sink->failed || !sink->file->commit())
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append({name, value});
         co_return response;

@@ -66,7 +66,18 @@ struct HttpRequest {
     HttpTimeouts timeouts;
     int maxRedirects = 5; // same-origin redirects only; 0: a redirect is answered as it came
     std::function<void(qint64 sent, qint64 total)> onSendProgress;
+    // The answer's bytes so far and its announced length (-1: not known).
+    std::function<void(qint64 received, qint64 total)> onReceiveProgress;
     CancelTokenPtr cancelToken; // cancelling ends the request as a Cancel error
+    // Not empty: the answer's bytes go into this file as they arrive, exactly
+    // as sent (the response's body stays null), and the request ends as an
+    // error once they pass `maxBodyBytes` (0: no limit). The file is left
+    // only when an answer came whole.
+    QString bodyFile;
+    qint64 maxBodyBytes = 0;
+    // Without a file: the answer's bytes kept in memory exactly as sent, in
+    // `HttpResponse::raw`, and not decoded.
+    bool rawBody = false;
 };
 
 struct HttpResponse {
@@ -75,6 +86,7 @@ struct HttpResponse {
     // null when the answer had no body.
     Json body;
     HttpHeaders headers;
+    QByteArray raw; // the bytes of an answer asked for raw
 };
 
 enum class HttpErrorKind {

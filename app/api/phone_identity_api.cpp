@@ -1,4 +1,5 @@
 #include "api/phone_identity_api.h"
+#include "api/reply_finished.h"
 
 #include "api/html_document_read.h"
 
@@ -17,7 +18,6 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkRequest>
 
-#include <qcoro/qcoronetworkreply.h>
 
 namespace velmina {
 
@@ -175,7 +175,7 @@ QCoro::Task<QString> fetchDocument(VelminaApi &api, QString documentId, QString 
     HtmlDocumentRead read(reply, PhoneIdentityApi::kMaxDocumentBytes);
     const Timer limit = api.transport().clock().singleShot(PhoneIdentityApi::kDocumentLimit,
                                                            [&read] { read.fail(HtmlDocumentRead::Failure::TimedOut); });
-    co_await reply;
+    co_await replyFinished(reply);
     read.finishReading();
 
     switch (read.failure()) {

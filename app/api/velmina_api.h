@@ -374,6 +374,13 @@ public:
     QCoro::Task<ResultMap> regenerateAiMessage(QString messageId);
 
 private:
+    // Straight on the shared client with its default headers and the
+    // request's own: no token, no wait for a refresh, no retry, and a 401 or
+    // 403 says nothing about the signed-in session. Statuses outside 2xx
+    // answer as errors, as through the chain.
+    QCoro::Task<HttpResult> sendOutsideChain(ApiRequest request);
+    // What both share; `throughChain` false leaves out the three steps.
+    QCoro::Task<HttpResult> dispatch(ApiRequest request, bool throughChain);
     // The three steps of the chain.
     QCoro::Task<std::optional<HttpError>> onRequest(ApiRequest &request);
     HttpResult onResponse(const ApiRequest &request, HttpResponse response);

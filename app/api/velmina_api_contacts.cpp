@@ -207,7 +207,7 @@ QCoro::Task<Json> VelminaApi::getSupportTicket(QString ticketId, QString support
     request.method = "GET";
     request.path = QStringLiteral("/public-support/tickets/") + pathSegment(ticketId);
     setHeader(request.headers, "x-support-token", supportToken.toUtf8());
-    const HttpResult result = co_await fetch(std::move(request));
+    const HttpResult result = co_await sendOutsideChain(std::move(request));
     if (result.isResponse())
         co_return result.response().body.is_object() ? result.response().body : Json::object();
     co_return Json{{"error", toStd(describeRequestError(result.error(),
@@ -222,7 +222,7 @@ QCoro::Task<Json> VelminaApi::postSupportTicketMessage(QString ticketId, QString
     request.json = Json{{"message", toStd(message.trimmed())}};
     setHeader(request.headers, "content-type", "application/json");
     setHeader(request.headers, "x-support-token", supportToken.toUtf8());
-    const HttpResult result = co_await fetch(std::move(request));
+    const HttpResult result = co_await sendOutsideChain(std::move(request));
     if (result.isResponse())
         co_return result.response().body.is_object() ? result.response().body : Json::object();
     co_return Json{{"error", toStd(describeRequestError(result.error(),

@@ -229,6 +229,16 @@ HttpRequest VelminaApi::toHttpRequest(const ApiRequest &request) const
 
 QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
 {
+    return dispatch(std::move(request), true);
+}
+
+QCoro::Task<HttpResult> VelminaApi::sendOutsideChain(ApiRequest request)
+{
+    return dispatch(std::move(request), false);
+}
+
+QCoro::Task<HttpResult> VelminaApi::dispatch(ApiRequest request, bool throughChain)
+{
     QPointer<VelminaApi> self(this);
     if (request.baseUrl.isEmpty())
         request.baseUrl = m_baseUrl;
@@ -238,10 +248,12 @@ QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
     if (!request.path.startsWith(QLatin1Char('/')) || hasUnsafeSegment(request.path))
         co_return HttpError{HttpErrorKind::Other, QStringLiteral("Malformed request path"), std::nullopt};
 
-    if (auto rejection = co_await onRequest(request))
-        co_return std::move(*rejection);
-    if (!self)
-        co_return sessionChanged();
+    if (throughChain) {
+        if (auto rejection = co_await onRequest(request))
+            co_return std::move(*rejection);
+        if (!self)
+            co_return sessionChanged();
+    }
     if (m_cancelledAll)
         co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("Request cancelled"), std::nullopt};
     if (!request.cancelToken)
@@ -251,11 +263,16 @@ QCoro::Task<HttpResult> VelminaApi::fetch(ApiRequest request)
     HttpResult result = co_await m_transport.send(toHttpRequest(request));
     if (!self)
         co_return sessionChanged();
-    if (result.isResponse() && result.response().status >= 200 && result.response().status <= 299)
+    const bool success = result.isResponse() && result.response().status >= 200 && result.response().status <= 299;
+    if (success && throughChain)
         co_return onResponse(request, std::move(result.response()));
+    if (success)
+        co_return result;
     HttpError error = result.isResponse()
         ? HttpError{HttpErrorKind::BadResponse, QString(), std::move(result.response())}
         : std::move(result.error());
+    if (!throughChain)
+        co_return error;
     co_return co_await onRequestError(std::move(request), std::move(error));
 }
 

@@ -317,7 +317,9 @@ QCoro::Task<ResultMap> VelminaApi::uploadLargeFile(QString pathGiven, CancelToke
     const HttpError error = *clientError;
     const bool cancelled = error.kind == HttpErrorKind::Cancel;
     const bool retryable = isRetryableRequestError(error);
-    const bool conflict = error.status() == 409; // only the completion answers 409
+    // The completion's 409 says the server is still assembling the file; a
+    // 409 of the session's start or of a chunk is a refusal like any other.
+    const bool conflict = completing && error.status() == 409;
     bool worthKeeping = retryable || conflict;
     if (!serverId.isEmpty() && !cancelled && worthKeeping && sessionSame()) {
         for (int poll = 0; poll < kUploadStatusPolls; ++poll) {

@@ -11,6 +11,8 @@
 #include <QtCore/QUrl>
 #include <optional>
 
+#include "config/media_session_scope.h"
+
 namespace velmina {
 
 using QueryItems = QList<QPair<QString, QString>>;
@@ -44,5 +46,66 @@ bool isHttpUri(const QUrl &uri);
 // A query whose keys and values are percent-encoded as a whole ("+", "&", "="
 // and "/" included), so the server reads back exactly what was given.
 QString encodeQuery(const QueryItems &items);
+
+// ---- Media references of the service ---------------------------------------
+// What the media rules read of the process: the active API origin, the
+// built-in default origin (URLs stored before an endpoint change still carry
+// it) and the session whose account protected media belong to.
+struct MediaUrlContext {
+    QString apiOrigin;
+    QString defaultOrigin;
+    MediaSessionScope session;
+};
+
+using MediaHeaders = QList<QPair<QString, QString>>;
+
+// A stored media path or URL made absolute: "http://", "https://" and
+// "file://" texts as they are (after the legacy-origin rewrite), "/x" and
+// "//x" under the origin, anything else under the origin's "/uploads/", by
+// reference resolution (dot segments removed). Blanks at the ends are dropped.
+QString resolveMediaUrl(const MediaUrlContext &context, const QString &path);
+
+// A URL on the default origin moved onto the active one while another
+// endpoint is active; anything else unchanged.
+QString rewriteLegacyMediaOrigin(const MediaUrlContext &context, const QString &url);
+
+// Whether the resolved URL is http(s) on the API origin's scheme, host and
+// port, without user information.
+bool isServiceOrigin(const MediaUrlContext &context, const QString &url);
+
+// Media of the service's origin other than its public stickers and help
+// pictures: private to the signed-in account.
+bool needsAuthorizedMediaRequest(const MediaUrlContext &context, const QString &url);
+
+// "Accept" and "Cache-Control", and the bearer only for the service's origin.
+MediaHeaders mediaRequestHeaders(const MediaUrlContext &context, const std::optional<QString> &token,
+                                 const QString &url);
+
+// The signature of uploaded files (query "e" and "s") removed from a URI
+// whose path holds "/uploads/"; other parameters kept in their order.
+QUrl stripSignatureParameters(const QUrl &uri);
+
+// The resolved URL without fragment and upload signature: one text for every
+// link to the same stored file.
+QString canonicalMediaUrl(const MediaUrlContext &context, const QString &url);
+
+// The signature dropped from the URL as given (no resolution); a URL without
+// one comes back byte for byte.
+QString stripUploadSignature(const QString &url);
+
+// The key under which caches keep a media URL's bytes: the canonical URL for
+// public media, else "protected:" and a digest bound to the account (the
+// session's when no token is given), so no cache serves one account's files
+// to another.
+QString protectedMediaCacheKey(const MediaUrlContext &context, const QString &url,
+                               const std::optional<QString> &token = std::nullopt);
+
+// "account:<id>" for a token whose payload names a plain user id, else
+// "opaque:" and the token's SHA-256.
+QString accountScopeForToken(const QString &token);
+
+// The address of a server-resized copy (query "w" of a fixed width at least
+// `pixels`) of an uploaded JPEG or PNG; anything else unchanged.
+QString avatarUrlForSize(const QString &url, int pixels);
 
 } // namespace velmina

@@ -112,4 +112,18 @@ QString lineCountWord(qint64 count)
     return pluralWord(count, QStringLiteral("строка"), QStringLiteral("строки"), QStringLiteral("строк"));
 }
 
+QString monthOfDate(int month)
+{
+    static const char *const months[] = {"января", "февраля", "марта",    "апреля",  "мая",     "июня",
+                                         "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    if (month < 1 || month > 12)
+        return {};
+    return tr(QString::fromUtf8(months[month - 1]));
+}
+
+QString dayMonthYear(const QDate &date)
+{
+    return QStringLiteral("%1 %2 %3").arg(date.day()).arg(monthOfDate(date.month())).arg(date.year());
+}
+
 } // namespace velmina::l10n

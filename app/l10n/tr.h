@@ -4,6 +4,7 @@
 // through l10n::tr when shown. Always call these qualified: inside a QObject
 // an unqualified tr() is Qt's own.
 
+#include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <initializer_list>
@@ -23,6 +24,13 @@ QString trFormat(const QString &russian, const QVariantList &args);
 
 // "строка" / "строки" / "строк" agreeing with the count, through tr().
 QString lineCountWord(qint64 count);
+
+// The month (1 to 12) as a date names it, in the genitive ("марта" in
+// "7 марта"), through tr(); empty outside 1..12.
+QString monthOfDate(int month);
+
+// "7 марта 2024": the day, the month through tr() and the year.
+QString dayMonthYear(const QDate &date);
 
 // The English text for a key, if the built-in table has it (tests, tools).
 const QString *englishFor(const QString &russian);

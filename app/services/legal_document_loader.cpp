@@ -1,4 +1,5 @@
 #include "services/legal_document_loader.h"
+#include "api/reply_finished.h"
 
 #include "api/html_document_read.h"
 #include "api/http_transport.h"
@@ -8,7 +9,6 @@
 #include <QtCore/QStringDecoder>
 #include <QtNetwork/QNetworkAccessManager>
 
-#include <qcoro/qcoronetworkreply.h>
 
 namespace velmina {
 
@@ -22,7 +22,7 @@ QCoro::Task<QString> LegalDocumentLoader::load(QNetworkAccessManager &client, QU
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     HtmlDocumentRead read(reply, kMaxBytes);
-    co_await reply;
+    co_await replyFinished(reply);
     read.finishReading();
 
     switch (read.failure()) {

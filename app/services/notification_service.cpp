@@ -368,14 +368,12 @@ QCoro::Task<> NotificationService::handleNotificationActionInBackground(Notifica
         try {
             const PayloadFacts facts = readPayload(payload);
             if (facts.object && !facts.chatId.isEmpty() && !facts.kind.startsWith(QLatin1String("call"))) {
-                Json body = Json::object();
-                body["chatId"] = toStd(facts.chatId);
-                body["content"] = toStd(input);
-                body["type"] = "text";
-                if (facts.replyToMessageId)
-                    body["replyToId"] = toStd(*facts.replyToMessageId);
-                auto post = postWithToken(QStringLiteral("/messages"), std::move(body));
-                co_await std::move(post);
+                if (m_replySender) {
+                    auto sending = m_replySender(facts.chatId, input, facts.replyToMessageId);
+                    co_await std::move(sending);
+                } else {
+                    WindowsLog::write(QStringLiteral("Notifications: no message road for the reply yet; it was not sent"));
+                }
             }
         } catch (const std::exception &error) {
             WindowsLog::write(QStringLiteral("Notifications: the reply was not sent: %1").arg(QString::fromUtf8(error.what())));

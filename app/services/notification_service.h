@@ -87,6 +87,11 @@ public:
     void setNotificationPrivacyEnabled(bool enabled);
 
     void setTapHandler(TapHandler handler) { m_tapHandler = std::move(handler); }
+    // Where the fall-back's reply goes: the app's one message road (echo,
+    // outbox record, one client message id), never a request of its own.
+    // Without one a reply is dropped.
+    using ReplySender = std::function<QCoro::Task<>(QString chatId, QString text, std::optional<QString> replyTo)>;
+    void setReplySender(ReplySender sender) { m_replySender = std::move(sender); }
     int callGeneration() const { return m_callGeneration; }
     // Cancel tokens of the downloads that notifications show, by id.
     QHash<int, CancelTokenPtr> &activeDownloads() { return m_activeDownloads; }
@@ -112,6 +117,7 @@ private:
     Deps m_deps;
     bool m_initialized = false;
     TapHandler m_tapHandler;
+    ReplySender m_replySender;
     int m_callGeneration = 0;
     std::optional<SharedTask<bool>> m_callChain;
     QHash<int, CancelTokenPtr> m_activeDownloads;

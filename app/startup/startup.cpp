@@ -3,6 +3,7 @@
 #include "config/preferences.h"
 #include "l10n/app_lang.h"
 #include "state/app_state.h"
+#include "state/session/session_state.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
 
@@ -177,7 +178,7 @@ void Startup::startPostFrameJobs()
     startLimitedJob(m_hooks.initWinterPreferences, 8s);
     startLimitedJob(m_hooks.clearOrientation, 2s);
     if (m_appState)
-        spawnDetached(m_appState->postStart());
+        spawnDetached(m_appState->session().postStart());
     startLimitedJob(m_hooks.loadPerformanceSettings, 5s);
 }
 

@@ -9,6 +9,7 @@
 #include "state/settings/appearance_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
+#include "ui/chats/search_moved_hint.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/menu_layout.h"
@@ -18,6 +19,7 @@
 #include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
 #include "ui/shell/main_shell.h"
+#include "ui/shell/session_repair_panel.h"
 #include "ui/widgets/layout_utils.h"
 #include "utils/async.h"
 
@@ -55,6 +57,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_requests = new ChatOpenRequests(this);
     if (m_deps.preferences)
         m_chatOptions = new LocalChatOptions(*m_deps.preferences, this);
+    // Every search hint of the window hears when one of them was seen.
+    new SearchMovedHintNotifier(m_deps.preferences, m_deps.clock, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +102,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_updateOverlay = new AppUpdateOverlay(*m_deps.updates, *m_deps.launcher, this);
     if (m_deps.performance)
         new BatterySaverNoticeOverlay(*m_deps.performance, this);
+    if (m_deps.state)
+        new SessionRepairOverlay(*m_deps.state, this);
 
     if (m_deps.state)
         connect(m_deps.state, &AppState::changed, this, [this] {

@@ -5,7 +5,7 @@
 #include "state/app_state.h"
 #include <QtCore/QDebug>
 #include "storage/startup_snapshot_storage.h"
-#include "state/session/socket_event_routes.h"
+#include "state/session/session_state.h"
 
 #include <utility>
 
@@ -31,6 +31,7 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "state/media/media_state.h"
+#include "services/media_image_cache.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -52,6 +53,7 @@
 #include "api/phone_identity_api.h"
 #include "storage/registration_identity_service.h"
 #include "storage/secure_storage.h"
+#include "storage/token_storage.h"
 #include "api/upload_support.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
@@ -83,6 +85,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("ice cache and buffer");
     m_outboxStore = std::make_unique<MessageOutboxStore>(m_deps.paths);
     trace("outbox store");
+    m_sessionArea = std::make_unique<SessionState>(*this);
     m_chatsArea = std::make_unique<ChatsState>(*this);
     m_contactsArea = std::make_unique<ContactsState>(*this);
     m_chatStatesArea = std::make_unique<ChatStates>(*this);
@@ -107,11 +110,11 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 
     VelminaApi::Callbacks callbacks;
-    callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { handleUnauthorized(request); };
-    callbacks.onAccountRestricted = [this](const Json &body) { applyAccountRestriction(body); };
-    callbacks.onEntityBanned = [this](const Json &body) { applyEntityBan(body); };
+    callbacks.onUnauthorized = [this](const UnauthorizedRequest &request) { m_sessionArea->handleUnauthorized(request); };
+    callbacks.onAccountRestricted = [this](const Json &body) { m_sessionArea->applyAccountRestriction(body); };
+    callbacks.onEntityBanned = [this](const Json &body) { m_sessionArea->applyEntityBan(body); };
     callbacks.onTokensRefreshed = [this](QString access, QString refresh) {
-        return handleTokensRefreshed(std::move(access), std::move(refresh));
+        return m_sessionArea->handleTokensRefreshed(std::move(access), std::move(refresh));
     };
     m_registrationIdentity = std::make_unique<RegistrationIdentityService>(m_deps.tokens);
     m_phoneDeviceSecret = std::make_unique<PhoneDeviceSecret>(m_deps.vault);
@@ -149,9 +152,9 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     if (m_deps.performance)
         connect(m_deps.performance, &PerformanceSettings::changed, this, &AppState::onPerformanceSettingsChanged);
     trace("performance listener");
-    subscribeServiceStreams();
+    m_sessionArea->subscribeServiceStreams();
     trace("service streams");
-    spawnDetached(initialize());
+    spawnDetached(m_sessionArea->initialize());
     trace("initialize");
 }
 
@@ -166,37 +169,6 @@ void AppState::trace(const char *step) const
 {
     if (m_deps.trace)
         m_deps.trace(QString::fromLatin1(step));
-}
-
-QCoro::Task<> AppState::awaitFlight(std::optional<SharedTask<bool>> AppState::*slot, SharedTask<bool> run)
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    std::exception_ptr error;
-    try {
-        co_await run.result();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!alive.expired() && (this->*slot) && (this->*slot)->sameRun(run))
-        (this->*slot).reset();
-    if (error)
-        std::rethrow_exception(error);
-}
-
-QCoro::Task<> AppState::initialize()
-{
-    if (m_initializeFuture) {
-        const SharedTask<bool> running = *m_initializeFuture;
-        co_await running.result();
-        co_return;
-    }
-    if (m_disposed)
-        co_return;
-    if (m_restoreCompleted && !m_restoreFailed)
-        co_return;
-    const SharedTask<bool> run(completing(restoreAtStart()));
-    m_initializeFuture = run;
-    co_await awaitFlight(&AppState::m_initializeFuture, run);
 }
 
 void AppState::notifyListeners()
@@ -256,6 +228,19 @@ void AppState::pushNotice(const QString &text)
     notifyListeners();
 }
 
+MediaUrlContext AppState::mediaUrlContext() const
+{
+    return MediaUrlContext{m_deps.endpoints.currentApiOrigin(), m_deps.endpoints.defaultOrigin(), session().mediaSessionScope()};
+}
+
+MediaImageCache &AppState::mediaImages()
+{
+    if (!m_mediaImages)
+        m_mediaImages = std::make_unique<MediaImageCache>(
+            m_deps.transport, m_deps.paths.cacheDir() + QStringLiteral("/media_images"));
+    return *m_mediaImages;
+}
+
 QString AppState::currentUserId() const
 {
     return m_currentUser ? m_currentUser->id : QString();
@@ -268,7 +253,7 @@ std::optional<QString> AppState::currentAccountToken(const std::optional<QString
     const std::optional<QString> held = token ? token : m_accessToken;
     if (user.isEmpty() || !held)
         return l10n::tr("Не авторизовано");
-    if (!isTokenForUser(*held, user))
+    if (!SessionState::isTokenForUser(*held, user))
         return l10n::tr("Сессия выбранного аккаунта повреждена. Войдите в аккаунт повторно.");
     return std::nullopt;
 }
@@ -303,7 +288,7 @@ void AppState::onPerformanceSettingsChanged()
 void AppState::onEndpointChanged()
 {
     if (!m_disposed && m_accessToken)
-        spawnDetached(ensureSocketConnected());
+        spawnDetached(m_sessionArea->ensureSocketConnected());
 }
 
 void AppState::onPhoneContactBookChanged(const QHash<QString, QString> &matches)
@@ -315,6 +300,11 @@ void AppState::onPhoneContactBookChanged(const QHash<QString, QString> &matches)
         return;
     spawnDetached(m_contactsArea->applyContactNames());
     notifyListeners();
+}
+
+TokenStorage AppState::tokenStorage() const
+{
+    return TokenStorage(m_deps.tokens);
 }
 
 std::unique_ptr<PhoneIdentityApi> AppState::makePhoneIdentityApi()
@@ -387,7 +377,6 @@ void AppState::dispose()
     m_api->cancelAll();
     m_deps.transport.cancelAll();
     m_notifyTimer.reset();
-    m_officialStoryTimer.reset();
     m_contactsArea->dispose();
     trace("notify timer");
     m_disposed = true;
@@ -396,23 +385,12 @@ void AppState::dispose()
     disconnect(&m_deps.endpoints, &EndpointManager::activeOriginChanged, this, &AppState::onEndpointChanged);
     m_contactBook->dispose();
     trace("contact book and endpoint listeners");
-    m_healthTimer.reset();
-    m_pushedMessageSyncTimers.clear();
+    m_sessionArea->dispose();
     trace("health and push timers");
     if (m_deps.performance)
         disconnect(m_deps.performance, nullptr, this, nullptr);
     trace("performance listener");
-    if (m_connectivitySubscription)
-        disconnect(*m_connectivitySubscription);
-    m_connectivitySubscription.reset();
     trace("service streams and connectivity");
-    m_socketReconnectTimer.reset();
-    m_socketReconnectDue.reset();
-    m_socketDownTimer.reset();
-    m_offlineTimer.reset();
-    m_uploadResumeTimer.reset();
-    m_restrictionTimer.reset();
-    m_restoreRetryTimer.reset();
     m_chatsArea->dispose();
     m_messagesArea->dispose();
     m_activityArea->dispose();
@@ -424,12 +402,11 @@ void AppState::dispose()
         trace("drafts flushed");
     }
     m_callsArea->stopCallSound();
-    m_pendingOfferTimer.reset();
     trace("call timers");
-    if (auto socket = detachSocket()) {
-        closeSocket(std::move(socket));
+    const bool hadSocket = m_socket != nullptr;
+    m_sessionArea->closeCurrentSocket();
+    if (hadSocket)
         trace("socket disconnect");
-    }
     m_webRtc->dispose();
     m_channelBroadcasts->dispose();
     m_groupCalls->dispose();

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPixmapCache>
 #include <QtSvg/QSvgRenderer>
+#include <functional>
 #include <utility>
 
 // Outside any namespace, as the resource macro asks.
@@ -114,14 +115,12 @@ bool VelminaIcons::hasArtwork(const VelminaIcon &icon)
     return !path.isEmpty() && QFile::exists(path);
 }
 
-QPixmap VelminaIcons::pixmap(const VelminaIcon &icon, int size, const QColor &color, qreal devicePixelRatio)
+namespace {
+
+// The artwork at `path` drawn `size` across in the colour, cached by `key`;
+// without artwork a plain outlined square, so a missing file shows.
+QPixmap tintedPixmap(const QString &path, const QString &key, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const QString key = QStringLiteral("velmina-icon:%1:%2:%3:%4:%5")
-                            .arg(icon.family)
-                            .arg(static_cast<uint>(icon.codePoint))
-                            .arg(size)
-                            .arg(color.rgba())
-                            .arg(devicePixelRatio);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -131,7 +130,7 @@ QPixmap VelminaIcons::pixmap(const VelminaIcon &icon, int size, const QColor &co
     {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        const QByteArray svg = tintedSvg(resourcePath(icon), color);
+        const QByteArray svg = tintedSvg(path, color);
         QSvgRenderer renderer(svg);
         if (renderer.isValid()) {
             renderer.render(&p, QRectF(0, 0, edge, edge));
@@ -147,15 +146,50 @@ QPixmap VelminaIcons::pixmap(const VelminaIcon &icon, int size, const QColor &co
     return pixmap;
 }
 
-void VelminaIcons::paint(QPainter &painter, const QRectF &rect, const VelminaIcon &icon, const QColor &color)
+void paintCentred(QPainter &painter, const QRectF &rect, const std::function<QPixmap(int, qreal)> &make)
 {
     const int size = qRound(std::min(rect.width(), rect.height()));
     if (size <= 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap pm = pixmap(icon, size, color, dpr);
     const QPointF topLeft(rect.center().x() - size / 2.0, rect.center().y() - size / 2.0);
-    painter.drawPixmap(topLeft, pm);
+    painter.drawPixmap(topLeft, make(size, dpr));
+}
+
+} // namespace
+
+QPixmap VelminaIcons::pixmap(const VelminaIcon &icon, int size, const QColor &color, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("velmina-icon:%1:%2:%3:%4:%5")
+                            .arg(icon.family)
+                            .arg(static_cast<uint>(icon.codePoint))
+                            .arg(size)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio);
+    return tintedPixmap(resourcePath(icon), key, size, color, devicePixelRatio);
+}
+
+QString VelminaIcons::picturePath(const QString &name)
+{
+    ensureAppResources();
+    return QStringLiteral(":/velmina/images/%1.svg").arg(name);
+}
+
+QPixmap VelminaIcons::picture(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
+{
+    const QString key =
+        QStringLiteral("velmina-picture:%1:%2:%3:%4").arg(name).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+    return tintedPixmap(picturePath(name), key, size, color, devicePixelRatio);
+}
+
+void VelminaIcons::paintPicture(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color)
+{
+    paintCentred(painter, rect, [&](int size, qreal dpr) { return picture(name, size, color, dpr); });
+}
+
+void VelminaIcons::paint(QPainter &painter, const QRectF &rect, const VelminaIcon &icon, const QColor &color)
+{
+    paintCentred(painter, rect, [&](int size, qreal dpr) { return pixmap(icon, size, color, dpr); });
 }
 
 } // namespace velmina

@@ -68,6 +68,12 @@ public:
     // artwork draws a plain outlined square, so a missing file shows.
     static void paint(QPainter &painter, const QRectF &rect, const VelminaIcon &icon, const QColor &color);
     static QPixmap pixmap(const VelminaIcon &icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+
+    // The app's pictures of one colour by name ("reaction_add" is
+    // ":/velmina/images/reaction_add.svg"), drawn as the glyphs are.
+    static QString picturePath(const QString &name);
+    static QPixmap picture(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+    static void paintPicture(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
 };
 
 } // namespace velmina

@@ -94,3 +94,23 @@ bool AppPaths::isInsideAppFolders(const QString &path) const
 }
 
 } // namespace velmina
+
+namespace velmina {
+
+bool AppPaths::isInsideMediaFolders(const QString &path) const
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString resolved = canonicalOrClean(path);
+    if (isInside(resolved, dataFile(QStringLiteral("pending_uploads"))) ||
+        isInside(resolved, dataFile(QStringLiteral("sent_media_cache"))) || isInside(resolved, m_tempDir))
+        return true;
+    // <documents>/local_notes_accounts/<account>/media/...
+    const QString notes = canonicalOrClean(m_documentsDir + QStringLiteral("/local_notes_accounts"));
+    if (m_documentsDir.isEmpty() || !resolved.startsWith(notes + QLatin1Char('/')))
+        return false;
+    const QStringList rest = resolved.mid(notes.size() + 1).split(QLatin1Char('/'));
+    return rest.size() > 2 && rest[1] == QLatin1String("media");
+}
+
+} // namespace velmina

@@ -37,6 +37,12 @@ public:
     // folders; deletions check this first.
     bool isInsideAppFolders(const QString &path) const;
 
+    // True when `path` lies in a folder where the app keeps copies of media
+    // it made itself: pending uploads, sent media, the notes' media of any
+    // account and the app's temporary folder. Only such files are read to
+    // show a message's picture.
+    bool isInsideMediaFolders(const QString &path) const;
+
 private:
     QString m_dataDir;
     QString m_logDir;

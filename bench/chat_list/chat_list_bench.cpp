@@ -1,7 +1,9 @@
 // The chat list of a large account: 10,000 chats of every kind filtered into
 // a folder with the unread chats counted for each of six folders (done when
 // the list, the folders or the chat states change), and one frame of the
-// chats tab painted over that list (only the rows in view are drawn).
+// chats tab painted over that list (only the rows in view are drawn), and
+// the custom folder editor opened over it, its painted checkbox list shown
+// and drawn once (the bar to beat: 100 ms).
 
 #include "support/signed_in_account.h"
 
@@ -9,6 +11,7 @@
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
+#include "ui/chats/chat_folders_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 
@@ -121,5 +124,37 @@ void BM_PaintChatListFrame(benchmark::State &run)
     run.counters["rows_painted"] = tab->rowsView()->paintedRows();
 }
 BENCHMARK(BM_PaintChatListFrame)->Args({10'000, 400})->Args({10'000, 1200})->Unit(benchmark::kMillisecond);
+
+// range(0): chats. One iteration opens the editor of a folder holding every
+// tenth chat and paints its first frame.
+void BM_OpenCustomFolderEditor(benchmark::State &run)
+{
+    bench::SignedInAccount account;
+    const int count = static_cast<int>(run.range(0));
+    ChatsStateTestAccess::applyLoaded(account.state->chats(), chatList(count));
+    const ChatFolder folder = sixFolders(count).at(4);
+    QWidget root;
+    new MediaSettings(&root);
+    new ThemeController(&root);
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    root.resize(400, 800);
+    root.show();
+    QImage frame(root.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : run) {
+        auto *editor = new CustomFolderEditScreen(*account.state, folder);
+        box->addWidget(editor);
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        root.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+        run.PauseTiming();
+        delete editor;
+        run.ResumeTiming();
+    }
+    run.counters["chats"] = count;
+}
+BENCHMARK(BM_OpenCustomFolderEditor)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

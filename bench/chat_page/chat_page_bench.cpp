@@ -1,13 +1,17 @@
 // Opening a chat must not cost more with 10,000 messages than with 10: the
 // page lays out only the rows in view. Budgets: 50 ms from opening a
 // 10,000-message chat to its first painted frame, 4 ms for one frame while
-// the history scrolls.
+// the history scrolls, 30 ms for a jump to the oldest of 10,000 messages
+// until its frame is painted.
 
 #include "support/signed_in_account.h"
 
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "utils/async.h"
 #include "ui/message_list/message_list_view.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <benchmark/benchmark.h>
@@ -59,6 +63,23 @@ void paint(QWidget &widget, QImage &frame)
     widget.render(&painter);
 }
 
+// The chat's page open in a window of 900 × 700 with its first frame
+// painted, and a frame of the list's size to paint the next ones into.
+struct ShownPage {
+    explicit ShownPage(Account &account)
+        : page(*account.state, {.chatId = QString::fromStdString(kChat), .title = QStringLiteral("Чат")}, true, [] {})
+    {
+        page.resize(900, 700);
+        page.show();
+        list = page.list();
+        frame = QImage(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        paint(*list->viewport(), frame);
+    }
+    ChatDetailScreen page;
+    MessageListView *list = nullptr;
+    QImage frame;
+};
+
 void BM_OpenChatToFirstPaint(benchmark::State &run)
 {
     const auto account = accountWithHistory(int(run.range(0)));
@@ -81,13 +102,9 @@ BENCHMARK(BM_OpenChatToFirstPaint)->Arg(10)->Arg(10'000)->Unit(benchmark::kMilli
 void BM_PaintScrolledFrame(benchmark::State &run)
 {
     const auto account = accountWithHistory(int(run.range(0)));
-    ChatDetailScreen page(*account->state, {.chatId = QString::fromStdString(kChat), .title = QStringLiteral("Чат")},
-                          true, [] {});
-    page.resize(900, 700);
-    page.show();
-    MessageListView *list = page.list();
-    QImage frame(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    paint(*list->viewport(), frame);
+    ShownPage shown(*account);
+    MessageListView *list = shown.list;
+    QImage &frame = shown.frame;
     double offset = 0;
     for (auto _ : run) {
         // One wheel step further into the history each frame.
@@ -99,5 +116,41 @@ void BM_PaintScrolledFrame(benchmark::State &run)
     run.SetItemsProcessed(run.iterations());
 }
 BENCHMARK(BM_PaintScrolledFrame)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+
+QCoro::Task<> noteJump(QCoro::Task<bool> jump, std::optional<bool> &result)
+{
+    result = co_await std::move(jump);
+}
+
+void BM_JumpToOldestMessage(benchmark::State &run)
+{
+    const auto account = accountWithHistory(int(run.range(0)));
+    const QString oldest = QStringLiteral("65d0%1").arg(0, 20, 16, QLatin1Char('0'));
+    ShownPage shown(*account);
+    ChatDetailScreen &page = shown.page;
+    MessageListView *list = shown.list;
+    QImage &frame = shown.frame;
+    for (auto _ : run) {
+        std::optional<bool> jumped;
+        spawnDetached(noteJump(page.screenState().bringMessageIntoView(oldest), jumped));
+        // The layouts of the attempts, and the scroll's time on the clock.
+        while (!jumped) {
+            QCoreApplication::processEvents();
+            account->clock.advance(ChatDetailScreenState::kJumpScroll);
+        }
+        // The build that shows the flash, then its frame.
+        QCoreApplication::processEvents();
+        paint(*list->viewport(), frame);
+        if (!*jumped)
+            run.SkipWithError("the jump did not reach the oldest message");
+        run.PauseTiming();
+        list->jumpTo(0);
+        QCoreApplication::processEvents();
+        run.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(list->rows().size());
+    run.SetItemsProcessed(run.iterations());
+}
+BENCHMARK(BM_JumpToOldestMessage)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "offline/drafts/drafts_fakes.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/session/session_state.h"
 #include "storage/token_storage.h"
 #include "support/fake_clock.h"
 #include "utils/async.h"
@@ -77,7 +78,7 @@ struct SignedInAccount {
                                                         .tokens = tokens,
                                                         .paths = AppPaths::under(dir.path()),
                                                         .preferences = &preferences});
-        spin(state->activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
+        spin(state->session().activateAccount(User::make({.id = kMe}), tokenFor(kMe), QStringLiteral("r")));
     }
 };
 

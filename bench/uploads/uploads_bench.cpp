@@ -3,17 +3,27 @@
 // offsets, against a plain copy of the same file on the same disk. The
 // chunked road pays one request per chunk and the server's assembly; both
 // should stay within a small factor of the copy.
+//
+// The chat's own preparations beside them: a 4000 x 3000 JPEG made ready to
+// send (recompressed to 1920 px on a worker), and a 200 MiB picked file
+// copied into the upload cache, each with the longest pause of the UI loop
+// while it ran ("ui_gap_ms": the loop must keep turning under 16 ms).
 
 #include "support/test_server.h"
 
 #include "api/upload_support.h"
 #include "api/velmina_api.h"
+#include "state/media/media_preparation.h"
+#include "state/media/picked_files.h"
 #include "config/endpoint_manager.h"
 #include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <random>
 #include <benchmark/benchmark.h>
 
 using namespace velmina;
@@ -22,15 +32,22 @@ namespace {
 
 constexpr qint64 kSize = 256LL * 1024 * 1024;
 
+// Runs the loop until the task ends; `longestGapMs` gets the longest time
+// one turn of the loop took meanwhile.
 template <typename T>
-T spinFor(QCoro::Task<T> task)
+T spinFor(QCoro::Task<T> task, double *longestGapMs = nullptr)
 {
     auto result = std::make_shared<std::optional<T>>();
     spawnDetached([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into) -> QCoro::Task<> {
         *into = co_await std::move(task);
     }(std::move(task), result));
-    while (!*result)
+    QElapsedTimer turn;
+    while (!*result) {
+        turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (longestGapMs)
+            *longestGapMs = std::max(*longestGapMs, turn.nsecsElapsed() / 1e6);
+    }
     return std::move(**result);
 }
 
@@ -130,5 +147,56 @@ void BM_ChunkedUpload(benchmark::State &run)
     run.SetBytesProcessed(run.iterations() * kSize);
 }
 BENCHMARK(BM_ChunkedUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PreparePhoto4000x3000(benchmark::State &run)
+{
+    QTemporaryDir folder;
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(int(random() % 256), (x / 8) % 256, (y / 8) % 256);
+    }
+    const QString source = folder.path() + QStringLiteral("/big.jpg");
+    image.save(source, "JPEG", 92);
+    MediaPreparationService service(folder.path() + QStringLiteral("/temp"));
+    double gap = 0;
+    for (auto _ : run) {
+        const PreparedMedia prepared = spinFor(service.prepareImage(source, QStringLiteral("big.jpg")), &gap);
+        if (!prepared.reencoded)
+            run.SkipWithError("the photo was not recompressed");
+        service.deletePendingTempFile(prepared);
+    }
+    run.counters["ui_gap_ms"] = gap;
+}
+BENCHMARK(BM_PreparePhoto4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_CopyPicked200MiB(benchmark::State &run)
+{
+    constexpr qint64 kPicked = 200LL * 1024 * 1024;
+    QTemporaryDir folder;
+    const QString source = folder.path() + QStringLiteral("/picked.bin");
+    {
+        QFile file(source);
+        file.open(QIODevice::WriteOnly);
+        const QByteArray block(1024 * 1024, 'p');
+        for (qint64 written = 0; written < kPicked; written += block.size())
+            file.write(block);
+    }
+    const QString cache = folder.path() + QStringLiteral("/pending_uploads");
+    double gap = 0;
+    qint64 stamp = 0;
+    for (auto _ : run) {
+        const PickedFileRecord copy = spinFor(
+            copyPickedToUploadCache({source, QStringLiteral("picked.bin"), kPicked}, QStringLiteral("picked.bin"), cache,
+                                    ++stamp),
+            &gap);
+        QFile::remove(copy.path);
+    }
+    run.counters["ui_gap_ms"] = gap;
+    run.SetBytesProcessed(run.iterations() * kPicked);
+}
+BENCHMARK(BM_CopyPicked200MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -54,18 +54,28 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    channel::QueuedMessenger messenger;
-    MessengerPump pump(messenger);
-    HostWindow window(clock, hasAutostartSwitch(arguments));
-    DesktopIntegration desktop(messenger.host(), window, DesktopEnvironment::standard());
-    instance.setReceiver([&desktop](std::vector<std::string> received) {
-        desktop.notifySecondInstance(std::move(received));
-    });
-    TerminationSignal termination;
-    QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
+    int code = 1;
+    {
+        channel::QueuedMessenger messenger;
+        MessengerPump pump(messenger);
+        HostWindow window(clock, hasAutostartSwitch(arguments));
+        DesktopIntegration desktop(messenger.host(), window, DesktopEnvironment::standard());
+        instance.setReceiver([&desktop](std::vector<std::string> received) {
+            desktop.notifySecondInstance(std::move(received));
+        });
+        TerminationSignal termination;
+        QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 
-    const VelminaHostContext context{argc, argv, &messenger.app(), &window, &GuardedApplication::installErrorGuard};
-    if (entry(&context) != 0)
-        return 1;
-    return application.exec();
+        const VelminaHostContext context{argc, argv, &messenger.app(), &window,
+                                         &GuardedApplication::installErrorGuard};
+        if (entry(&context) == 0)
+            code = application.exec();
+        instance.setReceiver({});
+    }
+    // The window's pages went with it and told whoever still waited for one
+    // that it was dismissed; those waits resume on the next turn of the event
+    // loop, taken here so that none is left suspended (and its frame held)
+    // when the process ends.
+    QCoreApplication::sendPostedEvents();
+    return code;
 }

@@ -14,6 +14,9 @@ namespace velmina {
 // instance's window by both.
 inline constexpr wchar_t kWindowClass[] = L"VELMINA_MAIN_WINDOW";
 inline constexpr wchar_t kWindowTitle[] = L"Velmina для Windows";
+// The product's name where the shell shows it: the Start menu, the
+// notification centre's sender, the link handler's name.
+inline constexpr wchar_t kProductName[] = L"Velmina";
 // The ID the process, the Start-menu shortcut and the shell registration share.
 inline constexpr wchar_t kAppUserModelId[] = L"com.velmina.messenger";
 inline constexpr char kAutostartSwitch[] = "--autostart";

@@ -66,7 +66,7 @@ bool CreateStartMenuShortcut(const std::wstring &programPath, const ShellLinkFac
     link->SetPath(programPath.c_str());
     link->SetWorkingDirectory(FolderOf(programPath).c_str());
     link->SetIconLocation(programPath.c_str(), 0);
-    link->SetDescription(L"Durizaro");
+    link->SetDescription(kProductName);
 
     // The shortcut carries the ID so that the taskbar groups the running
     // program with it; without a property store it is still a shortcut.
@@ -108,9 +108,9 @@ bool RegisterIntegration(const std::wstring &programPath, const ShellLinkFactory
                                  L"\\assets\\icon.png";
 
     bool ok = CreateStartMenuShortcut(programPath, createLink);
-    ok = WriteRegistryString(idKey, L"DisplayName", L"Durizaro") && ok;
+    ok = WriteRegistryString(idKey, L"DisplayName", kProductName) && ok;
     ok = WriteRegistryString(idKey, L"IconUri", iconUri) && ok;
-    ok = WriteRegistryString(protocolKey, nullptr, L"URL:Durizaro") && ok;
+    ok = WriteRegistryString(protocolKey, nullptr, std::wstring(L"URL:") + kProductName) && ok;
     ok = WriteRegistryString(protocolKey, L"URL Protocol", L"") && ok;
     ok = WriteRegistryString(protocolKey + L"\\DefaultIcon", nullptr, quoted + L",0") && ok;
     ok = WriteRegistryString(protocolKey + L"\\shell\\open\\command", nullptr, quoted + L" \"%1\"") && ok;

@@ -15,7 +15,7 @@
 
 namespace velmina {
 
-inline constexpr wchar_t kShortcutName[] = L"Durizaro.lnk";
+inline constexpr wchar_t kShortcutName[] = L"Velmina.lnk";
 inline constexpr wchar_t kUrlScheme[] = L"velmina";
 
 // A new shell link object (in-process), or null.

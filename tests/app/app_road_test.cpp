@@ -14,6 +14,7 @@
 #include "platform/messenger_pump.h"
 #include "single_instance.h"
 #include "state/app_state.h"
+#include "storage/local_chat_options.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "ui/gate/auth_gate.h"
@@ -22,24 +23,57 @@
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_screen.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/message_list/message_list_view.h"
+#include "state/chat_states/chat_states.h"
+#include "state/folders/chat_folders_state.h"
 #include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_folders_screen.h"
+#include "ui/chats/chats_header.h"
+#include "ui/widgets/velmina_action_menu.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/layout/navigator.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_date_picker.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat/chat_restriction_states.h"
+#include "ui/bubbles/bubble_layouter.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/chat/message_action_popup.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/composer/forward_chat_picker.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/layout/overlay_host.h"
+#include "state/messages/messages_state.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/shell/main_shell.h"
+#include "ui/widgets/file_viewer_screen.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QUrlQuery>
+#include <set>
+#include <QtTest/QTest>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -53,12 +87,20 @@ namespace {
 
 const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
+const QString kForwardComment = QStringLiteral("look at this");
+// Dmitry's chat, with the seeded album of five and the GIF sticker.
+const QString kDmitryChat = QStringLiteral("6650a1f0c0ffee00000000c2");
+// The seeded channel that Emma runs and the sample user only reads.
+const QString kNewsChannel = QStringLiteral("6650a1f0c0ffee00000000c4");
 // What the seeded server's Boris answers, in turn.
 const QStringList kBorisReplies = {
     QStringLiteral("Привет! Получил твоё сообщение 👋"), QStringLiteral("Интересно, расскажи подробнее."),
     QStringLiteral("Sounds good to me!"), QStringLiteral("Согласен. Давай так и сделаем."),
     QStringLiteral("Сейчас посмотрю и отвечу.")};
 const QString kWritten = QStringLiteral("Boris, this is Anna writing from the desktop");
+// A public channel the sample user is not in, and Boris's message naming it.
+const QString kClubHandle = QStringLiteral("velmina_club");
+const QString kClubMention = QStringLiteral("Заходи в канал @velmina_club");
 
 // One start of the program, composed as the Linux host composes it.
 class RunningApp {
@@ -92,6 +134,12 @@ public:
     HostWindow &window() { return m_window; }
 
 private:
+    // Goes last: the window's pages tell whoever waits for them that they were
+    // dismissed, and those waits resume on the next turn of the event loop,
+    // which this start takes before it is gone, as the host does at exit.
+    struct LastTurn {
+        ~LastTurn() { QCoreApplication::sendPostedEvents(); }
+    } m_lastTurn;
     const bool m_autostart;
     SystemClock m_clock;
     channel::QueuedMessenger m_messenger;
@@ -285,10 +333,136 @@ bool runApp(const QProcessEnvironment &env, const QString &run, const QString &s
 
 // Marks this run as passed for the test that started it: the app may end
 // the process itself when its window closes.
+// The rows of the menu or sheet on top of the window.
+QList<QAbstractButton *> menuRows(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    OverlayLayer *layer = host ? host->topLayer() : nullptr;
+    if (!layer)
+        return {};
+    if (auto *pane = layer->findChild<GlassMenuPane *>())
+        return pane->rows();
+    if (auto *sheet = layer->findChild<VelminaActionSheet *>())
+        return sheet->rows();
+    return {};
+}
+
+bool chooseInMenu(PersonAtWindow &person, QWidget &window, const QString &label)
+{
+    QAbstractButton *row = nullptr;
+    processEventsUntil([&] {
+        for (QAbstractButton *r : menuRows(window))
+            if (r->text() == label)
+                row = r;
+        return row != nullptr;
+    });
+    if (!row) {
+        ADD_FAILURE() << "the menu has no " << label.toStdString();
+        return false;
+    }
+    return person.clickWhenSteady(row, [&] { return std::optional(person.pointOf(row)); }, "a menu entry");
+}
+
+// Two chats chosen by a hold and a click are pinned, then archived, from the
+// selection bar; the snack bar's "Вернуть" brings them back. A custom folder
+// is made on the folders screen with the team chat ticked.
+void chatListActionsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    ChatsTab *tab = chatsTab(window);
+    ASSERT_TRUE(tab);
+    const auto choose = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return rowPoint(person, tab, kTeamChat).has_value(); }));
+        ASSERT_TRUE(person.holdAt(*rowPoint(person, tab, kTeamChat), [&] { return tab->model().selecting(); }))
+            << "a held row started no selection";
+        ASSERT_TRUE(person.clickWhenSteady(tab->rowsView(), [&] { return rowPoint(person, tab, kBorisChat); },
+                                           "Boris's row in the selection"));
+        ASSERT_EQ(tab->model().selection().size(), 2);
+        QAbstractButton *actions = tab->header()->selectionActionsButton();
+        ASSERT_TRUE(person.click(actions));
+    };
+    choose();
+    person.shoot(QStringLiteral("09_two_chosen_menu"));
+    ASSERT_TRUE(chooseInMenu(person, window, QStringLiteral("Закрепить")));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return state.chats().chatById(kTeamChat)->isPinned && state.chats().chatById(kBorisChat)->isPinned;
+    })) << "the chosen chats were not pinned";
+    ASSERT_TRUE(processEventsUntil([&] { return !tab->model().selecting(); })) << "the pinning kept the selection";
+
+    choose();
+    ASSERT_TRUE(chooseInMenu(person, window, QStringLiteral("В архив")));
+    OverlayHost *host = OverlayHost::of(tab);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return host->currentSnack() && host->currentSnack()->text() == QStringLiteral("В архиве чатов: 2");
+    })) << "no undo offer for the archived chats";
+    person.shoot(QStringLiteral("09b_archived_undo"));
+    SnackBar *snack = host->currentSnack();
+    person.clickAt(person.pointOf(snack, snack->actionRect().center()));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !state.chatStates().isArchived(kTeamChat) && !state.chatStates().isArchived(kBorisChat);
+    })) << "\"Вернуть\" did not bring the chats back";
+
+    // The folders screen from the bar's settings button; a new folder.
+    ChatFolderBar *bar = tab->folderBar();
+    ASSERT_TRUE(person.clickWhenSteady(bar, [&] { return std::optional(person.pointOf(bar, bar->settingsRect().center())); },
+                                       "the folder settings button"));
+    ChatFoldersScreen *folders = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (folders = shown<ChatFoldersScreen>(window)) != nullptr; }))
+        << "the folders screen did not open";
+    person.shoot(QStringLiteral("09c_folders_screen"));
+    ASSERT_TRUE(person.clickWhenSteady(folders->addButton(), [&] { return std::optional(person.pointOf(folders->addButton())); },
+                                       "\"Добавить папку\""));
+    CustomFolderEditScreen *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = shown<CustomFolderEditScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->titleField()->hasFocus(); })) << "the title is not focused";
+    person.type(QStringLiteral("Team"));
+    FolderChatPicker *picker = editor->picker();
+    const auto teamRow = [&]() -> std::optional<QPoint> {
+        for (size_t i = 0; i < picker->chats().size(); ++i)
+            if (picker->chats()[i]->id == kTeamChat)
+                return person.pointOf(picker, picker->rowRect(static_cast<int>(i)).center());
+        return std::nullopt;
+    };
+    ASSERT_TRUE(person.clickWhenSteady(picker, teamRow, "the team chat's box"));
+    ASSERT_TRUE(picker->chosen().contains(kTeamChat));
+    person.shoot(QStringLiteral("09d_new_folder"));
+    QAbstractButton *done = editor->findChild<QAbstractButton *>(QStringLiteral("folder-done"));
+    ASSERT_TRUE(done && person.click(done));
+    EXPECT_TRUE(processEventsUntil([&] {
+        const QList<ChatFolder> custom = state.folders().customChatFolders();
+        return custom.size() == 1 && custom.front().title == QStringLiteral("Team") &&
+               custom.front().chatIds == QStringList({kTeamChat});
+    })) << "the new folder was not saved with the team chat";
+    QWidget *back = folders->findChild<QWidget *>(QStringLiteral("folders-back"));
+    ASSERT_TRUE(processEventsUntil([&] { return back->isVisible() && person.reaches(back, person.pointOf(back)); }));
+    ASSERT_TRUE(person.click(back));
+    EXPECT_TRUE(processEventsUntil([&] { return shown<ChatFoldersScreen>(window) == nullptr; }));
+    EXPECT_TRUE(processEventsUntil([&] { return !bar->chipRect(state.folders().customChatFolders().front().folderId).isEmpty(); }))
+        << "the new folder has no chip";
+}
+
 void markPassed(const QString &run)
 {
     if (!::testing::Test::HasFailure())
         writeFile(QDir(qEnvironmentVariable("HOME")).filePath(run + QStringLiteral(".passed")), "1");
+}
+
+// A /__test/ switch of the run's own server, posted from inside the run
+// (the road that started it waits for it to end).
+bool switchServer(const QString &path, const Json &body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    const bool ok = answered && reply->error() == QNetworkReply::NoError;
+    reply->abort();
+    delete reply;
+    return ok;
 }
 
 class AppRun : public ::testing::Test {
@@ -310,6 +484,63 @@ protected:
 // First start: sign in by typing, pass what the app shows after sign-in, open
 // chats by their rows, switch a folder by its chip, write to Boris and see
 // his answer, close the window.
+// Whether a photo row of the chat shows the seeded picture (an orange band
+// over a green one) where its box is, as the window paints it.
+bool photoPainted(ChatDetailScreen *chat)
+{
+    if (!chat)
+        return false;
+    MessageListView *list = chat->list();
+    const QImage shot = list->viewport()->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const auto near = [](const QColor &a, int r, int g, int b) {
+        return std::abs(a.red() - r) < 24 && std::abs(a.green() - g) < 24 && std::abs(a.blue() - b) < 24;
+    };
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const auto layout = chat->bubbles().layoutAt(i, list->rows()[static_cast<std::size_t>(i)], list->viewport()->width());
+        if (!layout || layout->media.isEmpty())
+            continue;
+        const QRectF box = layout->media.translated(list->rowRect(i).topLeft());
+        const auto at = [&](double fy) {
+            return shot.pixelColor(QPointF(box.center().x() * ratio, (box.top() + box.height() * fy) * ratio).toPoint());
+        };
+        if (near(at(0.25), 230, 120, 20) && near(at(0.75), 30, 140, 90))
+            return true;
+    }
+    return false;
+}
+
+// The colour the window paints at a point of the chat's list.
+QColor paintedAt(ChatDetailScreen *chat, QPointF local)
+{
+    const QImage shot = chat->list()->viewport()->grab().toImage();
+    return shot.pixelColor((local * shot.devicePixelRatio()).toPoint());
+}
+
+bool nearColour(const QColor &a, int r, int g, int b)
+{
+    return std::abs(a.red() - r) < 24 && std::abs(a.green() - g) < 24 && std::abs(a.blue() - b) < 24;
+}
+
+// The laid-out row of the chat that holds media parts of this kind, and
+// where it stands in the list's viewport.
+struct MediaRowOnScreen {
+    std::shared_ptr<const BubbleRowLayout> layout;
+    QPointF at;
+};
+std::optional<MediaRowOnScreen> mediaRow(ChatDetailScreen *chat, const std::function<bool(const BubbleRowLayout &)> &is)
+{
+    if (!chat)
+        return std::nullopt;
+    MessageListView *list = chat->list();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const auto layout = chat->bubbles().layoutAt(i, list->rows()[static_cast<std::size_t>(i)], list->viewport()->width());
+        if (layout && is(*layout))
+            return MediaRowOnScreen{layout, list->rowRect(i).topLeft()};
+    }
+    return std::nullopt;
+}
+
 TEST_F(AppRun, DISABLED_FirstRun)
 {
     QWidget &window = app.window();
@@ -348,8 +579,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ChatsTab *tab = chatsTab(window);
     person.shoot(QStringLiteral("04_chats"));
 
-    // A folder chip switches the list to its folder and back: the sample
-    // account has no channel.
+    // A folder chip switches the list to its folder and back: the channels
+    // folder holds only the channel the sample account reads.
     ChatFolderBar *folders = tab->folderBar();
     const auto chipPoint = [&](const char *folder) {
         const QRect chip = folders->chipRect(QString::fromLatin1(folder));
@@ -361,7 +592,28 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return tab->rowsView()->rowRect(kBorisChat).isEmpty() &&
                                                 tab->rowsView()->rowRect(kTeamChat).isEmpty(); }))
         << "the channels folder still lists the private chat and the group";
+    ASSERT_TRUE(processEventsUntil([&] { return rowPoint(person, tab, kNewsChannel).has_value(); }))
+        << "the channels folder does not list the channel";
     person.shoot(QStringLiteral("05_channels_folder"));
+
+    // The channel opens by its row. Its reader may not write there: the
+    // read-only bar stands where the composer would, under the posts.
+    ASSERT_TRUE(person.clickWhenSteady(tab->rowsView(), [&] { return rowPoint(person, tab, kNewsChannel); },
+                                       "the channel's row"));
+    ASSERT_TRUE(processEventsUntil([&] { return openChat(window, kNewsChannel) != nullptr; }))
+        << "a click on the channel's row opened nothing";
+    ChatDetailScreen *channel = openChat(window, kNewsChannel);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return rowsReading(channel->list(), {QStringLiteral("Скоро: папки чатов и новые темы оформления.")}) == 1;
+    })) << "the channel's posts never showed";
+    // A reader gets the channel's search and sound buttons instead.
+    QWidget *readerBar = channel->channelActions();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return readerBar->isVisible() && person.reaches(readerBar, person.pointOf(readerBar)); }))
+        << "the reader's bar is not shown where the composer would be";
+    EXPECT_EQ(channel->header()->titleLabel()->text(), QStringLiteral("Новости Velmina"));
+    EXPECT_FALSE(channel->messageInput()->isVisible()) << "the reader is offered a composer";
+    person.shoot(QStringLiteral("05b_channel_reader"));
     ASSERT_TRUE(person.clickWhenSteady(folders, [&] { return chipPoint("all"); }, "the all chip"));
     ASSERT_TRUE(processEventsUntil([&] { return folders->selectedId() == QLatin1String("all") &&
                                                 rowPoint(person, tab, kTeamChat).has_value(); }));
@@ -372,6 +624,73 @@ TEST_F(AppRun, DISABLED_FirstRun)
     ASSERT_TRUE(processEventsUntil([&] { return openChat(window, kTeamChat) != nullptr; }))
         << "a click on the first row opened nothing";
     person.shoot(QStringLiteral("06_first_chat"));
+    // The seeded photo of the team chat shows its picture, both bands.
+    EXPECT_TRUE(processEventsUntil([&] { return photoPainted(openChat(window, kTeamChat)); }, 15000))
+        << "the team chat's photo never showed its picture";
+    person.shoot(QStringLiteral("06a_first_chat_photo"));
+
+    // Dmitry's chat: the album of five shows four tiles in their colours,
+    // the GIF sticker moves through its two frames, and a tile opens the
+    // viewer, which Escape closes.
+    ASSERT_TRUE(person.clickWhenSteady(
+        tab->rowsView(),
+        [&]() -> std::optional<QPoint> {
+            tab = chatsTab(window);
+            return tab ? rowPoint(person, tab, kDmitryChat) : std::nullopt;
+        },
+        "Dmitry's row"));
+    ASSERT_TRUE(processEventsUntil([&] { return openChat(window, kDmitryChat) != nullptr; }));
+    ChatDetailScreen *dmitry = openChat(window, kDmitryChat);
+    const auto album = [&] {
+        return mediaRow(dmitry, [](const BubbleRowLayout &l) { return l.mediaParts.tiles.size() == 4; });
+    };
+    EXPECT_TRUE(processEventsUntil([&] {
+        const auto row = album();
+        if (!row)
+            return false;
+        const QRectF first = row->layout->mediaParts.tiles[0].rect.translated(row->at);
+        return nearColour(paintedAt(dmitry, {first.center().x(), first.top() + first.height() * 0.25}), 200, 40, 40) &&
+               nearColour(paintedAt(dmitry, {first.center().x(), first.top() + first.height() * 0.75}), 240, 200, 60);
+    }, 15000)) << "the album's first tile never showed its picture";
+    if (const auto row = album())
+        EXPECT_EQ(row->layout->mediaParts.tiles[3].moreLabel, QStringLiteral("+1"));
+    const auto stickerColour = [&]() -> std::optional<int> {
+        const auto row = mediaRow(dmitry, [](const BubbleRowLayout &l) { return l.mediaParts.sticker; });
+        if (!row)
+            return std::nullopt;
+        const QColor seen = paintedAt(dmitry, row->layout->media.translated(row->at).center());
+        return nearColour(seen, 240, 60, 60) ? std::optional(0) : nearColour(seen, 60, 200, 90) ? std::optional(1) : std::nullopt;
+    };
+    std::set<int> frames;
+    EXPECT_TRUE(processEventsUntil([&] {
+        if (const auto frame = stickerColour())
+            frames.insert(*frame);
+        return frames.size() == 2;
+    }, 15000)) << "the sticker never showed both of its frames";
+    person.shoot(QStringLiteral("06d_album_and_sticker"));
+    ASSERT_TRUE(person.clickWhenSteady(
+        dmitry->list()->viewport(),
+        [&]() -> std::optional<QPoint> {
+            const auto row = album();
+            if (!row)
+                return std::nullopt;
+            const QPointF local = row->layout->mediaParts.tiles[1].rect.translated(row->at).center();
+            if (!dmitry->list()->viewport()->rect().contains(local.toPoint()))
+                return std::nullopt;
+            return person.pointOf(dmitry->list()->viewport(), local.toPoint());
+        },
+        "the album's second tile"));
+    const auto viewer = [&]() -> FileViewerScreen * {
+        for (FileViewerScreen *screen : window.findChildren<FileViewerScreen *>())
+            if (screen->isVisible() && !screen->isClosing())
+                return screen;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return viewer() != nullptr; })) << "a tile opened no viewer";
+    EXPECT_EQ(viewer()->title(), QStringLiteral("seed-album-2.png"));
+    person.shoot(QStringLiteral("06e_album_viewer"));
+    person.press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return viewer() == nullptr; })) << "Escape did not close the viewer";
 
     // Boris's row, wherever it is in the list on this window.
     ASSERT_TRUE(person.clickWhenSteady(
@@ -423,7 +742,433 @@ TEST_F(AppRun, DISABLED_FirstRun)
     }
     person.shoot(QStringLiteral("08_answer"));
 
+    // A right click on the own bubble opens its actions over the chat; the
+    // fire among the quick reactions becomes the user's reaction.
+    MessagePtr own;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (int i = 0; i < static_cast<int>(list->rows().size()) && !own; ++i)
+            if (const BubbleRow *row = chat->bubbles().rowAt(i);
+                row && row->inputs.message && row->inputs.message->content.value_or(QString()) == kWritten &&
+                !row->inputs.message->id.startsWith(QStringLiteral("temp_")))
+                own = row->inputs.message;
+        return own != nullptr;
+    })) << "the own message is not in the list";
+    const auto ownBubble = [&]() -> std::optional<QPoint> {
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->id != own->id)
+                continue;
+            const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+            const QRect visible = list->viewport()->rect();
+            const QPoint local = (list->rowRect(i).topLeft() + layout->bubble.center()).toPoint();
+            if (!visible.contains(local))
+                return std::nullopt;
+            return person.pointOf(list->viewport(), local);
+        }
+        return std::nullopt;
+    };
+    const auto popup = [&]() -> MessageActionPopup * {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        return top ? qobject_cast<MessageActionPopup *>(top->content()) : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return ownBubble().has_value(); })) << "the own bubble is not on screen";
+    {
+        const QPoint at = *ownBubble();
+        QWidget *target = person.widgetAt(at);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::RightButton, {}, target->mapFrom(&window, at));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return popup() != nullptr; })) << "a right click opened no actions";
+    person.shoot(QStringLiteral("08b_message_actions"));
+    MessageActionReactions *bar = popup()->reactions();
+    const int fire = static_cast<int>(messageActionQuickReactions().indexOf(QStringLiteral("🔥")));
+    ASSERT_TRUE(person.clickWhenSteady(
+        bar, [&]() -> std::optional<QPoint> {
+            return popup() ? std::optional(person.pointOf(bar, bar->cells()[std::size_t(fire)].center().toPoint()))
+                           : std::nullopt;
+        },
+        "the fire reaction"));
+    EXPECT_TRUE(processEventsUntil([&] { return state.messages().ownReactionOf(own->id) == QStringLiteral("🔥"); }))
+        << "the reaction did not become the user's";
+    EXPECT_TRUE(processEventsUntil([&] { return popup() == nullptr; })) << "the actions stayed open";
+
+    // The header names the chat and says how the peer is.
+    ChatHeader *header = chat->header();
+    EXPECT_TRUE(person.reaches(header->titleLabel(), person.pointOf(header->titleLabel())))
+        << "the header's title lies under something";
+    EXPECT_EQ(header->titleLabel()->text(), state.chats().chatTitle(state.chats().chatById(kBorisChat).get()));
+    EXPECT_FALSE(header->subtitle()->text().isEmpty()) << "the header says nothing of the peer";
+    person.shoot(QStringLiteral("08c_header"));
+
+    // The own message pinned from its actions shows in the header's pinned
+    // bar.
+    ASSERT_TRUE(processEventsUntil([&] { return ownBubble().has_value(); }));
+    {
+        const QPoint at = *ownBubble();
+        QWidget *target = person.widgetAt(at);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::RightButton, {}, target->mapFrom(&window, at));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return popup() != nullptr; })) << "a right click opened no actions";
+    const auto itemPoint = [&](const QString &label) -> std::optional<QPoint> {
+        if (!popup())
+            return std::nullopt;
+        for (MessageActionItem *item : popup()->items())
+            if (item->label() == label && item->isVisible())
+                return person.pointOf(item);
+        return std::nullopt;
+    };
+    MessageActionItem *pinItem = nullptr;
+    for (MessageActionItem *item : popup()->items())
+        if (item->label() == QStringLiteral("Закрепить"))
+            pinItem = item;
+    ASSERT_TRUE(pinItem) << "the actions offer no pin";
+    ASSERT_TRUE(person.clickWhenSteady(pinItem, [&] { return itemPoint(QStringLiteral("Закрепить")); }, "Закрепить"));
+    ASSERT_TRUE(processEventsUntil([&] { return header->slot() == ChatHeader::Slot::pinned; }, 10000))
+        << "the pinned message did not show in the header";
+    EXPECT_EQ(header->pinnedText()->text(), kWritten);
+    person.shoot(QStringLiteral("08d_pinned_bar"));
+
+    // "К началу" from the header's menu brings the first message into view.
+    const QString firstText = QStringLiteral("Привет, Борис! Как дела?");
+    const auto menuRow = [&](const QString &label) -> QAbstractButton * {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        auto *pane = top ? top->findChild<GlassMenuPane *>() : nullptr;
+        if (pane)
+            for (QAbstractButton *row : pane->rows())
+                if (row->text() == label && row->isVisible())
+                    return row;
+        return nullptr;
+    };
+    // Opens the header's menu and clicks its row; `shot` names a picture
+    // of the open menu.
+    const auto chooseInMenu = [&](const QString &label, const QString &shot = {}) {
+        if (!person.clickWhenSteady(header->menuButton(), [&] { return std::optional(person.pointOf(header->menuButton())); },
+                                    "the header's menu"))
+            return false;
+        if (!processEventsUntil([&] { return menuRow(label) != nullptr; })) {
+            ADD_FAILURE() << "the menu shows no \"" << label.toStdString() << '"';
+            return false;
+        }
+        if (!shot.isEmpty())
+            person.shoot(shot);
+        return person.clickWhenSteady(
+            menuRow(label),
+            [&]() -> std::optional<QPoint> {
+                QAbstractButton *row = menuRow(label);
+                return row ? std::optional(person.pointOf(row)) : std::nullopt;
+            },
+            label.toStdString().c_str());
+    };
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("К началу"), QStringLiteral("08e_header_menu")));
+    const auto highlighted = [&](const QString &text) {
+        const std::optional<QString> id = chat->screenState().highlightedMessageId();
+        const MessagePtr message = id ? state.chats().messageInChat(kBorisChat, *id) : nullptr;
+        return message && message->content.value_or(QString()) == text;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return highlighted(firstText) && paintedInView(list, firstText); }, 10000))
+        << "the first message was not brought into view";
+    person.shoot(QStringLiteral("08f_beginning"));
+
+    // "Календарь" from the same menu: the person picks today (the day of
+    // these messages) on its cell and goes there with Enter; the chat
+    // jumps to that day's message and the calendar closes. The beginning's
+    // highlight goes first, so that the one checked is the calendar's.
+    ASSERT_TRUE(processEventsUntil([&] { return !chat->screenState().highlightedMessageId(); }, 10000))
+        << "the beginning's highlight stayed";
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("Календарь")));
+    const auto datePicker = [&]() -> ChatDatePicker * {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        auto *picker = top ? top->findChild<ChatDatePicker *>() : nullptr;
+        return picker && picker->isVisible() ? picker : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return datePicker() != nullptr; }, 10000)) << "the calendar did not open";
+    const QDate today = QDateTime::fromMSecsSinceEpoch(state.clock().nowMicros() / 1000).date();
+    ASSERT_TRUE(datePicker()->offers(today)) << "the calendar does not offer today";
+    ASSERT_TRUE(person.clickWhenSteady(
+        datePicker(),
+        [&]() -> std::optional<QPoint> {
+            ChatDatePicker *picker = datePicker();
+            const QRect cell = picker ? picker->dayRect(today) : QRect();
+            return cell.isEmpty() ? std::nullopt : std::optional(person.pointOf(picker, cell.center()));
+        },
+        "today's cell"));
+    ASSERT_TRUE(processEventsUntil([&] { return datePicker() && datePicker()->selected() == today; }))
+        << "the click on today's cell chose no day";
+    person.shoot(QStringLiteral("08f_calendar"));
+    person.press(Qt::Key_Return);
+    const auto highlightedOfToday = [&]() -> MessagePtr {
+        const std::optional<QString> id = chat->screenState().highlightedMessageId();
+        const MessagePtr message = id ? state.chats().messageInChat(kBorisChat, *id) : nullptr;
+        const bool ofToday =
+            message && QDateTime::fromMSecsSinceEpoch(message->createdAt.millis()).date() == today;
+        return ofToday ? message : nullptr;
+    };
+    EXPECT_TRUE(processEventsUntil([&] {
+        const MessagePtr message = highlightedOfToday();
+        return !datePicker() && message && paintedInView(list, message->content.value_or(QString()));
+    }, 10000)) << "Enter in the calendar did not close it and bring today's message into view";
+    EXPECT_EQ(datePicker(), nullptr) << "the calendar stayed open";
+    person.shoot(QStringLiteral("08f_date_jump"));
+
+    // A tap on the pinned bar goes back to the pinned message.
+    ASSERT_TRUE(person.clickWhenSteady(
+        header->pinnedBar(), [&] { return std::optional(person.pointOf(header->pinnedBar(), QPoint(40, 21))); },
+        "the pinned bar"));
+    EXPECT_TRUE(processEventsUntil([&] { return highlighted(kWritten) && paintedInView(list, kWritten); }, 10000))
+        << "the pinned bar's tap did not bring the pinned message into view";
+    person.shoot(QStringLiteral("08g_pinned_jump"));
+
+    // Ctrl+O opens the file picker; the person types the photo's path there
+    // and the photo goes out into the chat.
+    const QString photoPath = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_photo.png"));
+    {
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor(230, 120, 20));
+        ASSERT_TRUE(photo.save(photoPath, "PNG"));
+    }
+    // The person clicks into the composer first.
+    ASSERT_TRUE(person.click(chat->composerField()));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == static_cast<QWidget *>(chat->composerField()); }));
+    // The server keeps the upload's answer until the overlay was seen.
+    ASSERT_TRUE(switchServer(QStringLiteral("/__test/fault"),
+                             Json{{"route", "POST /api/upload"}, {"afterRoute", true}, {"hold", true}}));
+    person.press(Qt::Key_O, Qt::ControlModifier);
+    QPointer<QFileDialog> filePicker;
+    ASSERT_TRUE(processEventsUntil([&] {
+        filePicker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        return filePicker && filePicker->isVisible() && filePicker->windowHandle() && filePicker->windowHandle()->isExposed();
+    })) << "Ctrl+O opened no file picker";
+    {
+        PersonAtWindow atPicker(*filePicker);
+        atPicker.shoot(QStringLiteral("08c_file_picker"));
+        atPicker.type(photoPath);
+        atPicker.shoot(QStringLiteral("08c_file_picker_typed"));
+        atPicker.press(Qt::Key_Return);
+        // A completion list that took the first Return lets the second through.
+        if (!processEventsUntil([&] { return !filePicker || !filePicker->isVisible(); }, 1500))
+            atPicker.press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !filePicker || !filePicker->isVisible(); }, 3000))
+            << "the picker stayed open";
+        // The window manager gives the window back its activation.
+        window.windowHandle()->requestActivate();
+    }
+    // While it uploads, the photo's bubble shows the upload overlay with
+    // its cancel button.
+    const auto uploading = [&] {
+        list->layoutNow();
+        return mediaRow(chat, [](const BubbleRowLayout &layout) {
+                   return std::any_of(layout.targets.begin(), layout.targets.end(), [](const auto &target) {
+                       return target.first == QStringLiteral("upload-cancel");
+                   });
+               }).has_value();
+    };
+    EXPECT_TRUE(processEventsUntil(uploading, 20000)) << "the uploading photo shows no upload overlay";
+    person.shoot(QStringLiteral("08d_photo_uploading"));
+    ASSERT_TRUE(switchServer(QStringLiteral("/__test/release"), Json{{"route", "POST /api/upload"}}));
+    EXPECT_TRUE(processEventsUntil([&] { return !uploading(); }, 20000)) << "the upload overlay stayed after the upload";
+    // The own photos the chat shows, sent (not echoes); photos sent close
+    // together share one album row, so each of its pictures counts.
+    const auto ownPhotos = [&] {
+        int count = 0;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (const BubbleRow *row = chat->bubbles().rowAt(i); row && row->inputs.message) {
+                const std::vector<MessagePtr> pictures =
+                    row->inputs.album.empty() ? std::vector<MessagePtr>{row->inputs.message} : row->inputs.album;
+                for (const MessagePtr &message : pictures)
+                    count += !message->id.startsWith(QStringLiteral("temp_")) && message->type == u"image" &&
+                             message->sender && message->sender->id == state.currentUserId();
+            }
+        return count;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return ownPhotos() == 1; }, 20000))
+        << "the picked photo never showed in the chat";
+    person.shoot(QStringLiteral("08d_picked_photo"));
+
+    // A picture copied elsewhere goes out by Ctrl+V in the composer.
+    {
+        QImage copied(240, 160, QImage::Format_RGB32);
+        copied.fill(QColor(40, 90, 200));
+        QGuiApplication::clipboard()->setImage(copied);
+    }
+    ASSERT_TRUE(person.click(chat->composerField()));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == static_cast<QWidget *>(chat->composerField()); }));
+    person.press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return ownPhotos() == 2; }, 20000))
+        << "the pasted picture never showed in the chat";
+    person.shoot(QStringLiteral("08d_pasted_photo"));
+
+    // The fire now shows on the bubble; a click on it there takes it back.
+    const auto ownLayout = [&]() -> std::pair<int, std::shared_ptr<const BubbleRowLayout>> {
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+            if (const BubbleRow *row = chat->bubbles().rowAt(i); row && row->inputs.message && row->inputs.message->id == own->id)
+                return {i, chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width())};
+        return {-1, nullptr};
+    };
+    const auto bubbleReaction = [&]() -> std::optional<QPoint> {
+        const auto [index, layout] = ownLayout();
+        if (!layout || !layout->reactions || layout->reactions->buttons.empty())
+            return std::nullopt;
+        const QPoint local = (list->rowRect(index).topLeft() + layout->reactions->buttons.front().rect.center()).toPoint();
+        if (!list->viewport()->rect().contains(local))
+            return std::nullopt;
+        return person.pointOf(list->viewport(), local);
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return bubbleReaction().has_value(); })) << "the bubble shows no reaction";
+    person.shoot(QStringLiteral("08c_reaction_on_bubble"));
+    ASSERT_TRUE(person.clickWhenSteady(list->viewport(), bubbleReaction, "the fire on the bubble"));
+    EXPECT_TRUE(processEventsUntil([&] { return !state.messages().ownReactionOf(own->id).has_value(); }))
+        << "a click on the bubble's reaction did not take it back";
+
+    // The actions again, at the bubble, by a right click.
+    const auto openActions = [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return ownBubble().has_value() && popup() == nullptr; }));
+        const QPoint at = *ownBubble();
+        QWidget *target = person.widgetAt(at);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::RightButton, {}, target->mapFrom(&window, at));
+        ASSERT_TRUE(processEventsUntil([&] { return popup() != nullptr; })) << "a right click opened no actions";
+    };
+    const auto entry = [&](const QString &label) -> MessageActionItem * {
+        if (!popup())
+            return nullptr;
+        for (MessageActionItem *item : popup()->items())
+            if (item->label() == label)
+                return item;
+        return nullptr;
+    };
+    const auto clickEntry = [&](const QString &label) {
+        ASSERT_TRUE(processEventsUntil([&] { return entry(label) != nullptr; })) << label.toStdString();
+        ASSERT_TRUE(person.clickWhenSteady(
+            entry(label), [&]() -> std::optional<QPoint> {
+                MessageActionItem *item = entry(label);
+                return item ? std::optional(person.pointOf(item)) : std::nullopt;
+            },
+            "a menu entry"));
+    };
+    OverlayHost *overlays = OverlayHost::of(chat);
+    ASSERT_TRUE(overlays);
+
+    // Deleting it for oneself, then "Вернуть" in the toast: it comes back.
+    // The person keeps the chat option that holds a deletion back for 5 s
+    // (it has no screen of its own yet), as a setting made before.
+    VelminaApp *running = window.findChild<VelminaApp *>();
+    ASSERT_TRUE(running);
+    auto *chatOptions = running->findChild<LocalChatOptions *>();
+    ASSERT_TRUE(chatOptions);
+    chatOptions->setChatOption(state.currentUserId(), ChatOption::undoDelete, true);
+    openActions();
+    clickEntry(QStringLiteral("Удалить"));
+    const auto choiceRow = [&](const QString &label) -> QAbstractButton * {
+        OverlayLayer *top = overlays->topLayer();
+        if (!top)
+            return nullptr;
+        for (QAbstractButton *row : top->findChildren<QAbstractButton *>())
+            if (row->accessibleName() == label && row->isVisible())
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return choiceRow(QStringLiteral("Удалить у меня")) != nullptr; }))
+        << "no choice of whom to delete for";
+    ASSERT_TRUE(person.click(choiceRow(QStringLiteral("Удалить у меня"))));
+    const auto listed = [&] { return ownLayout().first >= 0; };
+    ASSERT_TRUE(processEventsUntil([&] { return !listed(); })) << "the deleted message stayed in the list";
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; })) << "no toast with Вернуть";
+    person.shoot(QStringLiteral("08d_deleted_with_undo"));
+    ASSERT_TRUE(person.clickWhenSteady(
+        overlays->currentSnack(), [&]() -> std::optional<QPoint> {
+            SnackBar *toast = overlays->currentSnack();
+            return toast ? std::optional(person.pointOf(toast, toast->actionRect().center())) : std::nullopt;
+        },
+        "Вернуть"));
+    ASSERT_TRUE(processEventsUntil([&] { return listed(); })) << "Вернуть did not bring the message back";
+
+    // Forwarding it to the team chat through the picker, with a comment,
+    // and sending it there.
+    openActions();
+    clickEntry(QStringLiteral("Переслать"));
+    ForwardChatPicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = window.findChild<ForwardChatPicker *>();
+        return picker && picker->chatRow(kTeamChat) && picker->chatRow(kTeamChat)->isVisible();
+    })) << "the forward picker did not list the team chat";
+    person.shoot(QStringLiteral("08e_forward_picker"));
+    ASSERT_TRUE(person.click(picker->chatRow(kTeamChat)));
+    ASSERT_TRUE(processEventsUntil([&] { return picker->continueButton()->isVisible(); }));
+    ASSERT_TRUE(person.click(picker->commentField()));
+    person.type(kForwardComment);
+    ASSERT_TRUE(person.click(picker->continueButton()));
+    ChatDetailScreen *team = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        team = openChat(window, kTeamChat);
+        return team && team->screenState().forwardSession() && team->isVisible();
+    })) << "the team chat did not open with the forward";
+    person.shoot(QStringLiteral("08f_forward_draft"));
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()); }) ||
+                person.click(team->composerField()));
+    person.press(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
+        << "the forward was not sent";
+    // Back from the team chat to Boris's.
+    // The page is deleted once it is popped.
+    const QPointer<ChatDetailScreen> teamPage(team);
+    ASSERT_TRUE(person.clickWhenSteady(team->backButton(), [&] { return std::optional(person.pointOf(team->backButton())); },
+                                       "the team chat's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return (!teamPage || !teamPage->isVisible()) && chat->isVisible(); }))
+        << "back did not close the team chat";
+
+    // Boris's mention of a channel opens it; its join bar joins it.
+    const auto mentionPoint = [&]() -> std::optional<QPoint> {
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            // The server numbers what it posts: the text is the message's start.
+            if (!row || !row->inputs.message || !row->inputs.message->content.value_or(QString()).startsWith(kClubMention))
+                continue;
+            const QRect rowRect = list->rowRect(i).toRect();
+            for (int y = rowRect.top(); y < rowRect.bottom(); y += 3)
+                for (int x = rowRect.left(); x < rowRect.right(); x += 4) {
+                    const auto hit = list->hitAt(QPointF(x, y));
+                    if (hit && BubbleTarget::parse(hit->target).kind == BubbleTarget::Kind::token &&
+                        list->viewport()->rect().contains(x, y))
+                        return person.pointOf(list->viewport(), QPoint(x, y));
+                }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return mentionPoint().has_value(); }, 10000))
+        << "Boris's mention of the channel is not on screen";
+    ASSERT_TRUE(person.clickWhenSteady(list->viewport(), mentionPoint, "the channel's mention"));
+    const auto clubPage = [&]() -> ChatDetailScreen * {
+        for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+            if (page->isVisible() && page->title() != QString() && page->selection().chatId != kBorisChat &&
+                page->joinBar()->isVisible())
+                return page;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return clubPage() != nullptr; }, 10000))
+        << "the mention did not open the channel with its join bar";
+    ChatDetailScreen *club = clubPage();
+    EXPECT_EQ(club->joinBar()->text(), QStringLiteral("Вступить"));
+    person.shoot(QStringLiteral("08h_channel_to_join"));
+    ASSERT_TRUE(person.clickWhenSteady(club->joinBar(), [&] { return std::optional(person.pointOf(club->joinBar())); },
+                                       "the join bar"));
+    EXPECT_TRUE(processEventsUntil([&] { return club->channelActions()->isVisible() && !club->joinBar()->isVisible(); },
+                                   10000))
+        << "joining did not make the user the channel's reader";
+    person.shoot(QStringLiteral("08i_channel_joined"));
+    // The page is deleted once it is popped.
+    const QPointer<ChatDetailScreen> clubShown(club);
+    ASSERT_TRUE(person.clickWhenSteady(club->backButton(), [&] { return std::optional(person.pointOf(club->backButton())); },
+                                       "the channel's back button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !clubShown || !clubShown->isVisible(); })) << "back did not close the channel";
+
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
+    chatListActionsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
     markPassed(QStringLiteral("FirstRun"));
     closeWindow(window);
 }
@@ -448,8 +1193,8 @@ TEST_F(AppRun, DISABLED_Restart)
     closeWindow(window);
 }
 
-// A start with the system (--autostart), and a link handed to a later start
-// brings the window forward with the link's page.
+// A start with the system (--autostart) stays in the tray; a link handed to
+// a later start brings the window forward with the link's page.
 TEST(AppStartWithTheSystem, DISABLED_Autostart)
 {
     if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
@@ -467,9 +1212,8 @@ TEST(AppStartWithTheSystem, DISABLED_Autostart)
         20000))
         << "the app never got past its splash";
     ASSERT_NE(window.findChild<VelminaApp *>(), nullptr) << "the root view is not in the window";
-    // The window is shown at once for now: on Windows the host's frame
-    // follows the app's view, and a view never shown keeps the frame hidden
-    // on a normal start too.
+    // It signed in and built its screens behind a window nobody sees.
+    EXPECT_FALSE(window.isVisible()) << "a start with the system showed the window";
 
     // The browser hands a link to a second start of the program: the
     // running app comes forward and opens it. The second start talks to this
@@ -496,17 +1240,62 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     QTemporaryDir root;
     const QProcessEnvironment env = runEnvironment(root.path(), server);
 
-    ASSERT_TRUE(runApp(env, QStringLiteral("FirstRun")));
     ServerControl control(server);
+    // A public channel the sample user is not in, named in Boris's chat.
+    control.post(QStringLiteral("/__test/chat"), Json{{"type", "channel"},
+                                                      {"name", "Клуб Velmina"},
+                                                      {"owner", "6650a1f0c0ffee0000000004"},
+                                                      {"participants", Json::array({"6650a1f0c0ffee0000000004"})},
+                                                      {"handle", toStd(kClubHandle)},
+                                                      {"isPublic", true}});
+    control.post(QStringLiteral("/__test/messages"), Json{{"chatId", toStd(kBorisChat)},
+                                                          {"senderId", toStd(kBoris)},
+                                                          {"count", 1},
+                                                          {"content", toStd(kClubMention)}});
+    ASSERT_TRUE(runApp(env, QStringLiteral("FirstRun")));
+    // The written message itself (its forward carries its text as well).
     const auto sent = [&] {
         int count = 0;
         for (const Json &body : control.receivedBodies(QStringLiteral("POST /api/messages")))
-            count += readText(body, {"content"}) == kWritten;
+            count += readText(body, {"content"}) == kWritten && readText(body, {"forwardedSourceMessageId"}).isEmpty();
         for (const Json &event : control.receivedEvents(QStringLiteral("send_message")))
-            count += event.dump().find(kWritten.toStdString()) != std::string::npos;
+            count += event.dump().find(kWritten.toStdString()) != std::string::npos
+                  && event.dump().find("forwardedSourceMessageId") == std::string::npos;
         return count;
     };
     EXPECT_EQ(sent(), 1) << "the server did not receive the message exactly once";
+    // The forward reached the team chat with its comment; the undone
+    // deletion reached nothing.
+    const auto forwarded = [&] {
+        int count = 0;
+        for (const Json &body : control.receivedBodies(QStringLiteral("POST /api/messages")))
+            count += readText(body, {"chatId"}) == kTeamChat && !readText(body, {"forwardedSourceMessageId"}).isEmpty();
+        for (const Json &event : control.receivedEvents(QStringLiteral("send_message")))
+            count += event.dump().find("forwardedSourceMessageId") != std::string::npos
+                  && event.dump().find(kTeamChat.toStdString()) != std::string::npos;
+        return count;
+    };
+    EXPECT_EQ(forwarded(), 1) << "the forward did not reach the team chat exactly once";
+    EXPECT_TRUE(control.receivedBodies(QStringLiteral("DELETE /api/messages/:id")).empty()
+                && control.receivedBodies(QStringLiteral("POST /api/messages/:id/delete-for-me")).empty())
+        << "the deletion undone with Вернуть reached the server";
+    // The public sticker was fetched, and without the session's bearer;
+    // the album's pictures with it.
+    const auto requestsOn = [&](const char *route) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), QString::fromLatin1(route));
+        const Json answer = control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded));
+        const Json *list = readArray(answer, {"requests"});
+        return list ? *list : Json::array();
+    };
+    const Json stickers = requestsOn("GET /public/stickers/:name");
+    EXPECT_FALSE(stickers.empty()) << "the sticker was never fetched";
+    for (const Json &request : stickers)
+        EXPECT_FALSE(request["headers"].contains("authorization")) << "the public sticker was asked for with a bearer";
+    const Json uploads = requestsOn("GET /uploads/:name");
+    EXPECT_FALSE(uploads.empty());
+    for (const Json &request : uploads)
+        EXPECT_TRUE(request["headers"].contains("authorization")) << "a protected picture was asked for without a bearer";
 
     ASSERT_TRUE(runApp(env, QStringLiteral("Restart")));
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";

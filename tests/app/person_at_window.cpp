@@ -40,6 +40,21 @@ void PersonAtWindow::clickAt(QPoint point)
     QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
+void PersonAtWindow::rightClickAt(QPoint point)
+{
+    QTest::mouseMove(m_window.windowHandle(), point);
+    QTest::mouseClick(m_window.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+}
+
+bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
+{
+    QTest::mouseMove(m_window.windowHandle(), point);
+    QTest::mousePress(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    const bool done = processEventsUntil(held);
+    QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    return done;
+}
+
 bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,
                                      const char *what)
 {

@@ -35,6 +35,10 @@ public:
 
     // A left click at the window's point.
     void clickAt(QPoint point);
+    void rightClickAt(QPoint point);
+    // A left press held until `held` says so (the hand stays still), then
+    // released there; false when it never did.
+    bool holdAt(QPoint point, const std::function<bool()> &held);
     // A person clicks once what they aim at has stopped moving: waits until
     // `where` names the same point a few looks in a row and a press there
     // reaches `target`, then clicks it. Fails the test (naming what took

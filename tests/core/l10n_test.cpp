@@ -185,4 +185,32 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }
 
+// A person sees the product under one name: no text of the app, its English
+// rows, its bundled texts or the host's names it under one of the names left
+// over from earlier drafts.
+TEST_F(L10n, EveryShownTextNamesTheProductVelmina)
+{
+    static const QRegularExpression otherName(QStringLiteral("durizaro|doviziva|vivavire|dariviva"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    int files = 0;
+    for (const char *folder : {VELMINA_SOURCE_DIR "/app", VELMINA_SOURCE_DIR "/host"}) {
+        QDirIterator it(QString::fromUtf8(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.json"),
+                         QStringLiteral("*.txt"), QStringLiteral("*.rc.in"), QStringLiteral("*.manifest")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i)
+                if (otherName.match(lines[i]).hasMatch())
+                    found << QStringLiteral("%1:%2: %3").arg(file.fileName().section(QLatin1Char('/'), -3)).arg(i + 1).arg(lines[i].trimmed());
+        }
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace

@@ -51,9 +51,9 @@ TEST(ShellRegistration, WritesTheShortcutAndTheValuesAndRepeatsThem)
     EXPECT_TRUE(RegisterIntegration(program));
 
     const std::wstring idKey = L"Software\\Classes\\AppUserModelId\\com.velmina.messenger";
-    EXPECT_EQ(ReadString(idKey, L"DisplayName"), L"Durizaro");
+    EXPECT_EQ(ReadString(idKey, L"DisplayName"), L"Velmina");
     EXPECT_EQ(ReadString(idKey, L"IconUri"), folder + L"\\data\\engine_assets\\assets\\icon.png");
-    EXPECT_EQ(ReadString(L"Software\\Classes\\velmina", nullptr), L"URL:Durizaro");
+    EXPECT_EQ(ReadString(L"Software\\Classes\\velmina", nullptr), L"URL:Velmina");
     EXPECT_EQ(ReadString(L"Software\\Classes\\velmina", L"URL Protocol"), L"");
     EXPECT_EQ(ReadString(L"Software\\Classes\\velmina\\DefaultIcon", nullptr), L"\"" + program + L"\",0");
     EXPECT_EQ(ReadString(L"Software\\Classes\\velmina\\shell\\open\\command", nullptr),
@@ -61,7 +61,7 @@ TEST(ShellRegistration, WritesTheShortcutAndTheValuesAndRepeatsThem)
 
     const std::wstring programs = StartMenuProgramsFolder();
     ASSERT_FALSE(programs.empty());
-    const Shortcut shortcut = ReadShortcut(programs + L"\\Durizaro.lnk");
+    const Shortcut shortcut = ReadShortcut(programs + L"\\Velmina.lnk");
     // Wine's links keep no AppUserModel ID in the file; the next test checks it
     // goes in.
     EXPECT_EQ(_wcsicmp(shortcut.target.c_str(), program.c_str()), 0) << Utf16ToUtf8(shortcut.target);
@@ -158,8 +158,8 @@ TEST(ShellRegistration, TheShortcutCarriesTheAppUserModelId)
     EXPECT_EQ(link.workingDirectory, L"D:\\Moved\\Velmina");
     EXPECT_EQ(link.iconPath, program);
     EXPECT_EQ(link.iconIndex, 0);
-    EXPECT_EQ(link.description, L"Durizaro");
-    EXPECT_EQ(link.savedTo, StartMenuProgramsFolder() + L"\\Durizaro.lnk");
+    EXPECT_EQ(link.description, L"Velmina");
+    EXPECT_EQ(link.savedTo, StartMenuProgramsFolder() + L"\\Velmina.lnk");
     EXPECT_EQ(link.references, 0u); // every interface released
 }
 

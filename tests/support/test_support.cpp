@@ -1,10 +1,16 @@
 #include "support/test_support.h"
 
+#include "l10n/app_lang.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
 #include <QtWidgets/QWidget>
+#include <climits>
 
 namespace velmina::testing {
 
@@ -44,6 +50,86 @@ QString saveScreenshot(QWidget *widget, const QString &name)
     widget->grab().save(path);
     return path;
 }
+
+namespace {
+
+// A paint device that keeps the texts drawn on it and nothing else.
+class TextRecorder final : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_engine(this), m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QStringList texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder *owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { m_owner->texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder *m_owner;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+};
+
+} // namespace
+
+QStringList paintedTexts(QWidget *widget)
+{
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.texts;
+}
+
+QStringList cyrillicTexts(QWidget *widget)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    QStringList texts = paintedTexts(widget);
+    QList<QWidget *> shown{widget};
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        if (child->isVisibleTo(widget))
+            shown << child;
+    for (const QWidget *each : std::as_const(shown))
+        texts << each->accessibleName() << each->accessibleDescription() << each->toolTip();
+    QStringList found;
+    for (const QString &text : std::as_const(texts))
+        if (text.contains(cyrillic))
+            found << text;
+    return found;
+}
+
+EnglishInterface::EnglishInterface()
+{
+    AppLang::setSystemLocalesProvider([] { return QStringList{QStringLiteral("en-US")}; });
+    AppLang::setChoice(QStringLiteral("system"), nullptr);
+}
+
+EnglishInterface::~EnglishInterface() { AppLang::resetForTest(); }
 
 QByteArray readFile(const QString &path)
 {

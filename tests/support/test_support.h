@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 #include <exception>
 #include <functional>
@@ -62,6 +63,24 @@ void runTask(QCoro::Task<> task, int timeoutMs = 20000);
 
 // Saves a picture of the widget for people to look at: <build>/screenshots.
 QString saveScreenshot(QWidget *widget, const QString &name);
+
+// Every text the widget and the children it shows draw when painted, in
+// paint order: labels and buttons as much as texts a view paints itself.
+QStringList paintedTexts(QWidget *widget);
+
+// What of the widget is in Cyrillic: of the texts it paints, and of the
+// accessible names, descriptions and tooltips of the widgets it shows.
+QStringList cyrillicTexts(QWidget *widget);
+
+// The interface in English while it lives, as under an English system;
+// Russian again afterwards.
+class EnglishInterface {
+public:
+    EnglishInterface();
+    ~EnglishInterface();
+    EnglishInterface(const EnglishInterface &) = delete;
+    EnglishInterface &operator=(const EnglishInterface &) = delete;
+};
 
 // Text of a file, empty when missing.
 QByteArray readFile(const QString &path);

@@ -58,6 +58,9 @@ constexpr QPoint kEmailField{712, 175};
 // The first row of the chat list, below its header and folder tabs, and
 // the chats item of the navigation rail beside it.
 constexpr QPoint kFirstChatRow{240, 141};
+// The close button of the hint that search moved into the header, which a
+// first start shows above the folder tabs (pushing the rows down).
+constexpr QPoint kSearchHintClose{358, 85};
 constexpr QRect kFirstChatRowArea{80, 104, 310, 74};
 constexpr QRect kRailChatsItem{6, 178, 60, 52};
 // The open chat's message list: its lower left quarter, where an incoming
@@ -377,6 +380,11 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     ASSERT_FALSE(changedFrom(signIn, 30000).isNull()) << "the sign-in page stayed";
     shot(QStringLiteral("signed_in"));
     ASSERT_NO_FATAL_FAILURE(passPrompts());
+    // The person closes the hint about the search first.
+    const QImage withHint = settled();
+    shot(QStringLiteral("search_hint"));
+    click(kSearchHintClose);
+    ASSERT_FALSE(changedFrom(withHint, 10000).isNull()) << "the search hint did not close";
     const QImage chatList = settled();
 
     // Write to Boris.

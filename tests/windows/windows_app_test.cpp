@@ -7,6 +7,8 @@
 #include "server_calls.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
@@ -28,6 +30,16 @@ using testing::kDeployedProgram;
 using testing::kRunKey;
 
 using testing::velminaMainWindow;
+
+// Where the host's shell registration, which the app asks for once it is
+// set up, writes the program's display name.
+const wchar_t *const kRegisteredId = L"Software\\Classes\\AppUserModelId\\com.velmina.messenger";
+
+bool registered()
+{
+    return RegGetValueW(HKEY_CURRENT_USER, kRegisteredId, L"DisplayName", RRF_RT_REG_SZ, nullptr, nullptr, nullptr)
+        == ERROR_SUCCESS;
+}
 
 bool runValueExists()
 {
@@ -74,21 +86,44 @@ protected:
     void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina"); }
 
     // Started as a shortcut would: from a folder other than the program's,
-    // with nothing of the build on PATH.
+    // with nothing of the build on PATH, over this test's data folder; Qt
+    // draws off screen unless the arguments name a platform.
     void start(Started &app, QStringList arguments)
     {
+        QProcessEnvironment environment = testing::programEnvironment();
+        environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
+        environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
+        if (!arguments.contains(QStringLiteral("-platform")))
+            arguments += QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")};
         app.process.setProgram(kDeployedProgram);
         app.process.setWorkingDirectory(elsewhere.path());
-        app.process.setProcessEnvironment(testing::programEnvironment());
-        app.process.setArguments(arguments + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")});
+        app.process.setProcessEnvironment(environment);
+        app.process.setArguments(arguments);
         app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.process.start();
         ASSERT_TRUE(app.process.waitForStarted(30000)) << app.process.errorString().toStdString();
     }
 
+    QString appFile(const QString &name) const { return data.filePath(QStringLiteral("roaming/ru.velmina/Velmina/") + name); }
+
+    QByteArray logText() const
+    {
+        QFile log(appFile(QStringLiteral("logs/velmina.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+    bool logHolds(const QByteArray &text) const { return logText().contains(text); }
+
     QString origin;
     QTemporaryDir elsewhere;
+    QTemporaryDir data;
 };
+
+QRect frameRect()
+{
+    RECT area{};
+    GetWindowRect(velminaMainWindow(), &area);
+    return QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1));
+}
 
 // schannel under Wine does not read the Linux store: the test CA is trusted
 // only because the program adds it to its own SSL configuration.
@@ -135,7 +170,8 @@ TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
     // autostart value.
     ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
     PostMessageW(velminaMainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
-    ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end";
+    ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end; its log:\n"
+                                                    << logText().right(4000).toStdString();
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
 }
@@ -143,6 +179,7 @@ TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
 TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
 {
     ASSERT_TRUE(fetch("POST", QStringLiteral("/__test/reset")));
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRegisteredId);
 
     Started first;
     start(first, {QStringLiteral("--autostart")});
@@ -151,6 +188,12 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     // The app's desktop service writes the autostart value once it is set up,
     // and listens for second starts from then on.
     ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    // The interface is built and has chosen its first screen (the log says
+    // so), and the host has taken it in and answered its calls (the shell
+    // registration is written), behind a window nobody sees.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHolds("Start-up gate: LoginScreen") && registered(); }, 60000))
+        << "the app never chose its first screen";
+    EXPECT_FALSE(IsWindowVisible(velminaMainWindow())) << "placing the interface showed the autostarted window";
 
     Started second;
     start(second, {QStringLiteral("velmina://open")});
@@ -173,6 +216,56 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
     EXPECT_TRUE(QTest::qWaitFor([&] { return requestCount() > 0; }, 60000)) << "the app sent nothing to the server";
 
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
+}
+
+// A second start hands its arguments over before Qt is set up in it: even
+// one whose Qt could not start (no such platform) ends cleanly, and the
+// running program comes forward.
+TEST_F(WindowsApp, ASecondStartHandsOverBeforeItsQtStarts)
+{
+    Started first;
+    start(first, {QStringLiteral("--autostart")});
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    ASSERT_FALSE(IsWindowVisible(velminaMainWindow()));
+
+    Started second;
+    start(second, {QStringLiteral("-platform"), QStringLiteral("velmina-no-such-platform"), QStringLiteral("velmina://open")});
+    ASSERT_TRUE(second.process.waitForFinished(60000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0) << "the second start set its Qt up before handing over";
+    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000));
+}
+
+// The place and size the app keeps are those of the frame a person sees:
+// the stored ones place the frame, and where the person then moves it is
+// what the app stores.
+TEST_F(WindowsApp, TheStoredPlaceAndSizeAreTheFrames)
+{
+    ASSERT_TRUE(QDir().mkpath(appFile(QString())));
+    QFile preferences(appFile(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(R"({"windows.bounds": ["140.0", "90.0", "900.0", "640.0"]})");
+    preferences.close();
+
+    Started app;
+    start(app, {});
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window";
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    EXPECT_EQ(frameRect(), QRect(140, 90, 900, 640));
+
+    // The person drags and sizes the frame; the app keeps what it sees.
+    SetWindowPos(velminaMainWindow(), nullptr, 200, 150, 1000, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto stored = [&] {
+        QFile file(appFile(QStringLiteral("preferences.json")));
+        const auto json = file.open(QIODevice::ReadOnly) ? parseJson(file.readAll()) : std::nullopt;
+        return json && json->is_object() ? json->value("windows.bounds", Json()) : Json();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == Json::array({"200.0", "150.0", "1000.0", "700.0"}); }, 30000))
+        << stored().dump();
+    PostMessageW(velminaMainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
+    ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end; its log:\n"
+                                                    << logText().right(4000).toStdString();
+    EXPECT_EQ(stored(), Json::array({"200.0", "150.0", "1000.0", "700.0"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Windows implementations of the platform layer, run under Wine: the
-// autostart value in the registry, and the vault's DPAPI protection across
-// processes and users.
+// autostart value in the registry, the vault's DPAPI protection across
+// processes and users, and the hosts' application object.
 
 #include "platform/data_protection.h"
 #include "platform/desktop_window.h"
@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,23 @@ std::optional<std::wstring> registryText(const wchar_t *key, const wchar_t *name
 bool registryValueExists(const wchar_t *key, const wchar_t *name)
 {
     return RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// An exception out of a slot, an event handler or a timer reaches the app's
+// guard and the event loop goes on, as on Linux: the Windows host's Qt and
+// C++ runtime carry the exception back through Qt's frames to the guard.
+TEST(WindowsGuardedApplication, ErrorsOutOfHandlersReachTheGuardAndTheProcessGoesOn)
+{
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(VELMINA_GUARD_PROBE), {QStringLiteral("--guard")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString output = QString::fromUtf8(probe.readAll());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output.toStdString();
+    for (const char *line : {"guarded: from a slot", "guarded: from an event handler", "guarded: from a timer",
+                             "still running after 3"})
+        EXPECT_TRUE(output.contains(QString::fromLatin1(line))) << line << " not in:\n" << output.toStdString();
 }
 
 TEST(WindowsAutostart, WritesTheRunValueAndRemovesIt)

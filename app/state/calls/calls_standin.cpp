@@ -1,4 +1,5 @@
 #include "state/calls/calls_standin.h"
+#include "state/session/session_state.h"
 
 #include "utils/async.h"
 
@@ -24,10 +25,10 @@ QCoro::Task<> CallsStandIn::broadcastForChat(QString)
 
 void CallsStandIn::requestPendingOffer()
 {
-    if (state().isSocketConnected())
+    if (state().session().isSocketConnected())
         state().socket()->emitWithoutAck(QStringLiteral("get_pending_offer"));
     else
-        spawnDetached(state().ensureSocketConnected());
+        spawnDetached(state().session().ensureSocketConnected());
 }
 
 void CallsStandIn::acceptCallFromNotification(const QString &caller, const QString &chatId,
@@ -39,7 +40,7 @@ void CallsStandIn::acceptCallFromNotification(const QString &caller, const QStri
 
 QCoro::Task<std::optional<QString>> CallsStandIn::readPendingCallAccept()
 {
-    return state().takePendingSecret(QStringLiteral("pending_call_accept"));
+    return state().session().takePendingSecret(QStringLiteral("pending_call_accept"));
 }
 
 } // namespace velmina

@@ -92,7 +92,12 @@ QCoro::Task<std::optional<QString>> ChatActions::togglePinChat(QString chatId)
     state().notifyListeners();
     if (chatId == ChatsState::kLocalNotesId)
         co_return std::nullopt; // pinned on this device only
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().setChatPinned(chatId);
+    // Another account's list is shown now: neither the answer nor the
+    // rollback belongs in it.
+    if (!noted.holds())
+        co_return chat_actions_texts::accountChanged();
     if (result.success()) {
         if (const Json *pinned = field(result.json(), "isPinned"); pinned && pinned->is_boolean()) {
             setPinned(pinned->get<bool>());

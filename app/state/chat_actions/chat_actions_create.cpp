@@ -223,7 +223,10 @@ QCoro::Task<std::optional<QString>> ChatActions::createPrivateChat(QStringList u
         if (!id.trimmed().isEmpty() && id.trimmed() == self)
             co_return notesForSelf();
     const QString type = QStringLiteral("private");
+    const WaitGuard noted = guard();
     const ResultMap result = co_await api().createChat(userIds, type);
+    if (!noted.holds())
+        co_return accountChanged();
     if (!result.success()) {
         const std::optional<QString> error = readOptionalText(result.json(), {"error"});
         co_return error.value_or(createFailed());

@@ -48,7 +48,10 @@ QString localNow(const Clock &clock)
 QCoro::Task<JoinChatResult> ChatActions::joinChat(QString chatId)
 {
     const QString path = emptyBodyPath(chatId, "join");
+    const WaitGuard noted = guard();
     const HttpResult answer = co_await api().postJson(path, Json::object());
+    if (!noted.holds())
+        co_return JoinChatResult{.error = accountChanged()};
     if (!answer.isResponse())
         co_return JoinChatResult{.error = describeRequestError(
                                      answer.error(), l10n::tr(QStringLiteral("Не удалось вступить в чат. Попробуйте ещё раз.")))};
@@ -70,7 +73,10 @@ QCoro::Task<JoinChatResult> ChatActions::joinChat(QString chatId)
 QCoro::Task<JoinChatResult> ChatActions::joinByInvite(QString code)
 {
     const QString path = QStringLiteral("/chats/join/") + pathSegment(code);
+    const WaitGuard noted = guard();
     const HttpResult answer = co_await api().postJson(path, Json::object());
+    if (!noted.holds())
+        co_return JoinChatResult{.error = accountChanged()};
     if (!answer.isResponse())
         co_return JoinChatResult{.error = describeRequestError(
                                      answer.error(), l10n::tr(QStringLiteral("Не удалось вступить по приглашению.")))};

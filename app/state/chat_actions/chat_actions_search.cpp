@@ -3,12 +3,14 @@
 // mention or the support entry becomes the chat the shell opens.
 
 #include "state/chat_actions/chat_actions.h"
+#include "state/session/session_state.h"
 
 #include "api/phone_identity_api.h"
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "models/administrative_ban_notice.h"
 #include "models/search_text.h"
+#include "state/chat_actions/chat_actions_texts.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "utils/async.h"
@@ -161,7 +163,7 @@ QString ChatActions::applyBanNotice(const Chat &chat)
                 break;
             }
     }
-    state().applyEntityBan(Json{{"entityId", entityId.toStdString()},
+    state().session().applyEntityBan(Json{{"entityId", entityId.toStdString()},
                                 {"entityType", notice.kind().toStdString()},
                                 {"code", "ENTITY_BANNED"},
                                 {"reason", notice.reason().toStdString()}});
@@ -178,7 +180,10 @@ QCoro::Task<OpenChatResult> ChatActions::openEntity(Json chatMap)
         co_return OpenChatResult{.error = l10n::tr(QStringLiteral("Чат не найден"))};
     ChatsState &chats = state().chats();
     chats.unmarkRemoved(id);
+    const WaitGuard noted = guard();
     const std::optional<Json> details = co_await loadChatDetails(id);
+    if (!noted.holds())
+        co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
     ChatPtr chat;
     if (!details) {
         if (const ChatPtr listed = chats.chatById(id); listed && chats.isChatMember(listed.get())) {
@@ -213,7 +218,10 @@ void ChatActions::openChatOrBanNotice(const ChatPtr &chat)
 QCoro::Task<OpenChatResult> ChatActions::openSupportChat()
 {
     try {
+        const WaitGuard noted = guard();
         const ResultMap result = co_await api().openSupportChat();
+        if (!noted.holds())
+            co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
         if (!result.success() || !field(result.json(), "chat")) {
             const std::optional<QString> error = readOptionalText(result.json(), {"error"});
             co_return OpenChatResult{.error = error.value_or(QStringLiteral("Support chat not available"))};
@@ -225,7 +233,7 @@ QCoro::Task<OpenChatResult> ChatActions::openSupportChat()
         ChatsState &chats = state().chats();
         chats.unmarkRemoved(id);
         const ChatPtr listed = chats.mergeChatMap(*map);
-        if (!state().accountRestriction())
+        if (!state().session().accountRestriction())
             spawnDetached(chats.refreshChats());
         const QString chatId = listed ? listed->id : id;
         co_return OpenChatResult{.chatId = chatId.isEmpty() ? std::nullopt : std::optional(chatId)};

@@ -39,6 +39,14 @@ QString chatPath(const QString &chatId, const char *action)
     return QStringLiteral("/chats/") + pathSegment(chatId) + QLatin1Char('/') + QLatin1String(action);
 }
 
+// An answer that came after the account changed applies nothing.
+std::optional<QString> accountChanged(const WaitGuard &owner)
+{
+    if (!owner.alive())
+        return std::nullopt;
+    return l10n::tr("Аккаунт изменился");
+}
+
 } // namespace
 
 QString describeChatStateError(const HttpError *error)
@@ -140,6 +148,7 @@ void ChatStates::load(const std::optional<QString> &accountId)
         return;
     m_accountId = accountId;
     m_serverStateSeen = false;
+    m_changeAt.clear();
     m_archived.clear();
     m_unread.clear();
     m_timers.clear();
@@ -232,7 +241,7 @@ ChatStates::ServerRead ChatStates::readServerChats(const Json &chats)
 }
 
 void ChatStates::applyServerChats(const std::optional<QString> &accountId, const Json &chats,
-                                  std::optional<quint64> listDigest)
+                                  std::optional<quint64> listDigest, std::optional<quint64> askedAt)
 {
     if (!accountId || accountId != m_accountId || !chats.is_array())
         return;
@@ -246,6 +255,20 @@ void ChatStates::applyServerChats(const std::optional<QString> &accountId, const
     if (!chats.empty() && !read.carriesState)
         return;
     m_serverStateSeen = true;
+    // A chat changed after the list was asked for: the answer cannot know.
+    for (auto it = m_changeAt.begin(); it != m_changeAt.end();) {
+        if (askedAt && it.value() > *askedAt) {
+            const QString &chatId = it.key();
+            setMember(read.archived, chatId, isArchived(chatId));
+            setMember(read.unread, chatId, isMarkedUnread(chatId));
+            std::erase_if(read.timers, [&](const auto &timer) { return timer.first == chatId; });
+            if (const int seconds = autoDeleteSeconds(chatId))
+                read.timers.emplace_back(chatId, seconds);
+            ++it;
+        } else {
+            it = m_changeAt.erase(it);
+        }
+    }
     if (asSet(read.archived) == asSet(m_archived) && asSet(read.unread) == asSet(m_unread) &&
         asMap(read.timers) == asMap(m_timers))
         return;
@@ -259,24 +282,24 @@ QCoro::Task<std::optional<QString>> ChatStates::setArchived(QString chatId, bool
 {
     const bool before = isArchived(chatId);
     return commit(chatPath(chatId, "archive"), Json{{"archived", archived}},
-                  [this, chatId, archived] { setMember(m_archived, chatId, archived); },
-                  [this, chatId, before] { setMember(m_archived, chatId, before); }, false);
+                  [this, chatId, archived] { setMember(m_archived, chatId, archived); stamp(chatId); },
+                  [this, chatId, before] { setMember(m_archived, chatId, before); stamp(chatId); }, false);
 }
 
 QCoro::Task<std::optional<QString>> ChatStates::setUnread(QString chatId, bool unread)
 {
     const bool before = isMarkedUnread(chatId);
     return commit(chatPath(chatId, "unread"), Json{{"unread", unread}},
-                  [this, chatId, unread] { setMember(m_unread, chatId, unread); },
-                  [this, chatId, before] { setMember(m_unread, chatId, before); }, false);
+                  [this, chatId, unread] { setMember(m_unread, chatId, unread); stamp(chatId); },
+                  [this, chatId, before] { setMember(m_unread, chatId, before); stamp(chatId); }, false);
 }
 
 QCoro::Task<std::optional<QString>> ChatStates::setAutoDelete(QString chatId, int seconds)
 {
     const int before = autoDeleteSeconds(chatId);
     return commit(chatPath(chatId, "auto-delete"), Json{{"seconds", seconds}},
-                  [this, chatId, seconds] { setTimer(chatId, seconds); },
-                  [this, chatId, before] { setTimer(chatId, before); }, true);
+                  [this, chatId, seconds] { setTimer(chatId, seconds); stamp(chatId); },
+                  [this, chatId, before] { setTimer(chatId, before); stamp(chatId); }, true);
 }
 
 QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, std::function<void()> apply,
@@ -289,8 +312,10 @@ QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, 
     try {
         QCoro::Task<HttpResult> call = put ? api().putJson(path, std::move(body)) : api().postJson(path, std::move(body));
         const HttpResult result = co_await std::move(call);
-        if (!owner.alive())
-            co_return std::nullopt;
+        // Another account's state is held now: the rollback would land in
+        // it, and the change stays with the account that made it.
+        if (!owner.holds())
+            co_return accountChanged(owner);
         if (result.isResponse()) {
             const HttpResponse &response = result.response();
             if (response.status > 0 && response.status < 300)
@@ -302,8 +327,8 @@ QCoro::Task<std::optional<QString>> ChatStates::commit(QString path, Json body, 
             failure = describeChatStateError(&result.error());
         }
     } catch (...) {
-        if (!owner.alive())
-            co_return std::nullopt;
+        if (!owner.holds())
+            co_return accountChanged(owner);
         failure = describeChatStateError(nullptr);
     }
     rollback();
@@ -316,6 +341,7 @@ void ChatStates::clearMarkedUnread(const QString &chatId)
     if (!m_unread.contains(chatId))
         return;
     m_unread.removeAll(chatId);
+    stamp(chatId);
     changed();
 }
 
@@ -330,6 +356,7 @@ void ChatStates::onPersonal(const Json &payload)
     const QSet<QString> unreadBefore = asSet(m_unread);
     setMember(m_archived, chatId, readFlag(payload, {"isArchived"}));
     setMember(m_unread, chatId, readFlag(payload, {"markedUnread"}));
+    stamp(chatId);
     if (asSet(m_archived) != archivedBefore || asSet(m_unread) != unreadBefore)
         changed();
 }
@@ -343,6 +370,7 @@ void ChatStates::onAutoDelete(const Json &payload)
         return;
     const Json *value = field(payload, "seconds");
     const int seconds = value ? parseAutoDeleteSeconds(*value) : 0;
+    stamp(chatId);
     if (seconds == autoDeleteSeconds(chatId))
         return;
     setTimer(chatId, seconds);

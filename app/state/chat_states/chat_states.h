@@ -8,6 +8,7 @@
 
 #include "state/state_area.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <functional>
 #include <utility>
@@ -40,8 +41,13 @@ public:
     // The server's chat list replaces the state, unless none of its chats
     // says whether it is archived. `listDigest` (jsonDigest-based, of the
     // whole list) lets an answer seen just before skip the reading.
+    // `askedAt` (changeCount when the list was asked for): a chat changed
+    // since keeps its state as it is.
     void applyServerChats(const std::optional<QString> &accountId, const Json &chats,
-                          std::optional<quint64> listDigest = std::nullopt);
+                          std::optional<quint64> listDigest = std::nullopt,
+                          std::optional<quint64> askedAt = std::nullopt);
+    // Counts the changes of single chats made here or by an event.
+    quint64 changeCount() const { return m_changes; }
     // Absent on success, else the text to show; the state is back as it was.
     QCoro::Task<std::optional<QString>> setArchived(QString chatId, bool archived);
     QCoro::Task<std::optional<QString>> setUnread(QString chatId, bool unread);
@@ -67,6 +73,7 @@ private:
     void setMember(QStringList &set, const QString &chatId, bool member);
     void setTimer(const QString &chatId, int seconds);
     bool readStored(const QString &text);
+    void stamp(const QString &chatId) { m_changeAt.insert(chatId, ++m_changes); }
 
     std::optional<QString> m_accountId;
     QStringList m_archived;
@@ -75,6 +82,8 @@ private:
     qint64 m_revision = 0;
     bool m_serverStateSeen = false;
     std::optional<std::pair<quint64, ServerRead>> m_lastRead; // by list digest
+    quint64 m_changes = 0;
+    QHash<QString, quint64> m_changeAt; // the count of each chat's last change
 };
 
 // The text for a failed small save: the server's "error" when its answer

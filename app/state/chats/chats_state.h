@@ -193,7 +193,12 @@ public:
     void applyDeletedMessages(const QString &chatId, const QSet<QString> &ids);
     MessagePtr markMessageDeleted(const MessagePtr &message) const;
     Json pinTargetOf(const QString &chatId, const QString &content, const Json &meta) const;
+    // "chat_pinned_update": an echo of this client's own pin or unpin whose
+    // newer answer is already applied changes nothing.
     void onPinnedMessagesUpdate(const QString &chatId, const Json &entries);
+    // The pinned list in the answer of this client's own pin or unpin; its
+    // echo over the socket follows.
+    void applyPinnedAnswer(const QString &chatId, const Json &entries);
     // The answer of a history page or a block event.
     void setChatBlocked(const QString &chatId, bool blockedByMe, bool blockedByPeer);
     qint64 messagesVersion() const { return m_messagesVersion; }
@@ -256,9 +261,15 @@ private:
 
     QCoro::Task<bool> loadChats();
     void onChatSyncRetry();
-    // `askedAt`: the local change count when the list was asked for; none
-    // for a list that is as new as every local change.
-    void applyLoadedChats(const Json &list, std::optional<quint64> askedAt = std::nullopt);
+    // The change counts of the list and of the chat states when a list was
+    // asked for; none for a list that is as new as every change.
+    struct ListAsked {
+        quint64 chats = 0;
+        quint64 states = 0;
+    };
+    void applyLoadedChats(const Json &list, std::optional<ListAsked> asked = std::nullopt);
+    // Both counts together: grows with every change either sees.
+    quint64 changeCount() const;
     ChatPtr parseChat(const Json &map) const;
     QSet<QString> identitiesOf(const Message &message) const;
     bool suppressed(const QString &chatId, const Message &message) const;
@@ -284,6 +295,18 @@ private:
     // asked for while that list is on its way asks again once it is in.
     quint64 m_localChanges = 0;
     QHash<QString, quint64> m_localChangeAt;
+    // The same count for the fields a list answer carries as a snapshot
+    // (last message, unread count, pinned list) changed by an event or a
+    // step of this client: an answer asked for before it keeps them as shown.
+    QHash<QString, quint64> m_snapshotChangeAt;
+    // Pinned lists of this client's own pin answers whose socket echo has
+    // not come yet, oldest first, with the time each was applied.
+    struct PinnedEcho {
+        Json entries;
+        std::int64_t at = 0;
+    };
+    QHash<QString, std::vector<PinnedEcho>> m_pinnedEchoes;
+    void applyPinnedList(const QString &chatId, const Json &entries);
     quint64 m_runningAskedAt = 0;
     // Counts the account's lists cleared: a load begun before a clearing
     // answers for a list that is gone.

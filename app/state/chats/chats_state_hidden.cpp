@@ -31,10 +31,13 @@ bool ChatsState::isHiddenId(const QString &chatId, const QString &id) const
 
 bool ChatsState::isHidden(const QString &chatId, const Message &message) const
 {
-    if (isHiddenId(chatId, message.id))
+    const auto it = m_hidden.constFind(chatId);
+    if (it == m_hidden.constEnd() || it->ids.isEmpty())
+        return false; // most chats: nothing to read of the message
+    if (it->ids.contains(message.id))
         return true;
     const QStringList identities = identityStringsOf(message);
-    return std::any_of(identities.begin(), identities.end(), [&](const QString &id) { return isHiddenId(chatId, id); });
+    return std::any_of(identities.begin(), identities.end(), [&](const QString &id) { return it->ids.contains(id); });
 }
 
 bool ChatsState::isCleared(const QString &chatId, const DateTimeUs &createdAt) const

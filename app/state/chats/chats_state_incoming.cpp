@@ -224,7 +224,45 @@ Json ChatsState::pinTargetOf(const QString &chatId, const QString &content, cons
     return copy;
 }
 
+namespace {
+
+// How long an own pin answer waits for its echo; one that never comes (the
+// socket was down) does not hold back later events for longer.
+constexpr std::int64_t kPinnedEchoWaitMicros = 15'000'000;
+
+} // namespace
+
+void ChatsState::applyPinnedAnswer(const QString &chatId, const Json &entries)
+{
+    std::vector<PinnedEcho> &echoes = m_pinnedEchoes[chatId];
+    echoes.push_back({entries, clock().nowMicros()});
+    applyPinnedList(chatId, entries);
+}
+
 void ChatsState::onPinnedMessagesUpdate(const QString &chatId, const Json &entries)
+{
+    const auto pending = m_pinnedEchoes.find(chatId);
+    if (pending != m_pinnedEchoes.end()) {
+        std::vector<PinnedEcho> &echoes = *pending;
+        const std::int64_t stale = clock().nowMicros() - kPinnedEchoWaitMicros;
+        std::erase_if(echoes, [&](const PinnedEcho &echo) { return echo.at < stale; });
+        // The socket keeps the server's order: the echo of an own answer
+        // also stands for the earlier answers whose echoes never came.
+        const auto echo = std::find_if(echoes.begin(), echoes.end(),
+                                       [&](const PinnedEcho &own) { return own.entries == entries; });
+        const bool ownEcho = echo != echoes.end();
+        if (ownEcho)
+            echoes.erase(echoes.begin(), std::next(echo));
+        const bool newerApplied = !echoes.empty();
+        if (echoes.empty())
+            m_pinnedEchoes.erase(pending);
+        if (ownEcho && newerApplied)
+            return; // the list of a later own answer is shown already
+    }
+    applyPinnedList(chatId, entries);
+}
+
+void ChatsState::applyPinnedList(const QString &chatId, const Json &entries)
 {
     Json maps = Json::array();
     if (entries.is_array())

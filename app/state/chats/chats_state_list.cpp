@@ -3,6 +3,7 @@
 // the preferences, and the small operations other code reads the list with.
 
 #include "state/chats/chats_state.h"
+#include "state/session/session_state.h"
 
 #include "state/chat_states/chat_states.h"
 #include "state/contacts/contacts_state.h"
@@ -65,16 +66,18 @@ QCoro::Task<> ChatsState::refreshChats()
     if (!state().sessionToken() || state().isDisposed())
         co_return;
     const WaitGuard owner = guard();
-    if (m_refreshFuture) {
+    // A run that has ended but whose owner has not resumed yet is no load
+    // to join: a caller asking again after it starts one of its own.
+    if (m_refreshFuture && !m_refreshFuture->isDone()) {
         const SharedTask<bool> running = *m_refreshFuture;
-        const bool changedSinceAsked = m_localChanges > m_runningAskedAt;
+        const bool changedSinceAsked = changeCount() > m_runningAskedAt;
         co_await running.result();
         // The running list cannot show what changed after it was asked for.
         if (changedSinceAsked && owner.alive())
             co_await refreshChats();
         co_return;
     }
-    m_runningAskedAt = m_localChanges;
+    m_runningAskedAt = changeCount();
     const SharedTask<bool> run(loadChats());
     m_refreshFuture = run;
     // Until the first load ends the chat list shows that it syncs.
@@ -99,7 +102,7 @@ QCoro::Task<> ChatsState::refreshChats()
 QCoro::Task<bool> ChatsState::loadChats()
 {
     const WaitGuard session = guard();
-    const quint64 askedAt = m_localChanges;
+    const ListAsked askedAt{m_localChanges, state().chatStates().changeCount()};
     const quint64 clears = m_listClears;
     QCoro::Task<ResultMap> request = api().getChats();
     const ResultMap reply = co_await std::move(request);
@@ -180,8 +183,14 @@ ChatPtr ChatsState::parseChat(const Json &map) const
     }
 }
 
-void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> askedAt)
+quint64 ChatsState::changeCount() const
 {
+    return m_localChanges + state().chatStates().changeCount();
+}
+
+void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
+{
+    const std::optional<quint64> askedAt = asked ? std::optional(asked->chats) : std::nullopt;
     const QString userId = state().currentUserId();
     const std::vector<quint64> digests = digestChatMaps(list);
     const quint64 listDigest = digestOfDigests(digests);
@@ -204,14 +213,15 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> asked
         if (!keys[i].first.isEmpty())
             applyHistoryClearedAt(keys[i].first, list[i]);
 
-    state().markNetworkReachable();
-    if (!state().isSocketConnected())
-        state().scheduleSocketReconnect(std::chrono::milliseconds(250));
+    state().session().markNetworkReachable();
+    if (!state().session().isSocketConnected())
+        state().session().scheduleSocketReconnect(std::chrono::milliseconds(250));
 
     // The archived and marked-unread sets and the timers come with the list.
     const std::optional<QString> account = userId.isEmpty() ? std::nullopt : std::optional(userId);
     state().chatStates().load(account);
-    state().chatStates().applyServerChats(account, list, listDigest);
+    state().chatStates().applyServerChats(account, list, listDigest,
+                                          asked ? std::optional(asked->states) : std::nullopt);
 
     const auto zeroUnreadWhenCleared = [this](ChatPtr chat) {
         if (chat->unreadCount != 0 && m_clearedAt.contains(chat->id) && chat->lastMessage &&
@@ -245,7 +255,14 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> asked
 
     // A chat changed here after the list was asked for keeps what is shown;
     // its map in this answer is not remembered, so the next answer is read.
+    // One whose last message, unread count or pinned list changed since
+    // (an event, a read) keeps those and takes the rest from the answer.
     QSet<QString> keptLocal;
+    QSet<QString> keptSnapshot;
+    const auto forgetUpTo = [](QHash<QString, quint64> &stamps, quint64 asked) {
+        for (auto it = stamps.begin(); it != stamps.end();)
+            it = it.value() <= asked ? stamps.erase(it) : std::next(it);
+    };
     if (askedAt) {
         for (std::size_t i = 0; i < fresh.size() && !m_localChangeAt.isEmpty(); ++i) {
             if (m_localChangeAt.value(fresh[i]->id, 0) <= *askedAt)
@@ -257,10 +274,17 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> asked
                 keptLocal.insert(listed->id);
             }
         }
-        for (auto it = m_localChangeAt.begin(); it != m_localChangeAt.end();)
-            it = it.value() <= *askedAt ? m_localChangeAt.erase(it) : std::next(it);
+        for (std::size_t i = 0; i < fresh.size() && !m_snapshotChangeAt.isEmpty(); ++i) {
+            if (!reused[i] && m_snapshotChangeAt.value(fresh[i]->id, 0) > *askedAt) {
+                keptSnapshot.insert(fresh[i]->id);
+                keptLocal.insert(fresh[i]->id);
+            }
+        }
+        forgetUpTo(m_localChangeAt, *askedAt);
+        forgetUpTo(m_snapshotChangeAt, *askedAt);
     } else {
         m_localChangeAt.clear();
+        m_snapshotChangeAt.clear();
     }
 
     // Only chats read afresh are merged with the listed ones.
@@ -288,6 +312,12 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> asked
         merged.participants = mergeParticipants(old, *chat);
         merged.lastMessage = last;
         merged.pinnedMessages = pinned.is_null() ? std::nullopt : std::optional<Json>(pinned);
+        if (keptSnapshot.contains(chat->id)) {
+            merged.lastMessage = old.lastMessage;
+            merged.updatedAt = old.updatedAt;
+            merged.unreadCount = old.unreadCount;
+            merged.pinnedMessages = old.pinnedMessages;
+        }
         chat = zeroUnreadWhenCleared(Chat::make(std::move(merged)));
     }
 
@@ -335,7 +365,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<quint64> asked
     const std::size_t alignedCount = dropped.isEmpty() ? reused.size() : 0;
     m_chats = std::move(fresh);
     m_lastLoadAt = now;
-    state().startHealthTimer();
+    state().session().startHealthTimer();
 
     // What this load shows, for the next one. When every chat was kept, the
     // ids and digests are the previous load's: its entries are refreshed in
@@ -502,7 +532,12 @@ ChatPtr ChatsState::chatById(const QString &id) const
 
 void ChatsState::replaceListedChat(qsizetype index, ChatPtr chat)
 {
-    m_chats[static_cast<std::size_t>(index)] = std::move(chat);
+    ChatPtr &listed = m_chats[static_cast<std::size_t>(index)];
+    if (listed && chat && listed->id == chat->id &&
+        (listed->lastMessage != chat->lastMessage || listed->unreadCount != chat->unreadCount ||
+         listed->pinnedMessages != chat->pinnedMessages))
+        m_snapshotChangeAt.insert(chat->id, ++m_localChanges);
+    listed = std::move(chat);
 }
 
 ChatPtr ChatsState::mergeChatMap(const Json &map)
@@ -532,7 +567,7 @@ MessagePtr ChatsState::latestVisibleMessage(const QString &chatId) const
 {
     MessagePtr best;
     for (const MessagePtr &message : store().messagesOf(chatId)) {
-        if (!message->id.isEmpty() && (m_deletingMessageIds.contains(message->id) || isHiddenId(chatId, message->id)))
+        if ((!message->id.isEmpty() && m_deletingMessageIds.contains(message->id)) || isHidden(chatId, *message))
             continue;
         if (isCleared(chatId, message->createdAt))
             continue;
@@ -722,6 +757,8 @@ void ChatsState::clearAccount(bool deleteCache)
     ++m_listClears; // the load under way, if any, lands nowhere
     m_refreshFuture.reset();
     m_localChangeAt.clear();
+    m_snapshotChangeAt.clear();
+    m_pinnedEchoes.clear();
     m_retryTimer.reset();
     m_retryAttempt = 0;
     m_cacheSave.cancel();

@@ -162,10 +162,11 @@ ChatPtr ChatsState::reconcileUnreadCount(const ChatPtr &chat) const
 {
     if (chat->unreadCount <= 0)
         return chat;
-    // No read cursors are kept yet; the open state alone corrects the count.
+    // A read sent from here that the server's count may not have seen yet:
+    // a last message the cursor covers is read.
     const qint64 count = effectiveUnreadCount(
         state().isChatOpen(chat->id), chat->lastMessage ? std::optional(chat->lastMessage->id) : std::nullopt,
-        std::nullopt, chat->unreadCount);
+        state().messages().readCursor(chat->id), chat->unreadCount);
     return count == chat->unreadCount ? chat : chat->copyWith({.unreadCount = count});
 }
 

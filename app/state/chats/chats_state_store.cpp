@@ -4,6 +4,7 @@
 // unread count follow, and self-destructing messages expire on the clock.
 
 #include "utils/local_id_source.h"
+#include "state/session/session_state.h"
 #include "state/chats/chats_state.h"
 
 #include "state/messages/messages_state.h"
@@ -151,7 +152,7 @@ QSet<QString> ChatsState::identitiesOf(const Message &message) const
 
 bool ChatsState::suppressed(const QString &chatId, const Message &message) const
 {
-    return m_deletingMessageIds.contains(message.id) || isHiddenId(chatId, message.id) ||
+    return m_deletingMessageIds.contains(message.id) || isHidden(chatId, message) ||
            isCleared(chatId, message.createdAt);
 }
 
@@ -186,7 +187,7 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
         onMessageDeleted(chatId, message->id);
         return;
     }
-    state().cancelMessageSyncTimers(chatId, message->id);
+    state().session().cancelMessageSyncTimers(chatId, message->id);
 
     IndexedMessageStore &messages = store();
     const std::int64_t now = clock().nowMicros();
@@ -202,8 +203,11 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
         if (chats.isEmpty())
             return;
         bumpMessagesVersion(chats);
-        for (const QString &id : chats)
+        // The warm cache forgets it too: a restart must not show it again.
+        for (const QString &id : chats) {
             refreshChatPreview(id);
+            state().messages().scheduleWarmCacheSave(id);
+        }
         state().notifyListenersAbout(ChangedChats::of(chats));
         return;
     }
@@ -282,6 +286,8 @@ void ChatsState::storeMessage(const MessagePtr &incoming, StoreOptions options)
             ++unread;
         changes.unreadCount = unread;
         replaceListedChat(listed, chat->copyWith(changes));
+    } else {
+        ++m_localChanges; // a chat the list does not show yet: a list asked before may lack it
     }
 
     refreshPinnedMessages(chatId);
@@ -321,6 +327,7 @@ void ChatsState::removeMessage(const QString &messageId)
     const QString chatId = messages[at]->chatId;
     messages.removeAt(at);
     refreshChatPreview(chatId);
+    state().messages().scheduleWarmCacheSave(chatId);
     ++m_messagesVersion;
     state().notifyListenersAbout(ChangedChats::of(chatId));
 }
@@ -335,6 +342,9 @@ void ChatsState::dropChatHistory(const QString &chatId)
         replaceListedChat(at, m_chats[static_cast<std::size_t>(at)]->copyWith(
                                   {.clearLastMessage = true, .pinnedMessages = Json::array(), .unreadCount = 0}));
     ++m_messagesVersion;
+    // The chat's cached messages are written as the now empty list: the
+    // user may no longer read them, also after a restart.
+    state().messages().scheduleWarmCacheSave(chatId);
 }
 
 void ChatsState::markChatBanned(const QString &chatId, const std::optional<QString> &reason,

@@ -531,8 +531,12 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
     }
     const WaitGuard noted = guard();
     for (const BirthdayPerson &person : people) {
-        if (!noted.holds())
-            break; // nothing of one account is sent from another
+        // Nothing of one account is sent from another; whoever was not
+        // greeted yet is named, so that no greeting passes for sent.
+        if (!noted.holds()) {
+            failures[person.userId] = l10n::tr("Аккаунт изменился");
+            continue;
+        }
         std::optional<QString> chatId = directChatId(person.userId);
         if (!chatId || chatId->isEmpty())
             chatId = person.chatId;
@@ -541,6 +545,10 @@ QCoro::Task<std::map<QString, QString>> ContactsState::sendBirthdayGreetings(std
             const std::optional<QString> error = co_await std::move(create);
             if (error) {
                 failures[person.userId] = *error;
+                continue;
+            }
+            if (!noted.holds()) {
+                failures[person.userId] = l10n::tr("Аккаунт изменился");
                 continue;
             }
             chatId = directChatId(person.userId);

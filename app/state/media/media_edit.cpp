@@ -362,27 +362,26 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
 
 QCoro::Task<MediaSendState::FetchedFile> MediaSendState::downloadToPlaybackFile(QString url, QString name)
 {
+    const QString folder = state().paths().tempDir();
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/playback_") + QString::number(clock().nowMicros()) +
+                           QLatin1Char('_') + safeUploadFileName(name, QStringLiteral("file"));
     // Only the service's own origin is ever fetched here, so the session's
-    // bearer may go with it.
+    // bearer may go with it. The bytes land on disk as the server sent them:
+    // a note keeps the very file, whatever its kind.
     HttpRequest request;
     request.url = QUrl(url);
     if (const std::optional<QString> &token = state().sessionToken())
         request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
     request.timeouts = {VelminaApi::kConnectTimeout, VelminaApi::kSendTimeout, VelminaApi::kReceiveTimeout};
+    request.bodyFile = target;
+    request.maxBodyBytes = kNoteAttachmentMaxBytes;
     QCoro::Task<HttpResult> call = api().transport().send(std::move(request));
     const HttpResult result = co_await std::move(call);
-    if (!result.isResponse() || result.response().status != 200)
+    if (!result.isResponse() || result.response().status != 200) {
+        QFile::remove(target);
         throw std::runtime_error("download failed");
-    const Json &body = result.response().body;
-    const QByteArray bytes = body.is_string() ? QByteArray::fromStdString(body.get<std::string>())
-                                              : QByteArray::fromStdString(body.dump());
-    const QString folder = state().paths().tempDir();
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/playback_") + QString::number(clock().nowMicros()) +
-                           QLatin1Char('_') + safeUploadFileName(name, QStringLiteral("file"));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("download could not be kept");
+    }
     co_return FetchedFile{target, true};
 }
 

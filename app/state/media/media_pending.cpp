@@ -7,6 +7,8 @@
 // folder is never moved or deleted.
 
 #include "state/media/media_state.h"
+#include "state/media/media_names.h"
+#include "state/session/session_state.h"
 
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
@@ -61,25 +63,7 @@ bool MediaSendState::isShareInboxPath(const QString &path) const
 
 QString MediaSendState::safeUploadFileName(const QString &name, const QString &fallback)
 {
-    const auto clean = [](const QString &text) {
-        QString out = text;
-        for (QChar &c : out) {
-            const char16_t u = c.unicode();
-            const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-                              u == '_' || u == '-';
-            if (!keep)
-                c = QLatin1Char('_');
-        }
-        return out;
-    };
-    const QString trimmed = name.trimmed();
-    QString safe = clean(trimmed.isEmpty() ? fallback : trimmed);
-    if (safe.isEmpty())
-        safe = clean(fallback);
-    // Never a name that climbs out of the folder.
-    if (safe == u"." || safe == u"..")
-        safe = QStringLiteral("file");
-    return safe;
+    return cleanFileName(name, fallback);
 }
 
 QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString fileName, QString tempId,
@@ -152,7 +136,7 @@ QCoro::Task<std::vector<Json>> MediaSendState::pendingUploadJobs()
     for (const MessagePtr &message : state().messageStore())
         if (message->sender && message->sender->id == user->id && isPendingUploadMessage(*message))
             legacy.insert(message->id);
-    const bool adopt = state().savedAccounts().size() <= 1;
+    const bool adopt = state().session().savedAccounts().size() <= 1;
     QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(user->id, adopt, legacy);
     co_return co_await std::move(load);
 }
@@ -160,6 +144,9 @@ QCoro::Task<std::vector<Json>> MediaSendState::pendingUploadJobs()
 QCoro::Task<std::optional<QString>> MediaSendState::restorePendingUploadFiles(QString tempId)
 {
     if (tempId.isEmpty() || m_cancelTokens.contains(tempId))
+        co_return std::nullopt;
+    // Jobs are only ever made under media ids: a text's id needs no look-up.
+    if (!tempId.startsWith(kUploadPrefix) && !m_progress.count(tempId))
         co_return std::nullopt;
     if (m_progress.count(tempId)) {
         const MessagePtr stored = state().messageStore().byId(tempId);

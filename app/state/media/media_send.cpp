@@ -5,6 +5,7 @@
 // failure: removed, kept waiting for a retry, or marked failed with a text.
 
 #include "state/media/media_state.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
@@ -16,6 +17,7 @@
 #include "storage/indexed_message_store.h"
 #include "storage/pending_upload_store.h"
 #include "utils/async.h"
+#include "utils/atomic_file.h"
 #include "utils/message_read_cursor.h"
 
 #include <QtCore/QFile>
@@ -81,7 +83,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendMediaMessage(QString cha
                                                                      QString typeGiven, Options options)
 {
     if (!isLocalNotesChatId(chatId)) {
-        if (state().switchingAccount())
+        if (state().session().switchingAccount())
             co_return l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта"));
         if (const std::optional<QString> problem = state().currentAccountToken())
             co_return problem;
@@ -224,15 +226,31 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
             // The copy is a safeguard; the send goes on from the source.
         }
     }
+    send->reencode = send->options.prepareRegularVideo && send->type == u"video" &&
+                     !MediaSendState::lastPathSegment(send->path).startsWith(u"vl_video_");
     if (changed()) {
-        m_cancelTokens.remove(send->tempId);
-        deleteStagedUploadCopy(send->path);
-        co_return send->token->isCancelled() ? std::nullopt : std::optional(accountChanged());
+        if (send->token->isCancelled()) {
+            m_cancelTokens.remove(send->tempId);
+            deleteStagedUploadCopy(send->path);
+            co_return std::nullopt;
+        }
+        // The account went away before the job was recorded: the copy may
+        // be the file's only one now, so the job is recorded for its owner
+        // and both wait for the owner's next resume.
+        if (send->options.persistUploadJob && !send->ownerId.isEmpty() && !m_closing) {
+            try {
+                QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
+                co_await std::move(persist);
+            } catch (...) {
+                // Without the job the copy is an orphan; it stays for the owner.
+            }
+        }
+        QCoro::Task<> aside = abandonSend(send);
+        co_await std::move(aside);
+        co_return std::nullopt;
     }
     if (!earlyEcho)
         publish(send->path);
-    send->reencode = send->options.prepareRegularVideo && send->type == u"video" &&
-                     !MediaSendState::lastPathSegment(send->path).startsWith(u"vl_video_");
 
     std::exception_ptr failure;
     try {
@@ -256,52 +274,80 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
         httpError = e.error();
     } catch (...) {
     }
-    const auto keepForRetry = [this, send] {
-        m_cancelTokens.remove(send->tempId);
-        const std::optional<Json> previous = uploadProgressOf(send->tempId);
-        Json entry{{"status", "waiting"}, {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
-                   {"speed", ""}, {"eta", "resume"}};
-        if (send->fileSize) {
-            entry["sizeBytes"] = *send->fileSize;
-            entry["size"] = fileSizeText(*send->fileSize).toStdString();
-        }
-        setUploadProgress(send->tempId, entry, true);
-        scheduleUploadResume(kRetryDelay);
-    };
     if (httpError && httpError->kind == HttpErrorKind::Cancel) {
         const QString reason = httpError->message.toLower();
         if (reason.contains(u"cancelled") && send->token->isCancelled()) {
             QCoro::Task<> removal = removeTemp();
             co_await std::move(removal);
         } else {
-            keepForRetry();
+            keepForRetry(*send);
         }
         co_return std::nullopt;
     }
     if (isNetworkUploadError(failure)) {
-        keepForRetry();
+        keepForRetry(*send);
         co_return std::nullopt;
     }
     const QString text = describeRequestError(httpError ? &*httpError : nullptr,
                                               l10n::tr(QStringLiteral("Не удалось загрузить файл")));
-    m_cancelTokens.remove(send->tempId);
-    const std::optional<Json> previous = uploadProgressOf(send->tempId);
-    Json entry{{"status", "failed"}, {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
-               {"size", send->fileSize ? fileSizeText(*send->fileSize).toStdString() : std::string()},
-               {"error", text.toStdString()}, {"speed", ""}, {"eta", ""}};
-    if (send->fileSize)
-        entry["sizeBytes"] = *send->fileSize;
-    setUploadProgress(send->tempId, entry, true);
+    markFailed(*send, text);
     co_return text;
 }
 
+// The end of a run that leaves the item: its token goes (when still this
+// run's) and its entry turns to `status` at the progress it had reached.
+void MediaSendState::endRun(const Send &send, Json entry)
+{
+    if (m_cancelTokens.value(send.tempId) == send.token)
+        m_cancelTokens.remove(send.tempId);
+    const std::optional<Json> previous = uploadProgressOf(send.tempId);
+    entry["progress"] = previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0;
+    entry["speed"] = "";
+    entry["size"] = send.fileSize ? fileSizeText(*send.fileSize).toStdString() : std::string();
+    if (send.fileSize)
+        entry["sizeBytes"] = *send.fileSize;
+    setUploadProgress(send.tempId, entry, true);
+}
+
+// Echo and job stay for the user's retry from the bubble.
+void MediaSendState::markFailed(const Send &send, const QString &text)
+{
+    endRun(send, Json{{"status", "failed"}, {"error", text.toStdString()}, {"eta", ""}});
+}
+
+// Passing trouble: a resume pass sends the item again 8 s from now.
+std::optional<QString> MediaSendState::keepForRetry(const Send &send)
+{
+    endRun(send, Json{{"status", "waiting"}, {"eta", "resume"}});
+    scheduleUploadResume(kRetryDelay);
+    return std::nullopt;
+}
+
 // Takes back a send that will not complete: its progress, job, copies and
-// echo. The app closing ends the send but not the item: its job and copy
-// stay for the resume after the next start.
+// echo. Two ends keep the item instead. The app closing: its job and copy
+// stay for the resume after the next start. Its account no longer being
+// the session's (a switch, a sign-out, a re-activation): the durable copy
+// is often the file's only one, so job and copy wait for the owner's next
+// resume pass, and nothing of the session now current is touched.
 QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
 {
     if (m_closing)
         co_return;
+    if (!send->token->isCancelled() && !send->session.holds() && !send->ownerId.isEmpty()) {
+        if (m_cancelTokens.value(send->tempId) == send->token)
+            m_cancelTokens.remove(send->tempId);
+        if (const auto pause = m_pauses.find(send->tempId); pause != m_pauses.end() && !m_cancelTokens.contains(send->tempId))
+            m_pauses.erase(pause);
+        // No entry: the resume pass takes the job, and a history page that
+        // shows the message already sent adopts it.
+        clearUploadProgress(send->tempId, false);
+        // The owner is current again already (a re-activation, or a switch
+        // back while this send was still ending): its pass may have passed
+        // this job over while the send ran.
+        if (state().currentUserId() == send->ownerId)
+            scheduleUploadResume(kRetryDelay);
+        co_return;
+    }
     m_cancelTokens.remove(send->tempId);
     clearUploadProgress(send->tempId);
     QCoro::Task<> job = deletePendingUploadCopy(send->tempId, false, send->ownerId);
@@ -311,6 +357,34 @@ QCoro::Task<> MediaSendState::abandonSend(std::shared_ptr<Send> send)
     }
     deleteStagedUploadCopy(send->path);
     removeStoredMessage(send->tempId);
+}
+
+// The job record of a send (the fields the resume reads back).
+Json MediaSendState::pendingUploadJob(const Send &send)
+{
+    const auto orNull = [](const auto &value) { return value ? Json(*value) : Json(nullptr); };
+    const auto textOrNull = [](const std::optional<QString> &value) {
+        return value ? Json(value->toStdString()) : Json(nullptr);
+    };
+    Json job{{"id", send.tempId.toStdString()},
+             {"accountId", send.ownerId.toStdString()},
+             {"chatId", send.chatId.toStdString()},
+             {"filePath", send.path.toStdString()},
+             {"fileName", send.fileName.toStdString()},
+             {"fileSizeBytes", orNull(send.fileSize)},
+             {"messageType", send.type.toStdString()},
+             {"replyToId", textOrNull(send.options.replyToId)},
+             {"caption", send.caption.toStdString()},
+             {"viewDuration", orNull(send.options.viewDuration)},
+             {"mediaGroupId", textOrNull(send.options.mediaGroupId)},
+             {"mediaGroupIndex", orNull(send.options.mediaGroupIndex)},
+             {"duration", textOrNull(send.options.duration)},
+             {"waveform", orNull(send.options.waveform)},
+             {"createdAt", formatIsoDateTime(send.createdAt).toStdString()},
+             {"prepareRegularVideo", send.reencode}};
+    if (send.uploadedUrl)
+        job["uploadedUrl"] = send.uploadedUrl->toStdString();
+    return job;
 }
 
 // Steps from the job record on; an exception goes to runSend's handling.
@@ -329,37 +403,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
         }
         return entry;
     };
-    const auto pendingJob = [send] {
-        const auto orNull = [](const auto &value) { return value ? Json(*value) : Json(nullptr); };
-        const auto textOrNull = [](const std::optional<QString> &value) {
-            return value ? Json(value->toStdString()) : Json(nullptr);
-        };
-        Json job{{"id", send->tempId.toStdString()},
-                 {"accountId", send->ownerId.toStdString()},
-                 {"chatId", send->chatId.toStdString()},
-                 {"filePath", send->path.toStdString()},
-                 {"fileName", send->fileName.toStdString()},
-                 {"fileSizeBytes", orNull(send->fileSize)},
-                 {"messageType", send->type.toStdString()},
-                 {"replyToId", textOrNull(send->options.replyToId)},
-                 {"caption", send->caption.toStdString()},
-                 {"viewDuration", orNull(send->options.viewDuration)},
-                 {"mediaGroupId", textOrNull(send->options.mediaGroupId)},
-                 {"mediaGroupIndex", orNull(send->options.mediaGroupIndex)},
-                 {"duration", textOrNull(send->options.duration)},
-                 {"waveform", orNull(send->options.waveform)},
-                 {"createdAt", formatIsoDateTime(send->createdAt).toStdString()},
-                 {"prepareRegularVideo", send->reencode}};
-        if (send->uploadedUrl)
-            job["uploadedUrl"] = send->uploadedUrl->toStdString();
-        return job;
-    };
 
     // The job, before any preparation or upload.
     if (send->heldLoadError)
         throw std::runtime_error(send->heldLoadError->toStdString());
     if (send->options.persistUploadJob) {
-        QCoro::Task<> persist = persistPendingUploadJob(pendingJob());
+        QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
         co_await std::move(persist);
     }
     if (send->options.onQueued)
@@ -381,9 +430,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                 gone = true;
             } else if (prepared.path != send->path && prepared.reencoded) {
                 if (isPendingUploadPath(send->path)) {
-                    QFile::remove(send->path);
-                    if (!QFile::rename(prepared.path, send->path))
-                        QFile::copy(prepared.path, send->path);
+                    // The durable copy is replaced in one step, never removed
+                    // first: a failed rename and copy leave it as it was.
+                    if (replaceFile(prepared.path, send->path) && copyFileOver(prepared.path, send->path))
+                        throw std::runtime_error("Unable to stage the compressed video");
                 } else {
                     QCoro::Task<QString> copy = moveToPendingUploads(prepared.path, prepared.fileName, send->tempId);
                     const QString staged = co_await std::move(copy);
@@ -410,7 +460,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
                 if (send->reencode) {
                     send->reencode = false;
                     if (send->options.persistUploadJob) {
-                        QCoro::Task<> persist = persistPendingUploadJob(pendingJob());
+                        QCoro::Task<> persist = persistPendingUploadJob(pendingUploadJob(*send));
                         co_await std::move(persist);
                     }
                 }
@@ -480,6 +530,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSendSteps(std::shared_ptr
     {
         ChatsState &chats = state().chats();
         const ChatPtr chat = chats.chatById(send->chatId);
+        // A resumed job can start before this session's chat list came
+        // from the server (a switch back, a start-up): it waits for it.
+        if (!chat && !chats.lastLoadAt() && !send->options.resumeTempId.value_or(QString()).isEmpty())
+            co_return keepForRetry(*send);
         if (!chat || chats.isChatBlocked(send->chatId) || !chats.canSendToChat(chat.get())) {
             QCoro::Task<> removal = removeTemp();
             co_await std::move(removal);
@@ -517,25 +571,6 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         values["sizeBytes"] = size;
         values["size"] = fileSizeText(size).toStdString();
         return values;
-    };
-    const auto markFailed = [this, send, entry](const QString &text) {
-        m_cancelTokens.remove(send->tempId);
-        const std::optional<Json> previous = uploadProgressOf(send->tempId);
-        setUploadProgress(send->tempId,
-                          entry(Json{{"status", "failed"},
-                                     {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
-                                     {"error", text.toStdString()}, {"speed", ""}, {"eta", ""}}),
-                          true);
-    };
-    const auto keepForRetry = [this, send, entry] {
-        m_cancelTokens.remove(send->tempId);
-        const std::optional<Json> previous = uploadProgressOf(send->tempId);
-        setUploadProgress(send->tempId,
-                          entry(Json{{"status", "waiting"},
-                                     {"progress", previous ? readNumber(*previous, {"progress"}).value_or(0.0) : 0.0},
-                                     {"speed", ""}, {"eta", "resume"}}),
-                          true);
-        scheduleUploadResume(kRetryDelay);
     };
 
     setUploadProgress(send->tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
@@ -647,24 +682,10 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
             socket->emitWithoutAck(QStringLiteral("upload_done"), Json{{"chatId", send->chatId.toStdString()}});
     }
 
-    if (changed()) {
-        QCoro::Task<> removal = removeTemp();
-        co_await std::move(removal);
-        co_return std::nullopt;
-    }
-    if (!send->uploadedUrl) {
-        if (transient) {
-            keepForRetry();
-            co_return std::nullopt;
-        }
-        const QString text = notedError.value_or(QString()).isEmpty() ? l10n::tr(QStringLiteral("Не удалось загрузить файл"))
-                                                                       : *notedError;
-        markFailed(text);
-        co_return text;
-    }
-    const QString url = *send->uploadedUrl;
-    if (!send->ownerId.isEmpty()) {
-        QCoro::Task<> note = state().pendingUploads().setUploadedUrl(send->ownerId, tempId, url);
+    // The file on the server is noted first: a send that ends here for an
+    // account switch resumes with the message alone.
+    if (send->uploadedUrl && !send->ownerId.isEmpty() && !send->token->isCancelled()) {
+        QCoro::Task<> note = state().pendingUploads().setUploadedUrl(send->ownerId, tempId, *send->uploadedUrl);
         co_await std::move(note);
     }
     if (changed()) {
@@ -672,6 +693,17 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
         co_await std::move(removal);
         co_return std::nullopt;
     }
+    if (!send->uploadedUrl) {
+        if (transient) {
+            keepForRetry(*send);
+            co_return std::nullopt;
+        }
+        const QString text = notedError.value_or(QString()).isEmpty() ? l10n::tr(QStringLiteral("Не удалось загрузить файл"))
+                                                                       : *notedError;
+        markFailed(*send, text);
+        co_return text;
+    }
+    const QString url = *send->uploadedUrl;
     setUploadProgress(tempId, entry(Json{{"status", "sending"}, {"progress", 1.0}, {"speed", ""}, {"eta", ""}}));
     if (!send->session.holds() || state().currentAccountToken()) {
         QCoro::Task<> removal = removeTemp();
@@ -729,12 +761,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
     const Json &result = delivery.result;
     if (!readFlag(result, {"success"})) {
         if (isTransientSendError(result)) {
-            keepForRetry();
+            keepForRetry(*send);
             co_return std::nullopt;
         }
         const QString text =
             sendErrorText(readText(result, {"error"})).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
-        markFailed(text);
+        markFailed(*send, text);
         co_return text;
     }
     // A success without the message map completes the item like the
@@ -848,7 +880,7 @@ QCoro::Task<std::optional<QString>> MediaSendState::sendFileGuarded(QString chat
         co_await std::move(note);
         co_return std::nullopt;
     }
-    if (state().switchingAccount())
+    if (state().session().switchingAccount())
         co_return l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта"));
     if (const std::optional<QString> problem = state().currentAccountToken())
         co_return problem;

@@ -19,6 +19,7 @@
 #include "api/upload_support.h"
 #include "models/message.h"
 #include "platform/windows_shell.h"
+#include "state/media/media_names.h"
 #include "state/state_area.h"
 #include "utils/cancel_token.h"
 
@@ -45,12 +46,11 @@ public:
     static constexpr Duration kTickInterval = std::chrono::milliseconds(180);
     static constexpr std::int64_t kSentCacheMaxAgeMicros = 1'209'600'000'000; // 14 days
     static constexpr qint64 kSentCacheMaxBytes = 536'870'912;
+    // The largest attachment a note saves from the server (512 MiB).
+    static constexpr qint64 kNoteAttachmentMaxBytes = 536'870'912;
     static inline const QString kUploadPrefix = QStringLiteral("temp_file_");
     // The file name of a local path written with either separator.
-    static QString lastPathSegment(const QString &path)
-    {
-        return path.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-    }
+    static QString lastPathSegment(const QString &path) { return fileNameFromPath(path); }
 
     explicit MediaSendState(AppState &state);
     ~MediaSendState() override;
@@ -99,6 +99,11 @@ public:
     void setUploadProgress(const QString &tempId, const Json &update, bool force = false);
     void clearUploadProgress(const QString &tempId, bool notify = true);
     std::optional<Json> uploadProgressOf(const QString &tempId) const;
+    // The entry itself: every change makes a new map, so a view tells a
+    // changed entry from the one it drew by comparing the pointers.
+    std::shared_ptr<const Json> uploadEntryOf(const QString &tempId) const;
+    // The messages that have an upload entry now.
+    QStringList uploadIds() const;
     bool isPendingUploadMessage(const Message &message) const;
     void cancelUpload(const QString &tempId);
     // The bubble's retry of a "failed" or "waiting" item.
@@ -190,6 +195,10 @@ private:
     struct Send;
     QCoro::Task<std::optional<QString>> runSend(std::shared_ptr<Send> send);
     QCoro::Task<> abandonSend(std::shared_ptr<Send> send);
+    static Json pendingUploadJob(const Send &send);
+    void endRun(const Send &send, Json entry);
+    void markFailed(const Send &send, const QString &text);
+    std::optional<QString> keepForRetry(const Send &send);
     QCoro::Task<std::optional<QString>> runSendSteps(std::shared_ptr<Send> send);
     QCoro::Task<std::optional<QString>> uploadAndSend(std::shared_ptr<Send> send);
     QCoro::Task<> resumePass(WaitGuard owner);
@@ -198,7 +207,7 @@ private:
     void removeStoredMessage(const QString &tempId);
     QCoro::Task<FetchedFile> downloadToPlaybackFile(QString url, QString name);
 
-    std::map<QString, Json> m_progress;
+    std::map<QString, std::shared_ptr<const Json>> m_progress;
     std::map<QString, std::int64_t> m_tickAt;
     std::map<QString, double> m_tickProgress;
     QHash<QString, CancelTokenPtr> m_cancelTokens;

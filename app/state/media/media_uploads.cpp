@@ -92,11 +92,11 @@ bool MediaSendState::isNetworkUploadError(const std::exception_ptr &error)
 void MediaSendState::setUploadProgress(const QString &tempId, const Json &update, bool force)
 {
     const auto found = m_progress.find(tempId);
-    const std::optional<Json> previous = found != m_progress.end() ? std::optional(found->second) : std::nullopt;
+    const std::optional<Json> previous = found != m_progress.end() ? std::optional(*found->second) : std::nullopt;
     Json entry = previous ? *previous : Json::object();
     for (const auto &[key, value] : update.items())
         entry[key] = value;
-    m_progress[tempId] = entry;
+    m_progress[tempId] = std::make_shared<const Json>(entry);
 
     const QString status = readText(entry, {"status"});
     const std::optional<double> progress = readNumber(entry, {"progress"});
@@ -144,8 +144,22 @@ void MediaSendState::clearUploadProgress(const QString &tempId, bool notify)
 
 std::optional<Json> MediaSendState::uploadProgressOf(const QString &tempId) const
 {
+    const std::shared_ptr<const Json> entry = uploadEntryOf(tempId);
+    return entry ? std::optional(*entry) : std::nullopt;
+}
+
+std::shared_ptr<const Json> MediaSendState::uploadEntryOf(const QString &tempId) const
+{
     const auto found = m_progress.find(tempId);
-    return found != m_progress.end() ? std::optional(found->second) : std::nullopt;
+    return found != m_progress.end() ? found->second : nullptr;
+}
+
+QStringList MediaSendState::uploadIds() const
+{
+    QStringList ids;
+    for (const auto &entry : m_progress)
+        ids << entry.first;
+    return ids;
 }
 
 bool MediaSendState::isPendingUploadMessage(const Message &message) const
@@ -200,7 +214,7 @@ void MediaSendState::retryUpload(const QString &tempId)
     Json waiting = entry.value_or(Json::object());
     waiting.erase("error");
     waiting["status"] = "waiting";
-    m_progress[tempId] = waiting;
+    m_progress[tempId] = std::make_shared<const Json>(waiting);
     tick(tempId, waiting);
     scheduleUploadResume(Duration::zero());
 }

@@ -54,11 +54,14 @@ QCoro::Task<std::optional<QString>> MessageActions::pinChange(QString messageId,
         Json body = Json::object();
         if (!pin)
             body["mode"] = unpinMode->toStdString();
+        const WaitGuard noted = guard();
         HttpResult answer = HttpError{};
         if (pin)
             answer = co_await api().postJson(path, body);
         else
             answer = co_await api().deleteJson(path, body);
+        if (!noted.holds())
+            co_return l10n::tr(QStringLiteral("Аккаунт изменился"));
         if (!answer.isResponse())
             co_return describeRequestError(answer.error(), fallback);
         ChatsState &chats = state().chats();
@@ -69,7 +72,7 @@ QCoro::Task<std::optional<QString>> MessageActions::pinChange(QString messageId,
                                              : l10n::tr(QStringLiteral("Не удалось открепить")));
             }
             if (const Json *list = field(body, "pinnedMessages"); list && list->is_array())
-                chats.onPinnedMessagesUpdate(chatId, *list);
+                chats.applyPinnedAnswer(chatId, *list);
         }
         spawnDetached(chats.refreshChats());
 

@@ -44,7 +44,7 @@ ChatMessageView::MessageMaps ChatMessageView::chatMessageMaps(const QString &cha
     std::vector<std::pair<MessagePtr, MessagePtr>> kept;
     const MessageView stored = state().messageStore().messagesOf(chatId);
     for (const MessagePtr &message : stored) {
-        if (!message || (cleared && message->createdAt.micros <= cleared->micros) || chats.isHiddenId(chatId, message->id) ||
+        if (!message || (cleared && message->createdAt.micros <= cleared->micros) || chats.isHidden(chatId, *message) ||
             chats.isDeleting(message->id))
             continue;
         // The reactions area lays its pending reactions over the message here.

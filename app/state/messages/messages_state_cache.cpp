@@ -15,6 +15,7 @@
 #include "state/message_view/chat_message_view.h"
 #include "storage/indexed_message_store.h"
 #include "storage/message_warm_cache.h"
+#include "storage/pending_upload_store.h"
 
 #include <algorithm>
 
@@ -177,13 +178,31 @@ QCoro::Task<> MessagesState::showWarmCachedMessages(QString chatId, Pending show
     }
     if (!noted.holds() || accountCacheScope() != scope || !stillWanted())
         co_return;
-    // Upload placeholders are shown by the media send's own records; until
-    // that area lands, a cached placeholder is not shown.
+    // An upload placeholder is worth showing while its upload is still on
+    // record: the send resumes it.
+    const auto isPlaceholder = [](const Json &entry) {
+        return idToString(field(entry, {"_id", "id"})).startsWith(kUploadPrefix);
+    };
+    QSet<QString> uploading;
+    if (std::any_of(cached.begin(), cached.end(), isPlaceholder)) {
+        std::vector<Json> jobs;
+        try {
+            QCoro::Task<std::vector<Json>> load = state().pendingUploads().load(*scope);
+            jobs = co_await std::move(load);
+        } catch (...) {
+            // Unreadable records: no placeholder is shown.
+        }
+        if (!noted.holds() || accountCacheScope() != scope || !stillWanted())
+            co_return;
+        for (const Json &job : jobs)
+            if (readText(job, {"chatId"}) == chatId)
+                uploading.insert(readText(job, {"id"}));
+    }
     if (chats.historyLoaded(chatId) || chats.hasMessagesOf(chatId))
         co_return;
     std::vector<MessagePtr> list;
     for (const Json &entry : cached) {
-        if (idToString(field(entry, {"_id", "id"})).startsWith(kUploadPrefix))
+        if (isPlaceholder(entry) && !uploading.contains(idToString(field(entry, {"_id", "id"}))))
             continue;
         MessagePtr message = Message::fromJson(entry, clock());
         if (!message || message->chatId != chatId || !worthCaching(chats, *message))

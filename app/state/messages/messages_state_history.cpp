@@ -5,11 +5,13 @@
 // was on the way, echoes and uploads under way survive it.
 
 #include "utils/local_id_source.h"
+#include "state/session/session_state.h"
 #include "state/messages/messages_state.h"
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
+#include "state/media/media_state.h"
 #include "state/sending/send_errors.h"
 #include "state/sending/sending_state.h"
 #include "storage/indexed_message_store.h"
@@ -92,7 +94,7 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
                 co_return std::nullopt;
             }
         }
-        state().ensureSocketSoon();
+        state().session().ensureSocketSoon();
         co_return std::nullopt;
     }
 
@@ -119,7 +121,13 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
         if (id.isEmpty())
             continue;
         confirmed.insert(id);
-        if (const std::optional<QString> path = state().sending().pendingUploadFileOf(id); path && !path->isEmpty())
+        // A media item the server already holds: its job is adopted (not
+        // uploaded again) and its file kept for the message.
+        QCoro::Task<std::optional<QString>> adopt = state().media().restorePendingUploadFiles(id);
+        const std::optional<QString> path = co_await std::move(adopt);
+        if (!noted.holds())
+            co_return std::nullopt;
+        if (path && !path->isEmpty())
             localFiles.insert(id, *path);
     }
     IndexedMessageStore &store = state().messageStore();
@@ -149,7 +157,7 @@ QCoro::Task<std::optional<MessagesState::Page>> MessagesState::loadMessagesPage(
             if (!path.isEmpty() && QFileInfo::exists(path))
                 message = message->copyWith({.localFilePath = path});
         }
-        if (chats.isDeleting(message->id) || chats.isHiddenId(chatId, message->id) || message->destroyed ||
+        if (chats.isDeleting(message->id) || chats.isHidden(chatId, *message) || message->destroyed ||
             message->deletedForEveryone || chats.isEmptyChannelText(*message) ||
             (message->destroyedAt && message->destroyedAt->micros <= now) ||
             chats.isCleared(chatId, message->createdAt))
@@ -165,9 +173,11 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
                                                                       std::optional<QString> beforeId)
 {
     IndexedMessageStore &store = state().messageStore();
-    QSet<QString> before;
+    // The copies held when the page was asked for: one replaced meanwhile
+    // (an edit, a reaction, a read over the socket) is newer than the page.
+    QHash<QString, MessagePtr> before;
     for (const MessagePtr &message : chatMessages(store, chatId))
-        before.insert(message->id);
+        before.insert(message->id, message);
     QCoro::Task<std::optional<Page>> request = loadMessagesPage(chatId, aroundId, beforeId);
     std::optional<Page> page = co_await std::move(request);
     if (!page)
@@ -182,6 +192,10 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
     incoming.reserve(page->messages.size());
     for (MessagePtr message : page->messages) {
         if (const MessagePtr stored = storedById.value(message->id)) {
+            if (stored != before.value(message->id)) {
+                incoming.push_back(stored);
+                continue;
+            }
             if ((!message->localFilePath || message->localFilePath->trimmed().isEmpty()) && stored->localFilePath)
                 message = message->copyWith({.localFilePath = stored->localFilePath});
             if (message->toJson() == stored->toJson())
@@ -193,7 +207,9 @@ QCoro::Task<std::optional<int>> MessagesState::mergeRemoteHistoryPage(QString ch
         m_historyCursor.insert(chatId, *page->oldestId);
 
     if ((beforeId && !beforeId->isEmpty()) || (aroundId && !aroundId->isEmpty())) {
-        QSet<QString> known(before);
+        QSet<QString> known;
+        for (const QString &id : before.keys())
+            known.insert(id);
         for (const MessagePtr &message : snapshot)
             known.insert(message->id);
         for (const MessagePtr &message : incoming) {
@@ -256,7 +272,7 @@ QCoro::Task<std::optional<int>> MessagesState::loadMessagesAround(QString chatId
         co_return co_await std::move(merge);
     } catch (...) {
     }
-    state().ensureSocketSoon();
+    state().session().ensureSocketSoon();
     co_return std::nullopt;
 }
 
@@ -325,7 +341,7 @@ QCoro::Task<> MessagesState::runChatHistory(QString chatId, Pending showHistoryA
     } catch (...) {
         if (noted.holds() && !hasLoadedHistory(chatId)) {
             m_historyErrors.insert(chatId, failed);
-            state().ensureSocketSoon();
+            state().session().ensureSocketSoon();
         }
     }
 }
@@ -367,7 +383,7 @@ QCoro::Task<> MessagesState::syncChatMessages(QString chatId, std::optional<QStr
             (void)co_await std::move(merge);
         }
     } catch (...) {
-        state().ensureSocketSoon();
+        state().session().ensureSocketSoon();
     }
 }
 
@@ -389,9 +405,9 @@ std::optional<QString> MessagesState::connectionStatusLine(const QString &chatId
         return std::nullopt;
     if (isHistoryFetching(chatId) && !hasLoadedHistory(chatId) && !m_historyErrors.contains(chatId))
         return l10n::tr(QStringLiteral("Загрузка сообщений…"));
-    if (state().isSocketConnected())
+    if (state().session().isSocketConnected())
         return std::nullopt;
-    if (!state().online())
+    if (!state().session().online())
         return l10n::tr(QStringLiteral("Нет соединения"));
     return l10n::tr(QStringLiteral("Соединение…"));
 }

@@ -5,6 +5,7 @@
 // everything local about it.
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 #include "config/performance_settings.h"
 #include "state/activity/activity_state.h"
@@ -29,12 +30,12 @@ void MessagesState::setActiveChat(const std::optional<QString> &chatId)
     if (!id || *id == ChatsState::kLocalNotesId)
         return;
     VelminaSocket *socket = state().socket();
-    if (socket && state().isSocketConnected()) {
-        state().joinChatRoom(*socket, *id);
+    if (socket && state().session().isSocketConnected()) {
+        state().session().joinChatRoom(*socket, *id);
         if (state().isChatOpen(*id))
             markReadIfOpen(*id);
     } else {
-        state().scheduleSocketReconnect(kJoinDelayWhenDown);
+        state().session().scheduleSocketReconnect(kJoinDelayWhenDown);
     }
     scheduleActiveChatRefresh(*id);
 }
@@ -52,10 +53,10 @@ void MessagesState::scheduleActiveChatRefresh(const QString &chatId)
     const Duration period = performance ? performance->refreshInterval() : Duration(std::chrono::seconds(12));
     m_activeChatRefreshTimer = clock().repeating(period, [this, chatId] {
         VelminaSocket *socket = state().socket();
-        if (!socket || !state().isSocketConnected())
-            state().scheduleSocketReconnect();
+        if (!socket || !state().session().isSocketConnected())
+            state().session().scheduleSocketReconnect();
         else
-            state().joinChatRoom(*socket, chatId);
+            state().session().joinChatRoom(*socket, chatId);
         state().activity().refreshPeerPresence();
     });
 }

@@ -12,6 +12,7 @@
 // erase them.
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
@@ -102,7 +103,7 @@ void MessagesState::readChatToLatest(const QString &chatId)
     const QString sent = m_readCursors.value(chatId);
     if (sent.isEmpty() || !covers(*cursor, sent))
         m_readCursors.insert(chatId, *cursor);
-    if (state().isSocketConnected())
+    if (state().session().isSocketConnected())
         emitReadMark(chatId, *cursor);
     spawnDetached(sendReadCursor(chatId, *cursor));
     const ChatPtr chat = chats.chatById(chatId);
@@ -137,7 +138,7 @@ void MessagesState::dropPendingRead(const QString &chatId)
 void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
 {
     VelminaSocket *socket = state().socket();
-    if (!socket || !state().isSocketConnected())
+    if (!socket || !state().session().isSocketConnected())
         return;
     const WaitGuard owner = guard();
     const QString account = state().currentUserId();
@@ -154,7 +155,7 @@ void MessagesState::emitReadMark(const QString &chatId, const QString &cursor)
             auto timer = std::move(m_readRepeats[key]); // freed after this callback
             m_readRepeats.erase(key);
             VelminaSocket *live = state().socket();
-            if (!live || !state().isSocketConnected() || state().currentUserId() != account ||
+            if (!live || !state().session().isSocketConnected() || state().currentUserId() != account ||
                 !m_pendingReadCursors.contains(chatId))
                 return;
             live->markRead(chatId, cursor, ack);
@@ -373,8 +374,10 @@ void MessagesState::applyMessagesReadUpdate(const QString &chatId, const QString
             }
         }
     }
-    if (!expired.isEmpty())
+    if (!expired.isEmpty()) {
         chats.refreshChatPreview(chatId);
+        scheduleWarmCacheSave(chatId); // nor does a restart show them again
+    }
     if (!changed)
         return;
     chats.bumpMessagesVersion({chatId});

@@ -4,6 +4,7 @@
 // socket has not delivered. Every wait runs on the state's clock.
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
@@ -79,7 +80,7 @@ QCoro::Task<> MessagesState::syncSingleMessage(QString chatId, QString messageId
     if (state().isDisposed() || generation != state().sessionGeneration() || !state().sessionToken())
         co_return;
     const WaitGuard noted = guard();
-    if (!state().hasMessage(chatId, messageId)) {
+    if (!state().session().hasMessage(chatId, messageId)) {
         if (!messageId.isEmpty()) {
             try {
                 QCoro::Task<std::optional<Page>> request = loadMessagesPage(chatId, messageId, std::nullopt);
@@ -93,7 +94,7 @@ QCoro::Task<> MessagesState::syncSingleMessage(QString chatId, QString messageId
                             break;
                         }
             } catch (...) {
-                state().ensureSocketSoon();
+                state().session().ensureSocketSoon();
             }
         } else {
             QCoro::Task<> newest = syncChatMessages(chatId);

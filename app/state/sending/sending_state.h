@@ -68,6 +68,11 @@ public:
                                                         std::optional<QString> replyToId = std::nullopt,
                                                         std::optional<qint64> selfDestructDuration = std::nullopt,
                                                         std::optional<Json> systemMeta = std::nullopt);
+    // A reply typed into a notification, from the gate or the notification
+    // service's fall-back: the typed text's road, once the stored session
+    // is back when the reply started the app.
+    QCoro::Task<std::optional<QString>> sendNotificationReply(QString chatId, QString text,
+                                                              std::optional<QString> replyToId);
 
     // One message on the wire, the one place that picks the road: the
     // socket when it is this account's with this token (a socket of another
@@ -173,10 +178,6 @@ public:
                                                    CancelTokenPtr cancelToken = nullptr,
                                                    std::function<void(qint64, qint64)> onSendProgress = {});
 
-    // The local file of a media item that the server reports as sent while
-    // its send is not running here; none without one.
-    std::optional<QString> pendingUploadFileOf(const QString &tempId) const;
-
     void clearAccount();
 
 private:
@@ -206,6 +207,7 @@ private:
     std::shared_ptr<CaptchaCheck> m_captchaCheck;
     // cancelling and deleting
     bool clearedAway(const Json &record) const;
+    bool stillQueued(const QString &accountId, const QString &tempId) const;
     void forgetRecordsOf(const std::optional<QString> &accountId, const QString &messageId);
     void removeStored(const QString &chatId, const QSet<QString> &ids);
     void dropRecordsInBackground(const QString &accountId, const QSet<QString> &tempIds);

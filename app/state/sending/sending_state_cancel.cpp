@@ -10,6 +10,7 @@
 // never receive it after a restart.
 
 #include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
@@ -74,7 +75,7 @@ QCoro::Task<> SendingState::removeRecordsQuietly(QString accountId, QSet<QString
     } catch (...) {
         // The record stays on disk; the restore and the flush drop it.
         if (owner.alive())
-            state().ensureSocketSoon();
+            state().session().ensureSocketSoon();
     }
 }
 
@@ -110,16 +111,25 @@ QCoro::Task<std::optional<QString>> SendingState::cancelSend(QString messageId, 
         if (m_sendsInFlight.contains(messageId))
             co_return cancelFailed();
         const WaitGuard session = guard();
+        // Out of the queue before the wait: a flush waiting on an earlier
+        // record's answer must not send this one meanwhile.
+        std::vector<Json> taken;
+        std::copy_if(m_outboxQueue.begin(), m_outboxQueue.end(), std::back_inserter(taken),
+                     [&](const Json &r) { return readText(r, {"accountId"}) == userId && readText(r, {"tempId"}) == id; });
+        forgetRecordsOf(userId, id);
         try {
             QCoro::Task<> remove = state().outboxStore().remove(
                 userId, [id](const Json &record) { return readText(record, {"tempId"}) == id; });
             co_await std::move(remove);
         } catch (...) {
+            // Still on disk: it stays queued, unless the account changed
+            // and the queue now belongs to another one.
+            if (session.holds() && !stillQueued(userId, id))
+                m_outboxQueue.insert(m_outboxQueue.end(), taken.begin(), taken.end());
             co_return cancelFailed();
         }
         if (!session.alive())
             co_return std::nullopt;
-        forgetRecordsOf(userId, id);
         if (session.holds())
             removeLocalEcho(chatId, messageId);
         co_return std::nullopt;

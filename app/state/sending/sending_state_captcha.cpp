@@ -7,6 +7,7 @@
 // is ignored.
 
 #include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
@@ -105,8 +106,8 @@ QCoro::Task<std::optional<QString>> SendingState::solveCaptcha(QString given)
     if (code.isEmpty())
         co_return l10n::tr(QStringLiteral("Введите код с изображения."));
     const WaitGuard owner = guard();
-    if (!state().isSocketConnected()) {
-        QCoro::Task<> connect = state().ensureSocketConnected();
+    if (!state().session().isSocketConnected()) {
+        QCoro::Task<> connect = state().session().ensureSocketConnected();
         co_await std::move(connect);
         if (!owner.alive())
             co_return std::nullopt;

@@ -4,6 +4,7 @@
 // their window has passed.
 
 #include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
 
 #include "offline/chat_drafts.h"
 #include "offline/undo_send_queue.h"
@@ -69,7 +70,7 @@ QCoro::Task<> SendingState::restoreOutbox(qint64 generation)
     } catch (...) {
         // An unreadable outbox stays as it is on disk; nothing is lost.
     }
-    state().ensureSocketSoon();
+    state().session().ensureSocketSoon();
 }
 
 QCoro::Task<> SendingState::flushOutbox()
@@ -99,6 +100,10 @@ QCoro::Task<> SendingState::flushOutbox()
         for (const Json &record : snapshot) {
             if (!session.holds())
                 break;
+            // The wait for an earlier record's answer may have taken this one
+            // back: cancelled, or swept away by a cleared history.
+            if (!stillQueued(userId, readText(record, {"tempId"})) || clearedAway(record))
+                continue;
             QCoro::Task<SendOutcome> send = this->send(MessageToSend::fromOutboxRecord(record));
             (void)co_await std::move(send);
         }
@@ -111,14 +116,30 @@ QCoro::Task<> SendingState::flushOutbox()
         std::rethrow_exception(error);
 }
 
+bool SendingState::stillQueued(const QString &accountId, const QString &tempId) const
+{
+    return std::any_of(m_outboxQueue.begin(), m_outboxQueue.end(), [&](const Json &r) {
+        return readText(r, {"accountId"}) == accountId && readText(r, {"tempId"}) == tempId;
+    });
+}
+
 QCoro::Task<std::optional<QString>> SendingState::sendUndoItem(UndoSendItem item)
 {
     if (item.accountId != state().currentUserId())
         co_return QStringLiteral("undo:other-account");
+    const WaitGuard owner = guard();
     for (qsizetype i = 0; i < item.parts.size(); ++i) {
         QCoro::Task<std::optional<QString>> send =
             sendTextMessage(item.chatId, item.parts[i], i == 0 ? item.replyId() : std::nullopt, item.selfDestruct);
         const std::optional<QString> failure = co_await std::move(send);
+        // The state went while the part was on its way (the app closing):
+        // the record stays queued on disk for the next start, and nothing
+        // of the state may be touched.
+        if (!owner.alive()) {
+            if (failure || i + 1 == item.parts.size())
+                co_return failure;
+            co_return l10n::tr(QStringLiteral("Не удалось отправить сообщение"));
+        }
         if (!failure)
             continue;
         // The open chat's composer takes the text back itself; another

@@ -9,6 +9,7 @@
 // behind (the flush would otherwise send it a second time).
 
 #include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
@@ -84,6 +85,21 @@ QCoro::Task<std::optional<QString>> SendingState::sendTextMessage(QString chatId
     co_return (co_await std::move(sending)).error();
 }
 
+QCoro::Task<std::optional<QString>> SendingState::sendNotificationReply(QString chatId, QString text,
+                                                                        std::optional<QString> replyToId)
+{
+    // A reply that starts the app comes before the stored session is back.
+    if (!state().session().restoreCompleted()) {
+        const WaitGuard owner = guard();
+        QCoro::Task<> restore = state().session().initialize();
+        co_await std::move(restore);
+        if (!owner.alive())
+            co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> sending = sendTextMessage(std::move(chatId), std::move(text), std::move(replyToId));
+    co_return co_await std::move(sending);
+}
+
 QCoro::Task<std::optional<QString>> SendingState::sendMessage(QString chatId, QString content, SendOptions options)
 {
     options.chatId = std::move(chatId);
@@ -103,13 +119,22 @@ bool SendingState::claimSend(const QString &tempId)
 QCoro::Task<SendOutcome> SendingState::send(MessageToSend message)
 {
     message.content = MessageMarkup::normalizeText(message.content);
-    if (state().switchingAccount())
+    if (state().session().switchingAccount())
         co_return SendOutcome::failed(SendErrorKind::AccountChanging,
                                       l10n::tr(QStringLiteral("Дождитесь завершения переключения аккаунта")));
     if (message.chatId == ChatsState::kLocalNotesId) {
         const QString content = message.content;
-        QCoro::Task<> note = sendToLocalNotes(content, std::move(message));
-        co_await std::move(note);
+        // A note that could not be read or written is not sent anywhere
+        // else: the caller keeps the typed text and shows why.
+        bool kept = true;
+        try {
+            QCoro::Task<> note = sendToLocalNotes(content, std::move(message));
+            co_await std::move(note);
+        } catch (...) {
+            kept = false;
+        }
+        if (!kept)
+            co_return SendOutcome::failed(SendErrorKind::NotStored, l10n::tr(QStringLiteral("Не удалось сохранить заметку")));
         co_return SendOutcome{};
     }
     const WaitGuard session = guard();
@@ -158,7 +183,7 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
     VelminaSocket *socket = state().socket();
     if (reconnectForeign && socket && socket->isConnected() &&
         (socket->userId() != accountId || socket->token() != token)) {
-        QCoro::Task<> reconnect = state().ensureSocketConnected();
+        QCoro::Task<> reconnect = state().session().ensureSocketConnected();
         co_await std::move(reconnect);
         if (!current()) {
             delivery.end = Delivery::End::GoneBeforeWire;
@@ -173,7 +198,7 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
             delivery.result = co_await std::move(sending);
         } catch (...) {
             delivery.result = failed(errorOf(std::current_exception()));
-            state().ensureSocketSoon();
+            state().session().ensureSocketSoon();
         }
         if (readFlag(delivery.result, {"success"}) || !isTransientSendError(delivery.result))
             co_return delivery;
@@ -181,7 +206,7 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
             delivery.end = Delivery::End::GoneOnWire;
             co_return delivery;
         }
-        state().ensureSocketSoon();
+        state().session().ensureSocketSoon();
     } else if (!current()) {
         delivery.end = Delivery::End::GoneBeforeWire;
         co_return delivery;
@@ -191,7 +216,7 @@ QCoro::Task<SendingState::Delivery> SendingState::deliver(MessageToSend message,
         delivery.result = (co_await std::move(post)).json();
     } catch (...) {
         delivery.result = failed(errorOf(std::current_exception()));
-        state().ensureSocketSoon();
+        state().session().ensureSocketSoon();
     }
     co_return delivery;
 }
@@ -253,10 +278,10 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
         readText(result, {"error"}).toUpper() != u"SPAM_DETECTED") {
         // Both roads failed for a passing reason: echo and record stay for
         // the flush that follows the next connect.
-        state().ensureSocketSoon();
+        state().session().ensureSocketSoon();
         if (firstQueuedAt(tempId).isEmpty())
             m_outboxQueue.push_back(record);
-        state().scheduleSocketReconnect(kReconnectAfterFailure);
+        state().session().scheduleSocketReconnect(kReconnectAfterFailure);
         co_return SendOutcome{};
     }
 

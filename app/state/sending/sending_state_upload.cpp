@@ -3,8 +3,6 @@
 #include "state/sending/sending_state.h"
 
 #include "api/velmina_api.h"
-#include "state/media/media_state.h"
-#include "storage/indexed_message_store.h"
 
 namespace velmina {
 
@@ -42,17 +40,6 @@ QCoro::Task<std::optional<QString>> SendingState::uploadFile(QByteArray bytes, Q
     if (!url || url->isEmpty())
         co_return std::nullopt;
     co_return url;
-}
-
-std::optional<QString> SendingState::pendingUploadFileOf(const QString &tempId) const
-{
-    MediaSendState &media = state().media();
-    if (tempId.isEmpty() || media.isSending(tempId) || !media.uploadProgressOf(tempId))
-        return std::nullopt;
-    const MessagePtr echo = state().messageStore().byId(tempId);
-    if (!echo || !echo->localFilePath || echo->localFilePath->isEmpty())
-        return std::nullopt;
-    return echo->localFilePath;
 }
 
 } // namespace velmina

@@ -1,4 +1,5 @@
 #include "state/settings/account_settings.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "config/app_icon_service.h"
@@ -85,7 +86,7 @@ QCoro::Task<> AccountSettings::refreshAccountSettings()
 {
     const QString userId = state().currentUserId();
     const WaitGuard owner = guard();
-    QCoro::Task<bool> fetch = state().fetchCurrentUser();
+    QCoro::Task<bool> fetch = state().session().fetchCurrentUser();
     const bool fetched = co_await std::move(fetch);
     if (!fetched || !owner.alive() || state().isDisposed() || state().currentUserId() != userId)
         throw StateError(l10n::tr(QStringLiteral("Не удалось обновить настройки аккаунта")));
@@ -224,7 +225,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::updateProfile(ProfileUpdate
         co_return l10n::tr(QStringLiteral("Сервер вернул данные другого аккаунта. Профиль не изменён."));
     if (user)
         state().replaceCurrentUser(user);
-    QCoro::Task<> caching = state().cacheCurrentUser();
+    QCoro::Task<> caching = state().session().cacheCurrentUser();
     co_await std::move(caching);
     if (noted.holds())
         state().notifyListeners();
@@ -249,13 +250,13 @@ QCoro::Task<> AccountSettings::loadAccountCenter()
                           && rating->get<double>() >= 0 && rating->get<double>() <= 100;
     if (!ratingOk || !readArray(map, {"violations"}))
         throw StateError(l10n::tr(QStringLiteral("Не удалось загрузить состояние аккаунта")));
-    state().setAccountCenter(std::move(map));
+    state().session().setAccountCenter(std::move(map));
     state().notifyListeners();
 }
 
 QCoro::Task<> AccountSettings::dismissAccountWarning()
 {
-    state().setAccountWarningVisible(false);
+    state().session().setAccountWarningVisible(false);
     state().notifyListeners();
     QCoro::Task<ResultMap> telling = api().markAccountCenterWarningSeen();
     co_await std::move(telling);
@@ -291,7 +292,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::saveBusinessProfile(Json pr
         co_return textOr(answer, "message", textOr(answer, "error", fallback));
     if (!takeUser(answer.value("user", Json())))
         co_return l10n::tr(QStringLiteral("Сервер вернул некорректный профиль аккаунта"));
-    QCoro::Task<> caching = state().cacheCurrentUser();
+    QCoro::Task<> caching = state().session().cacheCurrentUser();
     co_await std::move(caching);
     state().notifyListeners();
     co_return std::nullopt;
@@ -309,7 +310,7 @@ QCoro::Task<std::optional<QString>> AccountSettings::disableBusinessProfile()
         co_return describeRequestError(result.error(), fallback);
     const Json answer = answerMap(result);
     if (readFlag(answer, {"success"}) && takeUser(answer.value("user", Json()))) {
-        QCoro::Task<> caching = state().cacheCurrentUser();
+        QCoro::Task<> caching = state().session().cacheCurrentUser();
         co_await std::move(caching);
         state().notifyListeners();
         co_return std::nullopt;
@@ -451,10 +452,10 @@ QCoro::Task<std::optional<QString>> AccountSettings::setAppIcon(QString iconId)
     if (result.response().status != 200 || !AppIconService::isKnownIcon(icon))
         co_return textOr(answer, "error", l10n::tr(QStringLiteral("Сервер не подтвердил выбранную иконку")));
     // The server's choice wins over the one asked for.
-    state().adoptSelectedAppIcon(icon);
+    state().session().adoptSelectedAppIcon(icon);
     AppearanceSettings &appearance = state().appearance();
     appearance.setAppearanceSettings(mergeSettingsMaps(appearance.settings(), Json{{"selectedAppIcon", toStd(icon)}}));
-    QCoro::Task<> caching = state().cacheCurrentUser();
+    QCoro::Task<> caching = state().session().cacheCurrentUser();
     co_await std::move(caching);
     state().notifyListeners();
     co_return std::nullopt;

@@ -1,4 +1,5 @@
 #include "state/settings/appearance_settings.h"
+#include "state/session/session_state.h"
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
@@ -217,7 +218,7 @@ bool AppearanceSettings::hasSession() const { return state().sessionToken().has_
 
 QCoro::Task<> AppearanceSettings::localSaves()
 {
-    QCoro::Task<> user = state().cacheCurrentUser();
+    QCoro::Task<> user = state().session().cacheCurrentUser();
     co_await std::move(user);
     QCoro::Task<> local = saveAppearanceLocally();
     co_await std::move(local);
@@ -240,7 +241,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::setThemeMode(QString key
         QCoro::Task<> local = saveAppearanceLocally();
         co_await std::move(local);
         if (owner.alive()) {
-            QCoro::Task<> user = state().cacheCurrentUser();
+            QCoro::Task<> user = state().session().cacheCurrentUser();
             co_await std::move(user);
         }
     } catch (...) {
@@ -403,7 +404,7 @@ QCoro::Task<std::optional<QString>> AppearanceSettings::updateMessageAnimationEn
     merge(partial);
     state().notifyListeners();
     const WaitGuard owner = guard();
-    QCoro::Task<> user = state().cacheCurrentUser();
+    QCoro::Task<> user = state().session().cacheCurrentUser();
     co_await std::move(user);
     if (!owner.alive())
         co_return std::nullopt;
@@ -572,8 +573,8 @@ QCoro::Task<> AppearanceSettings::loadThemeMode()
 {
     const qint64 revision = m_themeRevision;
     const WaitGuard owner = guard();
-    QCoro::Task<std::optional<QString>> keyRead = state().readLegacyThemeKey();
-    QCoro::Task<std::optional<bool>> darkRead = state().readLegacyDarkMode();
+    QCoro::Task<std::optional<QString>> keyRead = state().session().readLegacyThemeKey();
+    QCoro::Task<std::optional<bool>> darkRead = state().session().readLegacyDarkMode();
     const std::optional<QString> stored = co_await std::move(keyRead);
     const std::optional<bool> dark = co_await std::move(darkRead);
     if (!owner.alive() || state().isDisposed() || m_themeRevision != revision)

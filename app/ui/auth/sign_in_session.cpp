@@ -3,13 +3,14 @@
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/session/session_state.h"
 
 namespace velmina {
 
 QCoro::Task<SignInOutcome> AppStateSignInSession::login(QString email, QString password, bool addingAccount,
                                                                  IsCurrent isCurrent)
 {
-    auto call = m_state.login(std::move(email), std::move(password), addingAccount, std::move(isCurrent));
+    auto call = m_state.session().login(std::move(email), std::move(password), addingAccount, std::move(isCurrent));
     co_return co_await std::move(call);
 }
 
@@ -17,7 +18,7 @@ QCoro::Task<SignInOutcome> AppStateSignInSession::registerAccount(QString name, 
                                                                            QString password, bool addingAccount,
                                                                            IsCurrent isCurrent)
 {
-    auto call = m_state.registerAccount(std::move(name), std::move(email), std::move(password), addingAccount,
+    auto call = m_state.session().registerAccount(std::move(name), std::move(email), std::move(password), addingAccount,
                                         std::move(isCurrent));
     co_return co_await std::move(call);
 }
@@ -25,20 +26,20 @@ QCoro::Task<SignInOutcome> AppStateSignInSession::registerAccount(QString name, 
 QCoro::Task<SignInOutcome> AppStateSignInSession::verifyEmailCode(QString email, QString code,
                                                                            bool addingAccount, IsCurrent isCurrent)
 {
-    auto call = m_state.verifyEmailCode(std::move(email), std::move(code), addingAccount, std::move(isCurrent));
+    auto call = m_state.session().verifyEmailCode(std::move(email), std::move(code), addingAccount, std::move(isCurrent));
     co_return co_await std::move(call);
 }
 
 QCoro::Task<std::optional<QString>> AppStateSignInSession::addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                                                 bool addingAccount)
 {
-    auto call = m_state.addAccountFromSignIn(std::move(session), std::move(isCurrent), addingAccount);
+    auto call = m_state.session().addAccountFromSignIn(std::move(session), std::move(isCurrent), addingAccount);
     co_return co_await std::move(call);
 }
 
 std::optional<Json> AppStateSignInSession::pendingLoginChallenge() const
 {
-    return m_state.loginChallenge();
+    return m_state.session().loginChallenge();
 }
 
 std::optional<QString> AppStateSignInSession::sessionToken() const

@@ -5,7 +5,14 @@
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/sending/sending_state.h"
+#include "state/chats/chats_state.h"
+#include "state/media/media_state.h"
+#include "state/wait_guard.h"
+#include "ui/bubbles/bubble_media_parts.h"
+#include "ui/bubbles/view_once_opening.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/file_viewer_screen.h"
+#include "ui/widgets/picture_source.h"
 #include "utils/async.h"
 
 #include <QtCore/QLoggingCategory>
@@ -62,8 +69,12 @@ QString AppStateBubbleActions::serviceOrigin() const
     return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
-void AppStateBubbleActions::openChat(const QString &chatId, const QString &)
+void AppStateBubbleActions::openChat(const QString &chatId, const QString &title)
 {
+    if (m_openChat) {
+        m_openChat(chatId, title);
+        return;
+    }
     qCInfo(lcBubbleActions).noquote() << "chat requested:" << chatId;
 }
 
@@ -101,6 +112,68 @@ void AppStateBubbleActions::copyToClipboard(const QString &text)
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }
+
+void AppStateBubbleActions::openMediaViewer(const MediaViewerRequest &request)
+{
+    if (!m_view || request.url.isEmpty())
+        return;
+    auto *viewer = new FileViewerScreen({.title = request.title, .size = request.size}, m_state.clock());
+    viewer->setPicture(m_pictures.data(), request.url);
+    spawnDetached(showFileViewer(m_view, viewer));
+}
+
+void AppStateBubbleActions::openViewOnce(const MessagePtr &message, qint64 viewSeconds)
+{
+    AppState &state = m_state;
+    const QPointer<QWidget> view = m_view;
+    const QPointer<PictureSource> pictures = m_pictures;
+    // Nothing lands once the card's page has gone or the account changed.
+    const auto guard = std::make_shared<WaitGuard>(WaitGuard(state).whileWanted([view] { return view && view->isVisible(); }));
+    ViewOnceHooks hooks;
+    hooks.currentUserId = [&state] { return state.currentUserId(); };
+    hooks.open = [&state](QString id) { return state.media().openViewOnce(std::move(id)); };
+    hooks.finish = [&state, guard](QString id) -> QCoro::Task<> {
+        if (guard->alive())
+            co_await state.media().finishViewOnce(std::move(id));
+    };
+    hooks.remove = [&state](QString id) { state.chats().removeMessage(id); };
+    hooks.snack = [this](QString text) { showSnack(text); };
+    hooks.nowMs = [&state] { return state.clock().nowMillis(); };
+    hooks.stillHolds = [guard] { return guard->holds(); };
+    hooks.show = [&state, view, pictures, guard](QString url, QString title, std::optional<qint64> size, qint64 seconds,
+                                                 std::function<void()> finished) -> QCoro::Task<> {
+        if (!view)
+            co_return;
+        auto *viewer = new FileViewerScreen(
+            {.title = title, .size = size, .countdownSeconds = seconds, .finalAction = std::move(finished)}, state.clock());
+        QPointer<FileViewerScreen> shown(viewer);
+        // The picture is read into this viewer alone, never into a cache.
+        const int pixels = static_cast<int>(std::ceil(view->window()->width() * view->devicePixelRatioF()));
+        auto showing = showFileViewer(view, viewer);
+        if (pictures) {
+            const QImage image = co_await pictures->pictureOnce(url, pixels);
+            if (shown && guard->holds())
+                shown->setImage(image);
+        }
+        co_await std::move(showing);
+    };
+    spawnDetached(velmina::openViewOnce(message, viewSeconds, std::move(hooks)));
+}
+
+void AppStateBubbleActions::cancelUpload(const QString &messageId) { m_state.media().cancelUpload(messageId); }
+
+void AppStateBubbleActions::toggleUploadPause(const QString &messageId)
+{
+    const std::shared_ptr<UploadPause> pause = m_state.media().uploadPauseOf(messageId);
+    if (!pause)
+        return;
+    if (pause->isPaused())
+        m_state.media().resumeUpload(messageId);
+    else
+        m_state.media().pauseUpload(messageId);
+}
+
+void AppStateBubbleActions::retryUpload(const QString &messageId) { m_state.media().retryUpload(messageId); }
 
 void AppStateBubbleActions::showSnack(const QString &text)
 {

@@ -12,6 +12,7 @@
 namespace velmina {
 
 class AppState;
+class PictureSource;
 
 class AppStateBubbleActions final : public BubbleActions {
 public:
@@ -35,7 +36,20 @@ public:
     {
         m_messageActions = std::move(handler);
     }
+    // Where a chat named in a message (a mention of a channel) opens; none:
+    // it is logged.
+    void setChatHandler(std::function<void(const QString &, const QString &)> handler)
+    {
+        m_openChat = std::move(handler);
+    }
     void switchInlineQuery(const QString &chatId, const QString &query) override;
+    void openMediaViewer(const MediaViewerRequest &request) override;
+    void openViewOnce(const MessagePtr &message, qint64 viewSeconds) override;
+    void cancelUpload(const QString &messageId) override;
+    void toggleUploadPause(const QString &messageId) override;
+    void retryUpload(const QString &messageId) override;
+    // Where the viewer's pictures come from.
+    void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
     QString serviceOrigin() const override;
     void showSnack(const QString &text) override;
     UrlLauncher &launcher() override { return m_launcher; }
@@ -45,6 +59,8 @@ private:
     QPointer<QWidget> m_view;
     DesktopUrlLauncher m_launcher;
     std::function<void(const QString &, QPoint)> m_messageActions;
+    std::function<void(const QString &, const QString &)> m_openChat;
+    QPointer<PictureSource> m_pictures;
 };
 
 } // namespace velmina

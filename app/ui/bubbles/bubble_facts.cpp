@@ -153,12 +153,10 @@ QString withoutReplyQuote(const QString &text, const QString &repliedText)
     return lines.mid(quoted).join(QLatin1Char('\n')).trimmed();
 }
 
-namespace {
-
 // Where the bubble's picture loads from. A path or file address on this
 // machine, or a share, is followed only for a record this client made (its
 // own staged copy); outside text gets the service's web media or nothing.
-QString mediaSourceOf(const Message &m)
+QString messageMediaSource(const Message &m)
 {
     const bool madeHere = m.madeLocally;
     const QString local = textOf(m.localFilePath).trimmed();
@@ -179,8 +177,6 @@ QString mediaSourceOf(const Message &m)
     const QUrl parsed(url);
     return parsed.scheme().isEmpty() || parsed.scheme().toLower() == u"https" ? url : QString();
 }
-
-} // namespace
 
 BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment &env)
 {
@@ -203,14 +199,14 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
     f.messageId = m.id;
     f.isPendingEcho = in.isMine && (f.messageId.isEmpty() || f.messageId.startsWith(QLatin1String("temp_")));
     f.isFailed = m.deliveryState == LocalDeliveryState::failed
-              || (env.uploadEntry && env.uploadEntry->is_object()
-                  && textOr(*env.uploadEntry, "status") == QLatin1String("failed"));
+              || (in.uploadEntry && in.uploadEntry->is_object()
+                  && textOr(*in.uploadEntry, "status") == QLatin1String("failed"));
     f.kind = m.type;
     f.isAudioLike = f.kind == QLatin1String("p2p_audio") || f.kind == QLatin1String("voice")
                  || f.kind == QLatin1String("audio");
     f.isAudioFile = isAudioFileMessage(f.kind, m);
-    f.mediaSource = mediaSourceOf(m);
-    f.isUploading = m.isLocalUploading || env.uploadEntry.has_value();
+    f.mediaSource = messageMediaSource(m);
+    f.isUploading = m.isLocalUploading || in.uploadEntry != nullptr;
     // To the nearest millisecond, in UTC or local time as it was given.
     if (in.message) {
         const qint64 createdMs = DateTimeUs::fromMicros(m.createdAt.micros + 500).millis();
@@ -377,7 +373,7 @@ BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment 
 
     f.looksLikeCall = looksLikeCallMessage(f.displayText, m, f.kind,
                                            f.displayText.isEmpty() ? in.listPreview : f.displayText);
-    const Json *entry = env.uploadEntry && env.uploadEntry->is_object() ? &*env.uploadEntry : nullptr;
+    const Json *entry = in.uploadEntry && in.uploadEntry->is_object() ? in.uploadEntry.get() : nullptr;
     f.isP2pVideoPending = f.kind == QLatin1String("p2p_video") && entry && field(*entry, "status")
                        && textOr(*entry, "status") != QLatin1String("done");
     f.fileName = textOf(m.fileName);

@@ -49,6 +49,10 @@ struct BubbleInputs {
     // The chat list's preview of the message: the text of a message that
     // has none of its own.
     QString listPreview{};
+    // The own message's upload progress entry; replaced, never changed.
+    std::shared_ptr<const Json> uploadEntry{};
+    // The upload runs or is paused and can be paused or resumed.
+    bool uploadPausable = false;
 };
 
 // What the account and the theme say, read once by the caller.
@@ -63,7 +67,6 @@ struct BubbleEnvironment {
     QString currentUserId{};
     std::optional<Json> chat{};      // the chat's map, when known
     QString chatTitle{};
-    std::optional<Json> uploadEntry{}; // the message's upload progress entry
     std::optional<QString> chatAvatarUrl{}; // the chat's absolute avatar address
     // The account's delivery marks: colours ("auto" or hex) and shapes.
     QString deliveredCheckColor = QStringLiteral("auto");
@@ -168,6 +171,11 @@ struct BubbleFacts {
 
     static BubbleFacts derive(const BubbleInputs &inputs, const BubbleEnvironment &environment);
 };
+
+// Where a message's picture loads from: its own staged file only for a
+// record made here, else the service's media address; empty for anything
+// else (a peer's local path, a share, another scheme).
+QString messageMediaSource(const Message &message);
 
 // Own messages sit on the trailing side except in channels, where every
 // post is leading.

@@ -1,6 +1,7 @@
 #include "ui/bubbles/bubble_frame.h"
 
 #include "theme/color_utils.h"
+#include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/message_delivery_mark.h"
 
 #include <algorithm>
@@ -61,6 +62,9 @@ BubbleContentKind bubbleContentKind(const BubbleFacts &f)
 bool isContentViewBuilt(BubbleContentKind kind)
 {
     switch (kind) {
+    case BubbleContentKind::album:
+    case BubbleContentKind::sticker:
+    case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::photo:
     case BubbleContentKind::mediaLayoutText:
     case BubbleContentKind::headedText:
@@ -74,7 +78,9 @@ bool isContentViewBuilt(BubbleContentKind kind)
 BubbleContentKind shownContentKind(const BubbleFacts &facts)
 {
     const BubbleContentKind kind = bubbleContentKind(facts);
-    return isContentViewBuilt(kind) ? kind : BubbleContentKind::text;
+    // A voice or video without its file shows its card, an expired one
+    // its notice; with a file their players are still to come.
+    return isContentViewBuilt(kind) || mediaCardKind(facts) != MediaCardKind::none ? kind : BubbleContentKind::text;
 }
 
 const char *contentKindName(BubbleContentKind kind)

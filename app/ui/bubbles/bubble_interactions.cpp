@@ -8,10 +8,20 @@
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 
 namespace velmina {
+
+namespace {
+
+// How far one step of a wheel moves a code block sideways.
+constexpr double kCodeWheelStep = 48;
+// How far above or below a code block's thin thumb a press still takes it.
+constexpr double kCodeGripSlack = 5;
+
+} // namespace
 
 BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer &renderer, BubbleActions &actions,
                                        QObject *parent)
@@ -121,6 +131,87 @@ bool BubbleInteractions::selectionEvent(QEvent *event)
     return true;
 }
 
+struct BubbleInteractions::CodeHit {
+    std::shared_ptr<const BubbleRowLayout> layout;
+    MessageTextLayout::CodeScroller code;
+    QPointF origin; // the text's origin in the viewport
+};
+
+std::optional<BubbleInteractions::CodeHit> BubbleInteractions::codeAt(const QString &key, int block) const
+{
+    const auto index = m_list ? m_list->rowIndexOf(key) : std::nullopt;
+    if (!index)
+        return std::nullopt;
+    const auto layout =
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+    if (!layout || !layout->text)
+        return std::nullopt;
+    for (const MessageTextLayout::CodeScroller &code : layout->text->codeScrollers())
+        if (code.block == block)
+            return CodeHit{layout, code, m_list->rowRect(*index).topLeft() + layout->textOrigin};
+    return std::nullopt;
+}
+
+bool BubbleInteractions::codeScrollEvent(QEvent *event)
+{
+    if (!m_list)
+        return false;
+    const QEvent::Type type = event->type();
+    // The thumb follows the held button, as far as the lines go.
+    if (m_codeDrag && (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const CodeDrag drag = *m_codeDrag;
+        if (type == QEvent::MouseButtonRelease || !(mouse->buttons() & Qt::LeftButton))
+            m_codeDrag.reset();
+        if (const std::optional<CodeHit> hit = codeAt(drag.key, drag.block); hit && type == QEvent::MouseMove) {
+            const double travel = std::max(1.0, hit->code.track.width() - hit->code.thumb);
+            const double wanted = drag.startOffset + (mouse->position().x() - drag.pressX) * hit->code.maxOffset / travel;
+            const double now = m_renderer.stateOf(hit->layout->facts.messageId).codeScroll.value(drag.block);
+            if (m_renderer.scrollCode(hit->layout->facts.messageId, hit->layout->facts.previewText, drag.block,
+                                      wanted - now, hit->code.maxOffset))
+                m_list->viewport()->update();
+        }
+        return true;
+    }
+    if (type != QEvent::Wheel && type != QEvent::MouseButtonPress)
+        return false;
+    const QPointF at = type == QEvent::Wheel ? static_cast<QWheelEvent *>(event)->position()
+                                             : static_cast<QMouseEvent *>(event)->position();
+    const auto target = m_list->hitAt(at);
+    const BubbleTarget part = target ? BubbleTarget::parse(target->target) : BubbleTarget{};
+    if (part.kind != BubbleTarget::Kind::codeBlock)
+        return false;
+    const std::optional<CodeHit> hit = codeAt(target->key, part.block);
+    if (!hit)
+        return false;
+    const QString &messageId = hit->layout->facts.messageId;
+    if (type == QEvent::MouseButtonPress) {
+        // The thumb is thin: a press a little above or below it takes it too.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QRectF grip = hit->code.track.translated(hit->origin).adjusted(0, -kCodeGripSlack, 0, kCodeGripSlack);
+        if (mouse->button() != Qt::LeftButton || !grip.contains(at))
+            return false;
+        m_codeDrag = CodeDrag{target->key, part.block, at.x(), m_renderer.stateOf(messageId).codeScroll.value(part.block)};
+        return true;
+    }
+    // A touchpad says pixels; a wheel says steps of 120, a line's worth of
+    // text each. Shift turns an upright wheel sideways where the system
+    // has not already.
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    const QPoint pixels = wheel->pixelDelta();
+    const QPoint steps = wheel->angleDelta();
+    const bool shifted = wheel->modifiers() & Qt::ShiftModifier;
+    double by = !pixels.isNull() ? pixels.x() : steps.x() / 120.0 * kCodeWheelStep;
+    if (by == 0 && shifted)
+        by = !pixels.isNull() ? pixels.y() : steps.y() / 120.0 * kCodeWheelStep;
+    if (by == 0)
+        return false;
+    // The wheel turned towards the user shows what lies further right.
+    if (m_renderer.scrollCode(messageId, hit->layout->facts.previewText, part.block, -by, hit->code.maxOffset))
+        m_list->viewport()->update();
+    return true;
+}
+
 QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPos)
 {
     if (!m_list)
@@ -166,7 +257,7 @@ QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPo
 
 bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_list && watched == m_list->viewport() && selectionEvent(event))
+    if (m_list && watched == m_list->viewport() && (selectionEvent(event) || codeScrollEvent(event)))
         return true;
     // Painted parts have no widgets of their own: their tooltips come from
     // the part under the pointer.
@@ -186,6 +277,10 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
         const BubbleTarget target = hit ? BubbleTarget::parse(hit->target) : BubbleTarget{};
         const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
                          || target.kind == BubbleTarget::Kind::mediaActions
+                         || target.kind == BubbleTarget::Kind::tile || target.kind == BubbleTarget::Kind::viewOnce
+                         || target.kind == BubbleTarget::Kind::uploadCancel
+                         || target.kind == BubbleTarget::Kind::uploadPause
+                         || target.kind == BubbleTarget::Kind::uploadRetry
                          || target.kind == BubbleTarget::Kind::selectionDone
                          || target.kind == BubbleTarget::Kind::stickerPackRetry
                          || target.kind == BubbleTarget::Kind::stickerPackOpen
@@ -215,6 +310,46 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         }
         return;
     }
+    if (hit.kind == BubbleTarget::Kind::media) {
+        // A failed photo loads again at once; a shown one waits for the viewer.
+        if (m_renderer.retryMediaNow(key))
+            m_list->viewport()->update();
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::tile || hit.kind == BubbleTarget::Kind::viewOnce
+        || hit.kind == BubbleTarget::Kind::uploadCancel || hit.kind == BubbleTarget::Kind::uploadPause
+        || hit.kind == BubbleTarget::Kind::uploadRetry) {
+        const auto index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (!row || !layout)
+            return;
+        const QString id = layout->facts.messageId;
+        switch (hit.kind) {
+        case BubbleTarget::Kind::tile:
+            // A tile whose picture failed loads again; a shown one opens.
+            if (!m_renderer.retryTileNow(key, hit.index))
+                m_actions.openMediaViewer(albumViewerRequest(row->inputs.album, hit.index));
+            else
+                m_list->viewport()->update();
+            break;
+        case BubbleTarget::Kind::viewOnce:
+            m_actions.openViewOnce(row->inputs.message, layout->facts.viewOnceSeconds.value_or(0));
+            break;
+        case BubbleTarget::Kind::uploadCancel:
+            m_actions.cancelUpload(id);
+            break;
+        case BubbleTarget::Kind::uploadPause:
+            m_actions.toggleUploadPause(id);
+            break;
+        default:
+            m_actions.retryUpload(id);
+            break;
+        }
+        return;
+    }
     if (hit.kind == BubbleTarget::Kind::stickerPackRetry || hit.kind == BubbleTarget::Kind::stickerPackOpen) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
@@ -226,6 +361,34 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             m_actions.openStickerPack(layout->stickerPack->code);
         else if (StickerPackCardStore *packs = m_renderer.stickerPacks())
             packs->retry(layout->stickerPack->code);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::reaction || hit.kind == BubbleTarget::Kind::reactionAdd) {
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (!m_linksEnabled || !layout || !layout->reactions || layout->facts.messageId.isEmpty())
+            return;
+        if (hit.kind == BubbleTarget::Kind::reactionAdd) {
+            Q_EMIT reactionPickerRequested(layout->facts.messageId);
+            return;
+        }
+        const std::vector<ReactionButtonLayout> &buttons = layout->reactions->buttons;
+        if (hit.index < 0 || hit.index >= static_cast<int>(buttons.size()))
+            return;
+        const QPointF centre = layout->reactions->rect.center() + m_list->rowRect(*index).topLeft();
+        const QString messageId = layout->facts.messageId;
+        const QString emoji = buttons[std::size_t(hit.index)].emoji;
+        const QPoint at = m_list->viewport()->mapToGlobal(centre.toPoint());
+        // A tap toggles; a long press lists who reacted, where a list says.
+        const bool listed = !layout->reactions->content.visible[std::size_t(hit.index)].users.empty();
+        m_gesture.press(
+            [this, listed, messageId, emoji] {
+                if (listed)
+                    Q_EMIT reactionUsersRequested(messageId, emoji);
+            },
+            [this, messageId, emoji, at] { Q_EMIT reactionPressed(messageId, emoji, at); });
         return;
     }
     if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token

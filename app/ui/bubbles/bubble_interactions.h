@@ -2,7 +2,8 @@
 
 // Presses on the painted bubbles: spoilers toggle (always, even where
 // links are inert), links wait for a tap or a long press, mentions,
-// commands and story links act on a tap.
+// commands and story links act on a tap; code blocks scroll sideways under
+// a sideways wheel.
 
 #include "ui/bubbles/bubble_links.h"
 
@@ -40,6 +41,14 @@ Q_SIGNALS:
     void textSelectionDone(const QString &messageId);
     // A reply quoting the selected fragment (trimmed, never empty).
     void replyWithFragment(const QString &messageId, const QString &fragment);
+    // A reaction of the bubble's row pressed, with the centre of the row on
+    // the screen (where a new reaction's burst starts).
+    void reactionPressed(const QString &messageId, const QString &emoji, QPoint rowCentre);
+    // A long press on a reaction given by listed users: who they are (the
+    // users sheet comes later and answers this).
+    void reactionUsersRequested(const QString &messageId, const QString &emoji);
+    // The row's add button: the emoji picker for a reaction.
+    void reactionPickerRequested(const QString &messageId);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,6 +58,12 @@ private:
     // Presses, drags and double clicks on a selectable text; true when the
     // event was one.
     bool selectionEvent(QEvent *event);
+    // A sideways wheel (or a wheel with Shift) over a code block whose lines
+    // run past it scrolls the block, and so does dragging its thumb; true
+    // when the event was one.
+    bool codeScrollEvent(QEvent *event);
+    struct CodeHit;
+    std::optional<CodeHit> codeAt(const QString &key, int block) const;
     struct SelectableHit;
     std::optional<SelectableHit> selectableAt(QPointF viewportPos) const;
 
@@ -59,6 +74,15 @@ private:
     bool m_linksEnabled = true;
     QString m_chatId;
     QString m_draggingKey; // the row whose text a held button selects
+    // The code block whose thumb a held button drags: its row and block,
+    // where the press was and the block's offset then.
+    struct CodeDrag {
+        QString key;
+        int block = -1;
+        double pressX = 0;
+        double startOffset = 0;
+    };
+    std::optional<CodeDrag> m_codeDrag;
 };
 
 } // namespace velmina

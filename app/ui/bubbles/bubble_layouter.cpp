@@ -2,11 +2,11 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/bubbles/bubble_media.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/widgets/picture_source.h"
 
-#include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <cmath>
@@ -19,7 +19,6 @@ constexpr double kMetaFontPx = 10.75;
 constexpr double kSenderFontPx = 12;
 constexpr double kSectionGap = 8;
 constexpr double kMediaActionSide = 44;
-constexpr double kPhotoMaxHeight = 380;
 constexpr double kCapsuleInset = 6;
 constexpr double kCapsulePadX = 7;
 constexpr double kCapsulePadY = 2.5;
@@ -38,6 +37,8 @@ constexpr double kKeyboardPadY = 9;
 constexpr double kKeyboardFontPx = 14;
 constexpr double kPackCardWidth = 260;
 constexpr double kPackSticker = 64;
+constexpr double kReactionSlot = 27;
+constexpr double kReactionSlotChannel = 34;
 
 QColor textColorOf(const BubbleFacts &facts, bool isMine)
 {
@@ -48,7 +49,7 @@ QColor textColorOf(const BubbleFacts &facts, bool isMine)
 // the row's width equally, as wide as the bubble or the labels need (at
 // most the bubble's maximum), at the sender's edge, 3 below the bubble.
 void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const BubbleLayoutOptions &options,
-                    double scale)
+                    double scale, double below)
 {
     const BubbleFacts &f = out.facts;
     out.keyboardFont = options.font;
@@ -80,7 +81,9 @@ void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const Bu
     const double width = std::min(std::max(maxWidth, 1.0), std::max(out.bubble.width(), natural));
     const double left = isMine && f.isTrailing ? out.bubble.right() - width : out.bubble.left();
     const double height = std::ceil(metrics.height()) + 2 * kKeyboardPadY;
-    double y = out.bubble.bottom() + kKeyboardTop;
+    // Under the reactions when they hang under the bubble.
+    const double start = out.bubble.bottom() + below;
+    double y = start + kKeyboardTop;
     for (std::vector<KeyboardButtonLayout> &keys : rows) {
         const double each = (width - (keys.size() - 1) * kKeyboardGap) / keys.size();
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -89,7 +92,7 @@ void layoutKeyboard(BubbleRowLayout &out, bool isMine, double maxWidth, const Bu
         }
         y += height + kKeyboardGap;
     }
-    out.height += y - kKeyboardGap - out.bubble.bottom();
+    out.height += y - kKeyboardGap - start;
 }
 
 // The card: a thumbnail (or the link icon), the title line when there is
@@ -331,6 +334,25 @@ BubbleTarget BubbleTarget::parse(const QString &name)
                                                            : Kind::keyboard;
         target.block = parts[1].toInt();
         target.index = parts[2].toInt();
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("code")) {
+        target.kind = Kind::codeBlock;
+        target.block = parts[1].toInt();
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("reaction")) {
+        target.kind = Kind::reaction;
+        target.index = parts[1].toInt();
+    } else if (name == QLatin1String("reaction-add")) {
+        target.kind = Kind::reactionAdd;
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("tile")) {
+        target.kind = Kind::tile;
+        target.index = parts[1].toInt();
+    } else if (name == QLatin1String("view-once")) {
+        target.kind = Kind::viewOnce;
+    } else if (name == QLatin1String("upload-cancel")) {
+        target.kind = Kind::uploadCancel;
+    } else if (name == QLatin1String("upload-pause")) {
+        target.kind = Kind::uploadPause;
+    } else if (name == QLatin1String("upload-retry")) {
+        target.kind = Kind::uploadRetry;
     } else if (name == QLatin1String("link-card-load")) {
         target.kind = Kind::linkCardLoad;
     } else if (name == QLatin1String("link-card")) {
@@ -339,6 +361,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::deliveryFailed;
     } else if (name == QLatin1String("avatar")) {
         target.kind = Kind::avatar;
+    } else if (name == QLatin1String("media")) {
+        target.kind = Kind::media;
     } else if (name == QLatin1String("media-actions")) {
         target.kind = Kind::mediaActions;
     } else if (name == QLatin1String("selectable-text")) {
@@ -355,6 +379,15 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::row;
     }
     return target;
+}
+
+void BubbleRowState::followText(const QString &shown)
+{
+    if (text == shown)
+        return;
+    text = shown;
+    revealedSpoilers.clear();
+    codeScroll.clear();
 }
 
 std::pair<int, int> BubbleRowState::selection(const QString &shown) const
@@ -457,19 +490,39 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
 
     using Kind = BubbleContentKind;
     const Kind dispatched = bubbleContentKind(f);
-    out->content = isContentViewBuilt(dispatched) ? dispatched : Kind::text;
-    const bool photo = out->content == Kind::photo;
+    out->content = shownContentKind(f);
+    // Photos, albums, view-once cards, stickers and the cards of voice and
+    // video without their file: a block of media drawn without padding.
+    const MediaCardKind mediaCard = out->content == dispatched ? mediaCardKind(f) : MediaCardKind::none;
+    const bool photo = isMediaBlockKind(out->content) || mediaCard != MediaCardKind::none;
     const bool textual = out->content == Kind::text || out->content == Kind::headedText
                       || out->content == Kind::mediaLayoutText;
     const double scale = options.textScale > 0 ? options.textScale : 1.0;
     out->widths = widthsFor(f, inputs, options.width);
-    const double maxBubble = photo ? out->widths.maxMedia : out->widths.maxBubble;
+    // A view-once card is no picture: up to 290 wide, not the photos' 250.
+    const double maxBubble = photo && out->content != Kind::viewOncePhoto ? out->widths.maxMedia : out->widths.maxBubble;
     // A kind drawn as text until its view lands is framed as a text: padded.
     const QMarginsF pad = photo ? QMarginsF()
                         : f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
     const double available = std::max(1.0, maxBubble - pad.left() - pad.right());
+
+    // The reactions, ordered by the row's memory when the list keeps one.
+    std::optional<ReactionRowLayout> reactions;
+    if (f.hasReactions && inputs.message) {
+        ReactionRowMemory fresh;
+        ReactionRowContent content =
+            options.reactions ? *options.reactions
+                              : buildReactionRow(inputs.message->reactions ? &*inputs.message->reactions : nullptr,
+                                                 inputs.message->videoReactions ? &*inputs.message->videoReactions
+                                                                                : nullptr,
+                                                 fresh);
+        const ReactionRowForm form =
+            f.reactionPlacement == ReactionPlacement::time ? ReactionRowForm::compact : ReactionRowForm::capsule;
+        if (!content.isEmpty())
+            reactions = layoutReactionRow(std::move(content), form, options.font, scale);
+    }
 
     // The metadata row, then where it goes: in the text's last line, on the
     // photo, in a footer, or nowhere.
@@ -540,24 +593,34 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     double contentWidth = 0;
     double y = 0;
     if (photo) {
-        // The picture in its known aspect (at most 380 high), inset into
-        // the bubble; the time rides on it when nothing is written under it.
+        // The picture in its known aspect (the whole width, 80..380 high),
+        // or the album, the view-once card, the sticker or the card, inset
+        // into the bubble; the time rides on it when nothing is written
+        // under it, and stands 3 below a sticker.
         const double inset = f.mediaInset;
-        double width = std::max(1.0, maxBubble - 2 * inset);
-        double height = f.mediaAspectRatio ? width / *f.mediaAspectRatio : 0.75 * width;
-        if (height > kPhotoMaxHeight) {
-            if (f.mediaAspectRatio)
-                width = kPhotoMaxHeight * *f.mediaAspectRatio;
-            height = kPhotoMaxHeight;
-        }
+        const QSizeF box = layoutMediaBlock(out->mediaParts, f, inputs, out->content, mediaCard,
+                                            std::max(1.0, maxBubble - 2 * inset), options.font, scale);
+        const double width = box.width();
+        const double height = box.height();
         out->media = QRectF(inset, inset, width, height);
-        out->mediaUrl = f.mediaSource;
+        // A view-once photo is fetched only when opened, never cached; an
+        // album's tiles load their own pictures.
+        if (out->content == Kind::photo || (out->content == Kind::sticker && !out->mediaParts.videoSticker))
+            out->mediaUrl = f.mediaSource;
+        out->mediaParts.translate(out->media.topLeft());
         contentWidth = width + 2 * inset;
         y = inset + height + (f.hasCaption ? 0 : inset);
         if (onCapsule && !metaSize.isEmpty()) {
             const QSizeF capsule(metaSize.width() + 2 * kCapsulePadX, metaSize.height() + 2 * kCapsulePadY);
-            out->capsule = QRectF(out->media.right() - kCapsuleInset - capsule.width(),
-                                  out->media.bottom() - kCapsuleInset - capsule.height(), capsule.width(), capsule.height());
+            if (out->mediaParts.sticker) {
+                out->capsule = QRectF(out->media.right() - capsule.width(), out->media.bottom() + 3, capsule.width(),
+                                      capsule.height());
+                y = out->capsule.bottom();
+            } else {
+                out->capsule = QRectF(out->media.right() - kCapsuleInset - capsule.width(),
+                                      out->media.bottom() - kCapsuleInset - capsule.height(), capsule.width(),
+                                      capsule.height());
+            }
         }
         if (f.hasCaption) {
             out->caption = std::make_shared<MessageTextLayout>(f.captionBlocks, base, inputs.isMine, f.colors);
@@ -689,15 +752,40 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // The footer: the metadata row at the end under the content, or with
     // the reactions inside the bubble (their row lands with its own view).
     double footerInset = 0;
-    if (!metaSize.isEmpty() && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
+    const bool reactionsInFooter = footer == FooterKind::reactionsInside && reactions;
+    if ((!metaSize.isEmpty() || reactionsInFooter)
+        && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
         const bool inside = footer == FooterKind::reactionsInside;
         footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : 0.0);
         const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
-        contentWidth = std::max(contentWidth, metaSize.width() + 2 * footerInset);
-        out->metaRect = QRectF(contentWidth - footerInset - metaSize.width(), top, metaSize.width(), metaSize.height());
-        y = top + metaSize.height() + (inside ? 4.0 : 0.0);
+        if (reactionsInFooter && reactions->form == ReactionRowForm::compact) {
+            // Beside the time: the compact line, 3, the metadata, at the end.
+            const double gap = metaSize.isEmpty() ? 0.0 : 3.0;
+            const double line = std::max(reactions->rect.height(), metaSize.height());
+            const double width = reactions->rect.width() + gap + metaSize.width();
+            contentWidth = std::max(contentWidth, width + 2 * footerInset);
+            const double right = contentWidth - footerInset;
+            out->metaRect = QRectF(right - metaSize.width(), top + (line - metaSize.height()) / 2, metaSize.width(),
+                                   metaSize.height());
+            reactions->translate(QPointF(right - width, top + (line - reactions->rect.height()) / 2));
+            y = top + line + 4.0;
+        } else if (reactionsInFooter) {
+            // Inside: the metadata at the end, the capsule under it at the start.
+            contentWidth = std::max(contentWidth, std::max(metaSize.width(), reactions->rect.width()) + 2 * footerInset);
+            out->metaRect =
+                QRectF(contentWidth - footerInset - metaSize.width(), top, metaSize.width(), metaSize.height());
+            reactions->translate(QPointF(footerInset, top + metaSize.height()));
+            y = reactions->rect.bottom() + 4.0;
+        } else {
+            contentWidth = std::max(contentWidth, metaSize.width() + 2 * footerInset);
+            out->metaRect =
+                QRectF(contentWidth - footerInset - metaSize.width(), top, metaSize.width(), metaSize.height());
+            y = top + metaSize.height() + (inside ? 4.0 : 0.0);
+        }
         if (photo && !inside)
             y += f.isMediaLayout ? 4.0 : 0.0;
+        if (metaSize.isEmpty())
+            out->metaRect = QRectF();
     } else if (!out->metaRect.isNull() && !photo) {
         // Beside or under the last line, its right edge on the text's.
         out->metaRect.moveLeft(contentWidth - metaSize.width());
@@ -718,10 +806,15 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // away from the sender, the bubble.
     const double column = f.hasAvatarColumn ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0;
     const bool hasMediaActions = f.mediaActionsEnabled && !f.isChannelCard
-                              && (f.isAlbum || f.kind == QLatin1String("image"));
+                              && (f.isAlbum || f.kind == QLatin1String("image"))
+                              && out->content != Kind::viewOncePhoto;
     const double before = hasMediaActions && inputs.isMine ? kMediaActionSide : 0.0;
     const double after = hasMediaActions && !inputs.isMine ? kMediaActionSide : 0.0;
     const double rowContent = column + before + bubbleWidth + after;
+    // Reactions under the bubble hang in a slot of their own below it.
+    const bool hanging = f.hasReactions && !f.reactionsInside;
+    const bool channel = inputs.chatType == QLatin1String("channel");
+    const double slot = hanging ? (channel ? kReactionSlotChannel : kReactionSlot) : 0.0;
     double left = kSidePadding;
     if (f.isSystemLike)
         left = (options.width - rowContent) / 2;
@@ -729,14 +822,15 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         left = options.width - kSidePadding - rowContent;
     left = std::max(0.0, left);
     const bool avatarShown = f.hasAvatarColumn && f.showAvatar;
-    const double rowHeight = std::max({bubbleHeight, avatarShown ? kAvatarColumnAvatar : 0.0,
+    const double stackHeight = bubbleHeight + slot;
+    const double rowHeight = std::max({stackHeight, avatarShown ? kAvatarColumnAvatar : 0.0,
                                        hasMediaActions ? kMediaActionSide : 0.0});
     // The space between rows is the list's gap under each row alone (2, 3
     // or 7 px by neighbour), so the bubble fills its row.
     const double top = 0;
     const double bottom = 0;
     // Aligned at the top in channels, at the bottom elsewhere.
-    const double bubbleTop = f.isChannelMessage ? top : top + rowHeight - bubbleHeight;
+    const double bubbleTop = f.isChannelMessage ? top : top + rowHeight - stackHeight;
     out->bubble = QRectF(left + column + before, bubbleTop, bubbleWidth, bubbleHeight);
     out->height = top + rowHeight + bottom;
     if (avatarShown) {
@@ -755,7 +849,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     }
     if (hasMediaActions) {
         const double x = inputs.isMine ? out->bubble.left() - kMediaActionSide : out->bubble.right();
-        const double actionTop = f.isChannelMessage ? top : top + rowHeight - kMediaActionSide;
+        const double actionTop = f.isChannelMessage ? top : top + rowHeight - slot - kMediaActionSide;
         out->mediaActions = QRectF(x, actionTop, kMediaActionSide, kMediaActionSide);
         out->mediaActionsVisible = !inputs.selectionMode;
     }
@@ -770,12 +864,28 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     out->selectionDone.translate(content);
     out->metaRect.translate(content);
     out->media.translate(content);
+    out->mediaParts.translate(content);
     out->capsule.translate(content);
     out->captionOrigin += content;
+    if (reactions) {
+        if (!f.reactionsInside) {
+            // At the bottom of the slot on the reaction side, over the
+            // bubble's edge: the start for channels and others' messages.
+            reactions->alignStart = channel || !inputs.isMine;
+            const double x = reactions->alignStart ? out->bubble.left() : out->bubble.right() - reactions->rect.width();
+            reactions->translate(QPointF(x, out->bubble.bottom() + slot - reactions->rect.height()));
+        } else {
+            reactions->translate(content);
+        }
+        out->reactions = std::move(reactions);
+    }
     if (f.isChannelCard && !out->metaRect.isNull())
         out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
     else if (out->metaRect.right() > out->bubble.right() - pad.right() - footerInset)
         out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
+    // The compact reactions keep to the time's left when it moved.
+    if (out->reactions && out->reactions->form == ReactionRowForm::compact && !out->metaRect.isNull())
+        out->reactions->translate(QPointF(out->metaRect.left() - 3 - out->reactions->rect.right(), 0));
     for (AssistantSection &section : sections)
         section.rect.translate(content);
     out->sections = std::move(sections);
@@ -792,8 +902,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->linkCard->thumbnail.translate(content);
         out->linkCard->loadButton.translate(content);
     }
-    layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale);
-    out->filled = true;
+    layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale, slot);
+    out->filled = !out->mediaParts.sticker;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
     if (out->selecting && out->text) {
@@ -806,6 +916,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->targets.emplace_back(QStringLiteral("%1:%2:%3").arg(kind).arg(target.block).arg(target.token),
                                       target.rect.translated(out->textOrigin));
         }
+        for (const MessageTextLayout::CodeScroller &code : out->text->codeScrollers())
+            out->targets.emplace_back(QStringLiteral("code:%1").arg(code.block), code.view.translated(out->textOrigin));
     }
     for (const KeyboardButtonLayout &key : out->keyboard)
         out->targets.emplace_back(QStringLiteral("keyboard:%1:%2").arg(key.row).arg(key.column), key.rect);
@@ -832,26 +944,37 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("avatar"), out->avatar);
     if (out->mediaActionsVisible)
         out->targets.emplace_back(QStringLiteral("media-actions"), out->mediaActions);
+    // A reaction toggles by its index in the row; without an id none acts.
+    if (out->reactions && !f.messageId.isEmpty()) {
+        for (std::size_t i = 0; i < out->reactions->buttons.size(); ++i)
+            out->targets.emplace_back(QStringLiteral("reaction:%1").arg(i), out->reactions->buttons[i].rect);
+        if (!out->reactions->add.isNull())
+            out->targets.emplace_back(QStringLiteral("reaction-add"), out->reactions->add.adjusted(-4, -5, 4, 5));
+    }
+    appendMediaTargets(out->targets, out->mediaParts);
+    if (!out->media.isNull() && out->content == Kind::photo)
+        out->targets.emplace_back(QStringLiteral("media"), out->media);
     out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
     return out;
 }
 
-DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOptions &options)
+DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOptions &options, const QString &label)
 {
     DateRowLayout out;
-    out.label = QLocale(QLocale::Russian).toString(date, QStringLiteral("d MMMM yyyy"));
+    out.label = label.isEmpty() ? l10n::dayMonthYear(date) : label;
     out.font = options.font;
     out.font.setPixelSize(static_cast<int>(std::lround(12.5 * options.textScale)));
     out.font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(out.font);
-    const QSizeF pill(std::ceil(metrics.horizontalAdvance(out.label)) + 20, std::ceil(metrics.height()) + 8);
-    out.pill = QRectF((options.width - pill.width()) / 2, 8, pill.width(), pill.height());
-    out.height = pill.height() + 16;
+    // A 44 px row with the pill in its middle: 12 px across and 4 down.
+    const QSizeF pill(std::ceil(metrics.horizontalAdvance(out.label)) + 24, std::ceil(metrics.height()) + 8);
+    out.height = std::max(44.0, pill.height());
+    out.pill = QRectF((options.width - pill.width()) / 2, (out.height - pill.height()) / 2, pill.width(), pill.height());
     return out;
 }
 
 void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
-                          PictureSource *pictures, const LinkCardStore *links)
+                          PictureSource *pictures, const LinkCardStore *links, std::optional<qint64> animationMs)
 {
     const BubbleFacts &f = layout.facts;
     if (f.drawsNothing)
@@ -903,23 +1026,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     }
 
     if (!layout.media.isNull()) {
-        painter.save();
-        painter.setClipPath(roundedBubblePath(layout.media, f.mediaRadius), Qt::IntersectClip);
-        painter.fillRect(layout.media, withOpacity(f.colors.sidebar(), 0.45));
-        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QImage picture = pictures && !layout.mediaUrl.isEmpty()
-                                   ? pictures->picture(layout.mediaUrl, static_cast<int>(std::lround(
-                                                                            layout.media.width() * ratio)))
-                                   : QImage();
-        if (!picture.isNull()) {
-            const QSizeF size = QSizeF(picture.size()).scaled(layout.media.size(), Qt::KeepAspectRatioByExpanding);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(layout.media.center() - QPointF(size.width() / 2, size.height() / 2), size), picture);
-        }
-        painter.restore();
+        paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
+                        {f, layout.isMine, pictures, animationMs});
         if (!layout.capsule.isNull()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 140));
+            painter.setBrush(layout.mediaParts.capsuleColor);
             painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
             layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
         }
@@ -946,7 +1057,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                 painter.setPen(layout.isMine ? f.colors.textMsgOut : ensureContrastOn(f.colors.accent, f.bubbleColor));
                 painter.drawText(layout.selectionDone, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Готово")));
             } else if (layout.text) {
-                layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers);
+                layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers, {0, 0}, {}, state.codeScroll);
             }
             continue;
         }
@@ -982,6 +1093,25 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             painter.drawText(text, Qt::AlignCenter, metrics.elidedText(button.label, Qt::ElideRight, text.width()));
         }
     }
+
+    // The reactions; a changed capsule comes in over the old one going out.
+    if (layout.reactions) {
+        const ReactionRowLayout &row = *layout.reactions;
+        const QColor ink = row.form == ReactionRowForm::compact ? withOpacity(layout.meta.look.color, 1.0)
+                                                                : f.colors.textMain;
+        const auto draw = [&](const ReactionRowLayout &capsule, double opacity, double shift) {
+            capsule.paint(painter, f.colors.raised(), f.colors.border, ink, f.colors.accent, opacity, shift);
+        };
+        const double elapsed = state.reactionFadeMs;
+        if (state.fadingReactions && ReactionFade::running(elapsed)) {
+            draw(*state.fadingReactions, ReactionFade::outgoing(elapsed), 0);
+            const double in = ReactionFade::incoming(elapsed);
+            const double side = row.alignStart ? -1.0 : 1.0;
+            draw(row, in, (1 - in) * 0.025 * row.rect.width() * side);
+        } else {
+            draw(row, 1.0, 0);
+        }
+    }
     painter.restore();
 }
 
@@ -991,11 +1121,11 @@ void BubblePainter::paintDate(QPainter &painter, const DateRowLayout &layout, QP
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(colors.raised(), 0.92));
+    painter.setPen(QPen(withOpacity(colors.textSec, 0.12), 0.5));
+    painter.setBrush(withOpacity(colors.surface, 0.86));
     painter.drawRoundedRect(layout.pill, layout.pill.height() / 2, layout.pill.height() / 2);
     painter.setFont(layout.font);
-    painter.setPen(colors.textSec);
+    painter.setPen(withOpacity(colors.textMain, 0.78));
     painter.drawText(layout.pill, Qt::AlignCenter, layout.label);
     painter.restore();
 }

@@ -6,8 +6,11 @@
 
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
+#include "ui/bubbles/bubble_media.h"
+#include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
+#include "ui/bubbles/reaction_row.h"
 #include "ui/widgets/initials_avatar.h"
 
 #include <QtCore/QDate>
@@ -26,8 +29,12 @@ class StickerPackCardStore;
 
 // What of a row the user changed and the list keeps by message id.
 struct BubbleRowState {
-    QString text; // the text the spoilers were revealed in
+    QString text; // the text the spoilers were revealed and the code scrolled in
     QSet<QString> revealedSpoilers;
+    // How far each code block of the text is scrolled sideways, by block.
+    QHash<int, double> codeScroll;
+    // A new text hides every spoiler again and puts its code back at the start.
+    void followText(const QString &shown);
     QString quoteText; // the quote the flag below belongs to
     bool quoteUnfolded = false;
     // The text selected while the message's text is selectable: [anchor,
@@ -36,6 +43,15 @@ struct BubbleRowState {
     int selectionAnchor = 0;
     int selectionCursor = 0;
     std::pair<int, int> selection(const QString &shown) const;
+    // The photo's retries, on the list's clock.
+    MediaRetry media;
+    // The reactions' order and counts between builds, and the capsule that
+    // is fading out while a changed one comes in.
+    ReactionRowMemory reactions;
+    QString reactionKey; // of the capsule last laid out
+    std::optional<ReactionRowLayout> fadingReactions;
+    std::int64_t reactionFadeStartMs = 0;
+    double reactionFadeMs = ReactionFade::kInMs; // elapsed, as of the last paint
 };
 
 struct BubbleLayoutOptions {
@@ -44,6 +60,8 @@ struct BubbleLayoutOptions {
     QFont font;
     // What is known of shared sticker packs (none: every card is loading).
     const StickerPackCardStore *stickerPacks = nullptr;
+    // The reactions as the row's memory orders them (none: a fresh order).
+    const ReactionRowContent *reactions = nullptr;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -163,6 +181,9 @@ struct BubbleRowLayout {
     // carrying the time over it; the caption under it.
     QRectF media;
     QString mediaUrl;
+    // An album's tiles, a view-once card, a sticker, an upload's overlay or
+    // the card of a voice or video without its file, in `media`.
+    BubbleMediaParts mediaParts;
     std::shared_ptr<MessageTextLayout> caption;
     QPointF captionOrigin;
     QRectF capsule;
@@ -184,6 +205,8 @@ struct BubbleRowLayout {
     QFont metaFont;
     QRectF metaRect; // the metadata row outside the capsule (empty when none)
     bool metaBeside = false;
+    // The reactions under, inside or beside the time (none without any).
+    std::optional<ReactionRowLayout> reactions;
     // The row's clickable parts in row coordinates, most specific first.
     std::vector<std::pair<QString, QRectF>> targets;
 };
@@ -201,7 +224,8 @@ public:
     static constexpr double kSidePadding = 14;
     static std::shared_ptr<BubbleRowLayout> layout(const BubbleInputs &inputs, const BubbleEnvironment &environment,
                                                    const BubbleLayoutOptions &options);
-    static DateRowLayout layoutDate(const QDate &date, const BubbleLayoutOptions &options);
+    // `label` names the day; empty: its full date.
+    static DateRowLayout layoutDate(const QDate &date, const BubbleLayoutOptions &options, const QString &label = {});
     // The widest a bubble may be in a list of this width.
     static BubbleWidths widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth);
 };
@@ -209,18 +233,24 @@ public:
 class BubblePainter {
 public:
     // Pictures (avatars, photos) come from `pictures` once they have
-    // arrived; until then their placeholders are drawn.
+    // arrived; until then their placeholders are drawn. Animated stickers
+    // show the frame at `animationMs` of their loop, their first without.
     static void paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
-                      PictureSource *pictures = nullptr, const LinkCardStore *links = nullptr);
+                      PictureSource *pictures = nullptr, const LinkCardStore *links = nullptr,
+                      std::optional<qint64> animationMs = std::nullopt);
     static void paintDate(QPainter &painter, const DateRowLayout &layout, QPointF origin,
                           const VelminaColors &colors);
 };
 
 // Target names: "token:<block>:<index>" (links, mentions, commands,
 // stories), "spoiler:<block>:<index>", "keyboard:<row>:<column>",
-// "link-card-load", "link-card", "delivery-failed", "avatar", "media-actions",
+// "link-card-load", "link-card", "delivery-failed", "avatar", "media" (a photo),
+// "tile:<index>" (an album's), "view-once", "upload-cancel", "upload-pause",
+// "upload-retry", "media-actions", "reaction:<index>" (a reaction of the row),
+// "reaction-add",
 // "selectable-text", "selection-done", "sticker-pack-retry",
-// "sticker-pack-open", "bubble", "row".
+// "sticker-pack-open", "code:<block>" (a code block that scrolls sideways),
+// "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -230,11 +260,20 @@ struct BubbleTarget {
         linkCard,
         deliveryFailed,
         avatar,
+        media,
+        tile,
+        viewOnce,
+        uploadCancel,
+        uploadPause,
+        uploadRetry,
         mediaActions,
+        reaction,
+        reactionAdd,
         selectableText,
         selectionDone,
         stickerPackRetry,
         stickerPackOpen,
+        codeBlock,
         bubble,
         row,
         other

@@ -5,6 +5,7 @@
 // links, and a bot button's callback. The state's operations come in
 // through `BubbleActions`, so tests and the chat screen supply their own.
 
+#include "models/message.h"
 #include "utils/json.h"
 #include "services/open_link.h"
 
@@ -20,6 +21,8 @@
 class QWidget;
 
 namespace velmina {
+
+struct MediaViewerRequest;
 
 // The operations a bubble's text reaches in the app state.
 class BubbleActions {
@@ -56,6 +59,18 @@ public:
     // A shared sticker pack's screen; it lands with the sticker workshop,
     // until then nothing opens.
     virtual void openStickerPack(const QString &code) { Q_UNUSED(code); }
+    // A tapped album tile's picture in the file viewer.
+    virtual void openMediaViewer(const MediaViewerRequest &request) { Q_UNUSED(request); }
+    // A tap on a view-once photo's card: its opening, for `viewSeconds`.
+    virtual void openViewOnce(const MessagePtr &message, qint64 viewSeconds)
+    {
+        Q_UNUSED(message);
+        Q_UNUSED(viewSeconds);
+    }
+    // The upload overlay's buttons.
+    virtual void cancelUpload(const QString &messageId) { Q_UNUSED(messageId); }
+    virtual void toggleUploadPause(const QString &messageId) { Q_UNUSED(messageId); }
+    virtual void retryUpload(const QString &messageId) { Q_UNUSED(messageId); }
     // The origin bare paths of bot buttons resolve against.
     virtual QString serviceOrigin() const;
     virtual void showSnack(const QString &text) = 0;

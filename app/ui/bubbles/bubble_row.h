@@ -7,6 +7,7 @@
 #include "ui/bubbles/bubble_facts.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QString>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct BubbleRow {
     bool highlighted = false;
     // The strip above the first unread message instead of a message.
     bool isUnreadDivider = false;
+    // A day row's chip text; empty: the full date.
+    QString dateLabel{};
 };
 
 } // namespace velmina

@@ -7,6 +7,7 @@
 #include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "services/media_image_cache.h"
 #include "ui/widgets/picture_source.h"
 
 #include "l10n/tr.h"
@@ -48,6 +49,12 @@ void paintUnreadDivider(QPainter &painter, const UnreadDividerLayout &layout, QP
 }
 
 void BubbleRowRenderer::setRows(std::vector<BubbleRow> rows) { m_rows = std::move(rows); }
+
+void BubbleRowRenderer::replaceRow(int index, BubbleRow row)
+{
+    if (index >= 0 && index < static_cast<int>(m_rows.size()))
+        m_rows[static_cast<std::size_t>(index)] = std::move(row);
+}
 
 void BubbleRowRenderer::retain(const std::vector<MessageListRow> &rows)
 {
@@ -105,13 +112,26 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
         && (entry.layout || entry.date || entry.divider) && packCurrent(entry))
         return entry;
+    const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
     entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
     const BubbleRow *source = rowAt(index);
     if (!source)
         return entry;
-    const BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
+    BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
+    // Each build of a message moves its reactions' memory on once.
+    ReactionRowContent reactions;
+    BubbleRowState *kept = nullptr;
+    bool firstBuild = true;
+    if (!source->isDate && !source->isUnreadDivider && source->inputs.message) {
+        const Message &message = *source->inputs.message;
+        kept = &m_states[message.id];
+        firstBuild = !kept->reactions.lastCounts;
+        reactions = buildReactionRow(message.reactions ? &*message.reactions : nullptr,
+                                     message.videoReactions ? &*message.videoReactions : nullptr, kept->reactions);
+        options.reactions = &reactions;
+    }
     if (source->isDate)
-        entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options));
+        entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options, source->dateLabel));
     else if (source->isUnreadDivider)
         entry.divider = std::make_shared<UnreadDividerLayout>(layoutUnreadDivider(width, m_font, m_textScale));
     else
@@ -124,16 +144,39 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
     }
     if (entry.layout && entry.layout->stickerPack && m_packs)
         m_packs->request(entry.layout->stickerPack->code);
-    // A new text hides every spoiler again.
     if (entry.layout) {
         const auto state = m_states.find(entry.layout->facts.messageId);
-        if (state != m_states.end() && state->text != entry.layout->facts.previewText)
-            state->revealedSpoilers.clear();
         if (state != m_states.end())
-            state->text = entry.layout->facts.previewText;
+            state->followText(entry.layout->facts.previewText);
+    }
+    if (kept && entry.layout) {
+        // A capsule whose content changed fades over the one it replaces;
+        // the first build of a row shows its reactions as they are.
+        const QString key = entry.layout->reactions ? entry.layout->reactions->content.key() : QString();
+        if (!firstBuild && key != kept->reactionKey && m_clock && entry.layout->facts.animationsOn) {
+            kept->fadingReactions = previous && previous->reactions ? previous->reactions : std::nullopt;
+            kept->reactionFadeStartMs = m_clock->nowMillis();
+            kept->reactionFadeMs = 0;
+        }
+        kept->reactionKey = key;
     }
     ++m_layoutsMade;
     return entry;
+}
+
+std::shared_ptr<const BubbleRowLayout> BubbleRowRenderer::layoutForWidth(const BubbleRow &row, int width) const
+{
+    if (row.isDate || row.isUnreadDivider || !row.inputs.message)
+        return nullptr;
+    const Message &message = *row.inputs.message;
+    // The order the list shows, from a copy of the row's memory.
+    ReactionRowMemory memory = m_states.value(message.id).reactions;
+    const ReactionRowContent reactions =
+        buildReactionRow(message.reactions ? &*message.reactions : nullptr,
+                         message.videoReactions ? &*message.videoReactions : nullptr, memory);
+    BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
+    options.reactions = &reactions;
+    return BubbleLayouter::layout(row.inputs, m_environment, options);
 }
 
 std::shared_ptr<const BubbleRowLayout> BubbleRowRenderer::layoutAt(int index, const MessageListRow &row, int width)
@@ -173,8 +216,113 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         wash.setAlphaF(source->selected ? 0.12 : 0.26);
         painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), entry.layout->height), wash);
     }
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    followMedia(*entry.layout, ratio);
+    followReactionFade(*entry.layout, row.key);
+    std::optional<qint64> animationMs;
+    if (entry.layout->mediaParts.sticker && !entry.layout->mediaParts.videoSticker && m_clock && !m_mediaHeld)
+        animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
-                         m_links.data());
+                         m_links.data(), animationMs);
+}
+
+std::optional<qint64> BubbleRowRenderer::followAnimation(const QString &url, double width, double devicePixelRatio)
+{
+    if (!m_pictures || url.isEmpty())
+        return std::nullopt;
+    const PictureSource::State state = m_pictures->pictureState(url, mediaDecodePixels(width, devicePixelRatio));
+    if (!state.animation)
+        return std::nullopt;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->monotonic()).count();
+    // Only what was painted asks for its next frame: a sticker scrolled
+    // away or under a hold stops.
+    const qint64 next = state.animation->nextChangeAfter(now);
+    if (next > 0 && m_repaint && !(m_frameTimer && m_frameTimer->isActive()))
+        m_frameTimer = m_clock->singleShot(std::chrono::milliseconds(next), [this] {
+            if (m_repaint)
+                m_repaint();
+        });
+    return now;
+}
+
+void BubbleRowRenderer::setMediaHeld(bool held)
+{
+    if (m_mediaHeld == held)
+        return;
+    m_mediaHeld = held;
+    if (held)
+        m_frameTimer.reset();
+    else if (m_repaint)
+        m_repaint();
+}
+
+bool BubbleRowRenderer::retryTileNow(const QString &rowKey, int tile)
+{
+    const auto entry = m_cache.constFind(rowKey);
+    if (entry == m_cache.cend() || !entry->layout || !m_pictures)
+        return false;
+    const std::vector<AlbumTile> &tiles = entry->layout->mediaParts.tiles;
+    if (tile < 0 || tile >= static_cast<int>(tiles.size()) || tiles[std::size_t(tile)].source.isEmpty())
+        return false;
+    const AlbumTile &shown = tiles[std::size_t(tile)];
+    if (m_pictures->pictureState(shown.source, mediaDecodePixels(shown.rect.width(), 1.0)).phase
+        != PictureSource::State::Phase::failed)
+        return false;
+    m_pictures->reload(shown.source);
+    return true;
+}
+
+void BubbleRowRenderer::followMedia(const BubbleRowLayout &layout, double devicePixelRatio)
+{
+    if (!m_pictures || layout.mediaUrl.isEmpty())
+        return;
+    const QString url = layout.mediaUrl;
+    MediaRetry &retry = m_states[layout.facts.messageId].media;
+    mediaRetry::follow(retry, m_pictures->identityOf(url), url);
+    const auto phase = m_pictures->pictureState(url, mediaDecodePixels(layout.media.width(), devicePixelRatio)).phase;
+    if (phase != PictureSource::State::Phase::failed || !m_clock)
+        return;
+    mediaRetry::failed(retry, *m_clock, [this, id = layout.facts.messageId] {
+        MediaRetry &due = m_states[id].media;
+        mediaRetry::now(due);
+        if (m_pictures)
+            m_pictures->reload(due.url);
+    });
+}
+
+void BubbleRowRenderer::followReactionFade(const BubbleRowLayout &layout, const QString &rowKey)
+{
+    const auto state = m_states.find(layout.facts.messageId);
+    if (state == m_states.end() || !m_clock || state->reactionFadeMs >= ReactionFade::kInMs)
+        return;
+    state->reactionFadeMs = double(m_clock->nowMillis() - state->reactionFadeStartMs);
+    if (!ReactionFade::running(state->reactionFadeMs)) {
+        state->fadingReactions.reset();
+        state->reactionFadeMs = ReactionFade::kInMs;
+    }
+    // Only this row is painted again, once a frame, until the fade ends.
+    if (!m_repaintRow || !ReactionFade::running(state->reactionFadeMs) || m_fadeFrames.count(rowKey))
+        return;
+    m_fadeFrames.emplace(rowKey, m_clock->singleShot(16ms, [this, rowKey] {
+        m_fadeFrames.erase(rowKey);
+        if (m_repaintRow)
+            m_repaintRow(rowKey);
+    }));
+}
+
+bool BubbleRowRenderer::retryMediaNow(const QString &rowKey)
+{
+    const auto entry = m_cache.constFind(rowKey);
+    if (entry == m_cache.cend() || !entry->layout || !m_pictures || entry->layout->mediaUrl.isEmpty())
+        return false;
+    const BubbleRowLayout &layout = *entry->layout;
+    const auto phase = m_pictures->pictureState(layout.mediaUrl, mediaDecodePixels(layout.media.width(), 1.0)).phase;
+    if (phase != PictureSource::State::Phase::failed)
+        return false;
+    MediaRetry &retry = m_states[layout.facts.messageId].media;
+    mediaRetry::now(retry);
+    m_pictures->reload(layout.mediaUrl);
+    return true;
 }
 
 const BubbleRowState &BubbleRowRenderer::stateFor(const BubbleRowLayout &layout) const
@@ -228,17 +376,28 @@ std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const 
     if (entry.layout)
         for (const auto &[name, area] : entry.layout->targets)
             targets.push_back({name, area.translated(rect.topLeft())});
+    // A day's whole pill takes taps, its transparent parts too.
+    if (entry.date)
+        targets.push_back({QString::fromLatin1(kDateChipTarget), entry.date->pill.translated(rect.topLeft())});
     targets.push_back({QStringLiteral("row"), rect});
     return targets;
+}
+
+bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &messageText, int block, double by,
+                                   double maxOffset)
+{
+    BubbleRowState &state = m_states[messageId];
+    state.followText(messageText);
+    const double was = state.codeScroll.value(block);
+    const double next = std::clamp(was + by, 0.0, std::max(0.0, maxOffset));
+    state.codeScroll.insert(block, next);
+    return next != was;
 }
 
 void BubbleRowRenderer::toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text)
 {
     BubbleRowState &state = m_states[messageId];
-    if (state.text != messageText) {
-        state.text = messageText;
-        state.revealedSpoilers.clear();
-    }
+    state.followText(messageText);
     QSet<QString> &revealed = state.revealedSpoilers;
     if (!revealed.remove(text))
         revealed.insert(text);

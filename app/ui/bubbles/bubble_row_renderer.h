@@ -16,6 +16,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include "ui/widgets/picture_source.h"
+#include <map>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,8 +45,12 @@ ThemedBubbleLook themedBubbleLook(const QWidget *widget);
 
 class BubbleRowRenderer final : public MessageRowRenderer {
 public:
+    // The hit target of a day row's pill.
+    static constexpr const char *kDateChipTarget = "date-chip";
     // The rows, index for index with the list's rows (newest first).
     void setRows(std::vector<BubbleRow> rows);
+    // One row in place of the one at `index`, the others kept.
+    void replaceRow(int index, BubbleRow row);
     // Forgets the layouts of rows the list no longer holds.
     void retain(const std::vector<MessageListRow> &rows);
     int cachedRows() const { return static_cast<int>(m_cache.size()); }
@@ -53,6 +59,19 @@ public:
     const BubbleEnvironment &environment() const { return m_environment; }
     // Where avatars and photos come from (none: their placeholders).
     void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
+    // The clock failed photos are tried again on (none: only taps retry).
+    void setClock(Clock *clock) { m_clock = clock; }
+    // The photo of the row with this key loads again now when it failed;
+    // false when it had not.
+    bool retryMediaNow(const QString &rowKey);
+    // The same for one tile of an album.
+    bool retryTileNow(const QString &rowKey, int tile);
+    // Animated stickers move on the clock while they are painted; `repaint`
+    // asks for the next frame (none: they stay on their first).
+    void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
+    // A hold over the list (the action popup's open): pictures stand still.
+    void setMediaHeld(bool held);
+    bool mediaHeld() const { return m_mediaHeld; }
     // The previews of link cards; own messages' cards ask for theirs when
     // laid out.
     void setLinkCards(LinkCardStore *links) { m_links = links; }
@@ -75,7 +94,16 @@ public:
     // Reveals or hides every spoiler of the message with this text; the
     // message's text tells a later edit apart.
     void toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text);
+    // Moves a code block of the message sideways by `by` px, within
+    // [0, maxOffset]; true when it moved.
+    bool scrollCode(const QString &messageId, const QString &messageText, int block, double by, double maxOffset);
     int layoutsMade() const { return m_layoutsMade; }
+    // Paints one row again (its key); a reactions fade asks for it once a
+    // frame on the clock while it runs.
+    void setRowRepaint(std::function<void(const QString &rowKey)> repaint) { m_repaintRow = std::move(repaint); }
+    // A layout of the row for another width (the action popup's), made
+    // without caching or moving the row's memory on.
+    std::shared_ptr<const BubbleRowLayout> layoutForWidth(const BubbleRow &row, int width) const;
 
 private:
     struct Entry {
@@ -88,6 +116,12 @@ private:
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
     const BubbleRowState &stateFor(const BubbleRowLayout &layout) const;
+    // Follows the photo's load: a failure sets its next retry.
+    void followMedia(const BubbleRowLayout &layout, double devicePixelRatio);
+    void followReactionFade(const BubbleRowLayout &layout, const QString &rowKey);
+    // The animation clock for an animated picture painted now, and a
+    // repaint set for its next frame; none for a still one.
+    std::optional<qint64> followAnimation(const QString &url, double width, double devicePixelRatio);
 
     std::vector<BubbleRow> m_rows;
     BubbleEnvironment m_environment;
@@ -98,8 +132,14 @@ private:
     QHash<QString, BubbleRowState> m_states;
     int m_layoutsMade = 0;
     QPointer<PictureSource> m_pictures;
+    Clock *m_clock = nullptr;
     QPointer<LinkCardStore> m_links;
     QPointer<StickerPackCardStore> m_packs;
+    std::function<void(const QString &)> m_repaintRow;
+    std::map<QString, Timer> m_fadeFrames; // the next frame of each fading row
+    std::function<void()> m_repaint;
+    bool m_mediaHeld = false;
+    Timer m_frameTimer; // the next frame of the animations painted last
 };
 
 } // namespace velmina

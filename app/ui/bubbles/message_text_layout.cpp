@@ -16,6 +16,10 @@ namespace velmina {
 namespace {
 
 constexpr double kUnbounded = 1e7;
+// The sideways thumb of a code block: its thickness and its distance from
+// the block's bottom.
+constexpr double kCodeThumb = 3;
+constexpr double kCodeThumbInset = 3;
 
 bool isEmojiCodePoint(char32_t c)
 {
@@ -146,8 +150,26 @@ struct MessageTextLayout::Block {
     double marginTop = 0;
     double marginBottom = 0;
     double width = 0;      // the block's widest extent
+    double contentWidth = 0; // the same before a code block is cut to the width
     bool wraps = true;
     int lines = 0;
+
+    // How far lines that do not wrap move sideways before their end shows.
+    double maxScroll() const { return wraps ? 0.0 : std::max(0.0, contentWidth - width); }
+    // Where those lines show: inside the block's side paddings.
+    QRectF lineView() const { return QRectF(indent, 0, std::max(0.0, width - indent - padRight), height); }
+    // The thumb's track under the lines, and the thumb's length on it: the
+    // share of the lines in view, never too short to take hold of.
+    QRectF thumbTrack() const
+    {
+        const QRectF view = lineView();
+        return QRectF(view.left(), view.bottom() - kCodeThumbInset - kCodeThumb, view.width(), kCodeThumb);
+    }
+    double thumbLength() const
+    {
+        const double track = lineView().width();
+        return std::min(track, std::max(24.0, track * track / (track + maxScroll())));
+    }
 };
 
 MessageTextLayout::MessageTextLayout(const QList<MessageMarkupBlock> &blocks, const MessageTextStyle &base,
@@ -286,6 +308,7 @@ void MessageTextLayout::layoutBlock(Block &b, double width)
     b.layout.endLayout();
     b.height = y + b.padBottom;
     b.width = b.indent + widest + b.padRight;
+    b.contentWidth = b.width;
     if (!b.wraps)
         b.width = std::min(b.width, std::max(width, 0.0));
 }
@@ -410,13 +433,15 @@ int MessageTextLayout::cursorAt(QPointF point) const
 }
 
 void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
-                             std::pair<int, int> selection, const QColor &selectionColor) const
+                             std::pair<int, int> selection, const QColor &selectionColor,
+                             const QHash<int, double> &codeScroll) const
 {
     int blockStart = 0;
     using Kind = MessageMarkupBlockKind;
     const QColor baseColor = m_base.color;
     painter.save();
-    for (const auto &block : m_blocks) {
+    for (std::size_t index = 0; index < m_blocks.size(); ++index) {
+        const auto &block = m_blocks[index];
         const QPointF at = origin + QPointF(0, block->top);
         switch (block->source.kind) {
         case Kind::quote: {
@@ -493,11 +518,42 @@ void MessageTextLayout::draw(QPainter &painter, QPointF origin, const QSet<QStri
             painter.setClipRegion(everywhere.subtracted(hiddenArea), Qt::IntersectClip);
         }
         painter.setPen(baseColor);
-        const QRectF clip = block->wraps ? QRectF() : QRectF(at.x(), at.y(), block->width - block->padRight, block->height);
-        block->layout.draw(&painter, at, selected, clip);
+        if (block->wraps) {
+            block->layout.draw(&painter, at, selected);
+        } else {
+            // Lines that do not wrap show inside the side paddings, moved
+            // by the block's sideways scroll; a thumb under them says how
+            // much more there is.
+            const double most = block->maxScroll();
+            const double offset = std::clamp(codeScroll.value(static_cast<int>(index)), 0.0, most);
+            painter.setClipRect(block->lineView().translated(at), Qt::IntersectClip);
+            block->layout.draw(&painter, at - QPointF(offset, 0), selected);
+            if (most > 0) {
+                const QRectF track = block->thumbTrack().translated(at);
+                const double thumb = block->thumbLength();
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(withOpacity(baseColor, 0.28));
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.drawRoundedRect(QRectF(track.left() + (track.width() - thumb) * offset / most, track.top(),
+                                               thumb, track.height()),
+                                        kCodeThumb / 2, kCodeThumb / 2);
+            }
+        }
         painter.restore();
     }
     painter.restore();
+}
+
+std::vector<MessageTextLayout::CodeScroller> MessageTextLayout::codeScrollers() const
+{
+    std::vector<CodeScroller> out;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const Block &b = *m_blocks[i];
+        if (b.maxScroll() > 0)
+            out.push_back({static_cast<int>(i), QRectF(0, b.top, b.width, b.height), b.maxScroll(),
+                           b.thumbTrack().translated(0, b.top), b.thumbLength()});
+    }
+    return out;
 }
 
 std::optional<MessageInlineToken> MessageTextLayout::token(int block, int index) const

@@ -10,6 +10,7 @@
 #include "models/message_markup.h"
 #include "theme/velmina_colors.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtGui/QFont>
 #include <QtGui/QTextLayout>
@@ -66,9 +67,24 @@ public:
 
     // Draws at the origin; spoilers whose text is not in `revealed` are
     // drawn as bars of the base colour at 34 %. A selection [start, end) of
-    // the shown text is drawn highlighted.
+    // the shown text is drawn highlighted. A code block's lines are moved
+    // left by its entry in `codeScroll` (by block index, clamped to what
+    // it can scroll).
     void draw(QPainter &painter, QPointF origin, const QSet<QString> &revealed,
-              std::pair<int, int> selection = {0, 0}, const QColor &selectionColor = {}) const;
+              std::pair<int, int> selection = {0, 0}, const QColor &selectionColor = {},
+              const QHash<int, double> &codeScroll = {}) const;
+    // A code block whose lines run past its box (they never wrap): the
+    // block's box, relative to the origin, how far its lines scroll
+    // sideways, and the track of the thumb under them with the thumb's
+    // length.
+    struct CodeScroller {
+        int block;
+        QRectF view;
+        double maxOffset;
+        QRectF track;
+        double thumb;
+    };
+    std::vector<CodeScroller> codeScrollers() const;
     // The text as shown, blocks joined by line breaks: for a plain layout,
     // the text it was made of.
     QString shownText() const;

@@ -1,9 +1,11 @@
+#include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 
 #include "l10n/tr.h"
 #include "models/message.h"
 #include "api/velmina_api.h"
 #include "state/app_state.h"
+#include "state/wait_guard.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/media/media_state.h"
@@ -22,12 +24,19 @@
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/chat_empty_state.h"
+#include "ui/chat/chat_frame.h"
+#include "ui/chat/chat_restriction_states.h"
 #include "ui/chat/chat_pane_content_frame.h"
 #include "ui/chat/chat_skeleton.h"
 #include "ui/composer/composer_status_rows.h"
 #include "ui/chats/chat_list_rules.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/layout/adaptive_layout.h"
+#include "state/chat_states/chat_states.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/chat/long_text_card.h"
+#include "ui/chat/message_action_menu.h"
 #include "ui/chat/removed_chat_route_boundary.h"
 #include "ui/chat/security_check_sheet.h"
 #include "ui/chat/message_row_actions.h"
@@ -44,6 +53,8 @@
 #include "state/settings/appearance_settings.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
+#include "services/desktop_commands.h"
+#include "ui/composer/attach_menu.h"
 #include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/composer_area_box.h"
@@ -59,11 +70,18 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 #include "config/media_urls.h"
+#include "ui/widgets/network_picture_source.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QLocale>
 #include <cmath>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -75,6 +93,29 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
+
+namespace {
+
+// The local files a drag or the clipboard carries (network and device
+// paths are left to the send, which refuses them).
+QStringList localFilesOf(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+QCoro::Task<QStringList> clipboardLocalFiles()
+{
+    co_return localFilesOf(QGuiApplication::clipboard()->mimeData());
+}
+
+} // namespace
+
 
 namespace {
 
@@ -94,6 +135,26 @@ QCoro::Task<std::optional<Json>> loadSharedStickerPack(QPointer<VelminaApi> api,
     co_return pack ? std::optional<Json>(*pack) : std::nullopt;
 }
 
+// The state of the chat's message request for the signed-in user.
+struct RequestState {
+    bool pending = false;
+    bool incoming = false;
+    bool outgoing = false;
+};
+RequestState requestStateOf(const Chat *chat, const QString &me)
+{
+    if (!chat || !chat->messageRequest || !chat->messageRequest->is_object() ||
+        readText(*chat->messageRequest, {"status"}) != u"pending")
+        return {};
+    const auto idOf = [&](const char *key) {
+        const Json *entry = field(*chat->messageRequest, key);
+        if (!entry)
+            return QString();
+        return entry->is_object() ? idToString(field(*entry, {"_id", "id"})) : idToString(entry);
+    };
+    return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
+}
+
 // A page opened for good: nothing waits for what it returns.
 QCoro::Task<> withoutResult(QCoro::Task<std::optional<QVariant>> task)
 {
@@ -103,7 +164,9 @@ QCoro::Task<> withoutResult(QCoro::Task<std::optional<QVariant>> task)
 } // namespace
 
 ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack,
-                                   std::function<void()> onClose, QWidget *parent, LocalChatOptions *options)
+                                   std::function<void()> onClose, QWidget *parent, LocalChatOptions *options,
+                                   DesktopCommands *commands, std::vector<MessagePtr> forwardMessages,
+                                   QString forwardComment)
     : NavigatorPage(parent)
     , m_state(state)
     , m_selection(selection)
@@ -112,33 +175,39 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
 {
     setObjectName(QStringLiteral("ChatDetailScreen"));
 
-    // The bar: back and the title.
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("chat-header"));
-    bar->setFixedHeight(kBarHeight);
-    m_title = plainLabel(QString());
-    m_title->setObjectName(QStringLiteral("chat-title"));
-    applyTextStyle(m_title, [](const QWidget *w) {
-        TextStyle style = themeOf(w).textTheme.titleMedium.withSize(17).withWeight(600);
-        style.color = VelminaColors::of(w).textMain;
-        return style;
-    });
-    m_back = makeIconButton(VelminaIcons::back(), 24, QColor(), l10n::tr(QStringLiteral("Назад")));
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setAccessibleName(l10n::tr(QStringLiteral("Назад")));
-    whenThemed(m_back, [](QWidget *w) {
-        static_cast<QToolButton *>(w)->setIcon(VelminaIcons::pixmap(VelminaIcons::back(), 24,
-                                                                    VelminaColors::of(w).textMain,
-                                                                    w->devicePixelRatioF()));
-    });
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (m_screen)
-            m_screen->handleBack(m_onClose);
-    });
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(4, 0, 12, 0);
-    barRow->addWidget(m_back);
-    barRow->addWidget(m_title, 1);
+    // The header: a layer over the top of the chat body (placed with the
+    // floating cards); its row under the bar moves the list's top.
+    m_header = new ChatHeader(
+        m_state,
+        {.back =
+             [this] {
+                 if (m_screen)
+                     m_screen->handleBack(m_onClose);
+             },
+         .openInfo = [this] { openInfo(); },
+         .jumpToBeginning =
+             [this] {
+                 if (m_screen)
+                     spawnDetached(m_screen->jumpToBeginning());
+             },
+         .showMessage = [this](QString messageId) -> QCoro::Task<bool> {
+             const QPointer<ChatDetailScreen> self(this);
+             if (!m_screen)
+                 co_return false;
+             auto bringing = m_screen->bringMessageIntoView(std::move(messageId));
+             const bool shown = co_await std::move(bringing);
+             co_return self && shown;
+         },
+         .setPinnedCursor =
+             [this](PinnedBarCursor cursor) {
+                 m_pinnedCursor = std::move(cursor);
+                 applyHeader();
+             },
+         .snack = [this](QString text) { showSnack({.text = std::move(text), .replaceCurrent = true}); }});
+    connect(m_header, &ChatHeader::slotChanged, this, &ChatDetailScreen::applyBodyContext);
+    connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
+    connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
+    connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
@@ -151,6 +220,26 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
     connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_renderer->setLinkCards(m_linkCards);
+    // Photos from the state's one media cache; failed ones are tried again
+    // on the state's clock.
+    auto *pictures = new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
+                                              [state = &m_state] { return state->mediaUrlContext(); }, this);
+    connect(pictures, &PictureSource::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    m_renderer->setPictureSource(pictures);
+    m_renderer->setClock(&m_state.clock());
+    m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
+        if (list)
+            list->viewport()->update();
+    });
+    // A replaced upload entry lays out again only the row that shows it.
+    // A tick changes upload entries, which no mark of the rows follows: the
+    // rows of the uploads (and of those that just ended) are derived again.
+    connect(&m_state.media(), &MediaSendState::uploadTicks, this, [this] {
+        const QStringList uploads = m_state.media().uploadIds();
+        m_rowDeriver.rederive(uploads + m_uploadRows);
+        m_uploadRows = uploads;
+        scheduleBuild();
+    });
     // Shared sticker packs, read from the workshop for the signed-in user.
     // A card's height follows what is known of its pack, so a change lays
     // the rows out again.
@@ -164,6 +253,10 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // The photo button opens the message's actions at its own centre.
     m_bubbleActions->setMessageActionsHandler(
         [this](const QString &messageId, QPoint at) { Q_EMIT messageActionsRequested(messageId, at); });
+    // A channel named in a message opens over this chat, to read or join.
+    m_bubbleActions->setChatHandler(
+        [this](const QString &chatId, const QString &title) { openForwardedChat(chatId, title); });
+    m_bubbleActions->setPictureSource(pictures);
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
@@ -198,19 +291,32 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     auto *chatColumn = new QVBoxLayout(m_chatBody);
     chatColumn->setContentsMargins(0, 0, 0, 0);
     chatColumn->setSpacing(0);
-    chatColumn->addWidget(m_area, 1);
+    // The messages are cut off under the header, so nothing of them shows
+    // through its glass.
+    m_bodyClip = new ChatBodyClip(m_area);
+    chatColumn->addWidget(m_bodyClip, 1);
     m_body = new QStackedWidget;
     m_body->setObjectName(QStringLiteral("chat-body"));
     m_body->addWidget(m_chatBody);
 
-    // The bar stays over the chat, its loading and its not-found pages; a
-    // removed or banned chat shows nothing of it.
+    // The header stays over the chat, its loading and its not-found pages;
+    // a removed or banned chat shows nothing of it.
     auto *framed = new QWidget;
+    m_framed = framed;
     auto *column = new QVBoxLayout(framed);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(bar);
     column->addWidget(m_body, 1);
+    m_header->setParent(framed);
+    m_restrictedBack = new RestrictedChatBackButton(framed);
+    m_restrictedBack->hide();
+    connect(m_restrictedBack, &QAbstractButton::clicked, this, [this] {
+        if (m_screen)
+            m_screen->handleBack(m_onClose);
+    });
+    m_joinBar = new ChatJoinBar(framed);
+    m_joinBar->hide();
+    connect(m_joinBar, &QAbstractButton::clicked, this, [this] { spawnDetached(join()); });
     m_removedText = plainLabel(l10n::tr(QStringLiteral("Чат удалён")));
     m_removedText->setObjectName(QStringLiteral("chat-removed"));
     m_removedText->setAlignment(Qt::AlignCenter);
@@ -225,15 +331,33 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_screen = std::make_unique<ChatDetailScreenState>(
         ChatDetailScreenParams{.chatId = selection.chatId,
                                .title = selection.title.value_or(QString()),
-                               .initialMessageId = selection.messageId},
+                               .initialMessageId = selection.messageId,
+                               .forwardMessages = std::move(forwardMessages),
+                               .forwardComment = std::move(forwardComment)},
         ChatDetailScreenDeps{.state = m_state,
                              .viewport = *m_list,
                              .scrollMemory = m_scrollMemory,
                              .options = options,
-                             .openSecurityCheck = [this] { return openSecurityCheck(); }});
+                             .openSecurityCheck = [this] { return openSecurityCheck(); },
+                             .filePicker = &m_filePicker,
+                             .mediaPreview = &m_mediaPreview,
+                             .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
+                             .showBlockingProgress = [this] { return showBlockingProgress(this); }});
+    setAcceptDrops(true);
+    // Ctrl+O while this chat is the one on screen.
+    m_commands = commands;
+    if (commands)
+        m_attachCommandRemover = commands->listen(DesktopCommand::attachFile, [this] {
+            if (!isVisible() || !m_screen || !m_composerBlock || m_composerBlock->isHidden())
+                return false;
+            spawnDetached(m_screen->pickAndSendFile());
+            return true;
+        });
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    m_jumpCard = new JumpProgressCard(this);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
+    connectMessageActions();
     buildComposerArea();
     // Another chat's messages change nothing here.
     connect(&m_state, &AppState::changed, this, [this] {
@@ -257,6 +381,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
 
 ChatDetailScreen::~ChatDetailScreen()
 {
+    if (m_attachCommandRemover)
+        m_attachCommandRemover();
     // Leaving the chat notifies the state; a page going away builds nothing.
     disconnect(&m_state, nullptr, this, nullptr);
     disconnect(&m_state.channelBroadcasts(), nullptr, this, nullptr);
@@ -306,9 +432,12 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),
                              .initialMessageId = selection.messageId});
-    m_back->setVisible(showsBack);
-    // Beside the list the title keeps its distance from the divider.
-    m_title->setContentsMargins(showsBack ? 0 : 12, 0, 0, 0);
+    m_showsBack = showsBack;
+    if (otherChat) {
+        // A cursor or an overlay of the other chat goes with it.
+        m_pinnedCursor.reset();
+        delete m_restriction;
+    }
     updateTitle();
 }
 
@@ -320,15 +449,102 @@ QCoro::Task<bool> ChatDetailScreen::willPop()
 
 void ChatDetailScreen::updateTitle()
 {
-    QString title = m_selection.title.value_or(QString());
-    if (const ChatPtr chat = m_screen->currentChat(); chat && chat->name && !chat->name->isEmpty())
-        title = *chat->name;
-    m_title->setText(title.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : title);
+    applyHeader();
 }
 
 QString ChatDetailScreen::title() const
 {
-    return m_title->text();
+    return m_header->titleLabel()->text();
+}
+
+void ChatDetailScreen::setVoicePlayback(VoicePlaybackController *player)
+{
+    m_header->setVoicePlayback(player);
+}
+
+PeerSecurityRestrictionOverlay *ChatDetailScreen::restrictionOverlay() const
+{
+    return m_restriction.data();
+}
+
+QWidget *ChatDetailScreen::restrictedBackButton() const
+{
+    return m_restrictedBack;
+}
+
+bool ChatDetailScreen::peerRestricted() const
+{
+    const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
+    return chat && m_state.chats().isPeerRestricted(chat.get());
+}
+
+bool ChatDetailScreen::needsJoin() const
+{
+    const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
+    return chat && (chat->type == u"group" || chat->type == u"channel") && !m_state.chats().isChatMember(chat.get());
+}
+
+bool ChatDetailScreen::historyRestricted() const
+{
+    if (!needsJoin())
+        return false;
+    const ChatPtr chat = m_screen->currentChat();
+    return chat->requireJoinApproval.value_or(false) || m_state.chats().isClosedHistory(chat->id);
+}
+
+void ChatDetailScreen::applyHeader()
+{
+    if (!m_screen)
+        return;
+    const ChatPtr chat = m_screen->currentChat();
+    const QString me = m_state.currentUserId();
+    ChatHeaderInputs in;
+    in.chatId = m_selection.chatId;
+    in.chat = chat;
+    // The chat's own name, else the title it was opened with (the list's
+    // name for it), else the name the state gives it.
+    QString title = chat && chat->name ? *chat->name : QString();
+    if (title.isEmpty())
+        title = m_selection.title.value_or(QString());
+    if (title.isEmpty() && chat)
+        title = m_state.chats().chatTitle(chat.get());
+    in.title = title.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : title;
+    in.subtitle = chat ? m_state.chats().chatHeaderInfo(chat.get()) : QString();
+    in.blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
+    in.avatarUrl = in.blocked ? std::nullopt : m_state.chats().chatAvatarUrl(chat.get());
+    const bool restricted = peerRestricted();
+    in.disabled = in.blocked || restricted || requestStateOf(chat.get(), me).pending;
+    in.showBack = m_showsBack;
+    if (chat && chat->type == u"private")
+        for (const UserPtr &user : chat->participants)
+            if (user && user->id != me) {
+                in.peerIsAdmin = user->role == QLatin1String("admin");
+                break;
+            }
+    // Pins hidden for the user (unpinned "for me") are not shown.
+    if (chat && chat->pinnedMessages && chat->pinnedMessages->is_array())
+        in.pinnedMessages = normalizePinnedMessages(*chat->pinnedMessages, me.isEmpty() ? std::nullopt : std::optional(me));
+    in.pinnedCursor = m_pinnedCursor;
+    m_header->setInputs(std::move(in));
+    // Over a restricted peer the round back button stands in for the header
+    // where the page offers a way back; else the header stays, inert.
+    m_header->setVisible(!(restricted && m_showsBack));
+    m_restrictedBack->setVisible(restricted && m_showsBack);
+    if (restricted && !m_restriction) {
+        m_restriction = new PeerSecurityRestrictionOverlay(m_state, m_selection.chatId, m_framed);
+        m_restriction->show();
+        placeFloatingCards();
+    } else if (!restricted && m_restriction) {
+        delete m_restriction.data();
+    }
+}
+
+void ChatDetailScreen::openInfo()
+{
+    auto *page = new PlaceholderScreen({.name = QStringLiteral("ChatInfoScreen"),
+                                        .title = m_header->inputs().title,
+                                        .withBack = true});
+    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 void ChatDetailScreen::scheduleBuild()
@@ -366,8 +582,11 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
+    m_shownMessages = build.shownMessages;
     showPage(build);
     syncComposer();
+    if (m_jumpCard && m_screen->jumpLoading() != m_jumpCard->isVisible())
+        m_screen->jumpLoading() ? m_jumpCard->showWith({}) : m_jumpCard->hide();
     const ChatPtr chat = m_screen->currentChat();
     const QString chatType = chat ? chat->type : QString();
     const QString me = m_state.currentUserId();
@@ -380,7 +599,7 @@ void ChatDetailScreen::applyBuild()
     environment.bubbleStyle = style == QLatin1String("rounded") ? QStringLiteral("tailed") : style;
     environment.fontSize = m_state.appearance().chatFontPx();
     environment.currentUserId = me;
-    environment.chatTitle = m_title->text();
+    environment.chatTitle = title();
     if (chat)
         environment.chat = chat->toJson();
     environment.chatAvatarUrl = m_state.chats().chatAvatarUrl(chat.get());
@@ -422,13 +641,13 @@ void ChatDetailScreen::applyBuild()
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
     if (build.presentation) {
-        ++m_rowDerivations;
         const MessageRowsInputs inputs{
             .context = {.userId = me,
                         .channel = chatType == QLatin1String("channel"),
                         .nowMicros = m_state.clock().nowMicros(),
                         .initialUnreadIds = m_screen->initialUnreadIds(),
                         .firstUnreadId = m_screen->firstUnreadId(),
+                        .highlightedMessageId = m_screen->highlightedMessageId(),
                         .jumpTargetId = m_screen->jumpTargetId(),
                         .selectionMode = selectionMode,
                         .selectedIds = m_screen->selectedIds()},
@@ -440,14 +659,62 @@ void ChatDetailScreen::applyBuild()
             .inlineSelection = inlineSelection,
             .fragmentReplies = fragmentReplies,
             .textSelectMessageId = m_screen->textSelectMessageId(),
-            .listPreview = [this](const Message &message) { return m_state.previews().messagePreview(&message); }};
-        std::vector<MessageRow> derived = deriveMessageRows(build.presentation->items, inputs, m_recordSerials);
+            .listPreview = [this](const Message &message) { return m_state.previews().messagePreview(&message); },
+            .uploadOf = [this](const QString &messageId) {
+                MessageRowUpload upload{m_state.media().uploadEntryOf(messageId)};
+                if (upload.entry && m_state.media().uploadPauseOf(messageId)) {
+                    const QString status = readText(*upload.entry, {"status"});
+                    upload.pausable = status == u"uploading" || status == u"paused";
+                }
+                return upload;
+            }};
+        // Messages in their undo window stay out of the list.
+        const std::optional<PendingDeletion> &deleting = m_screen->pendingDelete();
+        const bool hiding = deleting && deleting->accountUserId == m_state.currentUserId() &&
+                            deleting->chatId == m_selection.chatId;
+        QSet<QString> hidden = hiding ? deleting->ids : QSet<QString>();
+        if (hidden != m_hiddenRows) {
+            m_hiddenRows = std::move(hidden);
+            m_rowDeriver.reset();
+        }
+        const std::shared_ptr<const std::vector<MessageListItem>> items(build.presentation,
+                                                                        &build.presentation->items);
+        MessageRowDeriver::Update update = m_rowDeriver.derive(items, inputs, m_recordSerials);
+        if (!update.full) {
+            // Only some rows' marks changed: those rows alone are replaced.
+            if (!update.rows.empty())
+                ++m_rowDerivations;
+            for (std::size_t i = 0; i < update.rows.size(); ++i) {
+                const int at = m_listIndexOfRow[update.positions[i]];
+                if (at < 0)
+                    continue;
+                MessageRow &row = update.rows[i];
+                const quint64 revision = m_rowRevisions.reviseKnown(row.key, std::move(row.look));
+                m_renderer->replaceRow(at, std::move(row.bubble));
+                m_list->setRowRevision(at, revision);
+            }
+            m_recordSerials.keepKnown();
+            m_building = false;
+            return;
+        }
+        ++m_rowDerivations;
+        std::vector<MessageRow> &derived = update.rows;
         rows.reserve(derived.size());
         bubbleRows.reserve(derived.size());
+        m_listIndexOfRow.clear();
+        m_listIndexOfRow.reserve(derived.size());
         for (MessageRow &row : derived) {
+            if (!m_hiddenRows.isEmpty() && row.bubble.inputs.message &&
+                m_hiddenRows.contains(row.bubble.inputs.message->id)) {
+                m_listIndexOfRow.push_back(-1);
+                continue;
+            }
+            m_listIndexOfRow.push_back(static_cast<int>(rows.size()));
             rows.push_back({row.key, m_rowRevisions.revisionOf(row.key, std::move(row.look))});
             bubbleRows.push_back(std::move(row.bubble));
         }
+    } else {
+        m_rowDeriver.reset();
     }
     m_recordSerials.finishBuild();
     m_rowRevisions.finishBuild();
@@ -511,6 +778,10 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
 
 void ChatDetailScreen::rowTapped(const QString &key, const QString &part, QPoint globalPos, bool withMouse)
 {
+    if (part == QLatin1String(BubbleRowRenderer::kDateChipTarget)) {
+        openDaysSheet();
+        return;
+    }
     const std::optional<RowTarget> target = rowTarget(key);
     if (!target || !m_screen)
         return;
@@ -605,11 +876,20 @@ void ChatDetailScreen::scheduleBanNotice(const Chat &chat)
 
 void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &title)
 {
-    if (chatId.isEmpty() || chatId == m_selection.chatId)
+    if (chatId != m_selection.chatId)
+        openForwardTarget(chatId, title, {}, {});
+}
+
+void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &title,
+                                         std::vector<MessagePtr> messages, const QString &comment)
+{
+    if (chatId.isEmpty())
         return;
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
+    if (!messages.empty() && m_input)
+        m_input->clearFocus();
     // Its back closes it when it is still on top.
     auto opened = std::make_shared<QPointer<QWidget>>();
     auto *page = new ChatDetailScreen(
@@ -618,7 +898,7 @@ void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &t
             if (navigator && *opened && navigator->top() == *opened)
                 navigator->pop();
         },
-        nullptr, m_options);
+        nullptr, m_options, m_commands, std::move(messages), comment);
     *opened = page;
     spawnDetached(withoutResult(navigator->push(page)));
 }
@@ -647,6 +927,10 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         return;
     }
     m_body->setCurrentIndex(0);
+    if (historyRestricted()) {
+        showStatus(m_area, StatusKind::ClosedHistory, chat->type);
+        return;
+    }
     if (build.shownMessages && !build.shownMessages->empty()) {
         showStatus(m_area, StatusKind::None, {});
         return;
@@ -660,9 +944,27 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         m_skeleton->setShowOutgoing(!chat || chat->type != QLatin1String("channel"));
         showStatus(m_area, StatusKind::None, {});
         m_area->setCurrentWidget(m_skeleton);
+    } else if (chat && chat->type == u"channel") {
+        showStatus(m_area, StatusKind::EmptyChannel, {});
+    } else if (chat && chat->type == u"group" && m_state.chats().isChatOwnerOrAdmin(chat.get()) &&
+               std::max<qint64>(chat->participantsCount, qint64(chat->participants.size())) <= 1) {
+        // A new group of the user's own with no one else in it yet.
+        showStatus(m_area, StatusKind::EmptyInvite, {});
     } else {
         showStatus(m_area, StatusKind::Empty, {});
     }
+}
+
+void ChatDetailScreen::copyInviteHandle()
+{
+    const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
+    if (!chat)
+        return;
+    const QString handle = chatInviteHandle(*chat);
+    m_bubbleActions->copyToClipboard(handle);
+    showSnack({.text = l10n::trFormat(QStringLiteral("Скопировано: {0}"), {handle}),
+               .replaceCurrent = true,
+               .shownFor = std::chrono::seconds(2)});
 }
 
 void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const QString &text)
@@ -707,6 +1009,22 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
                                    l10n::tr(QStringLiteral("Напишите первое сообщение — и диалог начнётся.")));
         status->setObjectName(QStringLiteral("chat-empty"));
         break;
+    case StatusKind::ClosedHistory:
+        status = new RestrictedChatHistory(text == u"channel");
+        break;
+    case StatusKind::EmptyChannel:
+    case StatusKind::EmptyInvite: {
+        // The card keeps the list's distance from the top: the header lies
+        // over the message area.
+        const double top = m_lengths.listTopPadding;
+        status = new ChatEmptyState(kind == StatusKind::EmptyChannel
+                                        ? emptyChannelContent()
+                                        : lonelyGroupContent([this] { copyInviteHandle(); }),
+                                    std::max(0.0, top));
+        status->setObjectName(kind == StatusKind::EmptyChannel ? QStringLiteral("chat-empty-channel")
+                                                               : QStringLiteral("chat-empty-invite"));
+        break;
+    }
     }
     status->setProperty("statusKey", key);
     slot = status;
@@ -787,26 +1105,6 @@ private:
         return content;
     }
 };
-
-// The state of the chat's message request for the signed-in user.
-struct RequestState {
-    bool pending = false;
-    bool incoming = false;
-    bool outgoing = false;
-};
-RequestState requestStateOf(const Chat *chat, const QString &me)
-{
-    if (!chat || !chat->messageRequest || !chat->messageRequest->is_object() ||
-        readText(*chat->messageRequest, {"status"}) != u"pending")
-        return {};
-    const auto idOf = [&](const char *key) {
-        const Json *entry = field(*chat->messageRequest, key);
-        if (!entry)
-            return QString();
-        return entry->is_object() ? idToString(field(*entry, {"_id", "id"})) : idToString(entry);
-    };
-    return {true, !me.isEmpty() && idOf("recipient") == me, !me.isEmpty() && idOf("requester") == me};
-}
 
 // A bot chat waits for its start: the bot is not the user's and has not
 // been started, and nothing is being forwarded into it.
@@ -939,6 +1237,11 @@ void ChatDetailScreen::buildComposerArea()
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
+    connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
+    connect(m_input, &SmartMessageInput::imagePasted, this,
+            [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
+    connect(m_input, &SmartMessageInput::filesPasted, this,
+            [this](const QStringList &paths) { spawnDetached(m_screen->sendDroppedFiles(paths)); });
     connect(
         m_input, &SmartMessageInput::editLastMessageRequested, this,
         [this](bool *started) { *started = m_screen->editLastOwnMessage(); }, Qt::DirectConnection);
@@ -955,6 +1258,16 @@ void ChatDetailScreen::buildComposerArea()
     readonlyRow->addWidget(m_readonlyBar);
     column->addLayout(readonlyRow);
     m_readonlyBar->hide();
+    m_channelActions = new ChannelReadonlyActions(
+        [this] {
+            auto *page = new PlaceholderScreen({.name = QStringLiteral("InChatSearchPanel"),
+                                                .title = l10n::tr(QStringLiteral("Поиск")),
+                                                .withBack = true});
+            spawnDetached(withoutResult(openInRightPanel(this, page)));
+        },
+        [this] { spawnDetached(toggleMute()); });
+    column->addWidget(m_channelActions);
+    m_channelActions->hide();
 
     // Centred at most 1040 px wide, like the list above it.
     m_composerArea->setMaximumWidth(ChatPaneContentFrame::kMaxWidth);
@@ -1095,6 +1408,25 @@ QCoro::Task<> ChatDetailScreen::answerRequest(QString action)
 
 void ChatDetailScreen::placeFloatingCards()
 {
+    // The header over the top of the page, the round back button in its
+    // place over a restricted peer, the overlay over everything under them
+    // and the join bar over the bottom.
+    const int headerHeight = int(std::lround(m_lengths.headerHeight));
+    m_header->setGeometry(0, 0, width(), headerHeight);
+    m_restrictedBack->move(16, 8);
+    if (m_restriction) {
+        m_restriction->setGeometry(m_framed->rect());
+        m_restriction->raise();
+    }
+    m_header->raise();
+    m_restrictedBack->raise();
+    m_joinBar->setGeometry(20, height() - 12 - m_joinBar->height(), std::max(0, width() - 40), m_joinBar->height());
+    m_joinBar->raise();
+    // A page standing in for the chat keeps clear of the header.
+    const int bodyTop = m_body->currentWidget() == m_chatBody ? 0 : headerHeight;
+    if (m_framed->layout()->contentsMargins().top() != bodyTop)
+        m_framed->layout()->setContentsMargins(0, bodyTop, 0, 0);
+
     // Down to the newest: 16 px from the right, 56 above the space the list
     // keeps under its newest row.
     m_scrollDown->adjustSize();
@@ -1136,8 +1468,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
-    // The 60 px bar has no row of pinned messages or player yet.
-    in.hasHeaderRow = false;
+    in.hasHeaderRow = m_header->hasSlotRow();
     in.composerText = screen.composer().text();
     in.forwardSession = screen.forwardSession();
     in.pendingLongTextFile = screen.pendingLongTextFile().has_value();
@@ -1167,13 +1498,13 @@ void ChatDetailScreen::applyBodyContext()
                           : m_composerArea->isHidden()    ? 0
                                                           : next.composerSpace;
     m_list->setBottomInset(bottom);
-    // The list starts under the header here, so of the padding over its
-    // oldest row only what lies below the header is the list's own.
-    m_list->setTopPadding(in.requestPending ? next.listTopPadding : next.listTopPadding - next.headerHeight);
+    // The list runs under the header, which covers its top.
+    m_list->setTopPadding(next.listTopPadding);
     // Over its oldest rows the list leaves the request card its place.
-    const int top = in.requestPending ? int(std::lround(next.requestCardInset - next.headerHeight)) : 0;
+    const int top = in.requestPending ? int(std::lround(next.requestCardInset)) : 0;
     if (m_chatBody->layout()->contentsMargins().top() != top)
         m_chatBody->layout()->setContentsMargins(0, top, 0, 0);
+    m_bodyClip->setTop(next.bodyTopClip);
     const bool headerMoved = !m_lengthsApplied || next.headerHeight != m_lengths.headerHeight;
     m_lengths = next;
     m_lengthsApplied = true;
@@ -1217,9 +1548,18 @@ void ChatDetailScreen::syncComposer()
     const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
                            !m_state.chats().isChatMember(chat.get());
     const bool readonly = chat && !selection && !botStartPending && !showsComposer && !needsJoin;
-    if (readonly)
+    // A channel's plain reader gets search and the channel's sound instead.
+    const bool channelReader = readonly && chat->type == u"channel" && m_state.chats().isChatMember(chat.get()) &&
+                               !m_state.chats().isChatOwnerOrAdmin(chat.get()) && !chat->isBlocked && !chat->blockedByMe;
+    if (readonly && !channelReader)
         m_readonlyBar->setSystemChat(chat->type == u"velmina_system");
-    m_readonlyBar->setVisible(readonly);
+    m_readonlyBar->setVisible(readonly && !channelReader);
+    if (channelReader)
+        m_channelActions->setState(chat->isMuted, m_muteBusy);
+    m_channelActions->setVisible(channelReader);
+    m_joinBar->setVisible(needsJoin && !selection);
+    if (needsJoin)
+        m_joinBar->setState(m_joinBusy, m_state.chatActions().hasPendingJoinRequest(chat->id), historyRestricted());
 
     // Slow mode, worded by its delay.
     const bool slow = !selection && showsComposer && slowModeApplies(chat.get(), me);
@@ -1272,6 +1612,7 @@ void ChatDetailScreen::syncComposer()
     rowsIn.editing = screen.editingMessage() != nullptr;
     rowsIn.editingBaseText = screen.editingBaseText();
     const MessagePtr media = screen.editedMediaMessage();
+    rowsIn.editedMediaMessage = media != nullptr;
     if (const auto &file = screen.pendingLongTextFile()) {
         rowsIn.longTextFileName = file->fileName;
         m_longTextCard->setFile(*file);
@@ -1294,8 +1635,11 @@ void ChatDetailScreen::syncComposer()
     ComposerStatusActions actions;
     actions.closeForward = [this] { m_screen->closeForwardDraft(); };
     actions.cancelEditing = [this] { m_screen->cancelEditing(); };
-    // Replacing a message's media comes with the media sends.
-    (void)media;
+    if (media)
+        actions.changeMedia = [this, media] {
+            m_screen->cancelEditing();
+            spawnDetached(m_screen->changeMessageMedia(media));
+        };
     actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
     actions.removeLongText = [this] {
         m_screen->removePendingLongTextFile();
@@ -1307,6 +1651,10 @@ void ChatDetailScreen::syncComposer()
     const bool assistant = chat && chat->type == QLatin1String("velmina_ai");
     config.stickerPanelOpen = screen.stickerPanelOpen() && !selection;
     config.showAttachButton = !assistant && !screen.forwardSession();
+    config.attachEnabled = config.showAttachButton;
+    config.pasteImages = !assistant && !screen.forwardSession();
+    config.pasteFiles = config.pasteImages;
+    config.clipboardFiles = [] { return clipboardLocalFiles(); };
     config.showStickerButton = !assistant && !screen.forwardSession();
     config.recordEnabled = false; // the recorder comes with voice notes
     config.showRecordButton = true;
@@ -1365,9 +1713,68 @@ void ChatDetailScreen::syncComposer()
     if (error)
         m_sendErrorText->setText(*error);
     // Over the chat only: the page that stands in for a chat it could not
-    // open says the error itself.
-    m_sendError->setVisible(error.has_value() && (chat || notes) && m_pages->currentIndex() == 0);
+    // open says the error itself, and so does a history kept for members
+    // (the refused load's words would only repeat it).
+    m_sendError->setVisible(error.has_value() && (chat || notes) && m_pages->currentIndex() == 0 &&
+                            !historyRestricted());
     placeFloatingCards();
+}
+
+QCoro::Task<> ChatDetailScreen::join()
+{
+    if (m_joinBusy || !m_screen)
+        co_return;
+    const QString chatId = m_selection.chatId;
+    if (m_state.chatActions().hasPendingJoinRequest(chatId))
+        co_return;
+    const QPointer<ChatDetailScreen> self(this);
+    // The answer is this page's, for this chat and this account only.
+    const WaitGuard noted = WaitGuard(m_state).whileWanted([self, chatId] {
+        return self && self->m_screen && self->m_selection.chatId == chatId;
+    });
+    m_joinBusy = true;
+    syncComposer();
+    auto joining = m_state.chatActions().joinChat(chatId);
+    const JoinChatResult result = co_await std::move(joining);
+    if (!self)
+        co_return;
+    m_joinBusy = false;
+    syncComposer();
+    if (!noted.holds())
+        co_return;
+    if (result.error) {
+        showSnack({.text = *result.error});
+    } else if (result.pendingApproval) {
+        showSnack({.text = l10n::tr(QStringLiteral("Заявка на вступление отправлена"))});
+    } else {
+        auto loading = m_screen->loadChatData();
+        co_await std::move(loading);
+    }
+}
+
+QCoro::Task<> ChatDetailScreen::toggleMute()
+{
+    if (m_muteBusy || !m_screen)
+        co_return;
+    const ChatPtr chat = m_screen->currentChat();
+    if (!chat)
+        co_return;
+    const QPointer<ChatDetailScreen> self(this);
+    const QString chatId = chat->id;
+    const WaitGuard noted = WaitGuard(m_state).whileWanted(
+        [self, chatId] { return self && self->m_selection.chatId == chatId; });
+    m_muteBusy = true;
+    syncComposer();
+    // Twenty years stands for "until switched back on".
+    auto changing = chat->isMuted ? m_state.chatActions().unmuteChat(chatId)
+                                  : m_state.chatActions().muteChat(chatId, ChatActions::kMuteTwentyYears);
+    const std::optional<QString> error = co_await std::move(changing);
+    if (!self)
+        co_return;
+    m_muteBusy = false;
+    syncComposer();
+    if (error && noted.holds())
+        showSnack({.text = *error, .replaceCurrent = true});
 }
 
 void ChatDetailScreen::showSnack(const ChatSnack &snack)
@@ -1446,6 +1853,39 @@ void ChatDetailScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), VelminaColors::of(this).bgBody);
+}
+
+void ChatDetailScreen::openAttachMenu()
+{
+    if (!m_input || !m_screen)
+        return;
+    QPointer<ChatDetailScreen> self(this);
+    spawnDetached([](QPointer<ChatDetailScreen> page) -> QCoro::Task<> {
+        auto menu = showAttachMenu(page->m_input->attachButton(), composerAttachEntries());
+        const std::optional<QString> chosen = co_await std::move(menu);
+        if (!page || !page->m_screen || !chosen)
+            co_return;
+        ChatDetailScreenState &screen = *page->m_screen;
+        auto flow = *chosen == u"photo"   ? screen.pickAndSendImage()
+                    : *chosen == u"video" ? screen.pickAndSendVideo()
+                                          : screen.pickAndSendFile();
+        co_await std::move(flow);
+    }(self));
+}
+
+void ChatDetailScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFilesOf(event->mimeData()).isEmpty() && m_composerBlock && m_composerBlock->isVisible())
+        event->acceptProposedAction();
+}
+
+void ChatDetailScreen::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFilesOf(event->mimeData());
+    if (paths.isEmpty() || !m_screen)
+        return;
+    event->acceptProposedAction();
+    spawnDetached(m_screen->sendDroppedFiles(paths));
 }
 
 } // namespace velmina

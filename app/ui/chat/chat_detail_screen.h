@@ -1,18 +1,23 @@
 #pragma once
 
-// The chat page: a 60 px bar with back and the chat's title, the painted
-// message list of bubbles fed by the screen state, and over the list's
-// bottom the composer area (slow mode, the messages in their undo window,
-// the status rows and the message input, or the bot start). The header and
-// the panels of their own areas replace the minimal bar later.
+// The chat page: the painted message list of bubbles fed by the screen
+// state, under the chat header (a layer over the list's top, which is
+// clipped below it) and over the list's bottom the composer area (slow
+// mode, the messages in their undo window, the status rows and the message
+// input, the bot start, or the bars of a chat the user cannot write to).
+// A closed group's or channel's history, the join bar and the overlay over
+// a restricted peer stand in for what the user may not use.
 
 #include "models/chat.h"
 #include "models/message.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_body_context.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat/message_rows.h"
 #include "ui/chat/row_revisions.h"
 #include "ui/composer/composer_area_box.h"
+#include "ui/composer/media_pickers.h"
 #include "ui/composer/readonly_composer_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
@@ -20,7 +25,9 @@
 #include "ui/message_list/message_list_view.h"
 #include "utils/chat_scroll_memory.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <functional>
 #include <memory>
 
@@ -38,17 +45,28 @@ namespace velmina {
 class AppState;
 class AppStateBubbleActions;
 class BotStartButton;
+class ChannelReadonlyActions;
+class ChatBodyClip;
+class ChatJoinBar;
+class PeerSecurityRestrictionOverlay;
+class RestrictedChatBackButton;
+class VoicePlaybackController;
+class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
 class ChatSkeleton;
+class DesktopCommands;
 class ComposerActionToolbar;
 class ComposerPositioned;
 class ComposerStatusRows;
 class LocalChatOptions;
 class LongTextCard;
+class MessageActionMenu;
+class MessageDeletion;
+class MessageForwarding;
 class MessageRowChrome;
 class MessageRowGestures;
 class MessageTextField;
@@ -62,17 +80,26 @@ struct MessageGestureContext;
 class ChatDetailScreen : public NavigatorPage, public WorkspaceDetail {
     Q_OBJECT
 public:
-    static constexpr int kBarHeight = 60;
+    static constexpr int kBarHeight = ChatHeader::kBarHeight;
 
+    // `forwardMessages` wait in the composer with `forwardComment` (a
+    // forward from another chat).
     ChatDetailScreen(AppState &state, const ChatSelection &selection, bool showsBack, std::function<void()> onClose,
-                     QWidget *parent = nullptr, LocalChatOptions *options = nullptr);
+                     QWidget *parent = nullptr, LocalChatOptions *options = nullptr,
+                     DesktopCommands *commands = nullptr, std::vector<MessagePtr> forwardMessages = {},
+                     QString forwardComment = {});
     ~ChatDetailScreen() override;
     void updateSelection(const ChatSelection &selection, bool showsBack) override;
     QCoro::Task<bool> willPop() override;
 
     const ChatSelection &selection() const { return m_selection; }
-    QToolButton *backButton() const { return m_back; }
+    QToolButton *backButton() const { return m_header->backButton(); }
     QString title() const;
+    // The bar over the chat; its dates, pinned list and auto-delete entries
+    // are answered by their sheets through its signals.
+    ChatHeader *header() const { return m_header; }
+    // The app-wide player whose current item the header's strip shows.
+    void setVoicePlayback(VoicePlaybackController *player);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -90,7 +117,21 @@ public:
     QWidget *messageRequestCard() const { return m_requestCard; }
     // The bar in the composer's place where the user may not write.
     QWidget *readonlyBar() const { return m_readonlyBar; }
+    // A channel reader's search and sound buttons in the composer's place.
+    ChannelReadonlyActions *channelActions() const { return m_channelActions; }
+    ChatJoinBar *joinBar() const { return m_joinBar; }
+    // Over a chat whose peer the service restricted; null otherwise.
+    PeerSecurityRestrictionOverlay *restrictionOverlay() const;
+    QWidget *restrictedBackButton() const;
+    ChatBodyClip *bodyClip() const { return m_bodyClip; }
+    const std::optional<PinnedBarCursor> &pinnedBarCursor() const { return m_pinnedCursor; }
     LongTextCard *longTextCard() const { return m_longTextCard; }
+    // The menu a message's actions open in.
+    MessageActionMenu &actionMenu() const { return *m_actionMenu; }
+    // Deleting messages with their undo window.
+    MessageDeletion &deletion() const { return *m_deletion; }
+    // Forwarding from the menu and the selection header.
+    MessageForwarding &forwarding() const { return *m_forwarding; }
     // The composer area's measured height: a change over 0.5 px moves the
     // list's reserve; false when nothing moved.
     bool applyComposerHeight(double height);
@@ -104,6 +145,28 @@ public:
     // The chat a forwarded message came from, opened over this one.
     void openForwardedChat(const QString &chatId, const QString &title);
 
+    // ---- days, pins and the timer (chat_detail_screen_sheets.cpp)
+    // The dates sheet of the messages shown (a day chip's tap): nothing
+    // when they have no day.
+    void openDaysSheet();
+    // Where the date scrubber stands over the message area, and the days
+    // it offers (oldest first); none while it is not shown.
+    std::optional<QRectF> dateScrubberPlacement() const;
+    std::vector<QDate> dateScrubberDays() const;
+    // A day picked on the scrubber.
+    void pickScrubberDay(const QDate &day);
+
+public Q_SLOTS:
+    // The header menu's "Календарь": the chat's calendar behind a loading
+    // card, a month grid of its days, then the first message of the day
+    // picked.
+    void openDatesSheet();
+    // The chat's pinned messages; nothing without any.
+    void openPinnedSheet();
+    // The chat's auto-delete timer; nothing where the chat has no timer
+    // to set.
+    void openAutoDeleteSheet();
+
 Q_SIGNALS:
     // The message's actions, asked for at the pointer (the actions menu
     // answers it).
@@ -111,6 +174,15 @@ Q_SIGNALS:
     // A double tap's action on the message, at the pointer (the reaction
     // and its burst land with the reactions).
     void doubleTapActionRequested(const QString &messageId, ChatDoubleTapAction action, QPoint globalPos);
+    // A new reaction's burst at that point on the screen: its view comes
+    // later and answers this.
+    void reactionBurstRequested(const QString &emoji, QPoint globalPos);
+    // Who gave that reaction, asked by a long press on it on the bubble; the
+    // users sheet comes later and answers this.
+    void reactionUsersRequested(const QString &messageId, const QString &emoji);
+    // The emoji picker for a reaction to the message, opened by the bubble's
+    // add button; its sheet comes later and answers this.
+    void reactionPickerRequested(const QString &messageId);
     // A post's comment thread, opened by the thread screen.
     void commentsRequested(const QString &chatId, const QString &messageId);
 
@@ -118,17 +190,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Local files dropped on the chat go out as files (photos as an album).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     // What stands in the page, or in its message area, instead of the chat.
-    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty };
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory };
 
     void scheduleBuild();
     void applyBuild();
     void showPage(const ChatDetailBuild &build);
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
     void updateTitle();
+    void applyHeader();
+    // The chat's peer is under the service's restriction.
+    bool peerRestricted() const;
+    // A group or channel the user is not in, and whether its history is
+    // closed to those outside.
+    bool needsJoin() const;
+    bool historyRestricted() const;
+    QCoro::Task<> join();
+    QCoro::Task<> toggleMute();
+    void openInfo();
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
@@ -136,19 +221,42 @@ private:
     // Works out the page's lengths and applies those that changed.
     void applyBodyContext();
     QCoro::Task<> answerRequest(QString action);
+    // The empty group's invitation: its handle on the clipboard, and a word
+    // that it is there.
+    void copyInviteHandle();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
     // A chat under an administrative ban: once per page, closes it and
     // shows the notice.
     void scheduleBanNotice(const Chat &chat);
+    QCoro::Task<> jumpToDate();
+    QCoro::Task<> showDaysSheet();
+    QCoro::Task<> showPinnedSheet();
+    // A card of its own for the calendar's waits (the jump's card follows
+    // the jump's loading).
+    JumpProgressCard *dateCard();
+    // The page's sheet (or dialog) closes when the page goes.
+    void closeWithPage(QWidget *content);
 
     AppState &m_state;
     ChatSelection m_selection;
     std::function<void()> m_onClose;
     ChatScrollMemory m_scrollMemory;
-    QLabel *m_title;
-    QToolButton *m_back;
+    ChatHeader *m_header = nullptr;
+    bool m_showsBack = false;
+    std::optional<PinnedBarCursor> m_pinnedCursor;
+    RestrictedChatBackButton *m_restrictedBack = nullptr;
+    QPointer<PeerSecurityRestrictionOverlay> m_restriction;
+    ChatJoinBar *m_joinBar = nullptr;
+    ChannelReadonlyActions *m_channelActions = nullptr;
+    bool m_joinBusy = false;
+    bool m_muteBusy = false;
+    QWidget *m_framed = nullptr;
+    ChatBodyClip *m_bodyClip = nullptr;
     MessageListView *m_list;
+    JumpProgressCard *m_jumpCard = nullptr;
+    JumpProgressCard *m_dateCard = nullptr;
+    std::shared_ptr<const std::vector<MessagePtr>> m_shownMessages;
     ChatSkeleton *m_skeleton;
     QStackedWidget *m_area;
     QStackedWidget *m_body;
@@ -189,6 +297,12 @@ private:
     RecordSerials m_recordSerials;
     int m_rowDerivations = 0;
     RowRevisions m_rowRevisions;
+    MessageRowDeriver m_rowDeriver;
+    QStringList m_uploadRows; // the uploads at the last tick
+    // The list's index of each row the deriver last derived in full; -1 for
+    // a row kept out (its message waits for its undo).
+    std::vector<int> m_listIndexOfRow;
+    QSet<QString> m_hiddenRows;
     bool m_built = false;
     bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
@@ -219,7 +333,24 @@ private:
     void rowDoubleTapped(const QString &key, QPoint globalPos);
     // A reply quoting a fragment of a message's selectable text.
     void replyWithFragment(const QString &messageId, const QString &fragment);
+    // The media sends' picker and preview; they outlive the screen state.
+    QtFilePicker m_filePicker{this};
+    ConfirmingMediaPreview m_mediaPreview;
+    // Handed on to pages opened from this one (a forward's target).
+    DesktopCommands *m_commands = nullptr;
+    std::function<void()> m_attachCommandRemover;
+    void openAttachMenu();
     std::unique_ptr<ChatDetailScreenState> m_screen;
+    MessageActionMenu *m_actionMenu = nullptr;
+    MessageForwarding *m_forwarding = nullptr;
+    MessageDeletion *m_deletion = nullptr;
+    void connectMessageActions();
+    // Toggles the user's reaction; a reaction the user has not given yet
+    // bursts at `at` first.
+    void reactWithBurst(const Json &message, const QString &emoji, QPoint at);
+    // Another chat's page over this one, with messages to forward there.
+    void openForwardTarget(const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
+                           const QString &comment);
     bool m_attached = false;
     bool m_building = false;
     bool m_buildQueued = false;

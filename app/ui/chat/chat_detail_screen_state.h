@@ -19,7 +19,9 @@
 
 #include "models/chat.h"
 #include "models/message.h"
+#include "state/media/media_preparation.h"
 #include "ui/composer/composer_send_guard.h"
+#include "ui/composer/media_pickers.h"
 #include "ui/chat/message_list_items.h"
 #include "ui/composer/composer_text_model.h"
 #include "utils/clock.h"
@@ -91,6 +93,13 @@ struct ChatDetailScreenDeps {
     LocalChatOptions *options = nullptr;
     // Opens the security check sheet and completes when it has closed.
     std::function<QCoro::Task<>()> openSecurityCheck = {};
+    // The media sends: the file picker and the media preview (without them
+    // nothing is picked or previewed), the photo sheet's answer ("single",
+    // "multiple" or none) and a modal progress that the answer closes.
+    FilePicker *filePicker = nullptr;
+    MediaPreviewScreen *mediaPreview = nullptr;
+    std::function<QCoro::Task<std::optional<QString>>()> choosePhotoMode = {};
+    std::function<std::function<void()>()> showBlockingProgress = {};
 };
 
 // What a send noted before its first wait: the account, the chat and the
@@ -231,6 +240,43 @@ public:
     // Text from elsewhere in the app into the composer, which takes focus.
     void insertIntoComposer(const QString &text);
 
+    // ---- jumps (chat_detail_screen_state_jump.cpp)
+    static constexpr int kJumpAttempts = 40;
+    static constexpr Duration kJumpScroll = std::chrono::milliseconds(260);
+    static constexpr Duration kJumpHighlight = std::chrono::milliseconds(2400);
+    static constexpr Duration kMissedJumpHighlight = std::chrono::milliseconds(3200);
+    static constexpr double kEstimatedItemExtent = 85;
+    static constexpr double kCentreTolerancePx = 0.5;
+    // Brings a message into view (loading it when needed); false when it is
+    // not available, another jump runs, the chat changed meanwhile or the
+    // list never reached it.
+    QCoro::Task<bool> bringMessageIntoView(QString messageId);
+    void completePendingJump(bool value);
+    // The chat's first message: the server's word, else the oldest held
+    // when nothing older exists; a notice when neither is known.
+    QCoro::Task<> jumpToBeginning();
+    bool jumpInProgress() const { return m_jumpInProgress; }
+    // The message is being loaded before the list can go to it.
+    bool jumpLoading() const { return m_jumpLoading; }
+    bool holdScrollPosition() const { return m_holdScrollPosition; }
+    const std::optional<QString> &jumpTargetId() const { return m_jumpTargetId; }
+    // The message whose bubble flashes after a jump.
+    const std::optional<QString> &highlightedMessageId() const { return m_highlightedMessageId; }
+
+    // ---- days (chat_detail_screen_state_dates.cpp)
+    // A day picked in the dates sheet: its first message the chat holds
+    // (echoes included), else the server's message of that day.
+    QCoro::Task<> jumpToDay(QDate day);
+    // A day picked on the date scrubber: the first of the shown messages of
+    // that day that is not an echo; nothing, and no request, without one.
+    QCoro::Task<> pickScrubberDay(QDate day, std::shared_ptr<const std::vector<MessagePtr>> shown);
+    // The days the server's calendar has messages on (empty when it could
+    // not say); none when the chat or the account changed meanwhile.
+    QCoro::Task<std::optional<QSet<QString>>> calendarDays();
+    // The server's first message of the day, empty when it has none or the
+    // request failed; none when the chat or the account changed meanwhile.
+    QCoro::Task<std::optional<QString>> messageOfDate(QDate day);
+
     // ---- loading (chat_detail_screen_state_loading.cpp)
     QCoro::Task<> loadChatData(std::optional<SharedTask<bool>> showHistoryAfter = std::nullopt);
     // Reloads a history that arrived empty although the chat was listed with
@@ -241,16 +287,9 @@ public:
     QCoro::Task<> loadBotInfo();
     void markInitialUnread(qint64 unreadAtOpening);
     void finishInitialLoad();
-    // Brings a message into view (loading it when needed); false when it is
-    // not available, another jump runs or the chat changed meanwhile.
-    QCoro::Task<bool> bringMessageIntoView(QString messageId);
-    void completePendingJump(bool value);
     bool initialLoading() const { return m_initialLoading; }
     const QSet<QString> &initialUnreadIds() const { return m_initialUnreadIds; }
     const std::optional<QString> &firstUnreadId() const { return m_firstUnreadId; }
-    bool jumpInProgress() const { return m_jumpInProgress; }
-    bool holdScrollPosition() const { return m_holdScrollPosition; }
-    const std::optional<QString> &jumpTargetId() const { return m_jumpTargetId; }
     bool botInfoLoaded() const { return m_botInfoLoaded; }
     bool isBotChat() const { return m_isBotChat; }
     bool botOwnedByMe() const { return m_botOwnedByMe; }
@@ -311,6 +350,7 @@ public:
     bool forwardSession() const { return m_forwardSession; }
     const std::vector<MessagePtr> &forwardDraft() const { return m_forwardDraft; }
     void setPendingDelete(std::optional<PendingDeletion> deletion) { m_pendingDelete = std::move(deletion); }
+    const std::optional<PendingDeletion> &pendingDelete() const { return m_pendingDelete; }
     void setLocalUploads(std::vector<LocalUpload> uploads) { m_localUploads = std::move(uploads); }
     // The full text behind a shortened composer.
     void setExpandedComposerText(std::optional<QString> text) { m_expandedComposerText = std::move(text); }
@@ -405,6 +445,34 @@ public:
     bool reportComposerHeight(double height);
     double composerHeight() const { return m_composerHeight; }
 
+    // ---- media sends (chat_detail_screen_state_media.cpp, _replace_media.cpp)
+    static constexpr int kDroppedFilesLimit = 10;
+    static constexpr int kAlbumLimit = 10;
+    static constexpr Duration kDropNoticeDuration = std::chrono::seconds(4);
+    // One picker flow at a time; its failures become notices naming `label`.
+    QCoro::Task<> runMediaPicker(QString label, std::function<QCoro::Task<>()> action);
+    QCoro::Task<> pickAndSendImage();
+    QCoro::Task<> pickAndSendVideo();
+    QCoro::Task<> pickAndSendFile();
+    // Files dropped on the chat or pasted as paths: at most 10; two or more
+    // photos among them go as an album, the rest one by one.
+    QCoro::Task<> sendDroppedFiles(QStringList paths);
+    QCoro::Task<> sendImageAlbum(QStringList paths, QStringList names);
+    QCoro::Task<> pickAndSendPhotoAlbum();
+    QCoro::Task<> pickAndSendSinglePhoto();
+    // Image bytes from the clipboard, with the composer's text as caption.
+    QCoro::Task<> sendPastedImage(QByteArray bytes);
+    // New media on an own message, of the message's kind.
+    QCoro::Task<> changeMessageMedia(MessagePtr message);
+    // None: the preparation failed and the user was told.
+    QCoro::Task<std::optional<PreparedMedia>> prepareImageForSend(QString path, QString fileName, bool strip,
+                                                                  bool explicitStrip = false);
+    void clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot);
+    bool allowsViewOnce() const;
+    bool stripPhotoMetadataByDefault() const;
+    bool mediaPickerActive() const { return m_mediaPickerActive; }
+    bool pastingImage() const { return m_pastingImage; }
+
     // ---- security check (chat_detail_screen_state_security_check.cpp)
     QCoro::Task<> showSecurityCheckSheet();
     // The sheet's continue action.
@@ -459,7 +527,14 @@ private:
     void rememberLongTextFailure(const QString &text);
     void recheckLongTextAfterLayout();
     void onUndoFailure();
-    void scheduleScrollToTarget();
+    // One attempt after each layout: centre the target's row once the list
+    // has measured it, else move to where it would stand; 40 attempts.
+    void scheduleScrollToTarget(int attempt = 0);
+    std::optional<QString> targetRowKey(const QString &target) const;
+    void estimateFromItemIndex(const QString &target);
+    QCoro::Task<> settleOnTarget(QString target, QString key, double offset);
+    void giveUpOnTarget(const QString &target);
+    void highlight(const QString &messageId, Duration shownFor);
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
     ChatDetailScreenParams m_params;
@@ -490,6 +565,10 @@ private:
     std::optional<JumpCompleter> m_pendingJump;
     std::optional<QString> m_jumpTargetId;
     bool m_jumpInProgress = false;
+    bool m_jumpLoading = false;
+    bool m_jumpingToBeginning = false;
+    std::optional<QString> m_highlightedMessageId;
+    Timer m_highlightTimer;
     bool m_holdScrollPosition = false;
     std::optional<quint64> m_playlistRevisionSeen;
     std::optional<quint64> m_bottomRevisionSeen;
@@ -546,6 +625,21 @@ private:
     QSet<QStringList> m_sendsInFlight;
     std::optional<PendingLongTextFile> m_pendingLongTextFile;
     bool m_preparingLongText = false;
+    // media sends
+    QCoro::Task<> pickAndSendFileImpl(std::optional<PickedFile> dropped);
+    QCoro::Task<> pickAndSendVideoImpl();
+    QCoro::Task<> pickAndSendImageImpl();
+    QCoro::Task<std::optional<MediaPreviewResult>> openPreview(MediaPreviewRequest request);
+    // One item out to the snapshot's chat with its reply: the composer
+    // cleared around the send while untouched, the prepared copy deleted
+    // once sent, a refusal shown.
+    QCoro::Task<> sendOneMedia(ComposerSendSnapshot snapshot, MediaPreviewResult preview, QString name, QString path,
+                               QString kind, qint64 size, std::optional<PreparedMedia> prepared,
+                               bool withViewDuration);
+    void scrollAfterMediaSend(bool always = false);
+    QString micros() const;
+    bool m_mediaPickerActive = false;
+    bool m_pastingImage = false;
     bool m_clearingComposer = false;
     QStringList m_longTextFailedTexts; // oldest first, at most kLongTextFailuresKept
     static constexpr qsizetype kLongTextFailuresKept = 4;

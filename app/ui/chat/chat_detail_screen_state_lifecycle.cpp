@@ -143,6 +143,9 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     completePendingJump(false);
     m_jumpTargetId.reset();
     m_jumpInProgress = false;
+    m_jumpLoading = false;
+    m_highlightedMessageId.reset();
+    m_highlightTimer.reset();
     m_holdScrollPosition = false;
     m_localUploads.clear();
     m_unreadAtAttach.reset();
@@ -233,6 +236,7 @@ void ChatDetailScreenState::dispose()
     m_disposed = true;
     m_alive.reset();
     m_timers.clear();
+    m_highlightTimer.reset();
 }
 
 bool ChatDetailScreenState::consumeBackForSelection()

@@ -1,6 +1,5 @@
 // The first load of a chat: history, the empty-history retries, the bot
-// information, the messages unread at opening and the first position; and
-// bringing one message into view.
+// information, the messages unread at opening and the first position.
 
 #include "ui/chat/chat_detail_screen_state.h"
 
@@ -10,6 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "state/session/session_state.h"
 #include "ui/message_list/chat_viewport.h"
 #include "utils/async.h"
 
@@ -74,8 +74,8 @@ QCoro::Task<> ChatDetailScreenState::loadChatData(std::optional<SharedTask<bool>
     if (!notes) {
         // Making the chat open joins its room; a chat that was open already
         // is joined again, as a reload of the screen asks for.
-        if (wasOpen && m_state.socket() && m_state.isSocketConnected())
-            m_state.joinChatRoom(*m_state.socket(), chatId);
+        if (wasOpen && m_state.socket() && m_state.session().isSocketConnected())
+            m_state.session().joinChatRoom(*m_state.socket(), chatId);
         spawnDetached(loadThemeOf(m_state.wallpapers(), chatId));
     }
     // A chat the list does not know (opened from a link or a search), or a
@@ -209,80 +209,6 @@ void ChatDetailScreenState::markInitialUnread(qint64 unreadAtOpening)
         m_firstUnreadId = message.id;
         --unreadAtOpening;
     }
-}
-
-void ChatDetailScreenState::completePendingJump(bool value)
-{
-    std::optional<JumpCompleter> pending = std::exchange(m_pendingJump, std::nullopt);
-    if (pending)
-        pending->complete(value);
-}
-
-QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
-{
-    if (m_disposed || messageId.isEmpty() || m_jumpInProgress)
-        co_return false;
-    const std::weak_ptr<bool> self = m_alive;
-    const Guard guard = noteGuard();
-    const JumpCompleter jump;
-    m_pendingJump = jump;
-    m_holdScrollPosition = true;
-    m_jumpInProgress = true;
-
-    bool loaded = false;
-    try {
-        loaded = m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
-        if (!loaded) {
-            auto loading = m_state.messages().loadMessagesAround(guard.chatId, messageId);
-            co_await std::move(loading);
-            loaded = !self.expired() && sameStateAndUser(guard) &&
-                     m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
-        }
-    } catch (const std::exception &) {
-        loaded = false;
-    }
-    if (self.expired() || !m_pendingJump || !m_pendingJump->sameAs(jump))
-        co_return false;
-    if (loaded && stillCurrent(guard)) {
-        m_jumpTargetId = messageId;
-        rebuild();
-        scheduleScrollToTarget();
-        auto outcome = jump.future();
-        co_return co_await std::move(outcome);
-    }
-    m_holdScrollPosition = false;
-    m_jumpInProgress = false;
-    completePendingJump(false);
-    if (stillCurrent(guard))
-        Q_EMIT snack(l10n::tr(QStringLiteral("Сообщение удалено или больше недоступно")));
-    co_return false;
-}
-
-void ChatDetailScreenState::scheduleScrollToTarget()
-{
-    // The row-by-row search for the target belongs to the list; until it
-    // reports, the list is placed by the target's share of the items, which
-    // keeps the position held there.
-    afterLayout([this] {
-        if (!m_jumpTargetId)
-            return;
-        const QString target = *m_jumpTargetId;
-        if (m_viewport.hasPosition()) {
-            const auto presentation = m_presentationCache;
-            if (presentation) {
-                const int index = presentation->itemIndexById.value(target, -1);
-                const auto count = static_cast<double>(presentation->items.size());
-                if (index >= 0 && count >= 2) {
-                    const double fraction = (count - index - 1) / (count - 1);
-                    m_viewport.jumpTo(std::clamp(fraction * m_viewport.maxOffset(), 0.0, m_viewport.maxOffset()));
-                }
-            }
-        }
-        m_jumpTargetId.reset();
-        m_jumpInProgress = false;
-        completePendingJump(true);
-        rebuild();
-    });
 }
 
 } // namespace velmina

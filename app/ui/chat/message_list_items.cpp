@@ -20,13 +20,6 @@ QString metaText(const Message &message, std::string_view key)
     return message.systemMeta && message.systemMeta->is_object() ? readText(*message.systemMeta, {key}) : QString();
 }
 
-std::optional<qint64> mediaGroupIndex(const Message &message)
-{
-    if (!message.systemMeta || !message.systemMeta->is_object())
-        return std::nullopt;
-    const Json *index = field(*message.systemMeta, "mediaGroupIndex");
-    return index ? asInt(*index) : std::nullopt;
-}
 
 
 bool isPicture(const Message &message) { return message.type == u"image" && !trimmedOr(message.fileUrl).isEmpty(); }
@@ -46,6 +39,16 @@ bool endsWithAny(const QString &text, std::initializer_list<const char16_t *> en
 QString fileUri(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
 
 } // namespace
+
+std::optional<qint64> mediaGroupIndex(const Message &message)
+{
+    if (!message.systemMeta || !message.systemMeta->is_object())
+        return std::nullopt;
+    const Json *index = field(*message.systemMeta, "mediaGroupIndex");
+    return index ? asInt(*index) : std::nullopt;
+}
+
+QString messageMediaGroupId(const Message &message) { return metaText(message, "mediaGroupId"); }
 
 bool isShownInList(const Message &message, const QString &chatType)
 {
@@ -340,6 +343,10 @@ MessagePtr uploadPlaceholder(const LocalUpload &upload, const QString &chatId, c
     if (!upload.filePath.isEmpty())
         m.localFilePath = upload.filePath;
     m.madeLocally = true;
+    // The bubble draws an upload's placeholder from these two; its progress
+    // is a percentage there.
+    m.isLocalUploading = true;
+    m.uploadProgress = std::clamp(upload.progress.value_or(0.0), 0.0, 1.0) * 100.0;
     return Message::make(std::move(m));
 }
 

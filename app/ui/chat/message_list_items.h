@@ -40,6 +40,10 @@ bool isShownInList(const Message &message, const QString &chatType);
 
 // A message's sender id: empty without a sender.
 QString messageSenderId(const Message &message);
+// The media group a picture belongs to ("systemMeta"."mediaGroupId", empty
+// without one) and its place in it.
+QString messageMediaGroupId(const Message &message);
+std::optional<qint64> mediaGroupIndex(const Message &message);
 // The local calendar day the message was made on.
 QDate localDayOf(const Message &message);
 

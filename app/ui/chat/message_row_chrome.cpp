@@ -1,8 +1,11 @@
 #include "ui/chat/message_row_chrome.h"
 
+#include "l10n/tr.h"
+
 #include "models/message.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/glass/lens_light.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -14,8 +17,6 @@ namespace velmina {
 namespace {
 constexpr double kMarkInset = 12;
 constexpr Duration kFrame = std::chrono::milliseconds(16);
-
-double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 } // namespace
 
 MessageRowChrome::MessageRowChrome(BubbleRowRenderer &bubbles, Clock &clock) : m_bubbles(bubbles), m_clock(clock) {}
@@ -143,7 +144,12 @@ std::vector<MessageRowHitTarget> MessageRowChrome::hitTargets(int index, const M
 
 QString MessageRowChrome::accessibleText(int index, const MessageListRow &row, int width)
 {
-    return m_bubbles.accessibleText(index, row, width);
+    const QString text = m_bubbles.accessibleText(index, row, width);
+    // A day's chip is one button that opens the chat's dates.
+    const BubbleRow *source = m_bubbles.rowAt(index);
+    if (source && source->isDate)
+        return l10n::trFormat(QStringLiteral("{0}. Открыть календарь сообщений"), {text});
+    return text;
 }
 
 } // namespace velmina

@@ -10,11 +10,21 @@
 #include "ui/chat/message_row_facts.h"
 #include "ui/chat/row_revisions.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velmina {
+
+struct MessageRowUpload {
+    std::shared_ptr<const Json> entry;
+    bool pausable = false;
+};
 
 struct MessageRowsInputs {
     MessageRowContext context;
@@ -30,6 +40,9 @@ struct MessageRowsInputs {
     std::optional<QString> textSelectMessageId;
     // The list's preview of a message without text of its own.
     std::function<QString(const Message &)> listPreview;
+    // An own message's upload entry and whether it can pause (none: no
+    // uploads).
+    std::function<MessageRowUpload(const QString &messageId)> uploadOf;
 };
 
 struct MessageRow {
@@ -42,5 +55,36 @@ struct MessageRow {
 // above the oldest unread message. `serials` numbers the records.
 std::vector<MessageRow> deriveMessageRows(const std::vector<MessageListItem> &items, const MessageRowsInputs &in,
                                           RecordSerials &serials);
+
+// The rows of the last build, kept so that the next one derives only what
+// changed: with the same items and the same inputs but for the marks of
+// single messages (highlight, jump target, selection, text selection), only
+// the rows of the messages whose marks changed are derived again. A jump's
+// flash thus costs two rows, not the whole history.
+class MessageRowDeriver {
+public:
+    static constexpr std::size_t kNoItem = std::size_t(-1);
+    struct Update {
+        // Every row, newest first; else only the rows derived again, each
+        // at its place among the last full build's rows.
+        bool full = false;
+        std::vector<MessageRow> rows;
+        std::vector<std::size_t> positions;
+    };
+    Update derive(std::shared_ptr<const std::vector<MessageListItem>> items, const MessageRowsInputs &in,
+                  RecordSerials &serials);
+    // The next build derives every row.
+    void reset();
+    // The next build derives these messages' rows again too (what their
+    // marks do not follow, such as an upload entry).
+    void rederive(const QStringList &ids) { m_stale.unite(QSet<QString>(ids.cbegin(), ids.cend())); }
+
+private:
+    std::shared_ptr<const std::vector<MessageListItem>> m_items;
+    std::optional<MessageRowsInputs> m_inputs;
+    std::vector<std::size_t> m_itemOfRow; // per row of the full build; kNoItem for a divider
+    QHash<QString, std::size_t> m_rowById; // a message (or album picture) to its row
+    QSet<QString> m_stale;
+};
 
 } // namespace velmina

@@ -15,6 +15,14 @@ void RowRevisions::finishBuild()
     m_known = std::exchange(m_building, {});
 }
 
+quint64 RowRevisions::reviseKnown(const QString &key, RowLook look)
+{
+    Known &known = m_known[key];
+    if (known.revision == 0 || !(known.look == look))
+        known = Known{std::move(look), ++m_last};
+    return known.revision;
+}
+
 quint64 RecordSerials::serialOf(const std::shared_ptr<const Message> &record)
 {
     // An album's first picture is named twice in one build: as the row's

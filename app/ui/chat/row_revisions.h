@@ -37,6 +37,12 @@ struct RowLook {
     bool highlighted = false;
     bool textSelecting = false;
     bool repliesWithFragment = false;
+    QString dateLabel{}; // a day's chip text ("Сегодня" turns "Вчера" at midnight)
+    // The upload entry drawn, compared by identity: the state replaces an
+    // entry on every change, so only the row whose entry changed is laid
+    // out again on a tick.
+    std::shared_ptr<const void> upload{};
+    bool uploadPausable = false;
     bool operator==(const RowLook &) const = default;
 };
 
@@ -46,6 +52,9 @@ public:
     quint64 revisionOf(const QString &key, RowLook look);
     // Ends the build: rows it did not name are forgotten.
     void finishBuild();
+    // Between builds: the revision of one known row whose look may have
+    // changed, the others kept.
+    quint64 reviseKnown(const QString &key, RowLook look);
 
 private:
     struct Known {
@@ -65,6 +74,8 @@ public:
     quint64 serialOf(const std::shared_ptr<const Message> &record);
     // Ends the build: records it did not name are forgotten.
     void finishBuild();
+    // Ends a build that named only some of the known records: all are kept.
+    void keepKnown() { m_building.clear(); }
 
 private:
     struct Known {

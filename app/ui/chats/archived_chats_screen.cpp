@@ -1,5 +1,8 @@
 #include "ui/chats/archived_chats_screen.h"
 
+#include "ui/chats/chat_list_actions.h"
+#include "utils/async.h"
+
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chat_states/chat_states.h"
@@ -9,6 +12,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/chats/chat_rows_view.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/chats/chats_icons.h"
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/velmina_states.h"
@@ -150,6 +154,17 @@ ArchivedChatsScreen::ArchivedChatsScreen(AppState &state, LocalChatOptions *opti
     list->setSpacing(0);
     m_rows = new ChatRowsView([this](const ChatPtr &chat) { return m_model.archivedRowValues(chat); });
     m_rows->setOnTap([this](const ChatPtr &chat) { openChat(chat); });
+    // Avatars through the state's one picture cache, at their shown size.
+    m_rows->setPictureSource(new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
+                                                      [state = &m_state] { return state->mediaUrlContext(); }, m_rows));
+    m_rows->setClock(&m_state.clock());
+    // A long press and a right click both give the archived chat's menu.
+    m_rows->setOnLongPress([this](const ChatPtr &chat) {
+        spawnDetached(showArchivedChatActions(QPointer<QWidget>(this), &m_state, chat, std::nullopt));
+    });
+    m_rows->setOnMenu([this](const ChatPtr &chat, QPoint at) {
+        spawnDetached(showArchivedChatActions(QPointer<QWidget>(this), &m_state, chat, at));
+    });
     list->addWidget(m_rows);
     list->addStretch(1);
     scroll->setWidget(content);

@@ -11,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QToolTip>
 #include <algorithm>
 
 namespace velmina {
@@ -34,7 +35,22 @@ ChatFolderBar::ChatFolderBar(QWidget *parent)
     setMinimumHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setToolTip({});
+}
+
+QString ChatFolderBar::settingsLabel() { return l10n::tr(QStringLiteral("Настроить папки")); }
+
+bool ChatFolderBar::event(QEvent *event)
+{
+    // The painted settings button has the tooltip of a button.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (settingsRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), settingsLabel(), this, settingsRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QString ChatFolderBar::badgeText(int count)
@@ -224,7 +240,7 @@ QString ChatFolderBar::itemName(int index) const
 {
     if (index >= 0 && index < static_cast<int>(m_chips.size()))
         return chipLabel(m_chips[static_cast<size_t>(index)].title, m_chips[static_cast<size_t>(index)].count);
-    return index == static_cast<int>(m_chips.size()) ? l10n::tr(QStringLiteral("Настройки папок")) : QString();
+    return index == static_cast<int>(m_chips.size()) ? settingsLabel() : QString();
 }
 
 QRect ChatFolderBar::itemRect(int index) const

@@ -40,6 +40,8 @@ public:
     static QString chipLabel(const QString &title, int count);
     // A chip's badge text: "99+" from 100 on.
     static QString badgeText(int count);
+    // The settings button's name and tooltip.
+    static QString settingsLabel();
 
     // The pinned copy stands on the page's colour over the rows.
     void setOpaque(bool opaque) { m_opaque = opaque; }
@@ -65,6 +67,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Chip {

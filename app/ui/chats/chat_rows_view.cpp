@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/picture_source.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -58,6 +59,17 @@ void ChatRowsView::setRows(std::vector<ChatPtr> rows)
     update();
 }
 
+void ChatRowsView::setPictureSource(PictureSource *pictures)
+{
+    if (m_pictures)
+        disconnect(m_pictures, nullptr, this, nullptr);
+    m_pictures = pictures;
+    if (pictures)
+        connect(pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
+    m_painter.reset(); // made again with the source
+    update();
+}
+
 void ChatRowsView::setOptions(ChatRowOptions options)
 {
     m_options = options;
@@ -72,7 +84,7 @@ const ChatRowPainter &ChatRowsView::rowPainter()
     if (!m_painter || !(key == m_painterKey)) {
         m_painterKey = key;
         m_painter = std::make_unique<ChatRowPainter>(theme, key.scale, m_options);
-        m_painter->setAvatars(avatarBaseColorFor(this), nullptr);
+        m_painter->setAvatars(avatarBaseColorFor(this), m_pictures.data());
     }
     return *m_painter;
 }
@@ -165,14 +177,70 @@ int ChatRowsView::rowAt(const QPoint &pos) const
     return index < static_cast<int>(m_rows.size()) ? index : -1;
 }
 
+ChatPtr ChatRowsView::chatAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(index)] : nullptr;
+}
+
+void ChatRowsView::longPress(int index)
+{
+    // Copied: the selection may replace the rows.
+    const ChatPtr chat = chatAt(index);
+    if (chat && !chat->id.isEmpty() && m_onLongPress)
+        m_onLongPress(chat);
+}
+
+void ChatRowsView::openMenu(int index, QPoint globalPos)
+{
+    const ChatPtr chat = chatAt(index);
+    if (chat && !chat->id.isEmpty() && m_onMenu)
+        m_onMenu(chat, globalPos);
+}
+
+bool ChatRowsView::playLongPress(const QPoint &, const QPoint &localPos)
+{
+    const int index = rowAt(localPos);
+    if (index < 0 || !m_onLongPress)
+        return false;
+    longPress(index);
+    return true;
+}
+
+bool ChatRowsView::itemSelected(int index) const
+{
+    const ChatPtr chat = chatAt(index);
+    return chat && m_values(chat).selected;
+}
+
 void ChatRowsView::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
+    m_hold.reset();
+    const int index = rowAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton) {
+        m_pressed = -1;
+        openMenu(index, event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    m_pressed = event->button() == Qt::LeftButton ? index : -1;
+    m_pressAt = event->position().toPoint();
+    if (m_pressed >= 0 && m_clock && m_onLongPress) {
+        const QString id = m_rows[static_cast<size_t>(m_pressed)]->id;
+        m_hold = m_clock->singleShot(kLongPress, [this, id] {
+            m_hold.reset();
+            const ChatPtr chat = chatAt(m_pressed);
+            // Held on its chat: the release that follows is no tap.
+            m_pressed = -1;
+            if (chat && chat->id == id)
+                longPress(static_cast<int>(std::find(m_rows.begin(), m_rows.end(), chat) - m_rows.begin()));
+        });
+    }
     event->accept();
 }
 
 void ChatRowsView::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_hold.reset();
     const int pressed = std::exchange(m_pressed, -1);
     if (event->button() != Qt::LeftButton || pressed < 0 || rowAt(event->position().toPoint()) != pressed)
         return;
@@ -184,6 +252,9 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent *event)
 
 void ChatRowsView::mouseMoveEvent(QMouseEvent *event)
 {
+    // A press that moves is a scroll or a drag, not a hold.
+    if (m_hold && (event->position().toPoint() - m_pressAt).manhattanLength() > 8)
+        m_hold.reset();
     const int hovered = rowAt(event->position().toPoint());
     if (hovered != m_hovered) {
         // Only the two rows whose highlight changed are drawn again.
@@ -206,12 +277,17 @@ QString ChatRowsView::rowAccessibleText(int index) const
     if (index < 0 || index >= static_cast<int>(m_rows.size()))
         return {};
     const ChatRowValues values = m_values(m_rows[static_cast<size_t>(index)]);
-    QStringList parts{values.title};
+    QStringList parts;
+    if (values.avatarLabel)
+        parts.append(*values.avatarLabel);
+    parts.append(values.title);
     if (values.activityText)
         parts.append(*values.activityText);
     else if (values.preview && !values.preview->isEmpty())
         parts.append(values.isDraft ? l10n::trFormat(QStringLiteral("Черновик: {0}"), {*values.preview})
                                     : *values.preview);
+    if (values.isPinned && !values.selectionMode && !values.timeText.isEmpty())
+        parts.append(l10n::tr(QStringLiteral("Закреплён")));
     if (!values.timeText.isEmpty())
         parts.append(values.timeText);
     if (values.unreadCount > 0)
@@ -259,6 +335,19 @@ void ChatRowsView::setCurrent(int index)
 
 void ChatRowsView::keyPressEvent(QKeyEvent *event)
 {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && (event->modifiers() & Qt::ShiftModifier));
+    if (m_current >= 0 && menuKey && m_onMenu) {
+        const QRect row = itemRect(m_current);
+        openMenu(m_current, mapToGlobal(QPoint(row.left() + 72, row.center().y())));
+        event->accept();
+        return;
+    }
+    if (m_current >= 0 && event->key() == Qt::Key_Space && m_onLongPress && event->modifiers() == Qt::NoModifier) {
+        longPress(m_current);
+        event->accept();
+        return;
+    }
     const int page = std::max(1, static_cast<int>(visibleRegion().boundingRect().height() / m_rowHeight) - 1);
     const auto key = paintedItemKey(*event, m_current, itemCount(), page, Qt::Vertical);
     if (!key) {

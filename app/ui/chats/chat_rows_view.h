@@ -5,11 +5,16 @@
 // and a press is hit-tested by its position. The view stands in a scroll
 // area (under the list's sections), which decides what is in view. The
 // keyboard walks the rows (arrows, Home, End, Enter) and assistive
-// technology reads them as a list.
+// technology reads them as a list. A press held 500 ms (on the injected
+// clock) or Space is a long press; a right click, Shift+F10 or the menu key
+// asks for the row's menu.
 
 #include "ui/chats/chat_row_painter.h"
 #include "ui/widgets/painted_items_accessibility.h"
+#include "ui/widgets/secondary_click.h"
+#include "utils/clock.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
@@ -17,9 +22,11 @@
 
 namespace velmina {
 
-class ChatRowsView : public QWidget, public PaintedItems {
+class ChatRowsView : public QWidget, public PaintedItems, public LongPressTarget {
     Q_OBJECT
 public:
+    static constexpr Duration kLongPress = std::chrono::milliseconds(500);
+
     using RowValues = std::function<ChatRowValues(const ChatPtr &)>;
     explicit ChatRowsView(RowValues values, QWidget *parent = nullptr);
 
@@ -28,6 +35,16 @@ public:
     void setOptions(ChatRowOptions options);
     const ChatRowOptions &options() const { return m_options; }
     void setOnTap(std::function<void(const ChatPtr &)> onTap) { m_onTap = std::move(onTap); }
+    // Where the avatars' pictures come from (none: initials only); the rows
+    // repaint as pictures arrive.
+    void setPictureSource(PictureSource *pictures);
+    // Without a clock a held press is only a tap.
+    void setClock(Clock *clock) { m_clock = clock; }
+    void setOnLongPress(std::function<void(const ChatPtr &)> onLongPress) { m_onLongPress = std::move(onLongPress); }
+    // The menu of the row, at a global point.
+    void setOnMenu(std::function<void(const ChatPtr &, QPoint)> onMenu) { m_onMenu = std::move(onMenu); }
+    bool handlesSecondaryClick() const override { return static_cast<bool>(m_onMenu); }
+    bool playLongPress(const QPoint &globalPos, const QPoint &localPos) override;
 
     double rowHeight() const { return m_rowHeight; }
     // The chat ids of the rows in view, top to bottom.
@@ -54,7 +71,10 @@ public:
     int itemCount() const override { return static_cast<int>(m_rows.size()); }
     QString itemName(int index) const override { return rowAccessibleText(index); }
     QRect itemRect(int index) const override;
+    // A row is read as its chat's, wherever the list moves it.
+    QString itemKey(int index) const override { return m_rows.at(static_cast<std::size_t>(index))->id; }
     int currentItem() const override { return m_current; }
+    bool itemSelected(int index) const override;
     void pressItem(int index) override;
 
 protected:
@@ -70,6 +90,9 @@ protected:
 
 private:
     int rowAt(const QPoint &pos) const;
+    ChatPtr chatAt(int index) const;
+    void longPress(int index);
+    void openMenu(int index, QPoint globalPos);
     void setCurrent(int index);
     void updateRow(int index);
     void refreshMetrics();
@@ -82,6 +105,11 @@ private:
     std::vector<ChatPtr> m_rows;
     ChatRowOptions m_options;
     std::function<void(const ChatPtr &)> m_onTap;
+    std::function<void(const ChatPtr &)> m_onLongPress;
+    std::function<void(const ChatPtr &, QPoint)> m_onMenu;
+    Clock *m_clock = nullptr;
+    Timer m_hold;
+    QPoint m_pressAt;
     struct PainterKey {
         const void *theme = nullptr;
         QRgb accent = 0, background = 0;
@@ -96,6 +124,7 @@ private:
     };
     PainterKey m_painterKey;
     std::unique_ptr<ChatRowPainter> m_painter;
+    QPointer<PictureSource> m_pictures;
     double m_rowHeight = 76;
     int m_pressed = -1;
     int m_hovered = -1;

@@ -148,7 +148,60 @@ ChatsHeader::ChatsHeader(Callbacks callbacks, QWidget *parent)
             m_callbacks.onSearch();
     });
     row->addWidget(m_search);
+
+    const auto themedIcon = [](QToolButton *button, VelminaIcon icon) {
+        whenThemed(button, [icon](QWidget *w) {
+            static_cast<QToolButton *>(w)->setIcon(
+                QIcon(VelminaIcons::pixmap(icon, 48, VelminaColors::of(w).textMain, 2.0)));
+        });
+    };
+    m_cancelSelection = makeIconButton(VelminaIcons::close(), 24, VelminaColors::of(this).textMain,
+                                       l10n::tr(QStringLiteral("Отменить выбор")), 44, m_surface);
+    m_cancelSelection->setObjectName(QStringLiteral("chats-cancel-selection"));
+    themedIcon(m_cancelSelection, VelminaIcons::close());
+    connect(m_cancelSelection, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onCancelSelection)
+            m_callbacks.onCancelSelection();
+    });
+    row->insertWidget(0, m_cancelSelection);
+    m_selectionLabel = plainLabel(QString(), m_surface);
+    m_selectionLabel->setObjectName(QStringLiteral("chats-selection-count"));
+    m_selectionLabel->setWordWrap(false);
+    m_selectionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    applyTextStyle(m_selectionLabel, [](const QWidget *w) {
+        TextStyle style = titleStyle(w, VelminaColors::of(w).textMain);
+        style.size = 18;
+        return style;
+    });
+    row->insertWidget(1, m_selectionLabel, 1);
+    m_selectionActions = makeIconButton(chatsIcons::more(), 24, VelminaColors::of(this).textMain,
+                                        l10n::tr(QStringLiteral("Действия с выбранными чатами")), 44, m_surface);
+    m_selectionActions->setObjectName(QStringLiteral("chats-selection-actions"));
+    themedIcon(m_selectionActions, chatsIcons::more());
+    connect(m_selectionActions, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onSelectionActions)
+            m_callbacks.onSelectionActions();
+    });
+    row->addWidget(m_selectionActions);
+    setSelection(std::nullopt);
     setBarHeight(56);
+}
+
+void ChatsHeader::setSelection(const std::optional<QString> &label)
+{
+    m_selecting = label.has_value();
+    if (label)
+        m_selectionLabel->setText(*label);
+    for (QWidget *w : {static_cast<QWidget *>(m_cancelSelection), static_cast<QWidget *>(m_selectionLabel),
+                       static_cast<QWidget *>(m_selectionActions)})
+        w->setVisible(m_selecting);
+    m_brand->setVisible(!m_selecting && !m_offline);
+    m_offlineTitle->setVisible(!m_selecting && m_offline);
+    m_search->setVisible(!m_selecting);
+    if (m_selecting)
+        m_avatar->hide();
+    else
+        m_avatar->setVisible(m_hasUser);
 }
 
 void ChatsHeader::setBarHeight(int height)
@@ -159,13 +212,14 @@ void ChatsHeader::setBarHeight(int height)
 void ChatsHeader::setOffline(bool offline)
 {
     m_offline = offline;
-    m_brand->setVisible(!offline);
-    m_offlineTitle->setVisible(offline);
+    m_brand->setVisible(!offline && !m_selecting);
+    m_offlineTitle->setVisible(offline && !m_selecting);
 }
 
 void ChatsHeader::setUser(const std::optional<QString> &name, bool storiesOpen)
 {
-    m_avatar->setVisible(name.has_value());
+    m_hasUser = name.has_value();
+    m_avatar->setVisible(m_hasUser && !m_selecting);
     m_avatar->setAccessibleName(name.value_or(QString()));
     static_cast<StoriesAvatar *>(m_avatar)->set(name.value_or(QString()), storiesOpen);
 }

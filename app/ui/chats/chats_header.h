@@ -25,12 +25,19 @@ public:
         std::function<void()> onDragBegin;
         std::function<void(double dy)> onDragBy;
         std::function<void()> onDragEnd;
+        std::function<void()> onCancelSelection{};
+        std::function<void()> onSelectionActions{};
     };
     explicit ChatsHeader(Callbacks callbacks, QWidget *parent = nullptr);
 
     // The bar's height without the window's top padding.
     void setBarHeight(int height);
     void setOffline(bool offline);
+    // With chats chosen the bar shows "Отменить выбор", the count (or the
+    // one chat's title) and the actions button instead of the title; none
+    // ends it.
+    void setSelection(const std::optional<QString> &label);
+    bool selecting() const { return m_selecting; }
     bool offline() const { return m_offline; }
     // The avatar shows while someone is signed in.
     // The signed-in user's name for the avatar; none hides it.
@@ -40,6 +47,9 @@ public:
     QWidget *avatarButton() const { return m_avatar; }
     QWidget *offlineTitle() const { return m_offlineTitle; }
     QLabel *brandTitle() const { return m_brand; }
+    QToolButton *cancelSelectionButton() const { return m_cancelSelection; }
+    QToolButton *selectionActionsButton() const { return m_selectionActions; }
+    QLabel *selectionLabel() const { return m_selectionLabel; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,7 +65,12 @@ private:
     QWidget *m_offlineTitle;
     QWidget *m_avatar;
     QToolButton *m_search;
+    QToolButton *m_cancelSelection;
+    QLabel *m_selectionLabel;
+    QToolButton *m_selectionActions;
     bool m_offline = false;
+    bool m_selecting = false;
+    bool m_hasUser = false;
     std::optional<double> m_dragY;
 };
 

@@ -17,5 +17,14 @@ inline VelminaIcon tick() { return hugeIcon(0xF2D4); }
 inline VelminaIcon doubleTick() { return hugeIcon(0xF2D6); }
 inline VelminaIcon offline() { return hugeIcon(0xF6F0); }
 inline VelminaIcon folderSettings() { return hugeIcon(0xF5F8); }
+inline VelminaIcon more() { return iconly(0xE920); }
+inline VelminaIcon clear() { return hugeIcon(0xF659); }
+inline VelminaIcon hide() { return hugeIcon(0xF659); }
+inline VelminaIcon trash() { return iconly(0xE925); }
+inline VelminaIcon folder() { return iconly(0xE92E); }
+inline VelminaIcon person() { return iconly(0xE95B); }
+inline VelminaIcon channel() { return iconly(0xE928); }
+inline VelminaIcon bot() { return hugeIcon(0xF6B1); }
+inline VelminaIcon add() { return hugeIcon(0xF4FE); }
 
 } // namespace velmina::chatsIcons

@@ -24,10 +24,10 @@ void ChatsPullController::dragBy(double dy)
 
 void ChatsPullController::overscroll(double dy)
 {
-    m_wheel = std::max(0.0, m_wheel + dy);
-    m_gestureMax = std::max(m_gestureMax, m_wheel);
+    m_pan = std::max(0.0, m_pan + dy);
+    m_gestureMax = std::max(m_gestureMax, m_pan);
     if (!m_expanded)
-        updatePull(m_wheel);
+        updatePull(m_pan);
 }
 
 void ChatsPullController::updatePull(double distance)
@@ -50,7 +50,7 @@ bool ChatsPullController::end()
     if (!m_expanded && m_distance >= kOpenDistance)
         m_expanded = true;
     m_pullStart.reset();
-    m_wheel = 0;
+    m_pan = 0;
     m_gestureMax = 0;
     m_distance = 0;
     m_progress = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The gestures at the top of the chat list. Qt lists do not scroll past
-// their ends, so one controller takes the pull from both roads a desktop
-// has: a drag on the header and the wheel turned up at the top. It reveals
+// their ends, so one controller takes the pull from both drags a desktop
+// has: one on the header and a trackpad pan past the top. It reveals
 // the stories strip with the finger, opens it past 76 px and asks for a
 // refresh when a gesture went that far. Beside it: the new-chat button's
 // show and hide while scrolling, and the connectivity the title follows.
@@ -29,9 +29,9 @@ public:
     // A drag on the header begins; it pulls only with the list at its top.
     void beginDrag(bool listAtTop);
     void dragBy(double dy);
-    // The wheel turned up at the top by that many pixels.
+    // A trackpad pan moved that many pixels past the top.
     void overscroll(double dy);
-    // The gesture ends (drag end or cancel, the wheel at rest): the strip
+    // The gesture ends (drag or pan end, or cancel): the strip
     // opens when it went 76 px; true when a refresh is due.
     bool end();
     // Applies a pull distance.
@@ -47,7 +47,7 @@ private:
     double m_progress = 0;
     double m_distance = 0;
     double m_gestureMax = 0;
-    double m_wheel = 0;
+    double m_pan = 0;
     std::optional<double> m_pullStart;
 };
 

@@ -11,10 +11,17 @@
 #include "theme/velmina_colors.h"
 #include "ui/chats/archived_chats_screen.h"
 #include "ui/chats/chat_folder_bar.h"
+#include "ui/chats/chat_folders_screen.h"
+#include "ui/chats/chat_list_actions.h"
 #include "ui/chats/chat_list_rules.h"
 #include "ui/chats/chat_rows_view.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/chats/chats_header.h"
 #include "ui/chats/chats_icons.h"
+#include "ui/chats/birthday_banner.h"
+#include "ui/chats/search_moved_hint.h"
+#include "ui/chats/security_warning_banner.h"
+#include "state/session/session_state.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -26,10 +33,12 @@
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
+#include "state/wait_guard.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QAbstractButton>
@@ -195,6 +204,12 @@ void ChatsTab::build()
     syncRow->addWidget(notice);
     syncRow->addStretch(1);
     column->addWidget(m_syncNotice);
+    m_hint = new SearchMovedHint([this] { openSearch(); });
+    column->addWidget(m_hint);
+
+    m_security = new SecurityWarningBanner(m_state);
+    m_security->hide();
+    column->addWidget(m_security);
 
     auto *barBox = new QWidget;
     auto *barColumn = new QVBoxLayout(barBox);
@@ -206,6 +221,8 @@ void ChatsTab::build()
     m_archiveRow = new ArchiveRow;
     connect(m_archiveRow, &QAbstractButton::clicked, this, [this] { openArchive(); });
     column->addWidget(m_archiveRow);
+    m_birthdays = new BirthdayBanner(m_state, m_state.preferences());
+    column->addWidget(m_birthdays);
 
     m_gap = new QWidget;
     m_gap->setFixedHeight(8);
@@ -223,6 +240,16 @@ void ChatsTab::build()
 
     m_rows = new ChatRowsView([this](const ChatPtr &chat) { return m_model.rowValues(chat); });
     m_rows->setOnTap([this](const ChatPtr &chat) { onChatTap(chat); });
+    // Avatars through the state's one picture cache, at their shown size.
+    m_rows->setPictureSource(new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
+                                                      [state = &m_state] { return state->mediaUrlContext(); }, m_rows));
+    m_rows->setClock(&m_state.clock());
+    // A long press starts the selection or, in it, toggles the chat.
+    m_rows->setOnLongPress([this](const ChatPtr &chat) { m_model.toggleSelected(chat->id); });
+    m_rows->setOnMenu([this](const ChatPtr &chat, QPoint at) {
+        if (!m_model.selecting())
+            showActions({chat}, at);
+    });
     column->addWidget(m_rows);
     column->addStretch(0);
     m_bottomSpace = new QWidget;
@@ -238,10 +265,16 @@ void ChatsTab::build()
     for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar}) {
         bar->setOnSelect([this](const QString &id) { m_model.selectFolder(id); });
         bar->setOnLongPress([this](const ChatFolder &folder) { offerFolderDeletion(folder); });
-        bar->setOnSettings([this] { openPlaceholder(QStringLiteral("ChatFoldersScreen"), l10n::tr(QStringLiteral("Папки чатов"))); });
+        bar->setOnSettings([this] { spawnDetached(dropResult(openInRightPanel(this, new ChatFoldersScreen(m_state)))); });
     }
     m_header = new ChatsHeader(
-        {.onSearch = [this] { openPlaceholder(QStringLiteral("SearchUsersScreen"), l10n::tr(QStringLiteral("Поиск людей и чатов"))); },
+        {.onSearch =
+             [this] {
+                 // Search from the header is the hint's point taken: it goes for good.
+                 if (SearchMovedHintNotifier *notifier = SearchMovedHintNotifier::of(this))
+                     notifier->markSeen();
+                 openSearch();
+             },
          .onAvatar =
              [this] {
                  if (!m_pull.storiesExpanded())
@@ -255,7 +288,9 @@ void ChatsTab::build()
                  m_pull.dragBy(dy);
                  applyPull();
              },
-         .onDragEnd = [this] { endPull(); }},
+         .onDragEnd = [this] { endPull(); },
+         .onCancelSelection = [this] { m_model.clearSelection(); },
+         .onSelectionActions = [this] { showActions(m_model.selectedChats(), std::nullopt); }},
         this);
     m_newChat = new NewChatButton(this);
     m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
@@ -330,12 +365,20 @@ void ChatsTab::apply()
 {
     const ChatsTabInputs &inputs = m_model.inputs();
     m_header->setOffline(m_connectivity.offline());
+    std::optional<QString> selectionLabel;
+    if (const std::vector<ChatPtr> chosen = m_model.selectedChats(); chosen.size() == 1)
+        selectionLabel = m_model.titleOf(chosen.front());
+    else if (m_model.selecting())
+        selectionLabel = l10n::trFormat(QStringLiteral("Выбрано {0}"), {m_model.selection().size()});
+    m_header->setSelection(selectionLabel);
     const int extent = headerExtent();
     m_header->setBarHeight(extent);
     m_topGap->setFixedHeight(extent);
     m_pull.setStripHeight(storiesStripHeight(textScalerOf(this)));
     applyPull();
     m_syncNotice->setVisible(inputs.syncing);
+    m_security->setVisible(m_state.session().accountWarningVisible());
+    m_birthdays->setPeople(m_state.contacts().birthdays());
 
     for (ChatFolderBar *bar : {m_folderBar, m_pinnedBar})
         bar->setFolders(m_model.folders(), m_model.shownFolder().folderId, m_model.folderUnread());
@@ -419,7 +462,6 @@ void ChatsTab::slideNewChatButton()
 
 void ChatsTab::endPull()
 {
-    m_wheelRest.reset();
     const bool refresh = m_pull.end();
     applyPull();
     if (refresh)
@@ -496,12 +538,35 @@ void ChatsTab::onScroll()
 
 void ChatsTab::onChatTap(const ChatPtr &chat)
 {
+    if (m_model.selecting()) {
+        m_model.toggleSelected(chat->id);
+        return;
+    }
     if (m_model.isBanned(chat)) {
         spawnDetached(showAdministrativeBanDialog(this, administrativeBanNoticeForChat(*chat, m_state.currentUserId())));
         return;
     }
     if (m_select)
         m_select(ChatSelection{.chatId = chat->id, .title = m_model.titleOf(chat)});
+}
+
+void ChatsTab::showActions(std::vector<ChatPtr> chats, std::optional<QPoint> at)
+{
+    QPointer<ChatsTab> tab(this);
+    spawnDetached(showChatActions(QPointer<QWidget>(this), &m_state, std::move(chats), at, [tab] {
+        if (tab)
+            tab->m_model.clearSelection();
+    }));
+}
+
+void ChatsTab::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_model.selecting()) {
+        m_model.clearSelection();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatsTab::openArchive()
@@ -523,22 +588,22 @@ QCoro::Task<> deleteFolderFromBar(QPointer<ChatsTab> tab, AppState *state, ChatF
     const std::optional<QString> choice = co_await showActionMenuAtPointer(tab, std::move(items), folder.title);
     if (!tab || choice != QStringLiteral("delete"))
         co_return;
+    const WaitGuard noted(*state);
     const QList<ChatFolder> before = state->folders().customChatFolders();
     QList<ChatFolder> without = before;
     without.removeIf([&](const ChatFolder &f) { return f.folderId == folder.folderId; });
     const std::optional<QString> error = co_await state->folders().saveChatFolders(without);
-    OverlayHost *host = tab ? OverlayHost::of(tab) : nullptr;
+    OverlayHost *host = tab && noted.holds() ? OverlayHost::of(tab) : nullptr;
     if (!host)
         co_return;
     if (error) {
         host->showSnack(*error);
         co_return;
     }
-    // Stays until dismissed; "Вернуть" saves the folders as they were.
-    SnackAction undo{l10n::tr(QStringLiteral("Вернуть")),
-                     [state, before] { spawnDetached(dropError(state->folders().saveChatFolders(before))); }};
-    host->showSnack(l10n::trFormat(QStringLiteral("Папка «{0}» удалена"), {folder.title}), std::move(undo),
-                    std::chrono::hours(24));
+    // "Вернуть" saves the folders as they were, in the account they were
+    // deleted from.
+    offerUndo(*host, *state, l10n::trFormat(QStringLiteral("Папка «{0}» удалена"), {folder.title}),
+              [state, before] { spawnDetached(dropError(state->folders().saveChatFolders(before))); });
 }
 
 } // namespace
@@ -553,6 +618,11 @@ void ChatsTab::offerFolderDeletion(const ChatFolder &folder)
     item.color = VelminaColors::of(this).danger();
     item.destructive = true;
     spawnDetached(deleteFolderFromBar(QPointer<ChatsTab>(this), &m_state, folder, {item}));
+}
+
+void ChatsTab::openSearch()
+{
+    openPlaceholder(QStringLiteral("SearchUsersScreen"), l10n::tr(QStringLiteral("Поиск людей и чатов")));
 }
 
 void ChatsTab::openPlaceholder(const QString &name, const QString &title)
@@ -570,6 +640,7 @@ void ChatsTab::showEvent(QShowEvent *)
 
 void ChatsTab::watchScopes()
 {
+    m_hint->start(SearchMovedHintNotifier::of(this));
     auto *nav = nearestAttached<AdaptiveNavigationScope>(this);
     if (nav && nav != m_navScope) {
         if (m_navScope)
@@ -611,31 +682,33 @@ void ChatsTab::paintEvent(QPaintEvent *)
 
 bool ChatsTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && m_state.currentUser()) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        const double dy = wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y()
-                                                       : wheel->angleDelta().y() / 120.0 * kWheelNotch;
+    // The pull at the top is a drag: on the header, or the list's own pull
+    // past its top, which on a desktop is a trackpad pan (a wheel event with
+    // a phase). A mouse wheel never pulls: people turn it past the top all
+    // the time, and that must neither open the strip nor refresh.
+    if (watched != m_scroll->viewport() || event->type() != QEvent::Wheel || !m_state.currentUser())
+        return QWidget::eventFilter(watched, event);
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    switch (wheel->phase()) {
+    case Qt::ScrollBegin:
+        m_panFromTop = listAtTop();
+        return QWidget::eventFilter(watched, event);
+    case Qt::ScrollUpdate: {
+        const double dy = wheel->pixelDelta().y();
         const bool pulling = m_pull.pullProgress() > 0 || m_pull.pullDistance() > 0;
-        // A wheel that scrolled the list up to its top keeps turning for a
-        // moment: those notches overshoot, they are no pull. Only a wheel that
-        // starts at the top, after resting, pulls.
-        const Duration now = m_state.clock().monotonic();
-        const bool listWheeling = m_listWheelAt && now - *m_listWheelAt < kWheelRest;
-        if (!pulling && (listWheeling || !(dy > 0 && listAtTop()))) {
-            m_listWheelAt = now;
-            return listAtTop() && dy > 0 ? true : QWidget::eventFilter(watched, event);
-        }
-        if ((dy > 0 && listAtTop()) || (dy < 0 && pulling)) {
-            m_pull.overscroll(dy);
-            applyPull();
-            // The gesture ends once the wheel rests.
-            QPointer<ChatsTab> self(this);
-            m_wheelRest = m_state.clock().singleShot(kWheelRest, [self] {
-                if (self)
-                    self->endPull();
-            });
-            return true;
-        }
+        if (!m_panFromTop || !((dy > 0 && listAtTop()) || (dy < 0 && pulling)))
+            return QWidget::eventFilter(watched, event);
+        m_pull.overscroll(dy);
+        applyPull();
+        return true;
+    }
+    case Qt::ScrollEnd:
+        if (std::exchange(m_panFromTop, false))
+            endPull();
+        return QWidget::eventFilter(watched, event);
+    case Qt::NoScrollPhase:
+    case Qt::ScrollMomentum:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

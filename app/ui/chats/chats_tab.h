@@ -31,15 +31,14 @@ class ChatFolderBar;
 class ChatRowsView;
 class ChatsHeader;
 class LocalChatOptions;
+class BirthdayBanner;
+class SearchMovedHint;
+class SecurityWarningBanner;
 
 class ChatsTab : public QWidget {
     Q_OBJECT
 public:
-    static constexpr Duration kWheelRest = std::chrono::milliseconds(180);
     static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
-    // Pixels of pull for one notch of the wheel: the first notch stays in the
-    // dead zone and four open the strip, so a stray turn pulls nothing.
-    static constexpr double kWheelNotch = 20;
     static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
     static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
 
@@ -67,6 +66,9 @@ public:
     bool newChatButtonShown() const { return m_fab.visible(); }
     QWidget *storiesStrip() const { return m_stories; }
     QWidget *syncNotice() const { return m_syncNotice; }
+    SearchMovedHint *searchMovedHint() const { return m_hint; }
+    SecurityWarningBanner *securityBanner() const { return m_security; }
+    BirthdayBanner *birthdayBanner() const { return m_birthdays; }
     QWidget *emptyState() const;
     bool headerCollapsed() const { return m_headerCollapsed; }
     int headerExtent() const;
@@ -79,6 +81,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build();
@@ -89,8 +92,11 @@ private:
     void placeOverlays();
     void onScroll();
     void onChatTap(const ChatPtr &chat);
+    // The chat menu for the chats, at the point or the last press.
+    void showActions(std::vector<ChatPtr> chats, std::optional<QPoint> at);
     void openArchive();
     void openPlaceholder(const QString &name, const QString &title);
+    void openSearch();
     void offerFolderDeletion(const ChatFolder &folder);
     void endPull();
     void startRefresh();
@@ -107,15 +113,18 @@ private:
     ChatsPullController m_pull;
     NewChatButtonTracker m_fab;
     ConnectivityStatus m_connectivity;
-    Timer m_wheelRest;
-    // When the wheel last scrolled the list (or was eaten after doing so).
-    std::optional<Duration> m_listWheelAt;
+    // A trackpad pan that began with the list at its top pulls; one that
+    // began lower scrolls only.
+    bool m_panFromTop = false;
 
     ChatsHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_topGap = nullptr;
     QWidget *m_stories = nullptr;
     QWidget *m_syncNotice = nullptr;
+    SearchMovedHint *m_hint = nullptr;
+    SecurityWarningBanner *m_security = nullptr;
+    BirthdayBanner *m_birthdays = nullptr;
     ChatFolderBar *m_folderBar = nullptr;
     ChatFolderBar *m_pinnedBar = nullptr;
     ArchiveRow *m_archiveRow = nullptr;

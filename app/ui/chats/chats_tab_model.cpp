@@ -1,6 +1,7 @@
 #include "ui/chats/chats_tab_model.h"
 
 #include "l10n/tr.h"
+#include "models/chat_type_label.h"
 #include "services/call_services.h"
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
@@ -99,6 +100,7 @@ void ChatsTabModel::update()
         m_folderAccount = m_inputs.userId;
         m_selectedFolderId = QStringLiteral("all");
         m_activityCache.clear();
+        m_selection.clear();
     }
     rebuild();
 }
@@ -133,6 +135,32 @@ void ChatsTabModel::rebuild()
         ++m_unreadBuilds;
     }
     Q_EMIT changed();
+}
+
+void ChatsTabModel::toggleSelected(const QString &chatId)
+{
+    if (chatId.isEmpty())
+        return;
+    if (!m_selection.remove(chatId))
+        m_selection.insert(chatId);
+    Q_EMIT changed();
+}
+
+void ChatsTabModel::clearSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    m_selection.clear();
+    Q_EMIT changed();
+}
+
+std::vector<ChatPtr> ChatsTabModel::selectedChats() const
+{
+    std::vector<ChatPtr> chosen;
+    for (const ChatPtr &chat : m_shown)
+        if (m_selection.contains(chat->id))
+            chosen.push_back(chat);
+    return chosen;
 }
 
 void ChatsTabModel::showFolder(const QString &folderId)
@@ -289,6 +317,8 @@ ChatRowValues ChatsTabModel::rowValues(const ChatPtr &chat)
     ChatRowValues row = archivedRowValues(chat);
     const Chat &c = *chat;
     row.isPinned = c.isPinned;
+    row.selectionMode = !m_selection.isEmpty();
+    row.selected = m_selection.contains(c.id);
     const std::optional<QString> liveChat = m_state.channelBroadcasts().liveChatId();
     if (liveChat && *liveChat == c.id) {
         // The preview stays the last message's while the chat is on the air.
@@ -316,6 +346,8 @@ ChatRowValues ChatsTabModel::archivedRowValues(const ChatPtr &chat)
     row.title = titleOf(chat);
     row.avatar = chatIdentityAvatarLook(c, userId, m_state.chats().chatAvatarUrl(chat.get()),
                                         m_state.chats().isPrivateChatBlocked(chat.get()), m_state.clock().nowMicros());
+    if (c.type != QLatin1String("private") || c.isBotConversation() || hasBusinessPeer(c, userId))
+        row.avatarLabel = typeLabel(c, userId);
     // The open chat's draft is being typed: its row keeps the message.
     const bool open = m_state.openChatId() && *m_state.openChatId() == c.id;
     const std::optional<QString> draft = open ? std::nullopt : draftOf(c.id);

@@ -12,6 +12,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QTimeZone>
 #include <functional>
 #include <optional>
@@ -63,6 +64,9 @@ struct ChatRowValues {
     // The chat's avatar: its picture or initials, its kind's badge or the
     // peer's presence.
     ChatIdentityAvatarLook avatar;
+    // What the avatar tells a screen reader: the chat's kind, except for a
+    // private chat with a person.
+    std::optional<QString> avatarLabel;
 
     // The live label (translated) that marks a broadcast on the air.
     static QString liveLabel();
@@ -109,6 +113,17 @@ public:
     const std::vector<ChatPtr> &shownChats() const { return m_shown; }
     const std::vector<ChatPtr> &archivedChats() const { return m_archived; }
     ChatsListContent content() const;
+
+    // The chats chosen for a bulk action; the list is in selection mode
+    // while any is. An account switch empties it.
+    const QSet<QString> &selection() const { return m_selection; }
+    bool selecting() const { return !m_selection.isEmpty(); }
+    // Adds the chat, or takes it out when it was there; an empty id does
+    // nothing.
+    void toggleSelected(const QString &chatId);
+    void clearSelection();
+    // The chosen chats in the order the list shows them.
+    std::vector<ChatPtr> selectedChats() const;
 
     ChatRowValues rowValues(const ChatPtr &chat);
     // The values of an archived chat's row: no pin, no activity.
@@ -163,6 +178,7 @@ private:
     std::vector<ChatPtr> m_shown;
     std::vector<ChatPtr> m_archived;
     QHash<QString, ChatActivity> m_activityCache;
+    QSet<QString> m_selection;
 
     // What the lists were worked out from.
     struct ListKey {

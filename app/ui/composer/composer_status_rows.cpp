@@ -1,4 +1,5 @@
 #include "ui/composer/composer_status_rows.h"
+#include "ui/widgets/thin_progress_bar.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -116,35 +117,6 @@ std::vector<ComposerStatusRowSpec> composerStatusRows(const ComposerStatusInputs
 // ---- the view --------------------------------------------------------------------
 
 namespace {
-
-// A thin bar, 3 px high with rounded ends.
-class ThinProgressBar : public QWidget {
-public:
-    explicit ThinProgressBar(double value, QWidget *parent = nullptr) : QWidget(parent), m_value(value)
-    {
-        setObjectName(QStringLiteral("composer-status-progress"));
-        setFixedHeight(3);
-        setProperty("progress", value);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const VelminaColors &colors = VelminaColors::of(this);
-        QColor track = colors.accent;
-        track.setAlphaF(0.18);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(track);
-        painter.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
-        painter.setBrush(colors.accent);
-        painter.drawRoundedRect(QRectF(0, 0, width() * std::clamp(m_value, 0.0, 1.0), height()), 1.5, 1.5);
-    }
-
-private:
-    double m_value;
-};
 
 class Divider : public QWidget {
 public:
@@ -294,7 +266,9 @@ QWidget *ComposerStatusRows::makeRow(const ComposerStatusRowSpec &spec, int inde
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (spec.progress) {
         texts->addSpacing(5);
-        texts->addWidget(new ThinProgressBar(*spec.progress));
+        auto *progress = new ThinProgressBar(*spec.progress);
+        progress->setObjectName(QStringLiteral("composer-status-progress"));
+        texts->addWidget(progress);
     }
     line->addLayout(texts, 1);
 

@@ -7,6 +7,7 @@
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
 #include "state/calls/calls_standin.h"
+#include "state/session/session_state.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/async.h"
 
@@ -29,13 +30,13 @@ SessionTuple AppStateGateSession::tuple() const
     return SessionTuple{
         .accountId = user ? std::optional(user->id) : std::nullopt,
         .authenticated = user && m_state.sessionToken().has_value(),
-        .completed = m_state.restoreCompleted(),
-        .failed = m_state.restoreFailed(),
-        .restricted = m_state.accountRestriction().has_value(),
+        .completed = m_state.session().restoreCompleted(),
+        .failed = m_state.session().restoreFailed(),
+        .restricted = m_state.session().accountRestriction().has_value(),
     };
 }
 
-bool AppStateGateSession::restoreAuthenticated() const { return m_state.sessionReady(); }
+bool AppStateGateSession::restoreAuthenticated() const { return m_state.session().sessionReady(); }
 bool AppStateGateSession::hasAccessToken() const { return m_state.sessionToken().has_value(); }
 QString AppStateGateSession::currentUserId() const { return m_state.currentUserId(); }
 int AppStateGateSession::unreadChatsCount() const { return m_state.chats().unreadChatsCount(); }
@@ -58,14 +59,14 @@ QCoro::Task<> AppStateGateSession::loadChatInfo(QString chatId)
     co_await m_state.chatActions().loadChatInfo(chatId);
 }
 
-QCoro::Task<> AppStateGateSession::initialize() { return m_state.initialize(); }
-void AppStateGateSession::markBackground() { spawnDetached(m_state.onAppLeftForeground()); }
-QCoro::Task<> AppStateGateSession::onAppResumed(bool brief) { return m_state.onAppResumed(brief); }
-QCoro::Task<> AppStateGateSession::onLifecycleResume() { return m_state.onLifecycleResume(); }
+QCoro::Task<> AppStateGateSession::initialize() { return m_state.session().initialize(); }
+void AppStateGateSession::markBackground() { spawnDetached(m_state.session().onAppLeftForeground()); }
+QCoro::Task<> AppStateGateSession::onAppResumed(bool brief) { return m_state.session().onAppResumed(brief); }
+QCoro::Task<> AppStateGateSession::onLifecycleResume() { return m_state.session().onLifecycleResume(); }
 
 QCoro::Task<std::optional<QString>> AppStateGateSession::takePendingSecret(QString key)
 {
-    return m_state.takePendingSecret(std::move(key));
+    return m_state.session().takePendingSecret(std::move(key));
 }
 
 QCoro::Task<std::optional<Json>> AppStateGateSession::externalAuthPendingRecord(QString provider)
@@ -91,7 +92,7 @@ QCoro::Task<std::optional<qint64>> AppStateGateSession::accountSecuritySetupVers
 QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString chatId, QString text,
                                                                       std::optional<QString> replyTo)
 {
-    QCoro::Task<std::optional<QString>> sending = m_state.sending().sendTextMessage(chatId, text, replyTo);
+    QCoro::Task<std::optional<QString>> sending = m_state.sending().sendNotificationReply(chatId, text, replyTo);
     co_return co_await std::move(sending);
 }
 
@@ -121,17 +122,29 @@ void AppStateGateSession::clearPendingCallAccept(std::optional<QString>, QString
 QCoro::Task<> AppStateGateSession::endCallFromScreen() { return m_state.calls().endCallFromScreen(); }
 QCoro::Task<> AppStateGateSession::declineRingingCall() { return m_state.calls().declineRingingCall(); }
 
-// Filled in by the calls area: "call_reject" over the socket, else over REST.
+// Until the calls area takes it over: "call_reject" over the socket when it
+// is connected, and "/calls/reject" over REST in every case, so that a
+// decline without a socket still reaches the caller. Its answer is not read.
 QCoro::Task<> AppStateGateSession::rejectIncomingCall(NotificationCall call, QString reason)
 {
-    if (VelminaSocket *socket = m_state.socket(); socket && m_state.isSocketConnected()) {
+    const Json session = call.callSessionId ? Json(call.callSessionId->toStdString()) : Json(nullptr);
+    if (VelminaSocket *socket = m_state.socket(); socket && m_state.session().isSocketConnected()) {
         Json body{{"chatId", call.chatId.toStdString()}, {"to", call.peer.toStdString()},
                   {"reason", reason.toStdString()}};
         if (call.callSessionId)
-            body["callSessionId"] = call.callSessionId->toStdString();
+            body["callSessionId"] = session;
         socket->emitWithoutAck(QStringLiteral("call_reject"), body);
     }
-    co_return;
+    try {
+        QCoro::Task<HttpResult> post = m_state.api().postJson(
+            QStringLiteral("/calls/reject"), Json{{"callId", call.peer.toStdString()},
+                                                  {"chatId", call.chatId.toStdString()},
+                                                  {"callSessionId", session},
+                                                  {"source", reason.toStdString()}});
+        co_await std::move(post);
+    } catch (...) {
+        // The decline is best effort; the caller's ringing ends on its own.
+    }
 }
 
 // Filled in by the group call and broadcast areas.

@@ -54,8 +54,12 @@ QCoro::Task<bool> GateNotificationActions::replyFromNotification(NotificationRes
         if (self && response.notificationId && m_context.deps.notifications)
             spawnDetached(notificationStep(m_context.deps.notifications->cancel(*response.notificationId),
                                            QStringLiteral("cancelling the replied one")));
-        if (!error)
-            co_return true;
+        // The message road has had its say: a reply it keeps is in its
+        // outbox, one it refused would be refused again, and one cut by an
+        // account switch must not go out from the account now current.
+        if (error)
+            WindowsLog::write(QStringLiteral("Notifications: the reply was not sent: %1").arg(*error));
+        co_return true;
     }
     if (!self)
         co_return true;

@@ -225,6 +225,10 @@ void OverlayLayer::layoutPanel()
         m_content->setGeometry(QRectF(at, menu).toRect());
         break;
     }
+    case Kind::popup:
+        if (m_settings.place)
+            m_content->setGeometry(m_settings.place(area));
+        break;
     }
 }
 
@@ -492,6 +496,19 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showMenu(QWidget *content, con
     return RouteResult::wait(addLayer(OverlayLayer::Kind::menu, content, s)->result());
 }
 
+QCoro::Task<std::optional<QVariant>> OverlayHost::showPopup(QWidget *content,
+                                                            std::function<QRect(const QRect &area)> place,
+                                                            const QColor &barrierColor)
+{
+    OverlayLayer::Settings s;
+    s.barrierDismissible = true;
+    s.barrierColor = barrierColor;
+    s.place = std::move(place);
+    s.forward = reducedMotionDuration(root(), kMenuForward);
+    s.reverse = reducedMotionDuration(root(), kMenuReverse);
+    return RouteResult::wait(addLayer(OverlayLayer::Kind::popup, content, s)->result());
+}
+
 std::optional<QRect> OverlayHost::bottomEdgeOf(const QWidget *view) const
 {
     return bottomEdgeIn(view, root());
@@ -523,9 +540,9 @@ void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> acti
         showNextSnack();
 }
 
-void OverlayHost::replaceSnack(const QString &text, std::optional<SnackAction> action)
+void OverlayHost::replaceSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor)
 {
-    m_snackQueue.push_front({text, std::move(action)});
+    m_snackQueue.push_front({text, std::move(action), shownFor});
     if (m_snack)
         hideSnack();
     else

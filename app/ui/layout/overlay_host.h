@@ -45,7 +45,7 @@ struct SheetOptions {
 class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { dialog, sheet, menu };
+    enum class Kind { dialog, sheet, menu, popup };
 
     struct Settings {
         bool barrierDismissible = true;
@@ -58,6 +58,9 @@ public:
         QPointer<QWidget> anchorView;
         bool scrollControlled = false; // sheets: may take the full height
         double enterScale = 1.0;       // dialogs: grow from this scale instead of rising
+        // Popups: their rectangle in a layer of that rectangle, asked at
+        // every layout.
+        std::function<QRect(const QRect &area)> place{};
     };
 
     OverlayLayer(Kind kind, QWidget *content, Settings settings, QWidget *root);
@@ -162,6 +165,10 @@ public:
     // an anchor view it follows that view's bottom edge while it moves.
     QCoro::Task<std::optional<QVariant>> showMenu(QWidget *content, const QRect &anchor,
                                                   QWidget *anchorView = nullptr);
+    // A panel that places itself (against a press point, say) over a
+    // barrier of that colour.
+    QCoro::Task<std::optional<QVariant>> showPopup(QWidget *content, std::function<QRect(const QRect &area)> place,
+                                                   const QColor &barrierColor);
     // The last pixel row of the view in the root's coordinates (a menu
     // opens right below it); absent while the view is hidden or empty.
     std::optional<QRect> bottomEdgeOf(const QWidget *view) const;
@@ -177,7 +184,8 @@ public:
     void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
                    std::optional<Duration> shownFor = std::nullopt);
     // Hides the snack bar shown now and shows this one at once.
-    void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt);
+    void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
+                      std::optional<Duration> shownFor = std::nullopt);
     void hideSnack();
     // Drops the waiting snack bars and hides the one shown now.
     void clearSnacks();

@@ -7,9 +7,19 @@
 
 #include "utils/clock.h"
 
+#include <QtCore/QString>
 #include <functional>
+#include <optional>
 
 namespace velmina {
+
+// Where one row stands: the offset that puts its middle in the middle of
+// the view (within the extents), and whether its height was measured by a
+// layout or is still the estimate of an unmeasured row.
+struct RowPlacement {
+    double centredOffset = 0;
+    bool measured = false;
+};
 
 class ChatViewport {
 public:
@@ -31,6 +41,8 @@ public:
     // Keeps the row the user is reading where it is through the next layout
     // (messages arriving above or below it).
     virtual void captureReadingAnchor() = 0;
+    // The row of `key`; none when the list holds no such row.
+    virtual std::optional<RowPlacement> placementOf(const QString &key) const = 0;
     // The listener told of every change of the offset; an empty one removes it.
     virtual void setScrollListener(std::function<void()> listener) = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/message_list/message_list_view.h"
 
-#include "ui/message_list/message_list_accessibility.h"
+#include "theme/media_settings.h"
+
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QVariantAnimation>
@@ -48,7 +49,7 @@ std::vector<MessageRowHitTarget> PlainTextRowRenderer::hitTargets(int, const Mes
 
 MessageListView::MessageListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    installMessageListAccessibility();
+    installPaintedItemsAccessibility();
     setObjectName(QStringLiteral("chat-history-scroll"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -79,6 +80,17 @@ void MessageListView::setRows(std::vector<MessageListRow> rows)
         heights.push_back(valid ? cached->height : kDefaultRowHeight);
     }
     m_heights.assign(std::move(heights));
+    scheduleLayout();
+}
+
+void MessageListView::setRowRevision(int index, quint64 revision)
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return;
+    MessageListRow &row = m_rows[static_cast<std::size_t>(index)];
+    if (row.revision == revision)
+        return;
+    row.revision = revision;
     scheduleLayout();
 }
 
@@ -120,6 +132,10 @@ void MessageListView::jumpTo(double offset)
 
 void MessageListView::animateTo(double offset, Duration duration)
 {
+    if (reducedMotionDuration(this, duration) <= Duration::zero()) {
+        jumpTo(offset);
+        return;
+    }
     if (!m_animation) {
         m_animation = new QVariantAnimation(this);
         m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -131,6 +147,20 @@ void MessageListView::animateTo(double offset, Duration duration)
     m_animation->setEndValue(std::clamp(offset, 0.0, maxOffset()));
     m_animation->setDuration(static_cast<int>(std::max<qint64>(1, duration.count() / 1000)));
     m_animation->start();
+}
+
+std::optional<RowPlacement> MessageListView::placementOf(const QString &key) const
+{
+    const std::optional<int> index = rowIndexOf(key);
+    if (!index)
+        return std::nullopt;
+    // The rows cover [0, height - inset) of the view; rowBottom counts from
+    // the newest end, so the middle of the row meets the middle of that band.
+    const double height = m_heights.at(static_cast<std::size_t>(*index));
+    const double band = viewport()->height() - m_bottomInset;
+    const double centred = rowBottom(*index) + height / 2 - band / 2;
+    const bool measured = *index >= m_laidOut.first && *index < m_laidOut.second;
+    return RowPlacement{std::clamp(centred, 0.0, maxOffset()), measured};
 }
 
 void MessageListView::afterNextLayout(std::function<void()> callback)
@@ -288,6 +318,32 @@ QRectF MessageListView::rowRect(int index) const
     const double bottom = viewport()->height() - m_bottomInset - (rowBottom(index) - m_offset);
     const double height = m_heights.at(static_cast<std::size_t>(index));
     return {0, bottom - height, static_cast<double>(viewport()->width()), height};
+}
+
+int MessageListView::itemCount() const
+{
+    const auto [first, last] = m_laidOut;
+    return std::max(0, std::min(last, static_cast<int>(m_rows.size())) - first);
+}
+
+QString MessageListView::itemName(int index) const { return rowAccessibleText(m_laidOut.first + index); }
+
+QRect MessageListView::itemRect(int index) const
+{
+    return rowRect(m_laidOut.first + index).toAlignedRect().translated(viewport()->pos());
+}
+
+QString MessageListView::itemKey(int index) const
+{
+    return m_rows.at(static_cast<std::size_t>(m_laidOut.first + index)).key;
+}
+
+std::optional<int> MessageListView::itemIndexOf(const QString &key) const
+{
+    const std::optional<int> row = rowIndexOf(key);
+    if (!row || *row < m_laidOut.first || *row >= m_laidOut.first + itemCount())
+        return std::nullopt;
+    return *row - m_laidOut.first;
 }
 
 std::optional<int> MessageListView::rowIndexOf(const QString &key) const

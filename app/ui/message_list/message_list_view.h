@@ -12,6 +12,7 @@
 
 #include "ui/message_list/chat_viewport.h"
 #include "ui/message_list/row_height_tree.h"
+#include "ui/widgets/painted_items_accessibility.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>
@@ -71,7 +72,7 @@ private:
     QFont m_font;
 };
 
-class MessageListView final : public QAbstractScrollArea, public ChatViewport {
+class MessageListView final : public QAbstractScrollArea, public ChatViewport, public PaintedItems {
     Q_OBJECT
 public:
     static constexpr double kDefaultRowHeight = 85;
@@ -85,6 +86,9 @@ public:
     void setRenderer(MessageRowRenderer *renderer);
     // The rows, newest first. Known rows keep their measured heights.
     void setRows(std::vector<MessageListRow> rows);
+    // A new revision of one row: it is measured again when laid out, and
+    // keeps its height until then.
+    void setRowRevision(int index, quint64 revision);
     const std::vector<MessageListRow> &rows() const { return m_rows; }
     // How far beyond the view rows are laid out, in logical pixels.
     void setCacheExtent(double extent);
@@ -107,6 +111,15 @@ public:
     // What a screen reader reads for the row.
     QString rowAccessibleText(int index) const;
 
+    // For screen readers: the rows laid out, newest first, each read by its
+    // renderer's text and followed by its key; they are only read.
+    int itemCount() const override;
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override;
+    QString itemKey(int index) const override;
+    std::optional<int> itemIndexOf(const QString &key) const override;
+    bool itemsPressable() const override { return false; }
+
     struct Hit {
         int index = -1;
         QString key;
@@ -125,6 +138,7 @@ public:
     void animateTo(double offset, Duration duration) override;
     void afterNextLayout(std::function<void()> callback) override;
     void captureReadingAnchor() override;
+    std::optional<RowPlacement> placementOf(const QString &key) const override;
     void setScrollListener(std::function<void()> listener) override { m_listener = std::move(listener); }
 
 Q_SIGNALS:

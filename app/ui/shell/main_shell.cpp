@@ -365,7 +365,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              return list;
          },
          .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options);
+             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options,
+                                         m_deps.commands);
          },
          .emptyDetail = new EmptyConversationPane(hugeIcon(0xF24C), QStringLiteral("Выберите чат"),
                                                   QStringLiteral("Переписка откроется здесь, а список останется рядом.")),
@@ -377,7 +378,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
     const auto chatDetail = [this](const ChatSelection &selection, bool showBack,
                                    std::function<void()> close) -> QWidget * {
         return new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
-                                    std::move(close), nullptr, m_deps.options);
+                                    std::move(close), nullptr, m_deps.options, m_deps.commands);
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(

@@ -194,8 +194,11 @@ public:
         auto *header = new QHBoxLayout;
         header->setContentsMargins(0, 0, 0, 0);
         header->setSpacing(12);
-        header->addWidget(tile(section.icon, section.title));
-        QLabel *title = wrappedLabel(section.title, [](const QWidget *w) {
+        // The notes are written in Russian like every text; the icon was
+        // chosen by the written title.
+        const QString shownTitle = l10n::tr(section.title);
+        header->addWidget(tile(section.icon, shownTitle));
+        QLabel *title = wrappedLabel(shownTitle, [](const QWidget *w) {
             return bodyStyle(w, 16, 600, VelminaColors::of(w).textMain);
         });
         title->setObjectName(QStringLiteral("section-title"));
@@ -216,7 +219,7 @@ public:
             line->setSpacing(12);
             line->addWidget(tile(hugeIcon(62062), l10n::trFormat(QStringLiteral("Изменение {0}"), {item.number})),
                             0, Qt::AlignTop);
-            QLabel *text = plainLabel(item.text);
+            QLabel *text = plainLabel(l10n::tr(item.text));
             text->setWordWrap(true);
             text->setObjectName(QStringLiteral("change-text"));
             // The first line faces the middle of its tile, whatever the text size.

@@ -14,9 +14,9 @@ PaintedItems *itemsOf(QWidget *view) { return dynamic_cast<PaintedItems *>(view)
 
 class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ItemAccessible(QWidget *view, int index) : m_view(view), m_index(index) {}
+    ItemAccessible(QWidget *view, QString key) : m_view(view), m_key(std::move(key)) {}
 
-    bool isValid() const override { return m_view && m_index < itemsOf(m_view)->itemCount(); }
+    bool isValid() const override { return index().has_value(); }
     QObject *object() const override { return nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -28,48 +28,71 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name && isValid() ? itemsOf(m_view)->itemName(m_index) : QString();
+        const std::optional<int> at = index();
+        return t == QAccessible::Name && at ? itemsOf(m_view)->itemName(*at) : QString();
     }
 
     QRect rect() const override
     {
-        if (!isValid())
+        const std::optional<int> at = index();
+        if (!at)
             return {};
-        const QRect local = itemsOf(m_view)->itemRect(m_index);
+        const QRect local = itemsOf(m_view)->itemRect(*at);
         return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        if (!isValid()) {
+        const std::optional<int> at = index();
+        if (!at) {
             s.invalid = true;
             return s;
         }
         const PaintedItems *items = itemsOf(m_view);
-        s.focusable = true;
-        s.selectable = true;
-        s.focused = m_view->hasFocus() && items->currentItem() == m_index;
-        s.selected = items->itemSelected(m_index);
-        s.invisible = !items->itemRect(m_index).intersects(m_view->visibleRegion().boundingRect());
+        if (items->itemsPressable()) {
+            s.focusable = true;
+            s.selectable = true;
+            s.focused = m_view->hasFocus() && items->currentItem() == *at;
+            s.selected = items->itemSelected(*at);
+        } else {
+            s.readOnly = true;
+        }
+        s.invisible = !items->itemRect(*at).intersects(m_view->visibleRegion().boundingRect());
         return s;
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        const bool pressable = m_view && itemsOf(m_view)->itemsPressable();
+        return type == QAccessible::ActionInterface && pressable ? static_cast<QAccessibleActionInterface *>(this)
+                                                                 : nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
     void doAction(const QString &name) override
     {
-        if (name == pressAction() && isValid())
-            itemsOf(m_view)->pressItem(m_index);
+        if (const std::optional<int> at = index(); name == pressAction() && at)
+            itemsOf(m_view)->pressItem(*at);
     }
 
 private:
+    std::optional<int> index() const
+    {
+        if (!m_view)
+            return std::nullopt;
+        const PaintedItems *items = itemsOf(m_view);
+        // Mostly the item is where it was last time; look it up when not.
+        if (m_last >= 0 && m_last < items->itemCount() && items->itemKey(m_last) == m_key)
+            return m_last;
+        const std::optional<int> at = items->itemIndexOf(m_key);
+        m_last = at && *at >= 0 && *at < items->itemCount() ? *at : -1;
+        return m_last >= 0 ? std::optional<int>(m_last) : std::nullopt;
+    }
+
     QPointer<QWidget> m_view;
-    int m_index;
+    QString m_key;
+    mutable int m_last = -1;
 };
 
 class ViewAccessible final : public QAccessibleWidget {
@@ -87,12 +110,13 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto known = m_items.constFind(index); known != m_items.cend())
+        const QString key = itemsOf(widget())->itemKey(index);
+        if (const auto known = m_items.constFind(key); known != m_items.cend())
             if (QAccessibleInterface *iface = QAccessible::accessibleInterface(*known))
                 return iface;
-        // Registered once per place, released with the view.
-        auto *iface = new ItemAccessible(widget(), index);
-        m_items.insert(index, QAccessible::registerAccessibleInterface(iface));
+        // Registered once per item, released with the view.
+        auto *iface = new ItemAccessible(widget(), key);
+        m_items.insert(key, QAccessible::registerAccessibleInterface(iface));
         return iface;
     }
 
@@ -100,7 +124,7 @@ public:
     {
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key() < childCount() ? it.key() : -1;
+                return itemsOf(widget())->itemIndexOf(it.key()).value_or(-1);
         return -1;
     }
 
@@ -114,7 +138,7 @@ public:
     }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_items;
+    mutable QHash<QString, QAccessible::Id> m_items;
 };
 
 QAccessibleInterface *paintedItemsFactory(const QString &, QObject *object)
@@ -124,6 +148,14 @@ QAccessibleInterface *paintedItemsFactory(const QString &, QObject *object)
 }
 
 } // namespace
+
+std::optional<int> PaintedItems::itemIndexOf(const QString &key) const
+{
+    for (int i = 0; i < itemCount(); ++i)
+        if (itemKey(i) == key)
+            return i;
+    return std::nullopt;
+}
 
 void installPaintedItemsAccessibility()
 {

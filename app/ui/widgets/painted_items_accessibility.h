@@ -1,9 +1,10 @@
 #pragma once
 
-// Views that paint their items themselves (the chat rows, the folder chips)
-// have no child widgets for assistive technology to find. Such a view
-// implements PaintedItems; the factory installed here gives it a list of
-// named, pressable items in the accessibility tree.
+// Views that paint their items themselves (the message list, the chat rows,
+// the folder chips) have no child widgets for assistive technology to find.
+// Such a view implements PaintedItems; the factory installed here gives it
+// a list of named items in the accessibility tree, pressable unless the view
+// says they are only read.
 
 #include <QtGui/QAccessible>
 #include <QtCore/QRect>
@@ -25,10 +26,17 @@ public:
     virtual QString itemName(int index) const = 0;
     // The item's place in the view's own coordinates.
     virtual QRect itemRect(int index) const = 0;
+    // What stays with an item while others come, go or move: a screen
+    // reader's item follows it rather than its place. By default the place.
+    virtual QString itemKey(int index) const { return QString::number(index); }
+    // Where the item of that key is now; none once it is gone.
+    virtual std::optional<int> itemIndexOf(const QString &key) const;
     virtual bool itemSelected(int) const { return false; }
     // The item the keyboard is on, or -1.
-    virtual int currentItem() const = 0;
-    virtual void pressItem(int index) = 0;
+    virtual int currentItem() const { return -1; }
+    // False: the items are only read, they take no press and no keyboard.
+    virtual bool itemsPressable() const { return true; }
+    virtual void pressItem(int) {}
 };
 
 void installPaintedItemsAccessibility();

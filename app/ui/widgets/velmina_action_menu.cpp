@@ -1,5 +1,6 @@
 #include "ui/widgets/velmina_action_menu.h"
 
+#include "l10n/tr.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -179,8 +180,9 @@ class SheetCancelButton : public QAbstractButton {
 public:
     SheetCancelButton()
     {
-        // Shown as written in every language.
-        setText(QStringLiteral("Отмена"));
+        // In the interface's language like every other text: a Russian
+        // "Отмена" under an English sheet mixed two languages on one screen.
+        setText(l10n::tr(QStringLiteral("Отмена")));
         setAccessibleName(text());
         setObjectName(QStringLiteral("velmina-action-sheet-cancel-glass"));
         setFocusPolicy(Qt::StrongFocus);
@@ -408,6 +410,10 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
         rows->addWidget(row);
         m_rows.append(row);
     }
+    // A sheet taller than its rows keeps them at their own height: the
+    // room left goes below the last one, not between a label and its
+    // subtitle.
+    rows->addStretch(1);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -430,17 +436,18 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
 // ---- entry points --------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> showActionMenuAtPointer(const QWidget *context,
-                                                            QList<VelminaActionSheetItem> items, QString title)
+                                                            QList<VelminaActionSheetItem> items, QString title,
+                                                            std::optional<QPoint> at)
 {
     OverlayHost *host = OverlayHost::of(context);
     if (!host)
         co_return std::nullopt;
-    const std::optional<QPointF> press = recentMousePressPosition(context);
+    const std::optional<QPointF> press = at ? std::optional<QPointF>(QPointF(*at)) : recentMousePressPosition(context);
     if (press && !items.isEmpty()) {
-        const QPoint at = host->root()->mapFromGlobal(press->toPoint());
+        const QPoint local = host->root()->mapFromGlobal(press->toPoint());
         auto *pane = new GlassMenuPane(entriesOf(items), kMenuAtPointerWidth);
         // An empty rectangle at the pointer: the menu's top edge is there.
-        auto shown = showGlassMenu(host, pane, QRect(at, QSize(0, 0)));
+        auto shown = showGlassMenu(host, pane, QRect(local, QSize(0, 0)));
         co_return asText(co_await std::move(shown));
     }
     SheetOptions options;

@@ -78,10 +78,12 @@ private:
     QAbstractButton *m_cancel;
 };
 
-// Shows the glass menu at the last mouse press (at most 2 s old); else the
+// Shows the glass menu at the last mouse press (at most 2 s old), or at
+// `at` (global) when given, as the keyboard's menu key does; else the
 // bottom action sheet with the title. The chosen value, or none.
 QCoro::Task<std::optional<QString>> showActionMenuAtPointer(const QWidget *context,
-                                                            QList<VelminaActionSheetItem> items, QString title);
+                                                            QList<VelminaActionSheetItem> items, QString title,
+                                                            std::optional<QPoint> at = std::nullopt);
 
 // Shows the glass menu below the anchor; none at once when the list is
 // empty or the anchor is not on screen.

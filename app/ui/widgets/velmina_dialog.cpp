@@ -8,6 +8,7 @@
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
@@ -17,6 +18,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace velmina {
 
@@ -280,6 +282,29 @@ QCoro::Task<std::optional<QVariant>> showVelminaDialog(const QWidget *context, V
     options.barrierDismissible = barrierDismissible;
     auto shown = host->showDialog(dialog, options);
     co_return co_await std::move(shown);
+}
+
+QCoro::Task<bool> confirmWithVelminaDialog(const QWidget *context, VelminaConfirmation question)
+{
+    if (!context)
+        co_return false;
+    auto slot = std::make_shared<QPointer<QWidget>>();
+    const auto closer = [slot](bool value) {
+        return [slot, value] {
+            if (*slot)
+                closeEnclosingLayer(*slot, value);
+        };
+    };
+    VelminaAlertDialog::Params params;
+    params.title = question.title;
+    params.message = question.message;
+    params.actions = {new VelminaDialogAction({question.cancel, closer(false)}),
+                      new VelminaDialogAction({question.proceed, closer(true), true, question.destructive})};
+    params.maxWidth = 440;
+    auto *dialog = new VelminaAlertDialog(params);
+    *slot = dialog;
+    const std::optional<QVariant> closed = co_await showVelminaDialog(context, dialog);
+    co_return closed && closed->toBool();
 }
 
 } // namespace velmina

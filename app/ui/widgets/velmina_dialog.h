@@ -120,4 +120,15 @@ void closeEnclosingLayer(const QWidget *widget, std::optional<QVariant> value = 
 QCoro::Task<std::optional<QVariant>> showVelminaDialog(const QWidget *context, VelminaAlertDialog *dialog,
                                                        bool barrierDismissible = true);
 
+// A yes/no question in the app's dialog: "cancel" closes it with false,
+// "proceed" (emphasized, in the danger colour when destructive) with true.
+struct VelminaConfirmation {
+    QString title;
+    QString message;
+    QString cancel;
+    QString proceed;
+    bool destructive = false;
+};
+QCoro::Task<bool> confirmWithVelminaDialog(const QWidget *context, VelminaConfirmation question);
+
 } // namespace velmina

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -47,9 +48,15 @@ public:
         // Qt must know the frame as the view's native parent, or it takes the
         // view for a top-level window and places its pop-ups against the
         // screen's corner.
-        if (GetParent(reinterpret_cast<HWND>(view_.winId())) == frame) {
+        if (const HWND view = reinterpret_cast<HWND>(view_.winId()); GetParent(view) == frame) {
             frameWindow_ = QWindow::fromWinId(reinterpret_cast<WId>(frame));
             view_.windowHandle()->setParent(frameWindow_);
+            // The app may have sized the frame while it started, before the
+            // view was in it; Qt keeps the view's first size through the
+            // reparenting, and the frame sends no new size of its own.
+            RECT client{};
+            GetClientRect(frame, &client);
+            MoveWindow(view, 0, 0, client.right, client.bottom, TRUE);
         }
         if (view_.isVisible())
             follow(true);
@@ -141,8 +148,9 @@ public:
             std::fprintf(stderr, "Velmina: the app library has no entry point\n");
             return;
         }
+        // The frame exists already: the view is made in its creation.
         const VelminaHostContext context{argc, argv, &messenger_.app(), view_.get(),
-                                         &GuardedApplication::installErrorGuard};
+                                         &GuardedApplication::installErrorGuard, hostFrame()};
         started_ = entry(&context) == 0;
     }
 
@@ -192,8 +200,10 @@ private:
 } // namespace
 
 struct QtEngine::Private {
-    Private(int &argc, char **argv) : application(argc, argv), argc(argc), argv(argv) {}
-    GuardedApplication application;
+    Private(int &argc, char **argv) : argc(argc), argv(argv) {}
+    // Made with the first view: a second start hands its arguments over and
+    // ends before that, without loading Qt's platform or reading its switches.
+    std::optional<GuardedApplication> application;
     int &argc;
     char **argv;
 };
@@ -205,6 +215,8 @@ QtEngine::~QtEngine() = default;
 std::unique_ptr<EngineViewController> QtEngine::createViewController(int width, int height,
                                                                      const EngineProject &project)
 {
+    if (!d_->application)
+        d_->application.emplace(d_->argc, d_->argv);
     return std::make_unique<QtViewController>(width, height, project, d_->argc, d_->argv);
 }
 

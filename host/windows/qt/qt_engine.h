@@ -14,8 +14,9 @@ namespace velmina {
 
 class QtEngine : public EngineEmbedder {
 public:
-    // Makes the application object; the arguments Qt takes for itself
-    // ("-platform offscreen") are removed before the app sees the rest.
+    // The application object is made with the first view controller, after
+    // the single-instance check; the arguments Qt takes for itself
+    // ("-platform offscreen") are removed then, before the app sees the rest.
     QtEngine(int &argc, char **argv);
     ~QtEngine() override;
 

@@ -3,6 +3,7 @@
 
 #include "api_test_support.h"
 
+#include "api/reply_finished.h"
 #include "api/tls_recheck.h"
 
 #include <QtNetwork/QSslSocket>
@@ -12,6 +13,45 @@ using namespace velmina;
 using namespace velmina::testing;
 
 namespace {
+
+// A reply ended by hand, as often as a test wants.
+class HandEndedReply : public QNetworkReply {
+public:
+    void end()
+    {
+        setFinished(true);
+        Q_EMIT finished();
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+QCoro::Task<> awaitEnd(QNetworkReply *reply, int *resumed)
+{
+    co_await replyFinished(reply);
+    ++*resumed;
+}
+
+TEST(ReplyFinished, AReplyThatReportsItsEndTwiceResumesItsWaiterOnce)
+{
+    HandEndedReply reply;
+    int resumed = 0;
+    QCoro::Task<> waiting = awaitEnd(&reply, &resumed);
+    EXPECT_EQ(resumed, 0);
+    reply.end();
+    EXPECT_EQ(resumed, 1);
+    // The waiter has ended and its frame is gone: a second report reaches
+    // nothing (it used to resume the freed frame).
+    reply.end();
+    EXPECT_EQ(resumed, 1);
+
+    // A reply already ended does not suspend at all.
+    int again = 0;
+    QCoro::Task<> ended = awaitEnd(&reply, &again);
+    EXPECT_EQ(again, 1);
+}
 
 class HttpTransportTest : public ::testing::Test {
 protected:
@@ -146,6 +186,37 @@ TEST_F(HttpTransportTest, KeepsTheBodyOfEveryStatusAndTextThatIsNotJson)
     ASSERT_TRUE(teapot.isResponse());
     EXPECT_EQ(teapot.response().status, 418);
     EXPECT_EQ(teapot.response().body, Json("not json at all"));
+}
+
+// An answer kept as a file: the bytes as sent, never decoded; one byte over
+// the limit ends the request as an error and leaves no file.
+TEST_F(HttpTransportTest, AnAnswerKeptAsAFileIsTheRawBytesWithinItsLimit)
+{
+    HttpTransport transport(clock, TestServer::instance().sslConfiguration());
+    TempDir dir;
+    const QString target = dir.file(QStringLiteral("answer.bin"));
+    HttpRequest request;
+    request.url = QUrl(health());
+    request.bodyFile = target;
+    const HttpResult kept = runTask(transport.send(request));
+    ASSERT_TRUE(kept.isResponse());
+    EXPECT_EQ(kept.response().status, 200);
+    EXPECT_TRUE(kept.response().body.is_null());
+    const QByteArray bytes = readFile(target);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(parseJson(bytes), (Json{{"ok", true}}));
+
+    QFile::remove(target);
+    request.maxBodyBytes = bytes.size();
+    ASSERT_TRUE(runTask(transport.send(request)).isResponse());
+    EXPECT_EQ(readFile(target), bytes);
+
+    QFile::remove(target);
+    request.maxBodyBytes = bytes.size() - 1;
+    const HttpResult refused = runTask(transport.send(request));
+    ASSERT_FALSE(refused.isResponse());
+    EXPECT_EQ(refused.error().kind, HttpErrorKind::Other);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(HttpTransportTest, MultipartNamesCannotBreakOutOfTheirHeader)

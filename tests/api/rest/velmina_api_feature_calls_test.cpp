@@ -247,6 +247,36 @@ TEST_F(ApiFeatureCallsTest, ReplyShapesAndExceptionTexts)
               QStringLiteral("/api/messages/m1/thread/c%2F2"));
 }
 
+// The public ticket reads and replies go straight to the HTTP client: the
+// signed-in account's token never goes with them, and a 401 there says
+// nothing about the account's session.
+TEST_F(ApiFeatureCallsTest, PublicTicketCallsStayOutsideTheSignedInChain)
+{
+    const ResultMap made = run(api->createSupportTicket(
+        {.contactEmail = QStringLiteral("anna@velmina.test"), .message = QStringLiteral("Не приходит код")}));
+    const QString ticketId = readText(made["ticket"], {"id"});
+    const QString token = readText(made.json(), {"accessToken"});
+    ASSERT_FALSE(ticketId.isEmpty()) << dumpJson(made.json());
+
+    const Json read = run(api->getSupportTicket(ticketId, token));
+    EXPECT_EQ(readText(read["ticket"], {"id"}), ticketId);
+    EXPECT_TRUE(run(api->postSupportTicketMessage(ticketId, token, QStringLiteral(" ещё "))).contains("ticket"));
+    for (const char *route : {"GET /api/public-support/tickets/:id", "POST /api/public-support/tickets/:id/messages"}) {
+        const Json sent = lastRequest(QString::fromLatin1(route));
+        ASSERT_TRUE(sent.is_object()) << route;
+        EXPECT_FALSE(sent["headers"].contains("authorization")) << route;
+        EXPECT_EQ(sent["headers"]["x-support-token"], token.toStdString()) << route;
+    }
+
+    addFault(Json{{"route", "GET /api/public-support/tickets/:id"}, {"status", 401},
+                  {"body", {{"error", "Истёк"}, {"code", "TOKEN_EXPIRED"}}}});
+    const Json refused = run(api->getSupportTicket(ticketId, token));
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(refused.contains("error"));
+    EXPECT_TRUE(unauthorized.empty());
+    EXPECT_TRUE(serverRequests(QStringLiteral("POST /api/auth/refresh")).empty());
+}
+
 TEST_F(ApiFeatureCallsTest, DeleteChatNamesTheHistoryFileFailure)
 {
     const char *historyText =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/secure_storage_interface.h"
+#include "utils/completion.h"
 #include "utils/storage_errors.h"
 
 #include <QtCore/QMap>
@@ -15,10 +16,17 @@ public:
     bool failWrites = false;
     int reads = 0;
     int writes = 0;
+    // While present, reads wait until it completes: a start held at the
+    // first thing it reads from the device.
+    std::optional<Completion<>> heldReads;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         ++reads;
+        if (heldReads) {
+            auto released = heldReads->wait();
+            co_await std::move(released);
+        }
         if (failReads)
             throw FileSystemError(QStringLiteral("read refused"));
         co_return values.contains(key) ? std::optional(values.value(key)) : std::nullopt;

@@ -3,12 +3,13 @@
 // module-level instance, so a test's changes die with its server.
 //
 // The sample accounts are always present (tests sign in with them); --seed
-// also writes a short message history so a person trying the app sees
-// conversations instead of empty chats.
+// also writes a short message history, and adds a channel the samples read,
+// so a person trying the app sees conversations instead of empty chats.
 
 import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 
 import { seedVolume } from './volume.mjs';
+import { bandsPng, framesGif } from './seed-pictures.mjs';
 
 // Everyone shares this password: these accounts exist only on this server.
 export const SAMPLE_PASSWORD = 'velmina-test';
@@ -49,8 +50,23 @@ const SAMPLE_CHATS = [
   },
 ];
 
+// A channel Emma runs and the other sample users read: only on a seeded
+// server, where a person meets a chat they read and cannot write in.
+export const SEED_CHANNEL_ID = '6650a1f0c0ffee00000000c4';
+const SEED_CHATS = [
+  {
+    id: SEED_CHANNEL_ID,
+    type: 'channel',
+    name: 'Новости Velmina',
+    owner: SAMPLE_IDS.emma,
+    participants: [SAMPLE_IDS.emma, SAMPLE_IDS.anna, SAMPLE_IDS.boris, SAMPLE_IDS.dmitry],
+  },
+];
+
 // [chat, sender, text, minutes ago]
 const SAMPLE_HISTORY = [
+  [SEED_CHANNEL_ID, SAMPLE_IDS.emma, 'Добро пожаловать в канал новостей Velmina!', 240],
+  [SEED_CHANNEL_ID, SAMPLE_IDS.emma, 'Скоро: папки чатов и новые темы оформления.', 230],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.anna, 'Привет, Борис! Как дела?', 180],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.boris, 'Hi Anna! All good, busy with the release.', 175],
   [SAMPLE_IDS.chatAnnaBoris, SAMPLE_IDS.anna, 'Созвонимся вечером?', 170],
@@ -59,6 +75,23 @@ const SAMPLE_HISTORY = [
   [SAMPLE_IDS.chatTeam, SAMPLE_IDS.emma, 'Got it, see you there 👋', 55],
   [SAMPLE_IDS.chatTeam, SAMPLE_IDS.dmitry, 'Буду.', 50],
 ];
+
+// [chat, sender, stored file name, minutes ago]: photos of the seeded
+// history, their files under /uploads/.
+export const SEED_PHOTO = { name: 'seed-team-photo.png', bands: [[230, 120, 20], [30, 140, 90]] };
+const SAMPLE_PHOTOS = [[SAMPLE_IDS.chatTeam, SAMPLE_IDS.emma, SEED_PHOTO.name, 45]];
+// Dmitry's chat with Anna: an album of five (one colour band pair each), a
+// GIF sticker of two frames served without a bearer, and a view-once photo.
+export const SEED_ALBUM = {
+  groupId: 'seed-album-1',
+  pictures: [
+    [[200, 40, 40], [240, 200, 60]], [[40, 120, 200], [20, 40, 90]], [[60, 170, 80], [200, 230, 210]],
+    [[150, 60, 180], [250, 170, 200]], [[240, 140, 30], [70, 50, 40]],
+  ],
+  minutesAgo: 88,
+};
+export const SEED_STICKER = { name: 'seed-wave.gif', frames: [[240, 60, 60], [60, 200, 90]], minutesAgo: 87 };
+export const SEED_VIEW_ONCE = { name: 'seed-once.png', bands: [[90, 90, 220], [220, 220, 90]], seconds: 10, minutesAgo: 86 };
 
 function digest(text) {
   return createHash('sha256').update(String(text), 'utf8').digest();
@@ -86,15 +119,18 @@ export class Store {
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
     // No password: nobody signs in as the support account.
     this.users.set(SUPPORT_USER_ID, { id: SUPPORT_USER_ID, username: 'Поддержка Velmina', handle: 'support', email: '', phone: '', bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} });
-    this.chats = new Map(SAMPLE_CHATS.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
+    const chats = this.withHistory ? [...SAMPLE_CHATS, ...SEED_CHATS] : SAMPLE_CHATS;
+    this.chats = new Map(chats.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
     this.scheduled = new Map();
     // Uploaded files by stored name: { name, bytes }.
     this.uploads = new Map();
+    // The public sticker files by name: their bytes.
+    this.stickers = new Map();
     this.reports = [];
     this.themeProposals = [];
     // Folder sets by account: { builtIn, folders } as last saved.
     this.chatFolders = new Map();
-    this.messages = new Map(SAMPLE_CHATS.map((c) => [c.id, []]));
+    this.messages = new Map(chats.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();
     this.phoneFlows = new Map();
@@ -117,6 +153,37 @@ export class Store {
       for (const [chatId, senderId, text, minutesAgo] of SAMPLE_HISTORY) {
         this.addMessage({ chatId, senderId, text, createdAt: new Date(this.now() - minutesAgo * 60000).toISOString() });
       }
+      for (const [chatId, senderId, name, minutesAgo] of SAMPLE_PHOTOS) {
+        this.uploads.set(name, { name, bytes: bandsPng(160, 120, SEED_PHOTO.bands) });
+        this.addMessage({
+          chatId, senderId, text: '', createdAt: new Date(this.now() - minutesAgo * 60000).toISOString(),
+          fields: { type: 'image', fileUrl: `/uploads/${name}` },
+        });
+      }
+    }
+    if (this.withHistory) {
+      const at = (minutes) => new Date(this.now() - minutes * 60000).toISOString();
+      const chatId = SAMPLE_IDS.chatAnnaDmitry;
+      const senderId = SAMPLE_IDS.dmitry;
+      SEED_ALBUM.pictures.forEach((bands, index) => {
+        const name = `seed-album-${index + 1}.png`;
+        this.uploads.set(name, { name, bytes: bandsPng(160, 120, bands) });
+        this.addMessage({
+          chatId, senderId, text: '', createdAt: at(SEED_ALBUM.minutesAgo),
+          fields: { type: 'image', fileUrl: `/uploads/${name}`, fileName: name, mediaWidth: 160, mediaHeight: 120,
+                    systemMeta: { mediaGroupId: SEED_ALBUM.groupId, mediaGroupIndex: index } },
+        });
+      });
+      this.stickers.set(SEED_STICKER.name, framesGif(96, 96, SEED_STICKER.frames));
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(SEED_STICKER.minutesAgo),
+        fields: { type: 'sticker', fileUrl: `/public/stickers/${SEED_STICKER.name}` },
+      });
+      this.uploads.set(SEED_VIEW_ONCE.name, { name: SEED_VIEW_ONCE.name, bytes: bandsPng(160, 120, SEED_VIEW_ONCE.bands) });
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(SEED_VIEW_ONCE.minutesAgo),
+        fields: { type: 'image', fileUrl: `/uploads/${SEED_VIEW_ONCE.name}`, viewDuration: SEED_VIEW_ONCE.seconds },
+      });
     }
     // The large account, when the server was started with --volume.
     if (this.volume) seedVolume(this, this.volume);
@@ -436,7 +503,9 @@ export class Store {
     const chat = this.chat(chatId);
     if (!chat) throw new Error(`no chat ${chatId}`);
     const id = this.newId();
-    const message = { _id: id, id, chatId, sender: senderId, content, type: 'text', ...fields, createdAt, readBy: [senderId], reactions: [], hiddenFor: [] };
+    // A seeded message may come with its reactions ({emoji, users: [{_id}]}).
+    const reactions = Array.isArray(fields.reactions) ? fields.reactions : [];
+    const message = { _id: id, id, chatId, sender: senderId, content, type: 'text', ...fields, createdAt, readBy: [senderId], reactions, hiddenFor: [] };
     this.messages.get(chatId).push(message);
     chat.updatedAt = createdAt;
     return message;

@@ -21,6 +21,18 @@ export default function chatRoutes(app, deps) {
     if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
     return chat;
   };
+  // A member's chat, or a public group or channel whose history is open to
+  // everyone. One that approves who joins is seen from outside but keeps its
+  // history for members: 403, as the live service answers.
+  const readableChat = (id, user) => {
+    const chat = store.chat(id);
+    const listed = chat && ['group', 'channel'].includes(chat.type) && (Boolean(chat.handle) || chat.isPublic === true);
+    if (!listed || chat.participants.includes(user.id)) return memberChat(id, user);
+    if (chat.requireJoinApproval === true) {
+      throw failure(403, 'История доступна только участникам', { code: 'CHAT_HISTORY_MEMBERS_ONLY' });
+    }
+    return chat;
+  };
 
   app.get('/api/chats', ({ user }) => store.chatsOf(user.id).map((c) => store.chatView(c, user.id)), { auth: true });
 
@@ -135,7 +147,7 @@ export default function chatRoutes(app, deps) {
   // One page, oldest first: around a message (half before, half from it),
   // before a message, or the newest. The page size is the server's.
   app.get('/api/chats/:id/messages', ({ params, query, user }) => {
-    const chat = memberChat(params.id, user);
+    const chat = readableChat(params.id, user);
     const all = store.visibleMessages(chat.id, user.id);
     const indexOf = (id) => {
       const index = all.findIndex((m) => m.id === id);

@@ -63,6 +63,27 @@ export default function messageActionRoutes(app, deps) {
     return pinsChanged(chat);
   }, { auth: true });
 
+  // ---- reactions ---------------------------------------------------------------------
+
+  // One reaction per user: the same emoji again takes it off, another one
+  // moves it. Members hear the message's new reactions.
+  app.post('/api/messages/:id/reactions', ({ params, body, user }) => {
+    const { message, chat } = found(params.id, user);
+    const emoji = text(body?.emoji).trim();
+    if (!emoji) throw failure(400, 'Нужна реакция');
+    const had = message.reactions.some((r) => r.emoji === emoji && r.users.includes(user.id));
+    for (const r of message.reactions) r.users = r.users.filter((id) => id !== user.id);
+    if (!had) {
+      const entry = message.reactions.find((r) => r.emoji === emoji);
+      if (entry) entry.users.push(user.id);
+      else message.reactions.push({ emoji, users: [user.id] });
+    }
+    message.reactions = message.reactions.filter((r) => r.users.length > 0);
+    const reactions = message.reactions.map((r) => ({ emoji: r.emoji, users: [...r.users] }));
+    emitTo(deps, chat.participants, 'reaction_update', { messageId: message.id, reactions });
+    return { success: true, messageId: message.id, reactions };
+  }, { auth: true });
+
   // ---- polls and checklists ------------------------------------------------------------
 
   // The event's message for a member, else the acknowledgement's error.

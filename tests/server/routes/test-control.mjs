@@ -141,17 +141,28 @@ export default function testControlRoutes(app, deps) {
   });
 
   // Messages straight into a chat's history, oldest first, a second apart
-  // and ending now: {"chatId", "senderId", "count", "content"?}.
+  // and ending now (or at "endAt"): {"chatId", "senderId", "count", "content"?, "endAt"?}.
   app.post('/__test/messages', ({ body }) => {
-    const { chatId, senderId, count, content = 'сообщение' } = object(body);
+    // {"fields"?}: wire fields every message gets as well ("type", "fileUrl", ...).
+    const { chatId, senderId, count, content = 'сообщение', fields = {}, endAt } = object(body);
     if (!store.chat(text(chatId))) throw failure(404, 'no such chat');
     if (!Number.isInteger(count) || count < 0 || count > 10000) throw failure(400, 'count must be 0..10000');
+    const end = endAt === undefined ? store.now() : Date.parse(text(endAt));
+    if (!Number.isFinite(end)) throw failure(400, 'endAt must be an ISO time');
     const ids = [];
     for (let i = 0; i < count; i++) {
-      const createdAt = new Date(store.now() - (count - i) * 1000).toISOString();
-      ids.push(store.addMessage({ chatId, senderId: text(senderId), text: `${content} ${i + 1}`, createdAt }).id);
+      const createdAt = new Date(end - (count - i) * 1000).toISOString();
+      ids.push(store.addMessage({ chatId, senderId: text(senderId), text: `${content} ${i + 1}`, createdAt, fields: object(fields) }).id);
     }
     return { ok: true, ids };
+  });
+
+  // A stored file under /uploads/<name>: {"name", "base64"}.
+  app.post('/__test/uploads', ({ body }) => {
+    const { name, base64 } = object(body);
+    if (!/^[A-Za-z0-9._-]{1,100}$/.test(text(name))) throw failure(400, 'name must be a plain file name');
+    store.uploads.set(name, { name, bytes: Buffer.from(text(base64), 'base64') });
+    return { ok: true, url: `/uploads/${name}` };
   });
 
   app.post('/__test/socket/kick', async ({ body }) => {

@@ -135,6 +135,15 @@ export default function uploadRoutes(app, deps) {
     res.end(file.bytes);
   });
 
+  // The public sticker files: no bearer asked for.
+  app.get('/public/stickers/:name', ({ params, res }) => {
+    const bytes = store.stickers.get(params.name);
+    if (!bytes) throw failure(404, 'Файл не найден');
+    const type = params.name.endsWith('.gif') ? 'image/gif' : 'application/octet-stream';
+    res.writeHead(200, { 'content-type': type, 'content-length': bytes.length });
+    res.end(bytes);
+  });
+
   // ---- message lookups --------------------------------------------------------
 
   const readable = (id, user) => {

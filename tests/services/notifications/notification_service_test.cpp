@@ -121,39 +121,47 @@ TEST_F(NotificationTest, AClearRightAfterAnIncomingCallShowsNothing)
                                               QStringLiteral("show 9999")}));
 }
 
-TEST_F(NotificationTest, AReplyTypedInTheBoxIsSentOnceWithItsOwnClient)
+// The fall-back sends a reply through the app's message road only, never by
+// a request of its own (which would carry no client message id and could
+// make a second copy).
+TEST_F(NotificationTest, AReplyTypedInTheBoxGoesOnceToTheMessageRoad)
 {
+    std::vector<std::tuple<QString, QString, std::optional<QString>>> replies;
+    service.setReplySender([&replies](QString chatId, QString text, std::optional<QString> replyTo) -> QCoro::Task<> {
+        replies.emplace_back(chatId, text, replyTo);
+        co_return;
+    });
     center.shown.clear();
     NotificationResponse response = reply(std::nullopt, QStringLiteral("  привет  "));
     response.notificationId = 77;
     center.respond(response); // the gate is not ready: straight to the fall-back
     ASSERT_TRUE(testing::processEventsUntil([&] { return center.log.contains(QStringLiteral("cancel 77")); }));
-    ASSERT_EQ(requests.size(), 1u);
-    const HttpRequest &request = requests.front();
-    EXPECT_EQ(request.method, QByteArray("POST"));
-    EXPECT_EQ(request.url.toString(), QStringLiteral("https://api.example/api/messages"));
-    EXPECT_EQ(request.body, QByteArray(R"({"chatId":"c1","content":"привет","type":"text","replyToId":"m9"})"));
-    EXPECT_EQ(headerValue(request.headers, "Authorization"), QByteArray("Bearer tok"));
-    EXPECT_EQ(headerValue(request.headers, "content-type"), QByteArray("application/json"));
-    EXPECT_EQ(headerValue(request.headers, "X-Client"), QByteArray("velmina_mobile/1.0"));
-    EXPECT_EQ(headerValue(request.headers, "User-Agent"), QByteArray("VELMINA WINDOWS"));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], std::make_tuple(QStringLiteral("c1"), QStringLiteral("привет"), std::optional<QString>(QStringLiteral("m9"))));
+    EXPECT_TRUE(requests.empty());
     EXPECT_EQ(windowShown, 0) << "a reply does not bring the window forward";
 }
 
 TEST_F(NotificationTest, TheReplyFallbackReadsTheInputTextFirstAndSkipsWhatItCannotSend)
 {
+    QStringList texts;
+    service.setReplySender([&texts](QString, QString text, std::optional<QString>) -> QCoro::Task<> {
+        texts.push_back(text);
+        co_return;
+    });
     runTask(service.handleNotificationActionInBackground(reply(QStringLiteral(" да "), QStringLiteral("нет"))));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests.back().body.contains("\"content\":\"да\""));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("да")});
 
     runTask(service.handleNotificationActionInBackground(reply(std::nullopt, QStringLiteral("   "))));
-    token = QString();
-    runTask(service.handleNotificationActionInBackground(reply(std::nullopt, QStringLiteral("ок"))));
     NotificationResponse call = reply(std::nullopt, QStringLiteral("ок"));
-    token = QStringLiteral("tok");
     call.payload = QStringLiteral(R"({"kind":"call_offer","chatId":"c1"})");
     runTask(service.handleNotificationActionInBackground(call));
-    EXPECT_EQ(requests.size(), 1u) << "empty text, no token and a call payload send nothing";
+    EXPECT_EQ(texts.size(), 1) << "an empty text and a call payload send nothing";
+
+    // Without the message road nothing is posted by hand.
+    service.setReplySender({});
+    runTask(service.handleNotificationActionInBackground(reply(std::nullopt, QStringLiteral("ок"))));
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(NotificationTest, ADeclinedTapReachesTheFallbackAndAClickIsKeptForLater)

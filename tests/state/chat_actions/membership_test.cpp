@@ -5,6 +5,7 @@
 
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
 
 #include <QtCore/QFile>
 
@@ -133,7 +134,7 @@ TEST_F(ChatActionsTest, PendingJoinsDoNotCarryIntoTheNextAccount)
     EXPECT_FALSE(actions().hasPendingJoinRequest(club));
 
     ASSERT_TRUE(runTask(actions().joinChat(club)).pendingApproval);
-    runTask(state->forceSignOut());
+    runTask(state->session().forceSignOut());
     EXPECT_FALSE(actions().hasPendingJoinRequest(club));
 }
 
@@ -211,6 +212,56 @@ TEST_F(ChatActionsTest, ClearingTheNotesWaitsForAnAppendUnderWay)
     EXPECT_FALSE(chats().hasMessagesOf(ChatsState::kLocalNotesId));
     EXPECT_FALSE(chats().chats().front()->lastMessage);
     EXPECT_TRUE(chats().historyLoaded(ChatsState::kLocalNotesId));
+}
+
+template <typename Result>
+QCoro::Task<std::optional<QString>> errorOf(QCoro::Task<Result> task)
+{
+    const Result result = co_await std::move(task);
+    co_return result.error;
+}
+
+// Each awaited action is answered only after the switch to Boris: it
+// reports the change and leaves Boris's list as it was (no chat joined,
+// made, opened or pinned in it, no rollback of Anna's pin applied to it).
+TEST_F(ChatActionsTest, AnActionAnsweredAfterASwitchWritesNothingIntoTheNextAccount)
+{
+    const QString club = serverChat(Json{{"type", "channel"}, {"name", "Клуб"}, {"isPublic", true}, {"inviteCode", "club"},
+                                         {"owner", kDmitry.toStdString()}, {"participants", {kDmitry.toStdString()}}});
+    const struct {
+        const char *route;
+        std::function<QCoro::Task<std::optional<QString>>()> start;
+    } cases[] = {
+        {"POST /api/chats/:id/join", [&] { return errorOf(actions().joinChat(club)); }},
+        {"POST /api/chats/join/:code", [&] { return errorOf(actions().joinByInvite(QStringLiteral("club"))); }},
+        {"POST /api/chats", [&] { return actions().createPrivateChat({kDmitry}); }},
+        {"POST /api/support/chat", [&] { return errorOf(actions().openSupportChat()); }},
+        {"GET /api/chats/:id/info",
+         [&] { return errorOf(actions().openEntity(Json{{"_id", club.toStdString()}, {"type", "channel"}})); }},
+        {"POST /api/chats/:id/pin", [&] { return actions().togglePinChat(kChatAnnaBoris); }},
+    };
+    const auto shown = [&] {
+        QStringList rows;
+        for (const ChatPtr &chat : chats().chats())
+            rows << chat->id + (chat->isPinned ? QStringLiteral(" pinned") : QString());
+        return rows;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        signedInAs(kAnna);
+        restFault(Json{{"route", c.route}, {"afterRoute", true}, {"hold", true}});
+        const int before = static_cast<int>(requests(QString::fromLatin1(c.route)).size());
+        const auto answer = running(c.start());
+        waitForRequests(QString::fromLatin1(c.route), before + 1);
+        signedInAs(kBoris);
+        const QStringList boris = shown();
+
+        control.post(QStringLiteral("/__test/release"), Json{{"route", c.route}});
+        finish(answer);
+        EXPECT_EQ(answer->result, std::optional(QStringLiteral("Аккаунт изменился")));
+        EXPECT_EQ(shown(), boris);
+        EXPECT_FALSE(state->openChatId()) << "nothing opened in Boris's account";
+    }
 }
 
 } // namespace

@@ -190,5 +190,69 @@ TEST_F(ChatStatesTest, OtherDevicesEventsAreApplied)
     ASSERT_TRUE(processEventsUntil([&] { return states().autoDeleteSeconds(kChatAnnaDmitry) == 3600; }));
 }
 
+// A list asked for before a change made here or an event from another
+// device answers from the server's state before it: that chat keeps what
+// changed; a list asked for afterwards is the server's word again.
+TEST_F(ChatStatesTest, AChatChangedAfterTheListWasAskedForKeepsItsState)
+{
+    const std::optional<QString> anna = kAnna;
+    const Json older = Json::array({Json{{"_id", "a"}, {"isArchived", false}},
+                                    Json{{"_id", "b"}, {"isArchived", false}, {"autoDelete", {{"seconds", 3600}}}},
+                                    Json{{"_id", "c"}, {"isArchived", false}, {"markedUnread", true}}});
+    states().applyServerChats(anna, older);
+    const quint64 asked = states().changeCount();
+    states().onPersonal(Json{{"chatId", "a"}, {"isArchived", true}});
+    states().onAutoDelete(Json{{"chatId", "b"}, {"seconds", 0}});
+    states().clearMarkedUnread(QStringLiteral("c")); // read here
+
+    states().applyServerChats(anna, older, std::nullopt, asked);
+    EXPECT_TRUE(states().isArchived(QStringLiteral("a")));
+    EXPECT_EQ(states().autoDeleteSeconds(QStringLiteral("b")), 0);
+    EXPECT_FALSE(states().isMarkedUnread(QStringLiteral("c")));
+
+    states().applyServerChats(anna, older, std::nullopt, states().changeCount());
+    EXPECT_FALSE(states().isArchived(QStringLiteral("a")));
+    EXPECT_EQ(states().autoDeleteSeconds(QStringLiteral("b")), 3600);
+    EXPECT_TRUE(states().isMarkedUnread(QStringLiteral("c")));
+}
+
+// Anna's archiving is answered only after the switch to Boris, who had
+// archived the same chat: the answer (a cancellation by then) rolls back
+// nothing, neither in Boris's state nor in Anna's stored copy.
+TEST_F(ChatStatesTest, ARefusalAnsweredAfterASwitchChangesNeitherAccount)
+{
+    signIn(kBoris, tokensFor(kBoris));
+    ASSERT_EQ(runTask(states().setArchived(kChatAnnaBoris, true)), std::nullopt);
+    signIn(kAnna, tokensFor(kAnna));
+    ASSERT_FALSE(states().isArchived(kChatAnnaBoris));
+
+    fault("POST /api/chats/:id/archive", {{"afterRoute", true}, {"hold", true}});
+    bool done = false;
+    std::optional<QString> result;
+    spawnDetached([](QCoro::Task<std::optional<QString>> task, std::optional<QString> &into, bool &flag) -> QCoro::Task<> {
+        into = co_await std::move(task);
+        flag = true;
+    }(states().setArchived(kChatAnnaBoris, true), result, done));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats/:id/archive")) == 2; }));
+
+    signIn(kBoris, tokensFor(kBoris));
+    runTask(state->chats().refreshChats());
+    ASSERT_EQ(states().accountId(), kBoris);
+    ASSERT_TRUE(states().isArchived(kChatAnnaBoris));
+    const qint64 revision = states().revision();
+    const std::optional<QString> borisStored = preferences.getString(ChatStates::storageKey(kBoris));
+    const std::optional<QString> annaStored = preferences.getString(ChatStates::storageKey(kAnna));
+
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats/:id/archive"}});
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_EQ(result, l10n::tr("Аккаунт изменился"));
+    EXPECT_TRUE(states().isArchived(kChatAnnaBoris));
+    EXPECT_EQ(states().revision(), revision);
+    EXPECT_EQ(preferences.getString(ChatStates::storageKey(kBoris)), borisStored);
+    EXPECT_EQ(preferences.getString(ChatStates::storageKey(kAnna)), annaStored);
+    ASSERT_TRUE(annaStored);
+    EXPECT_TRUE(annaStored->contains(kChatAnnaBoris));
+}
+
 } // namespace
 } // namespace velmina

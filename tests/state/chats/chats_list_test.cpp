@@ -5,6 +5,7 @@
 #include "chats_test_support.h"
 
 #include "config/preferences.h"
+#include "state/messages/messages_state.h"
 
 #include <functional>
 
@@ -76,6 +77,63 @@ TEST_F(ChatsTest, AListAskedForBeforeALocalChangeKeepsThatChatAsShown)
     // The same map again, or a newer answer, is read: the server's word wins.
     ChatsStateTestAccess::applyAsked(chats(), older, ChatsStateTestAccess::localChanges(chats()));
     EXPECT_FALSE(chats().chatById(kChatB)->isMuted);
+}
+
+const QString kFirst = QStringLiteral("6650a1f0c0ffee0000000a01");
+const QString kSecond = QStringLiteral("6650a1f0c0ffee0000000a02");
+const QString kThird = QStringLiteral("6650a1f0c0ffee0000000a03");
+
+// Boris's chat as a list answer gives it: that last message, that count.
+Json chatWithLast(const QString &lastId, qint64 unread)
+{
+    Json chat = privateChat(kChatB);
+    chat["lastMessage"] = messageMap(lastId, kChatB, kBoris, 10);
+    chat["unreadCount"] = unread;
+    return chat;
+}
+
+// A list asked for before a message came in, the chat was read here and
+// its pins changed over the socket answers from the server's state before
+// them: those fields stay as shown, the rest is the answer's.
+TEST_F(ChatsTest, AListAskedBeforeAnEventOrAReadKeepsWhatTheyChanged)
+{
+    Json older = Json::array({chatWithLast(kFirst, 1)});
+    load(older);
+    chats().storeMessage(message(messageMap(kFirst, kChatB, kBoris, 10)));
+    const quint64 asked = ChatsStateTestAccess::localChanges(chats());
+
+    chats().storeMessage(message(messageMap(kSecond, kChatB, kBoris, 20, "ещё")));
+    state->messages().readChatToLatest(kChatB);
+    chats().onPinnedMessagesUpdate(kChatB, Json::array({Json{{"messageId", kSecond.toStdString()}}}));
+    older[0]["name"] = "новое имя";
+    ChatsStateTestAccess::applyAsked(chats(), older, asked);
+
+    const ChatPtr shown = chats().chatById(kChatB);
+    ASSERT_TRUE(shown->lastMessage);
+    EXPECT_EQ(shown->lastMessage->id, kSecond);
+    EXPECT_EQ(shown->unreadCount, 0);
+    ASSERT_TRUE(shown->pinnedMessages);
+    EXPECT_EQ(shown->pinnedMessages->size(), 1u);
+    EXPECT_EQ(shown->name, std::optional(QStringLiteral("новое имя")));
+}
+
+// A list asked for after a read here may still count what the server had
+// not seen read yet: the read cursor sent from here covers it. A message
+// after the cursor counts again.
+TEST_F(ChatsTest, AReadChatStaysReadWhenTheServersCountCrossedTheRead)
+{
+    const Json answer = Json::array({chatWithLast(kSecond, 2)});
+    load(answer);
+    chats().storeMessage(message(messageMap(kSecond, kChatB, kBoris, 10)));
+    state->messages().readChatToLatest(kChatB);
+    ASSERT_EQ(chats().chatById(kChatB)->unreadCount, 0);
+
+    load(answer);
+    EXPECT_EQ(chats().chatById(kChatB)->unreadCount, 0);
+    load(Json::array({chatWithLast(kFirst, 2)}));
+    EXPECT_EQ(chats().chatById(kChatB)->unreadCount, 0) << "an older last message is read too";
+    load(Json::array({chatWithLast(kThird, 1)}));
+    EXPECT_EQ(chats().chatById(kChatB)->unreadCount, 1);
 }
 
 // The account's list is cleared while a load is under way: that load's

@@ -135,5 +135,26 @@ TEST_F(ChatsTest, TheFirstAccountAdoptsTheUnscopedRecordsAndNoOtherDoes)
     EXPECT_TRUE(preferences.getString(QStringLiteral("hidden_messages_by_chat")));
 }
 
+// A message is hidden by its id or by one of its identity strings: the copy
+// the server sends of a send cancelled here stays out of the store and the
+// preview.
+TEST_F(ChatsTest, AMessageHiddenByItsTemporaryIdStaysOut)
+{
+    load(Json::array({privateChat(kChatB)}));
+    chats().hideMessageIds(kChatB, {QStringLiteral("temp_9")});
+    Json copy = messageMap(QStringLiteral("6650a1f0c0ffee0000000b01"), kChatB, kAnna, 10, "отменённое");
+    copy["clientMessageId"] = "temp_9";
+    chats().storeMessage(message(copy));
+    EXPECT_FALSE(messages().byId(QStringLiteral("6650a1f0c0ffee0000000b01")));
+    EXPECT_FALSE(chats().chatById(kChatB)->lastMessage);
+
+    // Stored before it was hidden: the preview leaves it out all the same.
+    Json earlier = messageMap(QStringLiteral("6650a1f0c0ffee0000000b02"), kChatB, kAnna, 20, "тоже");
+    earlier["tempId"] = "temp_8";
+    chats().storeMessage(message(earlier));
+    chats().hideMessageIds(kChatB, {QStringLiteral("temp_8")});
+    EXPECT_FALSE(chats().latestVisibleMessage(kChatB));
+}
+
 } // namespace
 } // namespace velmina::testing

@@ -13,9 +13,15 @@ namespace velmina {
 class ChatsStateTestAccess {
 public:
     static void applyLoaded(ChatsState &chats, const Json &list) { chats.applyLoadedChats(list); }
-    // A list answer asked for when the local change count was `askedAt`.
-    static void applyAsked(ChatsState &chats, const Json &list, quint64 askedAt) { chats.applyLoadedChats(list, askedAt); }
+    // A list answer asked for when the local change count was `askedAt`
+    // (the chat states' count as it is now, unless given).
+    static void applyAsked(ChatsState &chats, const Json &list, quint64 askedAt,
+                           std::optional<quint64> statesAskedAt = std::nullopt)
+    {
+        chats.applyLoadedChats(list, ChatsState::ListAsked{askedAt, statesAskedAt.value_or(statesChanges(chats))});
+    }
     static quint64 localChanges(const ChatsState &chats) { return chats.m_localChanges; }
+    static quint64 statesChanges(const ChatsState &chats) { return chats.changeCount() - chats.m_localChanges; }
     static void setChats(ChatsState &chats, std::vector<ChatPtr> list) { chats.m_chats = std::move(list); }
 };
 

@@ -5,6 +5,7 @@
 #include "chats_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 namespace velmina::testing {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(MessageStoreTest, AMessageOfAnUnlistedChatIsStoredWithoutTouchingTheList)
     chats().storeMessage(message(soon(QStringLiteral("z1"), QStringLiteral("c-other"), kBoris, 0)));
     EXPECT_EQ(storedIds(), (QStringList{"z1"}));
     EXPECT_EQ(chats().chats(), before);
-    EXPECT_TRUE(state->hasMessage(QStringLiteral("c-other"), QStringLiteral(" z1 ")));
+    EXPECT_TRUE(state->session().hasMessage(QStringLiteral("c-other"), QStringLiteral(" z1 ")));
 }
 
 TEST_F(MessageStoreTest, PerChatVersionsMoveOnlyForTheChatsTouched)

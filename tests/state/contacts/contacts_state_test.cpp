@@ -29,6 +29,17 @@ protected:
 
     ContactsState &contacts() { return state->contacts(); }
 
+    // Boris (a chat with Anna) and Emma (a contact without one) have their
+    // birthdays today.
+    std::vector<BirthdayPerson> borisAndEmmaBornToday()
+    {
+        EXPECT_EQ(runTask(contacts().addContact(kEmma)), std::nullopt);
+        for (const QString &id : {kBoris, kEmma})
+            control.post(QStringLiteral("/__test/account"), Json{{"userId", id.toStdString()}, {"birthdayToday", true}});
+        runTask(contacts().loadBirthdays());
+        return contacts().birthdays();
+    }
+
     QStringList contactIds()
     {
         QStringList ids;
@@ -173,12 +184,8 @@ TEST_F(ContactsTest, TodaysBirthdaysOfContacts)
 
 TEST_F(ContactsTest, EachBirthdayGreetingIsSentOnceIntoThePersonsChat)
 {
-    ASSERT_EQ(runTask(contacts().addContact(kEmma)), std::nullopt); // no chat with Anna yet
-    for (const QString &id : {kBoris, kEmma})
-        control.post(QStringLiteral("/__test/account"), Json{{"userId", id.toStdString()}, {"birthdayToday", true}});
-    runTask(contacts().loadBirthdays());
-    ASSERT_EQ(contacts().birthdays().size(), 2u);
-    std::vector<BirthdayPerson> people = contacts().birthdays();
+    std::vector<BirthdayPerson> people = borisAndEmmaBornToday();
+    ASSERT_EQ(people.size(), 2u);
     people.push_back(BirthdayPerson{QStringLiteral("ffffffffffffffffffffff09"), QStringLiteral("Никто")});
 
     EXPECT_EQ(runTask(contacts().sendBirthdayGreetings(people, QStringLiteral("   "))),
@@ -199,6 +206,32 @@ TEST_F(ContactsTest, EachBirthdayGreetingIsSentOnceIntoThePersonsChat)
     // Emma's chat was made for the greeting and then used.
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats")), 2); // Emma's, and the refused one
     EXPECT_EQ(contacts().directChatId(kEmma), QString::fromStdString(sent[1]["body"]["chatId"].get<std::string>()));
+}
+
+// An account switch in the middle of the greetings: nothing more goes out
+// from either account, and everyone not greeted yet is named.
+TEST_F(ContactsTest, GreetingsCutByAnAccountSwitchNameEveryoneNotGreeted)
+{
+    std::vector<BirthdayPerson> people = borisAndEmmaBornToday();
+    ASSERT_EQ(people.size(), 2u);
+    people.push_back(BirthdayPerson{kDmitry, QStringLiteral("Дмитрий")});
+    // Emma's chat is made, but its answer comes only after the switch.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/chats"}, {"afterRoute", true}, {"hold", true}});
+    bool done = false;
+    std::map<QString, QString> failed;
+    spawnDetached([](QCoro::Task<std::map<QString, QString>> task, std::map<QString, QString> &into,
+                     bool &finished) -> QCoro::Task<> {
+        into = co_await std::move(task);
+        finished = true;
+    }(contacts().sendBirthdayGreetings(people, QStringLiteral("С днём рождения!")), failed, done));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats")) == 1; }));
+    signIn(kDmitry, tokensFor(kDmitry));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+
+    const QString changed = l10n::tr("Аккаунт изменился");
+    EXPECT_EQ(failed, (std::map<QString, QString>{{kEmma, changed}, {kDmitry, changed}}));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 1); // Boris's, before the switch
 }
 
 TEST_F(ContactsTest, AProfileIdGoesIntoThePathAsOneSegment)

@@ -6,6 +6,7 @@
 
 #include "offline/chat_drafts.h"
 #include "state/drafts/drafts_state.h"
+#include "state/session/session_state.h"
 #include "storage/chat_draft_store.h"
 
 namespace velmina::testing {
@@ -66,7 +67,7 @@ TEST_F(DraftsStateTest, TenChangesWithinTheDelayMakeOneWrite)
 
 TEST_F(DraftsStateTest, WithoutAnAccountNothingIsKept)
 {
-    runTask(state->logout());
+    runTask(state->session().logout());
     drafts().setChatDraft(kChatB, QStringLiteral("текст"));
     EXPECT_FALSE(drafts().chatDraft(kChatB));
 }

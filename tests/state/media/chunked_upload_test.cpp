@@ -57,27 +57,46 @@ TEST(UploadAccount, ReadsTheTokensIdElseSubAndNothingElse)
                                  QStringLiteral("n"), 11, 5));
 }
 
-TEST_F(MediaTest, AChunkRefusedWith400IsNotRetriedAndItsSessionAndRecordGo)
+// Only the completion's 409 means "still being assembled, ask for the
+// status"; a 409 of a chunk and any other answer of the completion are
+// refusals: no status polls, not worth keeping.
+TEST_F(MediaTest, ARefusedChunkOrCompletionIsNotRetriedAndItsRecordGoes)
 {
     connectedAs(kAnna);
-    restFault(Json{{"route", "POST /api/upload/chunk"}, {"status", 400}, {"skip", 1}});
-    const QString path = makeFile(QStringLiteral("two.bin"), VelminaApi::kUploadChunkSize + 100);
-    std::vector<QString> stages;
-    const ResultMap result = runTask(state->api().uploadLargeFile(
-        path, nullptr, QStringLiteral("two.bin"),
-        [&](const QString &stage, double, const QString &, const QString &) {
-            if (stages.empty() || stages.back() != stage)
-                stages.push_back(stage);
-        }));
-    EXPECT_FALSE(result.success());
-    EXPECT_FALSE(result.transient());
-    EXPECT_EQ(readInt(result.json(), {"statusCode"}), 400);
-    EXPECT_FALSE(readFlag(result.json(), {"cancelled"}));
-    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/chunk")), 2);
-    EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/upload/session/:id")), 1);
-    EXPECT_EQ(stages, (std::vector<QString>{QStringLiteral("preparing"), QStringLiteral("uploading")}));
-    for (const QString &key : preferences.keys())
-        EXPECT_FALSE(key.startsWith(UploadResumeStore::kPrefix)) << key.toStdString();
+    struct Case {
+        const char *route;
+        int status;
+        int skip;
+        int abortedSessions; // a completed session is the server's to drop
+    };
+    const Case cases[] = {{"POST /api/upload/chunk", 400, 1, 1},
+                          {"POST /api/upload/chunk", 409, 1, 1},
+                          {"POST /api/upload/complete", 422, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + std::to_string(c.status));
+        control.post(QStringLiteral("/__test/reset"));
+        restFault(Json{{"route", c.route}, {"status", c.status}, {"skip", c.skip}});
+        const QString path = makeFile(QStringLiteral("two.bin"), VelminaApi::kUploadChunkSize + 100);
+        std::vector<QString> stages;
+        const ResultMap result = runTask(state->api().uploadLargeFile(
+            path, nullptr, QStringLiteral("two.bin"),
+            [&](const QString &stage, double, const QString &, const QString &) {
+                if (stages.empty() || stages.back() != stage)
+                    stages.push_back(stage);
+            }));
+        EXPECT_FALSE(result.success());
+        EXPECT_FALSE(result.transient());
+        EXPECT_EQ(readInt(result.json(), {"statusCode"}), c.status);
+        EXPECT_FALSE(readFlag(result.json(), {"cancelled"}));
+        EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload/chunk")), 2);
+        EXPECT_EQ(requestsTo(QStringLiteral("GET /api/upload/status/:id")), 0);
+        EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/upload/session/:id")), c.abortedSessions);
+        if (c.abortedSessions) {
+            EXPECT_EQ(stages, (std::vector<QString>{QStringLiteral("preparing"), QStringLiteral("uploading")}));
+        }
+        for (const QString &key : preferences.keys())
+            EXPECT_FALSE(key.startsWith(UploadResumeStore::kPrefix)) << key.toStdString();
+    }
 }
 
 } // namespace

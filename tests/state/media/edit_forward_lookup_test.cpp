@@ -121,6 +121,41 @@ TEST_F(EditForwardTest, SavingAPhotoToNotesCopiesItsFileOntoTheDevice)
     EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("playback_*")}, QDir::Files).isEmpty());
 }
 
+// The note keeps the very bytes the server holds: a JSON file is not
+// re-serialised ("1.50" stays "1.50"), bytes that are no text stay as
+// they are.
+TEST_F(EditForwardTest, SavingToNotesKeepsTheFileByteForByte)
+{
+    connectedAs(kAnna);
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"prices.json", QByteArrayLiteral("{ \"price\": 1.50,\n  \"tags\": [] }\n")},
+        {"scan.bin", QByteArray("\xff\xd8\x00\x01\x80 binary \xc3", 14)},
+    };
+    int saved = 0;
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = userFiles.path() + QLatin1Char('/') + QString::fromUtf8(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const std::optional<QString> url = runTask(media().uploadMedia(path, QString::fromUtf8(name)));
+        ASSERT_TRUE(url);
+        const Json source{{"_id", "m-" + std::to_string(saved)}, {"type", "file"}, {"fileUrl", url->toStdString()},
+                          {"fileName", name}, {"sender", Json{{"_id", kBoris.toStdString()}}}};
+        ASSERT_EQ(runTask(media().forwardMessage(QString(), source, ChatsState::kLocalNotesId)), std::nullopt);
+        ++saved;
+        MessagePtr note;
+        for (const MessagePtr &m : messages())
+            if (m->chatId == ChatsState::kLocalNotesId && m->fileName.value_or(QString()) == QString::fromUtf8(name))
+                note = m;
+        ASSERT_TRUE(note);
+        QFile kept(QUrl(note->fileUrl.value_or(QString())).toLocalFile());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+    }
+}
+
 TEST_F(EditForwardTest, AServerFileNameThatClimbsOutNamesNoFileOutsideTheAppsFolders)
 {
     connectedAs(kAnna);

@@ -3,6 +3,7 @@
 
 #include "state/chat_actions/chat_actions_test_support.h"
 
+#include "state/chat_states/chat_states.h"
 #include "state/message_actions/message_actions.h"
 #include "storage/indexed_message_store.h"
 
@@ -52,6 +53,48 @@ TEST_F(MessageActionsTest, APinMarksTheMessageAndAddsOneEntry)
     EXPECT_TRUE(pinnedOf(kChatAnnaBoris).empty());
     EXPECT_FALSE(messages().byId(id)->isPinned);
     EXPECT_EQ(requests(QStringLiteral("DELETE /api/messages/:id/pin"))[2]["body"], (Json{{"mode", "everyone"}}));
+}
+
+// The server's echo of a pin comes over the socket after the answer of a
+// later unpin: the newest list stays shown; a pin made elsewhere still lands.
+TEST_F(MessageActionsTest, ALateEchoOfAnEarlierPinLeavesTheNewestList)
+{
+    signInConnected(kAnna);
+    runTask(chats().refreshChats());
+    const QString id = postAndStore(Json::object());
+    // The answers come without the server's own echoes; the test sends those.
+    const Json pinned = Json::array({Json{{"messageId", id.toStdString()}, {"hiddenFor", Json::array()}}});
+    restFault(Json{{"route", "POST /api/messages/:id/pin"}, {"status", 200},
+                   {"body", {{"success", true}, {"pinnedMessages", pinned}}}});
+    restFault(Json{{"route", "DELETE /api/messages/:id/pin"}, {"status", 200},
+                   {"body", {{"success", true}, {"pinnedMessages", Json::array()}}}});
+    EXPECT_FALSE(runTask(actions().pinMessage(id, kChatAnnaBoris)));
+    EXPECT_FALSE(runTask(actions().unpinMessage(id, kChatAnnaBoris, QStringLiteral("everyone"))));
+    ASSERT_TRUE(pinnedOf(kChatAnnaBoris).empty());
+    // The list reloads the pins ask for have answered (the server holds no
+    // pin): none of them is asked for after the events below.
+    ASSERT_TRUE(processEventsUntil([&] { return !chats().loadRunning(); }));
+
+    const auto echo = [&](const Json &list) {
+        const Json event = Json{{"chatId", kChatAnnaBoris.toStdString()}, {"pinnedMessages", list}};
+        EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("chat_pinned_update"), Json::array({event})), 1);
+    };
+    // An event after it on the same socket tells when the echo was handled.
+    const auto handled = [&](const char *marker) {
+        EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("chat_personal_state"),
+                                 Json::array({Json{{"chatId", marker}, {"isArchived", true}}})),
+                  1);
+        ASSERT_TRUE(processEventsUntil([&] { return state->chatStates().isArchived(QString::fromLatin1(marker)); }));
+    };
+    echo(pinned);
+    handled("marker-1");
+    EXPECT_TRUE(pinnedOf(kChatAnnaBoris).empty());
+    EXPECT_FALSE(messages().byId(id)->isPinned);
+
+    echo(Json::array()); // the unpin's own echo
+    echo(pinned);        // pinned again on another device
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return pinnedOf(kChatAnnaBoris).size() == 1u && messages().byId(id)->isPinned; }));
 }
 
 TEST_F(MessageActionsTest, APinOfAMessageNotStoredHereUsesAPlaceholder)

@@ -77,6 +77,28 @@ TEST_F(HistoryTest, TheNewestPageKeepsOlderMessagesEchoesUploadsAndWhatArrivedMe
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/messages")), asked);
 }
 
+// An edit that comes over the socket while the newest page is on its way
+// is newer than the page: the stored copy keeps it.
+TEST_F(HistoryTest, AnEditMadeWhileTheNewestPageWasOnItsWayStays)
+{
+    const QStringList server = post(3);
+    chats().storeMessage(message(messageMap(server[1], kServerChat, kBoris, 0, "как было")));
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "GET /api/chats/:id/messages"}, {"afterRoute", true}, {"hold", true}});
+    bool done = false;
+    spawnDetached(markDone(area().loadChatHistory(kServerChat), done));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats/:id/messages")) == 1; }));
+    chats().onMessageUpdated(message(messageMap(server[1], kServerChat, kBoris, 0, "правка")));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats/:id/messages"}});
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+
+    EXPECT_EQ(storedIds().size(), 3);
+    ASSERT_TRUE(messages().byId(server[1]));
+    EXPECT_EQ(messages().byId(server[1])->content, std::optional(QStringLiteral("правка")));
+    ASSERT_TRUE(messages().byId(server[2]));
+    EXPECT_NE(messages().byId(server[2])->content, std::nullopt) << "the rest is the page's";
+}
+
 TEST_F(HistoryTest, OlderPagesFollowTheCursorUntilAPageBelowFifty)
 {
     post(120);

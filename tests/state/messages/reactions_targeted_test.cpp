@@ -7,6 +7,7 @@
 #include "state/chats/chats_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 #include <QtCore/QUrlQuery>
 
@@ -203,18 +204,18 @@ TEST_F(MessageLoadTest, APushedMessageTheSocketDeliversInTimeCostsNoRequest)
 {
     const QString id = post(1).front();
     const int before = requestsTo(QStringLiteral("GET /api/chats/:id/messages"));
-    state->schedulePushedMessageSync(kServerChat, id);
+    state->session().schedulePushedMessageSync(kServerChat, id);
     clock.advance(milliseconds(500));
     Json delivered = messageMap(id, kServerChat, kBoris, 1);
     ASSERT_EQ(control.emitTo(kAnna, QStringLiteral("receive_message"), Json::array({delivered})), 1);
     ASSERT_TRUE(processEventsUntil([&] { return messages().byId(id) != nullptr; }));
     clock.advance(milliseconds(1000));
-    EXPECT_EQ(state->pendingPushedSyncs(), 0);
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 0);
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/messages")), before);
 
     // One the socket never brings is fetched after 900 ms.
     const QString missed = post(1).front();
-    state->schedulePushedMessageSync(kServerChat, missed);
+    state->session().schedulePushedMessageSync(kServerChat, missed);
     clock.advance(milliseconds(899));
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats/:id/messages")), before);
     clock.advance(milliseconds(1));

@@ -5,7 +5,9 @@
 #include "state/chats/chats_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 #include "storage/message_warm_cache.h"
+#include "storage/pending_upload_store.h"
 
 namespace velmina::testing {
 namespace {
@@ -86,6 +88,67 @@ TEST_F(StoreBoundsTest, TheWarmCacheShowsACachedChatAtOnceAndNothingAfterAnAccou
     EXPECT_EQ(messages().length(), 0);
 }
 
+// The ids in the chat's warm cache once they are `expected`; what they
+// were when the writes did not land in time.
+QStringList cachedIdsOnce(AppState &state, const QString &chatId, const QStringList &expected)
+{
+    QStringList ids;
+    // The writes run on a worker thread.
+    processEventsUntil([&] {
+        ids.clear();
+        for (const Json &entry : runTask(state.warmCache().read(kAnna, chatId)))
+            ids << readText(entry, {"_id"});
+        return ids == expected;
+    });
+    return ids;
+}
+
+// What the user may no longer read leaves the warm cache too: a message
+// that expired and a history the server closed to the user.
+TEST_F(StoreBoundsTest, AnExpiredMessageAndAClosedHistoryLeaveTheWarmCache)
+{
+    const auto written = [&] {
+        clock.advance(MessagesState::kWarmSaveDelay);
+        clock.advance(MessageWarmCache::kWriteDelay);
+    };
+    Json expiring = messageMap(QStringLiteral("x1"), kChatB, kBoris, 0);
+    expiring["destroyedAt"] = formatIsoDateTime(DateTimeUs::fromMicros(clock.nowMicros() + 5'000'000)).toStdString();
+    chats().storeMessage(message(expiring));
+    chats().storeMessage(message(messageMap(QStringLiteral("x2"), kChatB, kBoris, 1)));
+    written();
+    ASSERT_EQ(cachedIdsOnce(*state, kChatB, {QStringLiteral("x1"), QStringLiteral("x2")}),
+              (QStringList{QStringLiteral("x1"), QStringLiteral("x2")}));
+
+    clock.advance(std::chrono::seconds(5));
+    ASSERT_FALSE(messages().byId(QStringLiteral("x1")));
+    written();
+    EXPECT_EQ(cachedIdsOnce(*state, kChatB, {QStringLiteral("x2")}), QStringList{QStringLiteral("x2")});
+
+    chats().dropChatHistory(kChatB);
+    written();
+    EXPECT_EQ(cachedIdsOnce(*state, kChatB, {}), QStringList());
+}
+
+// A cached upload placeholder comes back only while its upload is on record.
+TEST_F(StoreBoundsTest, ACachedUploadPlaceholderShowsWhileItsUploadIsOnRecord)
+{
+    const Json cached = Json::array({messageMap(QStringLiteral("w1"), kChatB, kBoris, 0),
+                                     messageMap(QStringLiteral("temp_file_a"), kChatB, kAnna, 1),
+                                     messageMap(QStringLiteral("temp_file_b"), kChatB, kAnna, 2)});
+    state->warmCache().scheduleWrite(kAnna, kChatB, {cached.begin(), cached.end()});
+    clock.advance(MessageWarmCache::kWriteDelay);
+    ASSERT_EQ(cachedIdsOnce(*state, kChatB, {QStringLiteral("w1"), QStringLiteral("temp_file_a"), QStringLiteral("temp_file_b")})
+                  .size(),
+              3);
+    runTask(state->pendingUploads().update(kAnna, Json{{"id", "temp_file_a"}, {"chatId", kChatB.toStdString()}}));
+    runTask(state->pendingUploads().update(kAnna, Json{{"id", "temp_file_b"}, {"chatId", "another-chat"}}));
+
+    runTask(area().showWarmCachedMessages(kChatB, std::nullopt));
+    EXPECT_TRUE(messages().byId(QStringLiteral("w1")));
+    EXPECT_TRUE(messages().byId(QStringLiteral("temp_file_a")));
+    EXPECT_FALSE(messages().byId(QStringLiteral("temp_file_b")));
+}
+
 class ReadTest : public ChatsTest {
 protected:
     void SetUp() override
@@ -124,7 +187,7 @@ TEST_F(ReadTest, MarkReadRepeatsWhileUnconfirmedAndTheRecordSurvivesARestart)
     control.post(QStringLiteral("/__test/reset"));
     make(TestServer::instance().origin());
     signInConnected(kAnna);
-    state->onSocketConnect();
+    state->session().onSocketConnect();
     ASSERT_TRUE(processEventsUntil([&] { return area().pendingReads().isEmpty(); }));
     EXPECT_GE(marks() + restReads(), 1);
 }
@@ -184,14 +247,14 @@ TEST_F(OpenChatTest, TheNotesChatOpensWithoutARoomAndABlankIdIsNoChat)
     area.setActiveChat(ChatsState::kLocalNotesId);
     EXPECT_EQ(state->openChatId(), ChatsState::kLocalNotesId);
     EXPECT_FALSE(area.activeChatRefreshRunning());
-    EXPECT_FALSE(state->socketReconnectDueMicros().has_value());
+    EXPECT_FALSE(state->session().socketReconnectDueMicros().has_value());
 
     // With the socket down a chat asks for a reconnect 250 ms out.
     area.setActiveChat(QStringLiteral(" c-boris "));
     EXPECT_EQ(state->openChatId(), kChatB);
     EXPECT_TRUE(area.activeChatRefreshRunning());
-    ASSERT_TRUE(state->socketReconnectDueMicros().has_value());
-    EXPECT_EQ(*state->socketReconnectDueMicros(),
+    ASSERT_TRUE(state->session().socketReconnectDueMicros().has_value());
+    EXPECT_EQ(*state->session().socketReconnectDueMicros(),
               std::chrono::duration_cast<Duration>(clock.monotonic() + MessagesState::kJoinDelayWhenDown).count());
 
     area.clearActiveChat(QStringLiteral("another"));

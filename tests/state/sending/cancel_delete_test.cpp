@@ -7,6 +7,7 @@
 #include "sending_test_support.h"
 
 #include "state/messages/messages_state.h"
+#include "state/session/session_state.h"
 
 namespace velmina::testing {
 namespace {
@@ -160,7 +161,7 @@ TEST_F(CancelDeleteTest, ARecordLeftBehindByAClearIsDroppedByTheRestoreAndTheFlu
     EXPECT_EQ(readText(sending().outboxQueue().front(), {"tempId"}), QStringLiteral("temp_2"));
     EXPECT_EQ(storedIds(), QStringList{QStringLiteral("temp_2")});
 
-    spawnDetached(state->ensureSocketConnected());
+    spawnDetached(state->session().ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return sending().outboxQueue().empty() && !sending().outboxFlushing(); }));
     const Json server = serverMessages();
     ASSERT_EQ(server.size(), 1u);

@@ -85,9 +85,11 @@ TEST_F(MessageRoadTest, EverySenderKeepsOneRecordAndSaysTheSameOnBothRoads)
                  QStringLiteral("С днём рождения!")));
          },
          true},
-        // What the gate's adapter calls for a notification's reply.
+        // What the gate's adapter and the notification service's fall-back
+        // call for a notification's reply.
         {"notification reply",
-         [&] { return running(sending().sendTextMessage(kServerChat, QStringLiteral("ответ"), std::nullopt)); }, true},
+         [&] { return running(sending().sendNotificationReply(kServerChat, QStringLiteral("ответ"), std::nullopt)); },
+         true},
         {"media's final message",
          [&] {
              return running(media().sendMediaMessage(kServerChat, QStringLiteral("подпись"), QString(), file,
@@ -125,6 +127,52 @@ TEST_F(MessageRoadTest, EverySenderKeepsOneRecordAndSaysTheSameOnBothRoads)
         EXPECT_EQ(without(records.back(), {"accountId", "createdAt"}), payload);
         EXPECT_EQ(readText(records.back(), {"accountId"}), kAnna);
     }
+}
+
+// A reply typed into a notification while both roads are down waits in the
+// outbox with its echo; the flush sends it, and the chat ends with one
+// message carrying the reply's client id.
+TEST_F(MessageRoadTest, ANotificationReplyEndsAsOneMessageWithItsClientId)
+{
+    connectedAs(kAnna);
+    socketFault(Json{{"event", "send_message"}, {"ack", Json::array({Json{{"error", "Timeout sending message"}}})}});
+    restFault(Json{{"route", "POST /api/messages"}, {"status", 503}});
+    EXPECT_EQ(runTask(sending().sendNotificationReply(kServerChat, QStringLiteral("уже еду"), std::nullopt)), std::nullopt);
+    const std::vector<Json> records = outbox();
+    ASSERT_EQ(records.size(), 1u);
+    const QString clientId = readText(records[0], {"tempId"});
+    EXPECT_TRUE(storedIds().contains(clientId)) << "its echo shows";
+
+    runTask(sending().flushOutbox());
+    ASSERT_TRUE(processEventsUntil([&] { return outbox().empty(); }));
+    const Json server = serverMessages();
+    ASSERT_EQ(server.size(), 1u);
+    EXPECT_EQ(readText(server[0], {"clientMessageId"}), clientId);
+    EXPECT_EQ(readText(server[0], {"content"}), u"уже еду");
+    EXPECT_EQ(storedIds(), QStringList{readText(server[0], {"_id"})});
+}
+
+// A reply that starts the app arrives before the stored session is back:
+// it waits for the restore and then takes the same road.
+TEST_F(MessageRoadTest, ANotificationReplyBeforeTheRestoreIsSentOnceTheSessionIsBack)
+{
+    connectedAs(kAnna);
+    // The next start, on the same device, held at its first read of the
+    // stored session: the reply surely comes before the restore.
+    vault.heldReads.emplace();
+    make(TestServer::instance().origin());
+    QCoro::Task<std::optional<QString>> reply =
+        sending().sendNotificationReply(kServerChat, QStringLiteral("скоро буду"), std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(state->session().restoreCompleted());
+    EXPECT_TRUE(serverMessages().empty()) << "nothing goes before the session is back";
+    vault.heldReads->complete(CompletionDone{});
+    EXPECT_EQ(runTask(std::move(reply)), std::nullopt);
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    const Json server = serverMessages();
+    ASSERT_EQ(server.size(), 1u);
+    EXPECT_EQ(readText(server[0], {"content"}), u"скоро буду");
+    EXPECT_TRUE(readText(server[0], {"clientMessageId"}).startsWith(u"temp_"));
 }
 
 TEST_F(MessageRoadTest, AMessageOnTheWireIsNotSentAgainByAnotherRoad)

@@ -4,7 +4,9 @@
 // overwritten.
 
 #include "sending_test_support.h"
+#include "state/session/session_state.h"
 
+#include "l10n/tr.h"
 #include "offline/undo_send_queue.h"
 #include "utils/json.h"
 
@@ -15,20 +17,29 @@
 namespace velmina::testing {
 namespace {
 
-TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
-{
-    // What a process killed after two sends left on disk, newest first.
-    signIn(kAnna, tokensFor(kAnna));
-    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_2"), "второе", 20)));
-    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_1"), "первое", 10)));
-    runTask(state->outboxStore().upsert(kAnna, outboxRecord(QStringLiteral("temp_3"), "пришло", 30)));
+class OutboxTest : public SendingTest {
+protected:
+    // What a run left in Anna's outbox, in this order, and the next run
+    // signed in with new connections held in their handshake.
+    void restartWith(std::initializer_list<Json> records)
+    {
+        signIn(kAnna, tokensFor(kAnna));
+        for (const Json &record : records)
+            runTask(state->outboxStore().upsert(kAnna, record));
+        control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
+        make(TestServer::instance().origin());
+        signIn(kAnna, tokensFor(kAnna));
+    }
+};
 
-    // The next run: the server's copy of one of them is already here. The
+TEST_F(OutboxTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
+{
+    // What a process killed after two sends left on disk, newest first. In
+    // the next run the server's copy of one of them is already here. The
     // restore asks for a socket; its connection waits until the checks of
     // what the restore alone did are made.
-    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", true}});
-    make(TestServer::instance().origin());
-    signIn(kAnna, tokensFor(kAnna));
+    restartWith({outboxRecord(QStringLiteral("temp_2"), "второе", 20), outboxRecord(QStringLiteral("temp_1"), "первое", 10),
+                 outboxRecord(QStringLiteral("temp_3"), "пришло", 30)});
     Json arrived = messageMap(QStringLiteral("eeeeeeeeeeeeeeeeeeeeee03"), kServerChat, kAnna, 30, "пришло");
     arrived["clientMessageId"] = "temp_3";
     chats().storeMessage(message(arrived));
@@ -40,12 +51,43 @@ TEST_F(SendingTest, RestoredRecordsComeBackOnceAndAreSentOnTheNextConnect)
     EXPECT_EQ(sending().outboxQueue().size(), 3u);
 
     control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
-    spawnDetached(state->ensureSocketConnected());
+    spawnDetached(state->session().ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return sending().outboxQueue().empty() && !sending().outboxFlushing(); }));
     EXPECT_EQ(serverMessages().size(), 3u);
     EXPECT_TRUE(outbox().empty());
     for (const QString &id : storedIds())
         EXPECT_FALSE(id.startsWith(QStringLiteral("temp_"))) << id.toStdString();
+}
+
+// A flush waits for the server's answer to its first record; meanwhile the
+// user cancels one queued send and a history clear takes another. Neither
+// reaches the server, by the socket or by REST.
+TEST_F(OutboxTest, ACancelAndAClearDuringAHeldFlushSendNothing)
+{
+    restartWith({outboxRecord(QStringLiteral("temp_3"), "первое в очереди", 30),
+                 outboxRecord(QStringLiteral("temp_1"), "до очистки", 10),
+                 outboxRecord(QStringLiteral("temp_2"), "отменённое", 20)});
+    runTask(sending().restoreOutbox(state->sessionGeneration()));
+    ASSERT_EQ(sending().outboxQueue().size(), 3u);
+
+    // The first record's answer waits, and then refuses it for good.
+    socketFault(Json{{"event", "send_message"}, {"hold", true},
+                     {"ack", Json::array({Json{{"success", false}, {"error", "CHAT_FORBIDDEN"}}})}});
+    control.post(QStringLiteral("/__test/socket/handshakes"), Json{{"hold", false}});
+    spawnDetached(state->session().ensureSocketConnected());
+    waitForSocketSends(1);
+    ASSERT_TRUE(sending().outboxFlushing());
+
+    EXPECT_EQ(runTask(sending().cancelSend(QStringLiteral("temp_2"), kServerChat, false)), std::nullopt);
+    chats().onChatCleared(kServerChat, QString::fromStdString(at(15)));
+    control.post(QStringLiteral("/__test/socket/release"), Json{{"event", "send_message"}});
+    ASSERT_TRUE(processEventsUntil([&] { return !sending().outboxFlushing(); }));
+
+    EXPECT_EQ(eventsReceived("send_message"), 1);
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/messages")), 0);
+    EXPECT_TRUE(serverMessages().empty());
+    EXPECT_TRUE(sending().outboxQueue().empty());
+    EXPECT_TRUE(outbox().empty()); // the file's operations run in the order they were asked for
 }
 
 TEST_F(SendingTest, AnUndoItemOfAnotherAccountIsKeptForIt)
@@ -69,7 +111,7 @@ TEST_F(SendingTest, TextsLeftInTheirUndoWindowGoOutAtTheNextConnectOnce)
     ASSERT_TRUE(processEventsUntil([&] { return serverMessages().size() == 1u; }));
     EXPECT_EQ(readText(serverMessages()[0], {"content"}), QStringLiteral("после перезапуска"));
 
-    state->onSocketConnect(); // a later connect of the same run
+    state->session().onSocketConnect(); // a later connect of the same run
     processEventsUntil([] { return false; }, 200);
     EXPECT_EQ(serverMessages().size(), 1u);
 }
@@ -115,7 +157,9 @@ TEST_F(NotesTest, AnUnreadableNotesFileIsNeitherReadAsEmptyNorOverwritten)
 
     EXPECT_EQ(runTask(sending().readLocalNotes(kAnna)), std::nullopt);
     EXPECT_TRUE(runTask(sending().localNotesStorage()).empty()); // readers see nothing
-    EXPECT_ANY_THROW(runTask(sending().sendMessage(ChatsState::kLocalNotesId, QStringLiteral("новая"), {})));
+    // The writer reports it, so that its caller keeps the typed text.
+    EXPECT_EQ(runTask(sending().sendMessage(ChatsState::kLocalNotesId, QStringLiteral("новая"), {})),
+              l10n::tr(QStringLiteral("Не удалось сохранить заметку")));
     QFile again(notesFile());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("[{\"_id\": \"note_1\", broken"));

@@ -5,6 +5,11 @@
 // changing in the middle.
 
 #include "sending_test_support.h"
+#include "offline/undo_send_queue.h"
+#include "state/session/session_state.h"
+
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 
 namespace velmina::testing {
 namespace {
@@ -68,7 +73,7 @@ TEST_F(SendingTest, BothRoadsFailingKeepEchoAndRecordUntilTheNextConnectSendsItO
     ASSERT_EQ(sending().outboxQueue().size(), 1u);
     EXPECT_TRUE(serverMessages().empty());
 
-    state->onSocketConnect(); // the connect handler flushes the outbox
+    state->session().onSocketConnect(); // the connect handler flushes the outbox
     ASSERT_TRUE(processEventsUntil([&] { return sending().outboxQueue().empty() && !sending().outboxFlushing(); }));
     const Json server = serverMessages();
     ASSERT_EQ(server.size(), 1u);
@@ -115,6 +120,33 @@ TEST_F(SendingTest, BlankTextIsNotSentAndAReplyNotLoadedIsQuotedByItsId)
     waitForSocketSends(1);
     control.post(QStringLiteral("/__test/socket/release"));
     finish(running);
+}
+
+TEST_F(SendingTest, AnUndoSendWhoseStateClosesWhileItsRecordIsWrittenEndsWithoutTouchingIt)
+{
+    connectedAs(kAnna);
+    // The only worker is held, so the record's write is still waiting when
+    // the state goes (the app closing with a text just out of its window).
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
+    auto running = std::make_shared<Running>();
+    spawnDetached(runSend(sending().sendUndoItem(UndoSendItem{.id = QStringLiteral("u1"),
+                                                              .accountId = kAnna,
+                                                              .chatId = kServerChat,
+                                                              .text = QStringLiteral("один\nдва"),
+                                                              .parts = {QStringLiteral("один"), QStringLiteral("два")}}),
+                          running));
+    EXPECT_FALSE(running->done);
+    state.reset();
+    gate.release();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
+    finish(running);
+    EXPECT_TRUE(running->result.has_value()) << "nothing went out: the text is not reported sent";
+    EXPECT_EQ(eventsReceived("send_message"), 0);
 }
 
 TEST_F(SendingTest, ASendThatReachedTheServerWhileTheAccountChangedReportsSuccess)

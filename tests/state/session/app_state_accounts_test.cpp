@@ -4,7 +4,10 @@
 
 #include "l10n/tr.h"
 
+#include "services/contact_book_sync.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
+#include "state/session/session_state.h"
 #include "storage/indexed_message_store.h"
 #include "storage/token_storage.h"
 #include "utils/windows_log.h"
@@ -43,7 +46,7 @@ protected:
 
     SignInOutcome login(const QString &userId, bool adding = false, const QString &password = kPassword)
     {
-        return runTask(state->login(mailOf(userId), password, adding, [] { return true; }));
+        return runTask(state->session().login(mailOf(userId), password, adding, [] { return true; }));
     }
 
     QString codeOf(const QString &userId, const char *purpose)
@@ -92,7 +95,7 @@ protected:
     QStringList savedIds() const
     {
         QStringList ids;
-        for (const auto &[id, account] : state->savedAccounts())
+        for (const auto &[id, account] : state->session().savedAccounts())
             ids.push_back(id);
         return ids;
     }
@@ -123,7 +126,7 @@ TEST_F(AccountsTest, PasswordSignInActivatesAndStoresTheAccount)
     ASSERT_TRUE(state->sessionToken());
     EXPECT_EQ(state->api().accessToken(), state->sessionToken());
     EXPECT_EQ(savedIds(), QStringList{kAnna});
-    EXPECT_TRUE(state->sessionReady());
+    EXPECT_TRUE(state->session().sessionReady());
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), *state->sessionToken());
     EXPECT_FALSE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
 }
@@ -156,8 +159,8 @@ TEST_F(AccountsTest, SignInAnswersBecomeTheScreensTexts)
     flags(kDmitry, Json{{"loginChallenge", true}});
     const SignInOutcome challenged = login(kDmitry);
     ASSERT_EQ(challenged.kind, SignInOutcome::Kind::SecurityCheck);
-    ASSERT_TRUE(state->loginChallenge());
-    EXPECT_EQ(SignInOutcome::securityCheck(readText(*state->loginChallenge(), {"challengeId"})), challenged);
+    ASSERT_TRUE(state->session().loginChallenge());
+    EXPECT_EQ(SignInOutcome::securityCheck(readText(*state->session().loginChallenge(), {"challengeId"})), challenged);
 }
 
 TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
@@ -167,8 +170,8 @@ TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
     auto keep = [](QCoro::Task<SignInOutcome> task, std::optional<SignInOutcome> &into) -> QCoro::Task<> {
         into = co_await std::move(task);
     };
-    spawnDetached(keep(state->login(mailOf(kAnna), kPassword, false, [] { return true; }), first));
-    spawnDetached(keep(state->login(mailOf(kBoris), kPassword, false, [] { return true; }), second));
+    spawnDetached(keep(state->session().login(mailOf(kAnna), kPassword, false, [] { return true; }), first));
+    spawnDetached(keep(state->session().login(mailOf(kBoris), kPassword, false, [] { return true; }), second));
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
     EXPECT_EQ(*first, SignInOutcome::error(l10n::tr("Вход отменён")));
     EXPECT_EQ(*second, SignInOutcome::signedIn());
@@ -176,7 +179,7 @@ TEST_F(AccountsTest, ALaterAttemptCancelsTheEarlierOne)
     EXPECT_EQ(savedIds(), QStringList{kBoris});
 
     // A screen that went away gets the same answer and nothing applied.
-    EXPECT_EQ(runTask(state->login(mailOf(kAnna), kPassword, true, [] { return false; })),
+    EXPECT_EQ(runTask(state->session().login(mailOf(kAnna), kPassword, true, [] { return false; })),
               SignInOutcome::error(l10n::tr("Вход отменён")));
     EXPECT_EQ(state->currentUserId(), kBoris);
 }
@@ -185,10 +188,10 @@ TEST_F(AccountsTest, TwoFactorCodeSignsIn)
 {
     flags(kAnna, Json{{"twoFactorEnabled", true}});
     ASSERT_EQ(login(kAnna), SignInOutcome::twoFactor(kAnna));
-    EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, QStringLiteral("000000x"), false, [] { return true; })),
+    EXPECT_EQ(runTask(state->session().loginWithTwoFactor(kAnna, QStringLiteral("000000x"), false, [] { return true; })),
               SignInOutcome::error(QStringLiteral("Неверный код")));
     ASSERT_EQ(login(kAnna), SignInOutcome::twoFactor(kAnna)); // a fresh code
-    EXPECT_EQ(runTask(state->loginWithTwoFactor(kAnna, codeOf(kAnna, "login2fa"), false, [] { return true; })),
+    EXPECT_EQ(runTask(state->session().loginWithTwoFactor(kAnna, codeOf(kAnna, "login2fa"), false, [] { return true; })),
               SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
 }
@@ -197,10 +200,10 @@ TEST_F(AccountsTest, EmailCodeConfirmsAndSignsIn)
 {
     flags(kEmma, Json{{"emailVerified", false}});
     ASSERT_EQ(login(kEmma), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
-    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), QStringLiteral("999999x"), false, [] { return true; })),
+    EXPECT_EQ(runTask(state->session().verifyEmailCode(mailOf(kEmma), QStringLiteral("999999x"), false, [] { return true; })),
               SignInOutcome::error(QStringLiteral("Неверный или просроченный код")));
     ASSERT_EQ(login(kEmma), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
-    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), false,
+    EXPECT_EQ(runTask(state->session().verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), false,
                                              [] { return true; })),
               SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kEmma);
@@ -212,7 +215,7 @@ TEST_F(AccountsTest, ConfirmedCodeWithoutTokenLeavesTheSessionAlone)
     const std::optional<QString> token = state->sessionToken();
     flags(kEmma, Json{{"emailVerified", false}, {"verifyWithoutSignIn", true}});
     ASSERT_EQ(login(kEmma, true), SignInOutcome::verifyEmail(QStringLiteral("emma@velmina.test")));
-    EXPECT_EQ(runTask(state->verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), true,
+    EXPECT_EQ(runTask(state->session().verifyEmailCode(mailOf(kEmma), codeOf(kEmma, "emailVerification"), true,
                                              [] { return true; })),
               SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
@@ -236,7 +239,7 @@ TEST_F(AccountsTest, AccountLimitOfFive)
     // Not a two-factor step when the account could not be kept.
     EXPECT_EQ(login(kBoris, true), SignInOutcome::error(limit));
 
-    EXPECT_EQ(runTask(state->registerAccount(QStringLiteral("Новый"), QStringLiteral("new@velmina.test"), kPassword,
+    EXPECT_EQ(runTask(state->session().registerAccount(QStringLiteral("Новый"), QStringLiteral("new@velmina.test"), kPassword,
                                              true, [] { return true; })),
               SignInOutcome::error(limit));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/auth/register")), 0);
@@ -244,21 +247,21 @@ TEST_F(AccountsTest, AccountLimitOfFive)
     // One of the five signs in again.
     EXPECT_EQ(login(kAnna, true), SignInOutcome::signedIn());
     EXPECT_EQ(state->currentUserId(), kAnna);
-    EXPECT_EQ(state->savedAccounts().size(), 5u);
+    EXPECT_EQ(state->session().savedAccounts().size(), 5u);
 }
 
 TEST_F(AccountsTest, QrCodeClaimNeedsItsCookie)
 {
-    const Json code = runTask(state->generateQrLogin());
+    const Json code = runTask(state->session().generateQrLogin());
     ASSERT_TRUE(code["error"].is_null()) << code.dump();
     const QString tokenId = QString::fromStdString(code["tokenId"].get<std::string>());
     EXPECT_EQ(code["expiresIn"], 60);
-    EXPECT_EQ(runTask(state->checkQrLoginStatus(tokenId))["status"], "pending");
+    EXPECT_EQ(runTask(state->session().checkQrLoginStatus(tokenId))["status"], "pending");
 
     control.post(QStringLiteral("/__test/qr/confirm"), Json{{"tokenId", tokenId.toStdString()}, {"userId", kBoris.toStdString()}});
-    EXPECT_EQ(runTask(state->checkQrLoginStatus(tokenId))["status"], "confirmed");
+    EXPECT_EQ(runTask(state->session().checkQrLoginStatus(tokenId))["status"], "confirmed");
 
-    const Json claimed = runTask(state->claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
+    const Json claimed = runTask(state->session().claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
                                                      QString::fromStdString(code["signature"].get<std::string>())));
     EXPECT_TRUE(claimed["error"].is_null()) << claimed.dump();
     EXPECT_EQ(state->currentUserId(), kBoris);
@@ -272,12 +275,12 @@ TEST_F(AccountsTest, QrCodeClaimNeedsItsCookie)
 
 TEST_F(AccountsTest, QrClaimWithoutTheCookieIsRefused)
 {
-    const Json code = runTask(state->generateQrLogin());
+    const Json code = runTask(state->session().generateQrLogin());
     const QString tokenId = QString::fromStdString(code["tokenId"].get<std::string>());
     control.post(QStringLiteral("/__test/qr/confirm"), Json{{"tokenId", tokenId.toStdString()}, {"userId", kBoris.toStdString()}});
     // A second code replaces the first one's cookie on this device.
-    runTask(state->generateQrLogin());
-    const Json claimed = runTask(state->claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
+    runTask(state->session().generateQrLogin());
+    const Json claimed = runTask(state->session().claimQrLogin(tokenId, QString::fromStdString(code["challenge"].get<std::string>()),
                                                      QString::fromStdString(code["signature"].get<std::string>())));
     EXPECT_EQ(claimed["error"], "Вход с другого устройства");
     EXPECT_FALSE(state->sessionToken());
@@ -289,11 +292,11 @@ TEST_F(AccountsTest, PasswordResetSignsTheDeviceOut)
     control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
     const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
     flags(kAnna, Json{{"loginChallenge", true}});
-    const PasswordResetOutcome result = settleReset(state->resetPassword(token, QStringLiteral("new-secret-1")));
+    const PasswordResetOutcome result = settleReset(state->session().resetPassword(token, QStringLiteral("new-secret-1")));
     ASSERT_EQ(result.kind, PasswordResetOutcome::Kind::SecurityCheck) << result.detail.toStdString();
     EXPECT_FALSE(state->sessionToken());
-    EXPECT_TRUE(state->savedAccounts().empty());
-    EXPECT_EQ(settleReset(state->resetPassword(token, QStringLiteral("new-secret-2"))),
+    EXPECT_TRUE(state->session().savedAccounts().empty());
+    EXPECT_EQ(settleReset(state->session().resetPassword(token, QStringLiteral("new-secret-2"))),
               PasswordResetOutcome::error(QStringLiteral("Ссылка для сброса устарела")));
 }
 
@@ -322,7 +325,7 @@ TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
         spawnDetached([](QCoro::Task<PasswordResetOutcome> task,
                          std::shared_ptr<std::optional<PasswordResetOutcome>> into) -> QCoro::Task<> {
             *into = co_await std::move(task);
-        }(state->resetPassword(token, password), answer));
+        }(state->session().resetPassword(token, password), answer));
         ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/reset-password")) == resets; }));
 
         // The server has voided the sessions and the reset's answer waits: a
@@ -331,13 +334,13 @@ TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
         spawnDetached([](QCoro::Task<HttpResult> call) -> QCoro::Task<> {
             co_await std::move(call);
         }(state->api().get(QStringLiteral("/users/blocked"))));
-        followClockUntil([&] { return !state->sessionToken() && state->savedAccounts().empty(); });
+        followClockUntil([&] { return !state->sessionToken() && state->session().savedAccounts().empty(); });
         if (c.borisSignsInMeanwhile) {
             // The sign-out may still be closing its socket on the clock.
             SignInOutcome boris = SignInOutcome::error(QString());
             settle([](QCoro::Task<SignInOutcome> task, SignInOutcome &into) -> QCoro::Task<> {
                 into = co_await std::move(task);
-            }(state->login(mailOf(kBoris), kPassword, false, [] { return true; }), boris));
+            }(state->session().login(mailOf(kBoris), kPassword, false, [] { return true; }), boris));
             ASSERT_EQ(boris, SignInOutcome::signedIn()) << boris.detail.toStdString();
         }
 
@@ -352,12 +355,44 @@ TEST_F(AccountsTest, AResetAnsweredAfterItsSessionEndedStillReachesThePage)
     }
 }
 
+// The person switched to another account before the reset's answer came:
+// that account stays current, and the one the reset was sent in keeps no
+// entry with the tokens the reset voided.
+TEST_F(AccountsTest, AResetAnsweredAfterASwitchForgetsTheAccountItVoided)
+{
+    ASSERT_EQ(login(kBoris), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kAnna, true), SignInOutcome::signedIn());
+    // Anna's start has had its answers: none of them can end her session.
+    followClockUntil([&] {
+        return state->session().socketConnectedFlag()
+            && state->contacts().loadedGeneration() == state->sessionGeneration();
+    });
+    control.post(QStringLiteral("/api/auth/forgot-password"), Json{{"email", "anna@velmina.test"}});
+    const QString token = kAnna + u':' + codeOf(kAnna, "passwordReset");
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/auth/reset-password"}, {"afterRoute", true}, {"hold", true}});
+    const auto answer = std::make_shared<std::optional<PasswordResetOutcome>>();
+    spawnDetached([](QCoro::Task<PasswordResetOutcome> task,
+                     std::shared_ptr<std::optional<PasswordResetOutcome>> into) -> QCoro::Task<> {
+        *into = co_await std::move(task);
+    }(state->session().resetPassword(token, QStringLiteral("new-secret-1")), answer));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/reset-password")) == 1; }));
+    ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
+
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "POST /api/auth/reset-password"}});
+    followClockUntil([&] { return answer->has_value(); });
+    EXPECT_EQ(**answer, PasswordResetOutcome::done()) << (*answer)->detail.toStdString();
+    EXPECT_EQ(state->currentUserId(), kBoris);
+    EXPECT_EQ(savedIds(), QStringList{kBoris});
+    EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+}
+
 TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
 {
     ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
     EXPECT_EQ(savedIds(), (QStringList{kAnna, kBoris}));
-    const std::vector<Json> display = state->savedAccountsForDisplay();
+    const std::vector<Json> display = state->session().savedAccountsForDisplay();
     ASSERT_EQ(display.size(), 2u);
     EXPECT_EQ(display[0]["id"], kBoris.toStdString()); // the current one first although "Анна" sorts first
     EXPECT_TRUE(display[0]["isCurrent"].get<bool>());
@@ -367,18 +402,18 @@ TEST_F(AccountsTest, SwitchingKeepsAccountsApart)
                  Json{{"userId", kBoris.toStdString()}, {"expiresAt", "2099-01-01T00:00:00Z"}});
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/security/status"}, {"stallMs", 400}});
     bool loaded = false;
-    spawnDetached(markDone(state->loadSecurityStatus(), loaded));
+    spawnDetached(markDone(state->session().loadSecurityStatus(), loaded));
     const qint64 generation = state->sessionGeneration();
-    EXPECT_EQ(runTask(state->switchAccount(kBoris)), std::nullopt); // the current one: nothing happens
+    EXPECT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt); // the current one: nothing happens
     EXPECT_EQ(state->sessionGeneration(), generation);
-    EXPECT_EQ(runTask(state->switchAccount(kAnna)), std::nullopt);
+    EXPECT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return loaded; }));
     EXPECT_EQ(state->currentUserId(), kAnna);
-    EXPECT_FALSE(state->accountRestriction());
+    EXPECT_FALSE(state->session().accountRestriction());
     EXPECT_EQ(state->api().accessToken(), state->sessionToken());
-    EXPECT_TRUE(AppState::isTokenForUser(*state->sessionToken(), kAnna));
+    EXPECT_TRUE(SessionState::isTokenForUser(*state->sessionToken(), kAnna));
 
-    EXPECT_EQ(runTask(state->switchAccount(QStringLiteral("nobody"))),
+    EXPECT_EQ(runTask(state->session().switchAccount(QStringLiteral("nobody"))),
               l10n::tr("Аккаунт не найден на этом устройстве"));
 }
 
@@ -391,13 +426,13 @@ TEST_F(AccountsTest, ReactivationKeepsOrDropsTheAccountState)
     };
     keepOne();
     const qint64 generation = state->sessionGeneration();
-    runTask(state->activateAccount(state->currentUser(), token, state->refreshToken()));
-    EXPECT_TRUE(state->hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "the same session keeps its state";
+    runTask(state->session().activateAccount(state->currentUser(), token, state->refreshToken()));
+    EXPECT_TRUE(state->session().hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "the same session keeps its state";
     EXPECT_GT(state->sessionGeneration(), generation);
 
     const Tokens fresh = tokensFor(kAnna);
-    runTask(state->activateAccount(state->currentUser(), fresh.access, fresh.refresh));
-    EXPECT_FALSE(state->hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "a new token starts afresh";
+    runTask(state->session().activateAccount(state->currentUser(), fresh.access, fresh.refresh));
+    EXPECT_FALSE(state->session().hasMessage(QStringLiteral("c1"), QStringLiteral("m1"))) << "a new token starts afresh";
     EXPECT_EQ(state->sessionToken(), fresh.access);
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), fresh.access);
 }
@@ -409,25 +444,25 @@ TEST_F(AccountsTest, SignOutSwitchesToTheFirstRemainingThenEndsClean)
     ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
     ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
     ASSERT_EQ(login(kDmitry, true), SignInOutcome::signedIn());
-    ASSERT_EQ(runTask(state->switchAccount(kBoris)), std::nullopt);
+    ASSERT_EQ(runTask(state->session().switchAccount(kBoris)), std::nullopt);
     QStringList secrets;
-    for (const auto &[id, account] : state->savedAccounts()) {
+    for (const auto &[id, account] : state->session().savedAccounts()) {
         secrets.push_back(account.token);
         if (account.refreshToken)
             secrets.push_back(*account.refreshToken);
     }
 
-    settle(state->logout());
+    settle(state->session().logout());
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_EQ(savedIds(), (QStringList{kAnna, kDmitry}));
-    settle(state->logout());
+    settle(state->session().logout());
     EXPECT_EQ(state->currentUserId(), kDmitry);
-    settle(state->logout());
+    settle(state->session().logout());
 
     EXPECT_FALSE(state->sessionToken());
     EXPECT_FALSE(state->currentUser());
     EXPECT_FALSE(state->api().accessToken());
-    EXPECT_TRUE(state->savedAccounts().empty());
+    EXPECT_TRUE(state->session().savedAccounts().empty());
     EXPECT_TRUE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
     WindowsLog::waitIdle();
     const QString log = QString::fromUtf8(readFile(dataDir.path() + QStringLiteral("/logs/velmina.log")));
@@ -444,7 +479,7 @@ TEST_F(AccountsTest, SignOutWithoutAnswerEndsAfterEightSecondsAndKeepsTheNextAcc
     ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
     control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/auth/logout"}, {"stallMs", 1500}});
     bool done = false;
-    spawnDetached(markDone(state->logout(), done));
+    spawnDetached(markDone(state->session().logout(), done));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("/api/auth/logout")) == 1; }));
     clock.advance(8s);
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
@@ -453,10 +488,58 @@ TEST_F(AccountsTest, SignOutWithoutAnswerEndsAfterEightSecondsAndKeepsTheNextAcc
     EXPECT_EQ(state->api().accessToken(), state->sessionToken());
 }
 
+// The server's answer to a sign-out comes after the person switched to
+// another account: the account that signed out goes, the one switched to
+// stays current and signed in.
+TEST_F(AccountsTest, ASignOutAnsweredAfterASwitchKeepsTheAccountSwitchedTo)
+{
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
+    ASSERT_EQ(login(kBoris, true), SignInOutcome::signedIn());
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "/api/auth/logout"}, {"stallMs", -1}});
+    bool done = false;
+    spawnDetached(markDone(state->session().logout(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("/api/auth/logout")) == 1; }));
+    ASSERT_EQ(runTask(state->session().switchAccount(kAnna)), std::nullopt);
+    clock.advance(8s);
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    EXPECT_EQ(savedIds(), QStringList{kAnna});
+    ASSERT_TRUE(state->sessionToken());
+    EXPECT_EQ(state->api().accessToken(), state->sessionToken());
+}
+
+// A listener signs in to another account while the first activation is
+// applying its own: the overtaken one saves nothing and starts no session,
+// the newer one starts its own once.
+TEST_F(AccountsTest, AnOvertakenActivationStartsNothing)
+{
+    ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
+    const Tokens boris = tokensFor(kBoris);
+    const Tokens dmitry = tokensFor(kDmitry);
+    bool newerDone = false;
+    bool started = false;
+    const QMetaObject::Connection overtaking = QObject::connect(state.get(), &AppState::changed, [&] {
+        if (started || state->currentUserId() != kBoris)
+            return;
+        started = true;
+        spawnDetached(markDone(
+            state->session().activateAndStart(User::make({.id = kDmitry}), dmitry.access, dmitry.refresh), newerDone));
+    });
+    const qint64 startsBefore = state->contactBook().generation();
+    settle(state->session().activateAndStart(User::make({.id = kBoris}), boris.access, boris.refresh));
+    QObject::disconnect(overtaking);
+    ASSERT_TRUE(started);
+    followClockUntil([&] { return newerDone; });
+    EXPECT_EQ(state->currentUserId(), kDmitry);
+    EXPECT_EQ(savedIds(), (QStringList{kAnna, kDmitry}));
+    // Each signed-in start tells the contact book of its account once.
+    EXPECT_EQ(state->contactBook().generation() - startsBefore, 1);
+}
+
 TEST_F(AccountsTest, RemovingTheOnlyAccountSignsOut)
 {
     ASSERT_EQ(login(kAnna), SignInOutcome::signedIn());
-    settle(state->removeSavedAccount(kAnna));
+    settle(state->session().removeSavedAccount(kAnna));
     EXPECT_FALSE(state->sessionToken());
     EXPECT_TRUE(preferences.getBool(QStringLiteral("explicitly_logged_out")).value_or(false));
 }

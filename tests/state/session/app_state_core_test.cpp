@@ -5,6 +5,7 @@
 
 #include "offline/chat_drafts.h"
 #include "state/wait_guard.h"
+#include "state/session/session_state.h"
 
 #include "storage/secure_storage_interface.h"
 #include "utils/async.h"
@@ -172,7 +173,7 @@ TEST_F(AppStateCore, ConstructionAndDisposalRunInTheirOrder)
                          "message store", "pending uploads", "ice cache and buffer", "outbox store", "api",
                          "device identity", "contact book", "endpoint listener", "call service listeners",
                          "live session channel", "performance listener", "service streams", "initialize"}));
-    EXPECT_TRUE(state->restoreCompleted());
+    EXPECT_TRUE(state->session().restoreCompleted());
     const auto &headers = state->api().defaultHeaders();
     const auto name = std::find_if(headers.begin(), headers.end(), [](const auto &h) { return h.first == "X-Device-Name"; });
     ASSERT_NE(name, headers.end());
@@ -271,7 +272,7 @@ TEST_F(AppStateCore, ASignInAnswerAfterAnotherAccountIsActivatedIsNotTheSameSess
     screenShown = false;
     EXPECT_FALSE(before.holds());
     screenShown = true;
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
     EXPECT_FALSE(before.holds());
     const WaitGuard after = signInGuard();
     EXPECT_TRUE(after.holds());
@@ -297,13 +298,13 @@ TEST_F(AppStateCore, AWaitGuardHoldsWhileTheSessionTheAttemptAndTheCallersCheckH
     spawnDetached([](QCoro::Task<SignInOutcome> login, bool &answered) -> QCoro::Task<> {
         co_await std::move(login);
         answered = true;
-    }(state->login(QStringLiteral("a@velmina.test"), QStringLiteral("x"), false, [] { return true; }), answered));
+    }(state->session().login(QStringLiteral("a@velmina.test"), QStringLiteral("x"), false, [] { return true; }), answered));
     EXPECT_TRUE(session.holds());
     EXPECT_FALSE(signIn.holds());
     ASSERT_TRUE(processEventsUntil([&] { return answered; }));
 
     // Another account: nothing noted before it holds.
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u1"), std::nullopt));
     EXPECT_FALSE(session.holds());
     const WaitGuard signedIn(*state);
     EXPECT_TRUE(signedIn.holds());
@@ -320,7 +321,7 @@ TEST_F(AppStateCore, AWaitGuardHoldsWhileTheSessionTheAttemptAndTheCallersCheckH
 
 TEST_F(AppStateCore, ActivationRefusesATokenOfAnotherUser)
 {
-    EXPECT_THROW(runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u2"), std::nullopt)),
+    EXPECT_THROW(runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenNaming("u2"), std::nullopt)),
                  std::runtime_error);
     EXPECT_EQ(state->sessionToken(), std::nullopt);
 }

@@ -4,6 +4,7 @@
 // action and an account switch while a repair waits.
 
 #include "app_state_test_support.h"
+#include "state/session/session_state.h"
 
 #include <QtCore/QDateTime>
 #include <QtNetwork/QTcpServer>
@@ -46,7 +47,7 @@ protected:
         // fixture's pointer to it has been cleared.
         AppState *reporting = state.get();
         QObject::connect(reporting, &AppState::changed, [this, reporting] {
-            const Seen now{reporting->sessionRepairStage(), reporting->sessionRepairVisible()};
+            const Seen now{reporting->session().sessionRepairStage(), reporting->session().sessionRepairVisible()};
             if (!now.stage.isEmpty() && (seen.empty() || seen.back() != now))
                 seen.push_back(now);
         });
@@ -72,7 +73,7 @@ protected:
     void finish(const bool &done)
     {
         ASSERT_TRUE(processEventsUntil([&] {
-            if (!done && state->sessionRepairStage() == kRealtimeStage && state->socket()
+            if (!done && state->session().sessionRepairStage() == kRealtimeStage && state->socket()
                 && state->socket()->isConnected())
                 clock.advance(100ms);
             return done;
@@ -82,13 +83,13 @@ protected:
     void repair(bool background = false)
     {
         bool done = false;
-        spawnDetached(markDone(state->startSessionRepair(background), done));
+        spawnDetached(markDone(state->session().startSessionRepair(background), done));
         finish(done);
     }
 
     void repairInBackground()
     {
-        state->repairSessionInBackground();
+        state->session().repairSessionInBackground();
         ASSERT_TRUE(processEventsUntil([&] { return !AppStateTestAccess::repairRunning(*state); }));
     }
 
@@ -114,13 +115,13 @@ TEST_F(AppStateRepair, ASuccessfulRepairStepsThroughTheThreeStagesAndEndsHidden)
         repair();
         EXPECT_EQ(seen, (std::vector<Seen>{{kAccountStage, true}, {kChatsStage, true}, {kRealtimeStage, true},
                                            {kRealtimeStage, false}}));
-        EXPECT_FALSE(state->sessionRepairVisible());
-        EXPECT_FALSE(state->sessionRepairFailed());
-        EXPECT_FALSE(state->sessionRepairDismissed());
+        EXPECT_FALSE(state->session().sessionRepairVisible());
+        EXPECT_FALSE(state->session().sessionRepairFailed());
+        EXPECT_FALSE(state->session().sessionRepairDismissed());
         EXPECT_EQ(requestsTo(QStringLiteral("POST /api/auth/refresh")), c.refreshes);
         EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 1);
         EXPECT_EQ(requestsTo(QStringLiteral("GET /api/chats")), chatLoads + 1);
-        EXPECT_TRUE(state->socketConnectedFlag());
+        EXPECT_TRUE(state->session().socketConnectedFlag());
         EXPECT_EQ(state->socket()->token(), *state->sessionToken());
     }
 }
@@ -154,17 +155,17 @@ TEST_F(AppStateRepair, AFailedStageLeavesTheFailureShownAndTheUserSignedIn)
             expected.push_back({stage, true});
         expected.push_back({kFailure, true});
         EXPECT_EQ(seen, expected);
-        EXPECT_TRUE(state->sessionRepairFailed());
-        EXPECT_TRUE(state->sessionRepairVisible());
-        EXPECT_EQ(state->sessionRepairStage(), kFailure);
+        EXPECT_TRUE(state->session().sessionRepairFailed());
+        EXPECT_TRUE(state->session().sessionRepairVisible());
+        EXPECT_EQ(state->session().sessionRepairStage(), kFailure);
         EXPECT_EQ(state->currentUserId(), kAnna);
         EXPECT_EQ(state->sessionToken(), token);
         EXPECT_TRUE(AppStateTestAccess::chatSyncRetryPending(*state));
         if (!c.expiresIn)
             continue;
         EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 0) << "the failed stage ends the repair";
-        ASSERT_TRUE(state->socketReconnectDueMicros());
-        EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + AppState::kDefaultReconnectDelay).count());
+        ASSERT_TRUE(state->session().socketReconnectDueMicros());
+        EXPECT_EQ(*state->session().socketReconnectDueMicros(), (clock.monotonic() + SessionState::kDefaultReconnectDelay).count());
     }
 }
 
@@ -177,19 +178,19 @@ TEST_F(AppStateRepair, ABackgroundFailureShowsThePanelUnlessTheUserHidAnEarlierO
         fault("POST /api/auth/refresh", {{"status", 503}, {"times", -1}});
         if (hiddenBefore) {
             repair();
-            ASSERT_TRUE(state->sessionRepairVisible());
-            state->dismissSessionRepair();
-            ASSERT_FALSE(state->sessionRepairVisible());
-            ASSERT_TRUE(state->sessionRepairDismissed());
+            ASSERT_TRUE(state->session().sessionRepairVisible());
+            state->session().dismissSessionRepair();
+            ASSERT_FALSE(state->session().sessionRepairVisible());
+            ASSERT_TRUE(state->session().sessionRepairDismissed());
         }
         seen.clear();
         repairInBackground();
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.front(), (Seen{kAccountStage, false})) << "a background repair runs hidden";
-        EXPECT_TRUE(state->sessionRepairFailed());
-        EXPECT_EQ(state->sessionRepairStage(), kFailure);
-        EXPECT_EQ(state->sessionRepairVisible(), !hiddenBefore);
-        EXPECT_EQ(state->sessionRepairDismissed(), hiddenBefore);
+        EXPECT_TRUE(state->session().sessionRepairFailed());
+        EXPECT_EQ(state->session().sessionRepairStage(), kFailure);
+        EXPECT_EQ(state->session().sessionRepairVisible(), !hiddenBefore);
+        EXPECT_EQ(state->session().sessionRepairDismissed(), hiddenBefore);
     }
 }
 
@@ -197,39 +198,39 @@ TEST_F(AppStateRepair, BackgroundRequestsStartOneRepairPer30Seconds)
 {
     signInSettled();
     const auto profileLoads = [&] { return requestsTo(QStringLiteral("GET /api/auth/me")); };
-    state->repairSessionInBackground();
-    state->repairSessionInBackground();
+    state->session().repairSessionInBackground();
+    state->session().repairSessionInBackground();
     ASSERT_TRUE(processEventsUntil([&] { return !AppStateTestAccess::repairRunning(*state); }));
     EXPECT_EQ(profileLoads(), 1);
 
     clock.advance(29s);
-    state->repairSessionInBackground();
+    state->session().repairSessionInBackground();
     EXPECT_FALSE(AppStateTestAccess::repairRunning(*state)) << "29 s after the first: nothing starts";
 
     clock.advance(1s);
     repairInBackground();
     EXPECT_EQ(profileLoads(), 2);
-    EXPECT_FALSE(state->sessionRepairFailed());
+    EXPECT_FALSE(state->session().sessionRepairFailed());
 }
 
 TEST_F(AppStateRepair, ARetryWhileABackgroundRepairRunsShowsItsPanelInsteadOfStartingAnother)
 {
     signInSettled();
-    state->repairSessionInBackground();
+    state->session().repairSessionInBackground();
     ASSERT_TRUE(AppStateTestAccess::repairRunning(*state));
-    EXPECT_FALSE(state->sessionRepairVisible());
+    EXPECT_FALSE(state->session().sessionRepairVisible());
     const int before = notifications;
     bool retried = false;
-    spawnDetached(markDone(state->startSessionRepair(), retried));
-    EXPECT_TRUE(state->sessionRepairVisible());
+    spawnDetached(markDone(state->session().startSessionRepair(), retried));
+    EXPECT_TRUE(state->session().sessionRepairVisible());
     EXPECT_EQ(notifications, before + 1);
     EXPECT_FALSE(retried) << "the retry waits for the running repair";
     finish(retried);
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 1);
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen &s) { return s.stage == kAccountStage; }), 1)
         << "no second repair began";
-    EXPECT_FALSE(state->sessionRepairVisible());
-    EXPECT_FALSE(state->sessionRepairFailed());
+    EXPECT_FALSE(state->session().sessionRepairVisible());
+    EXPECT_FALSE(state->session().sessionRepairFailed());
 }
 
 TEST_F(AppStateRepair, HidingIsRefusedWhileARepairRuns)
@@ -237,19 +238,19 @@ TEST_F(AppStateRepair, HidingIsRefusedWhileARepairRuns)
     signInSettled();
     fault("GET /api/chats", {{"status", 404}});
     repair();
-    ASSERT_TRUE(state->sessionRepairFailed());
+    ASSERT_TRUE(state->session().sessionRepairFailed());
 
     bool done = false;
-    spawnDetached(markDone(state->startSessionRepair(), done)); // the panel's retry
+    spawnDetached(markDone(state->session().startSessionRepair(), done)); // the panel's retry
     ASSERT_FALSE(done);
     const int before = notifications;
-    state->dismissSessionRepair();
-    EXPECT_TRUE(state->sessionRepairVisible());
-    EXPECT_FALSE(state->sessionRepairDismissed());
+    state->session().dismissSessionRepair();
+    EXPECT_TRUE(state->session().sessionRepairVisible());
+    EXPECT_FALSE(state->session().sessionRepairDismissed());
     EXPECT_EQ(notifications, before);
     finish(done);
-    EXPECT_FALSE(state->sessionRepairFailed());
-    EXPECT_FALSE(state->sessionRepairVisible());
+    EXPECT_FALSE(state->session().sessionRepairFailed());
+    EXPECT_FALSE(state->session().sessionRepairVisible());
 }
 
 TEST_F(AppStateRepair, TheOpenChatJoinsItsRoomUnlessItIsTheLocalNotes)
@@ -264,7 +265,7 @@ TEST_F(AppStateRepair, TheOpenChatJoinsItsRoomUnlessItIsTheLocalNotes)
         signInSettled();
         AppStateTestAccess::setOpenChat(*state, c.chatId);
         repair();
-        ASSERT_FALSE(state->sessionRepairFailed());
+        ASSERT_FALSE(state->session().sessionRepairFailed());
         barrier();
         const Json joins = control.receivedEvents(QStringLiteral("join_chat"));
         ASSERT_EQ(static_cast<int>(joins.size()), c.joins);
@@ -282,14 +283,14 @@ TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
         const Tokens boris = tokensFor(kBoris);
         signInSettled();
         bool done = false;
-        spawnDetached(markDone(state->startSessionRepair(), done));
-        ASSERT_TRUE(state->sessionRepairVisible());
-        ASSERT_EQ(state->sessionRepairStage(), kChatsStage); // waits for the user and the chat list
+        spawnDetached(markDone(state->session().startSessionRepair(), done));
+        ASSERT_TRUE(state->session().sessionRepairVisible());
+        ASSERT_EQ(state->session().sessionRepairStage(), kChatsStage); // waits for the user and the chat list
         if (switchAccount) {
             signIn(kBoris, boris);
         } else {
             bool signedOut = false;
-            spawnDetached(markDone(state->forceSignOut(), signedOut));
+            spawnDetached(markDone(state->session().forceSignOut(), signedOut));
             ASSERT_TRUE(processEventsUntil([&] {
                 if (!signedOut)
                     clock.advance(100ms); // the socket closes on the clock
@@ -299,9 +300,9 @@ TEST_F(AppStateRepair, ARepairOverTakenByAnAccountChangeLeavesThePanelAlone)
         const int before = notifications;
         ASSERT_TRUE(processEventsUntil([&] { return done; }));
         EXPECT_EQ(notifications, before);
-        EXPECT_FALSE(state->sessionRepairVisible());
-        EXPECT_FALSE(state->sessionRepairFailed());
-        EXPECT_TRUE(state->sessionRepairStage().isEmpty());
+        EXPECT_FALSE(state->session().sessionRepairVisible());
+        EXPECT_FALSE(state->session().sessionRepairFailed());
+        EXPECT_TRUE(state->session().sessionRepairStage().isEmpty());
         EXPECT_EQ(state->currentUserId(), switchAccount ? kBoris : QString());
     }
 }
@@ -317,16 +318,16 @@ TEST_F(AppStateRepair, TheRealtimeStageWaitsItsOwnThreeSecondsWhileTheSocketIsSt
     socketOrigin = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
     signIn(kAnna, tokensFor(kAnna));
     bool done = false;
-    spawnDetached(markDone(state->startSessionRepair(), done));
-    ASSERT_TRUE(processEventsUntil([&] { return state->sessionRepairStage() == kRealtimeStage && socketsMade == 1; }));
+    spawnDetached(markDone(state->session().startSessionRepair(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().sessionRepairStage() == kRealtimeStage && socketsMade == 1; }));
     clock.advance(2900ms);
     EXPECT_FALSE(done);
     clock.advance(100ms);
     ASSERT_TRUE(processEventsUntil([&] { return done; }));
-    EXPECT_FALSE(state->sessionRepairFailed());
-    EXPECT_FALSE(state->sessionRepairVisible());
-    ASSERT_TRUE(state->socketReconnectDueMicros());
-    EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
+    EXPECT_FALSE(state->session().sessionRepairFailed());
+    EXPECT_FALSE(state->session().sessionRepairVisible());
+    ASSERT_TRUE(state->session().socketReconnectDueMicros());
+    EXPECT_EQ(*state->session().socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
     EXPECT_EQ(socketsMade, 1) << "the creation still runs; nothing replaced its socket";
 }
 

@@ -4,6 +4,7 @@
 
 #include "app_state_test_support.h"
 #include "state/settings/appearance_settings.h"
+#include "state/session/session_state.h"
 
 #include "storage/native_offline_bridge.h"
 #include "storage/auth_token_record.h"
@@ -30,7 +31,7 @@ protected:
     void restoreOn(const QString &origin)
     {
         make(origin);
-        ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted() || state->sessionReady(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted() || state->session().sessionReady(); }));
     }
 };
 
@@ -40,8 +41,8 @@ TEST_F(AppStateRestore, NothingStoredEndsWithoutASessionAndAsksTheServerNothing)
     transport.setSslConfiguration(TestServer::instance().sslConfiguration());
     control.post(QStringLiteral("/__test/reset"));
     restoreOn(TestServer::instance().origin());
-    EXPECT_TRUE(state->restoreCompleted());
-    EXPECT_FALSE(state->restoreFailed());
+    EXPECT_TRUE(state->session().restoreCompleted());
+    EXPECT_FALSE(state->session().restoreFailed());
     EXPECT_EQ(state->currentUser(), nullptr);
     EXPECT_EQ(socketsMade, 0);
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 0);
@@ -52,16 +53,16 @@ TEST_F(AppStateRestore, TheSessionIsReadyBeforeAnyNetworkAnswer)
     const QString token = tokenFor("u1");
     storeSession(QStringLiteral("u1"), token);
     restoreOn(kNowhere); // nothing answers there
-    EXPECT_TRUE(state->sessionReady());
+    EXPECT_TRUE(state->session().sessionReady());
     EXPECT_EQ(state->currentUserId(), QStringLiteral("u1"));
     EXPECT_EQ(state->sessionToken(), token);
     EXPECT_EQ(state->refreshToken(), QStringLiteral("r"));
-    EXPECT_EQ(state->mediaSessionScope().userId, QStringLiteral("u1"));
+    EXPECT_EQ(state->session().mediaSessionScope().userId, QStringLiteral("u1"));
     // The single-account copy of the user is written back from the cache,
     // and the session joins the saved accounts.
     ASSERT_TRUE(processEventsUntil([&] { return vault.values.contains(QStringLiteral("user")); }));
-    ASSERT_EQ(state->savedAccounts().size(), 1u);
-    EXPECT_EQ(state->savedAccounts().front().second.token, token);
+    ASSERT_EQ(state->session().savedAccounts().size(), 1u);
+    EXPECT_EQ(state->session().savedAccounts().front().second.token, token);
 }
 
 TEST_F(AppStateRestore, AnExplicitSignOutDeletesTheStoredSessionInstead)
@@ -71,8 +72,8 @@ TEST_F(AppStateRestore, AnExplicitSignOutDeletesTheStoredSessionInstead)
     vault.values.insert(QStringLiteral("user"), userJson(QStringLiteral("u1")));
     preferences.setBool(QStringLiteral("explicitly_logged_out"), true);
     restoreOn(kNowhere);
-    EXPECT_TRUE(state->restoreCompleted());
-    EXPECT_FALSE(state->sessionReady());
+    EXPECT_TRUE(state->session().restoreCompleted());
+    EXPECT_FALSE(state->session().sessionReady());
     EXPECT_EQ(state->currentUser(), nullptr);
     for (const char *key : {"velmina_jwt", "token", "user", "cached_user_json", "active_refresh_token_v1"})
         EXPECT_FALSE(vault.values.contains(QString::fromLatin1(key))) << key;
@@ -132,7 +133,7 @@ TEST_F(AppStateRestore, AFailedRestoreIsRetriedTwiceThenLeftToTheGate)
     clock.advance(699ms);
     settle();
     EXPECT_EQ(vault.reads, perAttempt) << "no retry before 0.7 s";
-    EXPECT_FALSE(state->restoreCompleted()) << "the gate stays busy while a retry is pending";
+    EXPECT_FALSE(state->session().restoreCompleted()) << "the gate stays busy while a retry is pending";
     clock.advance(1ms);
     ASSERT_TRUE(processEventsUntil([&] { return vault.reads >= 2 * perAttempt; }));
 
@@ -144,16 +145,16 @@ TEST_F(AppStateRestore, AFailedRestoreIsRetriedTwiceThenLeftToTheGate)
     ASSERT_TRUE(processEventsUntil([&] { return vault.reads >= 3 * perAttempt; }));
 
     clock.advance(8s);
-    ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
-    EXPECT_TRUE(state->restoreFailed());
-    EXPECT_TRUE(state->lastError().has_value());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
+    EXPECT_TRUE(state->session().restoreFailed());
+    EXPECT_TRUE(state->session().lastError().has_value());
     clock.advance(3s);
     settle();
     EXPECT_EQ(vault.reads, 3 * perAttempt) << "no third automatic retry";
 
     // The gate's retry starts one more attempt.
-    spawnDetached(state->initialize());
-    EXPECT_FALSE(state->restoreCompleted());
+    spawnDetached(state->session().initialize());
+    EXPECT_FALSE(state->session().restoreCompleted());
     ASSERT_TRUE(processEventsUntil([&] { return vault.reads > 3 * perAttempt; }));
 }
 
@@ -165,9 +166,9 @@ TEST_F(AppStateRestore, ATokenWithoutItsUserFetchesTheUserFromTheServer)
     const Tokens tokens = tokensFor(kAnna);
     vault.values.insert(QStringLiteral("velmina_jwt"), tokens.access);
     restoreOn(TestServer::instance().origin());
-    ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
     EXPECT_EQ(state->currentUserId(), kAnna);
-    EXPECT_FALSE(state->sessionReady()) << "a user that had to be fetched does not make the session ready";
+    EXPECT_FALSE(state->session().sessionReady()) << "a user that had to be fetched does not make the session ready";
     ASSERT_TRUE(processEventsUntil([&] { return vault.values.contains(QStringLiteral("cached_user_json")); }));
 }
 
@@ -186,7 +187,7 @@ TEST_F(AppStateRestore, TheLocalChatFontWinsWhenItIsInRange)
         vault.values.insert(QStringLiteral("velmina_jwt"), tokenFor("u1"));
         vault.values.insert(QStringLiteral("cached_user_json"), QString::fromStdString(user->toJson().dump()));
         restoreOn(kNowhere);
-        ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
         EXPECT_EQ(state->appearance().chatFontPx(), c.expected);
     }
 }
@@ -196,8 +197,8 @@ TEST_F(AppStateRestore, AnUnknownStoredIconFallsBackWithoutRewritingIt)
     const QString key = QStringLiteral("velmina_selected_app_icon");
     preferences.setString(key, QStringLiteral("bogus"));
     restoreOn(kNowhere);
-    ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
-    EXPECT_EQ(state->selectedAppIcon(), QStringLiteral("free3"));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
+    EXPECT_EQ(state->session().selectedAppIcon(), QStringLiteral("free3"));
     EXPECT_EQ(preferences.getString(key), QStringLiteral("bogus"));
 
     // A known icon from the account's settings is taken and stored.
@@ -205,8 +206,8 @@ TEST_F(AppStateRestore, AnUnknownStoredIconFallsBackWithoutRewritingIt)
     vault.values.insert(QStringLiteral("velmina_jwt"), tokenFor("u1"));
     vault.values.insert(QStringLiteral("cached_user_json"), QString::fromStdString(user->toJson().dump()));
     restoreOn(kNowhere);
-    ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
-    EXPECT_EQ(state->selectedAppIcon(), QStringLiteral("pro5"));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
+    EXPECT_EQ(state->session().selectedAppIcon(), QStringLiteral("pro5"));
     EXPECT_EQ(preferences.getString(key), QStringLiteral("pro5"));
 }
 
@@ -225,7 +226,7 @@ TEST(AppStateReadRefreshToken, ReadsTheRecordOrTheBareToken)
         {QStringLiteral(R"(["r"])"), QStringLiteral(R"(["r"])")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AppState::readRefreshToken(c.stored), c.refresh) << c.stored.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(SessionState::readRefreshToken(c.stored), c.refresh) << c.stored.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST_F(AppStateRestore, APendingCallWithoutCallerOrChatTakesTheCallId)
@@ -255,7 +256,7 @@ TEST_F(AppStateRestore, ANetworkDropUnderOneAndAHalfSecondsGoesUnnoticed)
 {
     storeSession(QStringLiteral("u1"), tokenFor("u1"));
     restoreOn(kNowhere);
-    ASSERT_TRUE(processEventsUntil([&] { return state->restoreCompleted(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().restoreCompleted(); }));
     AppStateTestAccess::setSocketConnectedFlag(*state, true);
     connectivity.report({QStringLiteral("none")});
     clock.advance(1499ms);
@@ -268,7 +269,7 @@ TEST_F(AppStateRestore, ANetworkDropUnderOneAndAHalfSecondsGoesUnnoticed)
     const int before = notifications;
     clock.advance(1500ms);
     EXPECT_FALSE(AppStateTestAccess::online(*state));
-    EXPECT_FALSE(state->socketConnectedFlag());
+    EXPECT_FALSE(state->session().socketConnectedFlag());
     EXPECT_GT(notifications, before);
 }
 

@@ -5,6 +5,7 @@
 
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
+#include "state/session/session_state.h"
 #include "storage/indexed_message_store.h"
 
 namespace velmina {
@@ -37,56 +38,56 @@ TEST_F(RestrictionTest, CountdownRunsOnTheServersClock)
     control.post(QStringLiteral("/__test/restrict"),
                  Json{{"userId", kAnna.toStdString()}, {"expiresAt", isoIn(120s + 90s).toStdString()}});
     signIn(kAnna, tokensFor(kAnna));
-    runTask(state->loadSecurityStatus()); // as the session's start does
-    ASSERT_TRUE(state->accountRestriction().has_value());
+    runTask(state->session().loadSecurityStatus()); // as the session's start does
+    ASSERT_TRUE(state->session().accountRestriction().has_value());
     // 90 s by the server's clock; against the local one it would read 210 s.
-    const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(state->restrictionRemaining());
+    const auto remaining = std::chrono::duration_cast<std::chrono::seconds>(state->session().restrictionRemaining());
     EXPECT_GE(remaining.count(), 85);
     EXPECT_LE(remaining.count(), 90);
 
     // Lifted on the server meanwhile: the reload at zero finds no restriction.
     control.post(QStringLiteral("/__test/restrict"), Json{{"userId", kAnna.toStdString()}, {"clear", true}});
     clock.advance(60s);
-    EXPECT_TRUE(state->accountRestriction());
-    EXPECT_TRUE(state->restrictionTimerRunning());
+    EXPECT_TRUE(state->session().accountRestriction());
+    EXPECT_TRUE(state->session().restrictionTimerRunning());
     const int before = requestsTo(QStringLiteral("/api/security/status"));
     clock.advance(remaining - 60s + 1s);
-    ASSERT_TRUE(processEventsUntil([&] { return !state->accountRestriction(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->session().accountRestriction(); }));
     EXPECT_EQ(requestsTo(QStringLiteral("/api/security/status")), before + 1);
-    EXPECT_FALSE(state->restrictionTimerRunning());
+    EXPECT_FALSE(state->session().restrictionTimerRunning());
 }
 
 TEST_F(RestrictionTest, RestrictionNeedsAnEndAndSupportAccessFollowsIt)
 {
     signIn(kAnna, tokensFor(kAnna));
-    state->applyAccountRestriction(Json{{"restriction", {{"expiresAt", "not a time"}}}});
-    EXPECT_FALSE(state->accountRestriction());
-    state->applyAccountRestriction(Json{{"restriction", {{"expiresAt", isoIn(1h).toStdString()}}}});
-    ASSERT_TRUE(state->accountRestriction());
-    EXPECT_TRUE(state->restrictionTimerRunning());
+    state->session().applyAccountRestriction(Json{{"restriction", {{"expiresAt", "not a time"}}}});
+    EXPECT_FALSE(state->session().accountRestriction());
+    state->session().applyAccountRestriction(Json{{"restriction", {{"expiresAt", isoIn(1h).toStdString()}}}});
+    ASSERT_TRUE(state->session().accountRestriction());
+    EXPECT_TRUE(state->session().restrictionTimerRunning());
 
     // Support access follows the event only while restricted.
-    state->onSupportAccessChanged(Json{{"blocked", true}});
-    EXPECT_EQ((*state->accountRestriction())["supportAllowed"], false);
-    state->clearAccountRestriction();
-    state->onSupportAccessChanged(Json{{"blocked", false}});
-    EXPECT_FALSE(state->accountRestriction());
+    state->session().onSupportAccessChanged(Json{{"blocked", true}});
+    EXPECT_EQ((*state->session().accountRestriction())["supportAllowed"], false);
+    state->session().clearAccountRestriction();
+    state->session().onSupportAccessChanged(Json{{"blocked", false}});
+    EXPECT_FALSE(state->session().accountRestriction());
 }
 
 TEST_F(RestrictionTest, AnActiveBanOfTheSignedInUserRestrictsAtActivationAndASwitchClearsIt)
 {
     const Tokens anna = tokensFor(kAnna);
     const Json ban{{"active", true}, {"expiresAt", isoIn(1h).toStdString()}, {"reason", "спам"}};
-    runTask(state->activateAccount(User::make({.id = kAnna, .securityBan = ban}), anna.access, anna.refresh));
-    ASSERT_TRUE(state->accountRestriction());
-    EXPECT_EQ((*state->accountRestriction())["reason"], "спам");
-    EXPECT_TRUE(state->restrictionTimerRunning());
+    runTask(state->session().activateAccount(User::make({.id = kAnna, .securityBan = ban}), anna.access, anna.refresh));
+    ASSERT_TRUE(state->session().accountRestriction());
+    EXPECT_EQ((*state->session().accountRestriction())["reason"], "спам");
+    EXPECT_TRUE(state->session().restrictionTimerRunning());
 
     const Tokens boris = tokensFor(kBoris);
-    runTask(state->activateAccount(User::make({.id = kBoris, .securityBan = Json{{"active", false}}}), boris.access,
+    runTask(state->session().activateAccount(User::make({.id = kBoris, .securityBan = Json{{"active", false}}}), boris.access,
                                    boris.refresh));
-    EXPECT_FALSE(state->accountRestriction()) << "nothing of Anna's restriction under Boris";
-    EXPECT_FALSE(state->restrictionTimerRunning());
+    EXPECT_FALSE(state->session().accountRestriction()) << "nothing of Anna's restriction under Boris";
+    EXPECT_FALSE(state->session().restrictionTimerRunning());
 }
 
 TEST_F(RestrictionTest, BanOfTheOwnAccountBecomesARestriction)
@@ -94,8 +95,8 @@ TEST_F(RestrictionTest, BanOfTheOwnAccountBecomesARestriction)
     signInConnected(kAnna);
     control.emitTo(kAnna, QStringLiteral("entity:banned"),
                    Json::array({Json{{"entityId", kAnna.toStdString()}, {"entityType", "user"}, {"reason", "  "}}}));
-    ASSERT_TRUE(processEventsUntil([&] { return state->accountRestriction().has_value(); }));
-    const Json restriction = *state->accountRestriction();
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().accountRestriction().has_value(); }));
+    const Json restriction = *state->session().accountRestriction();
     EXPECT_EQ(restriction["level"], 13);
     EXPECT_EQ(restriction["expiresAt"], "9999-12-31T23:59:59.999Z");
     EXPECT_EQ(restriction["restrictionType"], "administrative");
@@ -117,29 +118,29 @@ TEST_F(RestrictionTest, ChannelBanIsAnnouncedOnceAndUserBanEmptiesTheirChats)
     QObject::connect(state.get(), &AppState::realtimeEvent, &listening,
                      [&](const Json &event) { announced.push_back(event); });
 
-    state->applyEntityBan(Json{{"_id", kBoris.toStdString()}, {"reason", "spam"}});
+    state->session().applyEntityBan(Json{{"_id", kBoris.toStdString()}, {"reason", "spam"}});
     EXPECT_TRUE(announced.empty()) << "a person's ban is no notice";
     const ChatPtr banned = state->chats().chatById(QStringLiteral("p1"));
     ASSERT_TRUE(banned);
     EXPECT_TRUE(banned->isBanned);
     EXPECT_EQ(banned->unreadCount, 0);
     EXPECT_EQ(banned->bannedReason, QStringLiteral("spam"));
-    EXPECT_FALSE(state->hasMessage(QStringLiteral("p1"), QStringLiteral("m1")));
+    EXPECT_FALSE(state->session().hasMessage(QStringLiteral("p1"), QStringLiteral("m1")));
     EXPECT_FALSE(state->isChatOpen(QStringLiteral("p1")));
 
     const Json channelBan{{"chatId", "ch1"}, {"entityType", "user"}};
-    state->applyEntityBan(channelBan);
-    state->applyEntityBan(channelBan);
+    state->session().applyEntityBan(channelBan);
+    state->session().applyEntityBan(channelBan);
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0]["entityType"], "channel"); // the chat's own type wins
     EXPECT_EQ(announced[0]["entityId"], "ch1");
     EXPECT_TRUE(state->chats().chatById(QStringLiteral("ch1"))->isBanned);
-    EXPECT_FALSE(state->accountRestriction());
+    EXPECT_FALSE(state->session().accountRestriction());
 
     // Lifted and banned again: a new notice.
     const Json channel{{"chatId", "ch1"}, {"entityType", "channel"}};
-    state->onEntityStatus(channel);
-    state->applyEntityBan(channel);
+    state->session().onEntityStatus(channel);
+    state->session().applyEntityBan(channel);
     EXPECT_EQ(announced.size(), 2u);
 }
 

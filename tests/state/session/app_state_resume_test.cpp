@@ -3,6 +3,7 @@
 // once; post-start waits at most 8 s for the restore.
 
 #include "app_state_test_support.h"
+#include "state/session/session_state.h"
 
 #include "storage/indexed_message_store.h"
 
@@ -23,11 +24,11 @@ TEST_F(AppStateResume, ABriefResumeAsksNothingOfTheServerAndAFullOneAsksForThePe
     barrier();
     const int offers = eventsReceived("get_pending_offer");
 
-    runTask(state->onAppResumed(/*brief=*/true));
+    runTask(state->session().onAppResumed(/*brief=*/true));
     barrier();
     EXPECT_EQ(eventsReceived("get_pending_offer"), offers);
 
-    runTask(state->onAppResumed(/*brief=*/false));
+    runTask(state->session().onAppResumed(/*brief=*/false));
     barrier();
     EXPECT_EQ(eventsReceived("get_pending_offer"), offers + 1);
     EXPECT_TRUE(AppStateTestAccess::hasHealthTimer(*state));
@@ -38,19 +39,19 @@ TEST_F(AppStateResume, ABriefResumeWithTheSocketDownRunsTheFullResume)
     signInConnected();
     control.post(QStringLiteral("/__test/socket/kick"), {{"userId", kAnna.toStdString()}});
     ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
-    runTask(state->onAppResumed(/*brief=*/true));
-    ASSERT_TRUE(state->socketReconnectDueMicros());
+    runTask(state->session().onAppResumed(/*brief=*/true));
+    ASSERT_TRUE(state->session().socketReconnectDueMicros());
     // A chat list that loads while the socket is down asks for it in 250 ms.
-    EXPECT_LE(*state->socketReconnectDueMicros(), (clock.monotonic() + 500ms).count()) << "500 ms beats the 2 s of the disconnect";
+    EXPECT_LE(*state->session().socketReconnectDueMicros(), (clock.monotonic() + 500ms).count()) << "500 ms beats the 2 s of the disconnect";
 }
 
 TEST_F(AppStateResume, WakingWhileHiddenLeavesTheAppHidden)
 {
     signIn(kAnna, tokensFor(kAnna));
-    runTask(state->onAppLeftForeground());
-    runTask(state->onLifecycleResume());
+    runTask(state->session().onAppLeftForeground());
+    runTask(state->session().onLifecycleResume());
     EXPECT_FALSE(state->appVisible());
-    runTask(state->onAppResumed());
+    runTask(state->session().onAppResumed());
     EXPECT_TRUE(state->appVisible());
 }
 
@@ -58,39 +59,39 @@ TEST_F(AppStateResume, PushedMessagesSyncOncePerMessage)
 {
     signIn(kAnna, tokensFor(kAnna));
     const Json push{{"chatId", "c1"}, {"messageId", "m1"}}; // no kind: a message
-    state->handleForegroundPushEvent(push);
-    state->handleForegroundPushEvent(push);
-    EXPECT_EQ(state->pendingPushedSyncs(), 1);
-    state->handleForegroundPushEvent(Json{{"type", "message"}, {"chatId", "c1"}});
-    EXPECT_EQ(state->pendingPushedSyncs(), 2) << "a chat-wide sync has its own key";
+    state->session().handleForegroundPushEvent(push);
+    state->session().handleForegroundPushEvent(push);
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 1);
+    state->session().handleForegroundPushEvent(Json{{"type", "message"}, {"chatId", "c1"}});
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 2) << "a chat-wide sync has its own key";
     clock.advance(120ms); // no socket: the short delay
-    EXPECT_EQ(state->pendingPushedSyncs(), 0);
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 0);
 }
 
 TEST_F(AppStateResume, APushForAStoredMessageCancelsItsSyncAndReloadsTheListOfAnUnlistedChat)
 {
     signIn(kAnna, tokensFor(kAnna));
-    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
-    state->handleForegroundPushEvent(Json{{"chatId", "c1"}});
-    ASSERT_EQ(state->pendingPushedSyncs(), 2);
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c1"}});
+    ASSERT_EQ(state->session().pendingPushedSyncs(), 2);
     state->messageStore().add(Message::make({.id = QStringLiteral("m1"), .chatId = QStringLiteral("c1")}));
     state->messageStore().add(Message::make(
         {.id = QStringLiteral("temp_9"), .chatId = QStringLiteral("c1"), .clientMessageId = QStringLiteral("client-9")}));
     const int listLoads = requestsTo(QStringLiteral("GET /api/chats"));
 
-    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
-    EXPECT_EQ(state->pendingPushedSyncs(), 0) << "the message's and the chat's syncs are cancelled";
-    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "client-9"}});
-    EXPECT_EQ(state->pendingPushedSyncs(), 0) << "known under its client identity";
-    state->handleForegroundPushEvent(Json{{"chatId", "c2"}, {"messageId", "m1"}});
-    EXPECT_EQ(state->pendingPushedSyncs(), 1) << "the same id in another chat is another message";
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 0) << "the message's and the chat's syncs are cancelled";
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "client-9"}});
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 0) << "known under its client identity";
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c2"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 1) << "the same id in another chat is another message";
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) > listLoads; }));
 }
 
 TEST_F(AppStateResume, PushesAreIgnoredWhileSignedOut)
 {
-    state->handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
-    EXPECT_EQ(state->pendingPushedSyncs(), 0);
+    state->session().handleForegroundPushEvent(Json{{"chatId", "c1"}, {"messageId", "m1"}});
+    EXPECT_EQ(state->session().pendingPushedSyncs(), 0);
 }
 
 TEST_F(AppStateResume, PostStartWithTimeoutSwallowsErrorsAndTimeOuts)
@@ -101,7 +102,7 @@ TEST_F(AppStateResume, PostStartWithTimeoutSwallowsErrorsAndTimeOuts)
         co_return;
     };
     auto mark = [](AppState &s, QCoro::Task<> task, bool &flag) -> QCoro::Task<> {
-        co_await s.postStartWithTimeout(std::move(task));
+        co_await s.session().postStartWithTimeout(std::move(task));
         flag = true;
     };
     spawnDetached(mark(*state, failing(), done));
@@ -117,10 +118,10 @@ TEST_F(AppStateResume, PostStartWithTimeoutSwallowsErrorsAndTimeOuts)
 
 TEST_F(AppStateResume, PostStartEndsOnceTheRestoreHasCompleted)
 {
-    ASSERT_TRUE(state->restoreCompleted());
+    ASSERT_TRUE(state->session().restoreCompleted());
     bool done = false;
     auto mark = [](AppState &s, bool &flag) -> QCoro::Task<> {
-        co_await s.postStart();
+        co_await s.session().postStart();
         flag = true;
     };
     spawnDetached(mark(*state, done));

@@ -2,6 +2,7 @@
 // the token predicates and the sign-out on this device.
 
 #include "app_state_test_support.h"
+#include "state/session/session_state.h"
 
 #include "storage/token_storage.h"
 #include "storage/vault/vault_fakes.h"
@@ -30,11 +31,11 @@ protected:
     void store(const Json &record) { vault.values.insert(kSavedKey, QString::fromStdString(record.dump())); }
     Json stored() const { return Json::parse(vault.values.value(kSavedKey).toStdString()); }
 
-    AppState::SavedAccountsLoadStatus load()
+    SessionState::SavedAccountsLoadStatus load()
     {
-        std::optional<AppState::SavedAccountsLoadStatus> status;
-        runTask([](AppState &s, std::optional<AppState::SavedAccountsLoadStatus> &out) -> QCoro::Task<> {
-            out = co_await s.loadSavedAccounts();
+        std::optional<SessionState::SavedAccountsLoadStatus> status;
+        runTask([](AppState &s, std::optional<SessionState::SavedAccountsLoadStatus> &out) -> QCoro::Task<> {
+            out = co_await s.session().loadSavedAccounts();
         }(*state, status));
         return *status;
     }
@@ -42,7 +43,7 @@ protected:
     QStringList savedIds() const
     {
         QStringList ids;
-        for (const auto &[id, saved] : state->savedAccounts())
+        for (const auto &[id, saved] : state->session().savedAccounts())
             ids.append(id);
         return ids;
     }
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(AppStateSession, TheSavedAccountsRecordIsReadLeniently)
 {
-    using Status = AppState::SavedAccountsLoadStatus;
+    using Status = SessionState::SavedAccountsLoadStatus;
     Json six = Json::array();
     for (int i = 1; i <= 6; ++i)
         six.push_back(account(QStringLiteral("u%1").arg(i)));
@@ -81,26 +82,26 @@ TEST_F(AppStateSession, TheSavedAccountsRecordIsReadLeniently)
             store(*c.record);
         EXPECT_EQ(load(), c.status);
         EXPECT_EQ(savedIds(), c.ids);
-        EXPECT_EQ(state->savedAccountsLoaded(), c.status != Status::Unavailable);
+        EXPECT_EQ(state->session().savedAccountsLoaded(), c.status != Status::Unavailable);
         if (c.status == Status::Loaded) {
-            EXPECT_EQ(state->savedAccountsRevision(), c.revision);
+            EXPECT_EQ(state->session().savedAccountsRevision(), c.revision);
         }
     }
     // The later "u1" entry won, in the first entry's place.
     make(kNowhere);
     store(Json{{"accounts", mixed}});
     load();
-    EXPECT_EQ(state->savedAccounts().front().second.token, QStringLiteral("opaque"));
+    EXPECT_EQ(state->session().savedAccounts().front().second.token, QStringLiteral("opaque"));
 }
 
 TEST_F(AppStateSession, AnOldArrayIsWrittenBackAsVersion2WithoutBlankRefreshTokens)
 {
     store(Json::array({account(QStringLiteral("u1"), std::nullopt, QStringLiteral("   ")),
                        account(QStringLiteral("u2"), std::nullopt, QStringLiteral(" r2 "))}));
-    ASSERT_EQ(load(), AppState::SavedAccountsLoadStatus::Loaded);
-    EXPECT_EQ(state->savedAccounts()[0].second.refreshToken, std::nullopt);
-    EXPECT_EQ(state->savedAccounts()[1].second.refreshToken, QStringLiteral("r2"));
-    runTask(state->persistSavedAccounts());
+    ASSERT_EQ(load(), SessionState::SavedAccountsLoadStatus::Loaded);
+    EXPECT_EQ(state->session().savedAccounts()[0].second.refreshToken, std::nullopt);
+    EXPECT_EQ(state->session().savedAccounts()[1].second.refreshToken, QStringLiteral("r2"));
+    runTask(state->session().persistSavedAccounts());
     const Json record = stored();
     EXPECT_EQ(record["version"], 2);
     EXPECT_EQ(record["revision"].get<qint64>(), clock.nowMicros());
@@ -112,13 +113,13 @@ TEST_F(AppStateSession, AnOldArrayIsWrittenBackAsVersion2WithoutBlankRefreshToke
 TEST_F(AppStateSession, AnUnreadableRecordIsOverwrittenOnlyByAForcedWrite)
 {
     store(Json{{"version", 2}});
-    ASSERT_EQ(load(), AppState::SavedAccountsLoadStatus::Unavailable);
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), std::nullopt));
-    runTask(state->persistSavedAccounts());
+    ASSERT_EQ(load(), SessionState::SavedAccountsLoadStatus::Unavailable);
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), std::nullopt));
+    runTask(state->session().persistSavedAccounts());
     EXPECT_EQ(stored(), (Json{{"version", 2}})) << "a partial list must not replace what could not be read";
-    runTask(state->persistSavedAccounts(true));
+    runTask(state->session().persistSavedAccounts(true));
     EXPECT_EQ(stored()["accounts"][0]["user"]["_id"], "u1");
-    EXPECT_TRUE(state->savedAccountsLoaded());
+    EXPECT_TRUE(state->session().savedAccountsLoaded());
 }
 
 TEST_F(AppStateSession, TheRevisionOnlyGrowsEvenWithTheClockBehindIt)
@@ -126,9 +127,9 @@ TEST_F(AppStateSession, TheRevisionOnlyGrowsEvenWithTheClockBehindIt)
     const qint64 ahead = clock.nowMicros() + 1'000'000'000;
     store(Json{{"version", 2}, {"revision", ahead}, {"accounts", Json::array()}});
     load();
-    runTask(state->persistSavedAccounts());
+    runTask(state->session().persistSavedAccounts());
     EXPECT_EQ(stored()["revision"].get<qint64>(), ahead + 1);
-    runTask(state->persistSavedAccounts());
+    runTask(state->session().persistSavedAccounts());
     EXPECT_EQ(stored()["revision"].get<qint64>(), ahead + 2);
 }
 
@@ -139,10 +140,10 @@ TEST_F(AppStateSession, FiveSavedAccountsAdmitOnlyThemselves)
         five.push_back(account(QStringLiteral("u%1").arg(i)));
     store(five);
     load();
-    EXPECT_TRUE(state->canSaveAccount(QStringLiteral("u3")));
-    EXPECT_FALSE(state->canSaveAccount(QStringLiteral("u6")));
-    EXPECT_EQ(state->savedAccountForToken(tokenFor("u2"))->user->id, QStringLiteral("u2"));
-    EXPECT_EQ(state->savedAccountForToken(QString()), std::nullopt);
+    EXPECT_TRUE(state->session().canSaveAccount(QStringLiteral("u3")));
+    EXPECT_FALSE(state->session().canSaveAccount(QStringLiteral("u6")));
+    EXPECT_EQ(state->session().savedAccountForToken(tokenFor("u2"))->user->id, QStringLiteral("u2"));
+    EXPECT_EQ(state->session().savedAccountForToken(QString()), std::nullopt);
 }
 
 TEST_F(AppStateSession, TokensExpireSixtySecondsEarly)
@@ -160,16 +161,16 @@ TEST_F(AppStateSession, TokensExpireSixtySecondsEarly)
         {QStringLiteral("a.%%%.b"), false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(state->isTokenExpired(c.token), c.expired) << c.token.toStdString();
-    EXPECT_TRUE(AppState::isTokenForUser(QStringLiteral("opaque"), QStringLiteral("u1")));
-    EXPECT_FALSE(AppState::isTokenForUser(tokenFor("u2"), QStringLiteral("u1")));
+        EXPECT_EQ(state->session().isTokenExpired(c.token), c.expired) << c.token.toStdString();
+    EXPECT_TRUE(SessionState::isTokenForUser(QStringLiteral("opaque"), QStringLiteral("u1")));
+    EXPECT_FALSE(SessionState::isTokenForUser(tokenFor("u2"), QStringLiteral("u1")));
 }
 
 TEST_F(AppStateSession, ActiveTokensGoToEveryCopy)
 {
     const QString token = tokenFor("u1");
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), token, QStringLiteral("r1")));
-    runTask(state->persistActiveTokens());
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), token, QStringLiteral("r1")));
+    runTask(state->session().persistActiveTokens());
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), token);
     EXPECT_EQ(vault.values.value(QStringLiteral("token")), token);
     const auto record = AuthTokenRecord::decode(vault.values.value(QStringLiteral("active_refresh_token_v1")));
@@ -182,14 +183,14 @@ TEST_F(AppStateSession, ActiveTokensGoToEveryCopy)
 
 TEST_F(AppStateSession, ARefreshQueuedBeforeAnAccountSwitchStoresNothingOfTheOldAccount)
 {
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
     // The first write waits for the recovery key (made on a worker thread);
     // the refreshed tokens queue behind it.
-    spawnDetached(state->persistActiveTokens());
+    spawnDetached(state->session().persistActiveTokens());
     const QString refreshed = tokenFor("u1", 4'000'000'000);
-    spawnDetached(state->handleTokensRefreshed(refreshed, QStringLiteral("r1b")));
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u2")}), tokenFor("u2"), QStringLiteral("r2")));
-    runTask(state->persistActiveTokens());
+    spawnDetached(state->session().handleTokensRefreshed(refreshed, QStringLiteral("r1b")));
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u2")}), tokenFor("u2"), QStringLiteral("r2")));
+    runTask(state->session().persistActiveTokens());
     EXPECT_EQ(vault.values.value(QStringLiteral("velmina_jwt")), tokenFor("u2"));
     // The refresh came while u1 was current, so u1's own entry carries the
     // refreshed pair (switching back must not present the older token), and
@@ -211,8 +212,8 @@ TEST_F(AppStateSession, ARefreshQueuedBeforeAnAccountSwitchStoresNothingOfTheOld
 TEST_F(AppStateSession, ARefreshedTokenOfAnotherUserIsIgnored)
 {
     const QString token = tokenFor("u1");
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), token, QStringLiteral("r1")));
-    runTask(state->handleTokensRefreshed(tokenFor("u2"), QStringLiteral("r2")));
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), token, QStringLiteral("r1")));
+    runTask(state->session().handleTokensRefreshed(tokenFor("u2"), QStringLiteral("r2")));
     EXPECT_EQ(state->sessionToken(), token);
     EXPECT_EQ(state->refreshToken(), QStringLiteral("r1"));
     // What the sign-in stored, and nothing of the other user.
@@ -221,12 +222,12 @@ TEST_F(AppStateSession, ARefreshedTokenOfAnotherUserIsIgnored)
 
 TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)
 {
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
-    runTask(state->persistSavedAccounts(true));
-    runTask(state->cacheCurrentUser());
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
+    runTask(state->session().persistSavedAccounts(true));
+    runTask(state->session().cacheCurrentUser());
     preferences.setString(QStringLiteral("cached_chats_v2_u1"), QStringLiteral("[]"));
-    spawnDetached(state->persistActiveTokens()); // still running when the sign-out starts
-    runTask(state->clearSessionLocally(QStringLiteral("Вы вышли")));
+    spawnDetached(state->session().persistActiveTokens()); // still running when the sign-out starts
+    runTask(state->session().clearSessionLocally(QStringLiteral("Вы вышли")));
     for (const char *key : {"velmina_jwt", "token", "user", "cached_user_json", "active_refresh_token_v1"})
         EXPECT_FALSE(vault.values.contains(QString::fromLatin1(key))) << key;
     EXPECT_FALSE(preferences.contains(TokenStorage::kCopyPrefix + QStringLiteral("active_refresh_token_v1")));
@@ -235,7 +236,7 @@ TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)
     EXPECT_FALSE(preferences.contains(QStringLiteral("cached_chats_v2_u1")));
     EXPECT_EQ(state->currentUser(), nullptr);
     EXPECT_EQ(state->notices().back(), QStringLiteral("Вы вышли"));
-    EXPECT_FALSE(state->mediaSessionScope().userId);
+    EXPECT_FALSE(state->session().mediaSessionScope().userId);
 }
 
 TEST_F(AppStateSession, ASignOutWaitsForATokenWriteThatIsReallyInFlight)
@@ -258,19 +259,19 @@ TEST_F(AppStateSession, ASignOutWaitsForATokenWriteThatIsReallyInFlight)
         });
     };
     bool ready = false;
-    spawnDetached(markDone(slowState.activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"),
+    spawnDetached(markDone(slowState.session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"),
                                                      QStringLiteral("r1")),
                            ready));
     ASSERT_TRUE(advanceUntil(ready));
     bool written = false;
-    spawnDetached(markDone(slowState.persistActiveTokens(), written));
+    spawnDetached(markDone(slowState.session().persistActiveTokens(), written));
     ASSERT_TRUE(advanceUntil(written)); // the recovery key exists from here on
 
     // A refreshed token: a write that really has work to do.
     written = false;
-    spawnDetached(markDone(slowState.handleTokensRefreshed(tokenFor("u1", 4'000'000'000), QStringLiteral("r1b")), written));
+    spawnDetached(markDone(slowState.session().handleTokensRefreshed(tokenFor("u1", 4'000'000'000), QStringLiteral("r1b")), written));
     bool signedOut = false;
-    spawnDetached(markDone(slowState.clearSessionLocally(std::nullopt), signedOut));
+    spawnDetached(markDone(slowState.session().clearSessionLocally(std::nullopt), signedOut));
     ASSERT_FALSE(written) << "the write waits for the slow store";
     ASSERT_TRUE(advanceUntil(signedOut));
     EXPECT_TRUE(written) << "the sign-out ended only after the queued write";
@@ -282,10 +283,10 @@ TEST_F(AppStateSession, ASignOutWaitsForATokenWriteThatIsReallyInFlight)
 
 TEST_F(AppStateSession, ASignOutWhoseDeleteFailsStillLeavesTheMarker)
 {
-    runTask(state->activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
-    runTask(state->persistActiveTokens());
+    runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
+    runTask(state->session().persistActiveTokens());
     vault.failWrites = true;
-    EXPECT_ANY_THROW(runTask(state->clearSessionLocally(std::nullopt)));
+    EXPECT_ANY_THROW(runTask(state->session().clearSessionLocally(std::nullopt)));
     EXPECT_EQ(state->sessionToken(), std::nullopt) << "the session is gone from memory at once";
     // Without the marker the next start would restore the copy that survived.
     EXPECT_EQ(preferences.getBool(QStringLiteral("explicitly_logged_out")), true);

@@ -6,6 +6,7 @@
 
 #include "app_state_test_support.h"
 #include "state/settings/appearance_settings.h"
+#include "state/session/session_state.h"
 
 #include <QtNetwork/QTcpServer>
 
@@ -50,7 +51,7 @@ TEST_F(AppStateSignedIn, AnOlderStartChangesNothingOnceAnotherAccountIsActive)
     signIn(kAnna, tokensFor(kAnna));
     bool ended = false;
     spawnDetached(markDone(AppStateTestAccess::runSignedInSession(*state, state->sessionGeneration()), ended));
-    ASSERT_TRUE(state->initialChatSync()) << "no chats yet";
+    ASSERT_TRUE(state->session().initialChatSync()) << "no chats yet";
     ASSERT_EQ(socketsMade, 1);
     signIn(kBoris, boris);
     const int before = notifications;
@@ -61,9 +62,9 @@ TEST_F(AppStateSignedIn, AnOlderStartChangesNothingOnceAnotherAccountIsActive)
             clock.advance(100ms);
         return ended;
     }));
-    EXPECT_TRUE(state->initialChatSync()) << "the flag is the new account's to clear";
+    EXPECT_TRUE(state->session().initialChatSync()) << "the flag is the new account's to clear";
     EXPECT_EQ(notifications, before);
-    EXPECT_FALSE(state->socketReconnectDueMicros()) << "no reconnect check for the old start";
+    EXPECT_FALSE(state->session().socketReconnectDueMicros()) << "no reconnect check for the old start";
     EXPECT_EQ(socketsMade, 1);
     EXPECT_EQ(state->currentUserId(), kBoris);
 }
@@ -84,17 +85,17 @@ TEST_F(AppStateSignedIn, ASocketThatMissesItsLimitGetsAReconnectCheckHalfASecond
         if (late) {
             clock.advance(8s);
         } else {
-            ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+            ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
             clock.advance(100ms); // the creation sees the connection on its next tick
         }
         ASSERT_TRUE(processEventsUntil([&] { return ended; })); // the account data arrives
-        EXPECT_FALSE(state->initialChatSync());
+        EXPECT_FALSE(state->session().initialChatSync());
         if (late) {
-            ASSERT_TRUE(state->socketReconnectDueMicros());
+            ASSERT_TRUE(state->session().socketReconnectDueMicros());
             // At most 500 ms: a chat list that loads meanwhile asks for 250 ms.
-            EXPECT_LE(*state->socketReconnectDueMicros(), (clock.monotonic() + 500ms).count());
+            EXPECT_LE(*state->session().socketReconnectDueMicros(), (clock.monotonic() + 500ms).count());
         } else {
-            EXPECT_FALSE(state->socketReconnectDueMicros());
+            EXPECT_FALSE(state->session().socketReconnectDueMicros());
         }
     }
 }
@@ -119,7 +120,7 @@ TEST_F(AppStateSignedIn, AFetchedUserStartsTheSessionOnlyWhenItArrivesLateAfterT
         if (!c.userKnown)
             AppStateTestAccess::forgetCurrentUser(*state);
         AppStateTestAccess::setRestoreCompleted(*state, c.restoreCompleted);
-        EXPECT_TRUE(runTask(state->fetchCurrentUser()));
+        EXPECT_TRUE(runTask(state->session().fetchCurrentUser()));
         ASSERT_TRUE(state->currentUser());
         EXPECT_EQ(state->currentUser()->id, kAnna);
         EXPECT_TRUE(AppStateTestAccess::profileLoadedAt(*state));
@@ -148,7 +149,7 @@ TEST_F(AppStateSignedIn, AnAnswerForAnotherUserIsIgnored)
                {"body",
                 {{"success", true},
                  {"user", {{"id", c.userId.toStdString()}, {"username", "Новое имя"}, {"settings", settings}}}}}});
-        EXPECT_EQ(runTask(state->fetchCurrentUser()), c.applied);
+        EXPECT_EQ(runTask(state->session().fetchCurrentUser()), c.applied);
         if (c.applied) {
             EXPECT_EQ(state->currentUser()->username, QStringLiteral("Новое имя"));
             EXPECT_EQ(state->appearance().settings(), settings);
@@ -184,11 +185,11 @@ TEST_F(AppStateSignedIn, EmailConfirmationReloadsAVerifiedUserBeforeTheSummary)
         signIn(kAnna, tokensFor(kAnna));
         if (c.answer)
             fault("POST /api/users/email-verification/request", {{"status", 200}, {"body", *c.answer}});
-        EXPECT_EQ(runTask(state->sendEmailVerification()), c.result);
+        EXPECT_EQ(runTask(state->session().sendEmailVerification()), c.result);
         EXPECT_EQ(requestsAmong({"/api/users/email-verification/request", "/api/auth/me",
                                  "/api/users/security-status"}),
                   c.requests);
-        const Json &summaryMap = state->emailVerification();
+        const Json &summaryMap = state->session().emailVerification();
         if (c.result) {
             EXPECT_EQ(summaryMap, Json::object());
         } else {
@@ -202,14 +203,14 @@ TEST_F(AppStateSignedIn, ConcurrentUserFetchesShareOneRequest)
 {
     signIn(kAnna, tokensFor(kAnna));
     std::optional<bool> first, second;
-    spawnDetached(keepResult(state->fetchCurrentUser(), first));
-    spawnDetached(keepResult(state->fetchCurrentUser(), second));
+    spawnDetached(keepResult(state->session().fetchCurrentUser(), first));
+    spawnDetached(keepResult(state->session().fetchCurrentUser(), second));
     ASSERT_TRUE(processEventsUntil([&] { return first && second; }));
     EXPECT_TRUE(*first);
     EXPECT_TRUE(*second);
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 1);
 
-    EXPECT_TRUE(runTask(state->fetchCurrentUser()));
+    EXPECT_TRUE(runTask(state->session().fetchCurrentUser()));
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 2) << "a finished fetch is not shared";
 }
 
@@ -219,9 +220,9 @@ TEST_F(AppStateSignedIn, AFetchAfterAnAccountSwitchDoesNotWaitForTheOldAccountsF
     signIn(kAnna, tokensFor(kAnna));
     fault("GET /api/auth/me", {{"stallMs", 150}});
     std::optional<bool> annas;
-    spawnDetached(keepResult(state->fetchCurrentUser(), annas));
+    spawnDetached(keepResult(state->session().fetchCurrentUser(), annas));
     signIn(kBoris, boris);
-    EXPECT_TRUE(runTask(state->fetchCurrentUser()));
+    EXPECT_TRUE(runTask(state->session().fetchCurrentUser()));
     EXPECT_EQ(state->currentUser()->id, kBoris);
     EXPECT_TRUE(AppStateTestAccess::profileLoadedAt(*state));
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/auth/me")), 2);

@@ -9,6 +9,7 @@
 
 #include "offline/chat_drafts.h"
 #include "state/chat_states/chat_states.h"
+#include "state/session/session_state.h"
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -24,11 +25,11 @@ protected:
 TEST_F(AppStateSocket, TwoEnsureCallsMakeOneSocket)
 {
     signIn(kAnna, tokensFor(kAnna));
-    spawnDetached(state->ensureSocketConnected());
-    spawnDetached(state->ensureSocketConnected());
-    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+    spawnDetached(state->session().ensureSocketConnected());
+    spawnDetached(state->session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
     clock.advance(100ms);
-    spawnDetached(state->ensureSocketConnected());
+    spawnDetached(state->session().ensureSocketConnected());
     EXPECT_EQ(socketsMade, 1);
     EXPECT_TRUE(state->socket()->isConnected());
 }
@@ -68,13 +69,13 @@ TEST_F(AppStateSocket, TheEarliestReconnectDeadlineWins)
         makeOnServer();
         socketsMade = 0;
         signIn(kAnna, tokensFor(kAnna));
-        state->scheduleSocketReconnect(c.first);
-        state->scheduleSocketReconnect(c.second);
+        state->session().scheduleSocketReconnect(c.first);
+        state->session().scheduleSocketReconnect(c.second);
         clock.advance(499ms);
         EXPECT_EQ(socketsMade, 0);
         clock.advance(1ms);
         EXPECT_EQ(socketsMade, 1);
-        ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
         clock.advance(15s);
         EXPECT_EQ(socketsMade, 1) << "the later deadline never fires";
     }
@@ -87,9 +88,9 @@ TEST_F(AppStateSocket, TheDownFlagWaitsTwoSeconds)
     ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
     const int before = notifications;
     clock.advance(1900ms);
-    EXPECT_TRUE(state->socketConnectedFlag());
+    EXPECT_TRUE(state->session().socketConnectedFlag());
     clock.advance(100ms);
-    EXPECT_FALSE(state->socketConnectedFlag());
+    EXPECT_FALSE(state->session().socketConnectedFlag());
     EXPECT_GT(notifications, before);
 }
 
@@ -101,7 +102,7 @@ TEST_F(AppStateSocket, ADisconnectThatHealsWithinASecondNeverShowsAsDown)
     clock.advance(1s); // the client's own reconnect is due after 750 ms
     ASSERT_TRUE(processEventsUntil([&] { return state->socket()->isConnected(); }));
     clock.advance(5s);
-    EXPECT_TRUE(state->socketConnectedFlag());
+    EXPECT_TRUE(state->session().socketConnectedFlag());
     EXPECT_EQ(socketsMade, 1);
 }
 
@@ -109,7 +110,7 @@ TEST_F(AppStateSocket, TokenExpiredFromTheCurrentSocketRefreshesAndReconnects)
 {
     const Tokens expired = tokensFor(kAnna, -10);
     signIn(kAnna, expired);
-    spawnDetached(state->ensureSocketConnected());
+    spawnDetached(state->session().ensureSocketConnected());
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/auth/refresh")) == 1; }));
     ASSERT_TRUE(processEventsUntil([&] { return state->sessionToken() != expired.access; }));
     // The old socket closes within 100 ms; then a socket opens with the new token.
@@ -118,7 +119,7 @@ TEST_F(AppStateSocket, TokenExpiredFromTheCurrentSocketRefreshesAndReconnects)
             clock.advance(100ms);
         return socketsMade == 2;
     }));
-    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
     EXPECT_EQ(state->socket()->token(), *state->sessionToken());
     EXPECT_EQ(socketsMade, 2);
 }
@@ -129,8 +130,8 @@ TEST_F(AppStateSocket, TokenExpiredFromASocketOfAnOldTokenOnlySchedulesAReconnec
     // Tokens made within one second are equal unless their lifetimes differ.
     VelminaSocket old(clock, *endpoints, {}, tokensFor(kAnna, 600).access, kAnna, [] { return true; }, {});
     AppStateTestAccess::socketError(*state, &old, Json{{"message", "jwt token_expired, retry"}});
-    ASSERT_TRUE(state->socketReconnectDueMicros());
-    EXPECT_EQ(*state->socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
+    ASSERT_TRUE(state->session().socketReconnectDueMicros());
+    EXPECT_EQ(*state->session().socketReconnectDueMicros(), (clock.monotonic() + 2s).count());
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/auth/refresh")), 0);
     EXPECT_EQ(state->currentUserId(), kAnna);
 }
@@ -151,8 +152,8 @@ TEST_F(AppStateSocket, ASignInRevokedElsewhereIsRefusedAtTheHandshakeAndSignsOut
     const Json issued = control.post(QStringLiteral("/__test/token"), {{"userId", kAnna.toStdString()}, {"session", true}});
     signIn(kAnna, {QString::fromStdString(issued["token"].get<std::string>()),
                    QString::fromStdString(issued["refreshToken"].get<std::string>())});
-    spawnDetached(state->ensureSocketConnected());
-    ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+    spawnDetached(state->session().ensureSocketConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
 
     control.post(QStringLiteral("/__test/session/revoke"), {{"sessionId", issued["sessionId"]}});
     control.post(QStringLiteral("/__test/socket/drop"), {{"userId", kAnna.toStdString()}});
@@ -181,9 +182,9 @@ TEST_F(AppStateSocket, ForceLogoutFromAnOldSocketIsIgnored)
     // and closes (100 ms on the clock, not advanced here), while its late
     // report must not end the session.
     const Tokens refreshed = tokensFor(kAnna, 600); // differs from the first by its lifetime
-    runTask(state->handleTokensRefreshed(refreshed.access, refreshed.refresh));
+    runTask(state->session().handleTokensRefreshed(refreshed.access, refreshed.refresh));
     ASSERT_EQ(state->socket(), nullptr) << "the old token's socket is no longer the current one";
-    runTask(state->onForceLogout(old));
+    runTask(state->session().onForceLogout(old));
     EXPECT_EQ(state->currentUserId(), kAnna);
     EXPECT_EQ(state->sessionToken(), refreshed.access);
     EXPECT_TRUE(state->notices().isEmpty());
@@ -225,7 +226,7 @@ TEST_F(AppStateSocket, AnAccountSwitchWhileTheOldSocketClosesEndsTheCreation)
     signInConnected(kAnna);
     control.post(QStringLiteral("/__test/socket/kick"), {{"userId", kAnna.toStdString()}});
     ASSERT_TRUE(processEventsUntil([&] { return !state->socket()->isConnected(); }));
-    spawnDetached(state->ensureSocketConnected()); // waits for Anna's socket to close
+    spawnDetached(state->session().ensureSocketConnected()); // waits for Anna's socket to close
     signIn(kBoris, tokensFor(kBoris));
     clock.advance(100ms);
     clock.advance(15s);
@@ -245,7 +246,7 @@ TEST_F(AppStateSocket, AnEndedSocketSessionWaitsFourSecondsForTheNewTokensSocket
     const Tokens first = tokensFor(kAnna, 600);
     signIn(kAnna, first);
     bool done = false;
-    spawnDetached(markDone(state->onSessionEnded(nullptr), done));
+    spawnDetached(markDone(state->session().onSessionEnded(nullptr), done));
     ASSERT_TRUE(processEventsUntil([&] { return state->sessionToken() != first.access && socketsMade == 1; }));
     clock.advance(3900ms);
     EXPECT_FALSE(done);

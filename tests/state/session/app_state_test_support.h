@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "state/calls/calls_standin.h"
 #include "state/chats/chats_state.h"
+#include "state/session/session_state.h"
 #include "api/velmina_api.h"
 #include "utils/async.h"
 #include "support/fake_clock.h"
@@ -39,10 +40,10 @@ public:
     static void setChatsLoadedAt(AppState &s, std::int64_t micros) { s.m_chatsArea->m_lastLoadAt = micros; }
     static std::optional<std::int64_t> chatsLoadedAt(const AppState &s) { return s.chats().lastLoadAt(); }
     static void setTokens(AppState &s, QString access) { s.m_accessToken = std::move(access); }
-    static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.onSocketError(socket, error); }
-    static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_healthTimer); }
-    static bool online(const AppState &s) { return s.m_online; }
-    static void setSocketConnectedFlag(AppState &s, bool on) { s.m_socketConnected = on; }
+    static void socketError(AppState &s, const VelminaSocket *socket, const Json &error) { s.m_sessionArea->onSocketError(socket, error); }
+    static bool hasHealthTimer(const AppState &s) { return static_cast<bool>(s.m_sessionArea->m_healthTimer); }
+    static bool online(const AppState &s) { return s.m_sessionArea->m_online; }
+    static void setSocketConnectedFlag(AppState &s, bool on) { s.m_sessionArea->m_socketConnected = on; }
     static std::optional<QString> pendingCaller(const AppState &s)
     {
         const auto &pending = s.calls().pendingCallAccept();
@@ -53,20 +54,20 @@ public:
         const auto &pending = s.calls().pendingCallAccept();
         return pending ? std::optional(pending->chatId) : std::nullopt;
     }
-    static QCoro::Task<> acceptPendingCall(AppState &s) { return s.acceptPendingCall(); }
+    static QCoro::Task<> acceptPendingCall(AppState &s) { return s.m_sessionArea->acceptPendingCall(); }
     static void setOpenChat(AppState &s, std::optional<QString> chatId) { s.m_openChatId = std::move(chatId); }
-    static bool repairRunning(const AppState &s) { return s.m_sessionRepairFuture.has_value(); }
+    static bool repairRunning(const AppState &s) { return s.m_sessionArea->m_sessionRepairFuture.has_value(); }
     static bool chatSyncRetryPending(const AppState &s) { return s.chats().retryPending(); }
     // The signed-in start itself, so that a test can tell when it has ended.
-    static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.runSignedInSession(generation); }
+    static QCoro::Task<> runSignedInSession(AppState &s, qint64 generation) { return s.m_sessionArea->runSignedInSession(generation); }
     static void forgetCurrentUser(AppState &s) { s.m_currentUser = nullptr; }
-    static void socketEvent(AppState &s, const QString &event, const Json &payload) { s.onSocketEvent(event, payload); }
-    static void setRestoreCompleted(AppState &s, bool completed) { s.m_restoreCompleted = completed; }
-    static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_profileLoadedAt; }
+    static void socketEvent(AppState &s, const QString &event, const Json &payload) { s.m_sessionArea->onSocketEvent(event, payload); }
+    static void setRestoreCompleted(AppState &s, bool completed) { s.m_sessionArea->m_restoreCompleted = completed; }
+    static std::optional<std::int64_t> profileLoadedAt(const AppState &s) { return s.m_sessionArea->m_profileLoadedAt; }
     // A saved account entry with an unsigned token naming the user.
     static void saveAccount(AppState &s, const QString &userId, const QString &token)
     {
-        s.putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
+        s.m_sessionArea->putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
     }
 };
 
@@ -174,7 +175,7 @@ protected:
 
     void signIn(const QString &userId, const Tokens &tokens)
     {
-        runTask(state->activateAccount(User::make({.id = userId}), tokens.access, tokens.refresh));
+        runTask(state->session().activateAccount(User::make({.id = userId}), tokens.access, tokens.refresh));
     }
 
     // Signs in and waits until the socket is connected and the creation run
@@ -182,8 +183,8 @@ protected:
     void signInConnected(const QString &userId = kAnna)
     {
         signIn(userId, tokensFor(userId));
-        spawnDetached(state->ensureSocketConnected());
-        ASSERT_TRUE(processEventsUntil([&] { return state->socketConnectedFlag(); }));
+        spawnDetached(state->session().ensureSocketConnected());
+        ASSERT_TRUE(processEventsUntil([&] { return state->session().socketConnectedFlag(); }));
         clock.advance(std::chrono::milliseconds(100));
     }
 

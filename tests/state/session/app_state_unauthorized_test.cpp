@@ -4,6 +4,7 @@
 // leave the session alone.
 
 #include "app_state_test_support.h"
+#include "state/session/session_state.h"
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -88,7 +89,7 @@ TEST_F(AppStateUnauthorized, OnlyTheHeldTokensAnswerOutsideSignInAndEmailChangeE
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppState::isSessionRevoked(c.heldToken, UnauthorizedRequest{c.path, c.tokenAtDispatch, c.code, {}}),
+        EXPECT_EQ(SessionState::isSessionRevoked(c.heldToken, UnauthorizedRequest{c.path, c.tokenAtDispatch, c.code, {}}),
                   c.revoked);
     }
 }
@@ -97,9 +98,9 @@ TEST_F(AppStateUnauthorized, AnExpiredAnswerForTheHeldTokenStartsOneRepairIn30Se
 {
     signIn(kAnna, tokensFor(kAnna));
     const UnauthorizedRequest expired{QStringLiteral("/auth/me"), state->sessionToken(), QStringLiteral("TOKEN_EXPIRED"), {}};
-    state->handleUnauthorized(expired);
+    state->session().handleUnauthorized(expired);
     EXPECT_TRUE(AppStateTestAccess::repairRunning(*state));
-    state->handleUnauthorized(UnauthorizedRequest{QStringLiteral("/auth/me"), QStringLiteral("old"),
+    state->session().handleUnauthorized(UnauthorizedRequest{QStringLiteral("/auth/me"), QStringLiteral("old"),
                                                   QStringLiteral("SESSION_REVOKED"), {}});
     EXPECT_EQ(state->currentUserId(), kAnna) << "an older token's answer ends nothing";
 }

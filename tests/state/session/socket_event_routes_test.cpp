@@ -68,11 +68,11 @@ protected:
 
 TEST_F(SocketRoutesOnServer, AnUnnamedEventIsLoggedOnceAndARoutedOneReachesItsArea)
 {
+    // The chat list the connection asks for answers after the event: asked
+    // for before it, it keeps the event's archived mark.
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/chats"}, {"afterRoute", true}, {"hold", true}});
     signInConnected();
-    // The chat list the connection asked for would replace the personal
-    // states with the server's (which know nothing of "c-routed") when its
-    // answer came after the event.
-    ASSERT_TRUE(processEventsUntil([&] { return !state->chats().loadRunning(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats")) >= 1; }));
     const UnhandledLines log;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(control.emitTo(kAnna, QStringLiteral("made_up_event"), Json::array({Json{{"n", i}}})), 1);
@@ -83,6 +83,10 @@ TEST_F(SocketRoutesOnServer, AnUnnamedEventIsLoggedOnceAndARoutedOneReachesItsAr
     ASSERT_TRUE(processEventsUntil([&] { return state->chatStates().isArchived(QStringLiteral("c-routed")); }));
     ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"made_up_event\"")));
+
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats"}});
+    ASSERT_TRUE(processEventsUntil([&] { return state->chats().lastLoadAt() && !state->chats().loadRunning(); }));
+    EXPECT_TRUE(state->chatStates().isArchived(QStringLiteral("c-routed")));
 }
 
 TEST(SocketEventRoutesTable, KeepsTheFirstHandlerOfANameAndItsBindingOrder)

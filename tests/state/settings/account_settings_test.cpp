@@ -7,6 +7,7 @@
 #include "state/settings/account_settings.h"
 #include "state/settings/appearance_settings.h"
 #include "state/settings/external_sign_in.h"
+#include "state/session/session_state.h"
 
 namespace velmina {
 namespace {
@@ -188,14 +189,14 @@ TEST_F(AccountSettingsTest, TheAccountCentreTakesOnlyAValidRating)
     } cases[] = {{100, true}, {101, false}, {-1, false}, {"50", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rating.dump());
-        state->setAccountCenter(Json::object());
+        state->session().setAccountCenter(Json::object());
         fault("GET /api/account-center", {{"status", 200}, {"body", {{"rating", c.rating}, {"violations", Json::array()}}}});
         const std::optional<QString> failure = failureOf(settings().loadAccountCenter());
         EXPECT_EQ(!failure, c.taken);
         if (!c.taken) {
             EXPECT_EQ(failure, l10n::tr("Не удалось загрузить состояние аккаунта"));
         }
-        EXPECT_EQ(state->accountCenter().contains("rating"), c.taken);
+        EXPECT_EQ(state->session().accountCenter().contains("rating"), c.taken);
     }
 }
 
@@ -260,13 +261,13 @@ TEST_F(AccountSettingsTest, TheIconIsTheOneTheServerConfirms)
 
     control.post(QStringLiteral("/__test/external/config"), Json{{"userId", kAnna.toStdString()}, {"appIcon", "free5"}});
     EXPECT_EQ(runTask(settings().setAppIcon(QStringLiteral("free1"))), std::nullopt);
-    EXPECT_EQ(state->selectedAppIcon(), "free5");
+    EXPECT_EQ(state->session().selectedAppIcon(), "free5");
     EXPECT_EQ(preferences.getString(QStringLiteral("velmina_selected_app_icon")), QStringLiteral("free5"));
     EXPECT_EQ(state->appearance().settings()["selectedAppIcon"], "free5");
 
     control.post(QStringLiteral("/__test/external/config"), Json{{"userId", kAnna.toStdString()}, {"appIcon", "retro"}});
     EXPECT_EQ(runTask(settings().setAppIcon(QStringLiteral("free2"))), l10n::tr("Сервер не подтвердил выбранную иконку"));
-    EXPECT_EQ(state->selectedAppIcon(), "free5");
+    EXPECT_EQ(state->session().selectedAppIcon(), "free5");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "services/call_services.h"
 #include "state/settings/appearance_settings.h"
+#include "state/session/session_state.h"
 
 namespace velmina {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(AppearanceTest, ThemeKeysAreNormalisedAndStoredWithTheirVaultCopy)
         EXPECT_EQ(preferences.getString(QStringLiteral("theme_key")), QString::fromLatin1(c.stored));
         EXPECT_EQ(serverSettings()["theme"], c.stored);
     }
-    EXPECT_EQ(runTask(state->secureRead(QStringLiteral("theme_key"))), QStringLiteral("system"));
+    EXPECT_EQ(runTask(state->session().secureRead(QStringLiteral("theme_key"))), QStringLiteral("system"));
 }
 
 TEST_F(AppearanceTest, ARefusedBubbleStyleIsPutBack)

@@ -6,6 +6,7 @@
 
 #include "api/socketio/socketio_client.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "state/session/session_state.h"
 
 namespace velmina::testing {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(ChatWallpapersTest, KeysRoundTripAnyChatIdAndAccountsKeepTheirOwn)
     preferences.setString(QStringLiteral("local_wallpaper_v2_") + kBoris + QStringLiteral("_") + kChatB, QStringLiteral("boris"));
     runTask(wallpapers().restoreChatWallpapers());
     EXPECT_NE(wallpapers().chatWallpaperId(kChatB), QStringLiteral("boris"));
-    runTask(state->logout());
+    runTask(state->session().logout());
     EXPECT_EQ(wallpapers().wallpaperAccountScope(), QStringLiteral("anonymous"));
 }
 

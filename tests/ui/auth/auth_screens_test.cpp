@@ -3,6 +3,7 @@
 // e-mail code typed and clicked against the test server.
 
 #include "state/session/app_state_test_support.h"
+#include "state/session/session_state.h"
 
 #include "l10n/app_lang.h"
 #include "startup/velmina_app.h"
@@ -340,8 +341,8 @@ protected:
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}}); // the accounts' switches too
         signInSession = std::make_unique<AppStateSignInSession>(*state);
         gateSession = std::make_unique<AppStateGateSession>(*state);
-        runTask(state->initialize());
-        ASSERT_TRUE(state->restoreCompleted());
+        runTask(state->session().initialize());
+        ASSERT_TRUE(state->session().restoreCompleted());
     }
     void TearDown() override
     {
@@ -601,30 +602,31 @@ TEST_F(SignIn, TheFormLiesInsideTheWindowJustAboveTheWideBound)
 }
 
 // Under an English system every text of the sign-in page is English: no
-// line of the form, the brand or the hero stays in Russian.
+// line of the form, the brand or the hero stays in Russian, neither drawn
+// nor read out, and the longer English hero still leaves the form inside a
+// window just above the wide bound.
 TEST_F(SignIn, AnEnglishSystemGetsAnEnglishSignInPage)
 {
-    struct Russian {
-        ~Russian() { AppLang::resetForTest(); }
-    } backToRussian;
-    AppLang::setSystemLocalesProvider([] { return QStringList{QStringLiteral("en-US")}; });
-    AppLang::setChoice(QStringLiteral("system"), nullptr);
+    const EnglishInterface english;
     ASSERT_EQ(AppLang::code(), QStringLiteral("en"));
-    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
-    for (const QSize size : {QSize(500, 800), QSize(1280, 800)}) {
+    for (const QSize size : {QSize(500, 800), QSize(801, 800), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         makeApp(size);
-        ASSERT_NE(homeLogin(), nullptr);
-        QStringList russian;
-        for (const QLabel *label : app->findChildren<QLabel *>())
-            if (label->isVisibleTo(app.get()) && label->text().contains(cyrillic))
-                russian << label->text();
-        for (const QAbstractButton *button : app->findChildren<QAbstractButton *>())
-            if (button->isVisibleTo(app.get()) && button->text().contains(cyrillic))
-                russian << button->text();
+        LoginScreen *login = homeLogin();
+        ASSERT_NE(login, nullptr);
+        const QStringList painted = paintedTexts(app.get());
+        EXPECT_TRUE(painted.contains(QStringLiteral("Sign in"))) << painted.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(painted.contains(QStringLiteral("Velmina")));
+        const QStringList russian = cyrillicTexts(app.get());
         EXPECT_TRUE(russian.isEmpty()) << russian.join(QStringLiteral(" | ")).toStdString();
+        if (login->metrics().wide) {
+            const QRect form(login->child()->mapTo(app.get(), QPoint(0, 0)), login->child()->size());
+            const QRect hero(login->hero()->mapTo(app.get(), QPoint(0, 0)), login->hero()->size());
+            EXPECT_TRUE(app->rect().contains(form)) << form.x() << "+" << form.width();
+            EXPECT_LE(hero.right(), form.left());
+        }
         saveScreenshot(app.get(), QStringLiteral("auth_login_en_%1").arg(size.width()));
     }
 }
@@ -791,6 +793,21 @@ TEST_F(SignIn, NoPasswordOrCodeReachesTheLog)
     const QString log = QString::fromUtf8(readFile(dataDir.file(QStringLiteral("logs/velmina.log"))));
     EXPECT_FALSE(log.contains(QStringLiteral("velmina-test")));
     EXPECT_FALSE(log.contains(code));
+}
+
+// The gate's adapter declines a call from a notification over REST too: with
+// no socket up, that request is what reaches the caller.
+TEST_F(SignIn, ACallDeclinedWithoutASocketGoesOverRest)
+{
+    signIn(kAnna, tokensFor(kAnna));
+    ASSERT_FALSE(state->session().isSocketConnected());
+    runTask(gateSession->rejectIncomingCall(
+        {.peer = kBoris, .chatId = QStringLiteral("c1"), .callSessionId = QStringLiteral("s1")},
+        QStringLiteral("notification")));
+    const std::vector<Json> bodies = bodiesOf(QStringLiteral("POST /api/calls/reject"));
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], (Json{{"callId", kBoris.toStdString()}, {"chatId", "c1"}, {"callSessionId", "s1"},
+                               {"source", "notification"}}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "services/media_image_cache.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "theme/color_utils.h"
@@ -54,7 +55,10 @@ const std::vector<Sample> &gallerySamples()
                         "когда последняя строка занимает всю ширину пузыря целиком полностью"),
          5},
         {"g7", false, QStringLiteral("# Заголовок\n- пункт один\n- пункт два\n> цитата из книги"), 30},
-        {"g8", false, QStringLiteral("```cpp\nint main() { return 0; }\n```"), 31},
+        {"g8", false,
+         QStringLiteral("```cpp\nint main() { return 0; }\n"
+                        "static const char *kGreeting = \"a line longer than the bubble scrolls sideways\";\n```"),
+         31},
         {"g9", true, QStringLiteral("ок"), 40},
         {"g10", false,
          QStringLiteral("data: {\"choices\":[{\"delta\":{\"reasoning_content\":\"Нужно найти, где открываются "
@@ -434,6 +438,28 @@ const std::vector<KindSample> &kindSamples()
     return samples;
 }
 
+// A list filling the themed root, without its scroll bar.
+MessageListView *fillingList(ThemedRoot &themed)
+{
+    auto *box = new QVBoxLayout(&themed.root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *list = new MessageListView(&themed.root);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->addWidget(list);
+    return list;
+}
+
+// The rows' environment in the theme's look, for the user "me".
+BubbleEnvironment themedEnvironment(const ThemedBubbleLook &look, const QString &style)
+{
+    BubbleEnvironment env;
+    env.colors = look.colors;
+    env.isDark = look.isDark;
+    env.bubbleStyle = style;
+    env.currentUserId = QStringLiteral("me");
+    return env;
+}
+
 std::pair<std::vector<BubbleRow>, std::vector<MessageListRow>> kindRows(const QString &chatType)
 {
     const std::vector<KindSample> &samples = kindSamples();
@@ -475,17 +501,9 @@ TEST(BubbleGallery, KindScreens)
                 for (const QString &chatType : {QStringLiteral("private"), QStringLiteral("group"), QStringLiteral("channel")}) {
                     ThemedRoot themed(key);
                     BubbleRowRenderer renderer;
-                    auto *box = new QVBoxLayout(&themed.root);
-                    box->setContentsMargins(0, 0, 0, 0);
-                    auto *list = new MessageListView(&themed.root);
-                    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                    box->addWidget(list);
+                    MessageListView *list = fillingList(themed);
                     const ThemedBubbleLook look = themedBubbleLook(&themed.root);
-                    BubbleEnvironment env;
-                    env.colors = look.colors;
-                    env.isDark = look.isDark;
-                    env.bubbleStyle = style;
-                    env.currentUserId = QStringLiteral("me");
+                    BubbleEnvironment env = themedEnvironment(look, style);
                     env.chatTitle = QStringLiteral("Новости района");
                     renderer.setEnvironment(env, look.font);
                     // Own links' previews arrive at once; others' wait for a press.
@@ -600,4 +618,241 @@ TEST(BubbleGallery, NoticeDialogGrowsIn)
     layer->close();
     layer->finishAnimation();
     velmina::testing::runTask(std::move(task));
+}
+
+namespace {
+
+// Pictures made from their address: bands of two colours, or a failure
+// for an address that names one; a ".gif" has two frames.
+class PaintedPictures final : public PictureSource {
+public:
+    QImage picture(const QString &url, int) override { return pictureState(url, 0).image; }
+    State pictureState(const QString &url, int) override
+    {
+        if (url.contains(QLatin1String("fail")))
+            return {State::Phase::failed, {}, std::nullopt};
+        if (url.contains(QLatin1String("slow")))
+            return {State::Phase::loading, {}, 0.4};
+        const uint hash = qHash(url);
+        QImage image(160, 120, QImage::Format_RGB32);
+        QPainter p(&image);
+        p.fillRect(QRect(0, 0, 160, 60), QColor::fromHsv(int(hash % 360), 150, 220));
+        p.fillRect(QRect(0, 60, 160, 60), QColor::fromHsv(int((hash / 7) % 360), 120, 140));
+        p.end();
+        State state{State::Phase::loaded, image, std::nullopt};
+        if (url.endsWith(QLatin1String(".gif"))) {
+            auto frames = std::make_shared<MediaImageFrames>();
+            frames->images = {image, image.mirrored(true, true)};
+            frames->delaysMs = {100, 100};
+            frames->loopMs = 200;
+            state.animation = frames;
+        }
+        return state;
+    }
+};
+
+struct MediaSample {
+    const char *id;
+    bool mine;
+    Json extra;
+    int albumSize = 0;
+    Json upload{};
+    bool pausable = false;
+};
+
+Json mediaMessage(const MediaSample &s, int minute)
+{
+    return kindMessage({s.id, s.mine, minute, s.extra});
+}
+
+const std::vector<MediaSample> &mediaSamples()
+{
+    static const std::vector<MediaSample> samples{
+        {"m1", false, {}, 2},
+        {"m2", true, {}, 3},
+        {"m3", false, {}, 4},
+        {"m4", true, {{"content", "Десять фото с прогулки"}}, 10},
+        {"m5", false, {{"type", "sticker"}, {"fileUrl", "/public/stickers/wave.gif"}}},
+        {"m6", true, {{"type", "sticker"}, {"fileUrl", "/public/stickers/dance.WEBM?x"}}},
+        {"m7", false, {{"type", "image"}, {"fileUrl", "/uploads/once.jpg"}, {"viewDuration", 45}}},
+        {"m8", true, {{"type", "image"}, {"fileUrl", "/uploads/once2.jpg"}, {"viewDuration", 150}}},
+        {"temp_u1", true, {{"type", "image"}, {"fileUrl", "/uploads/up1.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1200}},
+         0, {{"status", "uploading"}, {"progress", 0.42}, {"speed", "1,2 МБ/с"}, {"eta", "8 с"}}, true},
+        {"temp_u2", true, {{"type", "image"}, {"fileUrl", "/uploads/up2.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1200}},
+         0, {{"status", "paused"}, {"progress", 0.456}}, true},
+        {"temp_u3", true, {{"type", "image"}, {"fileUrl", "/uploads/up3.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1000}},
+         0, {{"status", "waiting"}, {"progress", 0.1}}},
+        {"temp_u4", true, {{"type", "image"}, {"fileUrl", "/uploads/up4.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1000}},
+         0, {{"status", "preparing"}}},
+        {"temp_u5", true, {{"type", "image"}, {"fileUrl", "/uploads/up5.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1000}},
+         0, {{"status", "sending"}, {"progress", 1.0}}},
+        {"temp_u6", true, {{"type", "image"}, {"fileUrl", "/uploads/up6.jpg"}, {"mediaWidth", 1600}, {"mediaHeight", 1000}},
+         0, {{"status", "failed"}, {"error", ""}, {"progress", 0.7}}},
+        {"temp_v1", true, {{"type", "voice"}}, 0,
+         {{"status", "uploading"}, {"progress", 0.999}, {"size", "1,4 МБ"}, {"speed", "700 КБ/с"}, {"eta", "1 с"}}},
+        {"temp_v2", true, {{"type", "video"}}},
+        {"m9", false, {{"type", "p2p_audio"}, {"expired", true}}},
+        {"m10", true, {{"type", "p2p_video"}, {"expired", true}}},
+        {"m11", false, {{"type", "image"}, {"fileUrl", "/uploads/fail.jpg"}, {"mediaWidth", 800}, {"mediaHeight", 600}}},
+    };
+    return samples;
+}
+
+// The rows of samples [first, last), newest first.
+std::pair<std::vector<BubbleRow>, std::vector<MessageListRow>> mediaRows(int first = 0, int last = -1)
+{
+    std::vector<BubbleRow> rows;
+    std::vector<MessageListRow> listRows;
+    const std::vector<MediaSample> &samples = mediaSamples();
+    if (last < 0)
+        last = static_cast<int>(samples.size());
+    for (int i = last - 1; i >= first; --i) {
+        const MediaSample &s = samples[std::size_t(i)];
+        BubbleInputs in{.message = record(mediaMessage(s, i)),
+                        .isMine = s.mine,
+                        .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
+                        .chatType = QStringLiteral("private"),
+                        .mediaActionsEnabled = true};
+        for (int n = 0; n < s.albumSize; ++n) {
+            Json picture = mediaMessage(s, i);
+            picture["_id"] = std::string(s.id) + "_" + std::to_string(n);
+            picture["type"] = "image";
+            picture["fileUrl"] = n == 2 && s.albumSize == 3 ? "" : "/uploads/" + std::string(s.id) + std::to_string(n) + ".jpg";
+            if (n > 0)
+                picture.erase("content");
+            in.album.push_back(record(picture));
+        }
+        if (!in.album.empty())
+            in.message = in.album.front();
+        if (!s.upload.is_null())
+            in.uploadEntry = std::make_shared<const Json>(s.upload);
+        in.uploadPausable = s.pausable;
+        rows.push_back({false, {}, in});
+        listRows.push_back({QString::fromLatin1(s.id), 1});
+    }
+    return {std::move(rows), std::move(listRows)};
+}
+
+} // namespace
+
+// Albums of 2, 3 (one without a source), 4 and 10, stickers, view-once
+// cards own and another's, every upload overlay, the sending cards and the
+// expired notices; narrow and wide, light and dark.
+TEST(BubbleGallery, MediaScreens)
+{
+    PaintedPictures pictures;
+    const struct {
+        const char *name;
+        int first;
+        int last;
+        int height;
+    } groups[] = {{"albums", 0, 8, 1700}, {"uploads", 8, 14, 1400}, {"cards", 14, 19, 700}};
+    for (const auto &group : groups)
+    for (const int width : {400, 1200}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            ThemedRoot themed(key);
+            BubbleRowRenderer renderer;
+            renderer.setPictureSource(&pictures);
+            MessageListView *list = fillingList(themed);
+            const ThemedBubbleLook look = themedBubbleLook(&themed.root);
+            renderer.setEnvironment(themedEnvironment(look, QStringLiteral("tailed")), look.font);
+            auto [rows, listRows] = mediaRows(group.first, group.last);
+            renderer.setRows(std::move(rows));
+            list->setRenderer(&renderer);
+            list->setRows(std::move(listRows));
+            themed.root.resize(width, group.height);
+            themed.root.show();
+            list->layoutNow();
+            QCoreApplication::processEvents();
+            saveScreenshot(&themed.root,
+                           QStringLiteral("bubbles_media_%1_%2_%3").arg(QLatin1String(group.name)).arg(width).arg(key));
+        }
+    }
+}
+
+// Probes: the album's 3 px gaps show the bubble's fill between tiles, the
+// outer corner is rounded and an inner one square; the capsule's colour;
+// the overlay's bar filled as far as its progress.
+TEST(BubbleGallery, MediaProbes)
+{
+    PaintedPictures pictures;
+    BubbleEnvironment env;
+    env.currentUserId = QStringLiteral("me");
+    const auto paintRow = [&](const BubbleInputs &in, std::shared_ptr<BubbleRowLayout> &layout) {
+        layout = BubbleLayouter::layout(in, env, {.width = 400});
+        QImage image(400, static_cast<int>(std::ceil(layout->height)) + 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        BubblePainter::paint(p, *layout, {}, {}, &pictures);
+        p.end();
+        return image;
+    };
+    const MediaSample &four = mediaSamples()[2];
+    auto [rows, listRows] = mediaRows();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const BubbleRow &row) { return row.inputs.album.size() == 4; });
+    ASSERT_NE(found, rows.end());
+    (void)four;
+    std::shared_ptr<BubbleRowLayout> layout;
+    const QImage albumImage = paintRow(found->inputs, layout);
+    const auto &tiles = layout->mediaParts.tiles;
+    ASSERT_EQ(tiles.size(), 4u);
+    const QColor fill = layout->facts.bubbleColor;
+    const QPoint gap(static_cast<int>(tiles[0].rect.right() + 1.5), static_cast<int>(tiles[0].rect.center().y()));
+    EXPECT_EQ(albumImage.pixelColor(gap).name(), fill.name()) << "the gap between tiles";
+    const QPoint inside = tiles[0].rect.center().toPoint();
+    EXPECT_NE(albumImage.pixelColor(inside).name(), fill.name());
+    // The top-left tile's outer corner is cut round, its inner corner square:
+    // the corner pixels against the picture's band along the same edge.
+    const QRectF &first = tiles[0].rect;
+    const auto at = [&](QPointF point) { return albumImage.pixelColor(point.toPoint()).name(); };
+    EXPECT_NE(at(first.topLeft() + QPointF(1, 1)), at(QPointF(first.center().x(), first.top() + 2)));
+    EXPECT_EQ(at(first.bottomRight() - QPointF(1.5, 1.5)), at(QPointF(first.center().x(), first.bottom() - 1.5)));
+    // The capsule over the album: black at 55 % over the picture.
+    ASSERT_FALSE(layout->capsule.isNull());
+    EXPECT_EQ(layout->mediaParts.capsuleColor, QColor(0, 0, 0, 140));
+
+    // The overlay's bar, white up to 42 % of its width and the track after.
+    const auto upload = std::find_if(rows.begin(), rows.end(), [](const BubbleRow &row) {
+        return row.inputs.message && row.inputs.message->id == QLatin1String("temp_u1");
+    });
+    ASSERT_NE(upload, rows.end());
+    const QImage uploadImage = paintRow(upload->inputs, layout);
+    ASSERT_TRUE(layout->mediaParts.upload);
+    const QRectF bar = layout->mediaParts.upload->bar;
+    const int y = static_cast<int>(bar.center().y());
+    EXPECT_EQ(uploadImage.pixelColor(static_cast<int>(bar.left() + 0.2 * bar.width()), y), QColor(Qt::white));
+    EXPECT_NE(uploadImage.pixelColor(static_cast<int>(bar.left() + 0.7 * bar.width()), y), QColor(Qt::white));
+}
+
+// An animated sticker asks for its next frame on the clock only after it
+// was painted, and not while the list is held.
+TEST(BubbleGallery, AnimatedStickersMoveOnTheClockWhilePaintedAndNotHeld)
+{
+    FakeClock clock;
+    PaintedPictures pictures;
+    BubbleRowRenderer renderer;
+    renderer.setClock(&clock);
+    renderer.setPictureSource(&pictures);
+    int repaints = 0;
+    renderer.setRepaint([&] { ++repaints; });
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    BubbleInputs sticker{.message = record(mediaMessage(mediaSamples()[4], 0)), .chatType = QStringLiteral("private")};
+    renderer.setRows({{false, {}, sticker}});
+    const MessageListRow row{QStringLiteral("m5"), 1};
+    QImage frame(400, 300, QImage::Format_ARGB32_Premultiplied);
+    const auto paintOnce = [&] {
+        QPainter painter(&frame);
+        renderer.paint(painter, 0, row, QRectF(0, 0, 400, 300));
+    };
+    paintOnce();
+    clock.advance(std::chrono::milliseconds(99));
+    EXPECT_EQ(repaints, 0);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(repaints, 1); // once: nothing painted since
+    renderer.setMediaHeld(true);
+    paintOnce();
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(repaints, 1);
+    renderer.setMediaHeld(false);
+    EXPECT_EQ(repaints, 2); // the frame of now, at once
 }

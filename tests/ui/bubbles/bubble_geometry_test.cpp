@@ -2,6 +2,8 @@
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/message_layout_geometry.h"
+#include "ui/bubbles/bubble_layouter.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +146,14 @@ TEST(MessageLayoutGeometry, ShrinkRadiusNeverNegative)
     EXPECT_EQ(shrinkRadius(2, 3), 0);
     EXPECT_EQ(shrinkRadius(20, 3), 17);
     EXPECT_EQ(mediaInnerRadius(BubbleCorners::uniform(20), 3, false), BubbleCorners::uniform(17));
+}
+
+// The date row between days speaks the interface's language.
+TEST(DateRow, NamesTheDayInTheInterfaceLanguage)
+{
+    const QDate day(2026, 3, 7);
+    EXPECT_EQ(BubbleLayouter::layoutDate(day, {}).label, QStringLiteral("7 марта 2026"));
+    const velmina::testing::EnglishInterface english;
+    EXPECT_EQ(BubbleLayouter::layoutDate(day, {}).label, QStringLiteral("7 March 2026"));
+    EXPECT_EQ(BubbleLayouter::layoutDate(QDate(2025, 12, 31), {}).label, QStringLiteral("31 December 2025"));
 }

@@ -2,6 +2,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_interactions.h"
+#include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/message_records.h"
 #include "ui/bubbles/link_card_store.h"
@@ -19,6 +20,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 #include <QtGui/QAccessible>
+#include <QtGui/QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -86,6 +88,15 @@ public:
     QString serviceOrigin() const override { return QStringLiteral("https://velmina.test"); }
     void showSnack(const QString &text) override { snacks << text; }
     UrlLauncher &launcher() override { return recorder; }
+    QStringList media; // "viewer:<url>", "view-once:<id>:<seconds>", "cancel:<id>", "pause:<id>", "retry:<id>"
+    void openMediaViewer(const MediaViewerRequest &request) override { media << "viewer:" + request.url; }
+    void openViewOnce(const MessagePtr &message, qint64 seconds) override
+    {
+        media << QStringLiteral("view-once:%1:%2").arg(message->id).arg(seconds);
+    }
+    void cancelUpload(const QString &id) override { media << "cancel:" + id; }
+    void toggleUploadPause(const QString &id) override { media << "pause:" + id; }
+    void retryUpload(const QString &id) override { media << "retry:" + id; }
 };
 
 Json textMessage(const QString &id, const QString &content)
@@ -191,6 +202,65 @@ TEST_F(BubbleListFixture, EqualSpoilersRevealTogetherEvenWhileLinksAreInert)
     EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).revealedSpoilers.isEmpty());
 }
 
+// A sideways wheel, or an upright one with Shift, over a code block whose
+// lines run past it scrolls the block as far as its end and no further, and
+// so does its thumb; an upright wheel alone is the list's; a new text starts
+// at the beginning.
+TEST_F(BubbleListFixture, CodeBlocksScrollSidewaysUnderTheWheel)
+{
+    const QString code = QStringLiteral("```\nlet answer = %1;\n```").arg(QString(120, QLatin1Char('4')));
+    show({textMessage(QStringLiteral("m1"), code)});
+    const QPoint at = pointOf(0, QStringLiteral("code:"));
+    const auto wheel = [&](QPoint steps, Qt::KeyboardModifiers modifiers = {}) {
+        QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(), steps, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        return renderer.stateOf(QStringLiteral("m1")).codeScroll.value(0);
+    };
+    EXPECT_EQ(wheel({0, -120}), 0) << "an upright wheel scrolls the list, not the code";
+    EXPECT_EQ(wheel({-120, 0}), 48);
+    EXPECT_EQ(wheel({0, -120}, Qt::ShiftModifier), 96);
+    EXPECT_EQ(wheel({120, 0}), 48);
+    double furthest = 0;
+    for (int i = 0; i < 100; ++i)
+        furthest = wheel({-120, 0});
+    const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_EQ(layout->text->codeScrollers().size(), 1u);
+    EXPECT_DOUBLE_EQ(furthest, layout->text->codeScrollers()[0].maxOffset);
+    for (int i = 0; i < 100; ++i)
+        wheel({120, 0});
+    EXPECT_EQ(wheel({120, 0}), 0);
+
+    // The thumb under the lines drags them: from one end of its track to
+    // the other is the whole way; a press elsewhere on the block is not a drag.
+    const MessageTextLayout::CodeScroller scroller = layout->text->codeScrollers()[0];
+    const QPointF origin = list->rowRect(0).topLeft() + layout->textOrigin;
+    const QPoint thumb = (origin + QPointF(scroller.track.left() + scroller.thumb / 2, scroller.track.center().y())).toPoint();
+    const double travel = scroller.track.width() - scroller.thumb;
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(list->viewport(), thumb + QPoint(int(travel / 2), 0));
+    EXPECT_NEAR(renderer.stateOf(QStringLiteral("m1")).codeScroll.value(0), scroller.maxOffset / 2,
+                scroller.maxOffset / travel + 1);
+    QTest::mouseMove(list->viewport(), thumb + QPoint(int(travel) + 40, 0));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, thumb + QPoint(int(travel) + 40, 0));
+    EXPECT_DOUBLE_EQ(renderer.stateOf(QStringLiteral("m1")).codeScroll.value(0), scroller.maxOffset);
+    QTest::mouseMove(list->viewport(), thumb);
+    EXPECT_DOUBLE_EQ(renderer.stateOf(QStringLiteral("m1")).codeScroll.value(0), scroller.maxOffset)
+        << "the drag ended with the release";
+    const QPoint lines = at;
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, lines);
+    QTest::mouseMove(list->viewport(), lines - QPoint(100, 0));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, lines - QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(renderer.stateOf(QStringLiteral("m1")).codeScroll.value(0), scroller.maxOffset);
+    // An edit of the message puts its code back at the start.
+    renderer.setRows({{false, {}, {.message = record(textMessage(QStringLiteral("m1"), code + QStringLiteral("!"))),
+                                   .chatType = QStringLiteral("private")}}});
+    list->setRows({{QStringLiteral("m1"), 2}});
+    list->layoutNow();
+    list->viewport()->repaint();
+    EXPECT_TRUE(renderer.stateOf(QStringLiteral("m1")).codeScroll.isEmpty());
+}
+
 // A click on a group sender's avatar opens the profile; a channel's avatar
 // and a plain click on a bubble do nothing; the photo button opens the
 // actions at its own centre, whatever the pointer.
@@ -226,6 +296,32 @@ TEST_F(BubbleListFixture, AvatarAndPhotoButtonAct)
                       (channel->avatar.center() + list->rowRect(0).topLeft()).toPoint());
     EXPECT_EQ(actions.profiles.size(), 1);
     EXPECT_TRUE(actions.snacks.isEmpty());
+}
+
+// Clicks on the media parts: a tile opens the viewer on its picture, a
+// view-once card its opening, the overlay's buttons pause and cancel.
+TEST_F(BubbleListFixture, MediaPartsActOnClicks)
+{
+    std::vector<MessagePtr> album;
+    for (int i = 0; i < 3; ++i)
+        album.push_back(record(Json{{"_id", "a" + std::to_string(i)}, {"type", "image"},
+                                    {"fileUrl", "/uploads/a" + std::to_string(i) + ".jpg"}}));
+    const MessagePtr once = record(Json{{"_id", "v1"}, {"type", "image"}, {"fileUrl", "/uploads/v.jpg"}, {"viewDuration", 7}});
+    const MessagePtr sending = record(Json{{"_id", "temp_u"}, {"type", "image"}, {"fileUrl", "/uploads/u.jpg"},
+                                           {"mediaWidth", 400}, {"mediaHeight", 300}});
+    showRows({{.message = sending, .isMine = true, .chatType = QStringLiteral("private"),
+               .uploadEntry = std::make_shared<const Json>(Json{{"status", "uploading"}, {"progress", 0.3}}),
+               .uploadPausable = true},
+              {.message = once, .chatType = QStringLiteral("private")},
+              {.message = album.front(), .album = album, .chatType = QStringLiteral("private")}});
+    list->resize(500, 900);
+    root.resize(500, 900);
+    list->layoutNow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("tile:2")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("view-once")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("upload-pause")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("upload-cancel")));
+    EXPECT_EQ(actions.media, (QStringList{"viewer:/uploads/a2.jpg", "view-once:v1:7", "pause:temp_u", "cancel:temp_u"}));
 }
 
 // A bot button acts by the first of its keys that applies.

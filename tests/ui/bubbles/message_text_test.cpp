@@ -146,6 +146,49 @@ TEST(MessageTextStyles, HeadingAndParagraphHeights)
     EXPECT_LE(code->size().width(), 60);
 }
 
+// A code line longer than its box keeps to one line and scrolls sideways:
+// it shows inside the block's paddings only, its end comes into view at the
+// furthest offset, and a block that fits does not scroll at all.
+TEST(MessageTextCode, LongLinesScrollSidewaysInsideTheirBox)
+{
+    EXPECT_TRUE(layoutOf(QStringLiteral("```\nshort\n```"))->codeScrollers().empty());
+    auto text = layoutOf(QStringLiteral("```\nx%1W\n```").arg(QString(90, QLatin1Char(' '))));
+    text->layout(200);
+    const auto scrollers = text->codeScrollers();
+    ASSERT_EQ(scrollers.size(), 1u);
+    EXPECT_EQ(scrollers[0].block, 0);
+    EXPECT_LE(scrollers[0].view.width(), 200);
+    EXPECT_GT(scrollers[0].maxOffset, 200);
+    const QRectF view(10, 0, scrollers[0].view.width() - 20, scrollers[0].view.height());
+    const auto render = [&](double offset) {
+        QImage image(400, int(std::ceil(view.height())) + 4, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        text->draw(painter, QPointF(0, 0), {}, {0, 0}, {}, {{0, offset}});
+        return image;
+    };
+    // Dark (glyph) pixels left of, inside the left and right halves of, and
+    // right of the lines' view.
+    const auto glyphs = [&](const QImage &image, double from, double to) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, int(from)); x < std::min(image.width(), int(to)); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    const double middle = view.center().x();
+    const QImage start = render(0);
+    EXPECT_GT(glyphs(start, view.left(), middle), 0) << "the line's start shows";
+    EXPECT_EQ(glyphs(start, middle, view.right()), 0);
+    EXPECT_EQ(glyphs(start, view.right() + 1, 400), 0) << "nothing is drawn past the box";
+    const QImage end = render(scrollers[0].maxOffset);
+    EXPECT_EQ(glyphs(end, 0, middle), 0) << "the scrolled-away start is not drawn in the padding";
+    EXPECT_GT(glyphs(end, middle, view.right() + 1), 0) << "the line's end comes into view";
+    EXPECT_EQ(glyphs(end, view.right() + 1, 400), 0);
+    // Past the end is the end.
+    EXPECT_EQ(render(scrollers[0].maxOffset + 500), end);
+}
+
 TEST(MessageTextStyles, EmojiRunsGetTheirOwnFamilies)
 {
     const QString text = QStringLiteral("hi 👍🏽 and 👨‍👩‍👧 ok ❤️");

@@ -1,9 +1,9 @@
 // The chats tab on screen: rows painted and hit-tested in one view, the ban
 // dialog of a banned chat, folder chips, the archive row and page, the pull
-// by wheel and by header drag, the offline title, the new-chat button and
+// by trackpad and by header drag, the offline title, the new-chat button and
 // the pinned folder bar; then pictures of the tab on the test server.
 
-#include "ui/signed_in_window_test.h"
+#include "chat_list_fixture.h"
 
 #include "state/chat_states/chat_states.h"
 #include "storage/local_chat_options.h"
@@ -23,6 +23,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QToolTip>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -42,19 +43,8 @@ Json privateChat(const QString &id, const char *peerName, qint64 seconds, qint64
     return listedPrivateChat(id, QStringLiteral("u-") + id, peerName, seconds, unread, "Привет! Как дела?");
 }
 
-class ChatsTabTest : public SignedInWindowTest {
+class ChatsTabTest : public ChatListFixture {
 protected:
-    void makeWindow() override
-    {
-        SignedInWindowTest::makeWindow();
-        overlays = new OverlayHost(&root, clock);
-    }
-    ChatsTab *build(QSize size)
-    {
-        tab = new ChatsTab(*state, [this](const ChatSelection &s) { selections.push_back(s); }, &options);
-        showPage(pageAround(tab), size);
-        return tab;
-    }
     void many(int count)
     {
         Json list = Json::array();
@@ -62,31 +52,23 @@ protected:
             list.push_back(privateChat(QStringLiteral("c-%1").arg(i), "Собеседник", 1000 - i));
         load(list);
     }
-    void click(const QString &chatId)
-    {
-        const QRect rect = tab->rowsView()->rowRect(chatId);
-        ASSERT_FALSE(rect.isEmpty()) << chatId.toStdString();
-        QTest::mouseClick(tab->rowsView(), Qt::LeftButton, {}, rect.center());
-        settle();
-    }
     void scrollTo(int value)
     {
         tab->list()->verticalScrollBar()->setValue(value);
         settle();
     }
-    void wheel(int notches)
+    // A mouse wheel: notches, no phase.
+    void wheel(int notches) { sendWheel(QPoint(), QPoint(0, 120 * notches), Qt::NoScrollPhase); }
+    // A trackpad pan: pixels, in phases.
+    void pan(Qt::ScrollPhase phase, int dy = 0) { sendWheel(QPoint(0, dy), QPoint(0, dy), phase); }
+    void sendWheel(QPoint pixels, QPoint angle, Qt::ScrollPhase phase)
     {
         QWidget *viewport = tab->list()->viewport();
         const QPointF pos(viewport->width() / 2.0, 100);
-        QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(pos, viewport->mapToGlobal(pos), pixels, angle, Qt::NoButton, Qt::NoModifier, phase, false);
         QCoreApplication::sendEvent(viewport, &event);
         settle();
     }
-
-    OverlayHost *overlays = nullptr;
-    ChatsTab *tab = nullptr;
-    std::vector<ChatSelection> selections;
 };
 
 TEST_F(ChatsTabTest, OnlyTheRowsInViewArePaintedAndATapOpensItsChat)
@@ -235,7 +217,7 @@ TEST_F(ChatsTabTest, TheKeyboardAndScreenReadersReachTheRowsAndTheFolderChips)
     const int shown = bar->currentItem();
     EXPECT_TRUE(chips->child(shown)->state().selected);
     EXPECT_TRUE(chips->child(shown)->state().focused);
-    EXPECT_EQ(chips->child(chips->childCount() - 1)->text(QAccessible::Name), "Настройки папок");
+    EXPECT_EQ(chips->child(chips->childCount() - 1)->text(QAccessible::Name), "Настроить папки");
     QTest::keyClick(bar, Qt::Key_Right);
     const QString next = chips->child(shown + 1)->text(QAccessible::Name);
     QTest::keyClick(bar, Qt::Key_Space);
@@ -280,25 +262,91 @@ TEST_F(ChatsTabTest, TheArchiveRowOpensTheArchiveWhoseRowOpensTheChat)
     EXPECT_TRUE(empty->showsEmptyState());
 }
 
-TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
+// As in the message list, the item a screen reader holds stays with its
+// chat when the list moves the rows, and is gone with the chat's row.
+// A row reads as a person sees it: a group's or a channel's avatar names
+// its kind (a person's does not), a pinned chat says so before its time;
+// the folder bar's settings button has its name and its tooltip.
+TEST_F(ChatsTabTest, ARowReadsItsKindAndPinAndTheSettingsButtonItsName)
+{
+    Json channel{{"_id", "c-channel"}, {"type", "channel"}, {"name", "Новости"}, {"isPinned", true},
+                 {"updatedAt", at(30)}};
+    channel["lastMessage"] = messageMap("m-ch", "c-channel", "u-x", 30, "Выпуск");
+    load(Json::array({privateChat("c-a", "Борис", 40), channel}));
+    build({400, 700});
+    ChatRowsView *rows = tab->rowsView();
+    const auto nameOf = [&](const QString &id) {
+        for (std::size_t i = 0; i < rows->rows().size(); ++i)
+            if (rows->rows()[i]->id == id)
+                return rows->rowAccessibleText(static_cast<int>(i));
+        return QString();
+    };
+    const QString time = rows->valuesOf(QStringLiteral("c-channel")).timeText;
+    ASSERT_FALSE(time.isEmpty());
+    EXPECT_EQ(nameOf(QStringLiteral("c-channel")), QStringLiteral("Канал, Новости, Выпуск, Закреплён, ") + time);
+    EXPECT_TRUE(nameOf(QStringLiteral("c-a")).startsWith(QStringLiteral("Борис, Привет!")))
+        << nameOf(QStringLiteral("c-a")).toStdString();
+
+    ChatFolderBar *bar = tab->folderBar();
+    const QRect settings = bar->settingsRect();
+    QHelpEvent help(QEvent::ToolTip, settings.center(), bar->mapToGlobal(settings.center()));
+    QCoreApplication::sendEvent(bar, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Настроить папки"));
+    QToolTip::hideText();
+}
+
+TEST_F(ChatsTabTest, AReadOutRowFollowsItsChatWhenTheRowsMove)
+{
+    many(3);
+    build({400, 700});
+    ChatRowsView *rows = tab->rowsView();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    const auto indexOf = [&](const QString &id) {
+        for (std::size_t i = 0; i < rows->rows().size(); ++i)
+            if (rows->rows()[i]->id == id)
+                return static_cast<int>(i);
+        return -1;
+    };
+    QAccessibleInterface *row = list->child(indexOf(QStringLiteral("c-0")));
+    ASSERT_NE(row, nullptr);
+    const QString name = row->text(QAccessible::Name);
+    std::vector<ChatPtr> moved(rows->rows().rbegin(), rows->rows().rend());
+    rows->setRows(moved);
+    settle();
+    ASSERT_NE(indexOf(QStringLiteral("c-0")), 0);
+    EXPECT_EQ(list->indexOfChild(row), indexOf(QStringLiteral("c-0")));
+    EXPECT_EQ(row->text(QAccessible::Name), name);
+    const QRect place = rows->rowRect(QStringLiteral("c-0"));
+    EXPECT_EQ(row->rect(), QRect(rows->mapToGlobal(place.topLeft()), place.size()));
+
+    std::erase_if(moved, [](const ChatPtr &chat) { return chat->id == QStringLiteral("c-0"); });
+    rows->setRows(moved);
+    settle();
+    EXPECT_FALSE(row->isValid());
+    EXPECT_EQ(list->indexOfChild(row), -1);
+}
+
+TEST_F(ChatsTabTest, APullByTrackpadOrHeaderDragRevealsTheStripAndRefreshes)
 {
     many(3);
     build({400, 700});
     ASSERT_EQ(tab->storiesStrip()->height(), 0);
-    wheel(1);
-    EXPECT_EQ(tab->storiesStrip()->height(), 0) << "one notch stays in the dead zone";
-    wheel(1);
+    pan(Qt::ScrollBegin);
+    pan(Qt::ScrollUpdate, 20);
+    EXPECT_EQ(tab->storiesStrip()->height(), 0) << "20 px stay in the dead zone";
+    pan(Qt::ScrollUpdate, 20);
     EXPECT_EQ(tab->storiesStrip()->height(), 41) << "40 px of pull: (40 - 20) / 56 of 116";
-    clock.advance(ChatsTab::kWheelRest);
-    settle();
+    pan(Qt::ScrollEnd);
     EXPECT_EQ(tab->storiesStrip()->height(), 0) << "short of 76: closed again";
     EXPECT_EQ(tab->refreshRuns(), 0);
 
-    wheel(4);
+    pan(Qt::ScrollBegin);
+    pan(Qt::ScrollUpdate, 80);
     EXPECT_TRUE(tab->pull().storiesExpanded());
     EXPECT_EQ(tab->storiesStrip()->height(), 116);
-    clock.advance(ChatsTab::kWheelRest);
-    settle();
+    EXPECT_EQ(tab->refreshRuns(), 0) << "the refresh waits for the end of the gesture";
+    pan(Qt::ScrollEnd);
     EXPECT_EQ(tab->refreshRuns(), 1);
     EXPECT_EQ(tab->storiesStrip()->height(), 116) << "stays open";
     // The refresh ends within 12 s whatever its loads do.
@@ -324,32 +372,40 @@ TEST_F(ChatsTabTest, APullByWheelOrHeaderDragRevealsTheStripAndRefreshes)
     EXPECT_EQ(tab->refreshRuns(), 1);
 }
 
-// Scrolling up to the top, people turn the wheel a notch or three too far:
-// the overshoot pulls nothing; a turn after the wheel rested does.
-TEST_F(ChatsTabTest, TheWheelOvershootingTheTopNeitherOpensTheStripNorRefreshes)
+// Scrolling up to the top, people turn the wheel on past it, at once or
+// after a pause: the wheel scrolls the list and never pulls. Neither does a
+// trackpad pan that began lower in the list and ran into its top.
+TEST_F(ChatsTabTest, OvershootingTheTopNeitherOpensTheStripNorRefreshes)
 {
     many(40);
     build({400, 700});
     scrollTo(60);
     ASSERT_GT(tab->list()->verticalScrollBar()->value(), 0);
-    wheel(3); // reaches the top
-    ASSERT_EQ(tab->list()->verticalScrollBar()->value(), 0);
+    wheel(3);
+    ASSERT_EQ(tab->list()->verticalScrollBar()->value(), 0) << "the wheel still scrolls the list";
     for (int i = 0; i < 6; ++i) {
-        clock.advance(ChatsTab::kWheelRest / 2);
+        clock.advance(std::chrono::milliseconds(90));
         wheel(1);
     }
-    EXPECT_EQ(tab->storiesStrip()->height(), 0);
-    clock.advance(ChatsTab::kWheelRest);
+    clock.advance(std::chrono::seconds(2));
     settle();
+    wheel(4); // after a rest at the top
+    wheel(10);
+    clock.advance(std::chrono::seconds(2));
+    settle();
+    EXPECT_EQ(tab->storiesStrip()->height(), 0);
     EXPECT_FALSE(tab->pull().storiesExpanded());
     EXPECT_EQ(tab->refreshRuns(), 0);
+    wheel(-1);
+    EXPECT_GT(tab->list()->verticalScrollBar()->value(), 0) << "and scrolls it down again";
 
-    // Rested at the top: now the wheel pulls.
-    wheel(4);
-    EXPECT_TRUE(tab->pull().storiesExpanded());
-    clock.advance(ChatsTab::kWheelRest);
-    settle();
-    EXPECT_EQ(tab->refreshRuns(), 1);
+    pan(Qt::ScrollBegin);
+    pan(Qt::ScrollUpdate, 200); // up to the top and on
+    pan(Qt::ScrollUpdate, 200);
+    pan(Qt::ScrollEnd);
+    EXPECT_EQ(tab->list()->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(tab->pull().storiesExpanded());
+    EXPECT_EQ(tab->refreshRuns(), 0);
 }
 
 TEST_F(ChatsTabTest, LosingTheNetworkShowsTheOfflineTitle)
@@ -455,13 +511,6 @@ protected:
         runTask(state->chats().refreshChats());
         state->chats().setUnreadCount(QStringLiteral("6650a1f0c0ffee00000000c1"), 3);
         settle();
-    }
-    // Waits for the state's notifications until the condition holds (5 s at most).
-    void waitForState(const std::function<bool()> &done)
-    {
-        QSignalSpy changes(state.get(), &AppState::changed);
-        for (int i = 0; i < 50 && !done(); ++i)
-            changes.wait(100);
     }
     void shoot(const QString &name)
     {

@@ -2,6 +2,7 @@
 // check sheet, typed into and pressed, in both themes at two widths.
 
 #include "ui/chat_state/chat_screen_test_support.h"
+#include "ui/chat_page/chat_page_window.h"
 
 #include "state/app_state.h"
 #include "state/sending/sending_state.h"
@@ -9,17 +10,28 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_draft_access.h"
+#include "ui/chat/chat_empty_state.h"
+#include "ui/chat/chat_restriction_states.h"
 #include "ui/chat/long_text_card.h"
 #include "ui/chat/security_check_sheet.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "utils/safe_svg.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QMimeData>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QDropEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include "ui/composer/attach_menu.h"
 #include "ui/composer/composer_status_rows.h"
 #include "ui/composer/composer_action_buttons.h"
 #include "ui/composer/message_text_field.h"
@@ -85,10 +97,7 @@ class ComposerScreensTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        signInConnectedWithList();
     }
     void TearDown() override
     {
@@ -98,18 +107,12 @@ protected:
     ChatDetailScreen &openPage(int width, const QString &theme, const QString &chatId = kServerChat,
                                std::function<void()> onClose = [] {})
     {
-        root = std::make_unique<QWidget>();
-        auto *media = new MediaSettings(root.get());
-        media->setReducedMotion(true);
-        auto *themes = new ThemeController(root.get());
-        themes->setThemeKey(theme);
-        auto *box = new QVBoxLayout(root.get());
-        box->setContentsMargins(0, 0, 0, 0);
+        ChatPageWindow window = makeChatPageWindow(theme, {width, 760}, clock);
+        root = std::move(window.root);
+        overlays = window.overlays;
         page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис")}, true,
                                     std::move(onClose), nullptr, &chatOptions);
-        box->addWidget(page);
-        overlays = new OverlayHost(root.get(), clock);
-        root->resize(width, 760);
+        root->layout()->addWidget(page);
         root->show();
         EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
         return *page;
@@ -415,6 +418,7 @@ TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComp
         std::function<void(Chat &)> change;
         QString bar; // empty: no bar
         bool composer;
+        bool channelReader = false; // its search and sound buttons instead
     };
     const Case cases[] = {
         {"a channel reader",
@@ -423,7 +427,7 @@ TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComp
              c.owner.reset();
              c.admins.clear();
          },
-         unavailable, false},
+         QString(), false, true},
         {"the system chat", [](Chat &c) { c.type = QStringLiteral("velmina_system"); },
          QStringLiteral("В этом системном чате отправка сообщений отключена"), false},
         {"a chat blocked by the peer", [](Chat &c) { c.blockedByPeer = true; }, unavailable, false},
@@ -453,6 +457,7 @@ TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComp
         settle();
         EXPECT_EQ(p.messageInput()->isVisible(), c.composer);
         EXPECT_EQ(p.readonlyBar()->isVisible(), !c.bar.isEmpty());
+        EXPECT_EQ(p.channelActions()->isVisible(), c.channelReader);
         if (!c.bar.isEmpty()) {
             EXPECT_EQ(p.readonlyBar()->accessibleName(), c.bar);
             // The newest message stays above the bar.
@@ -463,21 +468,90 @@ TEST_F(ComposerScreensTest, WhereTheUserMayNotWriteTheReadOnlyBarStandsInTheComp
     state->chats().replaceChat(original);
 }
 
-TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
+TEST_F(ComposerScreensTest, TheSearchAndSoundBarOfAChannelReaderOnScreen)
 {
     Chat channel = *state->chats().chatById(kServerChat);
     channel.type = QStringLiteral("channel");
     channel.owner.reset();
     channel.admins.clear();
     state->chats().replaceChat(Chat::make(std::move(channel)));
+    // The offscreen pointer rests over the back button; pictures show the
+    // page without a hover.
+    QCursor::setPos(-100, -100);
     for (const int width : {400, 1100}) {
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             auto &p = openPage(width, theme);
-            ASSERT_TRUE(processEventsUntil([&] { return p.readonlyBar()->isVisible(); }));
+            ASSERT_TRUE(processEventsUntil([&] { return p.channelActions()->isVisible(); }));
             settle();
+            // Without a composer no button takes the keyboard on opening.
+            EXPECT_EQ(qobject_cast<QAbstractButton *>(QApplication::focusWidget()), nullptr);
             saveScreenshot(root.get(), QStringLiteral("chat_readonly_channel_%1_%2").arg(width).arg(theme));
             root.reset();
         }
+    }
+}
+
+// Without messages, a channel says it has no posts yet and a new group of
+// the user's own with no one else in it offers an invitation, which puts
+// the group's handle on the clipboard; a group of two says there are no
+// messages.
+TEST_F(ComposerScreensTest, EmptyChannelsAndGroupsOfOneShowTheirCards)
+{
+    const QString channel = serverChat(Json{{"type", "channel"},
+                                            {"name", "Пустой канал"},
+                                            {"owner", toStd(kBoris)},
+                                            {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}});
+    const QString alone = serverChat(Json{{"type", "group"},
+                                          {"name", "Только я"},
+                                          {"owner", toStd(kAnna)},
+                                          {"participants", Json::array({toStd(kAnna)})},
+                                          {"handle", "solo_team"}});
+    const QString pair = serverChat(Json{{"type", "group"},
+                                         {"name", "Вдвоём"},
+                                         {"owner", toStd(kAnna)},
+                                         {"participants", Json::array({toStd(kAnna), toStd(kBoris)})}});
+    runTask(chats().refreshChats());
+    const auto shown = [](ChatDetailScreen &p) {
+        const auto *area = p.findChild<QStackedWidget *>(QStringLiteral("chat-messages-layer"));
+        return area && area->isVisible() && area->currentWidget() ? area->currentWidget()->objectName() : QString();
+    };
+    const std::pair<QString, const char *> cases[] = {
+        {channel, "chat-empty-channel"}, {alone, "chat-empty-invite"}, {pair, "chat-empty"}};
+    for (const auto &[chatId, expected] : cases) {
+        SCOPED_TRACE(expected);
+        auto &p = openPage(400, QStringLiteral("light"), chatId);
+        ASSERT_TRUE(processEventsUntil([&] { return shown(p) == QLatin1String(expected); })) << shown(p).toStdString();
+        root.reset();
+    }
+    auto &p = openPage(400, QStringLiteral("light"), alone);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(p) == u"chat-empty-invite"; }));
+    auto *card = p.findChild<ChatEmptyState *>();
+    ASSERT_TRUE(card && card->actionButton());
+    EXPECT_LE(card->card()->width(), 324);
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("@solo_team"));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Скопировано: @solo_team"));
+}
+
+// An invitation names the chat's handle with one "@", else its numeric id,
+// else its id.
+TEST(ChatInviteHandle, HandleNumberOrId)
+{
+    const struct {
+        std::optional<QString> handle;
+        std::optional<qint64> numericId;
+        const char *expected;
+    } cases[] = {{QStringLiteral("team"), 42, "@team"},
+                 {QStringLiteral("@team"), std::nullopt, "@team"},
+                 {QString(), 42, "@42"},
+                 {std::nullopt, std::nullopt, "@c-1"}};
+    for (const auto &c : cases) {
+        Chat chat;
+        chat.id = QStringLiteral("c-1");
+        chat.handle = c.handle;
+        chat.numericId = c.numericId;
+        EXPECT_EQ(chatInviteHandle(chat), QString::fromLatin1(c.expected));
     }
 }
 
@@ -485,13 +559,10 @@ TEST_F(ComposerScreensTest, TheReadOnlyBarOfAChannelReaderOnScreen)
 // described by the server first; its theme is asked for too.
 TEST_F(ComposerScreensTest, AChatNotInTheListOpensOnTheServersDescription)
 {
-    const QString hike = QString::fromStdString(
-        control.post(QStringLiteral("/__test/chat"),
-                     Json{{"type", "group"},
-                          {"name", "Поход"},
-                          {"owner", toStd(kBoris)},
-                          {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}})["chatId"]
-            .get<std::string>());
+    const QString hike = serverChat(Json{{"type", "group"},
+                                         {"name", "Поход"},
+                                         {"owner", toStd(kBoris)},
+                                         {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}});
     ASSERT_FALSE(state->chats().chatById(hike));
     auto &p = openPage(400, QStringLiteral("light"), hike);
     ASSERT_TRUE(state->chats().chatById(hike));
@@ -552,6 +623,126 @@ TEST_F(ComposerScreensTest, CommentsOfAChannelNotJoinedAskToJoinFirst)
     EXPECT_EQ(opened.count(), 0);
     ASSERT_NE(overlays->currentSnack(), nullptr);
     EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Вступите в канал, чтобы открыть комментарии"));
+}
+
+
+// The attach menu over the attach button, the photo sheet it leads to and
+// the progress while a message's media is replaced.
+TEST_F(ComposerScreensTest, TheAttachMenuAndThePhotoSheetShowTheirRows)
+{
+    for (const int width : {400, 1200}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+            auto &p = openPage(width, theme);
+            QToolButton *attach = p.messageInput()->attachButton();
+            ASSERT_TRUE(attach && attach->isVisible() && attach->isEnabled());
+            QTest::mouseClick(attach, Qt::LeftButton);
+            AttachMenu *menu = nullptr;
+            ASSERT_TRUE(processEventsUntil([&] { return (menu = root->findChild<AttachMenu *>()) && menu->isVisible(); }));
+            settle();
+            ASSERT_EQ(menu->rows().size(), 3);
+            QStringList labels;
+            for (AttachMenuRow *row : menu->rows()) {
+                labels << row->text();
+                EXPECT_EQ(row->height(), 46);
+                // The icon's middle is painted in the accent colour.
+                const QImage image = row->grab().toImage();
+                const QColor accent = VelminaColors::of(row).accent;
+                bool found = false;
+                const qreal scale = image.devicePixelRatio();
+                for (int x = 16; x < 16 + 21 && !found; ++x)
+                    for (int y = 12; y < 12 + 21 && !found; ++y) {
+                        const QColor c = image.pixelColor(int(x * scale), int(y * scale));
+                        found = std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40 &&
+                                std::abs(c.blue() - accent.blue()) < 40 && c.alpha() > 200;
+                    }
+                EXPECT_TRUE(found) << row->text().toStdString();
+            }
+            EXPECT_EQ(labels, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео"), QStringLiteral("Файл")}));
+            // Above the attach button, inside the window.
+            EXPECT_LE(menu->mapTo(root.get(), QPoint(0, menu->height())).y(), attach->mapTo(root.get(), QPoint()).y());
+            EXPECT_GE(menu->mapTo(root.get(), QPoint()).x(), 0);
+            saveScreenshot(root.get(), QStringLiteral("chat_attach_menu_%1_%2").arg(width).arg(theme));
+
+            QTest::mouseClick(menu->rows().front(), Qt::LeftButton);
+            PhotoModeSheet *sheet = nullptr;
+            ASSERT_TRUE(
+                processEventsUntil([&] { return (sheet = root->findChild<PhotoModeSheet *>()) && sheet->isVisible(); }));
+            settle();
+            EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("photo-mode-title"))->text(),
+                      QStringLiteral("Отправка фото"));
+            ASSERT_EQ(sheet->rows().size(), 2);
+            EXPECT_EQ(sheet->rows()[1]->text(), QStringLiteral("Несколько фото (до 10)"));
+            saveScreenshot(root.get(), QStringLiteral("chat_photo_sheet_%1_%2").arg(width).arg(theme));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+            EXPECT_TRUE(processEventsUntil([&] { return !p.screenState().mediaPickerActive(); }));
+
+            const std::function<void()> close = showBlockingProgress(&p);
+            ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+            settle();
+            EXPECT_FALSE(overlays->topLayer()->barrierDismissible());
+            saveScreenshot(root.get(), QStringLiteral("chat_replace_progress_%1_%2").arg(width).arg(theme));
+            close();
+            ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+            close(); // once gone, nothing
+        }
+    }
+}
+
+// Files dropped on the page and an image pasted with Ctrl+V.
+TEST_F(ComposerScreensTest, DropsAndPastesReachTheSends)
+{
+    control.post(QStringLiteral("/__test/uploads/switch"), Json::object());
+    TempDir files;
+    const auto drop = [&](const QStringList &paths) {
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        const QPoint at = page->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page, &dropped);
+        delete data;
+    };
+    const auto sentCount = [&] { return control.receivedEvents(QStringLiteral("send_message")).size(); };
+    auto &p = openPage(400, QStringLiteral("light"));
+    QDir(files.path()).mkdir(QStringLiteral("folder"));
+    drop({files.file(QStringLiteral("folder"))});
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Папки отправлять нельзя, выберите файлы"));
+    overlays->clearSnacks();
+
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i) {
+        twelve << files.file(QStringLiteral("f%1.txt").arg(i));
+        QFile file(twelve.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    drop(twelve);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("За один раз можно отправить до 10 файлов"));
+    ASSERT_TRUE(processEventsUntil([&] { return sentCount() == 10; }, 60000));
+    ASSERT_TRUE(processEventsUntil([&] { return !p.screenState().mediaPickerActive(); }));
+
+    QImage shot(40, 30, QImage::Format_RGB32);
+    shot.fill(QColor(200, 60, 60));
+    QGuiApplication::clipboard()->setImage(shot);
+    p.composerField()->setFocus();
+    QTest::keyClicks(p.composerField(), QStringLiteral("shot"));
+    QTest::keyClick(p.composerField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return sentCount() == 11; }, 60000));
+    const Json pasted = control.receivedEvents(QStringLiteral("send_message")).back()["args"][0];
+    EXPECT_EQ(readText(pasted, {"type"}), u"image");
+    EXPECT_TRUE(readText(pasted, {"fileName"}).startsWith(u"clipboard")) << pasted.dump();
+    EXPECT_EQ(readText(pasted, {"content"}), u"shot");
+    ASSERT_TRUE(processEventsUntil([&] { return p.composerField()->toPlainText().isEmpty(); }));
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace

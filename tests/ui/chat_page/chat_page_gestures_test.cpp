@@ -32,10 +32,7 @@ class ChatPageGesturesTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        signInConnectedWithList();
     }
 
     std::unique_ptr<ChatDetailScreen> openPage(const QString &chatId = kServerChat)

@@ -40,10 +40,7 @@ class ChatPageTest : public ChatScreenTest {
 protected:
     void SetUp() override
     {
-        makeOnServer();
-        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
-        signInConnected(kAnna);
-        runTask(chats().refreshChats());
+        signInConnectedWithList();
         // The offscreen pointer rests over the back button; pictures show
         // the page without a hover.
         QCursor::setPos(-100, -100);
@@ -220,8 +217,10 @@ TEST_F(ChatPageTest, TheListKeeps58PxAtItsTopWhileThisChatIsLiveAndItsScreenIsNo
     page.resize(400, 700);
     page.show();
     ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading(); }));
+    // The list runs under the header: its padding is the header and the gap.
     const auto topSettlesAt = [&](double padding) {
-        return processEventsUntil([&] { return page.list()->topPadding() == padding; });
+        return processEventsUntil(
+            [&] { return page.list()->topPadding() == page.bodyContext().headerHeight + padding; });
     };
     EXPECT_TRUE(topSettlesAt(4));
     ChannelBroadcast broadcast;
@@ -567,9 +566,6 @@ TEST_F(ChatPageTest, Screenshots)
     const QStringList privatePosts = post(4);
     post(3, kTeamChat);
     // A channel of Boris's that Anna reads, and Dmitry asking to write to her.
-    const auto serverChat = [&](const Json &chat) {
-        return QString::fromStdString(control.post(QStringLiteral("/__test/chat"), chat)["chatId"].get<std::string>());
-    };
     const QString channel = serverChat(Json{{"type", "channel"},
                                             {"name", "Новости команды"},
                                             {"owner", toStd(kBoris)},
@@ -586,6 +582,14 @@ TEST_F(ChatPageTest, Screenshots)
                                           {"name", "Тихая группа"},
                                           {"owner", toStd(kBoris)},
                                           {"participants", Json::array({toStd(kBoris), toStd(kAnna), toStd(dmitry)})}});
+    const QString emptyChannel = serverChat(Json{{"type", "channel"},
+                                                 {"name", "Новый канал"},
+                                                 {"owner", toStd(kBoris)},
+                                                 {"participants", Json::array({toStd(kBoris), toStd(kAnna)})}});
+    const QString alone = serverChat(Json{{"type", "group"},
+                                          {"name", "Новая группа"},
+                                          {"owner", toStd(kAnna)},
+                                          {"participants", Json::array({toStd(kAnna)})}});
     runTask(chats().refreshChats());
     const QString unknown = QStringLiteral("6650a1f0c0ffee0000000999");
     for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
@@ -629,6 +633,10 @@ TEST_F(ChatPageTest, Screenshots)
                 });
             shoot(empty, QStringLiteral("empty"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty"; });
+            shoot(emptyChannel, QStringLiteral("empty_channel"),
+                  [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty-channel"; });
+            shoot(alone, QStringLiteral("empty_invite"),
+                  [](ChatDetailScreen &p) { return shownIn(p, "chat-messages-layer") == u"chat-empty-invite"; });
             shoot(unknown, QStringLiteral("not_found"),
                   [](ChatDetailScreen &p) { return shownIn(p, "chat-body") == u"chat-not-found"; });
         }

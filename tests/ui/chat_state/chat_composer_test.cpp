@@ -5,6 +5,11 @@
 
 #include "state/sending/sending_state.h"
 #include "ui/chat/chat_draft_access.h"
+#include "l10n/tr.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <functional>
 
 
 namespace velmina::testing {
@@ -229,6 +234,43 @@ TEST_F(ComposerTest, ATextGoesAsOneOrTwoPartsWithTheReplyOnTheFirstAndLongerAsAF
     ASSERT_TRUE(s.pendingLongTextFile());
     EXPECT_EQ(s.pendingLongTextFile()->characterCount, 3990);
     EXPECT_TRUE(s.replyTo());
+}
+
+// A note that cannot be read or written is not lost: the composer gets the
+// typed text back and says why, and the notes file is left as it was.
+TEST_F(ComposerTest, ANoteThatCannotBeKeptLeavesItsTextInTheComposer)
+{
+    const QString folder = state->sending().localNotesAccountDir(kAnna);
+    const QString file = folder + QStringLiteral("/messages.json");
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"unreadable notes", [&] { ASSERT_TRUE(QDir().mkpath(file)); }},
+        {"a write that fails",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             QFile notes(file);
+             ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+             notes.write("[]");
+             notes.close();
+             // The write's side file cannot be made: a folder holds its name.
+             ASSERT_TRUE(QDir().mkpath(file + QStringLiteral(".%1.tmp").arg(clock.nowMicros())));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        c.arrange();
+        snacks.clear();
+        auto &notes = openComposer(kNotes);
+        notes.composer().setText(QStringLiteral("купить хлеб"));
+        runTask(notes.send());
+        EXPECT_EQ(notes.composer().text(), QStringLiteral("купить хлеб"));
+        EXPECT_EQ(snackTexts(), std::vector<QString>{l10n::tr(QStringLiteral("Не удалось сохранить заметку"))});
+        EXPECT_TRUE(runTask(state->sending().localNotesStorage()).empty());
+    }
 }
 
 TEST_F(ComposerTest, AFragmentIsQuotedAndAFailedFirstPartBringsBackTheTextAndTheReply)

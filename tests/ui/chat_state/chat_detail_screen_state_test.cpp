@@ -10,11 +10,6 @@
 namespace velmina::testing {
 namespace {
 
-QCoro::Task<> captureJump(QCoro::Task<bool> task, std::optional<bool> &result)
-{
-    result = co_await std::move(task);
-}
-
 TEST_F(ChatScreenTest, OneRevisionBuildsItsListOnceAndLooksUpOnlyOwnLocalFiles)
 {
     storeAt(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaa01"), kBoris, -100);
@@ -178,12 +173,17 @@ TEST_F(ChatScreenTest, OpeningGoesToTheNewestEndBelowThreeUnreadAndToTheOldestUn
         openAndLoad(s);
         EXPECT_EQ(s.initialUnreadIds().size(), unread);
         EXPECT_EQ(s.firstUnreadId(), ids[5 - unread]);
+        viewport.placements[ids[5 - unread]] = {.centredOffset = 300, .measured = true};
+        s.build();
         viewport.layout();
         if (unread < 3) {
             EXPECT_EQ(viewport.jumps, std::vector<double>{0});
             EXPECT_FALSE(s.holdScrollPosition());
         } else {
-            EXPECT_TRUE(viewport.jumps.empty() || viewport.jumps.back() > 0) << "not to the newest end";
+            EXPECT_EQ(viewport.animations, std::vector<double>{300}) << "to the first unread, not the newest end";
+            clock.advance(ChatDetailScreenState::kJumpScroll);
+            ASSERT_TRUE(processEventsUntil([&] { return viewport.pending() > 0; }));
+            viewport.layout();
             EXPECT_TRUE(s.holdScrollPosition()) << "the position is held at the unread messages";
             EXPECT_FALSE(s.jumpInProgress());
         }
@@ -215,13 +215,17 @@ TEST_F(ChatScreenTest, OpeningAtAMessageBringsItIntoViewInsteadOfTheNewestEnd)
     viewport.layout();
     ASSERT_TRUE(processEventsUntil([&] { return s.jumpTargetId() == ids[1]; }));
     EXPECT_TRUE(s.jumpInProgress());
+    viewport.placements[ids[1]] = {.centredOffset = 420, .measured = true};
     s.build();
+    viewport.layout();
+    clock.advance(ChatDetailScreenState::kJumpScroll);
+    ASSERT_TRUE(processEventsUntil([&] { return viewport.pending() > 0; }));
     viewport.layout();
     EXPECT_FALSE(s.jumpInProgress());
     EXPECT_TRUE(s.holdScrollPosition());
     viewport.layout();
     EXPECT_TRUE(std::find(viewport.jumps.begin(), viewport.jumps.end(), 0.0) == viewport.jumps.end());
-    EXPECT_TRUE(viewport.animations.empty());
+    EXPECT_EQ(viewport.animations, std::vector<double>{420}) << "only to the message, never to the newest end";
 }
 
 TEST_F(ChatScreenTest, AnEmptyHistoryOfAChatWithALastMessageIsReloadedThreeTimes)

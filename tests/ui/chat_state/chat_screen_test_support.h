@@ -14,10 +14,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThreadPool>
+#include <map>
 
 namespace velmina::testing {
 
 inline const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
+
+// Keeps a jump's answer when it comes.
+inline QCoro::Task<> captureJump(QCoro::Task<bool> task, std::optional<bool> &result)
+{
+    result = co_await std::move(task);
+}
 
 class FakeViewport final : public ChatViewport {
 public:
@@ -28,6 +35,8 @@ public:
     std::vector<double> jumps;
     std::vector<double> animations;
     int anchorsCaptured = 0;
+    // The rows the list holds, by key; a row not here is not in the list.
+    std::map<QString, RowPlacement> placements;
 
     bool hasPosition() const override { return positioned; }
     double offset() const override { return at; }
@@ -45,6 +54,11 @@ public:
     }
     void afterNextLayout(std::function<void()> callback) override { m_pending.push_back(std::move(callback)); }
     void captureReadingAnchor() override { ++anchorsCaptured; }
+    std::optional<RowPlacement> placementOf(const QString &key) const override
+    {
+        const auto found = placements.find(key);
+        return found == placements.end() ? std::nullopt : std::optional<RowPlacement>(found->second);
+    }
     void setScrollListener(std::function<void()> listener) override { m_listener = std::move(listener); }
 
     // One layout: the steps waiting for it run (not those they add).
@@ -76,6 +90,15 @@ protected:
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         signIn(kAnna, tokensFor(kAnna));
+        runTask(chats().refreshChats());
+    }
+    // The page suites' start: a fresh server whose list was loaded by Anna
+    // signed in with her socket up.
+    void signInConnectedWithList()
+    {
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signInConnected(kAnna);
         runTask(chats().refreshChats());
     }
     void TearDown() override
@@ -124,6 +147,11 @@ protected:
         viewport.layout();
         ASSERT_TRUE(processEventsUntil([&] { return !s.initialLoading(); }));
         ASSERT_TRUE(processEventsUntil([&] { return !state->messages().isHistoryFetching(s.chatId()); }));
+    }
+    // A chat made on the server (`/__test/chat`); its id.
+    QString serverChat(const Json &chat)
+    {
+        return QString::fromStdString(control.post(QStringLiteral("/__test/chat"), chat)["chatId"].get<std::string>());
     }
     // Messages by Boris straight into the server's history; their ids.
     QStringList post(int count, const QString &chatId = kServerChat)

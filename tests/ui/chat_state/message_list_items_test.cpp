@@ -160,6 +160,15 @@ TEST(MessageListItems, UploadPlaceholdersTakeTheirTypeFromTheName)
         QStringLiteral("c"), QStringLiteral("me"), kNoon);
     EXPECT_EQ(displayUrlOf(*photo, {}), QUrl::fromLocalFile(QStringLiteral("/tmp/up/a.png")).toString());
     EXPECT_TRUE(isPendingFileUpload(*photo));
+    // The bubble's placeholder rule reads these two; progress there is a
+    // percentage.
+    EXPECT_TRUE(photo->isLocalUploading);
+    EXPECT_EQ(photo->uploadProgress, 0.0);
+    const MessagePtr rising = uploadPlaceholder({.id = QStringLiteral("temp_file_3"), .fileName = QStringLiteral("b.pdf"),
+                                                 .progress = 0.4},
+                                                QStringLiteral("c"), QStringLiteral("me"), kNoon);
+    EXPECT_TRUE(rising->isLocalUploading);
+    EXPECT_DOUBLE_EQ(rising->uploadProgress.value_or(-1), 40.0);
 }
 
 MessagePtr audio(const QString &id, const QString &type, const std::optional<QString> &name, bool local = false,

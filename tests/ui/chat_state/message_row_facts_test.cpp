@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace velmina {
-namespace {
+namespace row_facts_test {
 
 using row_values::kNoon;
 using row_values::kSecond;
@@ -195,5 +195,5 @@ TEST(MessageRowFacts, AnEntranceIsForNewMessagesAndRecentOnesOnceTheOpeningSettl
     }
 }
 
-} // namespace
+} // namespace row_facts_test
 } // namespace velmina

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmina {
 namespace {
 
@@ -117,6 +119,28 @@ TEST(MessageRows, ARevisionChangesExactlyWhenWhatTheRowDrawsChanged)
     }
 }
 
+TEST(MessageRows, ADayChipIsRenamedAndRedrawnWhenMidnightPasses)
+{
+    const std::vector<MessageListItem> items = buildListItems({text(QStringLiteral("a"), 0)});
+    RecordSerials serials;
+    RowRevisions revisions;
+    const auto chipAt = [&](qint64 nowMicros) {
+        MessageRowsInputs in = inputs();
+        in.context.nowMicros = nowMicros;
+        std::vector<MessageRow> rows = deriveMessageRows(items, in, serials);
+        const MessageRow &chip = rows.back(); // the oldest row: the day
+        EXPECT_TRUE(chip.bubble.isDate);
+        const quint64 revision = revisions.revisionOf(chip.key, chip.look);
+        revisions.finishBuild();
+        return std::pair{chip.bubble.dateLabel, revision};
+    };
+    const auto [today, first] = chipAt(kNoon);
+    const auto [yesterday, second] = chipAt(kNoon + kDay * kSecond);
+    EXPECT_EQ(today, QStringLiteral("Сегодня"));
+    EXPECT_EQ(yesterday, QStringLiteral("Вчера"));
+    EXPECT_NE(first, second) << "the chip is measured and drawn again";
+}
+
 TEST(MessageRows, RowsRunNewestFirstWithTheDividerAboveTheOldestUnread)
 {
     RecordSerials serials;
@@ -138,6 +162,77 @@ TEST(MessageRows, RowsRunNewestFirstWithTheDividerAboveTheOldestUnread)
     EXPECT_TRUE(rows[0].bubble.inputs.textSelecting);
     EXPECT_TRUE(rows[0].look.textSelecting);
     EXPECT_FALSE(rows[1].bubble.inputs.textSelecting);
+}
+
+// A build that changes only marks derives only the marked rows again, and
+// they come out as a full derivation would make them; anything else is
+// derived in full.
+TEST(MessageRows, TheDeriverRedoesOnlyTheRowsWhoseMarksChanged)
+{
+    const std::vector<MessagePtr> messages{text(QStringLiteral("a"), 0), text(QStringLiteral("b"), 600),
+                                           text(QStringLiteral("c"), 1200), photo(QStringLiteral("p1"), 1800),
+                                           photo(QStringLiteral("p2"), 1810)};
+    const auto items = std::make_shared<const std::vector<MessageListItem>>(buildListItems(messages));
+    struct Case {
+        const char *name;
+        std::function<void(MessageRowsInputs &)> change;
+        bool full;
+        QStringList derived; // keys of the rows derived again, newest first
+    } cases[] = {
+        {"nothing", [](MessageRowsInputs &) {}, false, {}},
+        {"a flash ends", [](MessageRowsInputs &in) { in.context.highlightedMessageId.reset(); }, false, {"a"}},
+        {"a flash moves", [](MessageRowsInputs &in) { in.context.highlightedMessageId = QStringLiteral("c"); }, false,
+         {"c", "a"}},
+        {"the album's second picture is chosen",
+         [](MessageRowsInputs &in) {
+             in.context.selectionMode = false;
+             in.context.selectedIds = {QStringLiteral("p2")};
+         },
+         false,
+         {"p1"}},
+        {"the jump target and the text selection",
+         [](MessageRowsInputs &in) {
+             in.context.jumpTargetId = QStringLiteral("a");
+             in.textSelectMessageId = QStringLiteral("c");
+         },
+         false,
+         {"c", "a"}},
+        {"the selection mode", [](MessageRowsInputs &in) { in.context.selectionMode = true; }, true, {}},
+        {"the first unread", [](MessageRowsInputs &in) { in.context.firstUnreadId = QStringLiteral("b"); }, true, {}},
+        {"the next day", [](MessageRowsInputs &in) { in.context.nowMicros += kDay * kSecond; }, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRowDeriver deriver;
+        RecordSerials serials;
+        MessageRowsInputs was = inputs();
+        was.context.highlightedMessageId = QStringLiteral("a");
+        ASSERT_TRUE(deriver.derive(items, was, serials).full);
+        serials.finishBuild();
+        MessageRowsInputs now = was;
+        c.change(now);
+        const MessageRowDeriver::Update update = deriver.derive(items, now, serials);
+        EXPECT_EQ(update.full, c.full);
+        if (c.full)
+            continue;
+        const std::vector<MessageRow> whole = deriveMessageRows(*items, now, serials);
+        QStringList keys;
+        for (std::size_t i = 0; i < update.rows.size(); ++i) {
+            keys << update.rows[i].key;
+            const MessageRow &expected = whole[update.positions[i]];
+            EXPECT_EQ(update.rows[i].key, expected.key);
+            EXPECT_TRUE(update.rows[i].look == expected.look) << expected.key.toStdString();
+            EXPECT_EQ(update.rows[i].bubble.highlighted, expected.bubble.highlighted);
+            EXPECT_EQ(update.rows[i].bubble.selected, expected.bubble.selected);
+        }
+        EXPECT_EQ(keys, c.derived);
+    }
+    // Other items (a new page of the presentation) are derived in full.
+    MessageRowDeriver deriver;
+    RecordSerials serials;
+    ASSERT_TRUE(deriver.derive(items, inputs(), serials).full);
+    const auto same = std::make_shared<const std::vector<MessageListItem>>(*items);
+    EXPECT_TRUE(deriver.derive(same, inputs(), serials).full);
 }
 
 } // namespace

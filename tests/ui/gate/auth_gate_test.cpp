@@ -1,5 +1,6 @@
 #include "ui/gate/auth_gate.h"
 #include "ui/gate/gate_prompts.h"
+#include "l10n/app_lang.h"
 #include "api/http_transport.h"
 #include "config/endpoint_manager.h"
 #include "offline/drafts/drafts_fakes.h"
@@ -59,6 +60,7 @@ public:
     std::optional<QString> callSession;
     std::map<QString, ChatPtr> chats;
     std::optional<qint64> setupVersion = 0;
+    std::optional<QString> sendAnswer; // the message road's answer to a reply
     std::vector<std::string> calls;
 
     void signIn(const QString &id = QStringLiteral("u1"))
@@ -129,7 +131,7 @@ public:
     QCoro::Task<std::optional<QString>> sendMessage(QString, QString, std::optional<QString>) override
     {
         calls.push_back("send");
-        co_return std::nullopt;
+        co_return sendAnswer;
     }
     void onIncomingCallOffer(NotificationCall) override { calls.push_back("offer"); }
     void requestPendingOffer() override { calls.push_back("requestOffer"); }
@@ -354,6 +356,38 @@ TEST_F(Gate, SplashGivesWayAfterEightSecondsToTheBusyRestoreScreen)
     clock.advance(40ms);
     EXPECT_TRUE(app->gate()->isReady());
     EXPECT_EQ(screen(), QStringLiteral("SessionRestoreGate"));
+}
+
+// Under an English system the start-up screens speak English only: the
+// splash with its slow-start hint, the restore screen busy and failed, and
+// the sign-in page after them.
+TEST_F(Gate, TheStartUpScreensSpeakOneLanguage)
+{
+    const velmina::testing::EnglishInterface english;
+    ASSERT_EQ(AppLang::code(), QStringLiteral("en"));
+    makeApp();
+    clock.advance(2500ms);
+    settle();
+    ASSERT_EQ(screen(), QStringLiteral("SplashScreen"));
+    const auto speaksEnglish = [this](const char *shown, const QString &expected) {
+        SCOPED_TRACE(shown);
+        const QStringList painted = velmina::testing::paintedTexts(app.get());
+        EXPECT_TRUE(painted.contains(expected)) << painted.join(QStringLiteral(" | ")).toStdString();
+        const QStringList russian = velmina::testing::cyrillicTexts(app.get());
+        EXPECT_TRUE(russian.isEmpty()) << russian.join(QStringLiteral(" | ")).toStdString();
+    };
+    speaksEnglish("the splash", QStringLiteral("Starting the app…"));
+    clock.advance(6s);
+    settle();
+    ASSERT_EQ(screen(), QStringLiteral("SessionRestoreGate"));
+    speaksEnglish("the busy restore", QStringLiteral("Restoring the session…"));
+    session.set({.completed = true, .failed = true});
+    settle();
+    speaksEnglish("the failed restore", QStringLiteral("Retry the restore"));
+    session.set({.completed = true});
+    settle();
+    ASSERT_EQ(screen(), QStringLiteral("LoginScreen"));
+    speaksEnglish("the sign-in page", QStringLiteral("Sign in"));
 }
 
 TEST_F(Gate, ScreenTable)
@@ -695,33 +729,69 @@ public:
     QCoro::Task<QList<int>> activeIds() override { throw NotificationUnavailable("absent"); co_return {}; }
 };
 
-TEST_F(Gate, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
-{
+// A signed-in gate before a notification service whose fall-back's own
+// HTTP requests are counted.
+class GateFallback : public Gate {
+protected:
+    void startGate()
+    {
+        session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
+        quietPrompts();
+        lock.set(true);
+        gate = std::make_unique<AuthGate>(AuthGate::Deps{.session = session, .signIn = signIn, .clock = clock,
+                                                         .appLockReady = lock, .rootNavigator = {},
+                                                         .notifications = &notifications});
+    }
+
     AbsentCenter center;
     int sent = 0;
-    NotificationService notifications({.center = center,
+    NotificationService notifications{{.center = center,
                                        .readAccessToken = []() -> QCoro::Task<std::optional<QString>> {
                                            co_return QStringLiteral("t");
                                        },
                                        .apiOrigin = [] { return QStringLiteral("https://127.0.0.1:9"); },
-                                       .send = [&sent](HttpRequest) -> QCoro::Task<HttpResult> {
+                                       .send = [this](HttpRequest) -> QCoro::Task<HttpResult> {
                                            ++sent;
                                            co_return HttpResult(HttpResponse{.status = 200, .body = {}, .headers = {}});
-                                       }});
+                                       }}};
+    AppLockReadiness lock;
+    std::unique_ptr<AuthGate> gate;
+};
+
+TEST_F(GateFallback, ADeclineIsSentOnceEvenWhenItsNotificationCannotBeCleared)
+{
     int callActions = 0;
     QObject::connect(&notifications, &NotificationService::callActionEvents, [&callActions] { ++callActions; });
-    session.state = {.accountId = QStringLiteral("u1"), .authenticated = true, .completed = true};
-    quietPrompts();
-    AppLockReadiness lock;
-    lock.set(true);
-    AuthGate gate({.session = session, .signIn = signIn, .clock = clock, .appLockReady = lock, .rootNavigator = {},
-                   .notifications = &notifications});
+    startGate();
     runTask(notifications.handleResponse(
         {.notificationId = 9998, .actionId = QStringLiteral("decline_call"),
          .payload = QStringLiteral(R"({"kind":"call","from":"u2","chatId":"c1","callSessionId":"s1"})")}));
     EXPECT_EQ(session.count("reject:u2:notification"), 1);
     EXPECT_EQ(sent, 0) << "the fall-back did not reject it again over HTTP";
     EXPECT_EQ(callActions, 0) << "nor through the call's own decline";
+}
+
+// A reply the message road refused is not handed to the fall-back: a second
+// road would send it again (from whichever account is current by then).
+TEST_F(GateFallback, AReplyGoesOnceThroughTheMessageRoadEvenWhenItFails)
+{
+    int fallbackReplies = 0;
+    notifications.setReplySender([&fallbackReplies](QString, QString, std::optional<QString>) -> QCoro::Task<> {
+        ++fallbackReplies;
+        co_return;
+    });
+    startGate();
+    const NotificationResponse reply{.actionId = QStringLiteral("reply_message"),
+                                     .payload = QStringLiteral(R"({"kind":"message","chatId":"c1"})"),
+                                     .inputs = {{QStringLiteral("reply"), QStringLiteral("hi")}}};
+    for (const std::optional<QString> &answer : {std::optional<QString>(), std::optional(QStringLiteral("Аккаунт изменился"))}) {
+        session.calls.clear();
+        session.sendAnswer = answer;
+        runTask(notifications.handleResponse(reply));
+        EXPECT_EQ(session.count("send"), 1);
+    }
+    EXPECT_EQ(fallbackReplies, 0);
+    EXPECT_EQ(sent, 0);
 }
 
 TEST_F(Gate, EveryScreensGlassFollowsTheGlassLookAndThePerformanceSettings)

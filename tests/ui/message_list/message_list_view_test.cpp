@@ -229,3 +229,28 @@ TEST_F(ListFixture, AfterNextLayoutRunsOnceAndTheListenerHearsScrolls)
     EXPECT_GE(scrolls, 1);
     EXPECT_NEAR(view.maxOffset() - view.verticalScrollBar()->value(), view.offset(), 1);
 }
+
+TEST_F(ListFixture, APlacementCentresTheRowOnceMeasuredAndIsKnownOnlyForHeldRows)
+{
+    // Rows of varied heights far from the view keep the 85 px estimate, so
+    // the first placement is off; going there measures the row, and the
+    // second placement centres it within a pixel.
+    renderer.heightOf = [](const QString &key) { return 30.0 + double(key.mid(1).toInt() % 7) * 23; };
+    view.setBottomInset(58);
+    view.setRows(rowsBetween(9999, 0));
+    view.layoutNow();
+    const QString key = QStringLiteral("m1234");
+    const std::optional<RowPlacement> estimate = view.placementOf(key);
+    ASSERT_TRUE(estimate);
+    EXPECT_FALSE(estimate->measured);
+    view.jumpTo(estimate->centredOffset);
+    const std::optional<RowPlacement> measured = view.placementOf(key);
+    ASSERT_TRUE(measured);
+    EXPECT_TRUE(measured->measured);
+    view.jumpTo(measured->centredOffset);
+    const double bandMiddle = (600 - 58) / 2.0;
+    EXPECT_NEAR(rectOf(key).center().y(), bandMiddle, 1.0);
+    EXPECT_FALSE(view.placementOf(QStringLiteral("m10000")));
+    // The oldest row cannot come to the middle: the placement stays within the extents.
+    EXPECT_DOUBLE_EQ(view.placementOf(QStringLiteral("m0"))->centredOffset, view.maxOffset());
+}

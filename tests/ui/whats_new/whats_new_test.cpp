@@ -313,6 +313,32 @@ TEST(WhatsNewScreen, SixItemsOrFewerShowNoButtonAndNoVersionLine)
     EXPECT_FALSE(window.screen->versionLine()->isVisibleTo(window.screen));
 }
 
+// The notes ship in Russian like every text: under English the page reads
+// in English throughout, and each section keeps the icon its written title
+// chose.
+TEST(WhatsNewScreen, UnderEnglishTheNotesReadInEnglish)
+{
+    const EnglishInterface english;
+    Window window({.productVersionText = kVersion});
+    window.clickAt(window.screen->showAllButton());
+    ASSERT_TRUE(window.screen->isExpanded());
+    QWidget *list = window.screen->findChild<QScrollArea *>()->widget();
+    const QString all = paintedTexts(list).join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("Chats and notifications")));
+    EXPECT_TRUE(all.contains(QStringLiteral("taskbar icon")));
+    const QStringList russian = cyrillicTexts(list);
+    EXPECT_TRUE(russian.isEmpty()) << russian.join(QStringLiteral(" | ")).toStdString();
+
+    QLabel *last = nullptr;
+    for (QLabel *title : list->findChildren<QLabel *>(QStringLiteral("section-title")))
+        last = title;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text(), QStringLiteral("Notifications and desktop"));
+    EXPECT_EQ(iconName(last->parentWidget()->findChildren<SemanticSettingsIcon *>().value(0)->glyph()),
+              iconName(iconly(59711)));
+    saveScreenshot(&window.root, QStringLiteral("whats_new_expanded_en"));
+}
+
 // ---- closing ---------------------------------------------------------------------------
 
 TEST(WhatsNewScreen, TheCloseButtonClosesItAlsoWhileTheNotesAreMissing)

@@ -31,6 +31,7 @@
 using namespace velmina;
 using namespace std::chrono_literals;
 using velmina::testing::FakeClock;
+using velmina::testing::EnglishInterface;
 using velmina::testing::runTask;
 
 namespace {
@@ -382,6 +383,27 @@ TEST_F(Widgets, RightClickGivesTheMenuAtThePointerOtherwiseTheSheet)
     EXPECT_EQ(layer->kind(), OverlayLayer::Kind::sheet);
     QTest::keyClick(layer, Qt::Key_Escape);
     EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
+}
+
+// The sheet's closing button speaks the interface's language, as its
+// entries do.
+TEST_F(Widgets, TheSheetsCancelButtonReadsInTheInterfaceLanguage)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Russian");
+        std::optional<EnglishInterface> language;
+        if (english)
+            language.emplace();
+        clock.advance(3s); // no recent click: the bottom sheet opens
+        auto sheet = showActionMenuAtPointer(page, items(2), QStringLiteral("Чат"));
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        auto *cancel = layer->findChild<QAbstractButton *>(QStringLiteral("velmina-action-sheet-cancel-glass"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), english ? QStringLiteral("Cancel") : QStringLiteral("Отмена"));
+        cancel->click();
+        EXPECT_EQ(runTask(std::move(sheet), 2000), std::nullopt);
+    }
 }
 
 // The menu's body must hide what lies behind it: busy page content (here a

@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
+#include "state/session/session_state.h"
 #include "storage/token_storage.h"
 #include "utils/async.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 QCoro::Task<> run(AppState &state, QString userId, QString access, QString refresh, QString chatId, QString file)
 {
-    QCoro::Task<> activate = state.activateAccount(User::make({.id = userId}), access, refresh);
+    QCoro::Task<> activate = state.session().activateAccount(User::make({.id = userId}), access, refresh);
     co_await std::move(activate);
     QCoro::Task<> chats = state.chats().refreshChats();
     co_await std::move(chats);

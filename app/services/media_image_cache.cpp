@@ -1,0 +1,209 @@
+#include "services/media_image_cache.h"
+
+#include "utils/async.h"
+#include "utils/worker.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtGui/QImageReader>
+
+namespace velmina {
+
+namespace {
+
+QString memoryKeyOf(const MediaImageRequest &request)
+{
+    return request.cacheKey + QLatin1Char('@') + QString::number(request.decodeWidth);
+}
+
+// An animation keeps at most this many frames.
+constexpr int kMaxFrames = 200;
+
+struct DecodedFile {
+    QImage image;
+    std::shared_ptr<const MediaImageFrames> animation;
+};
+
+// Upright (EXIF orientation applied) and no wider than `width`; every frame
+// of an animated picture.
+DecodedFile decodeFile(const QString &path, int width)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        const QImageIOHandler::Transformations turn = reader.transformation();
+        const bool sideways = turn & QImageIOHandler::TransformationRotate90;
+        const int shownWidth = sideways ? size.height() : size.width();
+        if (shownWidth > width) {
+            size.scale(sideways ? QSize(size.width(), width) : QSize(width, size.height()),
+                       Qt::KeepAspectRatio);
+            reader.setScaledSize(size);
+        }
+    }
+    DecodedFile out;
+    out.image = reader.read();
+    if (out.image.isNull() || !reader.supportsAnimation() || reader.imageCount() == 1)
+        return out;
+    auto frames = std::make_shared<MediaImageFrames>();
+    QImage frame = out.image;
+    while (!frame.isNull() && static_cast<int>(frames->images.size()) < kMaxFrames) {
+        // Browsers show a frame of no stated delay for a tenth of a second.
+        const int delay = reader.nextImageDelay() > 10 ? reader.nextImageDelay() : 100;
+        frames->images.push_back(frame);
+        frames->delaysMs.push_back(delay);
+        frames->loopMs += delay;
+        if (!reader.canRead())
+            break;
+        frame = reader.read();
+    }
+    if (frames->images.size() > 1)
+        out.animation = std::move(frames);
+    return out;
+}
+
+} // namespace
+
+QImage MediaImageFrames::frameAt(qint64 ms) const
+{
+    if (images.empty())
+        return {};
+    if (loopMs <= 0)
+        return images.front();
+    qint64 at = ((ms % loopMs) + loopMs) % loopMs;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (at < delaysMs[i])
+            return images[i];
+        at -= delaysMs[i];
+    }
+    return images.back();
+}
+
+qint64 MediaImageFrames::nextChangeAfter(qint64 ms) const
+{
+    if (images.size() < 2 || loopMs <= 0)
+        return 0;
+    qint64 at = ((ms % loopMs) + loopMs) % loopMs;
+    for (const int delay : delaysMs) {
+        if (at < delay)
+            return delay - at;
+        at -= delay;
+    }
+    return 1;
+}
+
+MediaImageCache::MediaImageCache(HttpTransport &transport, QString folder, qint64 memoryBytes, QObject *parent)
+    : QObject(parent)
+    , m_transport(transport)
+    , m_folder(std::move(folder))
+    , m_memory(static_cast<qsizetype>(memoryBytes / 1024))
+{
+}
+
+QString MediaImageCache::fileFor(const QString &cacheKey) const
+{
+    const QByteArray digest = QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest);
+}
+
+MediaImageStatus MediaImageCache::status(const MediaImageRequest &request)
+{
+    const QString key = memoryKeyOf(request);
+    if (const Decoded *decoded = m_memory.object(key))
+        return {MediaImageStatus::Phase::loaded, decoded->image, 0, -1, decoded->animation};
+    if (auto it = m_loading.constFind(key); it != m_loading.constEnd())
+        return *it;
+    if (m_failed.contains(request.cacheKey))
+        return {MediaImageStatus::Phase::failed, {}, 0, -1};
+    m_loading.insert(key, {});
+    ++m_loadsStarted;
+    spawnDetached(load(request, key));
+    return {};
+}
+
+void MediaImageCache::retry(const QString &cacheKey)
+{
+    if (m_failed.remove(cacheKey))
+        Q_EMIT changed();
+}
+
+QCoro::Task<QImage> MediaImageCache::fetchOnce(MediaImageRequest request)
+{
+    const int width = std::clamp(request.decodeWidth, kMinDecodeWidth, kMaxDecodeWidth);
+    if (!request.localFile.isEmpty()) {
+        auto decode = [path = request.localFile, width] { return decodeFile(path, width).image; };
+        co_return co_await runOnWorker<QImage>(std::move(decode));
+    }
+    HttpRequest http;
+    http.url = request.url;
+    http.headers = request.headers;
+    http.rawBody = true;
+    http.timeouts = {std::chrono::seconds(15), std::chrono::seconds(15), std::chrono::seconds(30)};
+    const HttpResult result = co_await m_transport.send(http);
+    if (!result.isResponse() || result.response().status != 200)
+        co_return QImage();
+    auto decode = [bytes = result.response().raw, width] {
+        QImage image = QImage::fromData(bytes);
+        return image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
+    };
+    co_return co_await runOnWorker<QImage>(std::move(decode));
+}
+
+QCoro::Task<> MediaImageCache::load(MediaImageRequest request, QString memoryKey)
+{
+    QPointer<MediaImageCache> self(this);
+    const int width = std::clamp(request.decodeWidth, kMinDecodeWidth, kMaxDecodeWidth);
+    QString path = request.localFile;
+    bool fetched = false;
+    if (path.isEmpty()) {
+        path = fileFor(request.cacheKey);
+        if (!QFile::exists(path)) {
+            QDir().mkpath(m_folder);
+            HttpRequest http;
+            http.url = request.url;
+            http.headers = request.headers;
+            http.bodyFile = path + QStringLiteral(".part");
+            http.timeouts = {std::chrono::seconds(15), std::chrono::seconds(15), std::chrono::seconds(30)};
+            http.onReceiveProgress = [self, memoryKey](qint64 received, qint64 total) {
+                if (!self)
+                    return;
+                auto it = self->m_loading.find(memoryKey);
+                if (it == self->m_loading.end())
+                    return;
+                it->received = received;
+                it->total = total;
+                Q_EMIT self->changed();
+            };
+            const HttpResult result = co_await m_transport.send(http);
+            const bool ok = result.isResponse() && result.response().status == 200;
+            if (!ok || !QFile::rename(http.bodyFile, path))
+                QFile::remove(http.bodyFile);
+            fetched = ok;
+        }
+    }
+    DecodedFile decoded;
+    if (QFile::exists(path)) {
+        auto decode = [path, width] { return decodeFile(path, width); };
+        decoded = co_await runOnWorker<DecodedFile>(std::move(decode));
+    }
+    const QImage &image = decoded.image;
+    if (!self)
+        co_return;
+    if (image.isNull() && fetched)
+        QFile::remove(path); // not a picture: fetched again on a retry
+    m_loading.remove(memoryKey);
+    if (image.isNull()) {
+        m_failed.insert(request.cacheKey);
+    } else {
+        qsizetype bytes = image.sizeInBytes();
+        if (decoded.animation)
+            for (const QImage &frame : decoded.animation->images)
+                bytes += frame.sizeInBytes();
+        m_memory.insert(memoryKey, new Decoded{image, decoded.animation}, std::max<qsizetype>(1, bytes / 1024));
+    }
+    Q_EMIT changed();
+}
+
+} // namespace velmina

@@ -1,0 +1,171 @@
+// The session repair: account, profile and chats, realtime updates, with a
+// small panel that says what is being done. It never signs the user out;
+// an unusable session ends through the unauthorised-request handling.
+
+#include "state/session/session_state.h"
+#include "state/wait_guard.h"
+#include "state/messages/messages_state.h"
+
+#include "state/chats/chats_state.h"
+
+#include "l10n/tr.h"
+#include "api/velmina_api.h"
+#include "utils/async.h"
+
+namespace velmina {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kBackgroundSpacing = 30s;
+constexpr Duration kSocketWait = 3s;
+constexpr Duration kReconnectAfterRepair = 2s;
+
+// Why a stage failed; for the log reader only, never shown.
+struct RepairFailed {
+    const char *reason;
+};
+
+} // namespace
+
+QCoro::Task<> SessionState::startSessionRepair(bool background)
+{
+    if (state().isDisposed() || !isSignedIn())
+        co_return;
+    if (!background)
+        m_sessionRepairDismissed = false;
+    if (m_sessionRepairFuture) {
+        if (!background && !m_sessionRepairVisible) {
+            m_sessionRepairVisible = true;
+            state().notifyListeners();
+        }
+        const SharedTask<bool> running = *m_sessionRepairFuture;
+        co_await running.result();
+        co_return;
+    }
+    const SharedTask<bool> run(completing(repairSession(state().sessionGeneration(), !background)));
+    m_sessionRepairFuture = run;
+    co_await awaitFlight(&SessionState::m_sessionRepairFuture, run);
+}
+
+void SessionState::repairSessionInBackground()
+{
+    const std::int64_t now = clock().nowMicros();
+    if (m_lastBackgroundRepairAt
+        && now - *m_lastBackgroundRepairAt < std::chrono::microseconds(kBackgroundSpacing).count())
+        return;
+    m_lastBackgroundRepairAt = now;
+    spawnDetached(startSessionRepair(true));
+}
+
+void SessionState::dismissSessionRepair()
+{
+    if (!m_sessionRepairFailed)
+        return;
+    m_sessionRepairDismissed = true;
+    m_sessionRepairVisible = false;
+    state().notifyListeners();
+}
+
+void SessionState::resetSessionHealth()
+{
+    m_sessionRepairFuture.reset();
+    // A user fetch still running for the previous account answers false;
+    // the new account's callers must not join it.
+    m_currentUserFetchFuture.reset();
+    m_sessionRepairVisible = false;
+    m_sessionRepairDismissed = false;
+    m_sessionRepairFailed = false;
+    m_sessionRepairStage.clear();
+    m_lastBackgroundRepairAt.reset();
+    state().chats().forgetLastLoad();
+    m_profileLoadedAt.reset();
+    m_healthTimer.reset();
+}
+
+QCoro::Task<> SessionState::repairSession(qint64 generation, bool showPanel)
+{
+    const WaitGuard guard(state());
+    const auto owns = [&] { return guard.alive() && ownsSession(generation); };
+    m_sessionRepairVisible = showPanel;
+    m_sessionRepairFailed = false;
+    m_sessionRepairStage = l10n::tr(QStringLiteral("Проверяем подключение и аккаунт"));
+    state().notifyListeners();
+    try {
+        // Stage 1: the account. Only an expired token with a refresh token
+        // to renew it costs a request.
+        if (state().sessionToken() && isTokenExpired(*state().sessionToken()) && state().refreshToken()
+            && !state().refreshToken()->isEmpty()) {
+            const bool refreshed = co_await api().refreshSession();
+            if (!owns())
+                co_return;
+            if (!refreshed)
+                throw RepairFailed{"Refresh unavailable"};
+        }
+
+        // Stage 2: profile and chats, both loaded during this repair.
+        m_sessionRepairStage = l10n::tr(QStringLiteral("Восстанавливаем профиль и чаты"));
+        state().notifyListeners();
+        const std::int64_t startedAt = clock().nowMicros();
+        {
+            std::vector<QCoro::Task<>> loads;
+            loads.push_back(refreshCurrentUser());
+            loads.push_back(state().chats().refreshChats());
+            QCoro::Task<> both = whenAll(std::move(loads));
+            co_await std::move(both);
+        }
+        if (!owns())
+            co_return;
+        if (!state().chats().lastLoadAt() || *state().chats().lastLoadAt() < startedAt)
+            throw RepairFailed{"Chat synchronization unavailable"};
+        if (!m_profileLoadedAt || *m_profileLoadedAt < startedAt)
+            throw RepairFailed{"Profile synchronization unavailable"};
+
+        // Stage 3: realtime updates. A socket that is slow to connect is not
+        // a failure; it gets another go shortly.
+        m_sessionRepairStage = l10n::tr(QStringLiteral("Подключаем обновления в реальном времени"));
+        state().notifyListeners();
+        // The creation runs on (callers arriving later join it) while the
+        // repair waits no longer than its own limit.
+        {
+            const Duration deadline = clock().monotonic() + kSocketWait;
+            QCoro::Task<WaitResult> creation = waitAtMost(clock(), kSocketWait, ensureSocketConnected());
+            co_await std::move(creation);
+            if (!owns())
+                co_return;
+            const Duration left = deadline - clock().monotonic();
+            if (left > Duration::zero()) {
+                try {
+                    co_await waitForSocketConnection(left);
+                } catch (...) {
+                }
+            }
+        }
+        if (!owns())
+            co_return;
+        const bool socketReady = isSocketConnected() && isSocketForCurrentSession(state().m_socket.get());
+        if (!socketReady)
+            scheduleSocketReconnect(kReconnectAfterRepair);
+        if (state().openChatId() && *state().openChatId() != u"local_notes") {
+            if (socketReady)
+                joinChatRoom(*state().m_socket, *state().openChatId());
+            spawnDetached(state().messages().syncChatMessages(*state().openChatId()));
+        }
+        m_sessionRepairVisible = false;
+        m_sessionRepairDismissed = false;
+    } catch (...) {
+        if (!owns())
+            co_return;
+        m_sessionRepairFailed = true;
+        m_sessionRepairVisible = showPanel || !m_sessionRepairDismissed;
+        m_sessionRepairStage = l10n::tr(
+            QStringLiteral("Не удалось завершить синхронизацию. Проверьте подключение и повторите попытку."));
+        state().chats().scheduleChatSyncRetry();
+        scheduleSocketReconnect();
+    }
+    if (owns())
+        state().notifyListeners();
+}
+
+} // namespace velmina

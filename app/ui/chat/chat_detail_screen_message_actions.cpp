@@ -1,0 +1,137 @@
+// The chat page's side of a message's actions: the menu answers the
+// page's requests, and the page lends it what only the page can do.
+
+#include "ui/chat/chat_detail_screen.h"
+
+#include "l10n/tr.h"
+#include "models/message_markup.h"
+#include "state/messages/messages_state.h"
+#include "state/app_state.h"
+#include "storage/local_chat_options.h"
+#include "ui/bubbles/bubble_interactions.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/message_action_menu.h"
+#include "ui/chat/message_deletion.h"
+#include "ui/chat/message_forwarding.h"
+#include "ui/chat/message_reporting.h"
+#include "ui/layout/overlay_host.h"
+#include "utils/async.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace velmina {
+
+void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji, QPoint at)
+{
+    const QString id = idToString(field(message, "_id"));
+    if (id.isEmpty())
+        return;
+    // Taking one's own reaction back plays nothing; a new one bursts. The
+    // toggle shows nothing, whatever its outcome.
+    if (!hasOwnReaction(message, m_state.currentUserId(), emoji))
+        Q_EMIT reactionBurstRequested(emoji, at);
+    spawnDetached(m_state.messages().toggleReactionAsync(id, emoji));
+}
+
+void ChatDetailScreen::connectMessageActions()
+{
+    MessageActionHooks hooks;
+    hooks.snack = [this](const QString &text) {
+        showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});
+    };
+    hooks.startTextSelection = [this](const QString &messageId) {
+        if (!m_screen)
+            return;
+        const QString me = m_state.currentUserId();
+        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+        const bool inline_ = m_options ? m_options->readFlag(scope, ChatOption::inlineSelection)
+                                       : chatOptionDefault(ChatOption::inlineSelection);
+        // Without the inline form the selection sheet takes the text; it
+        // comes with its own view.
+        if (!inline_)
+            return;
+        m_screen->setTextSelectMessageId(messageId);
+        scheduleBuild();
+    };
+    hooks.react = [this](const Json &message, const QString &emoji, QPoint at) { reactWithBurst(message, emoji, at); };
+    // The bubble's own reactions: a press toggles that one; a new one
+    // bursts from the middle of the row.
+    connect(m_interactions, &BubbleInteractions::reactionPressed, this,
+            [this](const QString &messageId, const QString &emoji, QPoint rowCentre) {
+                if (const BubbleRow *row = m_renderer->rowOfMessage(messageId); row && row->inputs.message)
+                    reactWithBurst(row->inputs.message->toJson(), emoji, rowCentre);
+            });
+    connect(m_interactions, &BubbleInteractions::reactionPickerRequested, this,
+            &ChatDetailScreen::reactionPickerRequested);
+    connect(m_interactions, &BubbleInteractions::reactionUsersRequested, this,
+            &ChatDetailScreen::reactionUsersRequested);
+    // A capsule's cross-fade paints its own row again, not the list.
+    m_renderer->setRowRepaint([list = QPointer<MessageListView>(m_list)](const QString &rowKey) {
+        if (!list)
+            return;
+        if (const std::optional<int> index = list->rowIndexOf(rowKey))
+            list->viewport()->update(list->rowRect(*index).toAlignedRect());
+    });
+    m_deletion = new MessageDeletion(
+        m_state, *m_screen, this, m_options,
+        {.snack = [this](const ChatSnack &snack) { showSnack(snack); },
+         .hideSnack = [this] {
+             if (OverlayHost *host = OverlayHost::of(this))
+                 host->hideSnack();
+         },
+         .rebuild = [this] { scheduleBuild(); }});
+    hooks.deleteMessage = [this](const Json &message, bool own, bool manager) {
+        spawnDetached(m_deletion->deleteFromMenu(message, own, manager));
+    };
+    m_forwarding = new MessageForwarding(
+        m_state, *m_screen, this,
+        {.snack = [this](const QString &text) { showSnack({.text = text, .replaceCurrent = true}); },
+         .openChat = [this](const QString &chatId, const QString &title, std::vector<MessagePtr> messages,
+                            const QString &comment) { openForwardTarget(chatId, title, std::move(messages), comment); }});
+    hooks.forward = [this](const MessagePtr &message) { spawnDetached(m_forwarding->forwardFromMenu(message)); };
+    hooks.report = [this](const Json &message) {
+        spawnDetached(reportMessageFromMenu(this, m_state, message, [page = QPointer<ChatDetailScreen>(this)](
+                                                                          const QString &text) {
+            if (page)
+                page->showSnack({.text = text, .replaceCurrent = true});
+        }));
+    };
+    hooks.replaceMedia = [this](const MessagePtr &message) {
+        if (m_screen)
+            spawnDetached(m_screen->changeMessageMedia(message));
+    };
+    m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
+    // The chat beneath the open popup holds its pictures still.
+    connect(m_actionMenu, &MessageActionMenu::openChanged, this, [this](bool open) { m_renderer->setMediaHeld(open); });
+    connect(this, &ChatDetailScreen::messageActionsRequested, m_actionMenu,
+            [menu = m_actionMenu](const QString &messageId, QPoint at) { spawnDetached(menu->show(messageId, at)); });
+    connect(this, &ChatDetailScreen::doubleTapActionRequested, this,
+            [this](const QString &messageId, ChatDoubleTapAction action, QPoint) {
+                const BubbleRow *row = m_renderer->rowOfMessage(messageId);
+                if (!m_screen || !row || !row->inputs.message)
+                    return;
+                const MessagePtr message = row->inputs.message;
+                switch (action) {
+                case ChatDoubleTapAction::copy: {
+                    const QString text = MessageMarkup::plainText(message->content.value_or(QString())).trimmed();
+                    if (text.isEmpty())
+                        return;
+                    QGuiApplication::clipboard()->setText(text);
+                    showSnack({.text = l10n::tr(QStringLiteral("Текст скопирован")), .replaceCurrent = true,
+                               .shownFor = std::chrono::seconds(1)});
+                    return;
+                }
+                case ChatDoubleTapAction::reply:
+                    m_screen->startReply(message->toJson());
+                    return;
+                case ChatDoubleTapAction::reaction:
+                    // Offered only once the quick reaction is configured,
+                    // which comes with the reactions' settings.
+                    return;
+                }
+            });
+}
+
+} // namespace velmina

@@ -1,0 +1,224 @@
+// Bringing one message into view: loading it when the chat does not hold it,
+// then scrolling after each layout until its row is centred, and flashing it.
+// One jump runs at a time; its completer is its identity, so a late step of
+// an ended jump changes nothing.
+
+#include "ui/chat/chat_detail_screen_state.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/media/media_state.h"
+#include "state/messages/messages_state.h"
+#include "ui/chat/message_row_facts.h"
+#include "ui/message_list/chat_viewport.h"
+#include "utils/async.h"
+
+#include <QtCore/QScopeGuard>
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+void ChatDetailScreenState::completePendingJump(bool value)
+{
+    std::optional<JumpCompleter> pending = std::exchange(m_pendingJump, std::nullopt);
+    if (pending)
+        pending->complete(value);
+}
+
+QCoro::Task<bool> ChatDetailScreenState::bringMessageIntoView(QString messageId)
+{
+    if (m_disposed || messageId.isEmpty() || m_jumpInProgress)
+        co_return false;
+    const std::weak_ptr<bool> self = m_alive;
+    const Guard guard = noteGuard();
+    const JumpCompleter jump;
+    m_pendingJump = jump;
+    m_holdScrollPosition = true;
+    m_jumpInProgress = true;
+
+    // A message the chat does not hold is fetched with the page around it,
+    // not by paging the whole history in between; the card shows meanwhile.
+    bool loaded = m_state.chats().messageInChat(guard.chatId, messageId) != nullptr;
+    if (!loaded) {
+        m_jumpLoading = true;
+        rebuild();
+        try {
+            auto loading = m_state.messages().loadMessagesAround(guard.chatId, messageId);
+            co_await std::move(loading);
+            loaded = true;
+        } catch (const std::exception &) {
+            loaded = false;
+        }
+    }
+    if (self.expired())
+        co_return false;
+    if (m_jumpLoading) {
+        m_jumpLoading = false;
+        rebuild();
+    }
+    if (!m_pendingJump || !m_pendingJump->sameAs(jump))
+        co_return false;
+    const bool current = stillCurrent(guard);
+    if (loaded && current && m_state.chats().messageInChat(guard.chatId, messageId)) {
+        // No rebuild of its own: the rows look the same while the list
+        // moves, and a page that just loaded is built by its notification.
+        m_jumpTargetId = messageId;
+        scheduleScrollToTarget();
+        auto outcome = jump.future();
+        co_return co_await std::move(outcome);
+    }
+    m_holdScrollPosition = false;
+    m_jumpInProgress = false;
+    completePendingJump(false);
+    if (current)
+        Q_EMIT snack(l10n::tr(QStringLiteral("Сообщение удалено или больше недоступно")));
+    co_return false;
+}
+
+QCoro::Task<> ChatDetailScreenState::jumpToBeginning()
+{
+    if (m_disposed || m_jumpingToBeginning)
+        co_return;
+    m_jumpingToBeginning = true;
+    const std::weak_ptr<bool> self = m_alive;
+    const auto done = qScopeGuard([self, this] {
+        if (!self.expired())
+            m_jumpingToBeginning = false;
+    });
+    const Guard guard = noteGuard();
+    const bool notes = guard.chatId == ChatsState::kLocalNotesId;
+    std::optional<QString> first;
+    if (!notes) {
+        // The server's first message of the chat is its first on any day.
+        auto asking = m_state.media().jumpToDate(guard.chatId, QDate(1970, 1, 1));
+        first = co_await std::move(asking);
+        if (self.expired() || !stillCurrent(guard))
+            co_return;
+    }
+    if (first && !first->isEmpty()) {
+        auto bringing = bringMessageIntoView(*first);
+        co_await std::move(bringing);
+        co_return;
+    }
+    const auto messages = chatMessagesOf(m_state, guard.chatId);
+    if (!messages->empty() && (notes || !m_state.messages().hasMoreHistory(guard.chatId))) {
+        const Message &oldest = *messages->front();
+        auto bringing = bringMessageIntoView(oldest.id.isEmpty() ? stableMessageKey(oldest) : oldest.id);
+        co_await std::move(bringing);
+        co_return;
+    }
+    Q_EMIT snack(l10n::tr(QStringLiteral("Начало переписки сейчас недоступно")));
+}
+
+std::optional<QString> ChatDetailScreenState::targetRowKey(const QString &target) const
+{
+    if (!m_presentationCache)
+        return std::nullopt;
+    const int index = m_presentationCache->itemIndexById.value(target, -1);
+    if (index < 0 || index >= static_cast<int>(m_presentationCache->items.size()))
+        return std::nullopt;
+    const MessageListItem &item = m_presentationCache->items[static_cast<std::size_t>(index)];
+    if (!item.message)
+        return std::nullopt;
+    return stableMessageKey(*item.message);
+}
+
+void ChatDetailScreenState::estimateFromItemIndex(const QString &target)
+{
+    // The list has no row for the target yet (its build is still to come):
+    // place it by its share of the items, the oldest at the oldest end.
+    if (!m_viewport.hasPosition() || !m_presentationCache)
+        return;
+    const int index = m_presentationCache->itemIndexById.value(target, -1);
+    if (index < 0)
+        return;
+    const auto count = static_cast<double>(m_presentationCache->items.size());
+    const double extent = m_viewport.maxOffset() > 0 ? m_viewport.maxOffset() : count * kEstimatedItemExtent;
+    const double fraction = count < 2 ? 0 : (count - index - 1) / (count - 1);
+    m_viewport.jumpTo(std::clamp(fraction * extent, 0.0, m_viewport.maxOffset()));
+}
+
+void ChatDetailScreenState::scheduleScrollToTarget(int attempt)
+{
+    afterLayout([this, attempt] {
+        if (m_disposed || !m_jumpTargetId)
+            return;
+        const QString target = *m_jumpTargetId;
+        const std::optional<QString> key = targetRowKey(target);
+        const std::optional<RowPlacement> placement =
+            key && m_viewport.hasPosition() ? m_viewport.placementOf(*key) : std::nullopt;
+        if (placement && placement->measured) {
+            spawnDetached(settleOnTarget(target, *key, placement->centredOffset));
+            return;
+        }
+        // Not measured yet: the list knows where the row would stand with
+        // the heights it has, so going there measures it and its neighbours;
+        // the next attempt corrects by the measured heights.
+        if (placement)
+            m_viewport.jumpTo(placement->centredOffset);
+        else
+            estimateFromItemIndex(target);
+        if (attempt + 1 < kJumpAttempts) {
+            scheduleScrollToTarget(attempt + 1);
+            return;
+        }
+        giveUpOnTarget(target);
+    });
+}
+
+QCoro::Task<> ChatDetailScreenState::settleOnTarget(QString target, QString key, double offset)
+{
+    const std::weak_ptr<bool> self = m_alive;
+    m_viewport.animateTo(offset, kJumpScroll);
+    auto scrolling = m_state.clock().sleep(kJumpScroll);
+    co_await std::move(scrolling);
+    if (self.expired() || m_disposed || m_jumpTargetId != target)
+        co_return;
+    // Rows measured on the way in may have moved the target: one more
+    // layout, then it is put exactly in the middle.
+    afterLayout([this, target, key] {
+        if (m_disposed || m_jumpTargetId != target)
+            return;
+        const std::optional<RowPlacement> placement = m_viewport.placementOf(key);
+        if (!placement) {
+            // The row went away while the list moved to it.
+            m_jumpTargetId.reset();
+            m_jumpInProgress = false;
+            m_holdScrollPosition = false;
+            completePendingJump(false);
+            rebuild();
+            return;
+        }
+        if (std::abs(m_viewport.offset() - placement->centredOffset) > kCentreTolerancePx)
+            m_viewport.jumpTo(placement->centredOffset);
+        m_jumpTargetId.reset();
+        m_jumpInProgress = false;
+        highlight(target, kJumpHighlight);
+        completePendingJump(true);
+    });
+}
+
+void ChatDetailScreenState::giveUpOnTarget(const QString &target)
+{
+    m_jumpTargetId.reset();
+    m_jumpInProgress = false;
+    m_holdScrollPosition = false;
+    highlight(target, kMissedJumpHighlight);
+    completePendingJump(false);
+}
+
+void ChatDetailScreenState::highlight(const QString &messageId, Duration shownFor)
+{
+    m_highlightedMessageId = messageId;
+    m_highlightTimer = m_state.clock().singleShot(shownFor, [this, messageId] {
+        if (m_highlightedMessageId != messageId)
+            return;
+        m_highlightedMessageId.reset();
+        rebuild();
+    });
+    rebuild();
+}
+
+} // namespace velmina

@@ -1,0 +1,149 @@
+#include "ui/chat/message_deletion.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/sending/sending_state.h"
+#include "state/session/session_state.h"
+#include "storage/local_chat_options.h"
+#include "theme/velmina_colors.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "utils/completion.h"
+
+#include <QtCore/QPointer>
+
+namespace velmina {
+
+MessageDeletion::MessageDeletion(AppState &state, ChatDetailScreenState &screen, QWidget *view,
+                                 LocalChatOptions *options, Hooks hooks)
+    : QObject(view), m_state(state), m_screen(screen), m_view(view), m_options(options), m_hooks(std::move(hooks))
+{
+}
+
+QCoro::Task<std::optional<QString>> MessageDeletion::askChoice(bool offerEveryone)
+{
+    QList<VelminaActionSheetItem> items;
+    const VelminaColors colors = VelminaColors::of(m_view);
+    if (offerEveryone)
+        items.append({.value = QStringLiteral("all"), .label = l10n::tr(QStringLiteral("Удалить у всех")),
+                      .icon = iconly(0xE925), .color = colors.danger(), .destructive = true});
+    items.append({.value = QStringLiteral("me"), .label = l10n::tr(QStringLiteral("Удалить у меня")),
+                  .icon = iconly(0xE925)});
+    OverlayHost *host = OverlayHost::of(m_view);
+    if (!host)
+        co_return std::nullopt;
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.backgroundColor = colors.raised();
+    auto *sheet = new VelminaActionSheet(QString(), items);
+    auto shown = showAdaptiveModalSheet(m_view, sheet, options);
+    const std::optional<QVariant> chosen = co_await std::move(shown);
+    if (!chosen || !chosen->isValid())
+        co_return std::nullopt;
+    co_return chosen->toString();
+}
+
+QCoro::Task<> MessageDeletion::deleteFromMenu(Json message, bool own, bool manager)
+{
+    const QString id = idToString(field(message, "_id"));
+    if (id.isEmpty())
+        co_return;
+    QStringList ids;
+    ids.append(id);
+    // A manager deleting another member's message chooses as for an own
+    // one: the message may go for everyone.
+    if (!own && !manager) {
+        co_await deleteWithUndo(ids, false, true);
+        co_return;
+    }
+    const QPointer<MessageDeletion> self(this);
+    const QString opener = m_state.currentUserId();
+    const ChatPtr chat = m_screen.currentChat();
+    const bool notes = (chat && chat->type == QStringLiteral("local_notes")) || m_screen.chatId() == QStringLiteral("local_notes");
+    const std::optional<QString> choice = co_await askChoice(!notes);
+    // A sheet left open across an account switch deletes nothing.
+    if (!choice || !self || !m_screen.isMounted() || m_state.currentUserId() != opener)
+        co_return;
+    co_await deleteWithUndo(ids, *choice == QStringLiteral("all") && !notes, true);
+}
+
+void MessageDeletion::undo()
+{
+    if (m_undo)
+        m_undo();
+}
+
+QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone, bool single)
+{
+    const QPointer<MessageDeletion> self(this);
+    const QString chatId = m_screen.chatId();
+    const QString account = m_state.currentUserId();
+    const std::optional<QString> scope = account.isEmpty() ? std::nullopt : std::optional<QString>(account);
+    if (m_screen.pendingDelete()) {
+        if (m_hooks.snack)
+            m_hooks.snack({.text = l10n::tr(QStringLiteral("Дождитесь завершения удаления")), .replaceCurrent = true});
+        co_return;
+    }
+    if (m_screen.selectionMode())
+        m_screen.setSelection(false, {});
+    const PendingDeletion record{account, chatId, QSet<QString>(ids.begin(), ids.end())};
+    bool keep = false;
+    const bool undoOn =
+        m_options ? m_options->readFlag(scope, ChatOption::undoDelete) : chatOptionDefault(ChatOption::undoDelete);
+    if (undoOn) {
+        m_screen.setPendingDelete(record);
+        if (m_hooks.rebuild)
+            m_hooks.rebuild();
+        auto decided = std::make_shared<Completion<bool>>();
+        Timer window = m_state.clock().singleShot(kUndoWindow, [decided] { decided->complete(true); });
+        m_undo = [decided] { decided->complete(false); };
+        m_waiting = true;
+        if (m_hooks.snack)
+            m_hooks.snack({.text = single ? l10n::tr(QStringLiteral("Сообщение удалено"))
+                                          : l10n::trFormat(QStringLiteral("Удаляем сообщения: {0}"),
+                                                           {QString::number(ids.size())}),
+                           .replaceCurrent = true,
+                           .untilDismissed = true,
+                           .actionLabel = l10n::tr(QStringLiteral("Вернуть")),
+                           .action = [decided] { decided->complete(false); }});
+        auto wait = decided->wait();
+        const bool goOn = co_await std::move(wait);
+        if (!self)
+            co_return;
+        window->cancel();
+        m_undo = nullptr;
+        m_waiting = false;
+        if (m_hooks.hideSnack)
+            m_hooks.hideSnack();
+        keep = !goOn;
+    }
+    // "Вернуть", another account or an account switch under way: nothing
+    // reaches the server.
+    if (!keep && m_state.currentUserId() == account && !m_state.session().switchingAccount()) {
+        std::optional<QString> error;
+        try {
+            if (single)
+                error = co_await m_state.sending().cancelSend(ids.first(), chatId, forEveryone);
+            else
+                error = co_await m_state.sending().deleteMessages(ids, chatId, forEveryone);
+        } catch (const WaitCancelled &) {
+            throw;
+        } catch (...) {
+            error = l10n::tr(QStringLiteral("Не удалось удалить сообщения"));
+        }
+        if (!self)
+            co_return;
+        if (error && m_state.currentUserId() == account && m_hooks.snack)
+            m_hooks.snack({.text = *error});
+    }
+    const std::optional<PendingDeletion> &now = m_screen.pendingDelete();
+    if (m_screen.isMounted() && now && now->chatId == record.chatId && now->ids == record.ids &&
+        now->accountUserId == record.accountUserId) {
+        m_screen.setPendingDelete(std::nullopt);
+        if (m_hooks.rebuild)
+            m_hooks.rebuild();
+    }
+}
+
+} // namespace velmina
