@@ -221,7 +221,9 @@ TEST_F(ChatActionsOnServer, PinningAMixedSelectionPinsOnlyTheRest)
     openSelectionMenu();
     EXPECT_TRUE(menuLabels().contains("Закрепить"));
     choose("Закрепить");
-    waitForState([&] { return state->chats().chatById(kSeededDmitry)->isPinned; });
+    // The pin shows before the server has it; the run is over once the
+    // selection ends, and only then is the server's count final.
+    waitForState([&] { return !tab->model().selecting(); });
     EXPECT_TRUE(state->chats().chatById(kSeededBoris)->isPinned);
     EXPECT_TRUE(state->chats().chatById(kSeededDmitry)->isPinned);
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/:id/pin")) - before, 1) << "only Dmitry's chat";
