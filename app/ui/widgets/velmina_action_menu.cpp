@@ -415,6 +415,7 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
     // subtitle.
     rows->addStretch(1);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -431,6 +432,22 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
     column->addLayout(cancelBox);
     if (!m_rows.isEmpty())
         setFocusProxy(m_rows.first());
+}
+
+int VelminaActionSheet::heightForWidth(int width) const
+{
+    int height = 0;
+    QLayout *column = layout();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->widget() == m_scroll) {
+            const QWidget *list = m_scroll->widget();
+            height += list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+        } else {
+            height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        }
+    }
+    return std::min(height, maximumHeight());
 }
 
 // ---- entry points --------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 class QVBoxLayout;
 
+class QScrollArea;
+
 namespace velmina {
 
 class VelminaGlassSurface;
@@ -72,10 +74,16 @@ public:
     VelminaActionSheet(const QString &title, const QList<VelminaActionSheetItem> &items, QWidget *parent = nullptr);
     QList<QAbstractButton *> rows() const { return m_rows; }
     QAbstractButton *cancelButton() const { return m_cancel; }
+    // As tall as its rows are at the width it is given: a subtitle that
+    // wraps at the hint's width but not at the sheet's would leave an empty
+    // band above the cancel button.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 private:
     QList<QAbstractButton *> m_rows;
     QAbstractButton *m_cancel;
+    QScrollArea *m_scroll = nullptr;
 };
 
 // Shows the glass menu at the last mouse press (at most 2 s old), or at

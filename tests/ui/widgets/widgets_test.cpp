@@ -531,6 +531,42 @@ TEST_F(Widgets, TheDestructiveSheetRowDrawsItsLabelInTheDangerColour)
     }
 }
 
+// The bottom sheet ends under its last row at any width: subtitles that
+// wrap at the sheet's natural width but not at the window's left a band
+// of empty sheet above the cancel button.
+TEST_F(Widgets, AnActionSheetEndsUnderItsLastRow)
+{
+    QList<VelminaActionSheetItem> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.append({QStringLiteral("v%1").arg(i), QStringLiteral("Выбор %1").arg(i),
+                        QStringLiteral("Сообщения остаются, пока их не удалят"), VelminaIcons::close(),
+                        VelminaColors::of(&root).accent, false});
+    for (const int width : {400, 1200}) {
+        SCOPED_TRACE(width);
+        root.resize(width, 800);
+        QCoreApplication::processEvents();
+        auto shown = showActionMenuAtPointer(page, entries, QStringLiteral("Автоудаление"));
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->kind(), OverlayLayer::Kind::sheet);
+        layer->finishAnimation();
+        QCoreApplication::processEvents();
+        auto *sheet = layer->findChild<VelminaActionSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        QWidget *last = sheet->rows().last();
+        const int lastBottom = last->mapTo(sheet, QPoint(0, last->height())).y();
+        const int cancelTop = sheet->cancelButton()->mapTo(sheet, QPoint(0, 0)).y();
+        // The list's own bottom margin, the divider and the cancel row's top margin.
+        EXPECT_GE(cancelTop - lastBottom, 0) << "the last row runs under the cancel button";
+        EXPECT_LE(cancelTop - lastBottom, 24);
+        layer->close();
+        EXPECT_EQ(runTask(std::move(shown), 2000), std::nullopt);
+        if (overlays->topLayer())
+            overlays->topLayer()->finishAnimation();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A menu unfolds from its corner over 260 ms and folds away over 170 ms (at
 // once under reduced motion), and stays under its anchor when that moves.
 TEST_F(Widgets, MenusUnfoldOverTheirTimesAndFollowTheirAnchor)
