@@ -196,28 +196,57 @@ QString viewOnceDurationLabel(qint64 seconds)
     return l10n::trFormat(QStringLiteral("{0} мин"), {seconds / 60});
 }
 
+namespace {
+
+// The text in at most two lines of the width: broken at the last space
+// that lets the first line fit, the second elided. A card as narrow as a
+// bubble on a small window would otherwise cut its title after a word.
+QString inTwoLines(const QFontMetricsF &metrics, const QString &text, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    for (qsizetype space = text.lastIndexOf(u' '); space > 0; space = text.lastIndexOf(u' ', space - 1)) {
+        if (metrics.horizontalAdvance(text.left(space)) <= width)
+            return text.left(space) + u'\n' + metrics.elidedText(text.mid(space + 1), Qt::ElideRight, width);
+    }
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+double linesHeight(const QFontMetricsF &metrics, const QString &text)
+{
+    const qsizetype lines = text.count(u'\n') + 1;
+    return std::ceil(metrics.height() + (lines - 1) * metrics.lineSpacing());
+}
+
+} // namespace
+
 ViewOnceTileLayout layoutViewOnceTile(qint64 seconds, double maxWidth, const QFont &base, double scale)
 {
     ViewOnceTileLayout out;
-    out.titleText = l10n::tr(QStringLiteral("Одноразовое изображение"));
-    out.subtitleText = l10n::trFormat(QStringLiteral("Доступно {0} после открытия"), {viewOnceDurationLabel(seconds)});
+    const QString titleText = l10n::tr(QStringLiteral("Одноразовое изображение"));
+    const QString subtitleText =
+        l10n::trFormat(QStringLiteral("Доступно {0} после открытия"), {viewOnceDurationLabel(seconds)});
     out.titleFont = sized(base, 14 * scale, QFont::ExtraBold);
     out.subtitleFont = sized(base, 12 * scale, QFont::DemiBold);
     const QFontMetricsF title(out.titleFont);
     const QFontMetricsF subtitle(out.subtitleFont);
-    const double textWidth = std::max(title.horizontalAdvance(out.titleText), subtitle.horizontalAdvance(out.subtitleText));
+    const double textWidth = std::max(title.horizontalAdvance(titleText), subtitle.horizontalAdvance(subtitleText));
     const double natural = 14 + 44 + 12 + std::ceil(textWidth) + 2 + 10 + 18 + 14;
     const double width = std::min({290.0, std::max(1.0, maxWidth), natural});
-    const double textHeight = std::ceil(title.height()) + 3 + std::ceil(subtitle.height());
+    const double left = 14 + 44 + 12;
+    const double room = std::max(1.0, width - 14 - 18 - 10 - left);
+    out.titleText = inTwoLines(title, titleText, room);
+    out.subtitleText = inTwoLines(subtitle, subtitleText, room);
+    const double titleHeight = linesHeight(title, out.titleText);
+    const double subtitleHeight = linesHeight(subtitle, out.subtitleText);
+    const double textHeight = titleHeight + 3 + subtitleHeight;
     const double inner = std::max(44.0, textHeight);
     out.rect = QRectF(0, 0, width, inner + 28);
     out.badge = QRectF(14, 14 + (inner - 44) / 2, 44, 44);
     out.chevron = QRectF(width - 14 - 18, 14 + (inner - 18) / 2, 18, 18);
-    const double left = out.badge.right() + 12;
-    const double room = std::max(1.0, out.chevron.left() - 10 - left);
     const double top = 14 + (inner - textHeight) / 2;
-    out.title = QRectF(left, top, room, std::ceil(title.height()));
-    out.subtitle = QRectF(left, out.title.bottom() + 3, room, std::ceil(subtitle.height()));
+    out.title = QRectF(left, top, room, titleHeight);
+    out.subtitle = QRectF(left, out.title.bottom() + 3, room, subtitleHeight);
     return out;
 }
 
@@ -545,12 +574,11 @@ void paintViewOnce(QPainter &painter, const ViewOnceTileLayout &tile, const Bubb
     VelminaIcons::paint(painter, QRectF(tile.badge.center() - QPointF(11.5, 11.5), QSizeF(23, 23)), glyphs::timer(), main);
     painter.setFont(tile.titleFont);
     painter.setPen(main);
-    painter.drawText(tile.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(tile.titleFont).elidedText(tile.titleText, Qt::ElideRight, tile.title.width()));
+    // The layout broke and elided the texts to their rectangles.
+    painter.drawText(tile.title, Qt::AlignLeft | Qt::AlignTop, tile.titleText);
     painter.setFont(tile.subtitleFont);
     painter.setPen(second);
-    painter.drawText(tile.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(tile.subtitleFont).elidedText(tile.subtitleText, Qt::ElideRight, tile.subtitle.width()));
+    painter.drawText(tile.subtitle, Qt::AlignLeft | Qt::AlignTop, tile.subtitleText);
     VelminaIcons::paint(painter, tile.chevron, glyphs::chevron(), second);
 }
 

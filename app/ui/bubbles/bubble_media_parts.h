@@ -77,8 +77,8 @@ struct ViewOnceTileLayout {
     QRectF title;
     QRectF subtitle;
     QRectF chevron;
-    QString titleText;
-    QString subtitleText;
+    QString titleText; // broken into at most two lines, the second elided
+    QString subtitleText; // the same
     QFont titleFont;
     QFont subtitleFont;
 };

@@ -2,6 +2,8 @@
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/message_records.h"
 
+#include <QtGui/QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -129,8 +131,43 @@ TEST(ViewOnce, DurationLabels)
                                   .chatType = QStringLiteral("private")});
     EXPECT_EQ(layout->content, BubbleContentKind::viewOncePhoto);
     ASSERT_TRUE(layout->mediaParts.viewOnce);
-    EXPECT_EQ(layout->mediaParts.viewOnce->subtitleText, QStringLiteral("Доступно 45 с после открытия"));
+    EXPECT_EQ(QString(layout->mediaParts.viewOnce->subtitleText).replace(u'\n', u' '),
+              QStringLiteral("Доступно 45 с после открытия"));
     EXPECT_LE(layout->mediaParts.viewOnce->rect.width(), 290);
+}
+
+// The card is at most 290 wide, where its title does not fit one line: the
+// texts go on a second line whole instead of losing their last word, and
+// every line stays within its rectangle, left of the chevron.
+TEST(ViewOnce, TheCardsTextsWrapInsteadOfLosingWords)
+{
+    QFont base(QStringLiteral("Manrope"));
+    for (const double maxWidth : {200.0, 250.0, 290.0, 600.0}) {
+        SCOPED_TRACE(maxWidth);
+        const ViewOnceTileLayout tile = layoutViewOnceTile(150, maxWidth, base, 1.0);
+        const struct {
+            QString text;
+            QString whole;
+            QFont font;
+            QRectF rect;
+        } texts[] = {
+            {tile.titleText, QStringLiteral("Одноразовое изображение"), tile.titleFont, tile.title},
+            {tile.subtitleText, QStringLiteral("Доступно 2 мин после открытия"), tile.subtitleFont, tile.subtitle},
+        };
+        for (const auto &t : texts) {
+            const QStringList lines = t.text.split(u'\n');
+            EXPECT_LE(lines.size(), 2) << t.text.toStdString();
+            if (maxWidth >= 250)
+                EXPECT_EQ(lines.join(u' '), t.whole) << "a word was lost at " << maxWidth;
+            const QFontMetricsF metrics(t.font);
+            for (const QString &line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), t.rect.width() + 0.5) << line.toStdString();
+            EXPECT_GE(t.rect.height(), lines.size() * metrics.height() - 0.5);
+            EXPECT_LE(t.rect.right(), tile.chevron.left());
+            EXPECT_LE(t.rect.bottom(), tile.rect.bottom());
+        }
+        EXPECT_LE(tile.title.bottom(), tile.subtitle.top());
+    }
 }
 
 TEST(ViewOnce, RemainingSecondsFromTheAnswer)
