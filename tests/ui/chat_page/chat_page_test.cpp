@@ -244,6 +244,9 @@ TEST_F(ChatPageTest, ScrolledUpTheDownButtonCountsArrivalsAndTakesTheListBackAnd
     ASSERT_TRUE(processEventsUntil([&] { return !page.screenState().initialLoading() && page.list()->rows().size() > 30; }));
     QWidget *down = page.scrollToBottomButton();
     EXPECT_FALSE(down->isVisible()) << "at the newest end";
+    // The page's own move to the newest end waits for the first layout; a
+    // scroll before it would be undone by it, which no reader can do.
+    page.list()->layoutNow();
     page.list()->jumpTo(page.list()->maxOffset());
     ASSERT_TRUE(processEventsUntil([&] { return down->isVisible(); }));
     // Above the composer, 16 px from the right.
