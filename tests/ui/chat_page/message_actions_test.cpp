@@ -189,6 +189,17 @@ protected:
         root->show();
         ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
     }
+    // The message's row once the page's bubbles hold it: the rows reach
+    // them on a later turn than the page's load ends.
+    const BubbleRow *shownRow(const QString &id)
+    {
+        const BubbleRow *row = nullptr;
+        processEventsUntil([&] {
+            row = page->bubbles().rowOfMessage(id);
+            return row && row->inputs.message;
+        });
+        return row && row->inputs.message ? row : nullptr;
+    }
     MessagePtr store(Json map)
     {
         map["createdAt"] = formatIsoDateTime(DateTimeUs::fromMicros(clock.nowMicros())).toStdString();
@@ -418,8 +429,10 @@ TEST_F(MessageActionMenuTest, TheDoubleTapActionCopiesThePlainTextOrReplies)
     const QStringList posted = post(1);
     openPage();
     QGuiApplication::clipboard()->setText(QStringLiteral("было"));
+    const BubbleRow *row = shownRow(posted.last());
+    ASSERT_TRUE(row);
+    const MessagePtr shown = row->inputs.message;
     page->doubleTapActionRequested(posted.last(), ChatDoubleTapAction::copy, QPoint());
-    const MessagePtr shown = page->bubbles().rowOfMessage(posted.last())->inputs.message;
     EXPECT_EQ(QGuiApplication::clipboard()->text(), MessageMarkup::plainText(*shown->content).trimmed());
     EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty());
     ASSERT_NE(overlays->currentSnack(), nullptr);
@@ -728,8 +741,8 @@ TEST_F(MessageActionMenuTest, AForwardChosenAfterAnAccountSwitchDoesNothing)
                                   },
                                   .openChat = [](const QString &, const QString &, std::vector<MessagePtr>,
                                                  const QString &) { ADD_FAILURE() << "no page opens"; }});
-    const BubbleRow *row = page->bubbles().rowOfMessage(posted.last());
-    ASSERT_TRUE(row && row->inputs.message);
+    const BubbleRow *row = shownRow(posted.last());
+    ASSERT_TRUE(row);
     spawnDetached(forwarding.forwardFromMenu(row->inputs.message));
     signIn(kBoris, tokensFor(kBoris));
     picked->complete(ForwardSelection{{kServerChat}, QStringLiteral("x")});
