@@ -350,8 +350,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
     }
     if (job.onReceiveProgress) {
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [progress = job.onReceiveProgress](qint64 received, qint64 total) { progress(received, total); });
+        // The announced length only: at the end of a body without one Qt
+        // reports what came as the total, which would make a cut body look
+        // whole.
+        QNetworkReply *raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, progress = job.onReceiveProgress](qint64 received, qint64) {
+                             const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+                             progress(received, announced.isValid() ? announced.toLongLong() : -1);
+                         });
     }
 
     if (cancelToken) {
@@ -361,15 +368,18 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 
     // The body kept byte for byte on disk, never decoded nor held whole.
     struct BodySink {
-        std::unique_ptr<QSaveFile> file;
+        std::unique_ptr<QFileDevice> file;
         qint64 written = 0;
         bool tooLarge = false;
         bool failed = false;
     };
     const auto sink = std::make_shared<BodySink>();
     if (!job.bodyFile.isEmpty()) {
-        sink->file = std::make_unique<QSaveFile>(job.bodyFile);
-        if (!sink->file->open(QIODevice::WriteOnly)) {
+        if (job.keepPartialBody)
+            sink->file = std::make_unique<QFile>(job.bodyFile);
+        else
+            sink->file = std::make_unique<QSaveFile>(job.bodyFile);
+        if (!sink->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             reply->abort();
             co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
         }
@@ -396,6 +406,10 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
         sink->tooLarge = sink->tooLarge || (job.maxBodyBytes > 0 && sink->written > job.maxBodyBytes);
         if (!sink->tooLarge && !sink->failed && sink->file->write(rest) != rest.size())
             sink->failed = true;
+        if (job.keepPartialBody && !sink->file->flush())
+            sink->failed = true;
+        if (job.keepPartialBody)
+            sink->file->close();
         if (sink->tooLarge)
             co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer is larger than allowed"), std::nullopt};
     }
@@ -408,14 +422,26 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError) {
         HttpResponse response;
         response.status = status.toInt();
-        if (!sink->file && job.rawBody)
-            response.raw = reply->readAll();
-        else if (!sink->file)
-            response.body = decodeBody(reply->readAll());
-        else if (sink->failed || !sink->file->commit())
-            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append({name, value});
+        if (!sink->file && job.rawBody) {
+            response.raw = reply->readAll();
+        } else if (!sink->file) {
+            response.body = decodeBody(reply->readAll());
+        } else if (job.keepPartialBody) {
+            if (sink->failed)
+                co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), response};
+            // Errors below 100 are the transfer's own (the peer closed, the
+            // network failed), not an answer's status.
+            const int code = static_cast<int>(reply->error());
+            if (code > 0 && code < 100)
+                co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::move(response)};
+        } else if (sink->failed || !static_cast<QSaveFile *>(sink->file.get())->commit()) {
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
+        }
+        if (job.acceptStatus && !job.acceptStatus(response.status))
+            co_return HttpError{HttpErrorKind::BadResponse, QStringLiteral("HTTP ") + QString::number(response.status),
+                                std::move(response)};
         co_return response;
     }
     co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};
