@@ -1,8 +1,8 @@
-// A 256 MiB file fetched from the test server over loopback TLS into
-// Downloads, the way a save from a chat runs (history entry, ".part" file,
-// rename), against a plain copy of the same file on the same disk; with the
-// longest pause of the UI loop while it ran ("ui_gap_ms": the loop must keep
-// turning under 16 ms).
+// A 256 MiB file fetched from the test server over loopback TLS: the bare
+// download into a file, and a whole save from a chat into Downloads
+// (history entry, ".part" file, rename), against a plain copy of the same
+// file on the same disk; with the longest pause of the UI loop while each
+// ran ("ui_gap_ms": the loop must keep turning under 16 ms).
 
 #include "support/test_server.h"
 
@@ -145,4 +145,26 @@ void BM_SaveToDownloads(benchmark::State &run)
 }
 BENCHMARK(BM_SaveToDownloads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+} // namespace
+
+namespace {
+
+void BM_DownloadToFile(benchmark::State &run)
+{
+    Account &a = account();
+    double gap = 0;
+    const QString target = a.dir.path() + QStringLiteral("/plain.bin");
+    for (auto _ : run) {
+        spinFor([](Account &a, QString target) -> QCoro::Task<bool> {
+            co_await a.state->downloads().service().downloadToFile(a.url, target, {});
+            co_return true;
+        }(a, target), &gap);
+        run.PauseTiming();
+        QFile::remove(target);
+        run.ResumeTiming();
+    }
+    run.counters["ui_gap_ms"] = gap;
+    run.SetBytesProcessed(run.iterations() * kSize);
+}
+BENCHMARK(BM_DownloadToFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 } // namespace
