@@ -259,6 +259,7 @@ QCoro::Task<> FileDownloadService::downloadToFile(QString url, QString target, D
             request.cancelToken = options.cancel;
             request.bodyFile = target;
             request.keepPartialBody = true;
+            request.maxBodyBytes = options.maxBytes;
             request.acceptStatus = [](int status) { return acceptDownloadStatus(status); };
             request.onReceiveProgress = [received, total, progress = options.onProgress](qint64 got, qint64 size) {
                 *received = got;
@@ -325,7 +326,7 @@ QString FileDownloadService::tempDownloadFile(const QString &name) const
 }
 
 QCoro::Task<QString> FileDownloadService::downloadToPlaybackFile(QString url, QString name, CancelTokenPtr cancel,
-                                                                 DownloadProgressCallback onProgress)
+                                                                 DownloadProgressCallback onProgress, qint64 maxBytes)
 {
     const QString safe = safeDownloadFileName(name, url, clock().nowMillis());
     const QString part = tempDownloadFile(safe);
@@ -333,6 +334,7 @@ QCoro::Task<QString> FileDownloadService::downloadToPlaybackFile(QString url, QS
         DownloadRequestOptions options;
         options.cancel = cancel;
         options.onProgress = std::move(onProgress);
+        options.maxBytes = maxBytes;
         co_await downloadToFile(url, part, std::move(options));
         ensureNonEmpty(part);
         const QString renamed = QFileInfo(part).absolutePath() + QStringLiteral("/playback_") +

@@ -53,6 +53,8 @@ struct DownloadRequestOptions {
     // file, its own caches): only then, and only inside the app's media
     // folders, is a local file copied. A file URL from the wire never is.
     bool trustedLocalSource = false;
+    // Above zero: an answer longer than this ends the download.
+    qint64 maxBytes = 0;
 };
 
 class FileDownloadService : private StateArea {
@@ -77,7 +79,7 @@ public:
     // A temporary copy under "velmina_downloads" of the temp folder named
     // "playback_<µs>_<safe name>"; the caller deletes it when done.
     QCoro::Task<QString> downloadToPlaybackFile(QString url, QString name, CancelTokenPtr cancel = nullptr,
-                                                DownloadProgressCallback onProgress = {});
+                                                DownloadProgressCallback onProgress = {}, qint64 maxBytes = 0);
 
     // The playback copy of a video in "video_note_cache", fetched once per
     // account and URL even for many callers at once; none on any failure,
