@@ -39,6 +39,9 @@ TEST_F(FileDownloadTest, TheBearerGoesOnlyToTheServiceOrigin)
     upload(QStringLiteral("b.bin"), kBody);
     ASSERT_FALSE(download(foreignOrigin() + QStringLiteral("/uploads/b.bin"), target())->failure);
     download(QStringLiteral("https://user@127.0.0.1:%1/uploads/b.bin").arg(TestServer::instance().port()), target());
+    // Plain http is never fetched, so no token can travel in the clear.
+    EXPECT_TRUE(download(QStringLiteral("http://127.0.0.1:%1/uploads/b.bin").arg(TestServer::instance().port()), target())
+                    ->httpError);
     redirectTo(foreignOrigin() + QStringLiteral("/uploads/a.bin"));
     ASSERT_FALSE(download(url, target())->failure);
     EXPECT_EQ(readAll(target()), kBody);
