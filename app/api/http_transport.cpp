@@ -17,7 +17,14 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include "utils/worker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace velmina {
 
@@ -112,6 +119,80 @@ QSslConfiguration sslConfigurationFromEnvironment()
 }
 
 namespace {
+
+// A download's body written on a thread of its own, so a slow disk never
+// stalls the UI loop: pieces are queued as they arrive and written in order;
+// finishing waits (off the loop) until all are on disk and closes the file.
+class BackgroundBodyWriter {
+public:
+    explicit BackgroundBodyWriter(const QString &path) : m_file(path) {}
+    ~BackgroundBodyWriter() { stop(); }
+    BackgroundBodyWriter(const BackgroundBodyWriter &) = delete;
+    BackgroundBodyWriter &operator=(const BackgroundBodyWriter &) = delete;
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    void write(QByteArray piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending.push_back(std::move(piece));
+        }
+        m_wake.notify_one();
+    }
+    // Blocks until every piece is written and the file is closed; true when
+    // all of it was written.
+    bool finish()
+    {
+        stop();
+        return !m_failed;
+    }
+
+private:
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void run()
+    {
+        while (true) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closing || !m_pending.empty(); });
+                if (m_pending.empty())
+                    break;
+                piece = std::move(m_pending.front());
+                m_pending.pop_front();
+            }
+            if (!m_failed && m_file.write(piece) != piece.size())
+                m_failed = true;
+        }
+        if (!m_file.flush())
+            m_failed = true;
+        m_file.close();
+    }
+
+    QFile m_file;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QByteArray> m_pending;
+    bool m_closing = false;
+    std::atomic_bool m_failed = false;
+};
+
 
 // Aborts a reply that stalls longer than the limit of the phase it is in: a
 // connection that does not come up, a body that stops going out, an answer
@@ -350,8 +431,15 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
                          [progress = job.onSendProgress](qint64 sent, qint64 total) { progress(sent, total); });
     }
     if (job.onReceiveProgress) {
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [progress = job.onReceiveProgress](qint64 received, qint64 total) { progress(received, total); });
+        // The announced length only: at the end of a body without one Qt
+        // reports what came as the total, which would make a cut body look
+        // whole.
+        QNetworkReply *raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [raw, progress = job.onReceiveProgress](qint64 received, qint64) {
+                             const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+                             progress(received, announced.isValid() ? announced.toLongLong() : -1);
+                         });
     }
 
     if (cancelToken) {
@@ -361,15 +449,19 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
 
     // The body kept byte for byte on disk, never decoded nor held whole.
     struct BodySink {
-        std::unique_ptr<QSaveFile> file;
+        std::unique_ptr<QFileDevice> file;
+        std::shared_ptr<BackgroundBodyWriter> writer;
         qint64 written = 0;
         bool tooLarge = false;
         bool failed = false;
     };
     const auto sink = std::make_shared<BodySink>();
     if (!job.bodyFile.isEmpty()) {
-        sink->file = std::make_unique<QSaveFile>(job.bodyFile);
-        if (!sink->file->open(QIODevice::WriteOnly)) {
+        if (job.keepPartialBody)
+            sink->writer = std::make_shared<BackgroundBodyWriter>(job.bodyFile);
+        else
+            sink->file = std::make_unique<QSaveFile>(job.bodyFile);
+        if (sink->writer ? !sink->writer->open() : !sink->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             reply->abort();
             co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
         }
@@ -383,19 +475,28 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
                 raw->abort();
                 return;
             }
-            if (!sink->failed && sink->file->write(piece) != piece.size())
+            if (sink->writer)
+                sink->writer->write(piece);
+            else if (!sink->failed && sink->file->write(piece) != piece.size())
                 sink->failed = true;
         });
     }
 
     co_await replyFinished(reply.get());
 
-    if (sink->file) {
+    if (sink->file || sink->writer) {
         const QByteArray rest = reply->readAll();
         sink->written += rest.size();
         sink->tooLarge = sink->tooLarge || (job.maxBodyBytes > 0 && sink->written > job.maxBodyBytes);
-        if (!sink->tooLarge && !sink->failed && sink->file->write(rest) != rest.size())
+        if (sink->writer) {
+            if (!sink->tooLarge)
+                sink->writer->write(rest);
+            auto finish = [writer = sink->writer] { return writer->finish(); };
+            if (!co_await runOnWorker<bool>(std::move(finish)))
+                sink->failed = true;
+        } else if (!sink->tooLarge && !sink->failed && sink->file->write(rest) != rest.size()) {
             sink->failed = true;
+        }
         if (sink->tooLarge)
             co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer is larger than allowed"), std::nullopt};
     }
@@ -408,14 +509,26 @@ QCoro::Task<HttpResult> HttpTransport::send(HttpRequest job)
     if (status.isValid() && reply->error() != QNetworkReply::InsecureRedirectError) {
         HttpResponse response;
         response.status = status.toInt();
-        if (!sink->file && job.rawBody)
-            response.raw = reply->readAll();
-        else if (!sink->file)
-            response.body = decodeBody(reply->readAll());
-        else if (sink->failed || !sink->file->commit())
-            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append({name, value});
+        if (!sink->file && !sink->writer && job.rawBody) {
+            response.raw = reply->readAll();
+        } else if (!sink->file && !sink->writer) {
+            response.body = decodeBody(reply->readAll());
+        } else if (job.keepPartialBody) {
+            if (sink->failed)
+                co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), response};
+            // Errors below 100 are the transfer's own (the peer closed, the
+            // network failed), not an answer's status.
+            const int code = static_cast<int>(reply->error());
+            if (code > 0 && code < 100)
+                co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::move(response)};
+        } else if (sink->failed || !static_cast<QSaveFile *>(sink->file.get())->commit()) {
+            co_return HttpError{HttpErrorKind::Other, QStringLiteral("The answer's file cannot be written"), std::nullopt};
+        }
+        if (job.acceptStatus && !job.acceptStatus(response.status))
+            co_return HttpError{HttpErrorKind::BadResponse, QStringLiteral("HTTP ") + QString::number(response.status),
+                                std::move(response)};
         co_return response;
     }
     co_return HttpError{httpErrorKind(reply->error()), reply->errorString(), std::nullopt};

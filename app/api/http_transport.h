@@ -75,6 +75,15 @@ struct HttpRequest {
     // only when an answer came whole.
     QString bodyFile;
     qint64 maxBodyBytes = 0;
+    // With a body file: the file is written in place (truncated first) and
+    // left as far as it got, whatever the end, and an answer that broke off
+    // after its status ends as an error of the transfer's kind carrying the
+    // response, so a cut body never passes as whole. Downloads that resume
+    // or judge a cut themselves ask for it.
+    bool keepPartialBody = false;
+    // Not null: an answer whose status it refuses ends as BadResponse
+    // carrying the answer.
+    std::function<bool(int status)> acceptStatus;
     // Without a file: the answer's bytes kept in memory exactly as sent, in
     // `HttpResponse::raw`, and not decoded.
     bool rawBody = false;

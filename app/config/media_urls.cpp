@@ -320,4 +320,29 @@ QString avatarUrlForSize(const QString &url, int pixels)
     return uri->toString(QUrl::FullyEncoded);
 }
 
+QString fileExtensionForUrl(const QString &url)
+{
+    if (const std::optional<QUrl> uri = parsedLeniently(url)) {
+        const QString last = uri->path().section(QLatin1Char('/'), -1);
+        const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            const QString extension = last.mid(dot).toLower();
+            static const QRegularExpression plain(QStringLiteral(R"(^\.[a-z0-9]{1,10}$)"));
+            if (plain.match(extension).hasMatch())
+                return extension;
+        }
+    }
+    if (!url.startsWith(u"data:image/"))
+        return {};
+    QString type = url.mid(11);
+    const qsizetype end = type.indexOf(QRegularExpression(QStringLiteral("[;,]")));
+    type = (end < 0 ? type : type.left(end)).toLower();
+    if (type == u"jpeg" || type == u"jpg")
+        return QStringLiteral(".jpg");
+    for (const char *known : {"png", "gif", "webp", "bmp"})
+        if (type == QLatin1String(known))
+            return QLatin1Char('.') + type;
+    return {};
+}
+
 } // namespace velmina

@@ -104,6 +104,11 @@ QString protectedMediaCacheKey(const MediaUrlContext &context, const QString &ur
 // "opaque:" and the token's SHA-256.
 QString accountScopeForToken(const QString &token);
 
+// The lower-case extension with its dot of the URL's last path segment when
+// it is 1 to 10 letters or digits; for a "data:image/…" text the extension
+// of its type (".jpg", ".png", ".gif", ".webp", ".bmp"); else "".
+QString fileExtensionForUrl(const QString &url);
+
 // The address of a server-resized copy (query "w" of a fixed width at least
 // `pixels`) of an uploaded JPEG or PNG; anything else unchanged.
 QString avatarUrlForSize(const QString &url, int pixels);

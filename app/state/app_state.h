@@ -58,6 +58,7 @@ class ChatMessageView;
 class ChatSearch;
 class ChatWallpapers;
 class DraftsState;
+class DownloadsState;
 class MessageNotifications;
 class MessagePreviews;
 class ChatDrafts;
@@ -184,6 +185,7 @@ public:
     const MessagesState &messages() const { return *m_messagesArea; }
     SendingState &sending() { return *m_sendingArea; }
     MediaSendState &media() { return *m_mediaArea; }
+    DownloadsState &downloads() { return *m_downloadsArea; }
     ActivityState &activity() { return *m_activityArea; }
     const ActivityState &activity() const { return *m_activityArea; }
     const MessagePreviews &previews() const { return *m_previewsArea; }
@@ -368,6 +370,7 @@ private:
     std::unique_ptr<MessagesState> m_messagesArea;
     std::unique_ptr<SendingState> m_sendingArea;
     std::unique_ptr<MediaSendState> m_mediaArea;
+    std::unique_ptr<DownloadsState> m_downloadsArea;
     std::unique_ptr<MessagePreviews> m_previewsArea;
     std::unique_ptr<ActivityState> m_activityArea;
     std::unique_ptr<DraftsState> m_draftsArea;

@@ -31,6 +31,7 @@
 #include "state/previews/message_previews.h"
 #include "state/sending/sending_state.h"
 #include "state/media/media_state.h"
+#include "state/downloads/downloads_state.h"
 #include "services/media_image_cache.h"
 
 #include "channel/method_channel.h"
@@ -92,6 +93,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_messagesArea = std::make_unique<MessagesState>(*this);
     m_sendingArea = std::make_unique<SendingState>(*this);
     m_mediaArea = std::make_unique<MediaSendState>(*this);
+    m_downloadsArea = std::make_unique<DownloadsState>(*this);
     m_previewsArea = std::make_unique<MessagePreviews>(*this);
     m_activityArea = std::make_unique<ActivityState>(*this);
     m_draftsArea = std::make_unique<DraftsState>(*this);

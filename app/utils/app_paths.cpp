@@ -38,10 +38,12 @@ bool isInside(const QString &path, const QString &folder)
 
 } // namespace
 
-AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir, QString cacheDir)
+AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir, QString cacheDir,
+                   QString downloadsDir)
     : m_dataDir(std::move(dataDir))
     , m_logDir(std::move(logDir))
     , m_documentsDir(std::move(documentsDir))
+    , m_downloadsDir(std::move(downloadsDir))
     , m_tempDir(std::move(tempDir))
     , m_cacheDir(std::move(cacheDir))
 {
@@ -49,6 +51,8 @@ AppPaths::AppPaths(QString dataDir, QString logDir, QString documentsDir, QStrin
         m_tempDir = QDir(m_dataDir).filePath(QStringLiteral("tmp"));
     if (m_cacheDir.isEmpty() && !m_dataDir.isEmpty())
         m_cacheDir = QDir(m_dataDir).filePath(QStringLiteral("cache"));
+    if (m_downloadsDir.isEmpty())
+        m_downloadsDir = m_documentsDir;
 }
 
 AppPaths AppPaths::standard()
@@ -61,7 +65,8 @@ AppPaths AppPaths::standard()
     QString cacheBase = qEnvironmentVariable("LOCALAPPDATA");
     if (cacheBase.isEmpty())
         cacheBase = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return AppPaths(data, QDir(data).filePath(QStringLiteral("logs")), docs, {}, appFolderUnder(cacheBase));
+    return AppPaths(data, QDir(data).filePath(QStringLiteral("logs")), docs, {}, appFolderUnder(cacheBase),
+                    QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 AppPaths AppPaths::under(const QString &root)
@@ -69,7 +74,7 @@ AppPaths AppPaths::under(const QString &root)
     const QDir dir(root);
     return AppPaths(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("logs")),
                     dir.filePath(QStringLiteral("documents")), dir.filePath(QStringLiteral("tmp")),
-                    dir.filePath(QStringLiteral("cache")));
+                    dir.filePath(QStringLiteral("cache")), dir.filePath(QStringLiteral("downloads")));
 }
 
 QString AppPaths::tempDir() const

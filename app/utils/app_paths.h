@@ -11,7 +11,9 @@ public:
     // dataDir: the application-support folder (preferences, vault, caches).
     // logDir: empty means "no log for this run".
     // cacheDir empty: "cache" inside the data folder.
-    AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir = {}, QString cacheDir = {});
+    // downloadsDir empty: the documents folder.
+    AppPaths(QString dataDir, QString logDir, QString documentsDir, QString tempDir = {}, QString cacheDir = {},
+             QString downloadsDir = {});
 
     // Windows: %APPDATA%\ru.velmina\Velmina; elsewhere the XDG data home
     // with the same two folders. Logs go to <data>/logs. The cache folder is
@@ -24,6 +26,9 @@ public:
     const QString &dataDir() const { return m_dataDir; }
     const QString &logDir() const { return m_logDir; }
     const QString &documentsDir() const { return m_documentsDir; }
+    // Where files saved from chats go: the user's Downloads folder, else
+    // the documents folder.
+    const QString &downloadsDir() const { return m_downloadsDir; }
     // The application cache folder: data that may be lost (the secure cache).
     const QString &cacheDir() const { return m_cacheDir; }
     // Owner-only folder for temporary files of this app (never the shared
@@ -47,6 +52,7 @@ private:
     QString m_dataDir;
     QString m_logDir;
     QString m_documentsDir;
+    QString m_downloadsDir;
     QString m_tempDir;
     QString m_cacheDir;
 };

@@ -257,3 +257,19 @@ TEST(MediaUrls, AvatarUrlForSizeTable)
     for (const auto &c : cases)
         EXPECT_EQ(avatarUrlForSize(QString::fromUtf8(c.url), c.pixels), QString::fromUtf8(c.expected)) << c.url;
 }
+
+TEST(MediaUrls, FileExtensionForUrlTable)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"https://h/uploads/Report.PDF?e=1&s=2", ".pdf"},
+        {"https://h/a.b/clip", ""},
+        {"https://h/x.verylongextension", ""},
+        {"https://h/x.t-t", ""},
+        {"data:image/jpeg;base64,AAAA", ".jpg"},
+        {"data:image/WEBP,AAAA", ".webp"},
+        {"data:image/svg+xml,<svg/>", ""},
+        {"", ""},
+    };
+    for (const auto &[url, extension] : cases)
+        EXPECT_EQ(fileExtensionForUrl(QString::fromLatin1(url)), QString::fromLatin1(extension)) << url;
+}

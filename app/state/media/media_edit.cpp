@@ -2,6 +2,7 @@
 // and forwarding a message into a chat or saving it into the notes.
 
 #include "state/media/media_state.h"
+#include "state/downloads/downloads_state.h"
 
 #include "api/velmina_api.h"
 #include "config/endpoint_manager.h"
@@ -362,26 +363,12 @@ QCoro::Task<std::optional<QString>> MediaSendState::forwardMessage(QString comme
 
 QCoro::Task<MediaSendState::FetchedFile> MediaSendState::downloadToPlaybackFile(QString url, QString name)
 {
-    const QString folder = state().paths().tempDir();
-    QDir().mkpath(folder);
-    const QString target = folder + QStringLiteral("/playback_") + QString::number(clock().nowMicros()) +
-                           QLatin1Char('_') + safeUploadFileName(name, QStringLiteral("file"));
-    // Only the service's own origin is ever fetched here, so the session's
-    // bearer may go with it. The bytes land on disk as the server sent them:
-    // a note keeps the very file, whatever its kind.
-    HttpRequest request;
-    request.url = QUrl(url);
-    if (const std::optional<QString> &token = state().sessionToken())
-        request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
-    request.timeouts = {VelminaApi::kConnectTimeout, VelminaApi::kSendTimeout, VelminaApi::kReceiveTimeout};
-    request.bodyFile = target;
-    request.maxBodyBytes = kNoteAttachmentMaxBytes;
-    QCoro::Task<HttpResult> call = api().transport().send(std::move(request));
-    const HttpResult result = co_await std::move(call);
-    if (!result.isResponse() || result.response().status != 200) {
-        QFile::remove(target);
-        throw std::runtime_error("download failed");
-    }
+    // The bytes land on disk as the server sent them: a note keeps the very
+    // file, whatever its kind. Only the service's own origin reaches here,
+    // and the download service sends the bearer to nothing else.
+    QCoro::Task<QString> download =
+        state().downloads().service().downloadToPlaybackFile(url, name, nullptr, {}, kNoteAttachmentMaxBytes);
+    const QString target = co_await std::move(download);
     co_return FetchedFile{target, true};
 }
 

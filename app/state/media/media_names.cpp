@@ -70,11 +70,16 @@ QString cleanFileName(const QString &name, const QString &fallback)
     // Never a name that climbs out of the folder.
     if (safe == u"." || safe == u"..")
         safe = QStringLiteral("file");
-    static const QRegularExpression device(QStringLiteral(R"(^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\.|$))"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (device.match(safe).hasMatch())
+    if (isWindowsDeviceName(safe))
         safe.prepend(QLatin1Char('_'));
     return safe;
+}
+
+bool isWindowsDeviceName(const QString &name)
+{
+    static const QRegularExpression device(QStringLiteral(R"(^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\.|$))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(name).hasMatch();
 }
 
 bool isNetworkOrDevicePath(const QString &path)

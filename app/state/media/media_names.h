@@ -27,6 +27,9 @@ QString fileNameFromPath(const QString &path);
 // characters among them); never "." or "..", and a Windows device name
 // (CON, NUL, COM1 …) gets a "_" in front.
 QString cleanFileName(const QString &name, const QString &fallback);
+// A Windows device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, any case),
+// alone or before a dot ("NUL.txt"): such a file cannot be made or opened.
+bool isWindowsDeviceName(const QString &name);
 // A network (UNC) or device path, which is never read.
 bool isNetworkOrDevicePath(const QString &path);
 // The name before its last dot (a leading dot does not count), cleaned;

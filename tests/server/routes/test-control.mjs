@@ -55,6 +55,7 @@ export default function testControlRoutes(app, deps) {
     deps.sitePages?.clear();
     deps.chatCreation = undefined;
     deps.resetSettingsFlows?.();
+    deps.resetMediaShapes?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

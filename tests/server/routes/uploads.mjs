@@ -17,6 +17,9 @@ export default function uploadRoutes(app, deps) {
   const sessions = new Map();
   const switches = { slowMs: 0, cutAfterBytes: null, cutRoute: null, cutTimes: 0, conflictPolls: null };
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // name -> how GET /uploads/<name> answers (POST /__test/media); emptied by /__test/reset.
+  const mediaShapes = new Map();
+  deps.resetMediaShapes = () => mediaShapes.clear();
 
   const storeFile = (name, bytes) => {
     const ext = (name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '') || 'bin';
@@ -127,12 +130,55 @@ export default function uploadRoutes(app, deps) {
     return { success: true };
   }, { auth: true });
 
-  // Stored files, served back as they were sent.
+  // Stored files, served back as they were sent, or as a shape of
+  // /__test/media asks: without a length (chunked), cut after some bytes,
+  // the connection closed right after the last byte, or an empty body.
   app.get('/uploads/:name', ({ params, res }) => {
     const file = store.uploads.get(params.name);
     if (!file) throw failure(404, 'Файл не найден');
-    res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': file.bytes.length });
-    res.end(file.bytes);
+    const shape = mediaShapes.get(params.name);
+    if (!shape) {
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': file.bytes.length });
+      res.end(file.bytes);
+      return;
+    }
+    const bytes = shape.emptyBody ? Buffer.alloc(0) : file.bytes;
+    const headers = { 'content-type': 'application/octet-stream' };
+    // Without a length the body is chunked, as a streaming server sends it:
+    // a close-delimited body could be cut anywhere without anyone knowing.
+    if (shape.omitLength) headers['transfer-encoding'] = 'chunked';
+    else headers['content-length'] = bytes.length;
+    res.writeHead(200, headers);
+    if (shape.cutAfterBytes !== null) {
+      res.write(bytes.subarray(0, shape.cutAfterBytes), () => res.destroy());
+      return;
+    }
+    if (shape.closeAfterLastByte) {
+      res.write(bytes, () => res.destroy());
+      return;
+    }
+    res.end(bytes);
+  });
+
+  // {"name", "omitLength"?, "cutAfterBytes"?, "closeAfterLastByte"?, "emptyBody"?}
+  // shapes every later GET /uploads/<name>; {"name"} alone serves it plainly again.
+  app.post('/__test/media', ({ body }) => {
+    const { name, omitLength, cutAfterBytes, closeAfterLastByte, emptyBody } = body ?? {};
+    if (typeof name !== 'string' || !name) throw failure(400, 'name expected');
+    const flag = (v, label) => {
+      if (v !== undefined && typeof v !== 'boolean') throw failure(400, `${label} must be true or false`);
+      return v === true;
+    };
+    if (cutAfterBytes !== undefined && (!Number.isInteger(cutAfterBytes) || cutAfterBytes < 0)) throw failure(400, 'cutAfterBytes must be a whole number');
+    const shape = {
+      omitLength: flag(omitLength, 'omitLength'),
+      closeAfterLastByte: flag(closeAfterLastByte, 'closeAfterLastByte'),
+      emptyBody: flag(emptyBody, 'emptyBody'),
+      cutAfterBytes: cutAfterBytes ?? null,
+    };
+    if (!shape.omitLength && !shape.closeAfterLastByte && !shape.emptyBody && shape.cutAfterBytes === null) mediaShapes.delete(name);
+    else mediaShapes.set(name, shape);
+    return { ok: true };
   });
 
   // The public sticker files: no bearer asked for.

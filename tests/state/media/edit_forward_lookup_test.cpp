@@ -118,7 +118,7 @@ TEST_F(EditForwardTest, SavingAPhotoToNotesCopiesItsFileOntoTheDevice)
     ASSERT_TRUE(QFileInfo::exists(local));
     EXPECT_EQ(QFileInfo(local).size(), 2000);
     // The temporary download is gone.
-    EXPECT_TRUE(QDir(state->paths().tempDir()).entryList({QStringLiteral("playback_*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(state->paths().tempDir() + QStringLiteral("/velmina_downloads")).entryList(QDir::Files).isEmpty());
 }
 
 // The note keeps the very bytes the server holds: a JSON file is not
