@@ -510,63 +510,109 @@ std::vector<HeadSample> headSamples()
 
 } // namespace
 
-TEST(HeadsGallery, Screens)
+// Rows of samples, oldest first, in the theme of `key` ("blue": the light
+// theme with the blue palette), shot at the width.
+void shootHeads(const std::vector<HeadSample> &samples, const QString &chatType, const QString &key, int width,
+                const QString &name)
 {
     FakeHeadState state;
-    for (const int width : {400, 1200}) {
-        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("blue")}) {
-            QWidget root;
-            auto *media = new MediaSettings(&root);
-            media->setReducedMotion(true);
-            auto *theme = new ThemeController(&root, key == u"blue" ? AppColorPalette::blue() : AppColorPalette::classic());
-            theme->setThemeKey(key == u"blue" ? QStringLiteral("light") : key);
-            root.setAutoFillBackground(true);
-            QPalette palette = root.palette();
-            palette.setColor(QPalette::Window, VelminaColors::of(&root).bgBody);
-            root.setPalette(palette);
-            auto *box = new QVBoxLayout(&root);
-            box->setContentsMargins(0, 0, 0, 0);
-            auto *list = new MessageListView(&root);
-            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            box->addWidget(list);
-            BubbleRowRenderer renderer;
-            const ThemedBubbleLook look = themedBubbleLook(&root);
-            BubbleEnvironment env;
-            env.colors = look.colors;
-            env.isDark = look.isDark;
-            env.currentUserId = QStringLiteral("me");
-            renderer.setEnvironment(env, look.font);
-            std::vector<BubbleRow> rows;
-            std::vector<MessageListRow> listRows;
-            const std::vector<HeadSample> samples = headSamples();
-            for (int i = static_cast<int>(samples.size()) - 1; i >= 0; --i) {
-                const HeadSample &s = samples[std::size_t(i)];
-                Json m{{"_id", toStd(s.id)}, {"type", "text"}, {"sender", {{"_id", s.mine ? "me" : "u2"}}},
-                       {"createdAt", toStd(QStringLiteral("2026-03-01T10:%1:00.000").arg(i, 2, 10, QLatin1Char('0')))}};
-                for (auto it = s.fields.begin(); it != s.fields.end(); ++it)
-                    m[it.key()] = it.value();
-                const MessagePtr message = record(m);
-                BubbleInputs in{.message = message,
-                                .isMine = s.mine,
-                                .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
-                                .chatType = QStringLiteral("group")};
-                in.heads = bubbleHeadsOf(*message, false, false, state.sources());
-                in.service = s.service;
-                rows.push_back({false, {}, in});
-                listRows.push_back({s.id, 1});
-            }
-            renderer.setRows(std::move(rows));
-            list->setRenderer(&renderer);
-            list->setRows(std::move(listRows));
-            root.resize(width, 1500);
-            root.show();
-            list->layoutNow();
-            QCoreApplication::processEvents();
-            saveScreenshot(&root, QStringLiteral("bubble_heads_%1_%2").arg(width).arg(key));
-            if (width == 400)
-                std::printf("%s pale: %d\n", qPrintable(key), usesPaleBubblePalette(look.colors));
-        }
+    QWidget root;
+    auto *media = new MediaSettings(&root);
+    media->setReducedMotion(true);
+    auto *theme = new ThemeController(&root, key == u"blue" ? AppColorPalette::blue() : AppColorPalette::classic());
+    theme->setThemeKey(key == u"blue" ? QStringLiteral("light") : key);
+    root.setAutoFillBackground(true);
+    QPalette palette = root.palette();
+    palette.setColor(QPalette::Window, VelminaColors::of(&root).bgBody);
+    root.setPalette(palette);
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *list = new MessageListView(&root);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->addWidget(list);
+    BubbleRowRenderer renderer;
+    const ThemedBubbleLook look = themedBubbleLook(&root);
+    BubbleEnvironment env;
+    env.colors = look.colors;
+    env.isDark = look.isDark;
+    env.currentUserId = QStringLiteral("me");
+    renderer.setEnvironment(env, look.font);
+    std::vector<BubbleRow> rows;
+    std::vector<MessageListRow> listRows;
+    for (int i = static_cast<int>(samples.size()) - 1; i >= 0; --i) {
+        const HeadSample &s = samples[std::size_t(i)];
+        Json m{{"_id", toStd(s.id)}, {"type", "text"}, {"sender", {{"_id", s.mine ? "me" : "u2"}}},
+               {"createdAt", toStd(QStringLiteral("2026-03-01T10:%1:00.000").arg(i, 2, 10, QLatin1Char('0')))}};
+        for (auto it = s.fields.begin(); it != s.fields.end(); ++it)
+            m[it.key()] = it.value();
+        const MessagePtr message = record(m);
+        BubbleInputs in{.message = message,
+                        .isMine = s.mine,
+                        .senderName = s.mine ? QString() : QStringLiteral("Анна Смирнова"),
+                        .chatType = chatType};
+        in.heads = bubbleHeadsOf(*message, false, false, state.sources());
+        in.service = s.service;
+        in.opensComments = message->commentCount.has_value();
+        rows.push_back({false, {}, in});
+        listRows.push_back({s.id, 1});
     }
+    renderer.setRows(std::move(rows));
+    list->setRenderer(&renderer);
+    list->setRows(std::move(listRows));
+    root.resize(width, 1500);
+    root.show();
+    list->layoutNow();
+    QCoreApplication::processEvents();
+    saveScreenshot(&root, name);
+}
+
+TEST(HeadsGallery, Screens)
+{
+    std::vector<HeadSample> group = headSamples();
+    group.push_back({"h11", false, {{"content", "Кто идёт на субботник?"}, {"commentCount", 5}}});
+    const Json commenters = Json::array({{{"_id", "u3"}, {"username", "Борис"}}, {{"_id", "u4"}, {"username", "Вера"}},
+                                         {{"_id", "u5"}, {"username", ""}}, {{"_id", "u6"}, {"username", "Гоша"}}});
+    const std::vector<HeadSample> channel{
+        {"c1", false, {{"content", "Новый выпуск"}, {"commentCount", 0}}},
+        {"c2", false, {{"content", "Итоги недели: парк, дороги и новая школа."}, {"commentCount", 21},
+                       {"commentPreviewUsers", commenters}}},
+        {"c3", false,
+         {{"forwardedFrom", {{"_id", "u8"}}}, {"forwardedFromName", "Ольга"}, {"content", "Перепост"},
+          {"forwardedContent", "Перепост"}, {"commentCount", 112}, {"commentPreviewUsers", commenters},
+          {"forwardedSource", {{"chatType", "channel"}, {"chatName", "Городские новости"}, {"chatId", "c9"}}}}},
+    };
+    for (const int width : {400, 1200})
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("blue")}) {
+            shootHeads(group, QStringLiteral("group"), key, width, QStringLiteral("bubble_heads_%1_%2").arg(width).arg(key));
+            shootHeads(channel, QStringLiteral("channel"), key, width,
+                       QStringLiteral("bubble_heads_channel_%1_%2").arg(width).arg(key));
+        }
+}
+
+// A narrow post asks for the comments bar's 156, and the bar's text never
+// widens it.
+TEST(CommentsAction, TheBarAsksForItsWidthAndNoMore)
+{
+    const Json users = Json::array({{{"_id", "u3"}, {"username", "Борис"}}, {{"_id", "u4"}, {"username", "Вера"}},
+                                    {{"_id", "u5"}, {"username", "Гоша"}}});
+    BubbleInputs in{.message = record(Json{{"_id", "p1"}, {"type", "text"}, {"content", "ок"}, {"commentCount", 111},
+                                           {"commentPreviewUsers", users}}),
+                    .chatType = QStringLiteral("channel"),
+                    .opensComments = true};
+    const auto wide = BubbleLayouter::layout(in, {}, {.width = 1200});
+    ASSERT_TRUE(wide->comments);
+    EXPECT_TRUE(wide->comments->bar);
+    EXPECT_EQ(wide->comments->label, QStringLiteral("111 комментариев"));
+    EXPECT_EQ(wide->comments->faces.size(), 3u);
+    EXPECT_DOUBLE_EQ(wide->comments->faces.back().first.right() - wide->comments->faces.front().first.left(), 68);
+    EXPECT_GE(wide->bubble.width(), 156);
+    // Without the action the same post is narrower than the bar.
+    BubbleInputs bare = in;
+    bare.opensComments = false;
+    const auto plain = BubbleLayouter::layout(bare, {}, {.width = 1200});
+    if (plain->bubble.width() < 156)
+        EXPECT_DOUBLE_EQ(wide->bubble.width(), 156);
+    EXPECT_DOUBLE_EQ(wide->comments->rect.width(), wide->bubble.width() - 20);
 }
 
 // The strip's four lines are read at a glance: a spoiler stays hidden there
