@@ -8,10 +8,13 @@
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtGui/QPainter>
+
+#include <algorithm>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -138,7 +141,9 @@ QWidget *forwardedTextPage(const ForwardStripHead &head, BubbleActions &actions,
         mark->setPixmap(picture);
     }
     top->addWidget(mark);
-    top->addWidget(headLabel(l10n::tr(QStringLiteral("Пересланное сообщение")), 17, colors.textMain, 700), 1);
+    auto *title = headLabel(l10n::tr(QStringLiteral("Пересланное сообщение")), 17, colors.textMain, 700);
+    title->setWordWrap(true); // two lines in a narrow window rather than cut
+    top->addWidget(title, 1);
     auto *close = new QPushButton;
     close->setObjectName(QStringLiteral("forwarded-text-close"));
     close->setToolTip(l10n::tr(QStringLiteral("Закрыть")));
@@ -165,6 +170,12 @@ QWidget *forwardedTextPage(const ForwardStripHead &head, BubbleActions &actions,
                                          "QScrollArea#forwarded-text-box > QWidget > QWidget{background:transparent;}")
                               .arg(withOpacity(colors.accent, 0.075).name(QColor::HexArgb),
                                    withOpacity(colors.accent, 0.18).name(QColor::HexArgb)));
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:6px;background:transparent;margin:10px 2px 10px 0;}"
+                       "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
+                       "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+                       "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
+            .arg(withOpacity(colors.accent, 0.45).name(QColor::HexArgb)));
     column->addWidget(scroll, 1);
     column->addSpacing(12);
     auto *buttons = new QHBoxLayout;
@@ -186,8 +197,13 @@ QWidget *forwardedTextPage(const ForwardStripHead &head, BubbleActions &actions,
     auto *frameBox = new QVBoxLayout(frame);
     frameBox->setContentsMargins(18, 0, 18, 0);
     frameBox->addWidget(card);
-    if (themed && themed->window())
-        card->setMaximumHeight(static_cast<int>(themed->window()->height() * 0.72));
+    if (themed && themed->window()) {
+        // 18 from the window's sides, at most 520 wide, at most 72 % high.
+        const QWidget *window = themed->window();
+        // The overlay keeps its own margin around a dialog.
+        card->setMinimumWidth(std::max(200, std::min(520, window->width() - 120)));
+        card->setMaximumHeight(static_cast<int>(window->height() * 0.72));
+    }
     const QString shown = head.body;
     QObject::connect(close, &QPushButton::clicked, frame, [frame] { closeEnclosingLayer(frame); });
     QObject::connect(copy, &QPushButton::clicked, frame, [&actions, shown, frame] {

@@ -46,6 +46,8 @@ QString BubbleInteractions::tooltipOf(const QString &target)
         return l10n::tr(QStringLiteral("Загрузить обложку"));
     case BubbleTarget::Kind::deliveryFailed:
         return l10n::tr(QStringLiteral("Не отправлено"));
+    case BubbleTarget::Kind::forwardExpand:
+        return l10n::tr(QStringLiteral("Показать полностью"));
     default:
         return {};
     }

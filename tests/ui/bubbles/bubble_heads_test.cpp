@@ -6,8 +6,10 @@
 #include "config/site_hosts.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_heads.h"
+#include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/service_rows.h"
+#include "ui/bubbles/group_call_invite.h"
 #include "support/test_support.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
@@ -337,6 +339,7 @@ TEST(ForwardStrip, LayoutTargetsAndFourLines)
     EXPECT_LT(at("forward-expand"), at("forward-strip"));
     EXPECT_LT(at("forward-source"), at("forward-strip"));
     EXPECT_LT(at("forward-strip"), static_cast<long>(names.size()));
+    EXPECT_EQ(BubbleInteractions::tooltipOf(QStringLiteral("forward-expand")), QStringLiteral("Показать полностью"));
     EXPECT_FALSE(layout->metaRect.isNull());
     EXPECT_GE(layout->metaRect.top(), strip.rect.bottom());
 }
@@ -639,4 +642,134 @@ TEST(ForwardStrip, ClampKeepsParagraphsAndCutsTheLast)
     const QString wrapped = clampToLines(QString(QStringLiteral("слово ")).repeated(60), font, 120, 4);
     EXPECT_EQ(wrapped.count(QLatin1Char('\n')), 3);
     EXPECT_TRUE(wrapped.endsWith(QStringLiteral("…")));
+}
+
+// ---- joining a group call from its invitation -----------------------------
+
+namespace {
+
+// The state and call service as the join sees them; what was asked, in order.
+struct FakeCallWorld {
+    QStringList asked;
+    QSet<QString> listed, members, loadable;
+    GroupCallJoinHooks::Joined joinAnswer{};
+    bool joinMakesMember = true;
+    std::optional<QString> refreshError;
+    std::optional<Json> active;
+    bool shown = true;
+    QStringList notices; // titles
+    std::vector<std::pair<QString, QString>> opened;
+
+    GroupCallJoinHooks hooks()
+    {
+        GroupCallJoinHooks h;
+        h.chatKnown = [this](const QString &id) { return listed.contains(id); };
+        h.loadChatInfo = [this](QString id) -> QCoro::Task<bool> {
+            asked << "load:" + id;
+            if (loadable.contains(id))
+                listed.insert(id);
+            co_return loadable.contains(id);
+        };
+        h.isMember = [this](const QString &id) { return members.contains(id); };
+        h.joinChat = [this](QString id) -> QCoro::Task<GroupCallJoinHooks::Joined> {
+            asked << "join:" + id;
+            if (joinMakesMember && !joinAnswer.error && !joinAnswer.pendingApproval)
+                members.insert(id);
+            co_return joinAnswer;
+        };
+        h.refreshChatCall = [this](QString id) -> QCoro::Task<std::optional<QString>> {
+            asked << "refresh:" + id;
+            co_return refreshError;
+        };
+        h.activeCall = [this] { return active; };
+        h.openCallScreen = [this](QString chat, QString call) -> QCoro::Task<> {
+            opened.emplace_back(chat, call);
+            co_return;
+        };
+        h.notice = [this](QString, QString title, QString) -> QCoro::Task<> {
+            notices << title;
+            co_return;
+        };
+        h.stillShown = [this] { return shown; };
+        return h;
+    }
+};
+
+} // namespace
+
+TEST(GroupCallInvite, JoinsTheGroupFirstThenTheCall)
+{
+    const Json meta{{"groupCallId", "call1"}, {"groupId", "g1"}};
+    {
+        SCOPED_TRACE("a group not joined yet: joined, then the call opens");
+        FakeCallWorld world;
+        world.loadable = {QStringLiteral("g1")};
+        world.active = Json{{"id", "call1"}, {"status", "active"}};
+        velmina::testing::runTask(joinGroupCallFromInvite(meta, QStringLiteral("other"), world.hooks()));
+        EXPECT_EQ(world.asked, (QStringList{"load:g1", "join:g1", "refresh:g1"}));
+        EXPECT_EQ(world.opened, (std::vector<std::pair<QString, QString>>{{"g1", "call1"}}));
+        EXPECT_TRUE(world.notices.isEmpty());
+    }
+    {
+        SCOPED_TRACE("a member: no join; the chat the invitation stands in when the meta names none");
+        FakeCallWorld world;
+        world.listed = world.members = {QStringLiteral("here")};
+        world.active = Json{{"id", "call1"}, {"status", "active"}};
+        velmina::testing::runTask(joinGroupCallFromInvite(Json{{"groupCallId", "call1"}}, QStringLiteral("here"), world.hooks()));
+        EXPECT_EQ(world.asked, QStringList{"refresh:here"});
+        EXPECT_EQ(world.opened.size(), 1u);
+    }
+}
+
+TEST(GroupCallInvite, EveryOtherWayEndsInItsNotice)
+{
+    const Json meta{{"groupCallId", "call1"}, {"groupId", "g1"}};
+    const struct {
+        const char *what;
+        Json meta;
+        std::function<void(FakeCallWorld &)> setUp;
+        const char *notice;
+        int asks;
+    } cases[] = {
+        {"no call id: nothing asked", Json{{"groupId", "g1"}}, [](FakeCallWorld &) {}, "Звонок недоступен", 0},
+        {"a join waiting for approval", meta, [](FakeCallWorld &w) { w.joinAnswer.pendingApproval = true; },
+         "Заявка отправлена", 2},
+        {"a failed join", meta, [](FakeCallWorld &w) { w.joinAnswer.error = QStringLiteral("Группа закрыта"); },
+         "Не удалось вступить в группу", 2},
+        {"another call is active", meta,
+         [](FakeCallWorld &w) {
+             w.listed = w.members = {QStringLiteral("g1")};
+             w.active = Json{{"id", "call2"}, {"status", "active"}};
+         },
+         "Групповой звонок завершён", 1},
+        {"the refresh failed", meta,
+         [](FakeCallWorld &w) {
+             w.listed = w.members = {QStringLiteral("g1")};
+             w.refreshError = QStringLiteral("нет сети");
+             w.active = Json{{"id", "call1"}, {"status", "active"}};
+         },
+         "Групповой звонок завершён", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCallWorld world;
+        c.setUp(world);
+        velmina::testing::runTask(joinGroupCallFromInvite(c.meta, QString(), world.hooks()));
+        EXPECT_EQ(world.notices, QStringList{QString::fromUtf8(c.notice)});
+        EXPECT_EQ(world.asked.size(), c.asks) << world.asked.join(' ').toStdString();
+        EXPECT_TRUE(world.opened.empty());
+    }
+    // The invitation left the screen while the group was joined: nothing more.
+    FakeCallWorld gone;
+    GroupCallJoinHooks hooks = gone.hooks();
+    hooks.joinChat = [&gone](QString) -> QCoro::Task<GroupCallJoinHooks::Joined> {
+        gone.shown = false;
+        co_return GroupCallJoinHooks::Joined{};
+    };
+    velmina::testing::runTask(joinGroupCallFromInvite(meta, QString(), hooks));
+    EXPECT_TRUE(gone.notices.isEmpty());
+    EXPECT_FALSE(gone.asked.contains(QStringLiteral("refresh:g1")));
+    // An ended call's invitation offers no join at all.
+    EXPECT_FALSE(offersGroupCallJoin(QStringLiteral("sys_group_call_ended")));
+    EXPECT_TRUE(offersGroupCallJoin(QStringLiteral("sys_group_call_invite")));
 }
