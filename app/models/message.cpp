@@ -239,8 +239,18 @@ MessagePtr Message::fromJson(const Json &json, const Clock &clock)
         }
     }
     m.forwardedFromName = optionalText(K.first(v, {K("forwardedFromName"), K("forwardFromName")}));
-    if (!m.forwardedFromName && forwardedFrom && forwardedFrom->is_object())
-        m.forwardedFromName = optionalText(field(*forwardedFrom, {"username", "name"}));
+    if (!m.forwardedFromName && forwardedFrom && forwardedFrom->is_object()) {
+        // A business author is named by its company while its profile is on.
+        const Json *business = field(*forwardedFrom, "businessProfile");
+        if (readText(*forwardedFrom, {"accountType"}) == u"business" && business && business->is_object()
+            && isTrue(field(*business, "enabled"))) {
+            const QString company = readText(*business, {"companyName"}).trimmed();
+            if (!company.isEmpty())
+                m.forwardedFromName = company;
+        }
+        if (!m.forwardedFromName)
+            m.forwardedFromName = optionalText(field(*forwardedFrom, {"username", "name"}));
+    }
     m.forwardedContent = optionalText(at(K("forwardedContent")));
     if ((!m.forwardedContent || m.forwardedContent->isEmpty()) && (m.forwardedFrom || m.forwardedFromName))
         m.forwardedContent = m.content.value_or(QString());

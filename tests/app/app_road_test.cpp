@@ -50,6 +50,7 @@
 #include "ui/composer/smart_message_input.h"
 #include "ui/shell/main_shell.h"
 #include "ui/widgets/file_viewer_screen.h"
+#include "road_quotes.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1111,6 +1112,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     person.press(Qt::Key_Return);
     EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
         << "the forward was not sent";
+    quotesRoad(person, window, state, *team);
     // Back from the team chat to Boris's.
     // The page is deleted once it is popped.
     const QPointer<ChatDetailScreen> teamPage(team);

@@ -21,4 +21,31 @@ bool looksLikeCallMessage(const QString &content, const Message &message, const 
 // The text without call pictograms and arrows, runs of blanks made one, trimmed.
 QString stripCallDecorations(const QString &text);
 
+// What a call message says happened, in the order its words decide.
+enum class CallStatusType {
+    missed,
+    missedOutgoing,
+    incoming,
+    outgoing,
+    completed,
+    declined,
+    cancelled,
+    audio,
+    video,
+    videoIncoming,
+    videoOutgoing,
+    videoMissed,
+    groupVideo,
+    group,
+};
+
+struct CallStatusInfo {
+    CallStatusType type = CallStatusType::completed;
+    QString label;
+    // From the message's own text (else `fallback`, its list preview) and
+    // its flags ("wasMissed", "isOutgoing", "callType", on the message or
+    // in "systemMeta"); the message's type plays no part.
+    static CallStatusInfo fromMessage(const QString &fallback, const Json &message);
+};
+
 } // namespace velmina

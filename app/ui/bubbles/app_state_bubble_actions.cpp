@@ -7,6 +7,8 @@
 #include "state/sending/sending_state.h"
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
+#include "state/previews/message_previews.h"
+#include "storage/indexed_message_store.h"
 #include "state/wait_guard.h"
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/view_once_opening.h"
@@ -45,7 +47,72 @@ QCoro::Task<Json> AppStateBubbleActions::openMention(QString handle)
 
 void AppStateBubbleActions::openProfile(const QString &userId)
 {
+    if (m_profile) {
+        m_profile(userId);
+        return;
+    }
     qCInfo(lcBubbleActions).noquote() << "profile requested:" << userId;
+}
+
+void AppStateBubbleActions::jumpToMessage(const QString &messageId)
+{
+    if (m_jump) {
+        m_jump(messageId);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "jump requested:" << messageId;
+}
+
+void AppStateBubbleActions::reportMessage(const QString &messageId)
+{
+    if (m_report) {
+        m_report(messageId);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "report requested:" << messageId;
+}
+
+void AppStateBubbleActions::openComments(const QString &messageId)
+{
+    if (m_comments) {
+        m_comments(messageId);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "comments requested:" << messageId;
+}
+
+QCoro::Task<Json> AppStateBubbleActions::forwardSource(QString messageId)
+{
+    // The answer belongs to the account that asked.
+    const WaitGuard guard(m_state);
+    QCoro::Task<ResultMap> asking = m_state.media().openForwardSource(messageId);
+    const ResultMap answer = co_await std::move(asking);
+    if (!guard.holds())
+        co_return Json{{"success", false}, {"error", toStd(l10n::tr(QStringLiteral("Сеанс изменился")))}};
+    co_return answer.json();
+}
+
+QCoro::Task<bool> AppStateBubbleActions::ensureChatKnown(QString chatId)
+{
+    if (m_state.chats().chatById(chatId))
+        co_return true;
+    const WaitGuard guard(m_state);
+    QCoro::Task<bool> loading = m_state.chatActions().loadChatInfo(chatId);
+    (void)co_await std::move(loading);
+    co_return guard.holds() && m_state.chats().chatById(chatId) != nullptr;
+}
+
+BubbleHeadSources bubbleHeadSources(AppState &state)
+{
+    AppState *s = &state;
+    BubbleHeadSources sources;
+    sources.findMessage = [s](const QString &id) { return s->messageStore().byId(id); };
+    sources.userNameFromMap = [s](const Json &sender) { return s->chats().userNameFromMap(sender); };
+    sources.userDisplayName = [s](const QString &id, const QString &fallback) {
+        return s->chats().userDisplayName(id, fallback);
+    };
+    sources.messagePreview = [s](const Json &message) { return s->previews().messagePreview(&message); };
+    return sources;
 }
 
 void AppStateBubbleActions::openMessageActions(const QString &messageId, QPoint globalPosition)

@@ -4,6 +4,7 @@
 // operation yet (global search, opening a mention's chat, profiles, story
 // viewing, bot callbacks) a stand-in answers plainly and notes the request.
 
+#include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/bubble_links.h"
 
 #include <QtCore/QPointer>
@@ -13,6 +14,9 @@ namespace velmina {
 
 class AppState;
 class PictureSource;
+
+// What the bubbles' heads read of the state: the store, names, previews.
+BubbleHeadSources bubbleHeadSources(AppState &state);
 
 class AppStateBubbleActions final : public BubbleActions {
 public:
@@ -43,6 +47,17 @@ public:
         m_openChat = std::move(handler);
     }
     void switchInlineQuery(const QString &chatId, const QString &query) override;
+    void jumpToMessage(const QString &messageId) override;
+    QCoro::Task<Json> forwardSource(QString messageId) override;
+    QCoro::Task<bool> ensureChatKnown(QString chatId) override;
+    void reportMessage(const QString &messageId) override;
+    void openComments(const QString &messageId) override;
+    void setCommentsHandler(std::function<void(const QString &)> handler) { m_comments = std::move(handler); }
+    // Where a reply quote jumps, a report opens and a profile shows (the
+    // chat page's); none: they are logged.
+    void setJumpHandler(std::function<void(const QString &)> handler) { m_jump = std::move(handler); }
+    void setReportHandler(std::function<void(const QString &)> handler) { m_report = std::move(handler); }
+    void setProfileHandler(std::function<void(const QString &)> handler) { m_profile = std::move(handler); }
     void openMediaViewer(const MediaViewerRequest &request) override;
     void openViewOnce(const MessagePtr &message, qint64 viewSeconds) override;
     void cancelUpload(const QString &messageId) override;
@@ -60,6 +75,10 @@ private:
     DesktopUrlLauncher m_launcher;
     std::function<void(const QString &, QPoint)> m_messageActions;
     std::function<void(const QString &, const QString &)> m_openChat;
+    std::function<void(const QString &)> m_jump;
+    std::function<void(const QString &)> m_report;
+    std::function<void(const QString &)> m_profile;
+    std::function<void(const QString &)> m_comments;
     QPointer<PictureSource> m_pictures;
 };
 

@@ -11,7 +11,9 @@
 #include "models/message_text_presentation.h"
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
+#include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/message_bubble_style.h"
+#include "ui/bubbles/service_rows.h"
 #include "ui/bubbles/message_layout_geometry.h"
 #include "utils/json.h"
 
@@ -53,6 +55,12 @@ struct BubbleInputs {
     std::shared_ptr<const Json> uploadEntry{};
     // The upload runs or is paused and can be paused or resumed.
     bool uploadPausable = false;
+    // The forward strip and the reply quote, as the state resolved them
+    // (none: the bubble has no heads).
+    BubbleHeads heads{};
+    // A service message's sentence, picture and preview, as the state
+    // words them (none: its list preview and text).
+    std::optional<BubbleServiceText> service{};
 };
 
 // What the account and the theme say, read once by the caller.

@@ -66,6 +66,9 @@ bool isContentViewBuilt(BubbleContentKind kind)
     case BubbleContentKind::sticker:
     case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::photo:
+    case BubbleContentKind::pureForward:
+    case BubbleContentKind::groupEventCard:
+    case BubbleContentKind::systemPill:
     case BubbleContentKind::mediaLayoutText:
     case BubbleContentKind::headedText:
     case BubbleContentKind::text:

@@ -1,6 +1,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 
 #include "l10n/tr.h"
+#include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/message_list/message_list_view.h"
 #include "utils/async.h"
@@ -45,6 +46,8 @@ QString BubbleInteractions::tooltipOf(const QString &target)
         return l10n::tr(QStringLiteral("Загрузить обложку"));
     case BubbleTarget::Kind::deliveryFailed:
         return l10n::tr(QStringLiteral("Не отправлено"));
+    case BubbleTarget::Kind::forwardExpand:
+        return l10n::tr(QStringLiteral("Показать полностью"));
     default:
         return {};
     }
@@ -284,6 +287,13 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::selectionDone
                          || target.kind == BubbleTarget::Kind::stickerPackRetry
                          || target.kind == BubbleTarget::Kind::stickerPackOpen
+                         || target.kind == BubbleTarget::Kind::quoteToggle
+                         || target.kind == BubbleTarget::Kind::comments
+                         || ((target.kind == BubbleTarget::Kind::replyQuote
+                              || target.kind == BubbleTarget::Kind::forwardSource
+                              || target.kind == BubbleTarget::Kind::forwardExpand
+                              || target.kind == BubbleTarget::Kind::forwardStrip)
+                             && m_linksEnabled)
                          || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
                               || target.kind == BubbleTarget::Kind::linkCard
                               || target.kind == BubbleTarget::Kind::linkCardLoad)
@@ -308,6 +318,52 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             if (const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width()))
                 Q_EMIT textSelectionDone(layout->facts.messageId);
         }
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::comments) {
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (layout && m_linksEnabled && !layout->facts.messageId.isEmpty())
+            m_actions.openComments(layout->facts.messageId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::replyQuote || hit.kind == BubbleTarget::Kind::quoteToggle
+        || hit.kind == BubbleTarget::Kind::forwardSource || hit.kind == BubbleTarget::Kind::forwardExpand
+        || hit.kind == BubbleTarget::Kind::forwardStrip) {
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (!layout)
+            return;
+        if (hit.kind == BubbleTarget::Kind::quoteToggle) {
+            if (layout->heads.quote) {
+                m_renderer.toggleQuote(layout->facts.messageId, layout->heads.quote->head.text);
+                // Measured again: the quote's height changed.
+                m_list->remeasureRow(*index);
+            }
+            return;
+        }
+        if (!m_linksEnabled)
+            return;
+        if (hit.kind == BubbleTarget::Kind::replyQuote) {
+            if (layout->heads.quote && !layout->heads.quote->head.repliedId.isEmpty())
+                m_actions.jumpToMessage(layout->heads.quote->head.repliedId);
+            return;
+        }
+        if (!layout->heads.forward)
+            return;
+        const ForwardStripHead &strip = layout->heads.forward->head;
+        // The strip opens its text when it shows one, else its source; the
+        // heading always opens the source.
+        const bool text = hit.kind == BubbleTarget::Kind::forwardExpand
+                       || (hit.kind == BubbleTarget::Kind::forwardStrip && !strip.body.isEmpty());
+        if (text)
+            spawnDetached(openForwardedText(m_list.data(), m_actions, strip));
+        else
+            spawnDetached(openForwardSource(m_list.data(), m_actions, strip));
         return;
     }
     if (hit.kind == BubbleTarget::Kind::media) {

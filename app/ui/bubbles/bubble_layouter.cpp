@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "ui/bubbles/bubble_media.h"
+#include "ui/bubbles/expandable_quote.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/widgets/picture_source.h"
@@ -373,6 +374,18 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::stickerPackRetry;
     } else if (name == QLatin1String("sticker-pack-open")) {
         target.kind = Kind::stickerPackOpen;
+    } else if (name == QLatin1String("forward-source")) {
+        target.kind = Kind::forwardSource;
+    } else if (name == QLatin1String("forward-expand")) {
+        target.kind = Kind::forwardExpand;
+    } else if (name == QLatin1String("forward-strip")) {
+        target.kind = Kind::forwardStrip;
+    } else if (name == QLatin1String("comments")) {
+        target.kind = Kind::comments;
+    } else if (name == QLatin1String("reply-quote")) {
+        target.kind = Kind::replyQuote;
+    } else if (name == QLatin1String("quote-toggle")) {
+        target.kind = Kind::quoteToggle;
     } else if (name == QLatin1String("bubble")) {
         target.kind = Kind::bubble;
     } else if (name == QLatin1String("row")) {
@@ -491,12 +504,28 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     using Kind = BubbleContentKind;
     const Kind dispatched = bubbleContentKind(f);
     out->content = shownContentKind(f);
+    // A forward without a text of its own is its strip; with no strip to
+    // draw (a view without the state's heads) its text stands in.
+    if (out->content == Kind::pureForward && !inputs.heads.forward)
+        out->content = Kind::text;
+    if (out->content == Kind::groupEventCard || out->content == Kind::systemPill) {
+        const Json map = inputs.message ? inputs.message->toJson() : Json::object();
+        const double scale = options.textScale > 0 ? options.textScale : 1.0;
+        ServiceRowLayout row = layoutServiceRow(f, inputs.service, inputs.listPreview, map, env.colors, env.isDark,
+                                                options.width, options.font, scale);
+        out->bubble = row.pill;
+        out->height = row.pill.bottom() + row.margin;
+        out->filled = false;
+        out->service = std::move(row);
+        out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
+        return out;
+    }
     // Photos, albums, view-once cards, stickers and the cards of voice and
     // video without their file: a block of media drawn without padding.
     const MediaCardKind mediaCard = out->content == dispatched ? mediaCardKind(f) : MediaCardKind::none;
     const bool photo = isMediaBlockKind(out->content) || mediaCard != MediaCardKind::none;
     const bool textual = out->content == Kind::text || out->content == Kind::headedText
-                      || out->content == Kind::mediaLayoutText;
+                      || out->content == Kind::mediaLayoutText || out->content == Kind::pureForward;
     const double scale = options.textScale > 0 ? options.textScale : 1.0;
     out->widths = widthsFor(f, inputs, options.width);
     // A view-once card is no picture: up to 290 wide, not the photos' 250.
@@ -650,6 +679,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->stickerPack = layoutStickerPackCard(*packCode, options, std::min(kPackCardWidth, available), scale);
             y = out->stickerPack->rect.bottom();
             contentWidth = out->stickerPack->rect.width();
+        } else if (out->content == Kind::pureForward) {
+            // The strip carries the text.
         } else if (out->selecting) {
             sections.push_back({AssistantSection::Kind::text, {}, f.previewText});
         } else if (f.kind == QLatin1String("text") && f.textPresentation) {
@@ -749,6 +780,24 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
     }
 
+    // The heads above the content: the forward strip, then the reply
+    // quote; over a picture they keep 6 from its edges.
+    const bool headed = !inputs.heads.isEmpty() && !f.isSystemLike && !f.looksLikeCall && f.kind != u"system"
+                     && f.kind != u"call_log" && out->content != Kind::sticker
+                     && (textual || (photo && !out->mediaParts.sticker));
+    const double headsInset = photo ? 6.0 : 0.0;
+    if (headed) {
+        const double room = photo ? std::max(1.0, contentWidth - 2 * headsInset) : available;
+        // Without a quote and with no second text the strip sits close.
+        BubbleHeads heads = inputs.heads;
+        if (heads.forward)
+            heads.forward->compact = f.isPureForward && !f.hasReply;
+        out->heads = layoutBubbleHeads(heads, f.colors, inputs.isMine, f.cornerRadius, room, options.font,
+                                       scale, options.quoteUnfolded);
+        if (!photo)
+            contentWidth = std::max(contentWidth, out->heads.naturalWidth);
+    }
+
     // The footer: the metadata row at the end under the content, or with
     // the reactions inside the bubble (their row lands with its own view).
     double footerInset = 0;
@@ -790,13 +839,77 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         // Beside or under the last line, its right edge on the text's.
         out->metaRect.moveLeft(contentWidth - metaSize.width());
     }
+    // The comments action at the bubble's foot: under a channel's post a
+    // bar that asks for 156 of the bubble's width and never more (its text
+    // shrinks instead), elsewhere a pill at the start.
+    double commentsTop = 0;
+    if (inputs.opensComments && inputs.message && !f.isSystemLike) {
+        BubbleRowLayout::CommentsAction action;
+        const qint64 count = std::max<qint64>(0, inputs.message->commentCount.value_or(0));
+        action.bar = inputs.chatType == QLatin1String("channel");
+        action.textColor = inputs.isMine ? f.colors.textMsgOut : f.colors.incomingText();
+        commentsTop = y;
+        if (action.bar) {
+            action.label = commentsCountLabel(count);
+            action.font = options.font;
+            action.font.setPixelSize(static_cast<int>(std::lround(13 * scale)));
+            action.font.setBold(true);
+            action.lineColor = inputs.isMine ? withOpacity(f.colors.textMsgOut, 0.16) : withOpacity(f.colors.border, 0.28);
+            action.ring = inputs.isMine ? f.colors.msgOut : f.colors.msgIn;
+            action.iconColor = withOpacity(action.textColor, 0.88);
+            int faces = 0;
+            if (const Json *users = inputs.message->commentPreviewUsers ? &*inputs.message->commentPreviewUsers : nullptr;
+                users && users->is_array()) {
+                for (const Json &user : *users) {
+                    if (faces == 3 || !user.is_object())
+                        break;
+                    QString name = readText(user, {"username"});
+                    if (name.trimmed().isEmpty())
+                        name = l10n::tr(QStringLiteral("Участник"));
+                    const QString avatar = readText(user, {"avatar"});
+                    action.faces.push_back({QRectF(2 + 20 * faces, 0, 28, 28),
+                                            AvatarLook{name, env.avatarBase,
+                                                       avatar.isEmpty() ? std::nullopt : std::optional(avatar)}});
+                    ++faces;
+                }
+            }
+            const double line = std::max(faces > 0 ? 28.0 : 0.0, std::ceil(QFontMetricsF(action.font).height()));
+            action.divider = QRectF(0, 4, 0, 1);
+            action.rect = QRectF(0, 5, 0, 6 + line + 4);
+            for (auto &face : action.faces)
+                face.first.translate(0, action.rect.top() + 6 + (line - 28) / 2);
+            action.text = QRectF(0, action.rect.top() + 6, 0, line);
+            y += 4 + 1 + action.rect.height() + 4;
+        } else {
+            action.label = commentsPillLabel(count);
+            action.font = options.font;
+            action.font.setPixelSize(static_cast<int>(std::lround(12 * scale)));
+            action.font.setBold(true);
+            action.textColor = f.colors.textMain;
+            action.fill = f.colors.subtle();
+            action.iconColor = f.colors.accent;
+            const QFontMetricsF metrics(action.font);
+            const double textWidth = std::ceil(metrics.horizontalAdvance(action.label)) + 1;
+            const double line = std::max(13.0, std::ceil(metrics.height()));
+            action.rect = QRectF(0, 7, 9 + 13 + 4 + textWidth + 9, 5 + line + 5);
+            action.icon = QRectF(9, action.rect.top() + 5 + (line - 13) / 2, 13, 13);
+            action.text = QRectF(9 + 13 + 4, action.rect.top() + 5, textWidth, line);
+            contentWidth = std::max(contentWidth, action.rect.width() + 20 - pad.left() - pad.right());
+            y += 7 + action.rect.height() + 3;
+        }
+        out->comments = std::move(action);
+    }
+
     // Full-width sections line up with the widest content.
     for (AssistantSection &section : sections)
         if (section.kind != AssistantSection::Kind::text)
             section.rect.setWidth(contentWidth);
 
-    const double contentTop = headerHeight > 0 ? headerHeight : pad.top();
+    const double headsTop = (headerHeight > 0 ? headerHeight : pad.top()) + headsInset;
+    const double contentTop = headed ? headsTop + out->heads.height : (headerHeight > 0 ? headerHeight : pad.top());
     double bubbleWidth = std::max({out->widths.minBubble, contentWidth + pad.left() + pad.right(), headerWidth});
+    if (out->comments && out->comments->bar)
+        bubbleWidth = std::max(bubbleWidth, 156.0);
     if (f.isChannelCard)
         bubbleWidth = maxBubble;
     bubbleWidth = std::min(bubbleWidth, std::max(out->widths.minBubble, maxBubble));
@@ -856,6 +969,28 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
 
     // Everything inside the bubble from here on is in row coordinates.
     const QPointF content = out->bubble.topLeft() + QPointF(pad.left(), contentTop);
+    if (out->comments) {
+        // From the bubble's left edge, 10 in; the bar as wide as the bubble.
+        BubbleRowLayout::CommentsAction &action = *out->comments;
+        const QPointF at = out->bubble.topLeft() + QPointF(10, contentTop + commentsTop);
+        if (action.bar) {
+            const double width = bubbleWidth - 20;
+            action.divider = QRectF(0, action.divider.top(), width, 1);
+            action.rect.setWidth(width);
+            const double start = action.faces.empty() ? 2 : action.faces.back().first.right() + 9;
+            action.icon = QRectF(width - 2 - 18, action.text.center().y() - 9, 18, 18);
+            action.text = QRectF(start, action.text.top(), std::max(1.0, action.icon.left() - 6 - start), action.text.height());
+        }
+        for (QRectF *r : {&action.rect, &action.divider, &action.text, &action.icon})
+            if (!r->isNull())
+                r->translate(at);
+        for (auto &face : action.faces)
+            face.first.translate(at);
+    }
+    if (headed) {
+        out->heads.stretchTo(photo ? bubbleWidth - 2 * headsInset : bubbleWidth - pad.left() - pad.right());
+        out->heads.translate(out->bubble.topLeft() + QPointF(photo ? headsInset : pad.left(), headsTop));
+    }
     if (f.showSenderName) {
         out->senderRect.translate(out->bubble.topLeft());
         out->senderBadgesRect.translate(out->bubble.topLeft());
@@ -954,6 +1089,20 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     appendMediaTargets(out->targets, out->mediaParts);
     if (!out->media.isNull() && out->content == Kind::photo)
         out->targets.emplace_back(QStringLiteral("media"), out->media);
+    if (out->comments)
+        out->targets.emplace_back(QStringLiteral("comments"), out->comments->rect);
+    if (const auto &strip = out->heads.forward) {
+        if (!strip->expand.isNull())
+            out->targets.emplace_back(QStringLiteral("forward-expand"), strip->expand);
+        out->targets.emplace_back(QStringLiteral("forward-source"), strip->headingRow);
+        out->targets.emplace_back(QStringLiteral("forward-strip"), strip->rect);
+    }
+    if (const auto &quote = out->heads.quote) {
+        if (quote->text && quote->text->overflows())
+            out->targets.emplace_back(QStringLiteral("quote-toggle"),
+                                      quote->text->toggleRect().translated(quote->textOrigin).adjusted(-4, -4, 4, 4));
+        out->targets.emplace_back(QStringLiteral("reply-quote"), quote->rect);
+    }
     out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
     return out;
 }
@@ -1025,6 +1174,13 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintSenderBadges(painter, layout.senderBadgesRect, layout.senderBadges, f.colors);
     }
 
+    if (layout.service) {
+        paintServiceRow(painter, *layout.service, pictures, f.colors);
+        painter.restore();
+        return;
+    }
+    paintBubbleHeads(painter, layout.heads, pictures);
+
     if (!layout.media.isNull()) {
         paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
                         {f, layout.isMine, pictures, animationMs});
@@ -1037,6 +1193,36 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     }
     if (layout.caption)
         layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);
+    if (const auto &action = layout.comments) {
+        painter.save();
+        if (action->bar) {
+            painter.fillRect(action->divider, action->lineColor);
+            for (const auto &[rect, look] : action->faces) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(action->ring);
+                painter.drawEllipse(rect);
+                paintInitialsAvatar(painter, rect.adjusted(1.2, 1.2, -1.2, -1.2), look, pictures);
+            }
+            // The count shrinks to fit rather than widen the bubble.
+            QFont font = action->font;
+            const double natural = QFontMetricsF(font).horizontalAdvance(action->label);
+            if (natural > action->text.width() && natural > 0)
+                font.setPixelSize(std::max(8, static_cast<int>(font.pixelSize() * action->text.width() / natural)));
+            painter.setFont(font);
+            painter.setPen(action->textColor);
+            painter.drawText(action->text, Qt::AlignLeft | Qt::AlignVCenter, action->label);
+            VelminaIcons::paint(painter, action->icon, hugeIcon(0xF19A), action->iconColor);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(action->fill);
+            painter.drawRoundedRect(action->rect, action->rect.height() / 2, action->rect.height() / 2);
+            VelminaIcons::paint(painter, action->icon, iconly(0xE95B), action->iconColor);
+            painter.setFont(action->font);
+            painter.setPen(action->textColor);
+            painter.drawText(action->text.adjusted(0, 0, 1, 0), Qt::AlignLeft | Qt::AlignVCenter, action->label);
+        }
+        painter.restore();
+    }
     if (layout.mediaActionsVisible) {
         if (layout.mediaActionsOnCard) {
             painter.setPen(Qt::NoPen);

@@ -6,6 +6,7 @@
 
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
+#include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/bubble_media.h"
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/message_delivery_mark.h"
@@ -62,6 +63,8 @@ struct BubbleLayoutOptions {
     const StickerPackCardStore *stickerPacks = nullptr;
     // The reactions as the row's memory orders them (none: a fresh order).
     const ReactionRowContent *reactions = nullptr;
+    // The row's reply quote shows all of its text.
+    bool quoteUnfolded = false;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -190,6 +193,27 @@ struct BubbleRowLayout {
     BubbleMetaRow meta;
     std::optional<LinkCardLayout> linkCard;
     std::optional<StickerPackCardLayout> stickerPack;
+    // The forward strip and the reply quote above the content.
+    BubbleHeadsLayout heads;
+    // A service message's card or pill, in place of a bubble.
+    std::optional<ServiceRowLayout> service;
+    // The comments action under a post: a bar under a channel's, else a pill.
+    struct CommentsAction {
+        bool bar = true;
+        QString label;
+        QRectF rect; // the tap target
+        QRectF divider;
+        std::vector<std::pair<QRectF, AvatarLook>> faces; // each with its ring
+        QRectF text;
+        QRectF icon;
+        QFont font;
+        QColor textColor;
+        QColor lineColor;
+        QColor ring;
+        QColor fill;
+        QColor iconColor;
+    };
+    std::optional<CommentsAction> comments;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;
@@ -250,7 +274,8 @@ public:
 // "reaction-add",
 // "selectable-text", "selection-done", "sticker-pack-retry",
 // "sticker-pack-open", "code:<block>" (a code block that scrolls sideways),
-// "bubble", "row".
+// "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
+// "reply-quote", "quote-toggle", "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -274,6 +299,12 @@ struct BubbleTarget {
         stickerPackRetry,
         stickerPackOpen,
         codeBlock,
+        forwardSource,
+        forwardExpand,
+        forwardStrip,
+        replyQuote,
+        quoteToggle,
+        comments,
         bubble,
         row,
         other

@@ -71,6 +71,26 @@ public:
     virtual void cancelUpload(const QString &messageId) { Q_UNUSED(messageId); }
     virtual void toggleUploadPause(const QString &messageId) { Q_UNUSED(messageId); }
     virtual void retryUpload(const QString &messageId) { Q_UNUSED(messageId); }
+    // A reply quote's tap: the chat shows the replied message.
+    virtual void jumpToMessage(const QString &messageId) { Q_UNUSED(messageId); }
+    // Where a forwarded message comes from, as the service says:
+    // {"success", "error", "userId", "chatType", "chatId", "chatName",
+    // "navigationAllowed"}.
+    virtual QCoro::Task<Json> forwardSource(QString messageId)
+    {
+        Q_UNUSED(messageId);
+        co_return Json{{"success", false}};
+    }
+    // Whether the chat is known, after loading its info when it is not.
+    virtual QCoro::Task<bool> ensureChatKnown(QString chatId)
+    {
+        Q_UNUSED(chatId);
+        co_return false;
+    }
+    // The report of a message: its reasons, then the service.
+    virtual void reportMessage(const QString &messageId) { Q_UNUSED(messageId); }
+    // A post's comments.
+    virtual void openComments(const QString &messageId) { Q_UNUSED(messageId); }
     // The origin bare paths of bot buttons resolve against.
     virtual QString serviceOrigin() const;
     virtual void showSnack(const QString &text) = 0;

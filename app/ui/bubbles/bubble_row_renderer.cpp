@@ -1,5 +1,7 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 
+#include "ui/bubbles/expandable_quote.h"
+
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -109,8 +111,17 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         const StickerPackCardStore::Entry *pack = m_packs->entry(known.layout->stickerPack->code);
         return !pack || pack->serial == known.layout->stickerPack->serial;
     };
+    // An unfolded quote is the row's state: its toggle lays the row out again.
+    const auto quoteCurrent = [this](const Entry &known) {
+        if (!known.layout || !known.layout->heads.quote)
+            return true;
+        const auto state = m_states.constFind(known.layout->facts.messageId);
+        const bool unfolded = state != m_states.cend() && state->quoteText == known.layout->heads.quote->head.text
+                           && state->quoteUnfolded;
+        return unfolded == known.quoteUnfolded;
+    };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
-        && (entry.layout || entry.date || entry.divider) && packCurrent(entry))
+        && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry))
         return entry;
     const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
     entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
@@ -129,6 +140,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         reactions = buildReactionRow(message.reactions ? &*message.reactions : nullptr,
                                      message.videoReactions ? &*message.videoReactions : nullptr, kept->reactions);
         options.reactions = &reactions;
+        if (source->inputs.heads.quote)
+            options.quoteUnfolded = ExpandableQuote::expandedFor(*kept, source->inputs.heads.quote->text);
     }
     if (source->isDate)
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options, source->dateLabel));
@@ -136,6 +149,7 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         entry.divider = std::make_shared<UnreadDividerLayout>(layoutUnreadDivider(width, m_font, m_textScale));
     else
         entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
+    entry.quoteUnfolded = options.quoteUnfolded;
     // An own message's link card asks for its preview by itself.
     if (entry.layout && entry.layout->linkCard && m_links) {
         const LinkCardLayout &card = *entry.layout->linkCard;
@@ -392,6 +406,11 @@ bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &mess
     const double next = std::clamp(was + by, 0.0, std::max(0.0, maxOffset));
     state.codeScroll.insert(block, next);
     return next != was;
+}
+
+void BubbleRowRenderer::toggleQuote(const QString &messageId, const QString &quoteText)
+{
+    ExpandableQuote::toggle(m_states[messageId], quoteText);
 }
 
 void BubbleRowRenderer::toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text)

@@ -94,6 +94,8 @@ public:
     // Reveals or hides every spoiler of the message with this text; the
     // message's text tells a later edit apart.
     void toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text);
+    // Unfolds or folds the message's reply quote showing this text.
+    void toggleQuote(const QString &messageId, const QString &quoteText);
     // Moves a code block of the message sideways by `by` px, within
     // [0, maxOffset]; true when it moved.
     bool scrollCode(const QString &messageId, const QString &messageText, int block, double by, double maxOffset);
@@ -113,6 +115,7 @@ private:
         std::shared_ptr<const BubbleRowLayout> layout;
         std::shared_ptr<const DateRowLayout> date;
         std::shared_ptr<const UnreadDividerLayout> divider;
+        bool quoteUnfolded = false;
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
     const BubbleRowState &stateFor(const BubbleRowLayout &layout) const;

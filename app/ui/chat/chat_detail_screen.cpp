@@ -42,6 +42,7 @@
 #include "ui/chat/message_row_actions.h"
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/chat/message_reporting.h"
 #include "ui/chat/message_rows.h"
 #include "ui/chat/message_row_gestures.h"
 #include "ui/chat/security_check_sheet_state.h"
@@ -257,6 +258,12 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setChatHandler(
         [this](const QString &chatId, const QString &title) { openForwardedChat(chatId, title); });
     m_bubbleActions->setPictureSource(pictures);
+    // A reply quote shows the replied message; a report from a forwarded
+    // text asks for its reason as the message menu does.
+    m_bubbleActions->setJumpHandler([this](const QString &messageId) { jumpToRepliedMessage(messageId); });
+    m_bubbleActions->setReportHandler([this](const QString &messageId) { reportFromForwardedText(messageId); });
+    m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
+    m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
@@ -660,6 +667,14 @@ void ChatDetailScreen::applyBuild()
             .fragmentReplies = fragmentReplies,
             .textSelectMessageId = m_screen->textSelectMessageId(),
             .listPreview = [this](const Message &message) { return m_state.previews().messagePreview(&message); },
+            .headsOf = [sources = bubbleHeadSources(m_state)](const Message &message) {
+                return bubbleHeadsOf(message, false, false, sources);
+            },
+            .serviceOf = [this](const Message &message) {
+                return BubbleServiceText{m_state.previews().systemMessageText(&message),
+                                         m_state.previews().systemMessageAvatarUrl(&message),
+                                         m_state.previews().messagePreview(&message)};
+            },
             .uploadOf = [this](const QString &messageId) {
                 MessageRowUpload upload{m_state.media().uploadEntryOf(messageId)};
                 if (upload.entry && m_state.media().uploadPauseOf(messageId)) {
@@ -872,6 +887,35 @@ void ChatDetailScreen::scheduleBanNotice(const Chat &chat)
         if (window)
             spawnDetached(showAdministrativeBanDialog(window, std::move(notice)));
     });
+}
+
+void ChatDetailScreen::jumpToRepliedMessage(const QString &messageId)
+{
+    if (m_screen && !messageId.isEmpty())
+        spawnDetached([](QCoro::Task<bool> bringing) -> QCoro::Task<> { (void)co_await std::move(bringing); }(
+            m_screen->bringMessageIntoView(messageId)));
+}
+
+void ChatDetailScreen::reportFromForwardedText(const QString &messageId)
+{
+    if (messageId.isEmpty())
+        return;
+    spawnDetached(reportMessageFromMenu(this, m_state, Json{{"_id", toStd(messageId)}},
+                                        [page = QPointer<ChatDetailScreen>(this)](const QString &text) {
+                                            if (page)
+                                                page->showSnack({.text = text, .replaceCurrent = true});
+                                        }));
+}
+
+void ChatDetailScreen::openForwardedProfile(const QString &userId)
+{
+    if (userId.isEmpty())
+        return;
+    auto *page = new PlaceholderScreen({.name = QStringLiteral("ProfileScreen"),
+                                        .title = l10n::tr(QStringLiteral("Профиль")),
+                                        .withBack = true});
+    page->setProperty("userId", userId);
+    spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 
 void ChatDetailScreen::openForwardedChat(const QString &chatId, const QString &title)

@@ -333,6 +333,12 @@ private:
     void rowDoubleTapped(const QString &key, QPoint globalPos);
     // A reply quoting a fragment of a message's selectable text.
     void replyWithFragment(const QString &messageId, const QString &fragment);
+    // A reply quote's tap: the replied message brought into view.
+    void jumpToRepliedMessage(const QString &messageId);
+    // "Жалоба" of a forwarded text: the report's reasons for the message.
+    void reportFromForwardedText(const QString &messageId);
+    // A forward's author: the profile page beside the chat.
+    void openForwardedProfile(const QString &userId);
     // The media sends' picker and preview; they outlive the screen state.
     QtFilePicker m_filePicker{this};
     ConfirmingMediaPreview m_mediaPreview;

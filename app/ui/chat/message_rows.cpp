@@ -79,6 +79,14 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
     // Only a message without text of its own shows its preview.
     if ((!message.content || message.content->isEmpty()) && in.listPreview)
         row.inputs.listPreview = in.listPreview(message);
+    if (in.headsOf)
+        row.inputs.heads = in.headsOf(message);
+    if (in.serviceOf) {
+        const QString &type = message.type;
+        if (type == u"system" || type == u"call_log" || type == u"call" || message.callLog || message.callSessionId
+            || message.content.value_or(QString()).trimmed().startsWith(u"sys_"))
+            row.inputs.service = in.serviceOf(message);
+    }
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
     if (facts.isMine && in.uploadOf) {

@@ -40,6 +40,10 @@ struct MessageRowsInputs {
     std::optional<QString> textSelectMessageId;
     // The list's preview of a message without text of its own.
     std::function<QString(const Message &)> listPreview;
+    // The forward strip and reply quote of a message, from the state.
+    std::function<BubbleHeads(const Message &)> headsOf;
+    // The sentence, picture and preview of a service or call message.
+    std::function<BubbleServiceText(const Message &)> serviceOf;
     // An own message's upload entry and whether it can pause (none: no
     // uploads).
     std::function<MessageRowUpload(const QString &messageId)> uploadOf;

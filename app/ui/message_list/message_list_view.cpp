@@ -94,6 +94,15 @@ void MessageListView::setRowRevision(int index, quint64 revision)
     scheduleLayout();
 }
 
+void MessageListView::remeasureRow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return;
+    m_heightCache.remove(m_rows[static_cast<std::size_t>(index)].key);
+    scheduleLayout();
+    viewport()->update();
+}
+
 void MessageListView::setCacheExtent(double extent)
 {
     m_cacheExtent = std::max(0.0, extent);

@@ -89,6 +89,9 @@ public:
     // A new revision of one row: it is measured again when laid out, and
     // keeps its height until then.
     void setRowRevision(int index, quint64 revision);
+    // The row's look changed without a new revision (a part of it the user
+    // unfolded): it is measured again at the next layout.
+    void remeasureRow(int index);
     const std::vector<MessageListRow> &rows() const { return m_rows; }
     // How far beyond the view rows are laid out, in logical pixels.
     void setCacheExtent(double extent);

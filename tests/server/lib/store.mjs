@@ -296,6 +296,7 @@ export class Store {
     for (const key of ['twoFactorEnabled', 'emailVerified', 'loginChallenge', 'verifyWithoutSignIn']) {
       if (typeof flags[key] === 'boolean') user[key] = flags[key];
     }
+    if (typeof flags.forwardLinks === 'boolean') user.settings = { ...user.settings, forwardLinks: flags.forwardLinks };
     if (typeof flags.birthdayToday === 'boolean') {
       if (flags.birthdayToday) this.birthdaysToday.add(userId);
       else this.birthdaysToday.delete(userId);
@@ -517,10 +518,59 @@ export class Store {
     if (index >= 0) list.splice(index, 1);
   }
 
-  // The message as a reader sees it on the wire.
+  // The message as a reader sees it on the wire: a reply carries the
+  // replied message as a map, a forward names its author and, from a group
+  // or channel, the chat it came from; a post counts its comments and
+  // shows its first commenters.
   messageView(message) {
     const { hiddenFor, viewOnceDoneBy, ...rest } = message;
-    return rest;
+    const view = { ...rest };
+    if (typeof message.replyToId === 'string' && message.replyToId) {
+      const replied = this.message(message.replyToId);
+      if (replied && replied.chatId === message.chatId) {
+        const { hiddenFor: h, viewOnceDoneBy: v, readBy, reactions, replyTo, ...fields } = replied;
+        view.replyTo = { ...fields, sender: this.senderMap(replied.sender) };
+      } else {
+        view.replyTo = message.replyToId;
+      }
+    }
+    // A forward keeps the author as it was sent; the server adds the name
+    // and, when it still holds the forwarded message, where it came from.
+    if (message.forwardedFrom !== undefined || message.forwardedSourceMessageId) {
+      const source = message.forwardedSourceMessageId ? this.message(message.forwardedSourceMessageId) : null;
+      const authorId = typeof message.forwardedFrom === 'string' && message.forwardedFrom ? message.forwardedFrom
+        : source ? (typeof source.forwardedFrom === 'string' && source.forwardedFrom ? source.forwardedFrom : source.sender) : null;
+      const author = authorId ? this.user(authorId) : null;
+      if (author && view.forwardedFromName === undefined) view.forwardedFromName = author.username;
+      const chat = source ? this.chat(source.chatId) : null;
+      if (chat && (chat.type === 'group' || chat.type === 'channel')) {
+        view.forwardedSource = { userId: author?.id ?? null, chatType: chat.type, chatName: chat.name ?? '', chatId: chat.id };
+      } else if (chat && author) {
+        view.forwardedSource = { userId: author.id, chatType: 'private' };
+      }
+    }
+    // Only a channel's posts are commented.
+    const comments = this.chat(message.chatId)?.type === 'channel'
+      ? (this.messages.get(message.chatId) ?? []).filter((m) => m.threadRoot === message.id) : [];
+    if (comments.length > 0 || typeof message.commentCount === 'number') {
+      view.commentCount = typeof message.commentCount === 'number' ? message.commentCount : comments.length;
+      const seen = [];
+      for (const c of comments) if (!seen.includes(c.sender)) seen.push(c.sender);
+      view.commentPreviewUsers = seen.slice(0, 3).map((id) => this.senderMap(id));
+    }
+    return view;
+  }
+
+  // A user as a message names it: its id, name and picture.
+  senderMap(userId) {
+    const user = this.user(userId);
+    return user ? { _id: user.id, id: user.id, username: user.username, avatar: user.avatar ?? null } : userId;
+  }
+
+  // The author lets readers of a forward open where it came from, unless
+  // the privacy switch "forwardLinks" is off.
+  allowsForwardLinks(userId) {
+    return this.user(userId)?.settings?.forwardLinks !== false;
   }
 }
 

@@ -47,7 +47,8 @@ export default function chatAdminRoutes(app, deps) {
   // A service message of the change, heard by the members at once.
   const systemEvent = (chat, user, action, extra = {}) => {
     const message = store.addMessage({
-      chatId: chat.id, senderId: user.id, content: '', fields: { type: 'system', systemMeta: { action, actorId: user.id, ...extra } },
+      chatId: chat.id, senderId: user.id, content: action,
+      fields: { type: 'system', systemMeta: { action, actorId: user.id, actorName: user.username, ...extra } },
     });
     const view = store.messageView(message);
     emitTo(deps, chat.participants, 'receive_message', view);

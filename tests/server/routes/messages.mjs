@@ -186,8 +186,18 @@ export default function messageRoutes(app, deps) {
     const sourceId = message.forwardedSourceMessageId;
     const source = sourceId ? store.message(sourceId) : null;
     const chat = source ? store.chat(source.chatId) : null;
-    if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Источник недоступен', { code: 'FORWARD_SOURCE_UNAVAILABLE' });
-    return { success: true, chatId: chat.id, messageId: source.id };
+    if (!chat) throw failure(404, 'Источник недоступен', { code: 'FORWARD_SOURCE_UNAVAILABLE' });
+    const authorId = typeof source.forwardedFrom === 'string' && source.forwardedFrom ? source.forwardedFrom : source.sender;
+    const navigationAllowed = store.allowsForwardLinks(authorId);
+    const answer = { success: true, userId: navigationAllowed ? authorId : null, navigationAllowed };
+    // A group or channel is named to anyone; its id only to who may read it.
+    if (chat.type === 'group' || chat.type === 'channel') {
+      Object.assign(answer, { chatType: chat.type, chatName: chat.name ?? '' });
+      if (chat.participants.includes(user.id) || Boolean(chat.handle) || chat.isPublic === true) Object.assign(answer, { chatId: chat.id, messageId: source.id });
+    } else {
+      answer.chatType = 'private';
+    }
+    return answer;
   }, { auth: true });
 
   // A comment is a message sent with "threadRoot" set to the post's id.

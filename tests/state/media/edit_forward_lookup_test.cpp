@@ -236,3 +236,52 @@ TEST_F(EditForwardTest, LookupsReadTheServersAnswers)
 
 } // namespace
 } // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+// The service answers a reply with the replied message as a map and a
+// forward with its author and source; the source's author may hide the way
+// back with the privacy switch.
+TEST_F(EditForwardTest, ARepliesQuoteAndAForwardsSourceComeFromTheService)
+{
+    connectedAs(kAnna);
+    const Json question = sentText("во сколько?");
+    const QString questionId = readText(question, {"_id"});
+    EXPECT_EQ(runTask(sending().sendTextMessage(kServerChat, QStringLiteral("в семь"), questionId)), std::nullopt);
+    EXPECT_EQ(runTask(media().forwardMessage(QString(), question, kServerChat)), std::nullopt);
+    const Json listed = serverMessages();
+    Json reply, forward;
+    for (const Json &m : listed) {
+        if (readText(m, {"content"}) == u"в семь")
+            reply = m;
+        if (!readText(m, {"forwardedSourceMessageId"}).isEmpty())
+            forward = m;
+    }
+    ASSERT_TRUE(reply.is_object() && forward.is_object()) << listed.dump();
+    const MessagePtr replyRecord = message(reply);
+    ASSERT_TRUE(replyRecord->replyTo && replyRecord->replyTo->is_object()) << reply.dump();
+    EXPECT_EQ(readText(*replyRecord->replyTo, {"content"}), u"во сколько?");
+    EXPECT_EQ(idToString(field(*replyRecord->replyTo, "_id")), questionId);
+    EXPECT_FALSE(readText(*field(*replyRecord->replyTo, "sender"), {"username"}).isEmpty());
+    const MessagePtr forwardRecord = message(forward);
+    EXPECT_EQ(forwardRecord->forwardedFrom.value_or(QString()), kAnna);
+    EXPECT_FALSE(forwardRecord->forwardedFromName.value_or(QString()).isEmpty());
+    ASSERT_TRUE(forwardRecord->forwardedSource);
+    EXPECT_EQ(readText(*forwardRecord->forwardedSource, {"userId"}), kAnna);
+
+    const QString forwardId = readText(forward, {"_id"});
+    ResultMap source = runTask(media().openForwardSource(forwardId));
+    EXPECT_TRUE(source.success());
+    EXPECT_TRUE(readFlag(source.json(), {"navigationAllowed"}));
+    EXPECT_EQ(readText(source.json(), {"userId"}), kAnna);
+    // The author turns the way back off: the source is hidden, no one named.
+    control.post(QStringLiteral("/__test/account"), Json{{"userId", kAnna.toStdString()}, {"forwardLinks", false}});
+    source = runTask(media().openForwardSource(forwardId));
+    EXPECT_TRUE(source.success());
+    EXPECT_FALSE(readFlagDefaultOn(source.json(), {"navigationAllowed"}));
+    EXPECT_TRUE(readText(source.json(), {"userId"}).isEmpty() || readText(source.json(), {"userId"}) == u"null");
+}
+
+} // namespace
+} // namespace velmina::testing

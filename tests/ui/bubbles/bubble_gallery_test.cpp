@@ -5,6 +5,7 @@
 #include "theme/theme_controller.h"
 #include "theme/media_settings.h"
 #include "ui/bubbles/bubble_links.h"
+#include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/message_records.h"
 #include "ui/bubbles/link_card_store.h"
@@ -377,6 +378,24 @@ TEST(BubbleGallery, DialogScreens)
             shoot(showBubbleNoticeDialog(list, QStringLiteral("ℹ"), QStringLiteral("Звонок уже завершён, присоединиться нельзя."),
                                          QStringLiteral("Звонок завершён")),
                   QStringLiteral("bubbles_dialog_notice_"));
+            if (width != 400)
+                continue;
+            // The forwarded text in full, and the notice of a hidden source,
+            // at both widths of the heads' screens.
+            for (const int wide : {400, 1200}) {
+                themed.root.resize(wide, 700);
+                QCoreApplication::processEvents();
+                ForwardStripHead head;
+                head.messageId = QStringLiteral("0123456789abcdef01234567");
+                head.body = QString(QStringLiteral("Длинный пересланный текст о планах района на лето, с подробностями. "))
+                                .repeated(12);
+                shoot(openForwardedText(list, actions, head),
+                      QStringLiteral("bubbles_dialog_forwarded_text_w%1_").arg(wide));
+                head.source = Json{{"navigationAllowed", false}};
+                head.messageId = QStringLiteral("temp_1");
+                shoot(openForwardSource(list, actions, head),
+                      QStringLiteral("bubbles_dialog_source_hidden_w%1_").arg(wide));
+            }
         }
     }
 }

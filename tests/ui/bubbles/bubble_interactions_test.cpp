@@ -2,6 +2,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_interactions.h"
+#include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/message_records.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <qcoro/qcorotimer.h>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
@@ -97,6 +99,22 @@ public:
     void cancelUpload(const QString &id) override { media << "cancel:" + id; }
     void toggleUploadPause(const QString &id) override { media << "pause:" + id; }
     void retryUpload(const QString &id) override { media << "retry:" + id; }
+    QStringList jumps, reports, comments, sourceAsks, chatsLooked;
+    Json sourceAnswer{{"success", false}};
+    QSet<QString> knownChats;
+    void jumpToMessage(const QString &id) override { jumps << id; }
+    void reportMessage(const QString &id) override { reports << id; }
+    void openComments(const QString &id) override { comments << id; }
+    QCoro::Task<Json> forwardSource(QString id) override
+    {
+        sourceAsks << id;
+        co_return sourceAnswer;
+    }
+    QCoro::Task<bool> ensureChatKnown(QString chatId) override
+    {
+        chatsLooked << chatId;
+        co_return knownChats.contains(chatId);
+    }
 };
 
 Json textMessage(const QString &id, const QString &content)
@@ -840,4 +858,210 @@ TEST(StickerPackCard, CountText)
                                                         {21, QStringLiteral("21 стикер")}, {0, QStringLiteral("0 стикеров")}};
     for (const auto &[count, text] : cases)
         EXPECT_EQ(stickerCountText(count), text) << count;
+}
+
+// ---- the heads ---------------------------------------------------------------
+
+namespace {
+
+BubbleHeadSources plainSources()
+{
+    BubbleHeadSources s;
+    s.userNameFromMap = [](const Json &sender) { return sender.is_object() ? readText(sender, {"username"}) : QString(); };
+    s.userDisplayName = [](const QString &, const QString &fallback) { return fallback; };
+    s.messagePreview = [](const Json &m) {
+        return readText(m, {"type"}) == u"image" ? QStringLiteral("Фото") : QStringLiteral("Сообщение");
+    };
+    return s;
+}
+
+BubbleInputs headed(const Json &message)
+{
+    BubbleInputs in{.message = record(message), .chatType = QStringLiteral("private")};
+    in.heads = bubbleHeadsOf(*in.message, false, false, plainSources());
+    return in;
+}
+
+// The text of the top layer's notice, empty when none is open.
+QString noticeText(OverlayHost *overlays)
+{
+    OverlayLayer *layer = overlays->topLayer();
+    QWidget *notice = layer ? layer->findChild<QWidget *>(QStringLiteral("bubble-notice")) : nullptr;
+    if (!notice)
+        return {};
+    QStringList texts;
+    for (QLabel *label : notice->findChildren<QLabel *>())
+        texts << label->text();
+    return texts.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+TEST_F(BubbleListFixture, AQuoteJumpsToTheRepliedMessageAndACommentsBarOpensTheComments)
+{
+    Json reply = textMessage(QStringLiteral("m2"), QStringLiteral("да"));
+    reply["replyTo"] = {{"_id", "m1"}, {"content", "вопрос"}, {"sender", {{"username", "Анна"}}}};
+    Json noId = textMessage(QStringLiteral("m3"), QStringLiteral("да"));
+    noId["replyTo"] = {{"content", "без номера"}};
+    Json post = textMessage(QStringLiteral("m4"), QStringLiteral("пост"));
+    post["commentCount"] = 3;
+    BubbleInputs commented = headed(post);
+    commented.opensComments = true;
+    commented.chatType = QStringLiteral("channel");
+    showRows({commented, headed(noId), headed(reply)});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(2, QStringLiteral("reply-quote")));
+    EXPECT_EQ(actions.jumps, QStringList{QStringLiteral("m1")});
+    // A replied message without an id leads nowhere.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(1, QStringLiteral("reply-quote")));
+    EXPECT_EQ(actions.jumps.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("comments")));
+    EXPECT_EQ(actions.comments, QStringList{QStringLiteral("m4")});
+    const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(layout->comments);
+    EXPECT_EQ(layout->comments->label, QStringLiteral("3 комментария"));
+}
+
+TEST_F(BubbleListFixture, ALongQuoteUnfoldsAndFoldsInItsRow)
+{
+    Json reply = textMessage(QStringLiteral("m2"), QStringLiteral("да"));
+    reply["replyTo"] = {{"_id", "m1"}, {"content", toStd(QString(QStringLiteral("очень длинная цитата ")).repeated(30))}};
+    showRows({headed(reply)});
+    const double folded = list->rowRect(0).height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("quote-toggle")));
+    list->layoutNow();
+    const double unfolded = list->rowRect(0).height();
+    EXPECT_GT(unfolded, folded + 20);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("quote-toggle")));
+    list->layoutNow();
+    EXPECT_DOUBLE_EQ(list->rowRect(0).height(), folded);
+    EXPECT_TRUE(actions.jumps.isEmpty());
+}
+
+// A local id is never asked about: what the message carries decides.
+TEST_F(BubbleListFixture, ALocalForwardOpensItsCarriedSourceWithoutAsking)
+{
+    Json forward = textMessage(QStringLiteral("temp_1"), QStringLiteral("текст"));
+    forward["forwardedFrom"] = {{"_id", "u5"}};
+    forward["forwardedContent"] = "текст";
+    forward["forwardedSource"] = {{"userId", "u6"}};
+    showRows({headed(forward)});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("forward-source")));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.profiles.isEmpty(); }));
+    EXPECT_EQ(actions.profiles, QStringList{QStringLiteral("u6")});
+    EXPECT_TRUE(actions.sourceAsks.isEmpty());
+}
+
+TEST_F(BubbleListFixture, AServerForwardFollowsTheServicesAnswer)
+{
+    const QString id = QStringLiteral("0123456789abcdef01234567");
+    Json forward = textMessage(id, QString());
+    forward["forwardedFrom"] = {{"_id", "u5"}};
+    forward["forwardedFromName"] = "Олег";
+    forward["forwardedContent"] = "";
+    forward["type"] = "image";
+    forward["fileUrl"] = "/m/a.jpg";
+    const struct {
+        const char *what;
+        Json answer;
+        QSet<QString> known;
+        const char *notice;
+        std::vector<std::pair<QString, QString>> chats;
+        QStringList profiles;
+    } cases[] = {
+        {"the author hid the way", {{"success", true}, {"navigationAllowed", false}, {"userId", "u5"}}, {},
+         "Источник скрыт", {}, {}},
+        {"the request failed", {{"success", false}, {"error", "Нет сети"}}, {}, "Не удалось открыть источник|Нет сети", {}, {}},
+        {"an unknown community",
+         {{"success", true}, {"navigationAllowed", true}, {"chatType", "channel"}, {"chatId", "c9"}, {"chatName", "Клуб"}},
+         {}, "Сообщество недоступно или было удалено.", {}, {}},
+        {"a known channel opens by its name",
+         {{"success", true}, {"navigationAllowed", true}, {"chatType", "channel"}, {"chatId", "c9"}, {"chatName", " Клуб "}},
+         {QStringLiteral("c9")}, "", {{QStringLiteral("c9"), QStringLiteral("Клуб")}}, {}},
+        {"a person's profile", {{"success", true}, {"navigationAllowed", true}, {"chatType", "private"}, {"userId", "u8"}},
+         {}, "", {}, {QStringLiteral("u8")}},
+        {"the author's profile when the service names nobody",
+         {{"success", true}, {"navigationAllowed", true}, {"chatType", "private"}, {"userId", nullptr}}, {}, "", {},
+         {QStringLiteral("u5")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        actions.sourceAnswer = c.answer;
+        actions.knownChats = c.known;
+        actions.chats.clear();
+        actions.profiles.clear();
+        showRows({headed(forward)});
+        // A photo forwarded with "Фото" has no body: the strip opens the source too.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("forward-strip")));
+        if (*c.notice) {
+            ASSERT_TRUE(processEventsUntil([&] { return !noticeText(overlays).isEmpty(); })) << "no notice";
+            EXPECT_TRUE(noticeText(overlays).contains(QString::fromUtf8(c.notice))) << noticeText(overlays).toStdString();
+            overlays->topLayer()->close();
+            clock.advance(std::chrono::seconds(1));
+            ASSERT_TRUE(processEventsUntil([&] { return noticeText(overlays).isEmpty(); }));
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return !actions.chats.empty() || !actions.profiles.isEmpty(); }));
+        }
+        EXPECT_EQ(actions.chats, c.chats);
+        EXPECT_EQ(actions.profiles, c.profiles);
+    }
+    EXPECT_EQ(actions.sourceAsks.size(), 6);
+    // Only a name, and the service names nobody either: nothing to open.
+    Json named = textMessage(QStringLiteral("0123456789abcdef01234568"), QStringLiteral("текст"));
+    named["forwardedFromName"] = "Олег";
+    named["forwardedContent"] = "текст";
+    actions.sourceAnswer = {{"success", true}, {"chatType", "private"}};
+    actions.profiles.clear();
+    showRows({headed(named)});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("forward-source")));
+    ASSERT_TRUE(processEventsUntil([&] { return !noticeText(overlays).isEmpty(); }));
+    EXPECT_TRUE(noticeText(overlays).contains(QStringLiteral("Переход недоступен")));
+    EXPECT_TRUE(actions.profiles.isEmpty());
+}
+
+TEST_F(BubbleListFixture, TheFullTextReportsOnlyThroughItsReportButton)
+{
+    Json forward = textMessage(QStringLiteral("m7"), QStringLiteral("длинный текст ||тайна||"));
+    forward["forwardedFrom"] = {{"_id", "u5"}};
+    forward["forwardedContent"] = "длинный текст ||тайна||";
+    showRows({headed(forward)});
+    const auto page = [&]() -> QWidget * {
+        OverlayLayer *layer = overlays->topLayer();
+        return layer ? layer->findChild<QWidget *>(QStringLiteral("forwarded-text-dialog")) : nullptr;
+    };
+    const auto button = [&](const char *name) { return page()->findChild<QPushButton *>(QString::fromUtf8(name)); };
+    // A tap on the text (the heading opens the source instead).
+    const auto bodyPoint = [&] {
+        const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+        return (list->rowRect(0).topLeft() + layout->heads.forward->body.center()).toPoint();
+    };
+    // Closing with its button, then with the barrier: no report.
+    for (int way = 0; way < 2; ++way) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bodyPoint());
+        ASSERT_TRUE(processEventsUntil([&] { return page() != nullptr; }));
+        EXPECT_TRUE(page()->findChild<QLabel *>(QStringLiteral("forwarded-text"))->text().contains(QStringLiteral("тайна")));
+        if (way == 0)
+            button("forwarded-text-close")->click();
+        else
+            QTest::mouseClick(overlays->topLayer(), Qt::LeftButton, {}, QPoint(3, 3)); // the barrier
+        clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(processEventsUntil([&] { return page() == nullptr; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(actions.reports.isEmpty());
+    // "Копировать" copies the whole text.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("forward-expand")));
+    ASSERT_TRUE(processEventsUntil([&] { return page() != nullptr; }));
+    button("forwarded-text-copy")->click();
+    EXPECT_EQ(actions.copied, QStringList{QStringLiteral("длинный текст ||тайна||")});
+    EXPECT_TRUE(actions.snacks.contains(QStringLiteral("Текст скопирован")));
+    button("forwarded-text-report")->click();
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(processEventsUntil([&] { return !actions.reports.isEmpty(); }));
+    EXPECT_EQ(actions.reports, QStringList{QStringLiteral("m7")});
+    // Without an id there is nothing to report.
+    ForwardStripHead nameless;
+    nameless.body = QStringLiteral("текст");
+    bool reported = false;
+    std::unique_ptr<QWidget> lone(forwardedTextPage(nameless, actions, reported, &root));
+    EXPECT_FALSE(lone->findChild<QPushButton *>(QStringLiteral("forwarded-text-report"))->isEnabled());
 }
