@@ -11,6 +11,9 @@
 #include "platform/messenger_pump.h"
 #include "single_instance.h"
 #include "termination_signal.h"
+#include "video_frames.h"
+#include "config/endpoint_manager.h"
+#include "utils/app_paths.h"
 #include "utils/clock.h"
 
 #include <QtCore/QLibrary>
@@ -63,6 +66,13 @@ int main(int argc, char **argv)
         instance.setReceiver([&desktop](std::vector<std::string> received) {
             desktop.notifySecondInstance(std::move(received));
         });
+        const AppPaths paths = AppPaths::standard();
+        VideoFrameService frames(messenger.host(),
+                                 VideoFramePolicy{
+                                     .mediaFolders = {paths.dataDir(), paths.cacheDir(), paths.tempDir()},
+                                     .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
+                                     .caFile = {},
+                                 });
         TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 
