@@ -78,7 +78,7 @@ void BM_ScrollTwoHundredVideoRows(benchmark::State &state)
         SystemClock clock;
         channel::QueuedMessenger messenger;
         MessengerPump pump(messenger);
-        VideoFrameService host(messenger.host(), VideoFramePolicy{.mediaFolders = {dir.path()}, .origins = {}, .caFile = {}});
+        VideoFrameService host(messenger.host(), VideoFramePolicy{.isMediaFile = [](const QString &) { return true; }, .origins = {}, .caFile = {}});
         channel::MethodChannel app(messenger.app(), "velmina/video");
         VideoPoster poster(clock, &app);
         PassiveMediaWorkQueue queue([] { return 2; });

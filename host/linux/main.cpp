@@ -12,6 +12,7 @@
 #include "single_instance.h"
 #include "termination_signal.h"
 #include "video_frames.h"
+#include "api/http_transport.h"
 #include "config/endpoint_manager.h"
 #include "utils/app_paths.h"
 #include "utils/clock.h"
@@ -69,9 +70,11 @@ int main(int argc, char **argv)
         const AppPaths paths = AppPaths::standard();
         VideoFrameService frames(messenger.host(),
                                  VideoFramePolicy{
-                                     .mediaFolders = {paths.dataDir(), paths.cacheDir(), paths.tempDir()},
+                                     .isMediaFile = [paths](const QString &path) { return paths.isInsideMediaFolders(path); },
                                      .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
-                                     .caFile = {},
+                                     // The app's list: the system's roots and its extra ones.
+                                     .caFile = writeVideoFrameCaBundle(
+                                         sslConfigurationFromEnvironment().caCertificates(), paths.tempDir()),
                                  });
         TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);

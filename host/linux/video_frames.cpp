@@ -30,12 +30,6 @@ bool sameOrigin(const QUrl &url, const QString &origin)
            url.port(443) == own.port(443);
 }
 
-QString canonicalFolder(const QString &folder)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
-}
-
 struct GrabInput {
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
@@ -75,6 +69,28 @@ QImage scaledImage(GrabInput &input, const AVFrame *frame, int maxWidth, int max
 
 } // namespace
 
+QString writeVideoFrameCaBundle(const QList<QSslCertificate> &authorities, const QString &folder)
+{
+    if (authorities.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString path = QDir(folder).filePath(QStringLiteral("video_frames_ca.pem"));
+    QFile file(path + QStringLiteral(".tmp"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QSslCertificate &authority : authorities)
+        file.write(authority.toPem());
+    if (!file.flush()) {
+        file.remove();
+        return {};
+    }
+    file.close();
+    QFile::remove(path);
+    if (!file.rename(path))
+        return {};
+    return path;
+}
+
 std::optional<VideoFrameRequest> admitVideoFrameSource(const VideoFramePolicy &policy, const QString &source)
 {
     VideoFrameRequest request;
@@ -100,11 +116,7 @@ std::optional<VideoFrameRequest> admitVideoFrameSource(const VideoFramePolicy &p
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return std::nullopt;
-    const bool inside = std::any_of(policy.mediaFolders.begin(), policy.mediaFolders.end(), [&](const QString &folder) {
-        const QString own = canonicalFolder(folder);
-        return !own.isEmpty() && canonical.startsWith(own);
-    });
-    if (!inside)
+    if (!policy.isMediaFile || !policy.isMediaFile(canonical))
         return std::nullopt;
     request.source = canonical;
     return request;

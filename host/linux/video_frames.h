@@ -15,6 +15,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtNetwork/QSslCertificate>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,9 +24,9 @@
 namespace velmina {
 
 struct VideoFramePolicy {
-    // The folders whose files may be opened (the app's data, cache and
-    // temporary folders).
-    QStringList mediaFolders;
+    // Whether a resolved path is a file the app made itself (its media
+    // folders: `AppPaths::isInsideMediaFolders`); only those are opened.
+    std::function<bool(const QString &path)> isMediaFile;
     // The service's origins ("https://host[:port]") whose media may be fetched.
     std::function<QStringList()> origins;
     // A PEM file of the certificate authorities to trust; empty: the system's.
@@ -49,6 +50,11 @@ struct VideoFrameAnswer {
     int height = 0;
     qint64 durationMs = 0;
 };
+
+// Writes the certificate authorities into one PEM file in `folder`, owner
+// only, for FFmpeg to trust exactly the app's list; its path, or empty when
+// it could not be written.
+QString writeVideoFrameCaBundle(const QList<QSslCertificate> &authorities, const QString &folder);
 
 // The source as the grabber may open it (a canonical local path, or the URL
 // as given), or none when the policy refuses it.

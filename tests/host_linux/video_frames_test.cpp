@@ -6,6 +6,7 @@
 #include "platform/messenger_pump.h"
 #include "support/test_support.h"
 #include "support/test_video.h"
+#include "utils/app_paths.h"
 #include "video_frames.h"
 
 #include <QtCore/QDir>
@@ -22,7 +23,7 @@ class VideoFramesTest : public ::testing::Test {
 protected:
     VideoFramesTest()
         : frames(messenger.host(),
-                 VideoFramePolicy{.mediaFolders = {media.path()},
+                 VideoFramePolicy{.isMediaFile = [this](const QString &path) { return paths.isInsideMediaFolders(path); },
                                   .origins = [] { return QStringList{QStringLiteral("https://api.velmina.test")}; },
                                   .caFile = {}})
     {
@@ -45,7 +46,14 @@ protected:
         return QImage::fromData(QByteArray(reinterpret_cast<const char *>(data.data()), static_cast<int>(data.size())));
     }
 
-    TempDir media;
+    TempDir root;
+    AppPaths paths = AppPaths::under(root.path());
+    // The app's temporary folder, one of its media folders.
+    struct MediaFolder {
+        QString folder;
+        QString path() const { return folder; }
+        QString file(const QString &name) const { return folder + QLatin1Char('/') + name; }
+    } media{paths.tempDir()};
     TempDir elsewhere;
     channel::QueuedMessenger messenger;
     MessengerPump pump{messenger};
