@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "utils/completion.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -87,6 +89,38 @@ TEST(UploadResumeStore, ARecordOf23h59IsUsedOneOf24h01IsRemoved)
     EXPECT_EQ(store.load(old), std::nullopt);
     EXPECT_FALSE(preferences.value(old));
     EXPECT_TRUE(preferences.value(young));
+}
+
+} // namespace
+} // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+// The user's cancel of an upload stops the running attempt at once, and a
+// paused upload ends instead of waiting for a resume.
+TEST(UploadPause, TheUsersCancelStopsTheRunningAttemptAndEndsAPausedUpload)
+{
+    const auto attempt = [](CancelTokenPtr token) -> QCoro::Task<HttpResult> {
+        if (!token->isCancelled()) {
+            auto cancelled = qCoro(token.get(), &CancelToken::cancelled);
+            co_await std::move(cancelled);
+        }
+        co_return HttpError{HttpErrorKind::Cancel, QStringLiteral("cancelled"), std::nullopt};
+    };
+    for (const bool pausedFirst : {false, true}) {
+        SCOPED_TRACE(pausedFirst ? "paused" : "running");
+        UploadPause pause;
+        auto user = std::make_shared<CancelToken>();
+        if (pausedFirst)
+            pause.pause();
+        auto running = pause.run(user, attempt);
+        QCoreApplication::processEvents();
+        user->cancel();
+        const HttpResult result = runTask(std::move(running), 5000);
+        ASSERT_FALSE(result.isResponse());
+        EXPECT_EQ(result.error().kind, HttpErrorKind::Cancel);
+    }
 }
 
 } // namespace
