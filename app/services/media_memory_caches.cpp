@@ -49,11 +49,11 @@ QCoro::Task<std::optional<MediaThumbnail>> MediaThumbnailCache::load(MediaThumbn
         m_flights.insert(key, flight);
         flight->task.emplace(extractAndStore(std::move(request), key, flight));
     }
-    auto waiting = awaitFlight(key, flight);
+    auto waiting = awaitFlight(flight);
     co_return co_await std::move(waiting);
 }
 
-QCoro::Task<MediaThumbnailCache::Result> MediaThumbnailCache::awaitFlight(QString key, std::shared_ptr<Flight> flight)
+QCoro::Task<MediaThumbnailCache::Result> MediaThumbnailCache::awaitFlight(std::shared_ptr<Flight> flight)
 {
     const SharedTask<Result> task = *flight->task;
     auto waiting = task.result();

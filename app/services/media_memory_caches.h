@@ -83,7 +83,7 @@ private:
     };
     QCoro::Task<Result> extractAndStore(MediaThumbnailRequest request, QString key,
                                         std::shared_ptr<Flight> flight);
-    QCoro::Task<Result> awaitFlight(QString key, std::shared_ptr<Flight> flight);
+    QCoro::Task<Result> awaitFlight(std::shared_ptr<Flight> flight);
     void store(const QString &key, const MediaThumbnail &thumbnail);
 
     PassiveMediaWorkQueue &m_queue;
