@@ -298,6 +298,14 @@ QString protectedMediaCacheKey(const MediaUrlContext &context, const QString &ur
     return QStringLiteral("protected:") + sha256Hex(scope + QLatin1Char('|') + canonical);
 }
 
+int decodeWidthStep(int wanted)
+{
+    for (int step : {320, 480, 640, 800, 1080, 1280})
+        if (step >= wanted)
+            return step;
+    return 1280;
+}
+
 QString avatarUrlForSize(const QString &url, int pixels)
 {
     auto uri = parsedLeniently(url);
@@ -307,12 +315,7 @@ QString avatarUrlForSize(const QString &url, int pixels)
     if (!path.endsWith(QLatin1String(".jpg")) && !path.endsWith(QLatin1String(".jpeg")) &&
         !path.endsWith(QLatin1String(".png")))
         return url;
-    int width = 1280;
-    for (int step : {320, 480, 640, 800, 1080, 1280})
-        if (step >= pixels) {
-            width = step;
-            break;
-        }
+    const int width = decodeWidthStep(pixels);
     QUrlQuery query(*uri);
     query.removeAllQueryItems(QStringLiteral("w"));
     query.addQueryItem(QStringLiteral("w"), QString::number(width));

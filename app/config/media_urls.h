@@ -109,6 +109,12 @@ QString accountScopeForToken(const QString &token);
 // of its type (".jpg", ".png", ".gif", ".webp", ".bmp"); else "".
 QString fileExtensionForUrl(const QString &url);
 
+// The width a picture is decoded at and asked of the server at: the first
+// of the steps 320, 480, 640, 800, 1080 and 1280 that is at least `wanted`,
+// 1280 above them. Every view that asks for a rendition uses these steps,
+// so one cached copy serves nearby sizes.
+int decodeWidthStep(int wanted);
+
 // The address of a server-resized copy (query "w" of a fixed width at least
 // `pixels`) of an uploaded JPEG or PNG; anything else unchanged.
 QString avatarUrlForSize(const QString &url, int pixels);

@@ -46,6 +46,7 @@ class ContactsState;
 class MessagesState;
 class MediaSendState;
 class MediaImageCache;
+class MediaServices;
 class SendingState;
 class SessionState;
 class ActivityState;
@@ -260,6 +261,8 @@ public:
     // The one cache of the pictures of messages and avatars, in the cache
     // folder's "media_images".
     MediaImageCache &mediaImages();
+    // The passive work queue, decoder leases, memory caches and frame grabs.
+    MediaServices &mediaServices() { return *m_mediaServices; }
 
     // ---- the owned services
     SecureStorage &secureStorage() { return *m_secureStorage; }
@@ -338,6 +341,7 @@ private:
     const ChangedChats *m_lastChange = &m_everythingChanged;
     QStringList m_notices;
     std::unique_ptr<MediaImageCache> m_mediaImages; // first use
+    std::unique_ptr<MediaServices> m_mediaServices;
 
     // ---- fields of the chats and messages area read here
     std::unique_ptr<MessageWarmCache> m_warmCache;

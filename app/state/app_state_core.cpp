@@ -33,6 +33,7 @@
 #include "state/media/media_state.h"
 #include "state/downloads/downloads_state.h"
 #include "services/media_image_cache.h"
+#include "services/media_services.h"
 
 #include "channel/method_channel.h"
 #include "config/endpoint_manager.h"
@@ -109,6 +110,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
     m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
     m_callsArea = std::make_unique<CallsStandIn>(*this);
+    m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 
     VelminaApi::Callbacks callbacks;

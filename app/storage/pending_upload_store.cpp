@@ -2,18 +2,26 @@
 
 #include "config/preferences.h"
 #include "l10n/tr.h"
+#include "utils/windows_log.h"
 
 namespace velmina {
 
-std::vector<Json> PendingUploadStore::readAll() const
+std::vector<Json> PendingUploadStore::readAll()
 {
     if (!m_preferences)
         return {};
     const std::optional<Json> stored = m_preferences->value(m_key);
     if (!stored || stored->is_null())
         return {};
-    if (!stored->is_array())
-        throw std::runtime_error("Invalid upload queue");
+    if (!stored->is_array()) {
+        // Kept for a look, out of the way of every later send.
+        const QString aside = m_key + QStringLiteral(".invalid");
+        const std::optional<QString> kept = m_preferences->setValue(aside, *stored);
+        m_preferences->remove(m_key);
+        WindowsLog::write(QStringLiteral("uploads: the stored upload queue was not a list; moved to ") + aside +
+                          (kept ? QStringLiteral(" (not kept: ") + *kept + QLatin1Char(')') : QString()));
+        return {};
+    }
     std::vector<Json> jobs;
     for (const Json &job : *stored)
         if (job.is_object())

@@ -3,13 +3,16 @@
 // The persisted list of unfinished media sends of every account: one JSON
 // list under one preference key. Operations run one after another (each
 // waits for the one before it), so a read-change-write never interleaves
-// with another.
+// with another. A stored value that is not a list would fail every media
+// send for good: it is moved aside under the key + ".invalid", logged, and
+// the list starts empty.
 
 #include "utils/async_mutex.h"
 #include "utils/json.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -43,10 +46,26 @@ public:
     // Every job of that account and id; the first removed, else none.
     QCoro::Task<std::optional<Json>> remove(QString accountId, QString id);
 
+    // Runs `operation` after every operation queued before it, and gives
+    // its result or its error; a failure does not stop the ones after it.
+    // The operation must not call the store itself (it would wait on itself).
+    template <typename T>
+    QCoro::Task<T> runExclusive(std::function<QCoro::Task<T>()> operation)
+    {
+        const AsyncMutex::Guard turn = co_await m_turn.lock();
+        auto running = operation();
+        co_return co_await std::move(running);
+    }
+    QCoro::Task<> runExclusive(std::function<QCoro::Task<>()> operation)
+    {
+        const AsyncMutex::Guard turn = co_await m_turn.lock();
+        auto running = operation();
+        co_await std::move(running);
+    }
+
 private:
-    // Throws std::runtime_error "Invalid upload queue" for a stored value
-    // that is not a list.
-    std::vector<Json> readAll() const;
+    // A stored value that is not a list is moved aside first.
+    std::vector<Json> readAll();
     // Throws std::runtime_error "Не удалось сохранить очередь отправки".
     void writeAll(const std::vector<Json> &jobs);
 

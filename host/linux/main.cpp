@@ -11,6 +11,10 @@
 #include "platform/messenger_pump.h"
 #include "single_instance.h"
 #include "termination_signal.h"
+#include "video_frames.h"
+#include "api/http_transport.h"
+#include "config/endpoint_manager.h"
+#include "utils/app_paths.h"
 #include "utils/clock.h"
 
 #include <QtCore/QLibrary>
@@ -63,6 +67,15 @@ int main(int argc, char **argv)
         instance.setReceiver([&desktop](std::vector<std::string> received) {
             desktop.notifySecondInstance(std::move(received));
         });
+        const AppPaths paths = AppPaths::standard();
+        VideoFrameService frames(messenger.host(),
+                                 VideoFramePolicy{
+                                     .isMediaFile = [paths](const QString &path) { return paths.isInsideMediaFolders(path); },
+                                     .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
+                                     // The app's list: the system's roots and its extra ones.
+                                     .caFile = writeVideoFrameCaBundle(
+                                         sslConfigurationFromEnvironment().caCertificates(), paths.tempDir()),
+                                 });
         TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 

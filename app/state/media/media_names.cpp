@@ -140,6 +140,16 @@ bool isVideoExtension(const QString &extension)
     return known.contains(extension.toLower());
 }
 
+QString preparedVideoName(const QString &name, bool forceMp4)
+{
+    const QString stem = safeFileStem(name, QStringLiteral("video"));
+    if (forceMp4)
+        return stem + QStringLiteral(".mp4");
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+    return stem + (isVideoExtension(extension) ? extension : QStringLiteral(".mp4"));
+}
+
 QString videoUploadFileName(const QString &name, const QString &path, const QDateTime &at)
 {
     QString chosen = name.trimmed();

@@ -45,6 +45,10 @@ QString friendlyMediaFileName(const QString &name, const QDateTime &at);
 // a query or fragment; "" when there is none.
 QString pathExtension(const QString &path);
 bool isVideoExtension(const QString &extension);
+// The name a prepared video goes under: its safe stem ("video" when none)
+// with its own lower-cased video extension, or ".mp4" when it has none, an
+// unknown one, or `forceMp4` (the video was re-encoded).
+QString preparedVideoName(const QString &name, bool forceMp4 = false);
 // The name a video is sent under: always with a video extension.
 QString videoUploadFileName(const QString &name, const QString &path, const QDateTime &at);
 

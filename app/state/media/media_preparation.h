@@ -1,23 +1,57 @@
 #pragma once
 
-// Preparation before an upload. Videos: a round video note over 3 MiB or a
-// regular video over 8 MiB is re-encoded to H.264/AAC MP4 on a worker
-// thread, one preparation at a time across the app; anything else, and a
-// video the encoder cannot read, passes through unchanged. Photos
-// (media_image_preparation.cpp): the extension follows the content, then
-// either a clean copy holding the pixels alone, or a smaller JPEG when
-// recompression pays off, or the file as it is. Decoding and encoding
-// always run on a worker.
+// Preparation before an upload, one at a time across the app in the order
+// of the calls (a failed one never blocks the next). Videos: a round video
+// note over 3 MiB is re-encoded at 540 lines and 24 frames per second, any
+// other video over 8 MiB at 720 lines and 30; the encode is used only when
+// it came out smaller, else the source goes as it is, and an encode that
+// runs past 120 s is stopped. Photos (media_image_preparation.cpp): the
+// extension follows the content, then either a clean copy holding the
+// pixels alone, or a smaller JPEG when recompression pays off, or the file
+// as it is. Decoding and encoding always run on a worker.
 
 #include "state/media/media_names.h"
 #include "utils/async_mutex.h"
+#include "utils/clock.h"
 
 #include <QtCore/QString>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
 namespace velmina {
+
+enum class VideoPreparationProfile { passthrough, hd720, note540 };
+// "VideoPreparationProfile." and the value's name.
+QString videoPreparationProfileText(VideoPreparationProfile profile);
+
+// What an encode of a profile aims at: the shorter side at most `lines`
+// and at most `fps` frames per second (a smaller or slower source is kept
+// as it is, never blown up).
+struct VideoEncodeTarget {
+    int lines = 720;
+    int fps = 30;
+    static VideoEncodeTarget of(VideoPreparationProfile profile);
+};
+
+// The encoder behind the preparation. One compression at a time (the
+// preparation never asks for a second while one runs).
+class VideoCompressor {
+public:
+    virtual ~VideoCompressor() = default;
+    // The path of the compressed file; none when none could be made.
+    virtual QCoro::Task<std::optional<QString>> compress(QString path, VideoPreparationProfile profile) = 0;
+    // Stops the compression in hand: its `compress` answers none soon after.
+    virtual void cancel() = 0;
+};
+
+// The FFmpeg encoder (H.264/AAC in MP4) on a worker, writing into
+// `workDir`; none where the build has no FFmpeg (Windows today), and the
+// videos then go as they are.
+std::unique_ptr<VideoCompressor> createVideoCompressor(QString workDir);
 
 struct PreparedMedia {
     QString path;
@@ -31,18 +65,30 @@ class MediaPreparationService {
 public:
     static constexpr qint64 kVideoNoteLimit = 3 * 1024 * 1024;
     static constexpr qint64 kVideoLimit = 8 * 1024 * 1024;
+    static constexpr Duration kCompressionLimit = std::chrono::seconds(120);
+    static constexpr Duration kCancelLimit = std::chrono::seconds(5);
 
-    // Temporary files go into `tempDir` (the app's own).
-    explicit MediaPreparationService(QString tempDir) : m_tempDir(std::move(tempDir)) {}
+    // Temporary files go into `tempDir` (the app's own). `clock` bounds the
+    // encode (none: the system's); `compressor` defaults to the FFmpeg one.
+    explicit MediaPreparationService(QString tempDir, Clock *clock = nullptr);
+    MediaPreparationService(QString tempDir, Clock *clock, std::unique_ptr<VideoCompressor> compressor);
+    ~MediaPreparationService();
 
+    // Fails only when the file's size cannot be read (it does not exist);
+    // every later failure sends the source under its video name.
     QCoro::Task<PreparedMedia> prepare(QString path, QString fileName, bool isVideoNote);
+    static VideoPreparationProfile profileFor(qint64 size, bool isVideoNote);
     // Deletes the prepared file when it is a temporary copy.
     void deletePendingTempFile(const PreparedMedia &prepared) const;
+    // Deletes `output` quietly unless it is the source or lies outside the
+    // app's temporary folder.
+    void deleteFileUnlessSame(const std::optional<QString> &output, const QString &source) const;
 
-    // The re-encode itself (blocking; the service runs it on a worker):
-    // true when `target` holds the MP4 (the longer side at most 1280 px,
-    // 640 for a video note).
-    static bool transcodeToMp4(const QString &source, const QString &target, bool isVideoNote);
+    // The re-encode itself (blocking; the compressor runs it on a worker):
+    // true when `target` holds the MP4. `stop`, when set, ends it early
+    // (false, no file).
+    static bool transcodeToMp4(const QString &source, const QString &target, VideoEncodeTarget aim,
+                               const std::atomic_bool *stop = nullptr);
 
     // ---- photos (media_image_preparation.cpp)
     static constexpr int kPrivateCopyQuality = 84;
@@ -71,8 +117,17 @@ public:
     const QString &tempDir() const { return m_tempDir; }
 
 private:
+    QCoro::Task<PreparedMedia> prepareVideo(QString path, QString fileName, bool isVideoNote);
+    QCoro::Task<std::optional<QString>> compressBounded(QString path, VideoPreparationProfile profile);
+    QString nextTargetPath();
+
     QString m_tempDir;
+    std::unique_ptr<Clock> m_ownClock;
+    Clock *m_clock;
+    std::unique_ptr<VideoCompressor> m_compressor;
+    std::int64_t m_lastStamp = 0;
     AsyncMutex m_turn;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmina

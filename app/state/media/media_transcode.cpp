@@ -58,17 +58,17 @@ struct FifoCloser {
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameCloser>;
 
-// The longer side at most `limit`, both sides even.
-std::pair<int, int> fittedSize(int width, int height, int limit)
+// The shorter side at most `lines` (never enlarged), both sides even.
+std::pair<int, int> fittedSize(int width, int height, int lines)
 {
-    const double scale = std::min(1.0, static_cast<double>(limit) / std::max(width, height));
+    const double scale = std::min(1.0, static_cast<double>(lines) / std::max(1, std::min(width, height)));
     const auto even = [](double v) { return std::max(2, static_cast<int>(v) & ~1); };
     return {even(width * scale), even(height * scale)};
 }
 
 class Transcoder {
 public:
-    bool run(const QByteArray &source, const QByteArray &target, bool isVideoNote)
+    bool run(const QByteArray &source, const QByteArray &target, VideoEncodeTarget aim, const std::atomic_bool *stop)
     {
         AVFormatContext *rawInput = nullptr;
         if (avformat_open_input(&rawInput, source.constData(), nullptr, nullptr) < 0)
@@ -85,7 +85,7 @@ public:
         if (avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", target.constData()) < 0 || !rawOutput)
             return false;
         m_output.reset(rawOutput);
-        if (!openVideo(isVideoNote ? 640 : 1280))
+        if (!openVideo(aim))
             return false;
         if (m_audioIndex >= 0 && !openAudio())
             m_audioIndex = -1; // the picture alone is still worth sending
@@ -100,6 +100,8 @@ public:
 
         std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
         while (av_read_frame(m_input.get(), packet.get()) >= 0) {
+            if (stop && stop->load())
+                return false;
             bool ok = true;
             if (packet->stream_index == m_videoIndex)
                 ok = decode(m_videoDecoder.get(), packet.get(), true);
@@ -130,7 +132,7 @@ private:
         return avcodec_open2(decoder.get(), codec, nullptr) >= 0;
     }
 
-    bool openVideo(int limit)
+    bool openVideo(VideoEncodeTarget aim)
     {
         if (!openDecoder(m_videoIndex, m_videoDecoder))
             return false;
@@ -140,13 +142,15 @@ private:
         if (!codec)
             return false;
         m_videoEncoder.reset(avcodec_alloc_context3(codec));
-        const auto [width, height] = fittedSize(m_videoDecoder->width, m_videoDecoder->height, limit);
+        const auto [width, height] = fittedSize(m_videoDecoder->width, m_videoDecoder->height, aim.lines);
         m_videoEncoder->width = width;
         m_videoEncoder->height = height;
         m_videoEncoder->pix_fmt = AV_PIX_FMT_YUV420P;
         AVRational rate = av_guess_frame_rate(m_input.get(), m_input->streams[m_videoIndex], nullptr);
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = {30, 1};
+        // At most the target's rate: a faster source drops frames onto its
+        // grid, a slower one keeps its own rate rather than repeat frames.
+        if (rate.num <= 0 || rate.den <= 0 || av_cmp_q(rate, AVRational{aim.fps, 1}) > 0)
+            rate = {aim.fps, 1};
         m_videoEncoder->time_base = av_inv_q(rate);
         m_videoEncoder->framerate = rate;
         m_videoEncoder->gop_size = 60;
@@ -160,6 +164,7 @@ private:
         if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, m_videoEncoder.get()) < 0)
             return false;
         m_videoStream->time_base = m_videoEncoder->time_base;
+        m_videoStream->avg_frame_rate = rate;
         m_scaled.reset(av_frame_alloc());
         m_scaled->format = AV_PIX_FMT_YUV420P;
         m_scaled->width = width;
@@ -222,6 +227,14 @@ private:
 
     bool scaleAndEncode(const AVFrame *frame)
     {
+        const AVRational source = m_input->streams[m_videoIndex]->time_base;
+        std::int64_t pts = frame->best_effort_timestamp;
+        pts = pts == AV_NOPTS_VALUE ? m_nextVideoPts : av_rescale_q(pts, source, m_videoEncoder->time_base);
+        if (pts < m_nextVideoPts) {
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                return true; // falls on a slot already filled: dropped to keep the rate
+            pts = m_nextVideoPts;
+        }
         m_scale.reset(sws_getCachedContext(m_scale.release(), frame->width, frame->height,
                                            static_cast<AVPixelFormat>(frame->format), m_scaled->width,
                                            m_scaled->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
@@ -229,11 +242,6 @@ private:
         if (!m_scale || av_frame_make_writable(m_scaled.get()) < 0)
             return false;
         sws_scale(m_scale.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize);
-        const AVRational source = m_input->streams[m_videoIndex]->time_base;
-        std::int64_t pts = frame->best_effort_timestamp;
-        pts = pts == AV_NOPTS_VALUE ? m_nextVideoPts : av_rescale_q(pts, source, m_videoEncoder->time_base);
-        if (pts < m_nextVideoPts)
-            pts = m_nextVideoPts; // never backwards, never twice
         m_scaled->pts = pts;
         m_nextVideoPts = pts + 1;
         ++m_videoFrames;
@@ -318,13 +326,14 @@ private:
 
 } // namespace
 
-bool MediaPreparationService::transcodeToMp4(const QString &source, const QString &target, bool isVideoNote)
+bool MediaPreparationService::transcodeToMp4(const QString &source, const QString &target, VideoEncodeTarget aim,
+                                             const std::atomic_bool *stop)
 {
     av_log_set_level(AV_LOG_QUIET);
     bool done = false;
     {
         Transcoder transcoder;
-        done = transcoder.run(QFile::encodeName(source), QFile::encodeName(target), isVideoNote);
+        done = transcoder.run(QFile::encodeName(source), QFile::encodeName(target), aim, stop);
     }
     if (!done)
         QFile::remove(target);
@@ -337,7 +346,7 @@ bool MediaPreparationService::transcodeToMp4(const QString &source, const QStrin
 // caller sends the original file.
 namespace velmina {
 
-bool MediaPreparationService::transcodeToMp4(const QString &, const QString &, bool)
+bool MediaPreparationService::transcodeToMp4(const QString &, const QString &, VideoEncodeTarget, const std::atomic_bool *)
 {
     return false;
 }

@@ -16,7 +16,7 @@ namespace velmina {
 
 MediaSendState::MediaSendState(AppState &state)
     : StateArea(state)
-    , m_preparation(std::make_unique<MediaPreparationService>(state.paths().tempDir()))
+    , m_preparation(std::make_unique<MediaPreparationService>(state.paths().tempDir(), &state.clock()))
 {
 }
 

@@ -6,6 +6,7 @@
 #include "state/session/session_state.h"
 #include "state/session/session_keys.h"
 #include "state/wait_guard.h"
+#include "services/media_services.h"
 #include "state/settings/appearance_settings.h"
 #include "state/calls/calls_standin.h"
 
@@ -78,6 +79,8 @@ void SessionState::setMediaScope()
 {
     m_mediaScope.set(
         state().currentUser() ? std::optional(state().currentUser()->id) : std::nullopt, state().sessionToken());
+    // Account-bound media held in memory belong to the account that loaded them.
+    state().mediaServices().accountMedia().setScope(m_mediaScope.userId.value_or(QString()));
 }
 
 bool SessionState::isTokenForUser(const QString &token, const QString &userId)
@@ -395,6 +398,7 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
 {
     const WaitGuard guard(state());
     m_mediaScope.set(std::nullopt, std::nullopt);
+    state().mediaServices().accountMedia().setScope(QString());
     state().calls().stopCallSound();
     ++state().m_sessionGeneration;
 
