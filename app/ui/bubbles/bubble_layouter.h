@@ -8,6 +8,8 @@
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/bubble_media.h"
 #include "ui/bubbles/bubble_media_parts.h"
+#include "ui/bubbles/checklist_view.h"
+#include "ui/bubbles/poll_view.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/bubbles/reaction_row.h"
@@ -52,6 +54,9 @@ struct BubbleRowState {
     std::optional<ReactionRowLayout> fadingReactions;
     std::int64_t reactionFadeStartMs = 0;
     double reactionFadeMs = ReactionFade::kInMs; // elapsed, as of the last paint
+    // The checklist items whose tick is on its way (their box shows a ring
+    // and a tap on them does nothing).
+    QSet<int> pendingChecklistItems;
 };
 
 struct BubbleLayoutOptions {
@@ -62,6 +67,8 @@ struct BubbleLayoutOptions {
     const StickerPackCardStore *stickerPacks = nullptr;
     // The reactions as the row's memory orders them (none: a fresh order).
     const ReactionRowContent *reactions = nullptr;
+    // Wall time in milliseconds: a poll's time left and its expiry.
+    qint64 nowMs = 0;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -190,6 +197,8 @@ struct BubbleRowLayout {
     BubbleMetaRow meta;
     std::optional<LinkCardLayout> linkCard;
     std::optional<StickerPackCardLayout> stickerPack;
+    std::optional<PollBlockLayout> poll;
+    std::optional<ChecklistBlockLayout> checklist;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;
@@ -249,7 +258,8 @@ public:
 // "upload-retry", "media-actions", "reaction:<index>" (a reaction of the row),
 // "reaction-add",
 // "selectable-text", "selection-done", "sticker-pack-retry",
-// "sticker-pack-open", "code:<block>" (a code block that scrolls sideways),
+// "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
+// "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
@@ -273,6 +283,10 @@ struct BubbleTarget {
         selectionDone,
         stickerPackRetry,
         stickerPackOpen,
+        pollOption,
+        pollVoters,
+        pollClose,
+        checklistItem,
         codeBlock,
         bubble,
         row,
