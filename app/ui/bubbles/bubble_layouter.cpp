@@ -1117,9 +1117,10 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     if (layout.stickerPack)
         paintStickerPackCard(painter, *layout.stickerPack, f, layout.isMine, pictures);
     if (layout.poll)
-        paintPollBlock(painter, *layout.poll, f.colors, layout.isMine);
+        paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
     if (layout.checklist)
-        paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine);
+        paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine,
+                            f.bubbleColor);
 
     // The keyboard: raised keys with their labels in the accent.
     if (!layout.keyboard.empty()) {

@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/bubbles/bubble_facts.h"
 #include "theme/velmina_icons.h"
 #include "ui/bubbles/poll_view.h"
 
@@ -97,13 +98,14 @@ ChecklistBlockLayout layoutChecklistBlock(const Json &value, double maxWidth, co
 }
 
 void paintChecklistBlock(QPainter &painter, const ChecklistBlockLayout &list, const QSet<int> &pending,
-                         const VelminaColors &c, bool isMine)
+                         const VelminaColors &c, bool isMine, const QColor &bubble)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor main = isMine ? c.textMsgOut : c.incomingText();
     const QColor second = isMine ? withOpacity(c.textMsgOut, 0.72) : c.textSec;
-    const QColor accent = isMine ? c.textMsgOut : c.accent;
+    // The accent as it reads on the bubble; a tick on it is cut out in the bubble's colour.
+    const QColor accent = ensureContrastOn(c.accent, bubble);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(accent, 0.14));
@@ -132,7 +134,7 @@ void paintChecklistBlock(QPainter &painter, const ChecklistBlockLayout &list, co
         painter.setPen(QPen(row.checked ? accent : second, 1.5));
         painter.setBrush(row.checked ? accent : QColor(Qt::transparent));
         painter.drawRoundedRect(row.box.adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
-        const QColor onBox = row.checked ? (isMine ? c.accent : c.onPrimary()) : accent;
+        const QColor onBox = row.checked ? (bubble) : accent;
         if (waiting) {
             // A still ring: three quarters of a circle.
             painter.setPen(QPen(onBox, 2, Qt::SolidLine, Qt::RoundCap));

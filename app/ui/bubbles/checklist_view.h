@@ -50,6 +50,7 @@ struct ChecklistBlockLayout {
 
 ChecklistBlockLayout layoutChecklistBlock(const Json &checklist, double maxWidth, const QFont &base, double scale);
 void paintChecklistBlock(QPainter &painter, const ChecklistBlockLayout &list, const QSet<int> &pending,
-                         const VelminaColors &colors, bool isMine);
+                         const VelminaColors &colors, bool isMine,
+                    const QColor &bubble);
 
 } // namespace velmina

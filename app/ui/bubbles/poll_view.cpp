@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
+#include "ui/bubbles/bubble_facts.h"
 #include "theme/velmina_icons.h"
 
 #include <QtGui/QFontMetricsF>
@@ -281,13 +282,14 @@ PollBlockLayout layoutPollBlock(const Json &pollValue, const QString &currentUse
     return out;
 }
 
-void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const VelminaColors &c, bool isMine)
+void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const VelminaColors &c, bool isMine, const QColor &bubble)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor main = isMine ? c.textMsgOut : c.incomingText();
     const QColor second = isMine ? withOpacity(c.textMsgOut, 0.72) : c.textSec;
-    const QColor accent = isMine ? c.textMsgOut : c.accent;
+    // The accent as it reads on the bubble; a tick on it is cut out in the bubble's colour.
+    const QColor accent = ensureContrastOn(c.accent, bubble);
 
     VelminaIcons::paint(painter, poll.icon, pollGlyph(), accent);
     painter.setFont(poll.captionFont);
@@ -330,7 +332,7 @@ void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const Velmin
             painter.setBrush(accent);
             painter.drawRoundedRect(row.box, 5, 5);
             VelminaIcons::paint(painter, row.box.adjusted(2, 2, -2, -2), pollCheckGlyph(),
-                                isMine ? c.accent : c.onPrimary());
+                                bubble);
         } else {
             painter.setPen(QPen(second, 1.5));
             painter.setBrush(Qt::NoBrush);

@@ -100,7 +100,8 @@ struct PollBlockLayout {
 
 PollBlockLayout layoutPollBlock(const Json &poll, const QString &currentUserId, bool isMine, double maxWidth,
                                 const QFont &base, double scale, qint64 nowMs);
-void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const VelminaColors &colors, bool isMine);
+void paintPollBlock(QPainter &painter, const PollBlockLayout &poll, const VelminaColors &colors, bool isMine,
+                    const QColor &bubble);
 
 // Lines of `text` wrapped at `width`, at most `maxLines`, the last elided.
 QStringList wrappedLines(const QString &text, const QFont &font, double width, int maxLines);

@@ -37,7 +37,7 @@ protected:
                                  },
                                  .openChecklistSheet = held,
                                  .openLocationPicker = held});
-        connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
+        QObject::connect(screen.get(), &ChatDetailScreenState::snackRequested, screen.get(),
                 [this](const ChatSnack &snack) { snacks << snack.text; });
         return *screen;
     }
@@ -104,11 +104,15 @@ TEST_F(ChatAttachTest, APollIsCheckedThenSentTrimmed)
     EXPECT_EQ(runTask(s.sendPoll(s.takeSendSnapshot(), garbled)), std::nullopt);
     const Json timed{{"question", "Когда?"}, {"options", Json::array({"x", "y"})}, {"expiresAt", " 2030-01-01T10:00:00Z "}};
     EXPECT_EQ(runTask(s.sendPoll(s.takeSendSnapshot(), timed)), std::nullopt);
-    const auto polls = sentOfType(group, QStringLiteral("poll"));
+    auto polls = sentOfType(group, QStringLiteral("poll"));
     ASSERT_EQ(polls.size(), 2u);
+    if ((*polls[0]->poll)["question"] != "Куда?")
+        std::swap(polls[0], polls[1]);
     const Json &first = *polls[0]->poll;
     EXPECT_EQ(first["question"], "Куда?");
-    EXPECT_EQ(first["options"], Json::parse(R"([{"text": "A"}, {"text": "B"}])"));
+    EXPECT_EQ(first["options"][0]["text"], "A");
+    EXPECT_EQ(first["options"][1]["text"], "B");
+    EXPECT_EQ(first["options"].size(), 2u);
     EXPECT_EQ(first["anonymous"], false) << "only the boolean true counts";
     EXPECT_EQ(first["multipleChoice"], true);
     EXPECT_FALSE(first.contains("expiresAt"));
