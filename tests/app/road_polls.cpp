@@ -123,8 +123,11 @@ void clickInto(PersonAtWindow &person, QLineEdit *field, const QString &text)
     person.type(text);
 }
 
+// Back to the list; beside the list (a wide window) the chat has no back.
 void back(PersonAtWindow &person, ChatDetailScreen *chat)
 {
+    if (!chat->backButton()->isVisible())
+        return;
     const QPointer<ChatDetailScreen> page(chat);
     ASSERT_TRUE(person.clickWhenSteady(chat->backButton(), [&] { return std::optional(person.pointOf(chat->backButton())); },
                                        "the chat's back button"));

@@ -243,7 +243,9 @@ LocationPickerScreen::LocationPickerScreen(std::unique_ptr<PositionSource> sourc
     m_permissionPanel->setObjectName(QStringLiteral("location-permission-panel"));
     auto *panelOuter = new QVBoxLayout(m_permissionPanel);
     auto *panel = new QWidget;
+    // At most 380 wide, and as wide as the window allows up to that.
     panel->setMaximumWidth(380);
+    panel->setMinimumWidth(300);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setSpacing(14);
     auto *panelIcon = new QLabel;

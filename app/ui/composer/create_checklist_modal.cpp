@@ -195,7 +195,7 @@ QSize CreateChecklistModal::sizeHint() const
 {
     const QWidget *top = window();
     const int height = top && top != this ? int(top->height() * 0.9) : 640;
-    return {QWidget::sizeHint().width(), std::max(height, minimumSizeHint().height())};
+    return {QWidget::sizeHint().width(), height};
 }
 
 QCoro::Task<std::optional<Json>> showCreateChecklistModal(const QWidget *context)

@@ -46,7 +46,9 @@ public:
     QList<QLineEdit *> itemFields() const { return m_itemFields; }
     QList<QLabel *> counters() const { return m_counters; }
     QPushButton *addButton() const { return m_add; }
+    // 90 % of the window's height, whatever the content's wrapped lines ask.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
     void submit();
 
 Q_SIGNALS:

@@ -270,7 +270,7 @@ QSize CreatePollModal::sizeHint() const
 {
     const QWidget *top = window();
     const int height = top && top != this ? int(top->height() * 0.9) : 640;
-    return {QWidget::sizeHint().width(), std::max(std::min(height, 720), minimumSizeHint().height())};
+    return {QWidget::sizeHint().width(), height};
 }
 
 QCoro::Task<std::optional<Json>> showCreatePollModal(const QWidget *context, bool pasteFromList,

@@ -49,7 +49,9 @@ public:
     const PollSheetModel &model() const { return m_model; }
     QLineEdit *questionField() const { return m_question; }
     QList<QLineEdit *> optionFields() const { return m_optionFields; }
+    // 90 % of the window's height, whatever the content's wrapped lines ask.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
     // The paste action's own step: the clipboard's text, read now.
     void pasteOptions();

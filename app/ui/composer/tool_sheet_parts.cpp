@@ -75,12 +75,15 @@ QPushButton *toolSheetTextButton(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
     whenThemed(button, [](QWidget *w) {
         const VelminaColors &colors = VelminaColors::of(w);
         w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
-                                        "font-size: 15px; font-weight: 600; text-align: left; padding: 0 4px; }")
+                                        "font-size: 15px; font-weight: 600; text-align: left; padding: 0 4px; }"
+                                        "QPushButton:focus, QPushButton:hover { color: %1; }")
                              .arg(colors.accent.name(QColor::HexArgb)));
     });
     return button;
