@@ -107,8 +107,11 @@ CreateChecklistModal::CreateChecklistModal(QWidget *parent)
 void CreateChecklistModal::rebuildItems()
 {
     while (QLayoutItem *item = m_itemsColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Gone from the sheet at once, not only when the loop next turns.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_itemFields.clear();

@@ -199,8 +199,11 @@ QWidget *CreatePollModal::durationRow()
 void CreatePollModal::rebuildOptions()
 {
     while (QLayoutItem *item = m_optionsColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Gone from the sheet at once, not only when the loop next turns.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_optionFields.clear();

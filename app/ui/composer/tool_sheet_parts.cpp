@@ -85,6 +85,9 @@ QPushButton *toolSheetTextButton(const QString &text, QWidget *parent)
                                         "font-size: 15px; font-weight: 600; text-align: left; padding: 0 4px; }"
                                         "QPushButton:focus, QPushButton:hover { color: %1; }")
                              .arg(colors.accent.name(QColor::HexArgb)));
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::ButtonText, colors.accent);
+        w->setPalette(palette);
     });
     return button;
 }

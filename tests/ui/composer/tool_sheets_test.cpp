@@ -268,3 +268,29 @@ TEST(ToolSheets, Screens)
             }
         }
 }
+
+// The chat's attach menu for a private chat, a group and a bot, near the
+// right edge above the composer, narrow and wide, light and dark.
+TEST(ToolSheets, AttachMenuScreens)
+{
+    const QStringList base{QStringLiteral("file"), QStringLiteral("photo"), QStringLiteral("video"),
+                           QStringLiteral("camera"), QStringLiteral("location")};
+    const std::vector<std::pair<QString, QStringList>> chats{{QStringLiteral("private"), base + QStringList{QStringLiteral("checklist")}},
+                                                             {QStringLiteral("group"), base + QStringList{QStringLiteral("poll")}},
+                                                             {QStringLiteral("bot"), base}};
+    for (const int width : {400, 1200})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+            for (const auto &[kind, choices] : chats) {
+                SheetScreen screen(width, theme);
+                spawnDetached([](QWidget *context, QStringList shown) -> QCoro::Task<> {
+                    co_await showChatAttachMenu(context, chatAttachEntries(shown));
+                }(&screen.root, choices));
+                AttachMenu *menu = screen.waitFor<AttachMenu>();
+                ASSERT_TRUE(menu);
+                EXPECT_EQ(menu->rows().size(), choices.size());
+                const QRect placed(menu->mapTo(&screen.root, QPoint(0, 0)), menu->size());
+                EXPECT_TRUE(screen.root.rect().contains(placed)) << "the menu stays inside the window";
+                EXPECT_LE(placed.bottom(), screen.root.height() - 80 + 16) << "the menu stands above the composer";
+                saveScreenshot(&screen.root, QStringLiteral("attach_menu_%1_%2_%3").arg(kind).arg(width).arg(theme));
+            }
+}
