@@ -1,5 +1,7 @@
 #include "ui/bubbles/app_state_bubble_actions.h"
 
+#include "state/message_actions/message_actions.h"
+
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -241,6 +243,29 @@ void AppStateBubbleActions::toggleUploadPause(const QString &messageId)
 }
 
 void AppStateBubbleActions::retryUpload(const QString &messageId) { m_state.media().retryUpload(messageId); }
+
+void AppStateBubbleActions::votePoll(const QString &messageId, qint64 optionIndex, bool multipleChoice)
+{
+    // The answer is not shown: the server's poll update redraws the bubble.
+    spawnDetached([](AppState &state, QString id, qint64 index, bool multiple) -> QCoro::Task<> {
+        auto vote = state.messageActions().votePoll(id, index, multiple);
+        (void)co_await std::move(vote);
+    }(m_state, messageId, optionIndex, multipleChoice));
+}
+
+void AppStateBubbleActions::closePoll(const QString &messageId)
+{
+    spawnDetached([](AppState &state, QString id) -> QCoro::Task<> {
+        auto close = state.messageActions().closePoll(id);
+        (void)co_await std::move(close);
+    }(m_state, messageId));
+}
+
+QCoro::Task<std::optional<QString>> AppStateBubbleActions::toggleChecklistItem(QString messageId, qint64 itemIndex)
+{
+    auto toggle = m_state.messageActions().toggleChecklistItem(std::move(messageId), itemIndex);
+    co_return co_await std::move(toggle);
+}
 
 void AppStateBubbleActions::showSnack(const QString &text)
 {

@@ -63,6 +63,9 @@ public:
     void cancelUpload(const QString &messageId) override;
     void toggleUploadPause(const QString &messageId) override;
     void retryUpload(const QString &messageId) override;
+    void votePoll(const QString &messageId, qint64 optionIndex, bool multipleChoice) override;
+    void closePoll(const QString &messageId) override;
+    QCoro::Task<std::optional<QString>> toggleChecklistItem(QString messageId, qint64 itemIndex) override;
     // Where the viewer's pictures come from.
     void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
     QString serviceOrigin() const override;

@@ -62,6 +62,8 @@ BubbleContentKind bubbleContentKind(const BubbleFacts &f)
 bool isContentViewBuilt(BubbleContentKind kind)
 {
     switch (kind) {
+    case BubbleContentKind::poll:
+    case BubbleContentKind::checklist:
     case BubbleContentKind::album:
     case BubbleContentKind::sticker:
     case BubbleContentKind::viewOncePhoto:

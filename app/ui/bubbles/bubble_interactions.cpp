@@ -294,6 +294,10 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                               || target.kind == BubbleTarget::Kind::forwardExpand
                               || target.kind == BubbleTarget::Kind::forwardStrip)
                              && m_linksEnabled)
+                         || target.kind == BubbleTarget::Kind::pollOption
+                         || target.kind == BubbleTarget::Kind::pollVoters
+                         || target.kind == BubbleTarget::Kind::pollClose
+                         || target.kind == BubbleTarget::Kind::checklistItem
                          || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
                               || target.kind == BubbleTarget::Kind::linkCard
                               || target.kind == BubbleTarget::Kind::linkCardLoad)
@@ -447,6 +451,11 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             [this, messageId, emoji, at] { Q_EMIT reactionPressed(messageId, emoji, at); });
         return;
     }
+    if (hit.kind == BubbleTarget::Kind::pollOption || hit.kind == BubbleTarget::Kind::pollVoters
+        || hit.kind == BubbleTarget::Kind::pollClose || hit.kind == BubbleTarget::Kind::checklistItem) {
+        pollOrChecklistPressed(key, hit);
+        return;
+    }
     if (hit.kind != BubbleTarget::Kind::spoiler && hit.kind != BubbleTarget::Kind::token
         && hit.kind != BubbleTarget::Kind::keyboard && hit.kind != BubbleTarget::Kind::linkCard
         && hit.kind != BubbleTarget::Kind::linkCardLoad && hit.kind != BubbleTarget::Kind::avatar
@@ -529,6 +538,56 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     default:
         break;
     }
+}
+
+void BubbleInteractions::pollOrChecklistPressed(const QString &key, const BubbleTarget &hit)
+{
+    const auto index = m_list->rowIndexOf(key);
+    const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+    const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                     m_list->viewport()->width())
+                              : nullptr;
+    if (!m_linksEnabled || !row || !layout || layout->facts.messageId.isEmpty())
+        return;
+    const QString id = layout->facts.messageId;
+    if (layout->poll) {
+        const PollBlockLayout &poll = *layout->poll;
+        if (hit.kind == BubbleTarget::Kind::pollOption) {
+            if (poll.acceptsVote && hit.index >= 0 && hit.index < static_cast<int>(poll.options.size()))
+                m_actions.votePoll(id, hit.index, poll.multipleChoice);
+        } else if (hit.kind == BubbleTarget::Kind::pollVoters) {
+            if (!poll.anonymous && row->inputs.message)
+                m_actions.showPollVoters(id, asJsonMap(row->inputs.message->poll ? &*row->inputs.message->poll : nullptr));
+        } else if (hit.kind == BubbleTarget::Kind::pollClose && poll.canClose) {
+            m_actions.closePoll(id);
+        }
+        return;
+    }
+    if (!layout->checklist || hit.kind != BubbleTarget::Kind::checklistItem || hit.index < 0
+        || hit.index >= static_cast<int>(layout->checklist->items.size()))
+        return;
+    // A second tap while the first tick is on its way does nothing.
+    QSet<int> &pending = m_renderer.stateOf(id).pendingChecklistItems;
+    if (pending.contains(hit.index))
+        return;
+    pending.insert(hit.index);
+    m_list->viewport()->update();
+    spawnDetached([](QPointer<BubbleInteractions> self, QString messageId, int item) -> QCoro::Task<> {
+        std::optional<QString> error;
+        try {
+            auto toggle = self->m_actions.toggleChecklistItem(messageId, item);
+            error = co_await std::move(toggle);
+        } catch (...) {
+            error = l10n::tr(QStringLiteral("Не удалось обновить список. Попробуйте ещё раз."));
+        }
+        // A view that has gone takes nothing and shows nothing.
+        if (!self || !self->m_list)
+            co_return;
+        self->m_renderer.stateOf(messageId).pendingChecklistItems.remove(item);
+        self->m_list->viewport()->update();
+        if (error)
+            self->m_actions.showSnack(*error);
+    }(QPointer<BubbleInteractions>(this), id, hit.index));
 }
 
 } // namespace velmina

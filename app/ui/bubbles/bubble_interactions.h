@@ -15,6 +15,7 @@ class QMenu;
 namespace velmina {
 
 class BubbleRowRenderer;
+struct BubbleTarget;
 class MessageListView;
 
 class BubbleInteractions : public QObject {
@@ -55,6 +56,8 @@ protected:
 
 private:
     void pressed(const QString &key, const QString &target, Qt::MouseButton button);
+    // An option, the voters or the close action of a poll; a checklist's item.
+    void pollOrChecklistPressed(const QString &key, const BubbleTarget &hit);
     // Presses, drags and double clicks on a selectable text; true when the
     // event was one.
     bool selectionEvent(QEvent *event);

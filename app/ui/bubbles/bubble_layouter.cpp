@@ -346,6 +346,16 @@ BubbleTarget BubbleTarget::parse(const QString &name)
     } else if (parts.size() == 2 && parts[0] == QLatin1String("tile")) {
         target.kind = Kind::tile;
         target.index = parts[1].toInt();
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("poll-option")) {
+        target.kind = Kind::pollOption;
+        target.index = parts[1].toInt();
+    } else if (name == QLatin1String("poll-voters")) {
+        target.kind = Kind::pollVoters;
+    } else if (name == QLatin1String("poll-close")) {
+        target.kind = Kind::pollClose;
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("checklist-item")) {
+        target.kind = Kind::checklistItem;
+        target.index = parts[1].toInt();
     } else if (name == QLatin1String("view-once")) {
         target.kind = Kind::viewOnce;
     } else if (name == QLatin1String("upload-cancel")) {
@@ -755,6 +765,20 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
     }
 
+    // A poll or a checklist: its block, padded like a text.
+    if (out->content == Kind::poll && inputs.message) {
+        const Json poll = asJsonMap(inputs.message->poll ? &*inputs.message->poll : nullptr);
+        out->poll = layoutPollBlock(poll, env.currentUserId, inputs.isMine, available, options.font, scale,
+                                    options.nowMs);
+        y = out->poll->rect.bottom();
+        contentWidth = std::max(contentWidth, out->poll->rect.width());
+    } else if (out->content == Kind::checklist && inputs.message) {
+        const Json list = asJsonMap(inputs.message->checklist ? &*inputs.message->checklist : nullptr);
+        out->checklist = layoutChecklistBlock(list, available, options.font, scale);
+        y = out->checklist->rect.bottom();
+        contentWidth = std::max(contentWidth, out->checklist->rect.width());
+    }
+
     // A message that is one web link: its compact card under the text.
     if (out->content == Kind::text && f.isSingleLink) {
         const MessageInlineToken &token = f.compactLinkTokens.front();
@@ -1032,6 +1056,10 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         for (auto &tile : card.previews)
             tile.first.translate(content);
     }
+    if (out->poll)
+        out->poll->translate(content);
+    if (out->checklist)
+        out->checklist->translate(content);
     if (out->linkCard) {
         out->linkCard->rect.translate(content);
         out->linkCard->thumbnail.translate(content);
@@ -1086,6 +1114,17 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         if (!out->reactions->add.isNull())
             out->targets.emplace_back(QStringLiteral("reaction-add"), out->reactions->add.adjusted(-4, -5, 4, 5));
     }
+    if (out->poll) {
+        for (std::size_t i = 0; i < out->poll->options.size(); ++i)
+            out->targets.emplace_back(QStringLiteral("poll-option:%1").arg(i), out->poll->options[i].rect);
+        if (!out->poll->anonymous)
+            out->targets.emplace_back(QStringLiteral("poll-voters"), out->poll->votesRect);
+        if (!out->poll->closeRect.isNull())
+            out->targets.emplace_back(QStringLiteral("poll-close"), out->poll->closeRect);
+    }
+    if (out->checklist)
+        for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
+            out->targets.emplace_back(QStringLiteral("checklist-item:%1").arg(i), out->checklist->items[i].rect);
     appendMediaTargets(out->targets, out->mediaParts);
     if (!out->media.isNull() && out->content == Kind::photo)
         out->targets.emplace_back(QStringLiteral("media"), out->media);
@@ -1263,6 +1302,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintLinkCard(painter, *layout.linkCard, f, links);
     if (layout.stickerPack)
         paintStickerPackCard(painter, *layout.stickerPack, f, layout.isMine, pictures);
+    if (layout.poll)
+        paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
+    if (layout.checklist)
+        paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine,
+                            f.bubbleColor);
 
     // The keyboard: raised keys with their labels in the accent.
     if (!layout.keyboard.empty()) {

@@ -9,6 +9,8 @@
 #include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/bubble_media.h"
 #include "ui/bubbles/bubble_media_parts.h"
+#include "ui/bubbles/checklist_view.h"
+#include "ui/bubbles/poll_view.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/bubbles/reaction_row.h"
@@ -53,6 +55,9 @@ struct BubbleRowState {
     std::optional<ReactionRowLayout> fadingReactions;
     std::int64_t reactionFadeStartMs = 0;
     double reactionFadeMs = ReactionFade::kInMs; // elapsed, as of the last paint
+    // The checklist items whose tick is on its way (their box shows a ring
+    // and a tap on them does nothing).
+    QSet<int> pendingChecklistItems;
 };
 
 struct BubbleLayoutOptions {
@@ -65,6 +70,8 @@ struct BubbleLayoutOptions {
     const ReactionRowContent *reactions = nullptr;
     // The row's reply quote shows all of its text.
     bool quoteUnfolded = false;
+    // Wall time in milliseconds: a poll's time left and its expiry.
+    qint64 nowMs = 0;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -214,6 +221,8 @@ struct BubbleRowLayout {
         QColor iconColor;
     };
     std::optional<CommentsAction> comments;
+    std::optional<PollBlockLayout> poll;
+    std::optional<ChecklistBlockLayout> checklist;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;
@@ -273,7 +282,8 @@ public:
 // "upload-retry", "media-actions", "reaction:<index>" (a reaction of the row),
 // "reaction-add",
 // "selectable-text", "selection-done", "sticker-pack-retry",
-// "sticker-pack-open", "code:<block>" (a code block that scrolls sideways),
+// "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
+// "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
 // "reply-quote", "quote-toggle", "bubble", "row".
 struct BubbleTarget {
@@ -298,6 +308,10 @@ struct BubbleTarget {
         selectionDone,
         stickerPackRetry,
         stickerPackOpen,
+        pollOption,
+        pollVoters,
+        pollClose,
+        checklistItem,
         codeBlock,
         forwardSource,
         forwardExpand,

@@ -88,6 +88,13 @@ QString BubbleActions::serviceOrigin() const
     return siteUri(QString()).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
+QCoro::Task<std::optional<QString>> BubbleActions::toggleChecklistItem(QString messageId, qint64 itemIndex)
+{
+    Q_UNUSED(messageId);
+    Q_UNUSED(itemIndex);
+    co_return std::nullopt;
+}
+
 QString normalizedHandle(const QString &raw)
 {
     QString handle = raw.trimmed();

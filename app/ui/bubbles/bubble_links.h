@@ -91,6 +91,23 @@ public:
     virtual void reportMessage(const QString &messageId) { Q_UNUSED(messageId); }
     // A post's comments.
     virtual void openComments(const QString &messageId) { Q_UNUSED(messageId); }
+    // A poll's vote and close, sent without waiting on the answer (the
+    // poll shows the server's state once the message changes), and the
+    // voters of a poll that is not anonymous.
+    virtual void votePoll(const QString &messageId, qint64 optionIndex, bool multipleChoice)
+    {
+        Q_UNUSED(messageId);
+        Q_UNUSED(optionIndex);
+        Q_UNUSED(multipleChoice);
+    }
+    virtual void closePoll(const QString &messageId) { Q_UNUSED(messageId); }
+    virtual void showPollVoters(const QString &messageId, const Json &poll)
+    {
+        Q_UNUSED(messageId);
+        Q_UNUSED(poll);
+    }
+    // A checklist item's tick: none when done, else the text to show.
+    virtual QCoro::Task<std::optional<QString>> toggleChecklistItem(QString messageId, qint64 itemIndex);
     // The origin bare paths of bot buttons resolve against.
     virtual QString serviceOrigin() const;
     virtual void showSnack(const QString &text) = 0;

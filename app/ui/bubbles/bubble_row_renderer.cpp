@@ -129,6 +129,7 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
     if (!source)
         return entry;
     BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
+    options.nowMs = m_clock ? m_clock->nowMillis() : 0;
     // Each build of a message moves its reactions' memory on once.
     ReactionRowContent reactions;
     BubbleRowState *kept = nullptr;
@@ -189,6 +190,7 @@ std::shared_ptr<const BubbleRowLayout> BubbleRowRenderer::layoutForWidth(const B
         buildReactionRow(message.reactions ? &*message.reactions : nullptr,
                          message.videoReactions ? &*message.videoReactions : nullptr, memory);
     BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
+    options.nowMs = m_clock ? m_clock->nowMillis() : 0;
     options.reactions = &reactions;
     return BubbleLayouter::layout(row.inputs, m_environment, options);
 }

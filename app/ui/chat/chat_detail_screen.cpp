@@ -1,6 +1,10 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 
+#include "ui/chat/location_picker_screen.h"
+#include "ui/composer/create_checklist_modal.h"
+#include "ui/composer/create_poll_modal.h"
+
 #include "l10n/tr.h"
 #include "models/message.h"
 #include "api/velmina_api.h"
@@ -349,7 +353,13 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                              .filePicker = &m_filePicker,
                              .mediaPreview = &m_mediaPreview,
                              .choosePhotoMode = [this] { return showPhotoModeSheet(this); },
-                             .showBlockingProgress = [this] { return showBlockingProgress(this); }});
+                             .showBlockingProgress = [this] { return showBlockingProgress(this); },
+                             .openPollSheet = [this](bool pasteFromList) {
+                                 return showCreatePollModal(this, pasteFromList,
+                                                            [&state = m_state] { return state.clock().nowMillis(); });
+                             },
+                             .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
+                             .openLocationPicker = [this] { return openLocationPage(); }});
     setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
@@ -1903,18 +1913,41 @@ void ChatDetailScreen::openAttachMenu()
 {
     if (!m_input || !m_screen)
         return;
+    // The sticker panel and the bot keyboard give way to the menu.
+    m_screen->closeComposerPanels();
     QPointer<ChatDetailScreen> self(this);
     spawnDetached([](QPointer<ChatDetailScreen> page) -> QCoro::Task<> {
-        auto menu = showAttachMenu(page->m_input->attachButton(), composerAttachEntries());
+        auto menu = showChatAttachMenu(page, chatAttachEntries(page->m_screen->attachMenuChoices()));
         const std::optional<QString> chosen = co_await std::move(menu);
         if (!page || !page->m_screen || !chosen)
             co_return;
-        ChatDetailScreenState &screen = *page->m_screen;
-        auto flow = *chosen == u"photo"   ? screen.pickAndSendImage()
-                    : *chosen == u"video" ? screen.pickAndSendVideo()
-                                          : screen.pickAndSendFile();
+        auto flow = page->m_screen->runAttachChoice(*chosen);
         co_await std::move(flow);
     }(self));
+}
+
+QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        co_return std::nullopt;
+    // This build reaches no location service (see the README): the page
+    // says the service is off. The system's privacy switch is the host's
+    // word, which this page is not handed yet.
+    auto *page = new LocationPickerScreen(unavailablePositionSource(),
+                                          {}, m_linkLauncher);
+    auto pushed = navigator->push(page);
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!result || result->typeId() != QMetaType::QVariantMap)
+        co_return std::nullopt;
+    const QVariantMap map = result->toMap();
+    Json location = Json::object();
+    for (const QString &key : {QStringLiteral("lat"), QStringLiteral("lng")})
+        if (map.contains(key) && map.value(key).typeId() == QMetaType::Double)
+            location[toStd(key)] = map.value(key).toDouble();
+    if (map.value(QStringLiteral("address")).typeId() == QMetaType::QString)
+        location["address"] = toStd(map.value(QStringLiteral("address")).toString());
+    co_return location;
 }
 
 void ChatDetailScreen::dragEnterEvent(QDragEnterEvent *event)

@@ -8,6 +8,7 @@
 // A closed group's or channel's history, the join bar and the overlay over
 // a restricted peer stand in for what the user may not use.
 
+#include "services/open_link.h"
 #include "models/chat.h"
 #include "models/message.h"
 #include "storage/local_chat_options.h"
@@ -346,6 +347,9 @@ private:
     DesktopCommands *m_commands = nullptr;
     std::function<void()> m_attachCommandRemover;
     void openAttachMenu();
+    // The location page; its map ("lat", "lng", "address"), or none.
+    QCoro::Task<std::optional<Json>> openLocationPage();
+    DesktopUrlLauncher m_linkLauncher;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;
     MessageForwarding *m_forwarding = nullptr;

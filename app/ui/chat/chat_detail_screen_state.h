@@ -15,7 +15,8 @@
 // The composing side: _composer.cpp (the text's change handler, typing,
 // drafts, send snapshots), _send.cpp (the send action), _long_text.cpp (long
 // texts held as text files), _undo_send.cpp (the undo window) and
-// _security_check.cpp (the code asked for after a spam verdict).
+// _security_check.cpp (the code asked for after a spam verdict) and
+// _attach.cpp (polls, checklists and locations from the attach menu).
 
 #include "models/chat.h"
 #include "models/message.h"
@@ -100,6 +101,12 @@ struct ChatDetailScreenDeps {
     MediaPreviewScreen *mediaPreview = nullptr;
     std::function<QCoro::Task<std::optional<QString>>()> choosePhotoMode = {};
     std::function<std::function<void()>()> showBlockingProgress = {};
+    // The attach menu's sheets and page: the poll sheet (with the paste
+    // action when asked), the checklist sheet and the location page, each
+    // giving its map or none. Without them the flow opens nothing.
+    std::function<QCoro::Task<std::optional<Json>>(bool pasteFromList)> openPollSheet = {};
+    std::function<QCoro::Task<std::optional<Json>>()> openChecklistSheet = {};
+    std::function<QCoro::Task<std::optional<Json>>()> openLocationPicker = {};
 };
 
 // What a send noted before its first wait: the account, the chat and the
@@ -472,6 +479,22 @@ public:
     bool stripPhotoMetadataByDefault() const;
     bool mediaPickerActive() const { return m_mediaPickerActive; }
     bool pastingImage() const { return m_pastingImage; }
+
+    // ---- the attach menu's polls, checklists and locations (_attach.cpp)
+    // The chat's type from the list; none when it is not listed.
+    std::optional<QString> currentChatType() const;
+    bool canCreatePolls() const; // a group or a channel
+    bool isPrivateChat() const;
+    // The menu's entries in order: "file", "photo", "video", "camera",
+    // "location", then "poll" (groups and channels) or "checklist"
+    // (private chats).
+    QStringList attachMenuChoices() const;
+    QCoro::Task<> runAttachChoice(QString choice);
+    QCoro::Task<> openPollCreator();
+    // None on success, else the text to show.
+    QCoro::Task<std::optional<QString>> sendPoll(ComposerSendSnapshot snapshot, Json poll);
+    QCoro::Task<> openChecklistCreator();
+    QCoro::Task<> openLocationPicker();
 
     // ---- security check (chat_detail_screen_state_security_check.cpp)
     QCoro::Task<> showSecurityCheckSheet();

@@ -43,6 +43,7 @@ AttachMenuRow::AttachMenuRow(AttachMenuEntry entry, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(kHeight);
+    setEnabled(m_entry.enabled);
     connect(this, &QAbstractButton::clicked, this, [this] { closeEnclosingLayer(this, m_entry.value); });
 }
 
@@ -67,6 +68,8 @@ void AttachMenuRow::paintEvent(QPaintEvent *)
         p.fillRect(rect(), hover);
     }
     const int iconTop = (height() - kIconSize) / 2;
+    if (!isEnabled())
+        p.setOpacity(0.45);
     p.drawPixmap(kPadding, iconTop, VelminaIcons::pixmap(m_entry.icon, kIconSize, colors.accent, devicePixelRatioF()));
     const int x = kPadding + kIconSize + kIconGap;
     const QFont font = labelFont();
@@ -99,11 +102,47 @@ AttachMenu::AttachMenu(const QList<AttachMenuEntry> &entries, QWidget *parent)
     }
 }
 
-QList<AttachMenuEntry> composerAttachEntries()
+QList<AttachMenuEntry> chatAttachEntries(const QStringList &choices)
 {
-    return {{QStringLiteral("photo"), l10n::tr(QStringLiteral("Фото")), composer_glyphs::photo()},
-            {QStringLiteral("video"), l10n::tr(QStringLiteral("Видео")), composer_glyphs::camera()},
-            {QStringLiteral("file"), l10n::tr(QStringLiteral("Файл")), composer_glyphs::file()}};
+    // The labels are the same in every interface language.
+    static const QHash<QString, AttachMenuEntry> kEntries{
+        {QStringLiteral("file"), {QStringLiteral("file"), QStringLiteral("Файл"), composer_glyphs::file()}},
+        {QStringLiteral("photo"), {QStringLiteral("photo"), QStringLiteral("Фото"), composer_glyphs::photo()}},
+        {QStringLiteral("video"), {QStringLiteral("video"), QStringLiteral("Видео"), composer_glyphs::video()}},
+        {QStringLiteral("camera"),
+         {QStringLiteral("camera"), QStringLiteral("Снять на камеру"), composer_glyphs::camera(), false}},
+        {QStringLiteral("location"),
+         {QStringLiteral("location"), QStringLiteral("Геопозиция"), composer_glyphs::location()}},
+        {QStringLiteral("poll"), {QStringLiteral("poll"), QStringLiteral("Опрос"), composer_glyphs::poll()}},
+        {QStringLiteral("checklist"),
+         {QStringLiteral("checklist"), QStringLiteral("Список"), composer_glyphs::checklist()}},
+    };
+    QList<AttachMenuEntry> entries;
+    for (const QString &choice : choices)
+        if (kEntries.contains(choice))
+            entries << kEntries.value(choice);
+    return entries;
+}
+
+QCoro::Task<std::optional<QString>> showChatAttachMenu(QWidget *screen, QList<AttachMenuEntry> entries)
+{
+    OverlayHost *host = OverlayHost::of(screen);
+    if (!host || !screen || !screen->isVisible() || screen->width() <= 0 || entries.isEmpty())
+        co_return std::nullopt;
+    auto *menu = new AttachMenu(entries);
+    const int estimated = int(entries.size()) * AttachMenuRow::kHeight + 16;
+    const QPoint anchor = screen->mapTo(host->root(), QPoint(screen->width() - 64, screen->height() - 80 - estimated));
+    const int height = menu->sizeHint().height();
+    auto place = [anchor, height](const QRect &area) {
+        const int width = std::min(kMenuWidth, area.width() - 2 * kMenuGap);
+        const int left = std::clamp(anchor.x(), area.left() + kMenuGap, area.right() - kMenuGap - width);
+        const int top = std::clamp(anchor.y(), area.top() + kMenuGap, std::max(area.top() + kMenuGap, area.bottom() - kMenuGap - height));
+        return QRect(left, top, width, height);
+    };
+    auto showPopupTask = host->showPopup(menu, place, Qt::transparent);
+    const std::optional<QVariant> value = co_await std::move(showPopupTask);
+    const QString chosen = asText(value);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }
 
 QCoro::Task<std::optional<QString>> showAttachMenu(QWidget *anchor, QList<AttachMenuEntry> entries)

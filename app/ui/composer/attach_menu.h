@@ -20,6 +20,7 @@ struct AttachMenuEntry {
     QString value;
     QString label; // as shown: the caller translates it
     VelminaIcon icon;
+    bool enabled = true; // a disabled entry is shown dimmed and chooses nothing
 };
 
 class AttachMenuRow : public QAbstractButton {
@@ -55,8 +56,14 @@ private:
 
 // Opens the menu just above the anchor; the chosen value, or none.
 QCoro::Task<std::optional<QString>> showAttachMenu(QWidget *anchor, QList<AttachMenuEntry> entries);
-// The composer's attach menu: "Фото", "Видео", "Файл".
-QList<AttachMenuEntry> composerAttachEntries();
+// The chat's attach menu: opened near the screen's right edge just above
+// the composer (at the screen's width - 64 and its height - 80 - the
+// menu's estimated height of 46 per entry + 16), kept inside the window.
+QCoro::Task<std::optional<QString>> showChatAttachMenu(QWidget *screen, QList<AttachMenuEntry> entries);
+// The entries for the chat's choices ("file", "photo", "video", "camera",
+// "location", "poll", "checklist"), labelled as written in every language.
+// The camera's entry stays disabled until the camera page lands.
+QList<AttachMenuEntry> chatAttachEntries(const QStringList &choices);
 
 // "Отправка фото": "single" or "multiple", none when dismissed.
 class PhotoModeSheet : public QWidget {

@@ -20,6 +20,10 @@ inline VelminaIcon edit() { return hugeIcon(0xF3E0); }
 inline VelminaIcon forward() { return {0xE15A, IconFamily::materialRounded}; }
 inline VelminaIcon photo() { return hugeIcon(0xF4C0); }
 inline VelminaIcon file() { return hugeIcon(0xF2E0); }
+inline VelminaIcon video() { return {0xE04B, IconFamily::materialRounded}; }
+inline VelminaIcon location() { return {0xE0C8, IconFamily::materialRounded}; }
+inline VelminaIcon poll() { return {0xE801, IconFamily::materialRounded}; }
+inline VelminaIcon checklist() { return {0xE6B1, IconFamily::materialRounded}; }
 inline VelminaIcon slowMode() { return hugeIcon(0xF6C0); }
 inline VelminaIcon assistant() { return hugeIcon(0xF1C0); }
 inline VelminaIcon schedule() { return hugeIcon(0xF2F0); }

@@ -337,6 +337,9 @@ void VelminaFilledButton::paintEvent(QPaintEvent *)
     const VelminaColors &colors = VelminaColors::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A disabled button reads as one: dimmed, as the other controls are.
+    if (!isEnabled())
+        p.setOpacity(0.45);
     p.setPen(Qt::NoPen);
     QColor fill = colors.accent;
     if (isDown())

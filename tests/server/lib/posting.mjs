@@ -42,6 +42,18 @@ export function checkedSend(store, body, user) {
   return chat;
 }
 
+// A poll as the service keeps it: each option with the list of its voters'
+// ids under "votes", open until closed.
+function newPoll(poll) {
+  if (!poll || typeof poll !== 'object' || Array.isArray(poll)) return poll;
+  const options = Array.isArray(poll.options) ? poll.options : [];
+  return {
+    ...poll,
+    options: options.map((option) => ({ text: typeof option === 'string' ? option : String(option?.text ?? ''), votes: [] })),
+    closed: false,
+  };
+}
+
 export function postMessage(deps, chat, user, body) {
   const { store } = deps;
   const clientMessageId = clientIdOf(body);
@@ -49,6 +61,7 @@ export function postMessage(deps, chat, user, body) {
   if (existing) return existing;
   const fields = {};
   for (const key of KEPT_KEYS) if (body[key] !== undefined) fields[key] = body[key];
+  if (fields.poll) fields.poll = newPoll(fields.poll);
   if (clientMessageId) Object.assign(fields, { clientMessageId, tempId: clientMessageId });
   const message = store.addMessage({ chatId: chat.id, senderId: user.id, content: body.content, fields });
   emitTo(deps, chat.participants, 'receive_message', store.messageView(message));

@@ -106,11 +106,15 @@ export default function messageActionRoutes(app, deps) {
       const index = body?.optionIndex;
       if (!options || !Number.isInteger(index) || index < 0 || index >= options.length) return ack({ error: 'Вариант не найден' });
       if (poll.closed === true) return ack({ error: 'Опрос завершён' });
+      // The voters' ids under "votes": one choice replaces the last, and in
+      // a multiple-choice poll a second vote for an option takes it back.
+      const multiple = poll.multipleChoice === true;
       options.forEach((option, i) => {
-        const voters = Array.isArray(option.voters) ? option.voters.filter((id) => id !== userId || (body.multipleChoice === true && i !== index)) : [];
-        if (i === index && !(option.voters ?? []).includes(userId)) voters.push(userId);
-        option.voters = voters;
-        option.votes = voters.length;
+        const before = Array.isArray(option.votes) ? option.votes : [];
+        const had = before.includes(userId);
+        const voters = before.filter((id) => id !== userId || (multiple && i !== index));
+        if (i === index && !(multiple && had)) voters.push(userId);
+        option.votes = voters;
       });
       emitTo(deps, chat.participants, 'poll_vote_update', { messageId: message.id, chatId: chat.id, poll });
       ack({ success: true });

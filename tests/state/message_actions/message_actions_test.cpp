@@ -129,7 +129,7 @@ TEST_F(MessageActionsTest, VotesAndClosesWaitTenSecondsForTheServer)
 
     // Answered: the server's update brings the vote.
     EXPECT_FALSE(runTask(actions().votePoll(id, 1, false)));
-    ASSERT_TRUE(processEventsUntil([&] { return messages().byId(id)->poll.value()["options"][1].value("votes", 0) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return messages().byId(id)->poll.value()["options"][1].value("votes", Json()) == Json::array({toStd(kAnna)}); }));
     EXPECT_EQ(runTask(actions().votePoll(id, 7, false)), QStringLiteral("Вариант не найден"));
 
     const struct {

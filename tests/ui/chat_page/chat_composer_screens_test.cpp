@@ -640,11 +640,15 @@ TEST_F(ComposerScreensTest, TheAttachMenuAndThePhotoSheetShowTheirRows)
             AttachMenu *menu = nullptr;
             ASSERT_TRUE(processEventsUntil([&] { return (menu = root->findChild<AttachMenu *>()) && menu->isVisible(); }));
             settle();
-            ASSERT_EQ(menu->rows().size(), 3);
+            ASSERT_EQ(menu->rows().size(), 6);
             QStringList labels;
             for (AttachMenuRow *row : menu->rows()) {
                 labels << row->text();
                 EXPECT_EQ(row->height(), 46);
+                // The camera's entry is dimmed until its page lands.
+                EXPECT_EQ(row->isEnabled(), row->text() != QStringLiteral("Снять на камеру"));
+                if (!row->isEnabled())
+                    continue;
                 // The icon's middle is painted in the accent colour.
                 const QImage image = row->grab().toImage();
                 const QColor accent = VelminaColors::of(row).accent;
@@ -658,13 +662,15 @@ TEST_F(ComposerScreensTest, TheAttachMenuAndThePhotoSheetShowTheirRows)
                     }
                 EXPECT_TRUE(found) << row->text().toStdString();
             }
-            EXPECT_EQ(labels, (QStringList{QStringLiteral("Фото"), QStringLiteral("Видео"), QStringLiteral("Файл")}));
+            EXPECT_EQ(labels, (QStringList{QStringLiteral("Файл"), QStringLiteral("Фото"), QStringLiteral("Видео"),
+                                           QStringLiteral("Снять на камеру"), QStringLiteral("Геопозиция"),
+                                           QStringLiteral("Список")}));
             // Above the attach button, inside the window.
             EXPECT_LE(menu->mapTo(root.get(), QPoint(0, menu->height())).y(), attach->mapTo(root.get(), QPoint()).y());
             EXPECT_GE(menu->mapTo(root.get(), QPoint()).x(), 0);
             saveScreenshot(root.get(), QStringLiteral("chat_attach_menu_%1_%2").arg(width).arg(theme));
 
-            QTest::mouseClick(menu->rows().front(), Qt::LeftButton);
+            QTest::mouseClick(menu->rows()[1], Qt::LeftButton);
             PhotoModeSheet *sheet = nullptr;
             ASSERT_TRUE(
                 processEventsUntil([&] { return (sheet = root->findChild<PhotoModeSheet *>()) && sheet->isVisible(); }));
