@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_folders_and_files.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1169,6 +1170,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     chatListActionsRoad(person, window, state);
     if (HasFatalFailure())
         return;
+    filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
     markPassed(QStringLiteral("FirstRun"));
     closeWindow(window);
 }
