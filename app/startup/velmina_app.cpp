@@ -4,6 +4,7 @@
 #include "config/preferences.h"
 #include "l10n/app_lang.h"
 #include "l10n/tr.h"
+#include "services/home_surfaces.h"
 #include "services/windows_desktop_service.h"
 #include "state/app_state.h"
 #include "state/settings/appearance_settings.h"
@@ -59,6 +60,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_chatOptions = new LocalChatOptions(*m_deps.preferences, this);
     // Every search hint of the window hears when one of them was seen.
     new SearchMovedHintNotifier(m_deps.preferences, m_deps.clock, this);
+    // The home-screen surfaces' answers for every card of the window.
+    auto *homeSurfaces = new HomeSurfaces(m_deps.preferences, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,9 +124,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         });
     // A desktop setting changed while the window was away is seen when the
     // window comes back, whether or not the desktop announced it.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState now) {
-        if (now == Qt::ApplicationActive)
-            followSystem();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, homeSurfaces](Qt::ApplicationState now) {
+        if (now != Qt::ApplicationActive)
+            return;
+        followSystem();
+        homeSurfaces->appResumed();
     });
     applyPalette();
     applyAppearance();

@@ -6,6 +6,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_polls.h"
+#include "app/road_folders_and_files.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1173,6 +1174,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     pollsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -21,15 +21,19 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 namespace velmina {
 
@@ -97,6 +101,126 @@ protected:
 
 private:
     QVBoxLayout *m_column;
+};
+
+// A custom folder's entry that a drag from the end towards the start
+// deletes: the entry follows the pointer over a band with a bin, and let go
+// past a third of its width it is deleted; short of that it springs back.
+// The entry's own tap and long press stay as they are until a drag starts.
+class FolderSwipeRow : public QWidget {
+public:
+    // How far the pointer goes before the press counts as a drag.
+    static constexpr int kDragSlop = 10;
+
+    FolderSwipeRow(QWidget *entry, std::function<void()> onSwiped)
+        : m_entry(entry)
+        , m_onSwiped(std::move(onSwiped))
+    {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(entry);
+        // The entry's labels leave the mouse to it, so its filter sees every
+        // press and move on the row.
+        entry->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_entry || m_cancelling)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_pressAt = mouse->globalPosition().toPoint();
+                m_dragging = false;
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (!(mouse->buttons() & Qt::LeftButton))
+                return false;
+            const QPoint moved = mouse->globalPosition().toPoint() - m_pressAt;
+            if (!m_dragging) {
+                if (moved.x() > -kDragSlop || std::abs(moved.x()) < std::abs(moved.y()))
+                    return false;
+                m_dragging = true;
+                cancelEntryPress();
+            }
+            setOffset(std::min(0, moved.x()));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!m_dragging)
+                return false;
+            m_dragging = false;
+            const bool far = -m_offset * 3 >= width();
+            setOffset(0);
+            if (far && m_onSwiped)
+                m_onSwiped();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_entry->move(m_offset, 0);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_offset >= 0)
+            return;
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Within the card's rounded corners, so the first and last entries
+        // keep them.
+        if (const QWidget *card = parentWidget()) {
+            QPainterPath rounded;
+            rounded.addRoundedRect(QRectF(card->rect()).translated(-QPointF(pos())), 20, 20);
+            p.setClipPath(rounded);
+        }
+        const QRect band(width() + m_offset, 0, -m_offset, height());
+        const QColor danger = colors.danger();
+        p.fillRect(band, danger);
+        // The bin sits at the end and shows once there is room for it.
+        const QRectF bin(width() - 22 - 24, (height() - 24) / 2.0, 24, 24);
+        p.setClipRect(band, Qt::IntersectClip);
+        VelminaIcons::paint(p, bin, chatsIcons::trash(), readableTextOn(danger));
+    }
+
+private:
+    // The entry was pressed: a release away from it ends that press without
+    // its tap.
+    void cancelEntryPress()
+    {
+        m_cancelling = true;
+        const QPointF away(-1, -1);
+        QMouseEvent release(QEvent::MouseButtonRelease, away, m_entry->mapToGlobal(away), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_entry, &release);
+        m_cancelling = false;
+    }
+    void setOffset(int offset)
+    {
+        m_offset = offset;
+        m_entry->move(offset, 0);
+        update();
+    }
+
+    QWidget *m_entry;
+    std::function<void()> m_onSwiped;
+    QPoint m_pressAt;
+    bool m_dragging = false;
+    bool m_cancelling = false;
+    int m_offset = 0;
 };
 
 QWidget *iconLabel(VelminaIcon icon, const QString &accessible = {})
@@ -307,9 +431,10 @@ void ChatFoldersScreen::rebuild()
         auto *row = new VelminaListCard(
             content, [this, folder] { if (!m_busy) openCustomEditor(folder); }, {14, 10, 10, 10},
             [this, folder] { deleteCustom(folder); });
-        row->setObjectName(QStringLiteral("chat_folder_") + folder.folderId);
-        row->setEnabled(!m_busy);
-        mine->add(row);
+        auto *swipe = new FolderSwipeRow(row, [this, folder] { deleteCustom(folder); });
+        swipe->setObjectName(QStringLiteral("chat_folder_") + folder.folderId);
+        swipe->setEnabled(!m_busy);
+        mine->add(swipe);
     }
     m_column->addWidget(mine);
 

@@ -4,6 +4,7 @@
 #include "l10n/tr.h"
 #include "theme/attached.h"
 #include "theme/color_utils.h"
+#include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "ui/chats/chats_icons.h"
 #include "ui/widgets/widget_style.h"
@@ -12,6 +13,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QToolButton>
+#include <algorithm>
+#include <cmath>
 
 namespace velmina {
 
@@ -20,6 +23,12 @@ namespace {
 constexpr int kHintSide = 12;
 constexpr int kHintBelow = 8;
 constexpr int kHintHeight = 62;
+constexpr Duration kHintResizeFrame = std::chrono::milliseconds(16);
+
+double easeOutQuint(double t)
+{
+    return 1 - std::pow(1 - t, 5);
+}
 
 } // namespace
 
@@ -115,14 +124,47 @@ void SearchMovedHint::setHidden(bool hidden)
 {
     m_hidden = hidden;
     m_close->setVisible(!hidden);
-    // Hidden, it is a box of no height; the list below moves up at once.
-    setFixedHeight(hidden ? 0 : kHintHeight + kHintBelow);
+    // Hidden, it is a box of no height.
+    m_targetHeight = hidden ? 0 : kHintHeight + kHintBelow;
+    resizeTowardsTarget();
     update();
+}
+
+void SearchMovedHint::resizeTowardsTarget()
+{
+    // Before the hint has a clock (and with reduced motion) the height is
+    // set at once; otherwise it eases there from where it stands now.
+    const bool animated = m_notifier && reducedMotionDuration(this, kResize) > Duration::zero();
+    if (!animated || height() == m_targetHeight) {
+        m_resizeTicker.reset();
+        setFixedHeight(m_targetHeight);
+        return;
+    }
+    m_fromHeight = height();
+    m_resizeStart = m_notifier->clock().monotonic();
+    if (!m_resizeTicker)
+        m_resizeTicker = m_notifier->clock().repeating(kHintResizeFrame, [this] { stepResize(); });
+}
+
+void SearchMovedHint::stepResize()
+{
+    if (!m_notifier) {
+        m_resizeTicker.reset();
+        setFixedHeight(m_targetHeight);
+        return;
+    }
+    const double t = std::clamp(double((m_notifier->clock().monotonic() - m_resizeStart).count()) /
+                                    double(kResize.count()),
+                                0.0, 1.0);
+    // Anchored at the top: the card keeps its place and the bottom moves.
+    setFixedHeight(int(std::lround(m_fromHeight + (m_targetHeight - m_fromHeight) * easeOutQuint(t))));
+    if (t >= 1)
+        m_resizeTicker.reset();
 }
 
 QSize SearchMovedHint::sizeHint() const
 {
-    return {320, shown() ? kHintHeight + kHintBelow : 0};
+    return {320, height()};
 }
 
 QRect SearchMovedHint::cardRect() const
@@ -132,7 +174,8 @@ QRect SearchMovedHint::cardRect() const
 
 void SearchMovedHint::paintEvent(QPaintEvent *)
 {
-    if (!shown())
+    // A closing hint is still drawn while its height eases to nothing.
+    if (height() == 0)
         return;
     const VelminaColors &colors = VelminaColors::of(this);
     QPainter p(this);

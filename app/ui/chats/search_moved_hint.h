@@ -57,6 +57,8 @@ class SearchMovedHint : public QWidget {
     Q_OBJECT
 public:
     static constexpr Duration kReadLimit = std::chrono::milliseconds(700);
+    // How long a change of the hint's height takes.
+    static constexpr Duration kResize = std::chrono::milliseconds(220);
 
     explicit SearchMovedHint(std::function<void()> onOpenSearch, QWidget *parent = nullptr);
     ~SearchMovedHint() override;
@@ -77,6 +79,9 @@ protected:
 private:
     QCoro::Task<> read();
     void setHidden(bool hidden);
+    // Moves the height towards `m_targetHeight` on the notifier's clock.
+    void resizeTowardsTarget();
+    void stepResize();
     QRect cardRect() const;
 
     std::function<void()> m_onOpenSearch;
@@ -84,6 +89,10 @@ private:
     std::optional<bool> m_hidden;
     bool m_timedOut = false;
     Timer m_timer;
+    int m_targetHeight = 0;
+    int m_fromHeight = 0;
+    Duration m_resizeStart{};
+    Timer m_resizeTicker;
     QToolButton *m_close;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

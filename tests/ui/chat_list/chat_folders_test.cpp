@@ -159,6 +159,79 @@ TEST_F(ChatFoldersTest, AFailedDeletionBringsTheFolderBack)
     EXPECT_EQ(state->folders().customChatFolders().size(), 2);
 }
 
+// A drag from the end towards the start deletes an entry once it went past
+// a third of the row; a shorter one springs back, sends nothing and is no
+// tap (the editor stays shut). Pictures of an entry half swiped.
+TEST_F(ChatFoldersTest, ASwipeTowardsTheStartDeletesTheFolder)
+{
+    ASSERT_EQ(runTask(state->folders().saveChatFolders({custom(1), custom(2)})), std::nullopt);
+    struct Case {
+        const char *name;
+        double part; // of the row's width
+        bool deleted;
+    };
+    for (const Case c : {Case{"short", 0.2, false}, Case{"towards the end", -0.5, false}, Case{"far", 0.5, true}}) {
+        delete screen;
+        open();
+        const int sent = requestsTo(kFoldersRoute);
+        QWidget *swipe = screen->findChild<QWidget *>(QStringLiteral("chat_folder_folder_1"));
+        ASSERT_TRUE(swipe) << c.name;
+        QPointer<VelminaListCard> entry = swipe->findChild<VelminaListCard *>();
+        ASSERT_TRUE(entry);
+        // The pointer's path, on the row that stays put while its entry
+        // follows the pointer.
+        const QPoint from(swipe->width() - 30, swipe->height() / 2);
+        const int by = int(swipe->width() * c.part);
+        const auto on = [&](QPoint p) { return entry->mapFrom(swipe, p); };
+        QTest::mousePress(entry, Qt::LeftButton, {}, on(from));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(entry, on(from - QPoint(by * step / 4, 0)));
+        if (c.part > 0)
+            EXPECT_EQ(entry->x(), -by) << c.name << ": the entry follows the pointer";
+        else
+            EXPECT_EQ(entry->x(), 0) << c.name << ": it never moves towards the end";
+        QTest::mouseRelease(entry, Qt::LeftButton, {}, on(from - QPoint(by, 0)));
+        settle();
+        if (c.deleted) {
+            EXPECT_EQ(screen->shownCustomIds(), QStringList({"folder_2"})) << "gone while it is saved";
+            ASSERT_TRUE(processEventsUntil([&] { return !screen->busy(); }));
+            EXPECT_EQ(requestsTo(kFoldersRoute), sent + 1);
+            ASSERT_EQ(state->folders().customChatFolders().size(), 1);
+            EXPECT_EQ(state->folders().customChatFolders().front().folderId, QStringLiteral("folder_2"));
+        } else {
+            EXPECT_EQ(screen->shownCustomIds(), QStringList({"folder_1", "folder_2"})) << c.name;
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->x(), 0) << c.name << ": springs back";
+            EXPECT_EQ(requestsTo(kFoldersRoute), sent) << c.name;
+            EXPECT_EQ(navigator->top(), static_cast<QWidget *>(screen)) << c.name << ": no editor opened";
+        }
+    }
+}
+
+TEST_F(ChatFoldersTest, AHalfSwipedEntryShowsTheBin)
+{
+    ASSERT_EQ(runTask(state->folders().saveChatFolders({custom(1)})), std::nullopt);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        for (const int width : {400, 1200}) {
+            delete screen;
+            open({width, 760});
+            QWidget *swipe = screen->findChild<QWidget *>(QStringLiteral("chat_folder_folder_1"));
+            ASSERT_TRUE(swipe);
+            auto *entry = swipe->findChild<VelminaListCard *>();
+            const QPoint from(swipe->width() - 30, swipe->height() / 2);
+            const auto on = [&](QPoint p) { return entry->mapFrom(swipe, p); };
+            QTest::mousePress(entry, Qt::LeftButton, {}, on(from));
+            QTest::mouseMove(entry, on(from - QPoint(20, 0)));
+            QTest::mouseMove(entry, on(from - QPoint(120, 0)));
+            settle();
+            saveScreenshot(&root, QStringLiteral("chat_folders_swipe_%1_%2").arg(width).arg(key));
+            QTest::mouseRelease(entry, Qt::LeftButton, {}, on(from - QPoint(10, 0)));
+            settle();
+        }
+    }
+}
+
 // The whole road of a new folder: "Добавить папку", a title, a ticked chat,
 // "Готово"; the folder is saved with that chat.
 TEST_F(ChatFoldersTest, ANewFolderIsMadeWithTheTickedChats)

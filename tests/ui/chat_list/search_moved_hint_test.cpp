@@ -9,6 +9,7 @@
 #include "ui/chats/search_moved_hint.h"
 
 #include <QtWidgets/QToolButton>
+#include <cmath>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -78,6 +79,40 @@ TEST_F(SearchMovedHintTest, ClosingHidesEveryHintAndStaysClosedAfterARestart)
     clock.advance(10ms);
     settle();
     EXPECT_FALSE(hint()->shown()) << "closed across a restart";
+}
+
+// Without reduced motion the height eases over 220 ms on the window's
+// clock, both ways: most of the way at half time, all of it at the end.
+TEST_F(SearchMovedHintTest, ItsHeightEasesInAndOutOnTheClock)
+{
+    load(Json::array({listedPrivateChat("c-a", "u-a", "Алла", 30)}));
+    media->setReducedMotion(false);
+    attachNotifier(10ms);
+    build({400, 700});
+    clock.advance(10ms);
+    settle();
+    ASSERT_TRUE(hint()->shown());
+    constexpr int kFull = 70;
+    struct Step {
+        Duration after;
+        int height;
+    };
+    const auto follow = [&](int from, int to) {
+        EXPECT_EQ(hint()->height(), from) << "nothing moves before the first frame";
+        // Ease-out-quint: 1 - 0.5^5 of the way at 110 ms.
+        for (const Step step : {Step{112ms, from + int(std::lround((to - from) * (1 - std::pow(0.5 - 2.0 / 220, 5))))},
+                                Step{112ms, to}}) {
+            clock.advance(step.after);
+            settle();
+            EXPECT_EQ(hint()->height(), step.height) << step.after.count();
+        }
+        EXPECT_EQ(hint()->sizeHint().height(), to);
+    };
+    follow(0, kFull);
+    QTest::mouseClick(hint()->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(hint()->shown());
+    follow(kFull, 0);
 }
 
 TEST_F(SearchMovedHintTest, TheHeadersSearchClosesItForGood)
