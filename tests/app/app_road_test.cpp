@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_rows.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1165,6 +1166,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
                                        "the channel's back button"));
     EXPECT_TRUE(processEventsUntil([&] { return !clubShown || !clubShown->isVisible(); })) << "back did not close the channel";
 
+    messageRowsRoad(person, window, state, *chat, *chatOptions);
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
     chatListActionsRoad(person, window, state);
     if (HasFatalFailure())
