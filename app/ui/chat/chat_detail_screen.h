@@ -337,6 +337,9 @@ private:
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
     // Whether a row may be swiped to answer it now.
     bool swipeable(const QString &key) const;
+    // The sheets over one message's text.
+    QCoro::Task<> showTextSelectionSheet(QString messageId);
+    QCoro::Task<> showTranslationSheet(Json message);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);

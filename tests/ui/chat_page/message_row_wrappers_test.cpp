@@ -15,14 +15,22 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_row_chrome.h"
 #include "ui/chat/message_selection_header.h"
+#include "ui/chat/message_text_sheets.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/chat/pending_send_bubble.h"
 #include "ui/chat/swipe_to_reply.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/countdown_ring.h"
+#include "utils/async.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QTextCursor>
 #include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -500,6 +508,148 @@ TEST(PendingSendBubble, ALongTextShowsSixLinesWithinThreeQuartersOfTheWidth)
     EXPECT_EQ(bubble->entranceProgress(), 1);
     EXPECT_EQ(bubble->graphicsEffect(), nullptr);
     saveScreenshot(window.root.get(), QStringLiteral("pending_send_tailed_outline_400_light"));
+}
+
+// ---- the sheets ------------------------------------------------------------
+
+TEST(MessageTextSelectionSheet, AFragmentIsOfferedOnlyForARealSelectionInsideTheText)
+{
+    const QString text = QStringLiteral("Привет,   мир");
+    struct Case {
+        int start, end;
+        std::optional<QString> offer;
+        const char *why;
+    };
+    for (const Case &c : {Case{0, 6, QStringLiteral("Привет"), "a word"},
+                          Case{6, 0, QStringLiteral("Привет"), "selected backwards"},
+                          Case{7, 10, QString(), "blanks only: offered, empty"},
+                          Case{3, 3, std::nullopt, "a caret only"},
+                          Case{-1, 3, std::nullopt, "no selection"},
+                          Case{5, 14, std::nullopt, "beyond the text"},
+                          Case{10, 13, QStringLiteral("мир"), "to the very end"}})
+        EXPECT_EQ(replyFragmentOffer(text, c.start, c.end), c.offer) << c.why;
+}
+
+QCoro::Task<> sheetClosed(QCoro::Task<std::optional<QVariant>> shown)
+{
+    co_await std::move(shown);
+}
+
+class TextSheetsTest : public RowWrappersPageTest {
+protected:
+    template <typename Sheet>
+    Sheet *open(Sheet *sheet)
+    {
+        spawnDetached(sheetClosed(overlays->showSheet(sheet, {.isScrollControlled = true})));
+        EXPECT_TRUE(processEventsUntil([&] { return sheet->isVisible(); }));
+        return sheet;
+    }
+    void select(QPlainTextEdit *view, int start, int end)
+    {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+    }
+};
+
+TEST_F(TextSheetsTest, TheSelectionSheetRepliesWithTheFragmentAndCopiesTheWholeText)
+{
+    openPage(400, QStringLiteral("light"), true);
+    const QString text = QStringLiteral("Первая строка\nвторая  строка\n\nконец");
+    // Without fragment replies only the usual entries.
+    QPointer<MessageTextSelectionSheet> plain = open(new MessageTextSelectionSheet(text, {}));
+    select(plain->textView(), 0, 6);
+    EXPECT_EQ(plain->menuLabels(), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выбрать все")}));
+    saveScreenshot(root.get(), QStringLiteral("text_selection_sheet_400_light"));
+    closeEnclosingLayer(plain);
+    ASSERT_TRUE(processEventsUntil([&] { return !plain; }));
+
+    QStringList replied;
+    QPointer<MessageTextSelectionSheet> sheet =
+        open(new MessageTextSelectionSheet(text, [&](QString fragment) { replied << fragment; }));
+    select(sheet->textView(), 3, 3);
+    EXPECT_FALSE(sheet->menuLabels().contains(QStringLiteral("Ответить на фрагмент"))) << "a caret offers none";
+    select(sheet->textView(), 20, 22);
+    ASSERT_TRUE(sheet->menuLabels().contains(QStringLiteral("Ответить на фрагмент"))) << "blanks are offered";
+    sheet->replyWithSelection();
+    EXPECT_TRUE(replied.isEmpty()) << "but a fragment of blanks does nothing";
+    EXPECT_TRUE(sheet);
+    select(sheet->textView(), 14, 20);
+    sheet->replyWithSelection();
+    EXPECT_EQ(replied, QStringList{QStringLiteral("вторая")});
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet; })) << "the reply closes the sheet";
+
+    sheet = open(new MessageTextSelectionSheet(text, {}));
+    QTest::mouseClick(sheet->copyAllButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text) << "exactly, line breaks and all";
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet; }));
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Скопировано"));
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(processEventsUntil([&] { return overlays->currentSnack() == nullptr; })) << "for one second";
+}
+
+TEST_F(TextSheetsTest, TheTranslationSheetShowsTheTrimmedAnswerOrSaysWhyNot)
+{
+    openPage(400, QStringLiteral("light"), true);
+    struct Case {
+        const char *mode;
+        std::optional<QString> translation;
+        std::optional<QString> error;
+    };
+    for (const Case &c : {Case{"normal", QStringLiteral("[перевод] Привет"), std::nullopt},
+                          Case{"blank", std::nullopt, QStringLiteral("Перевод недоступен")},
+                          Case{"refuse", std::nullopt, QStringLiteral("ОРВЕН AI не смог перевести этот текст")},
+                          Case{"silent", std::nullopt,
+                               QStringLiteral("Перевод занял слишком много времени. Попробуйте ещё раз.")}}) {
+        control.post(QStringLiteral("/__test/ai-composer"), Json{{"mode", c.mode}});
+        QPointer<MessageTranslationSheet> sheet =
+            open(new MessageTranslationSheet(*state, QStringLiteral("Привет"), kServerChat));
+        QTest::mouseClick(sheet->translateButton(), Qt::LeftButton);
+        EXPECT_TRUE(sheet->busy());
+        EXPECT_EQ(sheet->translateButton()->text(), QStringLiteral("Переводим…"));
+        EXPECT_FALSE(sheet->translateButton()->isEnabled());
+        if (QString::fromLatin1(c.mode) == u"silent") {
+            clock.advance(MessageTranslationSheet::kTimeout - milliseconds(1));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(sheet->busy()) << "still waiting just before 40 s";
+            clock.advance(milliseconds(1));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !sheet->busy(); })) << c.mode;
+        EXPECT_EQ(sheet->translation(), c.translation) << c.mode;
+        EXPECT_EQ(sheet->error(), c.error) << c.mode;
+        EXPECT_EQ(sheet->translateButton()->isVisible(), !c.translation) << "no new run once translated";
+        EXPECT_EQ(sheet->errorLabel()->isVisible(), c.error.has_value());
+        saveScreenshot(root.get(), QStringLiteral("translation_sheet_%1_400_light").arg(QLatin1String(c.mode)));
+        if (c.translation) {
+            QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), *c.translation);
+        }
+        closeEnclosingLayer(sheet);
+        ASSERT_TRUE(processEventsUntil([&] { return !sheet; }));
+    }
+    control.post(QStringLiteral("/__test/ai-composer"), Json{{"mode", "normal"}});
+
+    // With the inline form the translation goes back to the chat and the
+    // sheet closes.
+    QStringList handed;
+    QPointer<MessageTranslationSheet> sheet = open(new MessageTranslationSheet(
+        *state, QStringLiteral("Привет"), kServerChat, [&](QString translation) { handed << translation; }));
+    QTest::mouseClick(sheet->translateButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet; }));
+    EXPECT_EQ(handed, QStringList{QStringLiteral("[перевод] Привет")});
+
+    // Another account by the answer: the sheet closes without a result.
+    control.post(QStringLiteral("/__test/ai-composer"), Json{{"mode", "silent"}});
+    sheet = open(new MessageTranslationSheet(*state, QStringLiteral("Привет"), kServerChat,
+                                             [&](QString translation) { handed << translation; }));
+    QTest::mouseClick(sheet->translateButton(), Qt::LeftButton);
+    signIn(kBoris, tokensFor(kBoris));
+    clock.advance(MessageTranslationSheet::kTimeout);
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet; }));
+    EXPECT_EQ(handed.size(), 1);
+    control.post(QStringLiteral("/__test/ai-composer"), Json{{"mode", "normal"}});
 }
 
 } // namespace
