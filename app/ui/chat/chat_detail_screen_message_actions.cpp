@@ -16,6 +16,9 @@
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
 #include "ui/chat/message_text_sheets.h"
+#include "ui/bubbles/reaction_burst.h"
+#include "config/performance_settings.h"
+#include "theme/media_settings.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
@@ -85,6 +88,19 @@ QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
 
 void ChatDetailScreen::connectMessageActions()
 {
+    // A new reaction bursts over the window, unless the account turned
+    // emoji motion off or the platform asks for less motion.
+    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at) {
+        const QString me = m_state.currentUserId();
+        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+        const bool motion = (m_options ? m_options->readFlag(scope, ChatOption::emojiMotion)
+                                       : chatOptionDefault(ChatOption::emojiMotion)) &&
+                            reducedMotionDuration(this, ReactionBurst::kLength) > Duration::zero();
+        const PerformanceSettings *performance = m_state.performanceSettings();
+        const bool lite = performance && (performance->isConstrained() || performance->batterySaverActive());
+        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), false, m_state.clock(),
+                            lite, motion);
+    });
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
         showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});

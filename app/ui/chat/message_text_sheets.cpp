@@ -265,6 +265,7 @@ MessageTranslationSheet::MessageTranslationSheet(AppState &state, QString text, 
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setObjectName(QStringLiteral("translation-error"));
+    m_errorLabel->setContentsMargins(0, 0, 0, 10);
     whenThemed(m_errorLabel, [](QWidget *w) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::WindowText, VelminaColors::of(w).danger());
