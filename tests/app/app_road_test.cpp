@@ -1266,8 +1266,7 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
         return count;
     };
     EXPECT_EQ(sent(), 1) << "the server did not receive the message exactly once";
-    // The forward reached the team chat with its comment; the undone
-    // deletion reached nothing.
+    // The forward reached the team chat with its comment.
     const auto forwarded = [&] {
         int count = 0;
         for (const Json &body : control.receivedBodies(QStringLiteral("POST /api/messages")))
@@ -1278,9 +1277,12 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
         return count;
     };
     EXPECT_EQ(forwarded(), 1) << "the forward did not reach the team chat exactly once";
-    EXPECT_TRUE(control.receivedBodies(QStringLiteral("DELETE /api/messages/:id")).empty()
-                && control.receivedBodies(QStringLiteral("POST /api/messages/:id/delete-for-me")).empty())
-        << "the deletion undone with Вернуть reached the server";
+    // The only deletion that reached the server is the swiped answer's,
+    // deleted for the user from the selection header.
+    EXPECT_TRUE(control.receivedBodies(QStringLiteral("DELETE /api/messages/:id")).empty())
+        << "a deletion for everyone reached the server";
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/messages/:id/delete-for-me")).size(), 1u)
+        << "the deletion undone with Вернуть reached the server, or the header's did not";
     // The public sticker was fetched, and without the session's bearer;
     // the album's pictures with it.
     const auto requestsOn = [&](const char *route) {

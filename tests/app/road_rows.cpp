@@ -2,7 +2,9 @@
 
 #include "app/person_at_window.h"
 #include "models/message.h"
+#include "models/chat.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "storage/local_chat_options.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_layouter.h"
@@ -106,6 +108,22 @@ void messageRowsRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     };
     ASSERT_TRUE(processEventsUntil([&] { return !alive && bubbleOnWindow(person, chat, answer).has_value(); }, 15000))
         << "the answer never went out after its window";
+    // The peer answers it while the chat is open: read at once, so the chat
+    // list counts nothing new afterwards.
+    const QString chatId = chat.selection().chatId;
+    const MessagePtr out = [&]() -> MessagePtr {
+        QString id;
+        bubbleOnWindow(person, chat, answer, &id);
+        return state.chats().messageInChat(chatId, id);
+    }();
+    ASSERT_TRUE(out);
+    const auto answeredBack = [&](const Message &m) { return peers(m) && m.createdAt > out->createdAt; };
+    EXPECT_TRUE(processEventsUntil([&] { return bubbleOnWindow(person, chat, answeredBack).has_value(); }, 15000))
+        << "the peer's answer to the reply never showed";
+    EXPECT_TRUE(processEventsUntil([&] {
+        const ChatPtr open = state.chats().chatById(chatId);
+        return open && open->unreadCount == 0;
+    })) << "the peer's answer stayed unread in the open chat";
 
     // The answer chosen from its actions, and deleted from the header.
     QString sent;

@@ -448,6 +448,11 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
     NavigatorPage::showEvent(event);
     if (m_buildWhenShown)
         applyBuild();
+    if (m_attached && m_screen->isMounted()) {
+        // Shown again (a chat opened over it has closed and released
+        // itself): this chat is the open one again, so what arrives is read.
+        m_state.messages().setActiveChat(m_selection.chatId);
+    }
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();

@@ -8,6 +8,7 @@
 #include "offline/undo_send_queue.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/messages/messages_state.h"
 #include "storage/local_chat_options.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
@@ -432,7 +433,8 @@ TEST_F(RowWrappersPageTest, EachWaitingTextKeepsItsOwnRingAndALateCancelRestores
     EXPECT_EQ(first->chip()->countdown()->secondsLeft(), 2) << "its ring goes on";
     PendingSendBubble *second = bubbles().front() == first ? bubbles().back() : bubbles().front();
     EXPECT_EQ(second->chip()->countdown()->secondsLeft(), 4);
-    EXPECT_LT(first->y(), second->y()) << "in queue order";
+    // In queue order, once the column is laid out.
+    EXPECT_TRUE(processEventsUntil([&] { return first->y() < second->y(); })) << "in queue order";
     clock.advance(milliseconds(300));
     saveScreenshot(root.get(), QStringLiteral("pending_send_two_400_light"));
 
@@ -444,6 +446,19 @@ TEST_F(RowWrappersPageTest, EachWaitingTextKeepsItsOwnRingAndALateCancelRestores
     // The first one's cancel brings its text back.
     QTest::mouseClick(first->chip(), Qt::LeftButton);
     EXPECT_EQ(page->composerField()->toPlainText(), QStringLiteral("first one"));
+}
+
+TEST_F(RowWrappersPageTest, AChatShownAgainAfterAnotherClosedOverItIsTheOpenChatAgain)
+{
+    openPage();
+    ASSERT_EQ(state->openChatId(), std::optional<QString>(kServerChat));
+    // Another chat's page opened over it and released itself on closing.
+    page->hide();
+    state->messages().setActiveChat(QStringLiteral("6650a1f0c0ffee0000000999"));
+    state->messages().clearActiveChat(QStringLiteral("6650a1f0c0ffee0000000999"));
+    EXPECT_FALSE(state->openChatId());
+    page->show();
+    EXPECT_EQ(state->openChatId(), std::optional<QString>(kServerChat)) << "what arrives now is read";
 }
 
 TEST_F(RowWrappersPageTest, TheWrappersInEveryLook)
