@@ -323,6 +323,19 @@ ReactionBurst::ReactionBurst(const QString &emoji, bool expanded, bool lite, QPo
         }
     }
     m_atlasPixmap = QPixmap::fromImage(m_atlas);
+    // The centre emoji, drawn once at twice its size (colour emoji glyphs
+    // are slow to draw every frame); it pops to at most about 1.3 times.
+    const double size = expanded ? 108 : 84;
+    m_centre = QImage(int(2 * size), int(2 * size), QImage::Format_ARGB32_Premultiplied);
+    m_centre.fill(Qt::transparent);
+    {
+        QPainter p(&m_centre);
+        QFont font = p.font();
+        font.setPixelSize(int(2 * size * 0.8));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(m_centre.rect()), Qt::AlignCenter, emoji);
+    }
     m_ticker = m_clock.repeating(kBurstFrame, [this] { tick(); });
 }
 
@@ -439,11 +452,8 @@ void ReactionBurst::paintFrame(QPainter &painter, double v)
     painter.translate(QPointF(width() / 2.0, height() / 2.0) + offset);
     painter.rotate(rotation * 180 / kPi);
     painter.scale(scale, scale);
-    QFont font = painter.font();
-    font.setPixelSize(int(size * 0.8));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(-size / 2, -size / 2, size, size), Qt::AlignCenter, m_emoji);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(-size / 2, -size / 2, size, size), m_centre);
     painter.restore();
 }
 

@@ -95,6 +95,7 @@ private:
     std::vector<BurstParticle> m_particles;
     QImage m_atlas;
     QPixmap m_atlasPixmap;
+    QImage m_centre;
     std::vector<QPainter::PixmapFragment> m_fragments;
     int m_drawn = 0;
     Timer m_ticker;
