@@ -1,3 +1,6 @@
+// One frame of a reaction's burst (rings, glow and its 76 particles in one
+// atlas call) paints within 1 ms.
+//
 // What one bubble costs: deriving its facts, laying it out (the text with
 // its time), laying out a stored message's row as the chat page does, and
 // painting the laid-out row. A screen of 30 photo rows (single photos,
@@ -7,6 +10,7 @@
 #include "models/message.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/reaction_burst.h"
 #include "ui/widgets/picture_source.h"
 #include "utils/clock.h"
 
@@ -144,5 +148,26 @@ void BM_PaintThirtyPhotoRows(benchmark::State &run)
     }
 }
 BENCHMARK(BM_PaintThirtyPhotoRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+void BM_ReactionBurstFrame(benchmark::State &run)
+{
+    SystemClock clock;
+    ReactionBurst burst(QStringLiteral("🎉"), false, false, QPointF(), clock, nullptr);
+    burst.resize(400, 400);
+    QImage target(400, 400, QImage::Format_ARGB32_Premultiplied);
+    double progress = 0.2;
+    for (auto _ : run) {
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        burst.paintFrame(painter, progress);
+        progress = progress >= 0.8 ? 0.2 : progress + 0.01;
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_ReactionBurstFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/person_at_window.h"
 #include "app/road_polls.h"
 #include "app/road_folders_and_files.h"
+#include "app/road_rows.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1169,6 +1170,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
                                        "the channel's back button"));
     EXPECT_TRUE(processEventsUntil([&] { return !clubShown || !clubShown->isVisible(); })) << "back did not close the channel";
 
+    messageRowsRoad(person, window, state, *chat, *chatOptions);
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
     chatListActionsRoad(person, window, state);
     if (HasFatalFailure())
@@ -1274,8 +1276,7 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
         return count;
     };
     EXPECT_EQ(sent(), 1) << "the server did not receive the message exactly once";
-    // The forward reached the team chat with its comment; the undone
-    // deletion reached nothing.
+    // The forward reached the team chat with its comment.
     const auto forwarded = [&] {
         int count = 0;
         for (const Json &body : control.receivedBodies(QStringLiteral("POST /api/messages")))
@@ -1286,9 +1287,12 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
         return count;
     };
     EXPECT_EQ(forwarded(), 1) << "the forward did not reach the team chat exactly once";
-    EXPECT_TRUE(control.receivedBodies(QStringLiteral("DELETE /api/messages/:id")).empty()
-                && control.receivedBodies(QStringLiteral("POST /api/messages/:id/delete-for-me")).empty())
-        << "the deletion undone with Вернуть reached the server";
+    // The only deletion that reached the server is the swiped answer's,
+    // deleted for the user from the selection header.
+    EXPECT_TRUE(control.receivedBodies(QStringLiteral("DELETE /api/messages/:id")).empty())
+        << "a deletion for everyone reached the server";
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/messages/:id/delete-for-me")).size(), 1u)
+        << "the deletion undone with Вернуть reached the server, or the header's did not";
     // The public sticker was fetched, and without the session's bearer;
     // the album's pictures with it.
     const auto requestsOn = [&](const char *route) {

@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -53,6 +54,18 @@ bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
     const bool done = processEventsUntil(held);
     QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
     return done;
+}
+
+void PersonAtWindow::dragAt(QPoint from, QPoint to, int steps)
+{
+    QTest::mouseMove(m_window.windowHandle(), from);
+    QTest::mousePress(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        QTest::mouseMove(m_window.windowHandle(), at);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, to);
 }
 
 bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,

@@ -39,6 +39,9 @@ public:
     // A left press held until `held` says so (the hand stays still), then
     // released there; false when it never did.
     bool holdAt(QPoint point, const std::function<bool()> &held);
+    // A left press at `from` moved in even steps to `to`, then released
+    // there (a swipe of the hand).
+    void dragAt(QPoint from, QPoint to, int steps = 8);
     // A person clicks once what they aim at has stopped moving: waits until
     // `where` names the same point a few looks in a row and a press there
     // reaches `target`, then clicks it. Fails the test (naming what took

@@ -23,6 +23,7 @@ import { attachSocketServer } from './lib/socket.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
+import aiComposerRoutes from './routes/ai-composer.mjs';
 import captchaRoutes from './routes/captcha.mjs';
 import chatEventRoutes from './routes/chat-events.mjs';
 import activityRoutes from './routes/activity.mjs';
@@ -47,7 +48,7 @@ import uploadRoutes from './routes/uploads.mjs';
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
-  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes,
+  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -49,6 +49,11 @@
 #include "ui/chat/message_reporting.h"
 #include "ui/chat/message_rows.h"
 #include "ui/chat/message_row_gestures.h"
+#include "ui/chat/swipe_to_reply.h"
+#include "ui/chat/message_selection_header.h"
+#include "ui/chat/pending_send_bubble.h"
+#include "ui/chat/message_deletion.h"
+#include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
@@ -65,7 +70,6 @@
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/message_text_field.h"
-#include "ui/composer/pending_send_row.h"
 #include "ui/composer/readonly_composer_bar.h"
 #include "ui/composer/slow_mode_notice.h"
 #include "ui/composer/smart_message_input.h"
@@ -284,6 +288,20 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // The selection mark's tooltip, ahead of the bubbles' own.
     m_list->viewport()->installEventFilter(this);
     connect(m_gestures, &MessageRowGestures::tapped, this, &ChatDetailScreen::rowTapped);
+    // A desktop has no haptic engine: the icon's pop is what the user feels.
+    m_swipe = std::make_unique<SwipeToReply>(
+        m_state.clock(), SwipeToReply::Hooks{.armed = {}, .repaint = [list = QPointer<MessageListView>(m_list)] {
+                                                 if (list)
+                                                     list->viewport()->update();
+                                             }});
+    m_chrome->setSwipe(m_swipe.get());
+    m_gestures->setSwipe(m_swipe.get(), [this](const QString &key) { return swipeable(key); });
+    connect(m_gestures, &MessageRowGestures::swipeReplied, this, [this](const QString &key) {
+        const std::optional<int> index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
+        if (m_screen && row && row->inputs.message && swipeable(key))
+            m_screen->startReply(row->inputs.message->toJson());
+    });
     connect(m_gestures, &MessageRowGestures::longPressed, this, &ChatDetailScreen::rowLongPressed);
     connect(m_gestures, &MessageRowGestures::doubleTapped, this,
             [this](const QString &key, const QString &, QPoint globalPos) { rowDoubleTapped(key, globalPos); });
@@ -319,6 +337,21 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     column->setSpacing(0);
     column->addWidget(m_body, 1);
     m_header->setParent(framed);
+    // While messages are chosen their header stands in the chat header's place.
+    m_selectionHeader = new MessageSelectionHeader(
+        m_state.clock(),
+        {.cancel =
+             [this] {
+                 if (!m_screen)
+                     return;
+                 m_screen->setSelection(false, {});
+                 scheduleBuild();
+             },
+         .deleteForMe = [this] { spawnDetached(m_deletion->deleteSelectedForMe()); },
+         .forward = [this] { spawnDetached(m_forwarding->forwardSelected()); },
+         .menu = [this] { spawnDetached(m_deletion->deleteSelectedWithChoice()); }},
+        framed);
+    m_selectionHeader->hide();
     m_restrictedBack = new RestrictedChatBackButton(framed);
     m_restrictedBack->hide();
     connect(m_restrictedBack, &QAbstractButton::clicked, this, [this] {
@@ -418,6 +451,11 @@ ChatDetailScreen::~ChatDetailScreen()
 void ChatDetailScreen::resizeEvent(QResizeEvent *event)
 {
     NavigatorPage::resizeEvent(event);
+    // The waiting bubbles take their share of the page's width.
+    if (m_undoColumn)
+        for (int i = 0; i < m_undoColumn->count(); ++i)
+            if (auto *bubble = qobject_cast<PendingSendBubble *>(m_undoColumn->itemAt(i)->widget()))
+                bubble->setAvailableWidth(width());
     if (m_scrollDown)
         placeFloatingCards();
 }
@@ -427,6 +465,11 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
     NavigatorPage::showEvent(event);
     if (m_buildWhenShown)
         applyBuild();
+    if (m_attached && m_screen->isMounted()) {
+        // Shown again (a chat opened over it has closed and released
+        // itself): this chat is the open one again, so what arrives is read.
+        m_state.messages().setActiveChat(m_selection.chatId);
+    }
     if (!m_attached) {
         m_attached = true;
         m_screen->attach();
@@ -543,9 +586,15 @@ void ChatDetailScreen::applyHeader()
         in.pinnedMessages = normalizePinnedMessages(*chat->pinnedMessages, me.isEmpty() ? std::nullopt : std::optional(me));
     in.pinnedCursor = m_pinnedCursor;
     m_header->setInputs(std::move(in));
+    const bool choosing = m_screen->selectionMode();
+    m_selectionHeader->setCount(int(m_screen->selectedIds().size()));
+    if (choosing == m_selectionHeader->isHidden()) {
+        m_selectionHeader->setVisible(choosing);
+        placeFloatingCards();
+    }
     // Over a restricted peer the round back button stands in for the header
     // where the page offers a way back; else the header stays, inert.
-    m_header->setVisible(!(restricted && m_showsBack));
+    m_header->setVisible(!(restricted && m_showsBack) && !choosing);
     m_restrictedBack->setVisible(restricted && m_showsBack);
     if (restricted && !m_restriction) {
         m_restriction = new PeerSecurityRestrictionOverlay(m_state, m_selection.chatId, m_framed);
@@ -654,6 +703,10 @@ void ChatDetailScreen::applyBuild()
                                   reducedMotionDuration(this, MessageRowChrome::kEntrance) > Duration::zero(),
                               m_screen->openedAt());
     const bool selectionMode = m_screen->selectionMode();
+    // Choosing messages takes the rows' drags: a swipe under way settles.
+    m_swipe->setReducedMotion(reducedMotionDuration(this, SwipeToReply::kPop) == Duration::zero());
+    if (selectionMode && (m_swipe->dragging() || m_swipe->settling()))
+        m_swipe->stop();
 
     std::vector<MessageListRow> rows;
     std::vector<BubbleRow> bubbleRows;
@@ -799,6 +852,20 @@ void ChatDetailScreen::rowPressed(const QString &key, Qt::MouseButton button, QP
     const std::optional<RowTarget> target = rowTarget(key);
     if (target && !target->systemRow && !target->message->id.isEmpty())
         Q_EMIT messageActionsRequested(target->message->id, globalPos);
+}
+
+bool ChatDetailScreen::swipeable(const QString &key) const
+{
+    // A message the user could answer from the composer shown now.
+    if (!m_screen || m_screen->selectionMode() || !m_composerBlock || m_composerBlock->isHidden())
+        return false;
+    const std::optional<int> index = m_list->rowIndexOf(key);
+    const BubbleRow *row = index ? m_renderer->rowAt(*index) : nullptr;
+    if (!row || !row->inputs.message || row->isDate || row->isUnreadDivider)
+        return false;
+    const Message &message = *row->inputs.message;
+    return !message.id.isEmpty() && !message.id.startsWith(QStringLiteral("temp_")) &&
+           !isSystemOrCallLogMessage(message);
 }
 
 void ChatDetailScreen::rowTapped(const QString &key, const QString &part, QPoint globalPos, bool withMouse)
@@ -1473,6 +1540,8 @@ void ChatDetailScreen::placeFloatingCards()
         m_restriction->raise();
     }
     m_header->raise();
+    m_selectionHeader->setGeometry(0, 0, width(), m_selectionHeader->sizeHint().height());
+    m_selectionHeader->raise();
     m_restrictedBack->raise();
     m_joinBar->setGeometry(20, height() - 12 - m_joinBar->height(), std::max(0, width() - 40), m_joinBar->height());
     m_joinBar->raise();
@@ -1598,6 +1667,7 @@ void ChatDetailScreen::syncComposer()
     const RequestState request = requestStateOf(chat.get(), me);
     const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
     const bool showsComposer = canWrite && !botStartPending && !request.pending;
+    m_showsComposer = showsComposer;
     // A group or channel not joined has its join bar over the page instead.
     const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
                            !m_state.chats().isChatMember(chat.get());
@@ -1625,18 +1695,20 @@ void ChatDetailScreen::syncComposer()
     QList<UndoSendItem> pending;
     if (UndoSendQueue *queue = m_state.undoSendQueue(); queue && !me.isEmpty())
         pending = queue->itemsFor(me, m_selection.chatId);
-    QString undoSignature;
-    for (const UndoSendItem &item : pending)
-        undoSignature += item.id + u'\x1f' + item.text + u'\x1e';
-    if (undoSignature != m_undoSignature) {
-        m_undoSignature = undoSignature;
-        while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const UndoSendItem &item : pending) {
-            auto *row = new PendingSendRow(item.text);
-            connect(row, &PendingSendRow::cancelRequested, this, [this, id = item.id] {
+    // One bubble per waiting item, kept by its id: a new item never
+    // restarts the rings of those already shown.
+    const QString bubbleStyle = m_state.appearance().messageBubbleStyle();
+    const QString styleId = bubbleStyle == QLatin1String("rounded") ? QStringLiteral("tailed") : bubbleStyle;
+    QHash<QString, PendingSendBubble *> kept;
+    while (QLayoutItem *item = m_undoColumn->takeAt(0)) {
+        if (auto *bubble = qobject_cast<PendingSendBubble *>(item->widget()))
+            kept.insert(bubble->itemId(), bubble);
+        delete item;
+    }
+    for (const UndoSendItem &item : pending) {
+        PendingSendBubble *bubble = kept.take(item.id);
+        if (!bubble) {
+            bubble = new PendingSendBubble(m_state.clock(), item.id, item.text, styleId, [this, id = item.id] {
                 UndoSendQueue *queue = m_state.undoSendQueue();
                 if (!queue || !m_screen)
                     return;
@@ -1644,9 +1716,13 @@ void ChatDetailScreen::syncComposer()
                 if (const std::optional<UndoSendItem> removed = queue->remove(id))
                     m_screen->restoreFailedUndoText(*removed);
             });
-            m_undoColumn->addWidget(row);
         }
+        bubble->setStyleId(styleId);
+        bubble->setAvailableWidth(width());
+        m_undoColumn->addWidget(bubble);
     }
+    for (PendingSendBubble *gone : std::as_const(kept))
+        delete gone;
     m_undoBubbles->setVisible(!pending.isEmpty());
 
     m_botStart->setBusy(screen.startingBot());
@@ -1831,6 +1907,11 @@ QCoro::Task<> ChatDetailScreen::toggleMute()
         showSnack({.text = *error, .replaceCurrent = true});
 }
 
+namespace {
+constexpr double kSnackOverComposer = 70;
+constexpr double kSnackBottom = 12;
+} // namespace
+
 void ChatDetailScreen::showSnack(const ChatSnack &snack)
 {
     OverlayHost *host = OverlayHost::of(this);
@@ -1838,13 +1919,15 @@ void ChatDetailScreen::showSnack(const ChatSnack &snack)
         return;
     std::optional<SnackAction> action;
     if (snack.action)
-        action = SnackAction{snack.actionLabel, snack.action};
+        action = SnackAction{snack.actionLabel, snack.action, snack.countdownSeconds};
     // "Until dismissed" is a day: longer than anyone keeps the window open.
     const std::optional<Duration> shownFor =
         snack.untilDismissed ? std::optional<Duration>(std::chrono::hours(24)) : snack.shownFor;
     if (snack.replaceCurrent)
         host->hideSnack();
-    host->showSnack(snack.text, action, shownFor);
+    // Above the composer while it shows, else near the bottom.
+    const bool overComposer = m_showsComposer && m_screen && !m_screen->selectionMode();
+    host->showSnack(snack.text, action, shownFor, overComposer ? kSnackOverComposer : kSnackBottom);
 }
 
 QCoro::Task<> ChatDetailScreen::openSecurityCheck()

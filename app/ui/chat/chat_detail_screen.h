@@ -70,6 +70,8 @@ class MessageDeletion;
 class MessageForwarding;
 class MessageRowChrome;
 class MessageRowGestures;
+class SwipeToReply;
+class MessageSelectionHeader;
 class MessageTextField;
 class RemovedChatRouteBoundary;
 class SlowModeNotice;
@@ -138,6 +140,8 @@ public:
     bool applyComposerHeight(double height);
     ChatDetailScreenState &screenState() const { return *m_screen; }
     MessageRowChrome &rowChrome() const { return *m_chrome; }
+    SwipeToReply &swipe() const { return *m_swipe; }
+    MessageSelectionHeader *selectionHeader() const { return m_selectionHeader; }
     // The lengths the page was last laid out by.
     const ChatBodyContext &bodyContext() const { return m_lengths; }
     // A channel post's comments: its thread for a member, else the hint to
@@ -273,7 +277,6 @@ private:
     SlowModeNotice *m_slowModeNotice = nullptr;
     QWidget *m_undoBubbles = nullptr;
     QVBoxLayout *m_undoColumn = nullptr;
-    QString m_undoSignature;
     BotStartButton *m_botStart = nullptr;
     QWidget *m_composerBlock = nullptr;
     ReadonlyComposerBar *m_readonlyBar = nullptr;
@@ -314,6 +317,10 @@ private:
     BubbleInteractions *m_interactions = nullptr;
     std::unique_ptr<MessageRowChrome> m_chrome;
     MessageRowGestures *m_gestures = nullptr;
+    std::unique_ptr<SwipeToReply> m_swipe;
+    MessageSelectionHeader *m_selectionHeader = nullptr;
+    // The composer is offered (selection mode aside).
+    bool m_showsComposer = false;
     ChatBodyContext m_lengths;
     bool m_lengthsApplied = false;
     double m_requestCardHeight = 0; // measured; 0 until then
@@ -329,6 +336,11 @@ private:
     std::optional<RowTarget> rowTarget(const QString &key) const;
     MessageGestureContext gestureContext(const RowTarget &target) const;
     void rowPressed(const QString &key, Qt::MouseButton button, QPoint globalPos);
+    // Whether a row may be swiped to answer it now.
+    bool swipeable(const QString &key) const;
+    // The sheets over one message's text.
+    QCoro::Task<> showTextSelectionSheet(QString messageId);
+    QCoro::Task<> showTranslationSheet(Json message);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);

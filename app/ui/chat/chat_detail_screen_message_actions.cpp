@@ -15,6 +15,11 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
+#include "ui/chat/message_text_sheets.h"
+#include "ui/bubbles/reaction_burst.h"
+#include "config/performance_settings.h"
+#include "theme/media_settings.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 
@@ -35,8 +40,67 @@ void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji,
     spawnDetached(m_state.messages().toggleReactionAsync(id, emoji));
 }
 
+QCoro::Task<> ChatDetailScreen::showTextSelectionSheet(QString messageId)
+{
+    const BubbleRow *row = m_renderer->rowOfMessage(messageId);
+    if (!row || !row->inputs.message || !m_screen)
+        co_return;
+    const MessagePtr message = row->inputs.message;
+    const QString text = MessageMarkup::plainText(message->content.value_or(QString()));
+    const QString me = m_state.currentUserId();
+    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+    const bool fragments = (m_options ? m_options->readFlag(scope, ChatOption::fragmentReply)
+                                      : chatOptionDefault(ChatOption::fragmentReply)) &&
+                           m_showsComposer;
+    std::function<void(QString)> onFragment;
+    if (fragments)
+        onFragment = [page = QPointer<ChatDetailScreen>(this), message](QString fragment) {
+            if (page && page->m_screen)
+                page->m_screen->replyWithFragment(message->toJson(), fragment);
+        };
+    auto *sheet = new MessageTextSelectionSheet(text, std::move(onFragment));
+    if (OverlayHost *host = OverlayHost::of(this))
+        sheet->setMaximumHeight(int(0.85 * host->root()->height()));
+    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
+    // The palettes carry no selection highlight of their own: black at 40 %.
+    const QColor barrier(0, 0, 0, 102);
+    auto shown = showAdaptiveModalSheet(
+        this, sheet,
+        {.backgroundColor = QColor(Qt::transparent), .barrierColor = barrier, .isScrollControlled = true,
+         .useSafeArea = true});
+    co_await std::move(shown);
+}
+
+QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
+{
+    const QString text = MessageMarkup::plainText(readText(message, {"content"}));
+    if (text.trimmed().isEmpty())
+        co_return;
+    // The translation under the message comes with the inline option.
+    auto *sheet = new MessageTranslationSheet(m_state, text, m_selection.chatId);
+    if (OverlayHost *host = OverlayHost::of(this))
+        sheet->setMaximumHeight(int(0.8 * host->root()->height()));
+    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
+    auto shown = showAdaptiveModalSheet(
+        this, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true});
+    co_await std::move(shown);
+}
+
 void ChatDetailScreen::connectMessageActions()
 {
+    // A new reaction bursts over the window, unless the account turned
+    // emoji motion off or the platform asks for less motion.
+    connect(this, &ChatDetailScreen::reactionBurstRequested, this, [this](const QString &emoji, QPoint at) {
+        const QString me = m_state.currentUserId();
+        const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+        const bool motion = (m_options ? m_options->readFlag(scope, ChatOption::emojiMotion)
+                                       : chatOptionDefault(ChatOption::emojiMotion)) &&
+                            reducedMotionDuration(this, ReactionBurst::kLength) > Duration::zero();
+        const PerformanceSettings *performance = m_state.performanceSettings();
+        const bool lite = performance && (performance->isConstrained() || performance->batterySaverActive());
+        ReactionBurst::show(this, emoji, at.isNull() ? std::nullopt : std::optional<QPoint>(at), false, m_state.clock(),
+                            lite, motion);
+    });
     MessageActionHooks hooks;
     hooks.snack = [this](const QString &text) {
         showSnack({.text = text, .replaceCurrent = true, .shownFor = std::chrono::seconds(1)});
@@ -48,10 +112,11 @@ void ChatDetailScreen::connectMessageActions()
         const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
         const bool inline_ = m_options ? m_options->readFlag(scope, ChatOption::inlineSelection)
                                        : chatOptionDefault(ChatOption::inlineSelection);
-        // Without the inline form the selection sheet takes the text; it
-        // comes with its own view.
-        if (!inline_)
+        // Without the inline form the selection sheet takes the text.
+        if (!inline_) {
+            spawnDetached(showTextSelectionSheet(messageId));
             return;
+        }
         m_screen->setTextSelectMessageId(messageId);
         scheduleBuild();
     };
@@ -101,6 +166,10 @@ void ChatDetailScreen::connectMessageActions()
     hooks.replaceMedia = [this](const MessagePtr &message) {
         if (m_screen)
             spawnDetached(m_screen->changeMessageMedia(message));
+    };
+    hooks.later = [this](const QString &name, const Json &message) {
+        if (name == QLatin1String("translate"))
+            spawnDetached(showTranslationSheet(message));
     };
     m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
     // The chat beneath the open popup holds its pictures still.

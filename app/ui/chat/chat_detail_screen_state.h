@@ -138,6 +138,8 @@ struct ChatSnack {
     bool untilDismissed = false;
     QString actionLabel = {};
     std::function<void()> action = {};
+    // Seconds a ring beside the action counts down (0: none).
+    int countdownSeconds = 0;
 };
 
 // One build's reading of the state for this chat, in one pass.

@@ -68,6 +68,32 @@ QCoro::Task<> MessageDeletion::deleteFromMenu(Json message, bool own, bool manag
     co_await deleteWithUndo(ids, *choice == QStringLiteral("all") && !notes, true);
 }
 
+QCoro::Task<> MessageDeletion::deleteSelectedForMe()
+{
+    const QSet<QString> chosen = m_screen.selectedIds();
+    if (chosen.isEmpty())
+        co_return;
+    co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), false, false);
+}
+
+QCoro::Task<> MessageDeletion::deleteSelectedWithChoice()
+{
+    const QSet<QString> chosen = m_screen.selectedIds();
+    if (chosen.isEmpty())
+        co_return;
+    const QPointer<MessageDeletion> self(this);
+    const QString opener = m_state.currentUserId();
+    const QString chatId = m_screen.chatId();
+    const bool notes = chatId == QStringLiteral("local_notes");
+    const std::optional<QString> choice = co_await askChoice(!notes);
+    // Another account, chat or selection by then: nothing is deleted.
+    if (!choice || !self || !m_screen.isMounted() || m_state.currentUserId() != opener || m_screen.chatId() != chatId ||
+        m_screen.selectedIds() != chosen)
+        co_return;
+    co_await deleteWithUndo(QStringList(chosen.cbegin(), chosen.cend()), *choice == QStringLiteral("all") && !notes,
+                            false);
+}
+
 void MessageDeletion::undo()
 {
     if (m_undo)
@@ -106,7 +132,8 @@ QCoro::Task<> MessageDeletion::deleteWithUndo(QStringList ids, bool forEveryone,
                            .replaceCurrent = true,
                            .untilDismissed = true,
                            .actionLabel = l10n::tr(QStringLiteral("Вернуть")),
-                           .action = [decided] { decided->complete(false); }});
+                           .action = [decided] { decided->complete(false); },
+                           .countdownSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(kUndoWindow).count())});
         auto wait = decided->wait();
         const bool goOn = co_await std::move(wait);
         if (!self)

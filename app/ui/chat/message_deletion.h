@@ -43,6 +43,11 @@ public:
     // message of a chat the user manages ask first; another's is deleted
     // for the user alone.
     QCoro::Task<> deleteFromMenu(Json message, bool own, bool manager);
+    // The selection header's "Удалить у меня": the chosen messages go for
+    // the user alone.
+    QCoro::Task<> deleteSelectedForMe();
+    // The selection's menu: the choice of everyone or only the user first.
+    QCoro::Task<> deleteSelectedWithChoice();
     // The common routine; `single` is the menu's one message.
     QCoro::Task<> deleteWithUndo(QStringList ids, bool forEveryone, bool single);
     // The undo window's toast is showing "Вернуть" for this deletion.

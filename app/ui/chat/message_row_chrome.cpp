@@ -5,6 +5,8 @@
 #include "models/message.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/message_row_facts.h"
+#include "ui/chat/swipe_to_reply.h"
+#include "theme/velmina_icons.h"
 #include "ui/glass/lens_light.h"
 
 #include <QtGui/QPainter>
@@ -79,6 +81,13 @@ QRectF MessageRowChrome::markRect(int index, const QRectF &row) const
     return {x, row.top() + (height - kMarkSize) / 2, kMarkSize, kMarkSize};
 }
 
+QRectF MessageRowChrome::replyIconRect(const QRectF &row, double bottomGap)
+{
+    constexpr double side = SwipeToReply::kIconSize + 2 * SwipeToReply::kIconPadding;
+    const double height = std::max(side, row.height() - bottomGap);
+    return {row.right() - SwipeToReply::kIconInset - side, row.top() + (height - side) / 2, side, side};
+}
+
 double MessageRowChrome::measure(int index, const MessageListRow &row, int width)
 {
     return m_bubbles.measure(index, row, width);
@@ -87,6 +96,31 @@ double MessageRowChrome::measure(int index, const MessageListRow &row, int width
 void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect)
 {
     judgeEntrance(index, row.key);
+    // A row being swiped: its reply icon behind it, and the row moved left.
+    if (const double shift = m_swipe ? m_swipe->shift(row.key) : 0; shift < 0) {
+        const BubbleRow *source = m_bubbles.rowAt(index);
+        const double opacity = m_swipe->iconOpacity(row.key);
+        if (opacity > 0) {
+            const VelminaColors &colors = m_bubbles.environment().colors;
+            const QRectF circle = replyIconRect(rect, source ? source->bottomGap : 0);
+            const double scale = m_swipe->iconScale(row.key);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(painter.opacity() * opacity);
+            painter.translate(circle.center());
+            painter.scale(scale, scale);
+            painter.translate(-circle.center());
+            QColor fill = colors.textSec;
+            fill.setAlphaF(0.12);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(circle);
+            const double inset = SwipeToReply::kIconPadding;
+            VelminaIcons::paint(painter, circle.adjusted(inset, inset, -inset, -inset), hugeIcon(0xF51F), colors.textSec);
+            painter.restore();
+        }
+        painter.translate(shift, 0);
+    }
     const double progress = entranceProgress(row.key);
     if (progress < 1) {
         const BubbleRow *source = m_bubbles.rowAt(index);

@@ -20,6 +20,7 @@
 namespace velmina {
 
 class BubbleRowRenderer;
+class SwipeToReply;
 
 class MessageRowChrome final : public MessageRowRenderer {
 public:
@@ -33,6 +34,10 @@ public:
     // Whether rows painted from now on may enter, and the moment the chat
     // was opened.
     void setEntranceGate(bool open, qint64 openedAtMicros);
+    // The swipe to reply whose row is drawn shifted, over its reply icon.
+    void setSwipe(const SwipeToReply *swipe) { m_swipe = swipe; }
+    // The reply icon's circle behind a row shifted by `shift`.
+    static QRectF replyIconRect(const QRectF &row, double bottomGap);
     // Asked to repaint while entrances run.
     void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
     // Keys that have entered (each enters once per page).
@@ -61,6 +66,7 @@ private:
     QHash<QString, Duration> m_running; // key -> start on the monotonic clock
     Timer m_ticker;
     std::function<void()> m_repaint;
+    const SwipeToReply *m_swipe = nullptr;
 };
 
 } // namespace velmina

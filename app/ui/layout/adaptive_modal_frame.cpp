@@ -1,5 +1,7 @@
 #include "ui/layout/adaptive_modal_frame.h"
 
+#include <QtCore/QEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,16 @@ AdaptiveModalFrame::AdaptiveModalFrame(QWidget *child, double maxWidth, QWidget 
     , m_maxWidth(maxWidth)
 {
     child->setParent(this);
+    // Content that grows or shrinks (a result shown, an error) takes its
+    // new height at once.
+    child->installEventFilter(this);
+}
+
+bool AdaptiveModalFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_child && event->type() == QEvent::LayoutRequest)
+        m_child->setGeometry(childRect(size()));
+    return QWidget::eventFilter(watched, event);
 }
 
 void AdaptiveModalFrame::setMaxChildHeight(int height)

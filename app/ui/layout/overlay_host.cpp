@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/layout/adaptive_modal_frame.h"
+#include "ui/layout/countdown_ring.h"
 #include "ui/layout/menu_layout.h"
 
 #include <QtCore/QVariantAnimation>
@@ -345,11 +346,14 @@ void OverlayLayer::resizeEvent(QResizeEvent *event)
 
 // ---- SnackBar --------------------------------------------------------------
 
-SnackBar::SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root)
+SnackBar::SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root, Clock *clock)
     : QWidget(root)
     , m_label(new QLabel(this))
     , m_action(std::move(action))
 {
+    if (m_action && m_action->countdownSeconds > 0 && clock)
+        m_countdown =
+            new UndoCountdown(*clock, m_action->countdownSeconds, themeOf(root).components.snackBar.foreground, this);
     const auto &style = themeOf(root).components.snackBar;
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
@@ -373,6 +377,13 @@ int SnackBar::actionWidth() const
     return QFontMetrics(m_label->font()).horizontalAdvance(m_action->label) + 32;
 }
 
+namespace {
+// The ring sits 10 after the text and 2 before the action's button, whose
+// label has a padding of 10; the action's rectangle holds 16 before it.
+constexpr int kSnackRingGap = 2 + 10;
+constexpr int kSnackRingRoom = 10 + CountdownRing::kSize + kSnackRingGap - 16;
+} // namespace
+
 QRect SnackBar::actionRect() const
 {
     if (!m_action)
@@ -382,13 +393,17 @@ QRect SnackBar::actionRect() const
 
 int SnackBar::heightForWidth(int width) const
 {
-    const int textWidth = std::max(1, width - 32 - actionWidth());
+    const int textWidth = std::max(1, width - 32 - actionWidth() - (m_countdown ? kSnackRingRoom : 0));
     return std::max(48, m_label->heightForWidth(textWidth) + 28);
 }
 
 void SnackBar::resizeEvent(QResizeEvent *)
 {
-    m_label->setGeometry(16, 14, std::max(1, width() - 32 - actionWidth()), height() - 28);
+    const int ring = m_countdown ? kSnackRingRoom : 0;
+    m_label->setGeometry(16, 14, std::max(1, width() - 32 - actionWidth() - ring), height() - 28);
+    if (m_countdown)
+        m_countdown->move(width() - actionWidth() + 16 - kSnackRingGap - CountdownRing::kSize,
+                          (height() - CountdownRing::kSize) / 2);
 }
 
 void SnackBar::paintEvent(QPaintEvent *)
@@ -533,9 +548,10 @@ OverlayLayer *OverlayHost::topLayer() const
     return nullptr;
 }
 
-void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor)
+void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor,
+                            std::optional<double> bottomInset)
 {
-    m_snackQueue.push_back({text, std::move(action), shownFor});
+    m_snackQueue.push_back({text, std::move(action), shownFor, bottomInset});
     if (!m_snack)
         showNextSnack();
 }
@@ -572,7 +588,8 @@ void OverlayHost::showNextSnack()
         return;
     PendingSnack next = std::move(m_snackQueue.front());
     m_snackQueue.pop_front();
-    m_snack = new SnackBar(next.text, std::move(next.action), root());
+    m_snack = new SnackBar(next.text, std::move(next.action), root(), &m_clock);
+    m_snackBottom = next.bottomInset;
     placeSnack();
     m_snack->show();
     // Above the pages, below any open dialog or sheet.
@@ -590,8 +607,8 @@ void OverlayHost::placeSnack()
     const QMarginsF inset = themeOf(root()).components.snackBar.inset;
     const int width = std::max(1, root()->width() - static_cast<int>(inset.left() + inset.right()));
     const int height = m_snack->heightForWidth(width);
-    m_snack->setGeometry(static_cast<int>(inset.left()), root()->height() - static_cast<int>(inset.bottom()) - height,
-                         width, height);
+    const int bottom = static_cast<int>(std::lround(m_snackBottom.value_or(inset.bottom())));
+    m_snack->setGeometry(static_cast<int>(inset.left()), root()->height() - bottom - height, width, height);
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)

@@ -18,6 +18,8 @@ class QVariantAnimation;
 
 namespace velmina {
 
+class CountdownRing;
+
 class AdaptiveModalFrame;
 
 struct DialogOptions {
@@ -121,16 +123,20 @@ private:
 struct SnackAction {
     QString label;
     std::function<void()> onPressed;
+    // Seconds the ring beside the action counts down (0: no ring).
+    int countdownSeconds = 0;
 };
 
 // A floating snack bar at the bottom of the window.
 class SnackBar : public QWidget {
     Q_OBJECT
 public:
-    SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root);
+    SnackBar(const QString &text, std::optional<SnackAction> action, QWidget *root, Clock *clock = nullptr);
 
     QString text() const;
     QRect actionRect() const;
+    // The ring counting the action's window down; none without one.
+    CountdownRing *countdown() const { return m_countdown; }
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
 
@@ -144,6 +150,7 @@ private:
 
     QLabel *m_label;
     std::optional<SnackAction> m_action;
+    CountdownRing *m_countdown = nullptr;
 };
 
 // Dialogs, sheets, menus and snack bars as layers inside the window: never
@@ -181,8 +188,10 @@ public:
 
     // Shows the snack bar after the ones already waiting, for the theme's
     // time unless given.
+    // `bottomInset` keeps it that far above the window's bottom instead of
+    // the theme's inset (a page's composer below it).
     void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
-                   std::optional<Duration> shownFor = std::nullopt);
+                   std::optional<Duration> shownFor = std::nullopt, std::optional<double> bottomInset = std::nullopt);
     // Hides the snack bar shown now and shows this one at once.
     void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
                       std::optional<Duration> shownFor = std::nullopt);
@@ -190,6 +199,7 @@ public:
     // Drops the waiting snack bars and hides the one shown now.
     void clearSnacks();
     SnackBar *currentSnack() const { return m_snack; }
+    Clock &clock() const { return m_clock; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -205,7 +215,9 @@ private:
         QString text;
         std::optional<SnackAction> action;
         std::optional<Duration> shownFor{};
+        std::optional<double> bottomInset{};
     };
+    std::optional<double> m_snackBottom;
     std::deque<PendingSnack> m_snackQueue;
     QPointer<SnackBar> m_snack;
     Timer m_snackTimer;
