@@ -120,7 +120,12 @@ TEST_F(ApiFeatureCallsTest, MessageCallsAgainstTheServer)
     forwarded.forwardedContent = QStringLiteral("исправлен");
     const QString copy = postMessage(chat, QString(), forwarded);
     EXPECT_EQ(run(api->getForwardSource(copy)).json(),
-              (Json{{"success", true}, {"chatId", kChatAnnaBoris}, {"messageId", toStd(id)}}));
+              (Json{{"success", true},
+                    {"userId", toStd(kAnna)},
+                    {"navigationAllowed", true},
+                    {"chatType", "private"},
+                    {"chatId", kChatAnnaBoris},
+                    {"messageId", toStd(id)}}));
 
     OutgoingMessage once;
     once.fileUrl = QStringLiteral("/uploads/p.jpg");

@@ -196,6 +196,8 @@ export default function messageRoutes(app, deps) {
       if (chat.participants.includes(user.id) || Boolean(chat.handle) || chat.isPublic === true) Object.assign(answer, { chatId: chat.id, messageId: source.id });
     } else {
       answer.chatType = 'private';
+      // A private chat's place only to one of its two.
+      if (chat.participants.includes(user.id)) Object.assign(answer, { chatId: chat.id, messageId: source.id });
     }
     return answer;
   }, { auth: true });
