@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_new_chat.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1167,6 +1168,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
 
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
     chatListActionsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    newChatRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

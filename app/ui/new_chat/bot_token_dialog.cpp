@@ -1,0 +1,124 @@
+#include "ui/new_chat/bot_token_dialog.h"
+
+#include "l10n/tr.h"
+#include "theme/velmina_colors.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/widget_style.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+namespace {
+
+// The token on the input colour, radius 12, 12 px inside.
+class BotTokenBox : public QWidget {
+public:
+    explicit BotTokenBox(const QString &token)
+    {
+        setObjectName(QStringLiteral("bot-token-box"));
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(12, 12, 12, 12);
+        m_label = plainLabel(token);
+        m_label->setObjectName(QStringLiteral("bot-token-text"));
+        m_label->setWordWrap(true);
+        m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        whenThemed(m_label, [](QWidget *w) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::WindowText, VelminaColors::of(w).textMain);
+            w->setPalette(palette);
+            QFont font = w->font();
+            font.setPixelSize(14);
+            w->setFont(font);
+        });
+        box->addWidget(m_label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelminaColors::of(this).input());
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
+
+bool copyToSystemClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+QCoro::Task<> showBotTokenDialog(const QWidget *context, QString token, CopyText copy)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("bot-token-dialog"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    QLabel *text = plainLabel(l10n::tr(QStringLiteral(
+        "Токен не хранится в сообщениях и повторно не показывается в управлении ботом. Скопируйте его сейчас и "
+        "никому не передавайте.")));
+    text->setWordWrap(true);
+    whenThemed(text, [](QWidget *w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, VelminaColors::of(w).textSec);
+        w->setPalette(palette);
+        QFont font = w->font();
+        font.setPixelSize(15);
+        w->setFont(font);
+    });
+    column->addWidget(text);
+    column->addWidget(new BotTokenBox(token));
+
+    auto dialogSlot = std::make_shared<QPointer<QWidget>>();
+    auto *saved = new VelminaDialogAction({l10n::tr(QStringLiteral("Токен сохранён")), [dialogSlot] {
+                                               if (*dialogSlot)
+                                                   closeEnclosingLayer(*dialogSlot);
+                                           }});
+    saved->setObjectName(QStringLiteral("bot-token-saved"));
+    auto *copyButton = new VelminaDialogAction(
+        {l10n::tr(QStringLiteral("Скопировать")),
+         [dialogSlot, token, copy] {
+             // The dialog closes only once the token is on the clipboard.
+             const bool copied = copy && copy(token);
+             if (!*dialogSlot)
+                 return;
+             if (copied) {
+                 closeEnclosingLayer(*dialogSlot);
+             } else if (OverlayHost *host = OverlayHost::of(*dialogSlot)) {
+                 host->showSnack(l10n::tr(QStringLiteral("Не удалось скопировать токен. Попробуйте ещё раз.")));
+             }
+         },
+         true});
+    copyButton->setObjectName(QStringLiteral("bot-token-copy"));
+
+    VelminaAlertDialog::Params params;
+    params.title = l10n::tr(QStringLiteral("Токен бота"));
+    params.content = content;
+    params.actions = {saved, copyButton};
+    params.maxWidth = 560;
+    auto *dialog = new VelminaAlertDialog(params);
+    dialog->setObjectName(QStringLiteral("bot-token"));
+    *dialogSlot = dialog;
+    auto showing = showVelminaDialog(context, dialog, false);
+    co_await std::move(showing);
+}
+
+} // namespace velmina
