@@ -136,7 +136,8 @@ TEST_F(NewChatScreens, ADoubleClickOnARowOpensOneForm)
     CreateChatScreen *chooser = shown<CreateChatScreen>();
     ASSERT_TRUE(chooser);
     ASSERT_FALSE(chooser->row(1)->rect().isEmpty()) << "the row is laid out";
-    QTest::mouseDClick(chooser->row(1), Qt::LeftButton);
+    QTest::mouseClick(chooser->row(1), Qt::LeftButton);
+    QTest::mouseClick(chooser->row(1), Qt::LeftButton);
     settle();
     EXPECT_EQ(root.findChildren<ChatDetailsScreen *>().size(), 1);
     ASSERT_TRUE(shown<ChatDetailsScreen>());
@@ -166,12 +167,13 @@ TEST_F(NewChatScreens, AChannelIsSentOnceKeepsItsKeyAfterA503AndOpens)
     ASSERT_TRUE(form);
     fill(form, QStringLiteral("Новости дня"), QStringLiteral("@@DayNews"));
     fault(Json{{"route", "POST /api/chats"}, {"status", 503}, {"times", 2}});
-    QTest::mouseDClick(form->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(form->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(form->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !form->creating(); }));
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats")), 2) << "one press, and the client's own resend";
     EXPECT_FALSE(snackText().isEmpty());
     QTest::mouseClick(form->actionButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return flowDone; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !opened.empty(); }));
     const std::vector<Json> sent = bodiesOf(QStringLiteral("POST /api/chats"));
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0]["creationKey"], sent[2]["creationKey"]);
@@ -209,7 +211,7 @@ TEST_F(NewChatScreens, ABotShowsItsTokenOnceThenItsChat)
     ASSERT_TRUE(root.findChild<QLabel *>(QStringLiteral("bot-token-text")));
     clipboardWorks = true;
     QTest::mouseClick(copy, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return flowDone; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(copies, QStringList({token, token}));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].title, QStringLiteral("Помощник"));
@@ -258,11 +260,15 @@ TEST_F(NewChatScreens, JoiningSendsNoBlanksAndOpensAnUnlistedChatAsChat)
     // The list does not hold the chat yet when the answer comes.
     fault(Json{{"route", "GET /api/chats/:id/info"}, {"status", 500}, {"times", -1}});
     fault(Json{{"route", "GET /api/chats"}, {"status", 500}, {"times", -1}});
+    fault(Json{{"route", "POST /api/chats/join/:code"}, {"afterRoute", true}, {"hold", true}});
     typeInto(code, QStringLiteral(" club-1"));
     QTest::keyClick(code, Qt::Key_Return);
-    EXPECT_TRUE(chooser->joining());
+    ASSERT_TRUE(processEventsUntil([&] { return chooser->joining(); }));
     EXPECT_EQ(chooser->row(3)->subtitle(), QStringLiteral("Проверяем приглашение…"));
-    ASSERT_TRUE(runUntil([&] { return flowDone; }));
+    EXPECT_FALSE(chooser->row(0)->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats/join/:code")) == 1; }));
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/join/:code")), 1);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].title, QStringLiteral("Чат"));
@@ -306,7 +312,7 @@ TEST_F(GroupCreation, TwoOfThreeFailedInvitationsStillOpenTheGroupWithItsNotice)
     fault(Json{{"route", "POST /api/chats/:id/participants"}, {"status", 500}, {"times", 2}, {"skip", 1}});
     QTest::mouseClick(invite->actionButton(), Qt::LeftButton);
     EXPECT_TRUE(invite->creating());
-    ASSERT_TRUE(runUntil([&] { return flowDone; }));
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/:id/participants")), 3);
     EXPECT_EQ(snackText(), QStringLiteral("Группа создана. Не удалось пригласить: 2"));
     ASSERT_EQ(opened.size(), 1u);
@@ -400,7 +406,7 @@ TEST_F(PeopleSearch, AStaleAnswerIsIgnoredAndLocalChatsAreNotRepeated)
     search->field()->clear();
     typeQuery(QStringLiteral("bor"));
     clock.advance(SearchUsersScreen::kDebounce);
-    ASSERT_TRUE(processEventsUntil([&] { return searches() == 2 && !search->serverLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return searches() == 3 && !search->serverLoading(); }));
     settle();
     EXPECT_EQ(search->sectionTitles(), QStringList({QStringLiteral("Ваши чаты")}))
         << "Boris's private chat is listed, so the server's Boris is not";
@@ -437,21 +443,23 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
     EXPECT_EQ(snackText(), QStringLiteral("Используйте «Заметки» для сообщений самому себе"));
     // Emma opens her private chat under the name the row shows.
     QTest::mouseClick(search->rowTitled(QStringLiteral("Emma Clarke")), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !opened.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); })) << snackText().toStdString();
     EXPECT_EQ(opened[0].title, QStringLiteral("Emma Clarke"));
 
     // A refused search is a failure, not "nothing found".
     navigator->pop();
     settle();
     openSearch();
-    fault(Json{{"route", "GET /api/search"}, {"status", 503}});
+    fault(Json{{"route", "GET /api/search"}, {"status", 503}, {"times", -1}});
     typeQuery(QStringLiteral("qq"));
     clock.advance(SearchUsersScreen::kDebounce);
-    ASSERT_TRUE(processEventsUntil([&] { return searches() == 2 && !search->serverLoading(); }));
+    // The client's own retries wait on the clock too.
+    ASSERT_TRUE(runUntil([&] { return !search->serverLoading(); }));
     settle();
     EXPECT_EQ(search->bodyKind(), QStringLiteral("failure"));
     shot(QStringLiteral("400_light_failure"));
     // With local results the failure is a note above them.
+    control.post(QStringLiteral("/__test/reset"), Json::object());
     fault(Json{{"route", "GET /api/search"}, {"stallMs", 15000}});
     search->field()->clear();
     typeQuery(QStringLiteral("Ко"));
