@@ -11,11 +11,54 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
 
 namespace {
+
+// The token as selectable text that breaks anywhere: it has no spaces, and
+// a label would widen the dialog past its edge instead.
+class BotTokenText : public QPlainTextEdit {
+public:
+    explicit BotTokenText(const QString &token)
+    {
+        setObjectName(QStringLiteral("bot-token-text"));
+        setPlainText(token);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        whenThemed(this, [](QWidget *w) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Text, VelminaColors::of(w).textMain);
+            palette.setColor(QPalette::Base, Qt::transparent);
+            w->setPalette(palette);
+            QFont font = w->font();
+            font.setPixelSize(14);
+            w->setFont(font);
+        });
+        setFixedHeight(fontMetrics().lineSpacing() * 2);
+    }
+    QSize minimumSizeHint() const override { return {80, height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        // As high as its wrapped lines, so nothing scrolls out of sight.
+        const int lines = std::max(1, static_cast<int>(document()->size().height()));
+        const int wanted = lines * fontMetrics().lineSpacing() + 4;
+        if (wanted != height())
+            setFixedHeight(wanted);
+    }
+};
 
 // The token on the input colour, radius 12, 12 px inside.
 class BotTokenBox : public QWidget {
@@ -25,19 +68,7 @@ public:
         setObjectName(QStringLiteral("bot-token-box"));
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(12, 12, 12, 12);
-        m_label = plainLabel(token);
-        m_label->setObjectName(QStringLiteral("bot-token-text"));
-        m_label->setWordWrap(true);
-        m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        whenThemed(m_label, [](QWidget *w) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::WindowText, VelminaColors::of(w).textMain);
-            w->setPalette(palette);
-            QFont font = w->font();
-            font.setPixelSize(14);
-            w->setFont(font);
-        });
-        box->addWidget(m_label);
+        box->addWidget(new BotTokenText(token));
     }
 
 protected:
@@ -49,9 +80,6 @@ protected:
         painter.setBrush(VelminaColors::of(this).input());
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
-
-private:
-    QLabel *m_label;
 };
 
 } // namespace

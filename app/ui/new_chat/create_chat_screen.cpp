@@ -894,6 +894,26 @@ void GroupFriendList::paintEvent(QPaintEvent *event)
     }
 }
 
+void CreateChatScreen::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ChatDetailsScreen::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void GroupInviteScreen::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void GroupFriendList::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
 void GroupFriendList::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !isEnabled())

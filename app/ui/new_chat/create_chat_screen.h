@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
+class QMouseEvent;
 
 namespace velmina {
 
@@ -59,6 +60,11 @@ public:
     NewChatActionRow *row(int index) const { return m_rows.at(index); }
     bool joining() const { return m_joining; }
 
+protected:
+    // A press on the page's empty space stays on the page: the panel under
+    // it would take it as a press outside and close.
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     QCoro::Task<> openDetails(QString kind);
     QCoro::Task<> joinByInvite();
@@ -92,6 +98,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     std::optional<ChatCreationDraft> validate();
@@ -137,6 +144,9 @@ public:
     const QStringList &selectedIds() const { return m_selected; }
     bool creating() const { return m_creating; }
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 private:
     void refresh();
     void toggle(const QString &userId);
@@ -174,6 +184,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

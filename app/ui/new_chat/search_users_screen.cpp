@@ -23,6 +23,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <stdexcept>
 #include <QtWidgets/QHBoxLayout>
@@ -257,6 +258,11 @@ bool SearchUsersScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_field && event->type() == QEvent::Resize)
         m_clear->move(m_field->width() - 44, (52 - m_clear->height()) / 2);
     return NavigatorPage::eventFilter(watched, event);
+}
+
+void SearchUsersScreen::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void SearchUsersScreen::resetForAccount()
@@ -588,22 +594,25 @@ QCoro::Task<> SearchUsersScreen::openUserChat(QPointer<SearchResultRow> row, QSt
     try {
         auto opening = state.chatActions().openPrivateChat(userId);
         const OpenChatResult result = co_await std::move(opening);
-        if (!row || !*alive)
+        // The rows are made again whenever the state notifies (opening the
+        // chat does), so the answer belongs to the screen, not to the row.
+        if (!*alive)
             co_return;
         if (state.currentUserId() != noted)
             throw std::runtime_error("the account changed");
         if (result.error || !result.chatId || result.chatId->isEmpty()) {
-            if (OverlayHost *host = OverlayHost::of(row))
+            if (OverlayHost *host = OverlayHost::of(this))
                 host->showSnack(result.error.value_or(failed));
         } else {
             openChatPage({.chatId = *result.chatId, .title = name});
         }
     } catch (...) {
-        if (row && *alive)
-            if (OverlayHost *host = OverlayHost::of(row))
+        if (*alive)
+            if (OverlayHost *host = OverlayHost::of(this))
                 host->showSnack(failed);
     }
-    setOpening(false);
+    if (*alive)
+        setOpening(false);
 }
 
 } // namespace velmina

@@ -13,6 +13,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QMouseEvent;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -72,6 +73,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A press on the page's empty space stays on the page.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void onChanged();

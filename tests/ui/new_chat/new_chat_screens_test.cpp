@@ -195,9 +195,11 @@ TEST_F(NewChatScreens, ABotShowsItsTokenOnceThenItsChat)
     fill(form, QStringLiteral("Помощник"), QStringLiteral("a_bot"));
     QTest::mouseClick(form->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return root.findChild<QWidget *>(QStringLiteral("bot-token")) != nullptr; }));
-    auto *tokenText = root.findChild<QLabel *>(QStringLiteral("bot-token-text"));
+    auto *tokenText = root.findChild<QPlainTextEdit *>(QStringLiteral("bot-token-text"));
     ASSERT_TRUE(tokenText);
-    const QString token = tokenText->text();
+    const QString token = tokenText->toPlainText();
+    EXPECT_TRUE(tokenText->isReadOnly());
+    EXPECT_LE(tokenText->mapTo(&root, QPoint(tokenText->width(), 0)).x(), root.width()) << "the token stays inside";
     EXPECT_TRUE(token.contains(u':'));
     EXPECT_TRUE(opened.empty()) << "the chat waits for the dialog";
     shot(QStringLiteral("400_light_bot_token"));
@@ -208,7 +210,7 @@ TEST_F(NewChatScreens, ABotShowsItsTokenOnceThenItsChat)
     QTest::mouseClick(copy, Qt::LeftButton);
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Не удалось скопировать токен. Попробуйте ещё раз."));
-    ASSERT_TRUE(root.findChild<QLabel *>(QStringLiteral("bot-token-text")));
+    ASSERT_TRUE(root.findChild<QPlainTextEdit *>(QStringLiteral("bot-token-text")));
     clipboardWorks = true;
     QTest::mouseClick(copy, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !opened.empty(); }));
@@ -317,6 +319,21 @@ TEST_F(GroupCreation, TwoOfThreeFailedInvitationsStillOpenTheGroupWithItsNotice)
     EXPECT_EQ(snackText(), QStringLiteral("Группа создана. Не удалось пригласить: 2"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].title, QStringLiteral("Выходные"));
+}
+
+// On a wide window the pages are panels that close on a press outside them;
+// a press on a friend's row or on the page's empty space is not one.
+TEST_F(GroupCreation, PressesInsideTheWidePanelKeepIt)
+{
+    resize({1200, 760});
+    GroupInviteScreen *invite = openPicker();
+    ASSERT_TRUE(invite);
+    const QPointer<GroupInviteScreen> page(invite);
+    QTest::mouseClick(invite->friends(), Qt::LeftButton, {}, invite->friends()->rowRect(0).center());
+    QTest::mouseClick(invite->emptyNote()->parentWidget(), Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    ASSERT_TRUE(page && page->isVisible() && !page->isClosing());
+    EXPECT_EQ(invite->selectedIds().size(), 1);
 }
 
 TEST_F(GroupCreation, TheFilterFindsByNameHandleAndAnAccountSwitchOpensNothing)
@@ -443,7 +460,9 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
     EXPECT_EQ(snackText(), QStringLiteral("Используйте «Заметки» для сообщений самому себе"));
     // Emma opens her private chat under the name the row shows.
     QTest::mouseClick(search->rowTitled(QStringLiteral("Emma Clarke")), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return !opened.empty(); })) << snackText().toStdString();
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }))
+        << snackText().toStdString() << " " << requestsTo(QStringLiteral("POST /api/chats")) << " "
+        << requestsTo(QStringLiteral("GET /api/chats"));
     EXPECT_EQ(opened[0].title, QStringLiteral("Emma Clarke"));
 
     // A refused search is a failure, not "nothing found".
@@ -489,14 +508,14 @@ TEST_F(NewChatScreens, Screens)
         for (const int width : {400, 1200}) {
             resize({width, 760});
             const QString at = QStringLiteral("%1_%2_").arg(width).arg(key);
-            ChatDetailsScreen *form = openForm(0);
-            ASSERT_TRUE(form);
-            CreateChatScreen *chooser = nullptr;
-            for (CreateChatScreen *page : root.findChildren<CreateChatScreen *>())
-                chooser = page;
-            form->hide();
+            startFlow();
+            CreateChatScreen *chooser = shown<CreateChatScreen>();
+            ASSERT_TRUE(chooser);
             shot(at + QStringLiteral("chooser"));
-            form->show();
+            QTest::mouseClick(chooser->row(0), Qt::LeftButton);
+            settle();
+            ChatDetailsScreen *form = shown<ChatDetailsScreen>();
+            ASSERT_TRUE(form);
             shot(at + QStringLiteral("group_form_empty"));
             QTest::mouseClick(form->actionButton(), Qt::LeftButton);
             shot(at + QStringLiteral("group_form_errors"));
