@@ -9,6 +9,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/composer/message_text_field.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/new_chat_widgets.h"
 #include "ui/new_chat/search_users_screen.h"
@@ -122,9 +123,18 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("10e_search_found"));
     ASSERT_TRUE(clickSteady(person, emma, "Emma's row"));
     ChatDetailScreen *chat = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (chat = chatTitled(window, QStringLiteral("Emma Clarke"))) != nullptr; },
-                                   15000))
-        << "Emma's chat did not open";
+    const bool opened = processEventsUntil(
+        [&] { return (chat = chatTitled(window, QStringLiteral("Emma Clarke"))) != nullptr; }, 15000);
+    if (!opened) {
+        person.shoot(QStringLiteral("10x_emma_not_opened"));
+        OverlayHost *host = window.findChild<OverlayHost *>();
+        QStringList pages;
+        for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+            pages.append(page->selection().title.value_or(QStringLiteral("-")) + (page->isVisible() ? "+" : ""));
+        FAIL() << "Emma's chat did not open; the snack: "
+               << (host && host->currentSnack() ? host->currentSnack()->text().toStdString() : std::string("none"))
+               << "; chat pages: " << pages.join(", ").toStdString();
+    }
     ASSERT_TRUE(processEventsUntil([&] { return chat->composerField() && chat->composerField()->isVisible(); }));
     if (!chat->composerField()->hasFocus())
         ASSERT_TRUE(clickSteady(person, chat->composerField(), "the composer"));

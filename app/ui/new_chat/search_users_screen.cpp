@@ -414,8 +414,23 @@ void SearchUsersScreen::apply()
         return;
     }
 
-    // The rows are made again for what is shown now: at most 30 local ones
-    // and the server's short lists.
+    // The rows are made again only when what they show changed: the state
+    // notifies often (presence, typing), and a row made again under the
+    // pointer would lose the press a person is making.
+    QStringList shown{query, m_serverFailed ? QStringLiteral("failed") : QString(),
+                      m_serverLoading ? QStringLiteral("loading") : QString()};
+    for (const ChatPtr &chat : local)
+        shown << chat->id << state.chats().chatTitle(chat.get());
+    for (const std::vector<Json> *list : {&server.chats, &server.bots, &server.people}) {
+        shown << QStringLiteral("|");
+        for (const Json &entry : *list)
+            shown << QString::fromStdString(dumpJson(entry));
+    }
+    m_bodyKind = QStringLiteral("results");
+    m_stack->setCurrentWidget(m_resultsBox);
+    if (shown == m_shownRows)
+        return;
+    m_shownRows = shown;
     while (QLayoutItem *item = m_results->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -464,8 +479,6 @@ void SearchUsersScreen::apply()
                 m_results->addWidget(row);
     }
     m_results->addStretch(1);
-    m_bodyKind = QStringLiteral("results");
-    m_stack->setCurrentWidget(m_resultsBox);
 }
 
 void SearchUsersScreen::openChatPage(const ChatSelection &selection)

@@ -102,6 +102,7 @@ private:
     QWidget *m_resultsBox = nullptr;
     QVBoxLayout *m_results = nullptr;
     QString m_bodyKind;
+    QStringList m_shownRows; // what the rows were made for
     bool m_serverLoading = false;
     bool m_serverFailed = false;
     int m_requestSeq = 0;

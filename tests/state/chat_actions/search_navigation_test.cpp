@@ -106,7 +106,7 @@ TEST_F(ChatActionsTest, SearchingAChatAsksForFiftyAndReadsItsAnswer)
 TEST_F(ChatActionsTest, ARefusedGlobalSearchIsAFailureNotAnEmptyResult)
 {
     signedInAs();
-    restFault(Json{{"route", "GET /api/search"}, {"status", 503}});
+    restFault(Json{{"route", "GET /api/search"}, {"status", 403}});
     const Json failed = runTask(actions().searchGlobal(QStringLiteral("dmi")));
     EXPECT_TRUE(failed.contains("error"));
     EXPECT_EQ(failed["users"], Json::array());
