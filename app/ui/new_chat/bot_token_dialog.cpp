@@ -44,7 +44,9 @@ public:
             font.setPixelSize(14);
             w->setFont(font);
         });
-        setFixedHeight(fontMetrics().lineSpacing() * 2);
+        // Room for the lines a narrow dialog breaks the token into; it
+        // shrinks to its lines once it knows its width.
+        setFixedHeight(fontMetrics().lineSpacing() * 3 + 4);
     }
     QSize minimumSizeHint() const override { return {80, height()}; }
 
