@@ -8,6 +8,7 @@
 #include "app/road_polls.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
+#include "app/road_new_chat.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1179,6 +1180,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
+    if (HasFatalFailure())
+        return;
+    newChatRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -68,8 +68,16 @@ QCoro::Task<Json> ChatActions::searchGlobal(QString query)
             co_return failed;
         }
         const HttpResponse &response = answer.response();
-        if (response.status != 200 || !response.body.is_object())
-            co_return emptySearch();
+        // A refusal is a failure, not an empty result: the search screen
+        // must not tell the person that nobody was found.
+        if (response.status != 200 || !response.body.is_object()) {
+            Json failed = emptySearch();
+            failed["error"] = (response.body.is_object() ? readOptionalText(response.body, {"error", "message"})
+                                                          : std::nullopt)
+                                  .value_or(l10n::tr(QStringLiteral("Ошибка поиска")))
+                                  .toStdString();
+            co_return failed;
+        }
         co_return Json{{"users", mapsOf(response.body, "users")}, {"chats", mapsOf(response.body, "chats")}};
     } catch (...) {
         Json failed = emptySearch();

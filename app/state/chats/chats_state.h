@@ -140,6 +140,9 @@ public:
     QString blockedComposerText(const Chat *chat) const;
     QString blockedComposerText(const Json &chat) const;
     std::optional<QString> chatAvatarUrl(const Chat *chat) const;
+    // A user's picture as an absolute address: none for a blocked user;
+    // else the contact's, the signed-in user's own, or the fallback.
+    std::optional<QString> userAvatarUrl(const QString &userId, const std::optional<QString> &fallback) const;
     QString userDisplayName(const QString &userId, const QString &fallback) const;
     QString userNameFromMap(const Json &value) const;
     UserPtr contactUserById(const QString &id) const;

@@ -310,6 +310,25 @@ std::optional<QString> ChatsState::chatAvatarUrl(const Chat *chat) const
     return absoluteMediaUrl(base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(), avatar);
 }
 
+std::optional<QString> ChatsState::userAvatarUrl(const QString &userId, const std::optional<QString> &fallback) const
+{
+    const QString id = userId.trimmed();
+    if (state().contacts().isBlocked(id))
+        return std::nullopt;
+    QString candidate;
+    if (const UserPtr contact = contactUserById(id))
+        candidate = contact->avatar.value_or(QString()).trimmed();
+    if (candidate.isEmpty() && !id.isEmpty() && id == state().currentUserId().trimmed() && state().currentUser())
+        candidate = state().currentUser()->avatar.value_or(QString()).trimmed();
+    if (candidate.isEmpty())
+        candidate = fallback.value_or(QString()).trimmed();
+    if (candidate.isEmpty())
+        return std::nullopt;
+    const QUrl base(api().baseUrl());
+    return absoluteMediaUrl(base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(),
+                            candidate);
+}
+
 UserPtr ChatsState::contactUserById(const QString &id) const
 {
     const QString key = id.trimmed();

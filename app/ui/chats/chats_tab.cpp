@@ -307,8 +307,7 @@ void ChatsTab::build()
         m_buttonOffset = value.toDouble();
         placeOverlays();
     });
-    connect(m_newChat, &QAbstractButton::clicked, this,
-            [this] { openPlaceholder(QStringLiteral("CreateChatScreen"), l10n::tr(QStringLiteral("Новый чат"))); });
+    connect(m_newChat, &QAbstractButton::clicked, this, [this] { openNewChat(); });
 }
 
 int ChatsTab::headerExtent() const
@@ -620,8 +619,27 @@ void ChatsTab::offerFolderDeletion(const ChatFolder &folder)
     spawnDetached(deleteFolderFromBar(QPointer<ChatsTab>(this), &m_state, folder, {item}));
 }
 
+void ChatsTab::setPageOpeners(std::function<void()> newChat, std::function<void()> search)
+{
+    m_openNewChat = std::move(newChat);
+    m_openSearch = std::move(search);
+}
+
+void ChatsTab::openNewChat()
+{
+    if (m_openNewChat) {
+        m_openNewChat();
+        return;
+    }
+    openPlaceholder(QStringLiteral("CreateChatScreen"), l10n::tr(QStringLiteral("Новый чат")));
+}
+
 void ChatsTab::openSearch()
 {
+    if (m_openSearch) {
+        m_openSearch();
+        return;
+    }
     openPlaceholder(QStringLiteral("SearchUsersScreen"), l10n::tr(QStringLiteral("Поиск людей и чатов")));
 }
 

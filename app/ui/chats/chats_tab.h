@@ -52,6 +52,10 @@ public:
     void setOnFolderChanged(std::function<void(const QString &)> callback);
     // A folder asked for from outside (the navigation's folder shortcuts).
     void showFolder(const QString &folderId);
+    // The new-chat flow and the people search live above the list, so
+    // whoever builds the tab hands it their openers; without them the tab
+    // opens the screens' named stand-ins.
+    void setPageOpeners(std::function<void()> newChat, std::function<void()> search);
 
     // The chat ids of the rows in view, and a row's place in the tab.
     QStringList visibleRowKeys() const;
@@ -97,6 +101,9 @@ private:
     void openArchive();
     void openPlaceholder(const QString &name, const QString &title);
     void openSearch();
+    void openNewChat();
+    std::function<void()> m_openNewChat;
+    std::function<void()> m_openSearch;
     void offerFolderDeletion(const ChatFolder &folder);
     void endPull();
     void startRefresh();

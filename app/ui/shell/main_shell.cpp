@@ -18,6 +18,8 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/new_chat/create_chat_screen.h"
+#include "ui/new_chat/search_users_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "utils/async.h"
@@ -35,15 +37,6 @@
 namespace velmina {
 
 namespace {
-
-QCoro::Task<> openPanel(QPointer<MainShell> shell, QString name, QString title)
-{
-    if (!shell)
-        co_return;
-    auto *page = new PlaceholderScreen({.name = name, .title = title, .withBack = true});
-    auto opening = openInRightPanel(shell, page);
-    co_await std::move(opening);
-}
 
 QCoro::Task<> pushPage(QPointer<Navigator> navigator, QWidget *page)
 {
@@ -361,6 +354,7 @@ MainShell::MainShell(Deps deps, QWidget *parent)
         {.masterBuilder = [this](LargeChatsWorkspace::Select select) -> QWidget * {
              auto *list = new ChatsTab(m_deps.state, std::move(select), m_deps.options);
              connect(this, &MainShell::folderRequested, list, &ChatsTab::showFolder);
+             list->setPageOpeners([this] { openNewChat(); }, [this] { openSearch(); });
              list->setProperty("storageKey", QStringLiteral("large-chat-list"));
              return list;
          },
@@ -481,10 +475,10 @@ void MainShell::registerCommands()
         };
     };
     m_commandRemovers.push_back(commands->listen(DesktopCommand::globalSearch, when([](MainShell &shell) {
-        spawnDetached(openPanel(&shell, QStringLiteral("SearchUsersScreen"), l10n::tr(QStringLiteral("Поиск"))));
+        shell.openSearch();
     })));
     m_commandRemovers.push_back(commands->listen(DesktopCommand::newChat, when([](MainShell &shell) {
-        spawnDetached(openPanel(&shell, QStringLiteral("CreateChatScreen"), l10n::tr(QStringLiteral("Новый чат"))));
+        shell.openNewChat();
     })));
     m_commandRemovers.push_back(
         commands->listen(DesktopCommand::settings, when([](MainShell &shell) { shell.selectTab(4); })));
@@ -498,6 +492,25 @@ void MainShell::registerCommands()
         if (self && index >= 0 && index < kTabCount)
             self->selectTab(index);
     };
+}
+
+NewChatContext MainShell::newChatContext()
+{
+    return {.state = &m_deps.state,
+            .chatPage = [this](const ChatSelection &selection, std::function<void()> close) -> QWidget * {
+                return new ChatDetailScreen(m_deps.state, selection, true, std::move(close), nullptr, m_deps.options,
+                                            m_deps.commands);
+            }};
+}
+
+void MainShell::openNewChat()
+{
+    spawnDetached(openCreateChat(QPointer<QWidget>(this), newChatContext()));
+}
+
+void MainShell::openSearch()
+{
+    spawnDetached(ignoreResult(openInRightPanel(this, new SearchUsersScreen(newChatContext()))));
 }
 
 void MainShell::afterFirstFrame()

@@ -27,6 +27,7 @@ class DesktopCommands;
 class LargeChatsWorkspace;
 class LargeSectionWorkspace;
 class LocalChatOptions;
+struct NewChatContext;
 
 // The placeholder of an empty detail pane: an icon, a title and a line.
 class EmptyConversationPane : public QWidget {
@@ -103,6 +104,9 @@ public:
     // Whether commands are for this shell: it is shown and no page or
     // dialog covers it.
     bool isOnTop() const;
+    // "Новый чат" and "Поиск", opened in the right panel.
+    void openNewChat();
+    void openSearch();
     // Opens the neighbouring chat of the list (+1 next, -1 previous).
     void stepChat(int direction);
     // Shows the state's queued notices, oldest first.
@@ -118,6 +122,7 @@ protected:
 
 private:
     void afterFirstFrame();
+    NewChatContext newChatContext();
     void registerCommands();
     void refreshNavigation();
     void relayout();

@@ -103,6 +103,17 @@ TEST_F(ChatActionsTest, SearchingAChatAsksForFiftyAndReadsItsAnswer)
     EXPECT_EQ(idToString(people["users"][0]), kDmitry);
 }
 
+TEST_F(ChatActionsTest, ARefusedGlobalSearchIsAFailureNotAnEmptyResult)
+{
+    signedInAs();
+    restFault(Json{{"route", "GET /api/search"}, {"status", 403}});
+    const Json failed = runTask(actions().searchGlobal(QStringLiteral("dmi")));
+    EXPECT_TRUE(failed.contains("error"));
+    EXPECT_EQ(failed["users"], Json::array());
+    restFault(Json{{"route", "GET /api/search"}, {"status", 200}, {"body", Json::array()}});
+    EXPECT_TRUE(runTask(actions().searchGlobal(QStringLiteral("dmi"))).contains("error"));
+}
+
 TEST_F(ChatActionsTest, ARussianMobileNumberIsFoundByThePhoneSearch)
 {
     signedInAs();

@@ -1,6 +1,7 @@
 // Display order and the badge; the predicates and texts screens read.
 
 #include "chats_test_support.h"
+#include "state/contacts/contacts_state.h"
 
 #include "l10n/app_lang.h"
 #include "state/chats/chat_texts.h"
@@ -145,4 +146,23 @@ TEST_F(ChatsTest, HeaderLinesAndTitles)
 }
 
 } // namespace
+} // namespace velmina::testing
+
+namespace velmina::testing {
+
+// A user's picture: none once blocked, the own account's for the own id,
+// else the fallback made absolute on the service's origin.
+TEST_F(ChatsTest, AUsersAvatarAddressLeavesBlockedUsersOut)
+{
+    connectedOnSeededServer();
+    EXPECT_EQ(chats().userAvatarUrl(QStringLiteral("nobody"), QStringLiteral("  ")), std::nullopt);
+    const std::optional<QString> fallback = chats().userAvatarUrl(kBoris, QStringLiteral(" /uploads/b.png "));
+    ASSERT_TRUE(fallback);
+    EXPECT_TRUE(fallback->endsWith(QStringLiteral("/uploads/b.png")));
+    EXPECT_TRUE(fallback->startsWith(QStringLiteral("https://")));
+    ASSERT_EQ(runTask(state->contacts().blockUser(kBoris)), std::nullopt);
+    ASSERT_TRUE(state->contacts().isBlocked(kBoris));
+    EXPECT_EQ(chats().userAvatarUrl(kBoris, QStringLiteral("/uploads/b.png")), std::nullopt);
+}
+
 } // namespace velmina::testing
