@@ -21,14 +21,17 @@ protected:
         QObject::connect(state.get(), &AppState::threadEvent, [this](const Json &event) { threadEvents.push_back(event); });
     }
     // Emits the event, then a marker; the socket keeps their order, so
-    // once the marker arrived the event was handled.
+    // once the marker arrived the event was handled. The event may already
+    // be handled while the marker is being sent (the control call waits
+    // in an event loop), so the marker is known by its key, not by count.
     void deliver(const char *event, const Json &payload)
     {
         ASSERT_EQ(control.emitTo(kAnna, QString::fromLatin1(event), Json::array({payload})), 1);
-        const std::size_t before = threadEvents.size();
         ASSERT_EQ(control.emitTo(kAnna, QStringLiteral("thread_typing_stop"), Json::array({Json{{"marker", true}}})), 1);
-        ASSERT_TRUE(processEventsUntil([&] { return threadEvents.size() > before; }));
-        threadEvents.pop_back();
+        const auto isMarker = [](const Json &e) { return e.contains("marker"); };
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return std::any_of(threadEvents.begin(), threadEvents.end(), isMarker); }));
+        threadEvents.erase(std::remove_if(threadEvents.begin(), threadEvents.end(), isMarker), threadEvents.end());
     }
     QStringList participantIds(const QString &chatId)
     {
