@@ -98,7 +98,9 @@ void quotesRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDe
         "Ответить"));
     ASSERT_TRUE(processEventsUntil([&] { return popup() == nullptr; }));
     ASSERT_TRUE(person.click(chat.composerField()));
-    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()) != nullptr; }))
+        << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << ", the active window " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     person.type(kQuotesReply);
     person.press(Qt::Key_Return);
     const auto replyRow = [&] {
