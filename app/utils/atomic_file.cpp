@@ -33,10 +33,30 @@ bool FileLayer::rename(const QString &from, const QString &to)
     // QFile::rename refuses an existing target; the system calls replace it
     // in one step.
 #ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // About a fifth of a second in all: longer than anyone reads a small
+    // file, short enough not to be felt when the target truly cannot go.
+    constexpr int kRetries = 10;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+            attempt + 1 >= kRetries)
+            return false;
+        waitBeforeRetry(attempt);
+    }
 #else
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+void FileLayer::waitBeforeRetry(int attempt)
+{
+#ifdef Q_OS_WIN
+    Sleep(static_cast<DWORD>(10 + 2 * attempt));
+#else
+    Q_UNUSED(attempt);
 #endif
 }
 

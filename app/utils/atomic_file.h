@@ -15,8 +15,13 @@ public:
     virtual ~FileLayer() = default;
     // Flushes an open file's bytes to the disk.
     virtual bool syncFile(QFile &file);
-    // Moves `from` over `to` in one step, replacing `to`.
+    // Moves `from` over `to` in one step, replacing `to`. On Windows a
+    // program that holds `to` open for a moment (a reader, a virus scanner,
+    // the search indexer) makes the replacement fail; it is tried again a
+    // few times before the write counts as failed.
     virtual bool rename(const QString &from, const QString &to);
+    // The pause before the next of those attempts (`attempt` counts from 0).
+    virtual void waitBeforeRetry(int attempt);
     // Flushes a folder's entries (the name a rename changed) to the disk.
     virtual bool syncFolder(const QString &folder);
 

@@ -8,7 +8,12 @@
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace velmina;
 using velmina::testing::TempDir;
@@ -73,3 +78,65 @@ TEST(WriteFileAtomic, AFolderThatCannotBeSyncedIsReportedNotTakenForSuccess)
 }
 
 } // namespace
+
+#ifdef Q_OS_WIN
+namespace {
+
+// Another program holds the target open the way most readers do (sharing
+// reads and writes, not deletion), and lets go only after the first attempt
+// to replace it failed.
+class HeldTargetLayer final : public FileLayer {
+public:
+    explicit HeldTargetLayer(const QString &path)
+        : handle(CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldTargetLayer() override { release(); }
+    void waitBeforeRetry(int attempt) override
+    {
+        waits.push_back(attempt);
+        if (releaseOnWait)
+            release();
+    }
+    void release()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
+    }
+
+    HANDLE handle;
+    bool releaseOnWait = true;
+    std::vector<int> waits;
+};
+
+} // namespace
+
+TEST(WriteFileAtomic, ATargetAReaderHoldsOpenForAMomentIsStillReplaced)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("preferences.json"));
+    ASSERT_FALSE(writeFileAtomic(path, "old"));
+    HeldTargetLayer layer(path);
+    ASSERT_NE(layer.handle, INVALID_HANDLE_VALUE);
+
+    EXPECT_FALSE(writeFileAtomic(path, "new", QStringLiteral(".tmp"), layer));
+    EXPECT_EQ(layer.waits, std::vector<int>{0}) << "the first attempt should have met the reader";
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
+}
+
+TEST(WriteFileAtomic, ATargetHeldThroughEveryAttemptFailsAndKeepsTheOldFile)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("preferences.json"));
+    ASSERT_FALSE(writeFileAtomic(path, "old"));
+    HeldTargetLayer layer(path);
+    layer.releaseOnWait = false;
+
+    EXPECT_TRUE(writeFileAtomic(path, "new", QStringLiteral(".tmp"), layer).has_value());
+    EXPECT_EQ(layer.waits.size(), 9u);
+    layer.release();
+    EXPECT_EQ(readWholeFile(path), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
+}
+#endif

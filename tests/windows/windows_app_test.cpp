@@ -173,7 +173,7 @@ TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
     ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end; its log:\n"
                                                     << logText().right(4000).toStdString();
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.process.exitCode(), 0);
+    EXPECT_EQ(app.process.exitCode(), 0) << logText().right(4000).toStdString();
 }
 
 TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
@@ -261,7 +261,7 @@ TEST_F(WindowsApp, TheStoredPlaceAndSizeAreTheFrames)
         return json && json->is_object() ? json->value("windows.bounds", Json()) : Json();
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == Json::array({"200.0", "150.0", "1000.0", "700.0"}); }, 30000))
-        << stored().dump();
+        << stored().dump() << "; the app's log:\n" << logText().right(4000).toStdString();
     PostMessageW(velminaMainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
     ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end; its log:\n"
                                                     << logText().right(4000).toStdString();
