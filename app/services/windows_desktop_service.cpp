@@ -4,6 +4,7 @@
 #include "platform/windows_shell.h"
 #include "utils/async.h"
 #include "utils/json.h"
+#include "utils/windows_log.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -82,6 +83,7 @@ QCoro::Task<> WindowsDesktopService::initialize(QStringList arguments)
         m_zoom = clampZoom(m_deps.preferences->getDouble(kZoom).value_or(1.0));
     }
     connect(&m_deps.shell, &WindowsShell::secondInstances, this, [this](const QStringList &later) {
+        WindowsLog::write(QStringLiteral("A second start handed over %1 arguments").arg(later.size()));
         spawnDetached(showWindow());
         routeArguments(later);
     });

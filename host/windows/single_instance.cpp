@@ -3,6 +3,8 @@
 #include "channel/second_instance.h"
 #include "host_text.h"
 
+#include <cstdio>
+
 namespace velmina {
 
 bool EnsureSingleInstance(const std::vector<std::string> &arguments, const InstanceSearch &search)
@@ -42,8 +44,11 @@ void SendSecondInstanceArguments(HWND window, const std::vector<std::string> &ar
     data.dwData = channel::kSecondInstanceMagic;
     data.cbData = static_cast<DWORD>(payload.size());
     data.lpData = payload.data();
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &ignored);
+    DWORD_PTR taken = 0;
+    if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &taken))
+        std::fprintf(stderr, "Velmina: the running instance did not answer the hand-over (error %lu)\n", GetLastError());
+    else if (!taken)
+        std::fprintf(stderr, "Velmina: the running instance refused the hand-over\n");
 }
 
 } // namespace velmina

@@ -233,7 +233,8 @@ TEST_F(WindowsApp, ASecondStartHandsOverBeforeItsQtStarts)
     ASSERT_TRUE(second.process.waitForFinished(60000));
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 0) << "the second start set its Qt up before handing over";
-    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 30000))
+        << "the first instance's log:\n" << logText().right(4000).toStdString();
 }
 
 // The place and size the app keeps are those of the frame a person sees:
