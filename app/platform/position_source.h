@@ -41,4 +41,10 @@ public:
 // The source of a build without a location service: always off.
 std::unique_ptr<PositionSource> unavailablePositionSource();
 
+// The device's own location service as this build reaches it: the system's
+// positioning through Qt where the build has it (Linux), the unavailable
+// source where it has none (the Windows toolchain carries no Qt Positioning)
+// or the system offers no service.
+std::unique_ptr<PositionSource> systemPositionSource();
+
 } // namespace velmina

@@ -2014,10 +2014,9 @@ QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return std::nullopt;
-    // This build reaches no location service (see the README): the page
-    // says the service is off. The system's privacy switch is the host's
-    // word, which this page is not handed yet.
-    auto *page = new LocationPickerScreen(unavailablePositionSource(),
+    // The system's privacy switch is the host's word, which this page is
+    // not handed yet.
+    auto *page = new LocationPickerScreen(systemPositionSource(),
                                           {}, m_linkLauncher);
     auto pushed = navigator->push(page);
     const std::optional<QVariant> result = co_await std::move(pushed);
