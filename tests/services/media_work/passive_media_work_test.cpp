@@ -47,7 +47,15 @@ HeldJob queueJob(PassiveMediaWorkQueue &queue, bool priority = false)
     return job;
 }
 
-TEST(PassiveMediaWorkQueue, AFullQueueRefusesDropsTheUnwantedAndLetsPriorityWorkFirst)
+// A test ends with jobs still held: their completions go uncompleted, and
+// the waits on them unwind on the next turn of the event loop, which must
+// come before the process ends or their frames are never freed.
+class PassiveMediaWorkQueueTest : public ::testing::Test {
+protected:
+    void TearDown() override { QCoreApplication::processEvents(); }
+};
+
+TEST_F(PassiveMediaWorkQueueTest, AFullQueueRefusesDropsTheUnwantedAndLetsPriorityWorkFirst)
 {
     PassiveMediaWorkQueue queue([] { return 1; });
     HeldJob running = queueJob(queue);
@@ -92,7 +100,7 @@ TEST(PassiveMediaWorkQueue, AFullQueueRefusesDropsTheUnwantedAndLetsPriorityWork
     EXPECT_EQ(queue.running(), 1);
 }
 
-TEST(PassiveMediaWorkQueue, ConcurrencyIsReadAtEveryStartAndAFailureFreesItsSlot)
+TEST_F(PassiveMediaWorkQueueTest, ConcurrencyIsReadAtEveryStartAndAFailureFreesItsSlot)
 {
     int concurrency = 1;
     PassiveMediaWorkQueue queue([&] { return concurrency; });

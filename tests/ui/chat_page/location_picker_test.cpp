@@ -47,14 +47,18 @@ public:
     }
     QCoro::Task<GeoPosition> currentPosition() override
     {
+        // What the reading answers is fixed when it starts: a page closed
+        // while it is held takes this source with it.
+        const std::optional<PositionError::Kind> failure = fails;
+        const GeoPosition position = fix;
         if (hold) {
             const auto gate = released;
             auto waiting = gate->wait();
             co_await std::move(waiting);
         }
-        if (fails)
-            throw PositionError(*fails, "failed");
-        co_return fix;
+        if (failure)
+            throw PositionError(*failure, "failed");
+        co_return position;
     }
 };
 
