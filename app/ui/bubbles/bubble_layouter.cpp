@@ -37,6 +37,9 @@ constexpr double kKeyboardPadX = 12;
 constexpr double kKeyboardPadY = 9;
 constexpr double kKeyboardFontPx = 14;
 constexpr double kPackCardWidth = 260;
+// A reply's or forward's bubble is padded 5 so its heads sit close to the
+// edge; its text takes 5 more, keeping a plain text's 10.
+constexpr double kHeadedTextInset = 5;
 constexpr double kPackSticker = 64;
 constexpr double kReactionSlot = 27;
 constexpr double kReactionSlotChannel = 34;
@@ -546,6 +549,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
     const double available = std::max(1.0, maxBubble - pad.left() - pad.right());
+    const double textInset = out->content == Kind::headedText ? kHeadedTextInset : 0.0;
+    const double textRoom = std::max(1.0, available - 2 * textInset);
 
     // The reactions, ordered by the row's memory when the list keeps one.
     std::optional<ReactionRowLayout> reactions;
@@ -717,17 +722,17 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                 QSizeF textBox;
                 if (inlineMeta && !metaSize.isEmpty() && !out->selecting) {
                     const AdaptiveMetadata::Placement placed =
-                        AdaptiveMetadata::place(*out->text, metaSize, available, scale);
+                        AdaptiveMetadata::place(*out->text, metaSize, textRoom, scale);
                     out->metaBeside = placed.beside;
                     textBox = placed.size;
-                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
+                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(textInset, y), metaSize);
                 } else {
-                    textBox = out->text->layout(available);
+                    textBox = out->text->layout(textRoom);
                 }
-                out->textOrigin = QPointF(0, y);
-                section.rect = QRectF(0, y, textBox.width(), textBox.height());
+                out->textOrigin = QPointF(textInset, y);
+                section.rect = QRectF(textInset, y, textBox.width(), textBox.height());
                 y += textBox.height();
-                contentWidth = std::max(contentWidth, textBox.width());
+                contentWidth = std::max(contentWidth, textBox.width() + 2 * textInset);
                 if (out->selecting) {
                     // "Готово" under the text, at its start.
                     out->selectionDoneFont = options.font;
@@ -735,10 +740,10 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                     out->selectionDoneFont.setWeight(QFont::DemiBold);
                     const QFontMetricsF metrics(out->selectionDoneFont);
                     const QString label = l10n::tr(QStringLiteral("Готово"));
-                    out->selectionDone = QRectF(0, y + 4, std::ceil(metrics.horizontalAdvance(label)) + 16,
+                    out->selectionDone = QRectF(textInset, y + 4, std::ceil(metrics.horizontalAdvance(label)) + 16,
                                                 std::ceil(metrics.height()) + 12);
                     y = out->selectionDone.bottom();
-                    contentWidth = std::max(contentWidth, out->selectionDone.width());
+                    contentWidth = std::max(contentWidth, out->selectionDone.width() + 2 * textInset);
                 }
                 continue;
             }
@@ -754,14 +759,14 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                                      f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
             body.lineHeight = 1.4;
             section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
-            const double inner = std::max(1.0, available - 24);
+            const double inner = std::max(1.0, textRoom - 24);
             const QSizeF titleBox = section.titleLayout->layout(inner);
             const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
             section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
-            section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
+            section.rect = QRectF(textInset, y, std::min(textRoom, std::max(titleBox.width(), bodyBox.width()) + 24),
                                   section.bodyTop + bodyBox.height() + 24);
             y += section.rect.height();
-            contentWidth = std::max(contentWidth, section.rect.width());
+            contentWidth = std::max(contentWidth, section.rect.width() + 2 * textInset);
         }
     }
 
@@ -795,11 +800,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             card.allowFetch = inputs.isMine && !f.isExpiredP2p;
             card.fetchable = LinkPagePreview::isFetchable(*address);
             const double top = y + kLinkCardPadTop;
-            card.rect = QRectF(0, top, std::min(kLinkCardWidth, available), kLinkCardHeight);
+            card.rect = QRectF(textInset, top, std::min(kLinkCardWidth, textRoom), kLinkCardHeight);
             card.thumbnail = QRectF(card.rect.left() + 7, top + 7, 44, 40);
             card.loadButton = QRectF(card.rect.right() - 7 - 32, top + 7, 32, 40);
             y = top + kLinkCardHeight + kLinkCardPadBottom;
-            contentWidth = std::max(contentWidth, card.rect.width());
+            contentWidth = std::max(contentWidth, card.rect.width() + 2 * textInset);
             out->linkCard = card;
         }
     }
@@ -829,7 +834,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if ((!metaSize.isEmpty() || reactionsInFooter)
         && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
         const bool inside = footer == FooterKind::reactionsInside;
-        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : 0.0);
+        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : textInset);
         const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
         if (reactionsInFooter && reactions->form == ReactionRowForm::compact) {
             // Beside the time: the compact line, 3, the metadata, at the end.
@@ -861,7 +866,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->metaRect = QRectF();
     } else if (!out->metaRect.isNull() && !photo) {
         // Beside or under the last line, its right edge on the text's.
-        out->metaRect.moveLeft(contentWidth - metaSize.width());
+        out->metaRect.moveLeft(contentWidth - textInset - metaSize.width());
     }
     // The comments action at the bubble's foot: under a channel's post a
     // bar that asks for 156 of the bubble's width and never more (its text
@@ -927,7 +932,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // Full-width sections line up with the widest content.
     for (AssistantSection &section : sections)
         if (section.kind != AssistantSection::Kind::text)
-            section.rect.setWidth(contentWidth);
+            section.rect.setWidth(contentWidth - 2 * textInset);
 
     const double headsTop = (headerHeight > 0 ? headerHeight : pad.top()) + headsInset;
     const double contentTop = headed ? headsTop + out->heads.height : (headerHeight > 0 ? headerHeight : pad.top());
@@ -1038,10 +1043,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
         out->reactions = std::move(reactions);
     }
+    const double metaEnd = out->bubble.right() - pad.right() - std::max(footerInset, textInset);
     if (f.isChannelCard && !out->metaRect.isNull())
-        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
-    else if (out->metaRect.right() > out->bubble.right() - pad.right() - footerInset)
-        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
+        out->metaRect.moveRight(metaEnd);
+    else if (out->metaRect.right() > metaEnd)
+        out->metaRect.moveRight(metaEnd);
     // The compact reactions keep to the time's left when it moved.
     if (out->reactions && out->reactions->form == ReactionRowForm::compact && !out->metaRect.isNull())
         out->reactions->translate(QPointF(out->metaRect.left() - 3 - out->reactions->rect.right(), 0));

@@ -245,6 +245,47 @@ TEST(ReplyQuote, LayoutStandsAboveTheTextAndJumps)
     EXPECT_EQ(target->second, quote.rect);
 }
 
+// The text under a quote or a strip keeps a plain text's inset from the
+// bubble's edges, at its start and for the time at its end, while the heads
+// sit closer to the edge.
+TEST(ReplyQuote, TextUnderTheHeadsKeepsThePlainInset)
+{
+    FakeHeadState state;
+    const QString words = QStringLiteral("Отличное фото!");
+    const MessagePtr plain = record(Json{{"_id", "t1"}, {"type", "text"}, {"content", toStd(words)},
+                                         {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}}});
+    BubbleInputs plainIn{.message = plain, .isMine = false, .chatType = QStringLiteral("private")};
+    const auto base = BubbleLayouter::layout(plainIn, {}, {.width = 600});
+    const double start = base->textOrigin.x() - base->bubble.left();
+    const double end = base->bubble.right() - base->metaRect.right();
+    ASSERT_GT(start, 8);
+
+    const MessagePtr reply = record(Json{{"_id", "t2"}, {"type", "text"}, {"content", toStd(words)},
+                                         {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+                                         {"replyTo", {{"_id", "q1"}, {"content", "Смотри"},
+                                                      {"sender", {{"username", "Вы"}}}}}});
+    const MessagePtr forward = forwarded({{"content", toStd(words)}, {"forwardedContent", "Смотри, что нашёл"},
+                                          {"createdAt", "2026-03-01T10:03:00.000"},
+                                          {"forwardedFrom", {{"_id", "u7"}}}, {"forwardedFromName", "Олег"}});
+    const MessagePtr longReply = record(
+        Json{{"_id", "t3"}, {"type", "text"}, {"content", toStd(words.repeated(12))},
+             {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+             {"replyTo", {{"_id", "q1"}, {"content", "Смотри"}, {"sender", {{"username", "Вы"}}}}}});
+    for (const MessagePtr &m : {reply, forward, longReply}) {
+        BubbleInputs in{.message = m, .isMine = false, .chatType = QStringLiteral("private")};
+        in.heads = bubbleHeadsOf(*m, false, false, state.sources());
+        const auto layout = BubbleLayouter::layout(in, {}, {.width = 600});
+        ASSERT_TRUE(layout->text) << m->id.toStdString();
+        ASSERT_TRUE(layout->heads.quote || layout->heads.forward) << m->id.toStdString();
+        EXPECT_DOUBLE_EQ(layout->textOrigin.x() - layout->bubble.left(), start) << m->id.toStdString();
+        EXPECT_DOUBLE_EQ(layout->bubble.right() - layout->metaRect.right(), end) << m->id.toStdString();
+        EXPECT_LE(layout->textOrigin.x() + layout->text->size().width(), layout->bubble.right() - start + 0.5)
+            << m->id.toStdString();
+        const QRectF heads = layout->heads.quote ? layout->heads.quote->rect : layout->heads.forward->rect;
+        EXPECT_LT(heads.left() - layout->bubble.left(), start) << m->id.toStdString();
+    }
+}
+
 TEST(ForwardStrip, HeadingNamesTheSource)
 {
     FakeHeadState state;
