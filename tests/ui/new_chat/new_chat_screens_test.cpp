@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -55,6 +56,9 @@ protected:
     void SetUp() override
     {
         SeededChatListFixture::SetUp();
+        // The offscreen pointer rests at the window's top left, over the
+        // back button; no person put it there, so pictures show no hover.
+        QCursor::setPos(-100, -100);
         base = new QWidget;
         base->setObjectName(QStringLiteral("base"));
         showPage(pageAround(base), {400, 760});
@@ -129,6 +133,9 @@ protected:
     void shot(const QString &name)
     {
         settle();
+        // No pointer is over the window: no button may look hovered.
+        for (const QToolButton *button : root.findChildren<QToolButton *>())
+            EXPECT_FALSE(button->isVisible() && button->underMouse()) << name.toStdString();
         saveScreenshot(&root, QStringLiteral("new_chat_") + name);
     }
 
