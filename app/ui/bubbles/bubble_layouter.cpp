@@ -37,6 +37,10 @@ constexpr double kKeyboardPadX = 12;
 constexpr double kKeyboardPadY = 9;
 constexpr double kKeyboardFontPx = 14;
 constexpr double kPackCardWidth = 260;
+constexpr double kViewerFace = 16;
+constexpr double kViewerStep = 10.5;
+constexpr double kViewerGap = 6;
+constexpr double kViewerRing = 0.8;
 // A reply's or forward's bubble is padded 5 so its heads sit close to the
 // edge; its text takes 5 more, keeping a plain text's 10.
 constexpr double kHeadedTextInset = 5;
@@ -395,6 +399,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::forwardStrip;
     } else if (name == QLatin1String("comments")) {
         target.kind = Kind::comments;
+    } else if (name == QLatin1String("viewers")) {
+        target.kind = Kind::viewers;
     } else if (name == QLatin1String("reply-quote")) {
         target.kind = Kind::replyQuote;
     } else if (name == QLatin1String("quote-toggle")) {
@@ -453,6 +459,10 @@ void BubbleMetaRow::measure()
     if (!views.isEmpty()) {
         width += 8 + kViewsIcon + 3 + std::ceil(metrics.horizontalAdvance(views)) + 3;
         height = std::max({height, kViewsIcon, std::ceil(metrics.height())});
+    }
+    if (trailing > 0 && width > 0) {
+        width += kViewerGap + trailing;
+        height = std::max(height, kViewerFace);
     }
     size = width > 0 ? QSizeF(width, height) : QSizeF();
 }
@@ -601,6 +611,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
         if (f.isChannelPost)
             meta.views = QString::number(f.viewCount);
+        if (f.showViewerAvatars)
+            meta.trailing = avatarStackWidth(static_cast<int>(std::min<std::size_t>(3, f.viewerPreview.size())),
+                                             kViewerFace, kViewerStep);
         meta.measure();
     }
     out->metaFont = meta.font;
@@ -1048,6 +1061,32 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->metaRect.moveRight(metaEnd);
     else if (out->metaRect.right() > metaEnd)
         out->metaRect.moveRight(metaEnd);
+    // The viewers at the end of the metadata row, wherever it stands.
+    if (meta.trailing > 0 && !meta.isEmpty()) {
+        const QRectF row = !out->metaRect.isNull() ? out->metaRect
+                         : !out->capsule.isNull()
+                             ? out->capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY)
+                             : QRectF();
+        if (!row.isNull()) {
+            BubbleRowLayout::ViewerStack stack;
+            stack.rect = QRectF(row.right() - meta.trailing, row.center().y() - kViewerFace / 2, meta.trailing, kViewerFace);
+            stack.ring = f.bubbleColor;
+            for (std::size_t i = 0; i < f.viewerPreview.size() && i < 3; ++i) {
+                const Json &user = f.viewerPreview[i];
+                const ViewerFace face = i < inputs.viewers.size()
+                                          ? inputs.viewers[i]
+                                          : ViewerFace{readText(user, {"username"}),
+                                                       readText(user, {"avatar"}).isEmpty()
+                                                           ? std::nullopt
+                                                           : std::optional(readText(user, {"avatar"}))};
+                const QString name = face.name.trimmed().isEmpty() ? l10n::tr(QStringLiteral("У")) : face.name;
+                stack.faces.push_back({QRectF(stack.rect.left() + kViewerStep * double(i), stack.rect.top(), kViewerFace,
+                                              kViewerFace),
+                                       AvatarLook{name, env.avatarBase, face.avatarUrl}});
+            }
+            out->viewers = std::move(stack);
+        }
+    }
     // The compact reactions keep to the time's left when it moved.
     if (out->reactions && out->reactions->form == ReactionRowForm::compact && !out->metaRect.isNull())
         out->reactions->translate(QPointF(out->metaRect.left() - 3 - out->reactions->rect.right(), 0));
@@ -1136,6 +1175,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("media"), out->media);
     if (out->comments)
         out->targets.emplace_back(QStringLiteral("comments"), out->comments->rect);
+    if (out->viewers && !f.messageId.isEmpty())
+        out->targets.emplace_back(QStringLiteral("viewers"), out->viewers->rect);
     if (const auto &strip = out->heads.forward) {
         if (!strip->expand.isNull())
             out->targets.emplace_back(QStringLiteral("forward-expand"), strip->expand);
@@ -1304,6 +1345,18 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
 
     if (!layout.metaRect.isNull())
         layout.meta.paint(painter, layout.metaRect);
+    if (const auto &stack = layout.viewers) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const auto &[rect, look] : stack->faces) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(stack->ring);
+            painter.drawEllipse(rect);
+            paintInitialsAvatar(painter, rect.adjusted(kViewerRing, kViewerRing, -kViewerRing, -kViewerRing), look,
+                                pictures);
+        }
+        painter.restore();
+    }
     if (layout.linkCard)
         paintLinkCard(painter, *layout.linkCard, f, links);
     if (layout.stickerPack)

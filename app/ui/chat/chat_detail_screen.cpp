@@ -272,6 +272,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setReportHandler([this](const QString &messageId) { reportFromForwardedText(messageId); });
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
+    m_bubbleActions->setViewersHandler([this](const QString &messageId) { openViewers(messageId); });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
@@ -738,6 +739,23 @@ void ChatDetailScreen::applyBuild()
                                          m_state.previews().systemMessageAvatarUrl(&message),
                                          m_state.previews().messagePreview(&message)};
             },
+            .viewersOf = [this](const Message &message) {
+                std::vector<ViewerFace> faces;
+                for (const Json &user : *message.readPreviewUsers) {
+                    if (faces.size() == 3)
+                        break;
+                    if (!user.is_object())
+                        continue;
+                    QString id = readText(user, {"_id"});
+                    if (id.isEmpty())
+                        id = readText(user, {"id"});
+                    const QString avatar = readText(user, {"avatar"});
+                    faces.push_back({m_state.chats().userDisplayName(id, readText(user, {"username"})),
+                                     m_state.chats().userAvatarUrl(id, avatar.isEmpty() ? std::nullopt
+                                                                                        : std::optional(avatar))});
+                }
+                return faces;
+            },
             .uploadOf = [this](const QString &messageId) {
                 MessageRowUpload upload{m_state.media().uploadEntryOf(messageId)};
                 if (upload.entry && m_state.media().uploadPauseOf(messageId)) {
@@ -939,6 +957,23 @@ void ChatDetailScreen::openComments(const QString &messageId)
         return;
     }
     showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
+}
+
+void ChatDetailScreen::openViewers(const QString &messageId)
+{
+    if (messageId.isEmpty())
+        return;
+    auto *sheet = new PlaceholderScreen({.name = QStringLiteral("GroupMessageViewersSheet"),
+                                         .title = l10n::tr(QStringLiteral("Просмотры"))});
+    sheet->setProperty("messageId", messageId);
+    sheet->setMinimumHeight(240);
+    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
+    spawnDetached([](QPointer<ChatDetailScreen> page, QWidget *content) -> QCoro::Task<> {
+        if (!page)
+            co_return;
+        auto shown = showAdaptiveModalSheet(page, content, {.isScrollControlled = true, .useSafeArea = true});
+        (void)co_await std::move(shown);
+    }(QPointer<ChatDetailScreen>(this), sheet));
 }
 
 void ChatDetailScreen::scheduleBanNotice(const Chat &chat)

@@ -89,6 +89,11 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
             || message.content.value_or(QString()).trimmed().startsWith(u"sys_"))
             row.inputs.service = in.serviceOf(message);
     }
+    if (in.viewersOf && in.chatType == QLatin1String("group") && message.readPreviewUsers
+        && message.readPreviewUsers->is_array() && !message.readPreviewUsers->empty()) {
+        row.inputs.viewers = in.viewersOf(message);
+        look.viewers = row.inputs.viewers;
+    }
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
     if (facts.isMine && in.uploadOf) {

@@ -5,6 +5,7 @@
 // a row keeps its number while all of it compares equal and gets a fresh
 // one otherwise, so two different looks never share a number.
 
+#include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_heads.h"
 
 #include <QtCore/QHash>
@@ -48,6 +49,7 @@ struct RowLook {
     // The quote and strip as the state resolved them: a replied message
     // that reaches the store after the reply was drawn brings its quote.
     BubbleHeads heads{};
+    std::vector<ViewerFace> viewers{};
     bool operator==(const RowLook &) const = default;
 };
 

@@ -614,6 +614,11 @@ TEST(HeadsGallery, Screens)
 {
     std::vector<HeadSample> group = headSamples();
     group.push_back({"h11", false, {{"content", "Кто идёт на субботник?"}, {"commentCount", 5}}});
+    group.push_back({"h12", true,
+                     {{"content", "Я иду"},
+                      {"readPreviewUsers", Json::array({{{"_id", "u3"}, {"username", "Борис"}},
+                                                        {{"_id", "u4"}, {"username", "Вера"}},
+                                                        {{"_id", "u5"}, {"username", ""}}})}}});
     const Json commenters = Json::array({{{"_id", "u3"}, {"username", "Борис"}}, {{"_id", "u4"}, {"username", "Вера"}},
                                          {{"_id", "u5"}, {"username", ""}}, {{"_id", "u6"}, {"username", "Гоша"}}});
     const std::vector<HeadSample> channel{
@@ -657,6 +662,75 @@ TEST(CommentsAction, TheBarAsksForItsWidthAndNoMore)
     if (plain->bubble.width() < 156)
         EXPECT_DOUBLE_EQ(wide->bubble.width(), 156);
     EXPECT_DOUBLE_EQ(wide->comments->rect.width(), wide->bubble.width() - 20);
+}
+
+// A group message's first three viewers stand 6 after its time, 16 across
+// and 10.5 apart, in rings of the bubble's colour, named as the state names
+// them; a tap on them is a target of its own. Other chats, service
+// messages and an empty list show none.
+TEST(ViewerStack, TheFirstThreeViewersFollowTheTime)
+{
+    const Json viewers = Json::array({{{"_id", "u3"}, {"username", "Борис"}},
+                                      {{"_id", "u4"}, {"username", ""}, {"avatar", "/a/u4.png"}},
+                                      {{"_id", "u5"}, {"username", "Гоша"}},
+                                      {{"_id", "u6"}, {"username", "Дина"}}});
+    const auto message = [&](const char *type, const Json &list) {
+        return record(Json{{"_id", "g1"}, {"type", type}, {"content", "Собрание в пятницу"},
+                           {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+                           {"readPreviewUsers", list}});
+    };
+    BubbleInputs in{.message = message("text", viewers), .isMine = false, .chatType = QStringLiteral("group")};
+    in.viewers = {{QStringLiteral("Борис Петров"), std::nullopt}, {QString(), QStringLiteral("https://x/a/u4.png")},
+                  {QStringLiteral("Гоша"), std::nullopt}};
+    const auto layout = BubbleLayouter::layout(in, {}, {.width = 600});
+    ASSERT_TRUE(layout->viewers);
+    const auto &stack = *layout->viewers;
+    ASSERT_EQ(stack.faces.size(), 3u);
+    EXPECT_DOUBLE_EQ(stack.rect.width(), 2 * 10.5 + 16);
+    EXPECT_DOUBLE_EQ(stack.rect.height(), 16);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(stack.faces[i].first.left() - stack.rect.left(), 10.5 * double(i));
+        EXPECT_DOUBLE_EQ(stack.faces[i].first.width(), 16);
+    }
+    EXPECT_EQ(stack.faces[0].second.name, QStringLiteral("Борис Петров")) << "the state's name";
+    EXPECT_EQ(stack.faces[1].second.name, QStringLiteral("У")) << "an empty name";
+    EXPECT_EQ(stack.faces[1].second.imageUrl, std::optional<QString>(QStringLiteral("https://x/a/u4.png")));
+    EXPECT_EQ(stack.ring, layout->facts.bubbleColor);
+    EXPECT_DOUBLE_EQ(stack.rect.right(), layout->metaRect.right());
+    EXPECT_TRUE(layout->bubble.contains(stack.rect));
+    // The time ends 6 before the faces.
+    const QFontMetricsF metrics(layout->meta.font);
+    EXPECT_NEAR(stack.rect.left() - layout->metaRect.left() - std::ceil(metrics.horizontalAdvance(layout->meta.time)), 6,
+                0.01);
+    const auto target = std::find_if(layout->targets.begin(), layout->targets.end(),
+                                     [](const auto &t) { return t.first == u"viewers"; });
+    ASSERT_NE(target, layout->targets.end());
+    EXPECT_EQ(target->second, stack.rect);
+    EXPECT_EQ(BubbleTarget::parse(target->first).kind, BubbleTarget::Kind::viewers);
+
+    // Without the state's names the maps' own are read.
+    BubbleInputs bare{.message = message("text", viewers), .isMine = true, .chatType = QStringLiteral("group")};
+    const auto own = BubbleLayouter::layout(bare, {}, {.width = 600});
+    ASSERT_TRUE(own->viewers);
+    EXPECT_EQ(own->viewers->faces[0].second.name, QStringLiteral("Борис"));
+    EXPECT_EQ(own->viewers->faces[1].second.imageUrl, std::optional<QString>(QStringLiteral("/a/u4.png")));
+    EXPECT_EQ(own->viewers->ring, own->facts.bubbleColor);
+
+    struct Case {
+        const char *name;
+        const char *type;
+        const char *chat;
+        Json list;
+    } none[] = {
+        {"a private chat", "text", "private", viewers},
+        {"a channel", "text", "channel", viewers},
+        {"a service message", "system", "group", viewers},
+        {"nobody has seen it", "text", "group", Json::array()},
+    };
+    for (const Case &c : none) {
+        BubbleInputs other{.message = message(c.type, c.list), .chatType = QString::fromLatin1(c.chat)};
+        EXPECT_FALSE(BubbleLayouter::layout(other, {}, {.width = 600})->viewers) << c.name;
+    }
 }
 
 // The strip's four lines are read at a glance: a spoiler stays hidden there
