@@ -55,6 +55,7 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
+#include "config/performance_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
@@ -224,7 +225,29 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer = std::make_unique<BubbleRowRenderer>();
     m_chrome = std::make_unique<MessageRowChrome>(*m_renderer, m_state.clock());
     m_chrome->setRepaint([list = m_list] { list->viewport()->update(); });
+    m_chrome->setViewport([list = m_list] { return QRectF(list->viewport()->rect()); });
+    m_chrome->setRemeasure([list = QPointer<MessageListView>(m_list)](const QString &key) {
+        if (!list)
+            return;
+        if (const std::optional<int> index = list->rowIndexOf(key))
+            list->remeasureRow(*index);
+    });
     m_list->setRenderer(m_chrome.get());
+    // How arrivals enter follows the device's and the battery's state.
+    const auto followPerformance = [this] {
+        const PerformanceSettings *performance = m_state.performanceSettings();
+        using Motion = MessageRowChrome::EntranceMotion;
+        Motion motion = Motion::grow;
+        if (performance && performance->runtimePressure() == RuntimePerformancePressure::critical)
+            motion = Motion::none;
+        else if (performance && (performance->isConstrained() ||
+                                 performance->effectiveMode() == VelminaPerformanceMode::maximumOptimization))
+            motion = Motion::slide;
+        m_chrome->setEntranceMotion(motion);
+    };
+    followPerformance();
+    if (PerformanceSettings *performance = m_state.performanceSettings())
+        connect(performance, &PerformanceSettings::changed, this, followPerformance);
     m_linkPreviews = std::make_unique<LinkPagePreviewService>(m_state.clock());
     m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
     connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
@@ -816,6 +839,10 @@ void ChatDetailScreen::applyBuild()
     m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
     m_renderer->retain(rows);
+    if (!m_rowsSettled) {
+        m_chrome->settle(rows);
+        m_rowsSettled = !m_screen->initialLoading();
+    }
     m_list->setRows(std::move(rows));
     m_building = false;
 }
