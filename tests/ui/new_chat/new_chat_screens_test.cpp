@@ -452,10 +452,12 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
                {"status", 200},
                {"body",
                 {{"users",
-                  {{{"_id", "bot-1"}, {"username", "Helper"}, {"handle", "helper_bot"}, {"isBot", true}},
+                  {{{"_id", "bot-1"}, {"username", "Helper"}, {"handle", "helper_bot"}, {"isBot", true}, {"isTester", true}},
                    {{"_id", kEmma.toStdString()}, {"username", "Emma Clarke"}, {"handle", "emma"}},
-                   {{"_id", kAnna.toStdString()}, {"username", "Анна Смирнова"}, {"handle", "anna"}}}},
-                 {"chats", {{{"_id", "news-1"}, {"name", "Velmina News"}, {"type", "channel"}, {"handle", "news"}}}}}}});
+                   {{"_id", kAnna.toStdString()}, {"username", "Анна Смирнова"}, {"handle", "anna"}},
+                   {{"_id", "6650a1f0c0ffee00000000e1"}, {"username", "Ника Орлова"}, {"isOfficialVerified", true}}}},
+                 {"chats", {{{"_id", "news-1"}, {"name", "Velmina News"}, {"type", "channel"}, {"handle", "news"},
+                             {"isOfficialVerified", true}}}}}}});
     typeQuery(QStringLiteral("qq"));
     clock.advance(SearchUsersScreen::kDebounce);
     ASSERT_TRUE(processEventsUntil([&] { return searches() == 1 && !search->serverLoading(); }));
@@ -467,6 +469,18 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
     EXPECT_EQ(bot->subtitle(), QStringLiteral("@helper_bot · Бот"));
     EXPECT_FALSE(bot->findChild<QToolButton *>(QStringLiteral("search-profile"))) << "a bot has no profile";
     EXPECT_EQ(bot->findChild<QToolButton *>(QStringLiteral("search-open-chat"))->toolTip(), QStringLiteral("Открыть бота"));
+    // The status marks: one badge after the title, 15 across.
+    using Badge = ChatRowPainter::StatusBadge;
+    EXPECT_EQ(bot->statusBadge(), Badge::tester);
+    EXPECT_EQ(search->rowTitled(QStringLiteral("Анна Смирнова"))->statusBadge(), Badge::none);
+    ASSERT_TRUE(search->rowTitled(QStringLiteral("Ника Орлова")));
+    EXPECT_EQ(search->rowTitled(QStringLiteral("Ника Орлова"))->statusBadge(), Badge::official);
+    SearchResultRow *news = search->rowTitled(QStringLiteral("Velmina News"));
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->statusBadge(), Badge::official);
+    EXPECT_EQ(news->statusBadgeRect().size(), QSizeF(15, 15));
+    EXPECT_TRUE(news->rect().contains(news->statusBadgeRect().toRect()));
+    EXPECT_TRUE(search->rowTitled(QStringLiteral("Анна Смирнова"))->statusBadgeRect().isNull());
     shot(QStringLiteral("400_light_sections"));
     // The own account found on the server.
     SearchResultRow *self = search->rowTitled(QStringLiteral("Анна Смирнова"));
