@@ -12,6 +12,8 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/message_action_popup.h"
+#include "ui/chat/message_row_chrome.h"
+#include "ui/chat/message_row_facts.h"
 #include "ui/chat/message_selection_header.h"
 #include "ui/chat/pending_send_bubble.h"
 #include "ui/chat/swipe_to_reply.h"
@@ -120,6 +122,18 @@ void messageRowsRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     const auto answeredBack = [&](const Message &m) { return peers(m) && m.createdAt > out->createdAt; };
     EXPECT_TRUE(processEventsUntil([&] { return bubbleOnWindow(person, chat, answeredBack).has_value(); }, 15000))
         << "the peer's answer to the reply never showed";
+    // It arrived while the person watched the newest end: it entered the
+    // list, once, and has come to rest.
+    QString backId;
+    bubbleOnWindow(person, chat, answeredBack, &backId);
+    const MessagePtr back = state.chats().messageInChat(chatId, backId);
+    EXPECT_TRUE(back) << "the answer on screen is not in the chat";
+    if (back) {
+        EXPECT_TRUE(chat.rowChrome().enteredKeys().contains(stableMessageKey(*back)))
+            << "the peer's answer did not enter the list";
+        EXPECT_TRUE(processEventsUntil([&] { return chat.rowChrome().entranceProgress(stableMessageKey(*back)) >= 1; }))
+            << "the answer's entrance never ended";
+    }
     EXPECT_TRUE(processEventsUntil([&] {
         const ChatPtr open = state.chats().chatById(chatId);
         return open && open->unreadCount == 0;
