@@ -839,10 +839,10 @@ void ChatDetailScreen::applyBuild()
     m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
     m_renderer->retain(rows);
-    if (!m_rowsSettled) {
+    // What the page shows while it opens stands at rest; later arrivals
+    // are judged by their own time.
+    if (m_screen->initialLoading())
         m_chrome->settle(rows);
-        m_rowsSettled = !m_screen->initialLoading();
-    }
     m_list->setRows(std::move(rows));
     m_building = false;
 }

@@ -378,9 +378,6 @@ private:
                            const QString &comment);
     bool m_attached = false;
     bool m_building = false;
-    // The rows built while the page opens, up to the first build after its
-    // first load, stand at rest.
-    bool m_rowsSettled = false;
     bool m_buildQueued = false;
 };
 
