@@ -12,7 +12,11 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/message_action_popup.h"
+#include "ui/chat/message_row_chrome.h"
+#include "ui/chat/message_row_facts.h"
 #include "ui/chat/message_selection_header.h"
+#include "ui/chat/reaction_users_sheet.h"
+#include "state/messages/messages_state.h"
 #include "ui/chat/pending_send_bubble.h"
 #include "ui/chat/swipe_to_reply.h"
 #include "ui/composer/message_text_field.h"
@@ -120,10 +124,84 @@ void messageRowsRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     const auto answeredBack = [&](const Message &m) { return peers(m) && m.createdAt > out->createdAt; };
     EXPECT_TRUE(processEventsUntil([&] { return bubbleOnWindow(person, chat, answeredBack).has_value(); }, 15000))
         << "the peer's answer to the reply never showed";
+    // It arrived while the person watched the newest end: it entered the
+    // list, once, and has come to rest.
+    QString backId;
+    bubbleOnWindow(person, chat, answeredBack, &backId);
+    const MessagePtr back = state.chats().messageInChat(chatId, backId);
+    EXPECT_TRUE(back) << "the answer on screen is not in the chat";
+    if (back) {
+        EXPECT_TRUE(chat.rowChrome().enteredKeys().contains(stableMessageKey(*back)))
+            << "the peer's answer did not enter the list";
+        EXPECT_TRUE(processEventsUntil([&] { return chat.rowChrome().entranceProgress(stableMessageKey(*back)) >= 1; }))
+            << "the answer's entrance never ended";
+    }
     EXPECT_TRUE(processEventsUntil([&] {
         const ChatPtr open = state.chats().chatById(chatId);
         return open && open->unreadCount == 0;
     })) << "the peer's answer stayed unread in the open chat";
+
+    // A fire on the peer's answer, from its actions; held, the reaction
+    // lists who gave it: the person. Escape closes the list, a click on the
+    // reaction takes it back.
+    {
+        QString backKey;
+        const std::optional<QPoint> at = bubbleOnWindow(person, chat, answeredBack, &backKey);
+        ASSERT_TRUE(at) << "the peer's answer is not on screen";
+        person.rightClickAt(*at);
+        ASSERT_TRUE(processEventsUntil([&] { return actionPopup(chat) != nullptr; })) << "a right click opened no actions";
+        const int fire = static_cast<int>(messageActionQuickReactions().indexOf(QStringLiteral("🔥")));
+        ASSERT_GE(fire, 0);
+        ASSERT_TRUE(person.clickWhenSteady(
+            actionPopup(chat), [&]() -> std::optional<QPoint> {
+                MessageActionPopup *popup = actionPopup(chat);
+                if (!popup || !popup->reactions())
+                    return std::nullopt;
+                MessageActionReactions *bar = popup->reactions();
+                return person.pointOf(bar, bar->cells()[std::size_t(fire)].center().toPoint());
+            },
+            "the fire reaction"));
+        EXPECT_TRUE(processEventsUntil([&] { return state.messages().ownReactionOf(backKey) == QStringLiteral("🔥"); }))
+            << "the fire did not become the person's";
+        MessageListView *list = chat.list();
+        const auto reactionOnBubble = [&]() -> std::optional<QPoint> {
+            list->layoutNow();
+            for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+                const BubbleRow *row = chat.bubbles().rowAt(i);
+                if (!row || !row->inputs.message || row->inputs.message->id != backKey)
+                    continue;
+                const auto layout = chat.bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+                if (!layout || !layout->reactions || layout->reactions->buttons.empty()
+                    || layout->reactions->content.visible.empty() || layout->reactions->content.visible.front().users.empty())
+                    return std::nullopt;
+                const QPoint local = (list->rowRect(i).topLeft() + layout->reactions->buttons.front().rect.center()).toPoint();
+                if (!list->viewport()->rect().contains(local))
+                    return std::nullopt;
+                return person.pointOf(list->viewport(), local);
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(processEventsUntil([&] { return reactionOnBubble().has_value(); }, 10000))
+            << "the answer shows no reaction with its users";
+        const auto sheet = [&]() -> ReactionUsersSheet * {
+            for (ReactionUsersSheet *shown : window.findChildren<ReactionUsersSheet *>())
+                if (shown->isVisible())
+                    return shown;
+            return nullptr;
+        };
+        ASSERT_TRUE(person.holdAt(*reactionOnBubble(), [&] { return sheet() != nullptr; }))
+            << "holding the reaction listed nobody";
+        ASSERT_TRUE(processEventsUntil([&] { return sheet() && !sheet()->loading(); }, 10000));
+        EXPECT_EQ(sheet()->names().size(), 1);
+        EXPECT_FALSE(sheet()->names().value(0).isEmpty());
+        person.shoot(QStringLiteral("21b_reaction_users"));
+        person.press(Qt::Key_Escape);
+        EXPECT_TRUE(processEventsUntil([&] { return sheet() == nullptr; })) << "Escape did not close the list";
+        ASSERT_TRUE(processEventsUntil([&] { return reactionOnBubble().has_value(); }));
+        ASSERT_TRUE(person.clickWhenSteady(list->viewport(), reactionOnBubble, "the fire on the answer"));
+        EXPECT_TRUE(processEventsUntil([&] { return !state.messages().ownReactionOf(backKey).has_value(); }))
+            << "a click on the reaction did not take it back";
+    }
 
     // The answer chosen from its actions, and deleted from the header.
     QString sent;

@@ -83,6 +83,15 @@ void AppStateBubbleActions::openComments(const QString &messageId)
     qCInfo(lcBubbleActions).noquote() << "comments requested:" << messageId;
 }
 
+void AppStateBubbleActions::openViewers(const QString &messageId)
+{
+    if (m_viewers) {
+        m_viewers(messageId);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "viewers requested:" << messageId;
+}
+
 QCoro::Task<Json> AppStateBubbleActions::forwardSource(QString messageId)
 {
     // The answer belongs to the account that asked.

@@ -52,7 +52,9 @@ public:
     QCoro::Task<bool> ensureChatKnown(QString chatId) override;
     void reportMessage(const QString &messageId) override;
     void openComments(const QString &messageId) override;
+    void openViewers(const QString &messageId) override;
     void setCommentsHandler(std::function<void(const QString &)> handler) { m_comments = std::move(handler); }
+    void setViewersHandler(std::function<void(const QString &)> handler) { m_viewers = std::move(handler); }
     // Where a reply quote jumps, a report opens and a profile shows (the
     // chat page's); none: they are logged.
     void setJumpHandler(std::function<void(const QString &)> handler) { m_jump = std::move(handler); }
@@ -82,6 +84,7 @@ private:
     std::function<void(const QString &)> m_report;
     std::function<void(const QString &)> m_profile;
     std::function<void(const QString &)> m_comments;
+    std::function<void(const QString &)> m_viewers;
     QPointer<PictureSource> m_pictures;
 };
 

@@ -25,6 +25,14 @@
 namespace velmina {
 
 // The row's inputs, fixed for one build.
+// One face of a group message's viewers: the name and the avatar address
+// the state knows for the user (none: the initials).
+struct ViewerFace {
+    QString name;
+    std::optional<QString> avatarUrl;
+    bool operator==(const ViewerFace &) const = default;
+};
+
 struct BubbleInputs {
     // The message, and an album's pictures in order; the text presentation
     // is cached on the message. Without one the row is an empty text bubble.
@@ -61,6 +69,9 @@ struct BubbleInputs {
     // A service message's sentence, picture and preview, as the state
     // words them (none: its list preview and text).
     std::optional<BubbleServiceText> service{};
+    // The first viewers of a group message, as the state names them (in
+    // the order of its "readPreviewUsers"; none: the maps' own fields).
+    std::vector<ViewerFace> viewers{};
 };
 
 // What the account and the theme say, read once by the caller.

@@ -289,6 +289,7 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::stickerPackOpen
                          || target.kind == BubbleTarget::Kind::quoteToggle
                          || target.kind == BubbleTarget::Kind::comments
+                         || target.kind == BubbleTarget::Kind::viewers
                          || ((target.kind == BubbleTarget::Kind::replyQuote
                               || target.kind == BubbleTarget::Kind::forwardSource
                               || target.kind == BubbleTarget::Kind::forwardExpand
@@ -324,13 +325,17 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         }
         return;
     }
-    if (hit.kind == BubbleTarget::Kind::comments) {
+    if (hit.kind == BubbleTarget::Kind::comments || hit.kind == BubbleTarget::Kind::viewers) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
                                                          m_list->viewport()->width())
                                   : nullptr;
-        if (layout && m_linksEnabled && !layout->facts.messageId.isEmpty())
+        if (!layout || !m_linksEnabled || layout->facts.messageId.isEmpty())
+            return;
+        if (hit.kind == BubbleTarget::Kind::comments)
             m_actions.openComments(layout->facts.messageId);
+        else
+            m_actions.openViewers(layout->facts.messageId);
         return;
     }
     if (hit.kind == BubbleTarget::Kind::replyQuote || hit.kind == BubbleTarget::Kind::quoteToggle

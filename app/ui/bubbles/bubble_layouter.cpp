@@ -37,6 +37,13 @@ constexpr double kKeyboardPadX = 12;
 constexpr double kKeyboardPadY = 9;
 constexpr double kKeyboardFontPx = 14;
 constexpr double kPackCardWidth = 260;
+constexpr double kViewerFace = 16;
+constexpr double kViewerStep = 10.5;
+constexpr double kViewerGap = 6;
+constexpr double kViewerRing = 0.8;
+// A reply's or forward's bubble is padded 5 so its heads sit close to the
+// edge; its text takes 5 more, keeping a plain text's 10.
+constexpr double kHeadedTextInset = 5;
 constexpr double kPackSticker = 64;
 constexpr double kReactionSlot = 27;
 constexpr double kReactionSlotChannel = 34;
@@ -392,6 +399,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::forwardStrip;
     } else if (name == QLatin1String("comments")) {
         target.kind = Kind::comments;
+    } else if (name == QLatin1String("viewers")) {
+        target.kind = Kind::viewers;
     } else if (name == QLatin1String("reply-quote")) {
         target.kind = Kind::replyQuote;
     } else if (name == QLatin1String("quote-toggle")) {
@@ -450,6 +459,10 @@ void BubbleMetaRow::measure()
     if (!views.isEmpty()) {
         width += 8 + kViewsIcon + 3 + std::ceil(metrics.horizontalAdvance(views)) + 3;
         height = std::max({height, kViewsIcon, std::ceil(metrics.height())});
+    }
+    if (trailing > 0 && width > 0) {
+        width += kViewerGap + trailing;
+        height = std::max(height, kViewerFace);
     }
     size = width > 0 ? QSizeF(width, height) : QSizeF();
 }
@@ -546,6 +559,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
     const double available = std::max(1.0, maxBubble - pad.left() - pad.right());
+    const double textInset = out->content == Kind::headedText ? kHeadedTextInset : 0.0;
+    const double textRoom = std::max(1.0, available - 2 * textInset);
 
     // The reactions, ordered by the row's memory when the list keeps one.
     std::optional<ReactionRowLayout> reactions;
@@ -596,6 +611,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
         if (f.isChannelPost)
             meta.views = QString::number(f.viewCount);
+        if (f.showViewerAvatars)
+            meta.trailing = avatarStackWidth(static_cast<int>(std::min<std::size_t>(3, f.viewerPreview.size())),
+                                             kViewerFace, kViewerStep);
         meta.measure();
     }
     out->metaFont = meta.font;
@@ -717,17 +735,17 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                 QSizeF textBox;
                 if (inlineMeta && !metaSize.isEmpty() && !out->selecting) {
                     const AdaptiveMetadata::Placement placed =
-                        AdaptiveMetadata::place(*out->text, metaSize, available, scale);
+                        AdaptiveMetadata::place(*out->text, metaSize, textRoom, scale);
                     out->metaBeside = placed.beside;
                     textBox = placed.size;
-                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(0, y), metaSize);
+                    out->metaRect = QRectF(placed.metaTopLeft + QPointF(textInset, y), metaSize);
                 } else {
-                    textBox = out->text->layout(available);
+                    textBox = out->text->layout(textRoom);
                 }
-                out->textOrigin = QPointF(0, y);
-                section.rect = QRectF(0, y, textBox.width(), textBox.height());
+                out->textOrigin = QPointF(textInset, y);
+                section.rect = QRectF(textInset, y, textBox.width(), textBox.height());
                 y += textBox.height();
-                contentWidth = std::max(contentWidth, textBox.width());
+                contentWidth = std::max(contentWidth, textBox.width() + 2 * textInset);
                 if (out->selecting) {
                     // "Готово" under the text, at its start.
                     out->selectionDoneFont = options.font;
@@ -735,10 +753,10 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                     out->selectionDoneFont.setWeight(QFont::DemiBold);
                     const QFontMetricsF metrics(out->selectionDoneFont);
                     const QString label = l10n::tr(QStringLiteral("Готово"));
-                    out->selectionDone = QRectF(0, y + 4, std::ceil(metrics.horizontalAdvance(label)) + 16,
+                    out->selectionDone = QRectF(textInset, y + 4, std::ceil(metrics.horizontalAdvance(label)) + 16,
                                                 std::ceil(metrics.height()) + 12);
                     y = out->selectionDone.bottom();
-                    contentWidth = std::max(contentWidth, out->selectionDone.width());
+                    contentWidth = std::max(contentWidth, out->selectionDone.width() + 2 * textInset);
                 }
                 continue;
             }
@@ -754,14 +772,14 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                                      f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
             body.lineHeight = 1.4;
             section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
-            const double inner = std::max(1.0, available - 24);
+            const double inner = std::max(1.0, textRoom - 24);
             const QSizeF titleBox = section.titleLayout->layout(inner);
             const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
             section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
-            section.rect = QRectF(0, y, std::min(available, std::max(titleBox.width(), bodyBox.width()) + 24),
+            section.rect = QRectF(textInset, y, std::min(textRoom, std::max(titleBox.width(), bodyBox.width()) + 24),
                                   section.bodyTop + bodyBox.height() + 24);
             y += section.rect.height();
-            contentWidth = std::max(contentWidth, section.rect.width());
+            contentWidth = std::max(contentWidth, section.rect.width() + 2 * textInset);
         }
     }
 
@@ -795,11 +813,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             card.allowFetch = inputs.isMine && !f.isExpiredP2p;
             card.fetchable = LinkPagePreview::isFetchable(*address);
             const double top = y + kLinkCardPadTop;
-            card.rect = QRectF(0, top, std::min(kLinkCardWidth, available), kLinkCardHeight);
+            card.rect = QRectF(textInset, top, std::min(kLinkCardWidth, textRoom), kLinkCardHeight);
             card.thumbnail = QRectF(card.rect.left() + 7, top + 7, 44, 40);
             card.loadButton = QRectF(card.rect.right() - 7 - 32, top + 7, 32, 40);
             y = top + kLinkCardHeight + kLinkCardPadBottom;
-            contentWidth = std::max(contentWidth, card.rect.width());
+            contentWidth = std::max(contentWidth, card.rect.width() + 2 * textInset);
             out->linkCard = card;
         }
     }
@@ -829,7 +847,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if ((!metaSize.isEmpty() || reactionsInFooter)
         && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
         const bool inside = footer == FooterKind::reactionsInside;
-        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : 0.0);
+        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : textInset);
         const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
         if (reactionsInFooter && reactions->form == ReactionRowForm::compact) {
             // Beside the time: the compact line, 3, the metadata, at the end.
@@ -861,7 +879,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->metaRect = QRectF();
     } else if (!out->metaRect.isNull() && !photo) {
         // Beside or under the last line, its right edge on the text's.
-        out->metaRect.moveLeft(contentWidth - metaSize.width());
+        out->metaRect.moveLeft(contentWidth - textInset - metaSize.width());
     }
     // The comments action at the bubble's foot: under a channel's post a
     // bar that asks for 156 of the bubble's width and never more (its text
@@ -927,7 +945,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // Full-width sections line up with the widest content.
     for (AssistantSection &section : sections)
         if (section.kind != AssistantSection::Kind::text)
-            section.rect.setWidth(contentWidth);
+            section.rect.setWidth(contentWidth - 2 * textInset);
 
     const double headsTop = (headerHeight > 0 ? headerHeight : pad.top()) + headsInset;
     const double contentTop = headed ? headsTop + out->heads.height : (headerHeight > 0 ? headerHeight : pad.top());
@@ -1038,10 +1056,37 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         }
         out->reactions = std::move(reactions);
     }
+    const double metaEnd = out->bubble.right() - pad.right() - std::max(footerInset, textInset);
     if (f.isChannelCard && !out->metaRect.isNull())
-        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
-    else if (out->metaRect.right() > out->bubble.right() - pad.right() - footerInset)
-        out->metaRect.moveRight(out->bubble.right() - pad.right() - footerInset);
+        out->metaRect.moveRight(metaEnd);
+    else if (out->metaRect.right() > metaEnd)
+        out->metaRect.moveRight(metaEnd);
+    // The viewers at the end of the metadata row, wherever it stands.
+    if (meta.trailing > 0 && !meta.isEmpty()) {
+        const QRectF row = !out->metaRect.isNull() ? out->metaRect
+                         : !out->capsule.isNull()
+                             ? out->capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY)
+                             : QRectF();
+        if (!row.isNull()) {
+            BubbleRowLayout::ViewerStack stack;
+            stack.rect = QRectF(row.right() - meta.trailing, row.center().y() - kViewerFace / 2, meta.trailing, kViewerFace);
+            stack.ring = f.bubbleColor;
+            for (std::size_t i = 0; i < f.viewerPreview.size() && i < 3; ++i) {
+                const Json &user = f.viewerPreview[i];
+                const ViewerFace face = i < inputs.viewers.size()
+                                          ? inputs.viewers[i]
+                                          : ViewerFace{readText(user, {"username"}),
+                                                       readText(user, {"avatar"}).isEmpty()
+                                                           ? std::nullopt
+                                                           : std::optional(readText(user, {"avatar"}))};
+                const QString name = face.name.trimmed().isEmpty() ? l10n::tr(QStringLiteral("У")) : face.name;
+                stack.faces.push_back({QRectF(stack.rect.left() + kViewerStep * double(i), stack.rect.top(), kViewerFace,
+                                              kViewerFace),
+                                       AvatarLook{name, env.avatarBase, face.avatarUrl}});
+            }
+            out->viewers = std::move(stack);
+        }
+    }
     // The compact reactions keep to the time's left when it moved.
     if (out->reactions && out->reactions->form == ReactionRowForm::compact && !out->metaRect.isNull())
         out->reactions->translate(QPointF(out->metaRect.left() - 3 - out->reactions->rect.right(), 0));
@@ -1130,6 +1175,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("media"), out->media);
     if (out->comments)
         out->targets.emplace_back(QStringLiteral("comments"), out->comments->rect);
+    if (out->viewers && !f.messageId.isEmpty())
+        out->targets.emplace_back(QStringLiteral("viewers"), out->viewers->rect);
     if (const auto &strip = out->heads.forward) {
         if (!strip->expand.isNull())
             out->targets.emplace_back(QStringLiteral("forward-expand"), strip->expand);
@@ -1298,6 +1345,18 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
 
     if (!layout.metaRect.isNull())
         layout.meta.paint(painter, layout.metaRect);
+    if (const auto &stack = layout.viewers) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const auto &[rect, look] : stack->faces) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(stack->ring);
+            painter.drawEllipse(rect);
+            paintInitialsAvatar(painter, rect.adjusted(kViewerRing, kViewerRing, -kViewerRing, -kViewerRing), look,
+                                pictures);
+        }
+        painter.restore();
+    }
     if (layout.linkCard)
         paintLinkCard(painter, *layout.linkCard, f, links);
     if (layout.stickerPack)

@@ -105,6 +105,7 @@ struct BubbleMetaRow {
     QFont font;
     QSizeF size;
     double markGap = 4; // 2 on a file card
+    double trailing = 0; // the viewers' stack after the row, 6 from it
 
     bool isEmpty() const { return size.isEmpty(); }
     void measure();
@@ -221,6 +222,15 @@ struct BubbleRowLayout {
         QColor iconColor;
     };
     std::optional<CommentsAction> comments;
+    // A group message's first viewers at the end of the metadata row:
+    // faces 16 across, each 10.5 right of the one before, later on top,
+    // each in a ring of the bubble's colour.
+    struct ViewerStack {
+        QRectF rect; // the tap target
+        std::vector<std::pair<QRectF, AvatarLook>> faces;
+        QColor ring;
+    };
+    std::optional<ViewerStack> viewers;
     std::optional<PollBlockLayout> poll;
     std::optional<ChecklistBlockLayout> checklist;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
@@ -285,7 +295,7 @@ public:
 // "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
-// "reply-quote", "quote-toggle", "bubble", "row".
+// "reply-quote", "quote-toggle", "viewers", "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -319,6 +329,7 @@ struct BubbleTarget {
         replyQuote,
         quoteToggle,
         comments,
+        viewers,
         bubble,
         row,
         other

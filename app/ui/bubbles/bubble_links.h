@@ -91,6 +91,8 @@ public:
     virtual void reportMessage(const QString &messageId) { Q_UNUSED(messageId); }
     // A post's comments.
     virtual void openComments(const QString &messageId) { Q_UNUSED(messageId); }
+    // Who has seen a group message.
+    virtual void openViewers(const QString &messageId) { Q_UNUSED(messageId); }
     // A poll's vote and close, sent without waiting on the answer (the
     // poll shows the server's state once the message changes), and the
     // voters of a poll that is not anonymous.

@@ -372,7 +372,12 @@ void ReactionBurst::paintFrame(QPainter &painter, double v)
     const double side = width();
     const QPointF o(width() / 2.0, height() / 2.0 - 10);
     const std::vector<QColor> &palette = reactionMoodPalette(m_mood);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Only the rings' strokes are smoothed. The glow fades to nothing at its
+    // edge, and the sprites and the emoji are pictures: smoothed edges would
+    // send each of them down the rasterizer's path for shapes with a picture
+    // brush, which made a frame cost several times its budget.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // The glow.
     if (!m_lite) {
         const double a = burstClamp01(t / 0.28);
@@ -398,6 +403,7 @@ void ReactionBurst::paintFrame(QPainter &painter, double v)
         QColor colour;
         double start, length, reach;
     };
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const Ring &ring : {Ring{palette[0], 0.03, 0.62, 0.36 * side}, Ring{palette[1], 0.13, 0.8, 0.46 * side}}) {
         const double p = (t - ring.start) / ring.length;
         if (p <= 0 || p >= 1)
@@ -410,6 +416,7 @@ void ReactionBurst::paintFrame(QPainter &painter, double v)
         const double radius = ring.reach * e + 18;
         painter.drawEllipse(o, radius, radius);
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
     // The particles, in one call.
     m_fragments.clear();
     for (const BurstParticle &p : m_particles) {

@@ -55,6 +55,7 @@
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
+#include "config/performance_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
@@ -224,7 +225,29 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_renderer = std::make_unique<BubbleRowRenderer>();
     m_chrome = std::make_unique<MessageRowChrome>(*m_renderer, m_state.clock());
     m_chrome->setRepaint([list = m_list] { list->viewport()->update(); });
+    m_chrome->setViewport([list = m_list] { return QRectF(list->viewport()->rect()); });
+    m_chrome->setRemeasure([list = QPointer<MessageListView>(m_list)](const QString &key) {
+        if (!list)
+            return;
+        if (const std::optional<int> index = list->rowIndexOf(key))
+            list->remeasureRow(*index);
+    });
     m_list->setRenderer(m_chrome.get());
+    // How arrivals enter follows the device's and the battery's state.
+    const auto followPerformance = [this] {
+        const PerformanceSettings *performance = m_state.performanceSettings();
+        using Motion = MessageRowChrome::EntranceMotion;
+        Motion motion = Motion::grow;
+        if (performance && performance->runtimePressure() == RuntimePerformancePressure::critical)
+            motion = Motion::none;
+        else if (performance && (performance->isConstrained() ||
+                                 performance->effectiveMode() == VelminaPerformanceMode::maximumOptimization))
+            motion = Motion::slide;
+        m_chrome->setEntranceMotion(motion);
+    };
+    followPerformance();
+    if (PerformanceSettings *performance = m_state.performanceSettings())
+        connect(performance, &PerformanceSettings::changed, this, followPerformance);
     m_linkPreviews = std::make_unique<LinkPagePreviewService>(m_state.clock());
     m_linkCards = new LinkCardStore([previews = m_linkPreviews.get()](QUrl page) { return previews->load(page); }, this);
     connect(m_linkCards, &LinkCardStore::changed, m_list->viewport(), qOverload<>(&QWidget::update));
@@ -272,6 +295,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setReportHandler([this](const QString &messageId) { reportFromForwardedText(messageId); });
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
+    m_bubbleActions->setViewersHandler([this](const QString &messageId) { openViewers(messageId); });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
@@ -738,6 +762,23 @@ void ChatDetailScreen::applyBuild()
                                          m_state.previews().systemMessageAvatarUrl(&message),
                                          m_state.previews().messagePreview(&message)};
             },
+            .viewersOf = [this](const Message &message) {
+                std::vector<ViewerFace> faces;
+                for (const Json &user : *message.readPreviewUsers) {
+                    if (faces.size() == 3)
+                        break;
+                    if (!user.is_object())
+                        continue;
+                    QString id = readText(user, {"_id"});
+                    if (id.isEmpty())
+                        id = readText(user, {"id"});
+                    const QString avatar = readText(user, {"avatar"});
+                    faces.push_back({m_state.chats().userDisplayName(id, readText(user, {"username"})),
+                                     m_state.chats().userAvatarUrl(id, avatar.isEmpty() ? std::nullopt
+                                                                                        : std::optional(avatar))});
+                }
+                return faces;
+            },
             .uploadOf = [this](const QString &messageId) {
                 MessageRowUpload upload{m_state.media().uploadEntryOf(messageId)};
                 if (upload.entry && m_state.media().uploadPauseOf(messageId)) {
@@ -798,6 +839,10 @@ void ChatDetailScreen::applyBuild()
     m_rowRevisions.finishBuild();
     m_renderer->setRows(std::move(bubbleRows));
     m_renderer->retain(rows);
+    // What the page shows while it opens stands at rest; later arrivals
+    // are judged by their own time.
+    if (m_screen->initialLoading())
+        m_chrome->settle(rows);
     m_list->setRows(std::move(rows));
     m_building = false;
 }
@@ -939,6 +984,23 @@ void ChatDetailScreen::openComments(const QString &messageId)
         return;
     }
     showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
+}
+
+void ChatDetailScreen::openViewers(const QString &messageId)
+{
+    if (messageId.isEmpty())
+        return;
+    auto *sheet = new PlaceholderScreen({.name = QStringLiteral("GroupMessageViewersSheet"),
+                                         .title = l10n::tr(QStringLiteral("Просмотры"))});
+    sheet->setProperty("messageId", messageId);
+    sheet->setMinimumHeight(240);
+    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
+    spawnDetached([](QPointer<ChatDetailScreen> page, QWidget *content) -> QCoro::Task<> {
+        if (!page)
+            co_return;
+        auto shown = showAdaptiveModalSheet(page, content, {.isScrollControlled = true, .useSafeArea = true});
+        (void)co_await std::move(shown);
+    }(QPointer<ChatDetailScreen>(this), sheet));
 }
 
 void ChatDetailScreen::scheduleBanNotice(const Chat &chat)

@@ -147,6 +147,9 @@ public:
     // A channel post's comments: its thread for a member, else the hint to
     // join first.
     void openComments(const QString &messageId);
+    // The viewers of a group message: a sheet of its own, a stand-in until
+    // that sheet is built.
+    void openViewers(const QString &messageId);
     // The chat a forwarded message came from, opened over this one.
     void openForwardedChat(const QString &chatId, const QString &title);
 

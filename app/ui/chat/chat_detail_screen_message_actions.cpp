@@ -12,6 +12,8 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/message_action_menu.h"
+#include "ui/chat/reaction_users_sheet.h"
+#include "storage/indexed_message_store.h"
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
@@ -132,6 +134,24 @@ void ChatDetailScreen::connectMessageActions()
             &ChatDetailScreen::reactionPickerRequested);
     connect(m_interactions, &BubbleInteractions::reactionUsersRequested, this,
             &ChatDetailScreen::reactionUsersRequested);
+    // Who reacted: the sheet of the reaction's users, profiles beside the chat.
+    connect(this, &ChatDetailScreen::reactionUsersRequested, this, [this](const QString &messageId, const QString &emoji) {
+        const MessagePtr message = m_state.messageStore().byId(messageId);
+        if (!message || !message->reactions || !message->reactions->is_array())
+            return;
+        for (const Json &item : *message->reactions) {
+            if (!item.is_object() || readText(item, {"emoji"}) != emoji)
+                continue;
+            const Json *users = field(item, "users");
+            if (!users || !users->is_array() || users->empty())
+                return;
+            showReactionUsersSheet(this, m_state, emoji, *users, [page = QPointer<ChatDetailScreen>(this)](const QString &id) {
+                if (page)
+                    page->openForwardedProfile(id);
+            });
+            return;
+        }
+    });
     // A capsule's cross-fade paints its own row again, not the list.
     m_renderer->setRowRepaint([list = QPointer<MessageListView>(m_list)](const QString &rowKey) {
         if (!list)

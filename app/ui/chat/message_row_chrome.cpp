@@ -36,35 +36,92 @@ double MessageRowChrome::entranceProgress(const QString &key) const
     const auto running = m_running.constFind(key);
     if (running == m_running.cend())
         return 1;
-    const double elapsed = double((m_clock.monotonic() - *running).count()) / double(kEntrance.count());
+    const double elapsed = double((m_clock.monotonic() - running->start).count()) / double(kEntrance.count());
     return std::clamp(elapsed, 0.0, 1.0);
 }
 
-void MessageRowChrome::judgeEntrance(int index, const QString &key)
+bool MessageRowChrome::entranceGrows(const QString &key) const
+{
+    const auto running = m_running.constFind(key);
+    return running != m_running.cend() && running->grow;
+}
+
+void MessageRowChrome::setEntranceMotion(EntranceMotion motion)
+{
+    m_motion = motion;
+    if (motion != EntranceMotion::none || m_running.isEmpty())
+        return;
+    // Under critical pressure every entrance ends where it would end.
+    QStringList grown;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        if (it->grow)
+            grown << it.key();
+    m_running.clear();
+    m_ticker.reset();
+    if (m_remeasure)
+        for (const QString &key : grown)
+            m_remeasure(key);
+    if (m_repaint)
+        m_repaint();
+}
+
+void MessageRowChrome::settle(const std::vector<MessageListRow> &rows)
+{
+    for (const MessageListRow &row : rows)
+        m_judged.insert(row.key);
+}
+
+void MessageRowChrome::judgeEntrance(int index, const QString &key, const QRectF &rect)
 {
     // Judged once, when the row is first seen.
     if (key.isEmpty() || m_judged.contains(key))
         return;
     m_judged.insert(key);
     const BubbleRow *row = m_bubbles.rowAt(index);
-    if (!m_gateOpen || !row || !row->inputs.message || row->isDate || row->isUnreadDivider)
+    if (!m_gateOpen || m_motion == EntranceMotion::none || !row || !row->inputs.message || row->isDate ||
+        row->isUnreadDivider)
         return;
     if (!entranceTimeQualifies(*row->inputs.message, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
         return;
+    // A row barely in view is drawn at rest.
+    if (m_viewport && rect.height() > 0) {
+        const QRectF shown = rect.intersected(m_viewport());
+        if (shown.height() / rect.height() <= 0.01)
+            return;
+    }
     m_entered.insert(key);
-    m_running.insert(key, m_clock.monotonic());
+    const bool grow = m_motion == EntranceMotion::grow;
+    m_running.insert(key, {m_clock.monotonic(), grow});
+    if (grow && m_remeasure)
+        m_remeasure(key);
     if (!m_ticker)
         m_ticker = m_clock.repeating(kFrame, [this] { tick(); });
 }
 
 void MessageRowChrome::tick()
 {
-    for (auto it = m_running.begin(); it != m_running.end();)
+    QStringList grown;
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        if (it->grow)
+            grown << it.key();
         it = entranceProgress(it.key()) >= 1 ? m_running.erase(it) : std::next(it);
+    }
     if (m_running.isEmpty())
         m_ticker.reset();
+    // A growing row's height changes every frame, and once more at its end.
+    if (m_remeasure)
+        for (const QString &key : grown)
+            m_remeasure(key);
     if (m_repaint)
         m_repaint();
+}
+
+QRectF MessageRowChrome::drawnRect(int index, const MessageListRow &row, const QRectF &rect)
+{
+    if (!entranceGrows(row.key))
+        return rect;
+    const double full = m_bubbles.measure(index, row, int(std::lround(rect.width())));
+    return {rect.left(), rect.bottom() - full, rect.width(), full};
 }
 
 QRectF MessageRowChrome::markRect(int index, const QRectF &row) const
@@ -90,12 +147,16 @@ QRectF MessageRowChrome::replyIconRect(const QRectF &row, double bottomGap)
 
 double MessageRowChrome::measure(int index, const MessageListRow &row, int width)
 {
-    return m_bubbles.measure(index, row, width);
+    const double full = m_bubbles.measure(index, row, width);
+    if (!entranceGrows(row.key))
+        return full;
+    return std::ceil(full * easeOutCubic(entranceProgress(row.key)));
 }
 
-void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect)
+void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &room)
 {
-    judgeEntrance(index, row.key);
+    judgeEntrance(index, row.key, room);
+    const QRectF rect = drawnRect(index, row, room);
     // A row being swiped: its reply icon behind it, and the row moved left.
     if (const double shift = m_swipe ? m_swipe->shift(row.key) : 0; shift < 0) {
         const BubbleRow *source = m_bubbles.rowAt(index);
@@ -123,6 +184,9 @@ void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow 
     }
     const double progress = entranceProgress(row.key);
     if (progress < 1) {
+        // Entering, the row keeps to its room: a hard edge.
+        painter.setClipRect(room, Qt::IntersectClip);
+        const bool grow = entranceGrows(row.key);
         const BubbleRow *source = m_bubbles.rowAt(index);
         const bool trailing = source && source->inputs.isMine && source->inputs.chatType != QLatin1String("channel");
         const double x = easeOutCubic(progress);
@@ -130,7 +194,7 @@ void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow 
         painter.setOpacity(painter.opacity() * std::min(1.0, 1 - std::pow(1 - std::min(1.0, progress / 0.7), 2)));
         const QPointF corner(trailing ? rect.right() : rect.left(), rect.bottom());
         const double scale = 0.94 + 0.06 * x;
-        painter.translate(corner.x(), corner.y() + (1 - x) * 8);
+        painter.translate(corner.x(), corner.y() + (grow ? 0.0 : (1 - x) * 8));
         painter.scale(scale, scale);
         painter.translate(-corner.x(), -corner.y());
     }
@@ -165,8 +229,9 @@ void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow 
     painter.restore();
 }
 
-std::vector<MessageRowHitTarget> MessageRowChrome::hitTargets(int index, const MessageListRow &row, const QRectF &rect)
+std::vector<MessageRowHitTarget> MessageRowChrome::hitTargets(int index, const MessageListRow &row, const QRectF &room)
 {
+    const QRectF rect = drawnRect(index, row, room);
     std::vector<MessageRowHitTarget> targets;
     // The mark takes a finger-sized square around it.
     if (const QRectF mark = markRect(index, rect); !mark.isEmpty())

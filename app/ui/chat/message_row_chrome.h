@@ -24,6 +24,11 @@ class SwipeToReply;
 
 class MessageRowChrome final : public MessageRowRenderer {
 public:
+    // How a row enters: its height grows from nothing and pushes its
+    // neighbours; or, where the list's layout on every frame costs too much,
+    // it slides up at its full height; or it is shown at once.
+    enum class EntranceMotion { grow, slide, none };
+
     static constexpr Duration kEntrance = std::chrono::milliseconds(240);
     static constexpr double kMarkSize = 22;
     static inline const QString kMarkTarget = QStringLiteral("select-mark");
@@ -34,6 +39,20 @@ public:
     // Whether rows painted from now on may enter, and the moment the chat
     // was opened.
     void setEntranceGate(bool open, qint64 openedAtMicros);
+    // The motion of rows that enter from now on; a running entrance keeps
+    // its own, except that `none` ends every running one at once.
+    void setEntranceMotion(EntranceMotion motion);
+    EntranceMotion entranceMotion() const { return m_motion; }
+    // The part of the list on screen, in the rows' coordinates: a row with
+    // no more than 1 % of it in view does not enter.
+    void setViewport(std::function<QRectF()> viewport) { m_viewport = std::move(viewport); }
+    // Asked to measure a growing row again on every frame.
+    void setRemeasure(std::function<void(const QString &key)> remeasure) { m_remeasure = std::move(remeasure); }
+    // The rows the page shows when it is built are at rest: none enters.
+    void settle(const std::vector<MessageListRow> &rows);
+    // Whether the row's entrance grows its height (false when it slides or
+    // has none).
+    bool entranceGrows(const QString &key) const;
     // The swipe to reply whose row is drawn shifted, over its reply icon.
     void setSwipe(const SwipeToReply *swipe) { m_swipe = swipe; }
     // The reply icon's circle behind a row shifted by `shift`.
@@ -54,8 +73,15 @@ public:
     QString accessibleText(int index, const MessageListRow &row, int width) override;
 
 private:
-    void judgeEntrance(int index, const QString &key);
+    void judgeEntrance(int index, const QString &key, const QRectF &rect);
     void tick();
+    // The rectangle the row's bubble is drawn in: a growing row's full
+    // height, standing on the bottom of the room it has so far.
+    QRectF drawnRect(int index, const MessageListRow &row, const QRectF &rect);
+    struct Running {
+        Duration start;
+        bool grow = false;
+    };
 
     BubbleRowRenderer &m_bubbles;
     Clock &m_clock;
@@ -63,7 +89,10 @@ private:
     qint64 m_openedAt = 0;
     QSet<QString> m_judged;
     QSet<QString> m_entered;
-    QHash<QString, Duration> m_running; // key -> start on the monotonic clock
+    QHash<QString, Running> m_running; // key -> start on the monotonic clock
+    EntranceMotion m_motion = EntranceMotion::grow;
+    std::function<QRectF()> m_viewport;
+    std::function<void(const QString &)> m_remeasure;
     Timer m_ticker;
     std::function<void()> m_repaint;
     const SwipeToReply *m_swipe = nullptr;

@@ -79,13 +79,20 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
     // Only a message without text of its own shows its preview.
     if ((!message.content || message.content->isEmpty()) && in.listPreview)
         row.inputs.listPreview = in.listPreview(message);
-    if (in.headsOf)
+    if (in.headsOf) {
         row.inputs.heads = in.headsOf(message);
+        look.heads = row.inputs.heads;
+    }
     if (in.serviceOf) {
         const QString &type = message.type;
         if (type == u"system" || type == u"call_log" || type == u"call" || message.callLog || message.callSessionId
             || message.content.value_or(QString()).trimmed().startsWith(u"sys_"))
             row.inputs.service = in.serviceOf(message);
+    }
+    if (in.viewersOf && in.chatType == QLatin1String("group") && message.readPreviewUsers
+        && message.readPreviewUsers->is_array() && !message.readPreviewUsers->empty()) {
+        row.inputs.viewers = in.viewersOf(message);
+        look.viewers = row.inputs.viewers;
     }
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());

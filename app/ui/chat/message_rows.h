@@ -44,6 +44,9 @@ struct MessageRowsInputs {
     std::function<BubbleHeads(const Message &)> headsOf;
     // The sentence, picture and preview of a service or call message.
     std::function<BubbleServiceText(const Message &)> serviceOf;
+    // The names and avatars of a group message's first viewers, from the
+    // state (none: the maps' own).
+    std::function<std::vector<ViewerFace>(const Message &)> viewersOf;
     // An own message's upload entry and whether it can pause (none: no
     // uploads).
     std::function<MessageRowUpload(const QString &messageId)> uploadOf;

@@ -5,6 +5,9 @@
 // a row keeps its number while all of it compares equal and gets a fresh
 // one otherwise, so two different looks never share a number.
 
+#include "ui/bubbles/bubble_facts.h"
+#include "ui/bubbles/bubble_heads.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <memory>
@@ -43,6 +46,10 @@ struct RowLook {
     // out again on a tick.
     std::shared_ptr<const void> upload{};
     bool uploadPausable = false;
+    // The quote and strip as the state resolved them: a replied message
+    // that reaches the store after the reply was drawn brings its quote.
+    BubbleHeads heads{};
+    std::vector<ViewerFace> viewers{};
     bool operator==(const RowLook &) const = default;
 };
 

@@ -134,6 +134,22 @@ ChatRowPainter::StatusBadge ChatRowPainter::statusBadgeOf(const ChatRowValues &r
     return row.isBusiness ? StatusBadge::business : StatusBadge::none;
 }
 
+void ChatRowPainter::paintStatusBadge(QPainter &p, const QRectF &badge, StatusBadge kind, const VelminaColors &colors)
+{
+    if (kind == StatusBadge::none)
+        return;
+    const QColor fill = kind == StatusBadge::official ? colors.accent
+                        : kind == StatusBadge::tester ? colors.success()
+                                                      : colors.danger();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(badge);
+    VelminaIcons::paint(p, badge.adjusted(2.5, 2.5, -2.5, -2.5), chatsIcons::tick(), Qt::white);
+    p.restore();
+}
+
 ChatRowPainter::PreviewForm ChatRowPainter::previewFormOf(const ChatRowValues &row)
 {
     if (row.isDraft)
@@ -265,14 +281,7 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
 
     // Title line: one badge, the title, the live marker.
     if (const StatusBadge kind = statusBadgeOf(row); kind != StatusBadge::none) {
-        const QRectF badge(x, y + (m_titleHeight - 15) / 2, 15, 15);
-        const QColor fill = kind == StatusBadge::official ? colors.accent
-                            : kind == StatusBadge::tester ? colors.success()
-                                                          : colors.danger();
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(badge);
-        VelminaIcons::paint(p, badge.adjusted(2.5, 2.5, -2.5, -2.5), chatsIcons::tick(), Qt::white);
+        paintStatusBadge(p, QRectF(x, y + (m_titleHeight - 15) / 2, 15, 15), kind, colors);
         x += 15 + 6;
     }
     QString liveText;

@@ -55,6 +55,8 @@ public:
     // else business.
     enum class StatusBadge { none, official, tester, business };
     static StatusBadge statusBadgeOf(const ChatRowValues &row);
+    // The badge in its 15 px square: a disc in the mark's colour with a tick.
+    static void paintStatusBadge(QPainter &p, const QRectF &badge, StatusBadge kind, const VelminaColors &colors);
     // How the preview is set: the draft with its label, an activity in the
     // accent (never the live label), or the plain preview.
     enum class PreviewForm { draft, activity, plain };

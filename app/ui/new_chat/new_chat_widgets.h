@@ -116,7 +116,8 @@ inline VelminaIcon group() { return hugeIcon(0xF7A9); }
 inline VelminaIcon channel() { return iconly(0xE928); }
 inline VelminaIcon bot() { return hugeIcon(0xF6B1); }
 inline VelminaIcon join() { return hugeIcon(0xF3E4); }
-inline VelminaIcon camera() { return hugeIcon(0xF2C0); }
+// A still camera: the badge picks a picture, not a video.
+inline VelminaIcon camera() { return iconly(0xE91F); }
 inline VelminaIcon handle() { return hugeIcon(0xF3E4); }
 inline VelminaIcon description() { return hugeIcon(0xF3C8); }
 inline VelminaIcon search() { return iconly(0xE94B); }

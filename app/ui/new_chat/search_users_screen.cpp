@@ -125,6 +125,24 @@ void SearchResultRow::resizeEvent(QResizeEvent *)
                            actions.height());
 }
 
+void SearchResultRow::setStatusBadge(ChatRowPainter::StatusBadge badge)
+{
+    m_badge = badge;
+    update();
+}
+
+QRectF SearchResultRow::statusBadgeRect() const
+{
+    if (m_badge == ChatRowPainter::StatusBadge::none)
+        return {};
+    const int actions = m_actions->layout()->count() > 0 ? m_actions->sizeHint().width() + 8 : 0;
+    const double left = 68;
+    const double room = std::max(40.0, width() - left - 12 - actions) - 15 - 6;
+    const QFontMetricsF metrics(searchFont(this, 16, 600));
+    const double title = std::min(room, metrics.horizontalAdvance(metrics.elidedText(m_title, Qt::ElideRight, room)));
+    return {left + title + 6, height() / 2.0 - 22 + (22 - 15) / 2.0, 15, 15};
+}
+
 void SearchResultRow::paintEvent(QPaintEvent *)
 {
     const VelminaColors &c = VelminaColors::of(this);
@@ -142,10 +160,13 @@ void SearchResultRow::paintEvent(QPaintEvent *)
     const double textWidth = std::max(40.0, width() - left - 12 - actions);
     const QFont titleFont = searchFont(this, 16, 600);
     const QFont lineFont = searchFont(this, 13, 400);
+    // The badge keeps its place after the title, which gives way to it.
+    const double titleWidth = m_badge == ChatRowPainter::StatusBadge::none ? textWidth : textWidth - 15 - 6;
     painter.setPen(c.textMain);
     painter.setFont(titleFont);
-    painter.drawText(QRectF(left, height() / 2.0 - 22, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, int(textWidth)));
+    painter.drawText(QRectF(left, height() / 2.0 - 22, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
+    ChatRowPainter::paintStatusBadge(painter, statusBadgeRect(), m_badge, c);
     painter.setPen(c.textSec);
     painter.setFont(lineFont);
     painter.drawText(QRectF(left, height() / 2.0 + 1, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
@@ -540,6 +561,11 @@ QWidget *SearchUsersScreen::chatRow(const Json &chat)
         avatar->setIcon(newChatIcons::channel());
     auto *row = new SearchResultRow(avatar, facts.title, facts.secondLine);
     row->setObjectName(QStringLiteral("search-chat-row"));
+    // A group or channel shows only the official and the tester marks.
+    if (const ChatPtr read = Chat::fromJson(chat, std::nullopt, m_deps.state->clock()))
+        row->setStatusBadge(read->isOfficialVerified ? ChatRowPainter::StatusBadge::official
+                            : read->isTester         ? ChatRowPainter::StatusBadge::tester
+                                                     : ChatRowPainter::StatusBadge::none);
     row->setEnabled(!facts.id.isEmpty());
     connect(row, &QAbstractButton::clicked, this,
             [this, facts] { openChatPage({.chatId = facts.id, .title = facts.title}); });
@@ -558,6 +584,11 @@ QWidget *SearchUsersScreen::userRow(const Json &user)
     avatar->setImageUrl(state.chats().userAvatarUrl(facts.id, facts.picture));
     auto *row = new SearchResultRow(avatar, name, facts.secondLine);
     row->setObjectName(facts.bot ? QStringLiteral("search-bot-row") : QStringLiteral("search-user-row"));
+    // The first that applies of verified, tester and business.
+    row->setStatusBadge(facts.verified   ? ChatRowPainter::StatusBadge::official
+                        : facts.tester   ? ChatRowPainter::StatusBadge::tester
+                        : facts.business ? ChatRowPainter::StatusBadge::business
+                                         : ChatRowPainter::StatusBadge::none);
     QPointer<QAbstractButton> profile;
     if (!facts.bot) {
         QToolButton *button = makeThemedIconButton(newChatIcons::person(), 20, l10n::tr(QStringLiteral("Профиль")), 40);

@@ -6,6 +6,7 @@
 // the local section already shows. An answer counts only for the search,
 // account and query it was asked for.
 
+#include "ui/chats/chat_row_painter.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "utils/clock.h"
 
@@ -32,6 +33,11 @@ public:
     const QString &title() const { return m_title; }
     const QString &subtitle() const { return m_subtitle; }
     QHBoxLayout *trailing() const { return m_trailing; }
+    // The account status mark after the title (none: no badge).
+    void setStatusBadge(ChatRowPainter::StatusBadge badge);
+    ChatRowPainter::StatusBadge statusBadge() const { return m_badge; }
+    // Where the badge is drawn; empty without one.
+    QRectF statusBadgeRect() const;
     QSize sizeHint() const override;
 
 protected:
@@ -44,6 +50,7 @@ private:
     QHBoxLayout *m_trailing;
     QString m_title;
     QString m_subtitle;
+    ChatRowPainter::StatusBadge m_badge = ChatRowPainter::StatusBadge::none;
 };
 
 class SearchUsersScreen : public NavigatorPage {

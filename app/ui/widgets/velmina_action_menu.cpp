@@ -152,6 +152,16 @@ protected:
     }
 };
 
+// The scrolling column of the sheet's rows. Its wrapped labels alone would
+// ask for their height at their narrowest width as a minimum, and the scroll
+// area grows the column to that: the end of the rows then lay past the
+// scroll range, the last one cut. The column's height is the one its rows
+// take at the width they are given.
+class ActionSheetColumn : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 // A line 1 high in the border colour, indented on the left.
 class Divider : public QWidget {
 public:
@@ -399,7 +409,7 @@ VelminaActionSheet::VelminaActionSheet(const QString &title, const QList<Velmina
     VelminaSheetHeader::Params header;
     header.title = title;
     column->addWidget(new VelminaSheetHeader(header, this));
-    auto *list = new QWidget;
+    auto *list = new ActionSheetColumn;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 8, 0, 8);
     rows->setSpacing(0);

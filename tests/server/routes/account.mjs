@@ -24,6 +24,14 @@ export default function accountRoutes(app, { store }) {
     };
   }, auth);
 
+  // Another user's public profile, as any signed-in user may read it; the
+  // body is the user map itself.
+  app.get('/api/users/profile/:id', ({ params }) => {
+    const other = store.user(params.id);
+    if (!other) throw failure(404, 'Пользователь не найден', { code: 'USER_NOT_FOUND' });
+    return store.publicUser(other);
+  }, auth);
+
   app.get('/api/users/security-status', ({ user }) => ({
     success: true,
     email: user.email,

@@ -245,6 +245,47 @@ TEST(ReplyQuote, LayoutStandsAboveTheTextAndJumps)
     EXPECT_EQ(target->second, quote.rect);
 }
 
+// The text under a quote or a strip keeps a plain text's inset from the
+// bubble's edges, at its start and for the time at its end, while the heads
+// sit closer to the edge.
+TEST(ReplyQuote, TextUnderTheHeadsKeepsThePlainInset)
+{
+    FakeHeadState state;
+    const QString words = QStringLiteral("Отличное фото!");
+    const MessagePtr plain = record(Json{{"_id", "t1"}, {"type", "text"}, {"content", toStd(words)},
+                                         {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}}});
+    BubbleInputs plainIn{.message = plain, .isMine = false, .chatType = QStringLiteral("private")};
+    const auto base = BubbleLayouter::layout(plainIn, {}, {.width = 600});
+    const double start = base->textOrigin.x() - base->bubble.left();
+    const double end = base->bubble.right() - base->metaRect.right();
+    ASSERT_GT(start, 8);
+
+    const MessagePtr reply = record(Json{{"_id", "t2"}, {"type", "text"}, {"content", toStd(words)},
+                                         {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+                                         {"replyTo", {{"_id", "q1"}, {"content", "Смотри"},
+                                                      {"sender", {{"username", "Вы"}}}}}});
+    const MessagePtr forward = forwarded({{"content", toStd(words)}, {"forwardedContent", "Смотри, что нашёл"},
+                                          {"createdAt", "2026-03-01T10:03:00.000"},
+                                          {"forwardedFrom", {{"_id", "u7"}}}, {"forwardedFromName", "Олег"}});
+    const MessagePtr longReply = record(
+        Json{{"_id", "t3"}, {"type", "text"}, {"content", toStd(words.repeated(12))},
+             {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+             {"replyTo", {{"_id", "q1"}, {"content", "Смотри"}, {"sender", {{"username", "Вы"}}}}}});
+    for (const MessagePtr &m : {reply, forward, longReply}) {
+        BubbleInputs in{.message = m, .isMine = false, .chatType = QStringLiteral("private")};
+        in.heads = bubbleHeadsOf(*m, false, false, state.sources());
+        const auto layout = BubbleLayouter::layout(in, {}, {.width = 600});
+        ASSERT_TRUE(layout->text) << m->id.toStdString();
+        ASSERT_TRUE(layout->heads.quote || layout->heads.forward) << m->id.toStdString();
+        EXPECT_DOUBLE_EQ(layout->textOrigin.x() - layout->bubble.left(), start) << m->id.toStdString();
+        EXPECT_DOUBLE_EQ(layout->bubble.right() - layout->metaRect.right(), end) << m->id.toStdString();
+        EXPECT_LE(layout->textOrigin.x() + layout->text->size().width(), layout->bubble.right() - start + 0.5)
+            << m->id.toStdString();
+        const QRectF heads = layout->heads.quote ? layout->heads.quote->rect : layout->heads.forward->rect;
+        EXPECT_LT(heads.left() - layout->bubble.left(), start) << m->id.toStdString();
+    }
+}
+
 TEST(ForwardStrip, HeadingNamesTheSource)
 {
     FakeHeadState state;
@@ -573,6 +614,11 @@ TEST(HeadsGallery, Screens)
 {
     std::vector<HeadSample> group = headSamples();
     group.push_back({"h11", false, {{"content", "Кто идёт на субботник?"}, {"commentCount", 5}}});
+    group.push_back({"h12", true,
+                     {{"content", "Я иду"},
+                      {"readPreviewUsers", Json::array({{{"_id", "u3"}, {"username", "Борис"}},
+                                                        {{"_id", "u4"}, {"username", "Вера"}},
+                                                        {{"_id", "u5"}, {"username", ""}}})}}});
     const Json commenters = Json::array({{{"_id", "u3"}, {"username", "Борис"}}, {{"_id", "u4"}, {"username", "Вера"}},
                                          {{"_id", "u5"}, {"username", ""}}, {{"_id", "u6"}, {"username", "Гоша"}}});
     const std::vector<HeadSample> channel{
@@ -616,6 +662,75 @@ TEST(CommentsAction, TheBarAsksForItsWidthAndNoMore)
     if (plain->bubble.width() < 156)
         EXPECT_DOUBLE_EQ(wide->bubble.width(), 156);
     EXPECT_DOUBLE_EQ(wide->comments->rect.width(), wide->bubble.width() - 20);
+}
+
+// A group message's first three viewers stand 6 after its time, 16 across
+// and 10.5 apart, in rings of the bubble's colour, named as the state names
+// them; a tap on them is a target of its own. Other chats, service
+// messages and an empty list show none.
+TEST(ViewerStack, TheFirstThreeViewersFollowTheTime)
+{
+    const Json viewers = Json::array({{{"_id", "u3"}, {"username", "Борис"}},
+                                      {{"_id", "u4"}, {"username", ""}, {"avatar", "/a/u4.png"}},
+                                      {{"_id", "u5"}, {"username", "Гоша"}},
+                                      {{"_id", "u6"}, {"username", "Дина"}}});
+    const auto message = [&](const char *type, const Json &list) {
+        return record(Json{{"_id", "g1"}, {"type", type}, {"content", "Собрание в пятницу"},
+                           {"createdAt", "2026-03-01T10:03:00.000"}, {"sender", {{"_id", "u2"}}},
+                           {"readPreviewUsers", list}});
+    };
+    BubbleInputs in{.message = message("text", viewers), .isMine = false, .chatType = QStringLiteral("group")};
+    in.viewers = {{QStringLiteral("Борис Петров"), std::nullopt}, {QString(), QStringLiteral("https://x/a/u4.png")},
+                  {QStringLiteral("Гоша"), std::nullopt}};
+    const auto layout = BubbleLayouter::layout(in, {}, {.width = 600});
+    ASSERT_TRUE(layout->viewers);
+    const auto &stack = *layout->viewers;
+    ASSERT_EQ(stack.faces.size(), 3u);
+    EXPECT_DOUBLE_EQ(stack.rect.width(), 2 * 10.5 + 16);
+    EXPECT_DOUBLE_EQ(stack.rect.height(), 16);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(stack.faces[i].first.left() - stack.rect.left(), 10.5 * double(i));
+        EXPECT_DOUBLE_EQ(stack.faces[i].first.width(), 16);
+    }
+    EXPECT_EQ(stack.faces[0].second.name, QStringLiteral("Борис Петров")) << "the state's name";
+    EXPECT_EQ(stack.faces[1].second.name, QStringLiteral("У")) << "an empty name";
+    EXPECT_EQ(stack.faces[1].second.imageUrl, std::optional<QString>(QStringLiteral("https://x/a/u4.png")));
+    EXPECT_EQ(stack.ring, layout->facts.bubbleColor);
+    EXPECT_DOUBLE_EQ(stack.rect.right(), layout->metaRect.right());
+    EXPECT_TRUE(layout->bubble.contains(stack.rect));
+    // The time ends 6 before the faces.
+    const QFontMetricsF metrics(layout->meta.font);
+    EXPECT_NEAR(stack.rect.left() - layout->metaRect.left() - std::ceil(metrics.horizontalAdvance(layout->meta.time)), 6,
+                0.01);
+    const auto target = std::find_if(layout->targets.begin(), layout->targets.end(),
+                                     [](const auto &t) { return t.first == u"viewers"; });
+    ASSERT_NE(target, layout->targets.end());
+    EXPECT_EQ(target->second, stack.rect);
+    EXPECT_EQ(BubbleTarget::parse(target->first).kind, BubbleTarget::Kind::viewers);
+
+    // Without the state's names the maps' own are read.
+    BubbleInputs bare{.message = message("text", viewers), .isMine = true, .chatType = QStringLiteral("group")};
+    const auto own = BubbleLayouter::layout(bare, {}, {.width = 600});
+    ASSERT_TRUE(own->viewers);
+    EXPECT_EQ(own->viewers->faces[0].second.name, QStringLiteral("Борис"));
+    EXPECT_EQ(own->viewers->faces[1].second.imageUrl, std::optional<QString>(QStringLiteral("/a/u4.png")));
+    EXPECT_EQ(own->viewers->ring, own->facts.bubbleColor);
+
+    struct Case {
+        const char *name;
+        const char *type;
+        const char *chat;
+        Json list;
+    } none[] = {
+        {"a private chat", "text", "private", viewers},
+        {"a channel", "text", "channel", viewers},
+        {"a service message", "system", "group", viewers},
+        {"nobody has seen it", "text", "group", Json::array()},
+    };
+    for (const Case &c : none) {
+        BubbleInputs other{.message = message(c.type, c.list), .chatType = QString::fromLatin1(c.chat)};
+        EXPECT_FALSE(BubbleLayouter::layout(other, {}, {.width = 600})->viewers) << c.name;
+    }
 }
 
 // The strip's four lines are read at a glance: a spoiler stays hidden there

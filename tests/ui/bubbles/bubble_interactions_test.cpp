@@ -99,12 +99,13 @@ public:
     void cancelUpload(const QString &id) override { media << "cancel:" + id; }
     void toggleUploadPause(const QString &id) override { media << "pause:" + id; }
     void retryUpload(const QString &id) override { media << "retry:" + id; }
-    QStringList jumps, reports, comments, sourceAsks, chatsLooked;
+    QStringList jumps, reports, comments, viewers, sourceAsks, chatsLooked;
     Json sourceAnswer{{"success", false}};
     QSet<QString> knownChats;
     void jumpToMessage(const QString &id) override { jumps << id; }
     void reportMessage(const QString &id) override { reports << id; }
     void openComments(const QString &id) override { comments << id; }
+    void openViewers(const QString &id) override { viewers << id; }
     QCoro::Task<Json> forwardSource(QString id) override
     {
         sourceAsks << id;
@@ -919,6 +920,19 @@ TEST_F(BubbleListFixture, AQuoteJumpsToTheRepliedMessageAndACommentsBarOpensTheC
     const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
     ASSERT_TRUE(layout->comments);
     EXPECT_EQ(layout->comments->label, QStringLiteral("3 комментария"));
+}
+
+// A tap on a group message's viewers asks for them, and for nothing else.
+TEST_F(BubbleListFixture, TheViewerFacesOpenTheViewers)
+{
+    Json seen = textMessage(QStringLiteral("m5"), QStringLiteral("собрание"));
+    seen["readPreviewUsers"] = Json::array({{{"_id", "u3"}, {"username", "Борис"}}, {{"_id", "u4"}, {"username", "Вера"}}});
+    BubbleInputs group = headed(seen);
+    group.chatType = QStringLiteral("group");
+    showRows({group});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("viewers")));
+    EXPECT_EQ(actions.viewers, QStringList{QStringLiteral("m5")});
+    EXPECT_TRUE(actions.comments.isEmpty());
 }
 
 TEST_F(BubbleListFixture, ALongQuoteUnfoldsAndFoldsInItsRow)

@@ -239,6 +239,64 @@ TEST_F(ChatPageGesturesTest, ArrivalsEnterOnceAndOlderMessagesOnlyOnceTheOpening
     EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), 1);
 }
 
+// An arrival's row grows from nothing to its height and pushes the rows
+// above it; the battery saver switched on meanwhile leaves that row growing
+// and makes the next arrival slide at its full height.
+TEST_F(ChatPageGesturesTest, AnArrivalGrowsItsRowAndTheBatterySaverMakesOnlyLaterOnesSlide)
+{
+    performance.setMode(VelminaPerformanceMode::balanced);
+    auto page = openPage();
+    page->list()->jumpTo(0);
+    const qint64 openedAt = page->screenState().openedAt();
+    clock.advance(std::chrono::seconds(1));
+    const auto arrive = [&](const QString &id) {
+        Json map = messageMap(id, kServerChat, kBoris, 0);
+        map["createdAt"] = formatIsoDateTime(DateTimeUs::fromMicros(openedAt + 2'000'000)).toStdString();
+        chats().storeMessage(message(map));
+        state->notifyChanged();
+        EXPECT_TRUE(processEventsUntil([&] { return page->list()->rowIndexOf(id).has_value(); }));
+        page->list()->layoutNow();
+        page->list()->viewport()->repaint();
+        page->list()->layoutNow();
+    };
+    const auto heights = [&](const QString &id) {
+        const int index = page->list()->rowIndexOf(id).value_or(-1);
+        EXPECT_GE(index, 0);
+        const double room = page->list()->rowRect(index).height();
+        const double full = page->bubbles().measure(index, page->list()->rows()[std::size_t(index)],
+                                                    page->list()->viewport()->width());
+        return std::pair{room, full};
+    };
+    const QString grown = QStringLiteral("6650a1f0c0ffee00000b0011");
+    arrive(grown);
+    ASSERT_TRUE(page->rowChrome().enteredKeys().contains(grown));
+    EXPECT_TRUE(page->rowChrome().entranceGrows(grown));
+    const auto [start, full] = heights(grown);
+    EXPECT_LT(start, full * 0.5) << "the row starts small";
+    clock.advance(MessageRowChrome::kEntrance / 2);
+    page->list()->layoutNow();
+    const double midway = heights(grown).first;
+    EXPECT_GT(midway, start);
+    EXPECT_LT(midway, full);
+
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    EXPECT_TRUE(page->rowChrome().entranceGrows(grown)) << "a running entrance keeps its motion";
+    const QString slid = QStringLiteral("6650a1f0c0ffee00000b0012");
+    arrive(slid);
+    ASSERT_TRUE(page->rowChrome().enteredKeys().contains(slid));
+    EXPECT_FALSE(page->rowChrome().entranceGrows(slid));
+    EXPECT_LT(page->rowChrome().entranceProgress(slid), 1);
+    const auto [slidRoom, slidFull] = heights(slid);
+    EXPECT_DOUBLE_EQ(slidRoom, slidFull) << "a sliding row keeps its height";
+
+    clock.advance(MessageRowChrome::kEntrance);
+    page->list()->layoutNow();
+    const auto [end, whole] = heights(grown);
+    EXPECT_DOUBLE_EQ(end, whole) << "entered, the row has its whole height";
+    EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(slid), 1);
+}
+
 TEST_F(ChatPageGesturesTest, CommentsNeedMembershipAndTheForwardedFromChatOpensOverThisOne)
 {
     auto page = openPage();

@@ -4,6 +4,7 @@
 
 #include "ui/chat/message_rows.h"
 #include "row_test_values.h"
+#include "ui/bubbles/bubble_heads.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,58 @@ TEST(MessageRows, TheDeriverRedoesOnlyTheRowsWhoseMarksChanged)
     ASSERT_TRUE(deriver.derive(items, inputs(), serials).full);
     const auto same = std::make_shared<const std::vector<MessageListItem>>(*items);
     EXPECT_TRUE(deriver.derive(same, inputs(), serials).full);
+}
+
+// A reply that names its message by id alone shows no quote while the
+// store lacks that message; once it arrives, the reply's row is drawn again
+// with the quote, and a row whose heads stay the same keeps its revision.
+TEST(MessageRows, AReplyGetsItsQuoteWhenTheRepliedMessageArrives)
+{
+    std::vector<MessagePtr> store;
+    int lookups = 0;
+    BubbleHeadSources sources;
+    sources.findMessage = [&](const QString &id) -> MessagePtr {
+        ++lookups;
+        for (const MessagePtr &m : store)
+            if (m->id == id)
+                return m;
+        return nullptr;
+    };
+    sources.userNameFromMap = [](const Json &sender) { return readText(sender, {"username"}); };
+    MessageRowsInputs in = inputs();
+    in.headsOf = [&](const Message &m) { return bubbleHeadsOf(m, false, false, sources); };
+
+    const MessagePtr replied = text(QStringLiteral("q"), 0);
+    const MessagePtr between = text(QStringLiteral("a"), 600, kMe);
+    const MessagePtr reply = Message::make({.id = QStringLiteral("r"),
+                                            .chatId = QStringLiteral("c"),
+                                            .sender = User::make({.id = QStringLiteral("b"), .username = QStringLiteral("b")}),
+                                            .content = QStringLiteral("answer"),
+                                            .createdAt = DateTimeUs::fromMicros(kNoon + 1200 * kSecond),
+                                            .replyTo = Json("q")});
+    RecordSerials serials;
+    RowRevisions revisions;
+    const auto build = [&](const std::vector<MessagePtr> &messages) {
+        store = messages;
+        QHash<QString, std::pair<quint64, BubbleHeads>> out;
+        for (MessageRow &row : deriveMessageRows(buildListItems(messages), in, serials)) {
+            const BubbleHeads heads = row.bubble.inputs.heads;
+            out.insert(row.key, {revisions.revisionOf(row.key, std::move(row.look)), heads});
+        }
+        serials.finishBuild();
+        revisions.finishBuild();
+        return out;
+    };
+    const auto before = build({between, reply});
+    ASSERT_TRUE(before.contains(QStringLiteral("r")));
+    EXPECT_FALSE(before[QStringLiteral("r")].second.quote) << "no quote for a message not in memory";
+    const auto again = build({between, reply});
+    EXPECT_EQ(again[QStringLiteral("r")].first, before[QStringLiteral("r")].first) << "nothing changed";
+    const auto after = build({replied, between, reply});
+    ASSERT_TRUE(after[QStringLiteral("r")].second.quote);
+    EXPECT_EQ(after[QStringLiteral("r")].second.quote->text, QStringLiteral("text q"));
+    EXPECT_NE(after[QStringLiteral("r")].first, before[QStringLiteral("r")].first) << "the row is laid out again";
+    EXPECT_GT(lookups, 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -55,6 +56,9 @@ protected:
     void SetUp() override
     {
         SeededChatListFixture::SetUp();
+        // The offscreen pointer rests at the window's top left, over the
+        // back button; no person put it there, so pictures show no hover.
+        QCursor::setPos(-100, -100);
         base = new QWidget;
         base->setObjectName(QStringLiteral("base"));
         showPage(pageAround(base), {400, 760});
@@ -129,6 +133,9 @@ protected:
     void shot(const QString &name)
     {
         settle();
+        // No pointer is over the window: no button may look hovered.
+        for (const QToolButton *button : root.findChildren<QToolButton *>())
+            EXPECT_FALSE(button->isVisible() && button->underMouse()) << name.toStdString();
         saveScreenshot(&root, QStringLiteral("new_chat_") + name);
     }
 
@@ -445,10 +452,12 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
                {"status", 200},
                {"body",
                 {{"users",
-                  {{{"_id", "bot-1"}, {"username", "Helper"}, {"handle", "helper_bot"}, {"isBot", true}},
+                  {{{"_id", "bot-1"}, {"username", "Helper"}, {"handle", "helper_bot"}, {"isBot", true}, {"isTester", true}},
                    {{"_id", kEmma.toStdString()}, {"username", "Emma Clarke"}, {"handle", "emma"}},
-                   {{"_id", kAnna.toStdString()}, {"username", "Анна Смирнова"}, {"handle", "anna"}}}},
-                 {"chats", {{{"_id", "news-1"}, {"name", "Velmina News"}, {"type", "channel"}, {"handle", "news"}}}}}}});
+                   {{"_id", kAnna.toStdString()}, {"username", "Анна Смирнова"}, {"handle", "anna"}},
+                   {{"_id", "6650a1f0c0ffee00000000e1"}, {"username", "Ника Орлова"}, {"isOfficialVerified", true}}}},
+                 {"chats", {{{"_id", "news-1"}, {"name", "Velmina News"}, {"type", "channel"}, {"handle", "news"},
+                             {"isOfficialVerified", true}}}}}}});
     typeQuery(QStringLiteral("qq"));
     clock.advance(SearchUsersScreen::kDebounce);
     ASSERT_TRUE(processEventsUntil([&] { return searches() == 1 && !search->serverLoading(); }));
@@ -460,6 +469,18 @@ TEST_F(PeopleSearch, ServerSectionsAndFailures)
     EXPECT_EQ(bot->subtitle(), QStringLiteral("@helper_bot · Бот"));
     EXPECT_FALSE(bot->findChild<QToolButton *>(QStringLiteral("search-profile"))) << "a bot has no profile";
     EXPECT_EQ(bot->findChild<QToolButton *>(QStringLiteral("search-open-chat"))->toolTip(), QStringLiteral("Открыть бота"));
+    // The status marks: one badge after the title, 15 across.
+    using Badge = ChatRowPainter::StatusBadge;
+    EXPECT_EQ(bot->statusBadge(), Badge::tester);
+    EXPECT_EQ(search->rowTitled(QStringLiteral("Анна Смирнова"))->statusBadge(), Badge::none);
+    ASSERT_TRUE(search->rowTitled(QStringLiteral("Ника Орлова")));
+    EXPECT_EQ(search->rowTitled(QStringLiteral("Ника Орлова"))->statusBadge(), Badge::official);
+    SearchResultRow *news = search->rowTitled(QStringLiteral("Velmina News"));
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->statusBadge(), Badge::official);
+    EXPECT_EQ(news->statusBadgeRect().size(), QSizeF(15, 15));
+    EXPECT_TRUE(news->rect().contains(news->statusBadgeRect().toRect()));
+    EXPECT_TRUE(search->rowTitled(QStringLiteral("Анна Смирнова"))->statusBadgeRect().isNull());
     shot(QStringLiteral("400_light_sections"));
     // The own account found on the server.
     SearchResultRow *self = search->rowTitled(QStringLiteral("Анна Смирнова"));

@@ -567,6 +567,50 @@ TEST_F(Widgets, AnActionSheetEndsUnderItsLastRow)
     }
 }
 
+// A sheet taller than the window scrolls, and at the end of its range the
+// last row stands whole at the list's edge, with no blank band under it; a
+// sheet that fits has no range and no scroll bar.
+TEST_F(Widgets, AScrollingActionSheetShowsItsLastRowWhole)
+{
+    QList<VelminaActionSheetItem> entries;
+    for (int i = 0; i < 7; ++i)
+        entries.append({QStringLiteral("v%1").arg(i), QStringLiteral("Выбор %1").arg(i),
+                        QStringLiteral("Удалить сообщения выбранных чатов только у вас и больше нигде"),
+                        VelminaIcons::close(), VelminaColors::of(&root).accent, false});
+    for (const auto &[width, height] : {std::pair{400, 760}, std::pair{1200, 900}}) {
+        SCOPED_TRACE(width);
+        root.resize(width, height);
+        QCoreApplication::processEvents();
+        auto shown = showActionMenuAtPointer(page, entries, QStringLiteral("Выбрано 3"));
+        OverlayLayer *layer = overlays->topLayer();
+        ASSERT_NE(layer, nullptr);
+        layer->finishAnimation();
+        QCoreApplication::processEvents();
+        auto *sheet = layer->findChild<VelminaActionSheet *>();
+        ASSERT_NE(sheet, nullptr);
+        auto *area = sheet->findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        QScrollBar *bar = area->verticalScrollBar();
+        if (width == 400)
+            EXPECT_GT(bar->maximum(), 0) << "the narrow sheet scrolls";
+        else
+            EXPECT_FALSE(bar->isVisible()) << "the wide sheet fits";
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        QWidget *last = sheet->rows().last();
+        const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_LE(inView.bottom(), area->viewport()->rect().bottom()) << "the last row is cut at the edge";
+        EXPECT_GE(inView.top(), 0);
+        // The range ends at the list's own bottom margin, not in a blank band.
+        EXPECT_LE(area->viewport()->rect().bottom() - inView.bottom(), 8 + 1);
+        layer->close();
+        EXPECT_EQ(runTask(std::move(shown), 2000), std::nullopt);
+        if (overlays->topLayer())
+            overlays->topLayer()->finishAnimation();
+        QCoreApplication::processEvents();
+    }
+}
+
 // A menu unfolds from its corner over 260 ms and folds away over 170 ms (at
 // once under reduced motion), and stays under its anchor when that moves.
 TEST_F(Widgets, MenusUnfoldOverTheirTimesAndFollowTheirAnchor)
