@@ -67,6 +67,8 @@
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/bot_menu.h"
+#include "ui/bubbles/bubble_links.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/message_text_field.h"
@@ -648,6 +650,7 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
+    m_replyKeyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
     m_shownMessages = build.shownMessages;
     showPage(build);
     syncComposer();
@@ -1359,6 +1362,10 @@ void ChatDetailScreen::buildComposerArea()
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
+    connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
+        if (m_screen)
+            m_screen->toggleBotReplyKeyboard();
+    });
     connect(m_input, &SmartMessageInput::imagePasted, this,
             [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
     connect(m_input, &SmartMessageInput::filesPasted, this,
@@ -1406,6 +1413,23 @@ void ChatDetailScreen::buildComposerArea()
     // Hidden until one of its actions comes with the composer's options.
     m_toolbar = new ComposerActionToolbar(m_chatBody);
     m_toolbar->setConfig({.visible = false});
+    // The bot's reply keyboard stands under the composer, which it lifts.
+    m_botPanel = new BotMenu(m_chatBody);
+    m_botPanel->hide();
+    m_botPanel->setActions({.sendText = [this](const QString &text) {
+                                if (m_screen)
+                                    spawnDetached(m_screen->sendBotKeyboardText(text));
+                            },
+                            .showChanged = [this](bool shown) {
+                                if (m_screen)
+                                    m_screen->setBotKeyboardShown(shown);
+                            },
+                            .runAction = [this](std::optional<QString> action, std::optional<QString> url) {
+                                const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
+                                spawnDetached(runBotButtonAction(QPointer<QWidget>(this), *m_bubbleActions,
+                                                                 std::move(action), std::move(url), m_selection.chatId,
+                                                                 chat ? chat->type : QString()));
+                            }});
 
     m_scrollDown = new ScrollToBottomButton([this] {
         if (m_screen)
@@ -1574,6 +1598,7 @@ void ChatDetailScreen::placeFloatingCards()
         m_requestCardHeight = m_requestCard->height();
         applyBodyContext();
     }
+    placeBotPanel();
     // The composer's actions float 11 px above the input's action dock.
     if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
         m_toolbar->adjustSize();
@@ -1604,6 +1629,8 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.requestIncoming = request.incoming;
     in.requestCardHeight = m_requestCardHeight;
     in.measuredComposerHeight = screen.composerHeight();
+    in.panelShown = m_panelHeight > 0;
+    in.panelHeight = m_panelHeight;
     in.liveInChat = liveInChatOf(m_state.channelBroadcasts(), m_state.groupCalls(), m_selection.chatId);
     return in;
 }
@@ -1786,6 +1813,7 @@ void ChatDetailScreen::syncComposer()
     config.pasteFiles = config.pasteImages;
     config.clipboardFiles = [] { return clipboardLocalFiles(); };
     config.showStickerButton = !assistant && !screen.forwardSession();
+    config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
     config.recordEnabled = false; // the recorder comes with voice notes
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();
@@ -1817,7 +1845,9 @@ void ChatDetailScreen::syncComposer()
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
+    applyActionToolbar();
+    syncBotPanel(showsComposer && !selection);
+    m_composerLayer->setBottom(m_panelHeight, std::numeric_limits<double>::max(),
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();
     applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());
