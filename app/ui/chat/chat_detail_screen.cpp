@@ -650,7 +650,13 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
-    m_replyKeyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
+    std::optional<Json> keyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
+    // A keyboard the bot offers anew shows until something hides it (one
+    // that came with the history after the first build included).
+    const bool offered = keyboard && BotMenu::showsKeyboard(*keyboard);
+    if (offered && keyboard != m_replyKeyboard && !m_screen->stickerPanelOpen())
+        m_screen->setBotKeyboardOpen(true);
+    m_replyKeyboard = std::move(keyboard);
     m_shownMessages = build.shownMessages;
     showPage(build);
     syncComposer();

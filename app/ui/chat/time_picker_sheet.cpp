@@ -113,8 +113,14 @@ void TimePickerSheet::keyPressEvent(QKeyEvent *event)
 void TimePickerSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_hour->setFocus(Qt::OtherFocusReason);
-    m_hour->selectAll();
+    // The layer takes the focus as it opens; the hour takes it after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_hour->setFocus(Qt::OtherFocusReason);
+            m_hour->selectAll();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace velmina
