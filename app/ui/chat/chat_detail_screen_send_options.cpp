@@ -13,6 +13,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/chat/chat_date_picker.h"
+#include "ui/chat/chat_header_glyphs.h"
 #include "ui/chat/chat_pane_content_frame.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/composer_send_options.h"
@@ -43,9 +44,9 @@ namespace velmina {
 namespace {
 
 VelminaIcon sendOptionCheckIcon() { return hugeIcon(0xF2D4); }
-VelminaIcon sendOptionCalendarIcon() { return hugeIcon(0xF2B4); }
-VelminaIcon sendOptionDeleteIcon() { return hugeIcon(0xF2E3); }
-VelminaIcon sendOptionMenuIcon() { return hugeIcon(0xF3F5); }
+VelminaIcon sendOptionCalendarIcon() { return chat_header_glyphs::calendar(); }
+VelminaIcon sendOptionDeleteIcon() { return chat_header_glyphs::clear(); }
+VelminaIcon sendOptionMenuIcon() { return chat_header_glyphs::more(); }
 
 // The chat's scheduled messages: a header with the clock, the title and a
 // close button, then the entries (or the empty line). An entry's menu
@@ -127,6 +128,8 @@ public:
             }
             rows->addStretch(1);
             scroll->setWidget(list);
+            // The scroll area fills its widget; the glass shows through instead.
+            list->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
         }
         setMaximumHeight(std::max(160, maxHeight));

@@ -144,6 +144,8 @@ BotMenu::BotMenu(QWidget *parent)
     m_rowsLayout->setContentsMargins(10, 0, 10, 6);
     m_rowsLayout->setSpacing(kRowGap);
     m_scroll->setWidget(m_rows);
+    // The scroll area fills its widget; the panel's own fill shows instead.
+    m_rows->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 }
 
@@ -153,12 +155,15 @@ void BotMenu::setMarkup(const Json &markup)
         return;
     m_markup = markup;
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QLayout *row = item->layout())
+        // A row's item is the row's layout itself.
+        if (QLayout *row = item->layout()) {
             while (QLayoutItem *inner = row->takeAt(0)) {
                 delete inner->widget();
                 delete inner;
             }
-        delete item->layout();
+            delete row;
+            continue;
+        }
         delete item->widget();
         delete item;
     }

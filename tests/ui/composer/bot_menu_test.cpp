@@ -90,6 +90,11 @@ TEST(BotMenuButtons, PlainButtonsSendTheirLabelActionsAndLinksRunInstead)
     QAbstractButton *first = menu.buttons()[0][0];
     menu.setMarkup(menu.markup());
     EXPECT_EQ(menu.buttons()[0][0], first);
+    // Another markup replaces the rows, again and again.
+    for (const int count : {1, 8, 0, 3}) {
+        menu.setMarkup(rows(count));
+        EXPECT_EQ(menu.buttons().size(), count);
+    }
 }
 
 } // namespace
