@@ -1845,6 +1845,7 @@ void ChatDetailScreen::syncComposer()
     };
     config.plainPaste = option(ChatOption::plainPaste);
     config.continueLists = option(ChatOption::continueLists);
+    config.emojiSuggestions = option(ChatOption::emojiSuggestions);
     config.assistantMode = assistant;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.appearance().chatFontPx();
