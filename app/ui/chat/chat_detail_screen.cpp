@@ -68,6 +68,8 @@
 #include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/bot_menu.h"
+#include "ui/composer/download_bar.h"
+#include "state/downloads/downloads_state.h"
 #include "ui/bubbles/bubble_links.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/composer_glyphs.h"
@@ -1360,6 +1362,11 @@ void ChatDetailScreen::buildComposerArea()
     m_longTextCard->hide();
     m_statusRows = new ComposerStatusRows(this);
     m_statusRows->setLongTextCard(m_longTextCard);
+    m_downloadBar = new DownloadBar(this);
+    m_downloadBar->setOnOpen([this](const DownloadProgress &record) { openDownloadedFile(record); });
+    m_statusRows->setDownloadBar(m_downloadBar);
+    connect(&m_state.downloads().manager(), &GlobalDownloadManager::inlineProgressChanged, this,
+            [this] { syncComposer(); });
     m_statusRows->hide();
     m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
     m_input->field()->installEventFilter(this);
@@ -1779,6 +1786,11 @@ void ChatDetailScreen::syncComposer()
     if (const auto &file = screen.pendingLongTextFile()) {
         rowsIn.longTextFileName = file->fileName;
         m_longTextCard->setFile(*file);
+    }
+    if (const std::optional<DownloadProgress> &saving = m_state.downloads().manager().inlineProgress()) {
+        rowsIn.downloadTitle = saving->fileName;
+        rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
+        m_downloadBar->setRecord(*saving);
     }
     rowsIn.atBottom = screen.isAtBottom();
     // The newest upload under way, for while the list shows older messages.

@@ -62,6 +62,8 @@ class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
 class BotMenu;
+class DownloadBar;
+struct DownloadProgress;
 class ComposerPositioned;
 class ComposerStatusRows;
 class LocalChatOptions;
@@ -118,6 +120,8 @@ public:
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     // The bot's reply keyboard under the composer (hidden without one).
     BotMenu *botPanel() const { return m_botPanel; }
+    // The save under way among the status rows (hidden without one).
+    DownloadBar *downloadBar() const { return m_downloadBar; }
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
     QWidget *sendErrorBanner() const { return m_sendError; }
     QWidget *messageRequestCard() const { return m_requestCard; }
@@ -247,6 +251,9 @@ private:
     QCoro::Task<> editScheduledText(QString id, Json entry);
     // The bot keyboard's rows, height and place under the composer.
     void syncBotPanel(bool composerShown);
+    // "Открыть" of the download bar: the manager's own saved file; the
+    // entry leaves the bar once it opened.
+    void openDownloadedFile(const DownloadProgress &record);
     void placeBotPanel();
     QDateTime localNow() const;
     // A chat under an administrative ban: once per page, closes it and
@@ -302,6 +309,7 @@ private:
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
     BotMenu *m_botPanel = nullptr;
+    DownloadBar *m_downloadBar = nullptr;
     std::optional<Json> m_replyKeyboard;
     double m_panelHeight = 0;
     QWidget *m_scrollDown = nullptr;

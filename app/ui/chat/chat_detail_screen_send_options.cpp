@@ -8,6 +8,7 @@
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/downloads/downloads_state.h"
 #include "state/sending/sending_state.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -456,6 +457,17 @@ QCoro::Task<> ChatDetailScreen::editScheduledText(QString id, Json entry)
     if (!self || !m_screen || !m_screen->isMounted() || m_selection.chatId != chatId)
         co_return;
     showSnack({.text = error.value_or(l10n::tr(QStringLiteral("Отложенное сообщение изменено.")))});
+}
+
+void ChatDetailScreen::openDownloadedFile(const DownloadProgress &record)
+{
+    // Only the path the manager saved to; the bar's record is its own.
+    const std::optional<QString> path = record.savedPath;
+    if (m_state.downloads().openSavedDownload(path)) {
+        m_state.downloads().manager().removeInline(path.value_or(QString()));
+        return;
+    }
+    showSnack({.text = l10n::tr(QStringLiteral("Не удалось открыть папку Velmina"))});
 }
 
 void ChatDetailScreen::syncBotPanel(bool composerShown)

@@ -7,7 +7,10 @@
 
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "platform/file_opener.h"
+#include "state/downloads/downloads_state.h"
 #include "state/sending/sending_state.h"
+#include "ui/composer/download_bar.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/chat/chat_date_picker.h"
@@ -306,6 +309,51 @@ TEST_F(ComposerPanelsPage, ABotsKeyboardStandsUnderTheComposerAndItsButtonsAnswe
     body["deliver"] = true;
     control.post(QStringLiteral("/__test/messages"), body);
     EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible() && !toggle->isVisible(); }));
+}
+
+class ScriptedOpener final : public FileOpener {
+public:
+    explicit ScriptedOpener(std::shared_ptr<std::vector<QString>> asked, std::shared_ptr<bool> answer)
+        : m_asked(std::move(asked))
+        , m_answer(std::move(answer))
+    {
+    }
+    bool open(const QString &path) override
+    {
+        m_asked->push_back(path);
+        return *m_answer;
+    }
+
+private:
+    std::shared_ptr<std::vector<QString>> m_asked;
+    std::shared_ptr<bool> m_answer;
+};
+
+TEST_F(ComposerPanelsPage, ASavedFileOpensFromTheBarAndAFailedOpenKeepsIt)
+{
+    auto asked = std::make_shared<std::vector<QString>>();
+    auto answer = std::make_shared<bool>(false);
+    state->downloads().setFileOpener(std::make_unique<ScriptedOpener>(asked, answer));
+    control.post(QStringLiteral("/__test/uploads"),
+                 Json{{"name", "plan.txt"}, {"base64", QByteArray("план").toBase64().toStdString()}});
+    openPage();
+    spawnDetached(state->downloads().manager().startInline(
+        QStringLiteral("plan.txt"), TestServer::instance().origin() + QStringLiteral("/uploads/plan.txt"),
+        DownloadOrigin{kServerChat, QStringLiteral("Борис")}));
+    DownloadBar *bar = page->downloadBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->isVisible() && bar->openButton()->isVisible(); }))
+        << "the saved file shows in the bar";
+    EXPECT_EQ(bar->title(), QStringLiteral("Файл сохранён"));
+    shoot(QStringLiteral("download_bar_in_chat"));
+    QTest::mouseClick(bar->openButton(), Qt::LeftButton);
+    EXPECT_EQ(snackText(), QStringLiteral("Не удалось открыть папку Velmina"));
+    ASSERT_EQ(asked->size(), 1u);
+    EXPECT_TRUE(asked->front().startsWith(QFileInfo(state->paths().downloadsDir()).canonicalFilePath()))
+        << "only the manager's own folder is opened: " << asked->front().toStdString();
+    EXPECT_TRUE(bar->isVisible()) << "a failed open keeps the bar";
+    *answer = true;
+    QTest::mouseClick(bar->openButton(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return !bar->isVisible(); })) << "an opened file leaves the bar";
 }
 
 } // namespace
