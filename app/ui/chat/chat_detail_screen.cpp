@@ -1375,6 +1375,10 @@ void ChatDetailScreen::buildComposerArea()
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
+    connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
+        if (m_screen && m_stickerPickerFactory)
+            m_screen->toggleStickerPanel();
+    });
     connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
         if (m_screen)
             m_screen->toggleBotReplyKeyboard();
@@ -1832,6 +1836,7 @@ void ChatDetailScreen::syncComposer()
     config.clipboardFiles = [] { return clipboardLocalFiles(); };
     config.showStickerButton = !assistant && !screen.forwardSession();
     config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
+    config.stickersEnabled = bool(m_stickerPickerFactory);
     config.recordEnabled = false; // the recorder comes with voice notes
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();

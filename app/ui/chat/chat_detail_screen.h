@@ -120,6 +120,11 @@ public:
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     // The bot's reply keyboard under the composer (hidden without one).
     BotMenu *botPanel() const { return m_botPanel; }
+    // The sticker picker the panel under the composer holds: made once, with
+    // the action its pick runs. Without one the sticker button stays off.
+    using StickerPickerFactory = std::function<QWidget *(std::function<void(const QString &sticker)> onPick)>;
+    void setStickerPickerFactory(StickerPickerFactory factory);
+    QWidget *stickerPanel() const { return m_stickerPanel; }
     // The save under way among the status rows (hidden without one).
     DownloadBar *downloadBar() const { return m_downloadBar; }
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
@@ -309,6 +314,8 @@ private:
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
     BotMenu *m_botPanel = nullptr;
+    StickerPickerFactory m_stickerPickerFactory;
+    QWidget *m_stickerPanel = nullptr;
     DownloadBar *m_downloadBar = nullptr;
     std::optional<Json> m_replyKeyboard;
     double m_panelHeight = 0;

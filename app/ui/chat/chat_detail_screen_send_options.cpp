@@ -470,38 +470,61 @@ void ChatDetailScreen::openDownloadedFile(const DownloadProgress &record)
     showSnack({.text = l10n::tr(QStringLiteral("Не удалось открыть папку Velmina"))});
 }
 
+void ChatDetailScreen::setStickerPickerFactory(StickerPickerFactory factory)
+{
+    m_stickerPickerFactory = std::move(factory);
+    delete m_stickerPanel;
+    m_stickerPanel = nullptr;
+    syncComposer();
+}
+
 void ChatDetailScreen::syncBotPanel(bool composerShown)
 {
     if (!m_botPanel || !m_screen)
         return;
+    ChatDetailScreenState::PanelRoom room;
+    room.screenHeight = this->height();
+    room.measuredComposerHeight = m_composerBlock ? m_composerBlock->sizeHint().height() : 0;
+    room.composerEstimate = m_lengths.composerEstimate;
+    room.headerHeight = m_lengths.headerHeight;
+    const double screenHeight = window() ? window()->height() : this->height();
+    // The sticker panel: 48 % of the window within 330 to 440.
+    const bool stickers = composerShown && m_stickerPickerFactory && m_screen->stickerPanelOpen();
+    if (stickers && !m_stickerPanel) {
+        m_stickerPanel = m_stickerPickerFactory([this](const QString &sticker) {
+            if (m_screen)
+                spawnDetached(m_screen->sendStickerFromPanel(sticker));
+        });
+        m_stickerPanel->setParent(m_chatBody);
+        m_stickerPanel->setObjectName(QStringLiteral("sticker-panel"));
+    }
     const bool offered = m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
-    const bool show = composerShown && offered && m_screen->botKeyboardOpen();
+    const bool keyboard = !stickers && composerShown && offered && m_screen->botKeyboardOpen();
     double panel = 0;
-    if (show) {
+    if (stickers) {
+        panel = ChatDetailScreenState::panelMaxHeight(room, std::clamp(0.48 * screenHeight, 330.0, 440.0));
+    } else if (keyboard) {
         m_botPanel->setMarkup(*m_replyKeyboard);
-        const double screenHeight = window() ? window()->height() : height();
         const double wanted = BotMenu::panelHeight(*m_replyKeyboard, 0, screenHeight);
-        ChatDetailScreenState::PanelRoom room;
-        room.screenHeight = this->height();
-        room.measuredComposerHeight = m_composerBlock ? m_composerBlock->sizeHint().height() : 0;
-        room.composerEstimate = m_lengths.composerEstimate;
-        room.headerHeight = m_lengths.headerHeight;
         panel = std::min(wanted, ChatDetailScreenState::panelMaxHeight(room, std::numeric_limits<double>::max() / 4));
     }
     m_panelHeight = std::max(0.0, std::floor(panel));
-    m_botPanel->setVisible(m_panelHeight > 0);
+    m_botPanel->setVisible(keyboard && m_panelHeight > 0);
+    if (m_stickerPanel)
+        m_stickerPanel->setVisible(stickers && m_panelHeight > 0);
     placeBotPanel();
 }
 
 void ChatDetailScreen::placeBotPanel()
 {
-    if (!m_botPanel || m_botPanel->isHidden())
-        return;
     // As wide as the composer, centred like it, along the bottom.
     const int width = std::min(m_chatBody->width(), int(ChatPaneContentFrame::kMaxWidth));
     const int height = int(m_panelHeight);
-    m_botPanel->setGeometry((m_chatBody->width() - width) / 2, m_chatBody->height() - height, width, height);
-    m_botPanel->raise();
+    for (QWidget *panel : {static_cast<QWidget *>(m_botPanel), m_stickerPanel})
+        if (panel && !panel->isHidden()) {
+            panel->setGeometry((m_chatBody->width() - width) / 2, m_chatBody->height() - height, width, height);
+            panel->raise();
+        }
 }
 
 } // namespace velmina

@@ -20,6 +20,7 @@
 #include "ui/composer/bot_menu.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "support/test_support.h"
@@ -27,6 +28,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
@@ -309,6 +311,40 @@ TEST_F(ComposerPanelsPage, ABotsKeyboardStandsUnderTheComposerAndItsButtonsAnswe
     body["deliver"] = true;
     control.post(QStringLiteral("/__test/messages"), body);
     EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible() && !toggle->isVisible(); }));
+}
+
+TEST_F(ComposerPanelsPage, TheStickerPanelHoldsThePickerAndGivesWayToTheKeyboard)
+{
+    offerKeyboard(1);
+    openPage();
+    EXPECT_FALSE(page->messageInput()->stickerButton()->isEnabled()) << "no picker, no sticker panel";
+    page->setStickerPickerFactory([](std::function<void(const QString &)> onPick) -> QWidget * {
+        auto *picker = new QWidget;
+        auto *column = new QVBoxLayout(picker);
+        auto *sticker = new QPushButton(QStringLiteral("стикер"));
+        sticker->setObjectName(QStringLiteral("fake-sticker"));
+        QObject::connect(sticker, &QPushButton::clicked, [onPick] { onPick(QStringLiteral("/public/stickers/fake.webp")); });
+        column->addWidget(sticker);
+        return picker;
+    });
+    BotMenu *keyboard = page->botPanel();
+    ASSERT_TRUE(processEventsUntil([&] { return keyboard->isVisible(); }));
+    QAbstractButton *stickers = page->messageInput()->stickerButton();
+    ASSERT_TRUE(stickers->isEnabled());
+    QTest::mouseClick(stickers, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->stickerPanel() && page->stickerPanel()->isVisible(); }));
+    EXPECT_FALSE(keyboard->isVisible()) << "one panel at a time";
+    EXPECT_EQ(page->stickerPanel()->height(), 336) << "48 % of the window, within 330 to 440";
+    shoot(QStringLiteral("sticker_panel_fake_picker"));
+    QTest::mouseClick(page->stickerPanel()->findChild<QPushButton *>(QStringLiteral("fake-sticker")), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const ChatPtr chat = state->chats().chatById(kServerChat);
+        return chat && chat->lastMessage && chat->lastMessage->type == QStringLiteral("sticker");
+    })) << "the picked sticker was not sent";
+    EXPECT_TRUE(page->stickerPanel()->isVisible()) << "the panel stays after a send";
+    // The keyboard's button takes the place back.
+    QTest::mouseClick(page->messageInput()->botMenuButton(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return keyboard->isVisible() && !page->stickerPanel()->isVisible(); }));
 }
 
 class ScriptedOpener final : public FileOpener {
