@@ -221,6 +221,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
+    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
