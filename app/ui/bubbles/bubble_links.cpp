@@ -336,6 +336,40 @@ QCoro::Task<> onInlineKeyboardButton(QPointer<QWidget> view, BubbleActions &acti
     co_await onInlineKeyboardCallback(view, actions, std::move(button), std::move(message), chatId, chatType);
 }
 
+QCoro::Task<> runBotButtonAction(QPointer<QWidget> view, BubbleActions &actions, std::optional<QString> action,
+                                 std::optional<QString> link, QString chatId, QString chatType)
+{
+    const QString a = action.value_or(QString()).trimmed();
+    if (a.startsWith(kRevokePrefix)) {
+        // The same checks as an inline button's: the system chat and a "yes".
+        Json button = Json::object();
+        button["action"] = toStd(a);
+        co_await onInlineKeyboardCallback(view, actions, std::move(button), Json::object(), chatId, chatType);
+        co_return;
+    }
+    const QString origin = actions.serviceOrigin();
+    if (a == QLatin1String("open_bot_docs")) {
+        if (const std::optional<QUrl> uri = resolveLinkUri(origin, QStringLiteral("/docs")))
+            openLink(linkContextFor(view, actions), *uri);
+        co_return;
+    }
+    if (!a.isEmpty()) {
+        const QUrl uri(a);
+        const QString scheme = uri.scheme().toLower();
+        if (uri.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+            openLink(linkContextFor(view, actions), uri);
+            co_return;
+        }
+        if (uri.isValid() && scheme == QLatin1String("mailto")) {
+            openLink(linkContextFor(view, actions), uri, l10n::tr(QStringLiteral("Не удалось открыть почтовое приложение")));
+            co_return;
+        }
+    }
+    if (const QString url = link.value_or(QString()).trimmed(); !url.isEmpty())
+        if (const std::optional<QUrl> uri = resolveLinkUri(origin, url))
+            openLink(linkContextFor(view, actions), *uri);
+}
+
 QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyph, QString message, QString title)
 {
     OverlayHost *host = context ? OverlayHost::of(context) : nullptr;

@@ -146,6 +146,13 @@ QCoro::Task<> onInlineKeyboardCallback(QPointer<QWidget> view, BubbleActions &ac
 QCoro::Task<> onInlineKeyboardButton(QPointer<QWidget> view, BubbleActions &actions, Json button, Json message,
                                      QString chatId, QString chatType);
 
+// A reply-keyboard button's action or link, under the inline buttons'
+// rules: "revoke_session:" only in the system chat and after the user
+// confirms, "open_bot_docs", a web or mail action, else the link resolved
+// on the service's origin; everything through openLink.
+QCoro::Task<> runBotButtonAction(QPointer<QWidget> view, BubbleActions &actions, std::optional<QString> action,
+                                 std::optional<QString> link, QString chatId, QString chatType);
+
 // A small card with an icon, a title, a text and "Понятно".
 QCoro::Task<> showBubbleNoticeDialog(QPointer<QWidget> context, QString iconGlyph, QString message, QString title);
 

@@ -248,7 +248,8 @@ ChatDatePicker::ChatDatePicker(Params params, QWidget *parent) : QWidget(parent)
     m_cancel = new VelminaDialogAction({.label = l10n::tr(QStringLiteral("Отмена")),
                                         .onPressed = [this] { closeEnclosingLayer(this); }});
     m_confirm = new VelminaDialogAction(
-        {.label = l10n::tr(QStringLiteral("Перейти")), .onPressed = [this] { confirm(); }, .emphasized = true});
+        {.label = m_params.confirmText.isEmpty() ? l10n::tr(QStringLiteral("Перейти")) : m_params.confirmText,
+         .onPressed = [this] { confirm(); }, .emphasized = true});
     m_cancel->setObjectName(QStringLiteral("date-picker-cancel"));
     m_confirm->setObjectName(QStringLiteral("date-picker-confirm"));
     actions->addWidget(m_cancel);

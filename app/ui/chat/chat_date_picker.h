@@ -27,6 +27,8 @@ public:
         // Day keys that may be chosen; empty: every day of the range.
         QSet<QString> offered;
         QString helpText;
+        // The confirm button's text; empty: "Перейти".
+        QString confirmText = {};
     };
     explicit ChatDatePicker(Params params, QWidget *parent = nullptr);
 

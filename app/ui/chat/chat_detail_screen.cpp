@@ -68,6 +68,10 @@
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/bot_start_button.h"
 #include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/bot_menu.h"
+#include "ui/composer/download_bar.h"
+#include "state/downloads/downloads_state.h"
+#include "ui/bubbles/bubble_links.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/message_text_field.h"
@@ -218,6 +222,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
+    connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
 
     // The message area: the list (kept readable on a wide pane), the
     // skeleton of a first load, or a status in its place.
@@ -672,6 +677,13 @@ void ChatDetailScreen::applyBuild()
     // Without a reply keyboard there is none open to keep back from closing.
     if (build.presentation && !build.presentation->replyKeyboard)
         m_screen->setBotKeyboardOpen(false);
+    std::optional<Json> keyboard = build.presentation ? build.presentation->replyKeyboard : std::nullopt;
+    // A keyboard the bot offers anew shows until something hides it (one
+    // that came with the history after the first build included).
+    const bool offered = keyboard && BotMenu::showsKeyboard(*keyboard);
+    if (offered && keyboard != m_replyKeyboard && !m_screen->stickerPanelOpen())
+        m_screen->setBotKeyboardOpen(true);
+    m_replyKeyboard = std::move(keyboard);
     m_shownMessages = build.shownMessages;
     showPage(build);
     syncComposer();
@@ -1413,6 +1425,11 @@ void ChatDetailScreen::buildComposerArea()
     m_longTextCard->hide();
     m_statusRows = new ComposerStatusRows(this);
     m_statusRows->setLongTextCard(m_longTextCard);
+    m_downloadBar = new DownloadBar(this);
+    m_downloadBar->setOnOpen([this](const DownloadProgress &record) { openDownloadedFile(record); });
+    m_statusRows->setDownloadBar(m_downloadBar);
+    connect(&m_state.downloads().manager(), &GlobalDownloadManager::inlineProgressChanged, this,
+            [this] { syncComposer(); });
     m_statusRows->hide();
     m_input = new SmartMessageInput(m_screen->composer(), m_state.clock(), m_state.performanceSettings());
     m_input->field()->installEventFilter(this);
@@ -1421,6 +1438,14 @@ void ChatDetailScreen::buildComposerArea()
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
+    connect(m_input, &SmartMessageInput::stickersRequested, this, [this] {
+        if (m_screen && m_stickerPickerFactory)
+            m_screen->toggleStickerPanel();
+    });
+    connect(m_input, &SmartMessageInput::botMenuRequested, this, [this] {
+        if (m_screen)
+            m_screen->toggleBotReplyKeyboard();
+    });
     connect(m_input, &SmartMessageInput::imagePasted, this,
             [this](const QByteArray &image) { spawnDetached(m_screen->sendPastedImage(image)); });
     connect(m_input, &SmartMessageInput::filesPasted, this,
@@ -1468,6 +1493,23 @@ void ChatDetailScreen::buildComposerArea()
     // Hidden until one of its actions comes with the composer's options.
     m_toolbar = new ComposerActionToolbar(m_chatBody);
     m_toolbar->setConfig({.visible = false});
+    // The bot's reply keyboard stands under the composer, which it lifts.
+    m_botPanel = new BotMenu(m_chatBody);
+    m_botPanel->hide();
+    m_botPanel->setActions({.sendText = [this](const QString &text) {
+                                if (m_screen)
+                                    spawnDetached(m_screen->sendBotKeyboardText(text));
+                            },
+                            .showChanged = [this](bool shown) {
+                                if (m_screen)
+                                    m_screen->setBotKeyboardShown(shown);
+                            },
+                            .runAction = [this](std::optional<QString> action, std::optional<QString> url) {
+                                const ChatPtr chat = m_screen ? m_screen->currentChat() : nullptr;
+                                spawnDetached(runBotButtonAction(QPointer<QWidget>(this), *m_bubbleActions,
+                                                                 std::move(action), std::move(url), m_selection.chatId,
+                                                                 chat ? chat->type : QString()));
+                            }});
 
     m_scrollDown = new ScrollToBottomButton([this] {
         if (m_screen)
@@ -1636,6 +1678,7 @@ void ChatDetailScreen::placeFloatingCards()
         m_requestCardHeight = m_requestCard->height();
         applyBodyContext();
     }
+    placeBotPanel();
     // The composer's actions float 11 px above the input's action dock.
     if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
         m_toolbar->adjustSize();
@@ -1666,6 +1709,8 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     in.requestIncoming = request.incoming;
     in.requestCardHeight = m_requestCardHeight;
     in.measuredComposerHeight = screen.composerHeight();
+    in.panelShown = m_panelHeight > 0;
+    in.panelHeight = m_panelHeight;
     in.liveInChat = liveInChatOf(m_state.channelBroadcasts(), m_state.groupCalls(), m_selection.chatId);
     return in;
 }
@@ -1809,6 +1854,11 @@ void ChatDetailScreen::syncComposer()
         rowsIn.longTextFileName = file->fileName;
         m_longTextCard->setFile(*file);
     }
+    if (const std::optional<DownloadProgress> &saving = m_state.downloads().manager().inlineProgress()) {
+        rowsIn.downloadTitle = saving->fileName;
+        rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
+        m_downloadBar->setRecord(*saving);
+    }
     rowsIn.atBottom = screen.isAtBottom();
     // The newest upload under way, for while the list shows older messages.
     if (!rowsIn.atBottom) {
@@ -1848,6 +1898,8 @@ void ChatDetailScreen::syncComposer()
     config.pasteFiles = config.pasteImages;
     config.clipboardFiles = [] { return clipboardLocalFiles(); };
     config.showStickerButton = !assistant && !screen.forwardSession();
+    config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
+    config.stickersEnabled = bool(m_stickerPickerFactory);
     config.recordEnabled = false; // the recorder comes with voice notes
     config.showRecordButton = true;
     config.replyTitle = screen.replyTitle();
@@ -1873,13 +1925,16 @@ void ChatDetailScreen::syncComposer()
     };
     config.plainPaste = option(ChatOption::plainPaste);
     config.continueLists = option(ChatOption::continueLists);
+    config.emojiSuggestions = option(ChatOption::emojiSuggestions);
     config.assistantMode = assistant;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.appearance().chatFontPx();
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
-    m_composerLayer->setBottom(0, std::numeric_limits<double>::max(),
+    applyActionToolbar();
+    syncBotPanel(showsComposer && !selection);
+    m_composerLayer->setBottom(m_panelHeight, std::numeric_limits<double>::max(),
                                reducedMotionDuration(this, std::chrono::milliseconds(220)));
     m_composerLayer->place();
     applyComposerHeight(m_composerArea->isHidden() ? 0 : m_composerArea->sizeHint().height());

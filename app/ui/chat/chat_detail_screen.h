@@ -61,6 +61,9 @@ class ChatDetailScreenState;
 class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
+class BotMenu;
+class DownloadBar;
+struct DownloadProgress;
 class ComposerPositioned;
 class ComposerStatusRows;
 class LocalChatOptions;
@@ -115,6 +118,15 @@ public:
     QWidget *composerArea() const { return m_composerArea; }
     ComposerPositioned *composerLayer() const { return m_composerLayer; }
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
+    // The bot's reply keyboard under the composer (hidden without one).
+    BotMenu *botPanel() const { return m_botPanel; }
+    // The sticker picker the panel under the composer holds: made once, with
+    // the action its pick runs. Without one the sticker button stays off.
+    using StickerPickerFactory = std::function<QWidget *(std::function<void(const QString &sticker)> onPick)>;
+    void setStickerPickerFactory(StickerPickerFactory factory);
+    QWidget *stickerPanel() const { return m_stickerPanel; }
+    // The save under way among the status rows (hidden without one).
+    DownloadBar *downloadBar() const { return m_downloadBar; }
     QWidget *scrollToBottomButton() const { return m_scrollDown; }
     QWidget *sendErrorBanner() const { return m_sendError; }
     QWidget *messageRequestCard() const { return m_requestCard; }
@@ -234,6 +246,24 @@ private:
     void copyInviteHandle();
     void showSnack(const ChatSnack &snack);
     QCoro::Task<> openSecurityCheck();
+    // The composer's one-shot options (chat_detail_screen_send_options.cpp):
+    // the toolbar's entries, the self-destruct and schedule menus, the
+    // chat's scheduled messages and their actions.
+    void applyActionToolbar();
+    QCoro::Task<> showSelfDestructMenu();
+    QCoro::Task<> showScheduleMenu();
+    QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
+    QCoro::Task<> showScheduledMessagesSheet();
+    QCoro::Task<> showScheduledEntryActions(Json entry);
+    QCoro::Task<> rescheduleScheduledMessage(QString id, Json entry);
+    QCoro::Task<> editScheduledText(QString id, Json entry);
+    // The bot keyboard's rows, height and place under the composer.
+    void syncBotPanel(bool composerShown);
+    // "Открыть" of the download bar: the manager's own saved file; the
+    // entry leaves the bar once it opened.
+    void openDownloadedFile(const DownloadProgress &record);
+    void placeBotPanel();
+    QDateTime localNow() const;
     // A chat under an administrative ban: once per page, closes it and
     // shows the notice.
     void scheduleBanNotice(const Chat &chat);
@@ -286,6 +316,12 @@ private:
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
+    BotMenu *m_botPanel = nullptr;
+    StickerPickerFactory m_stickerPickerFactory;
+    QWidget *m_stickerPanel = nullptr;
+    DownloadBar *m_downloadBar = nullptr;
+    std::optional<Json> m_replyKeyboard;
+    double m_panelHeight = 0;
     QWidget *m_scrollDown = nullptr;
     QWidget *m_sendError = nullptr;
     QLabel *m_sendErrorText = nullptr;

@@ -392,6 +392,40 @@ public:
     bool composerHasText() const { return m_composerHasText; }
     bool typingActive() const { return m_typingActive; }
 
+    // ---- the panels under the composer (chat_detail_screen_state_panels.cpp)
+    // What a bottom panel shares the window with, in logical pixels.
+    struct PanelRoom {
+        double screenHeight = 0;
+        double keyboardInset = 0; // the system keyboard's, none on a desktop
+        double measuredComposerHeight = 0; // not positive until measured
+        double composerEstimate = 0;
+        double bottomSafeInset = 0;
+        double headerHeight = 0;
+    };
+    // The height a bottom panel may take: the room left under the header
+    // and the composer (62 px kept for the list), at most the wish plus the
+    // bottom inset; never negative.
+    static double panelMaxHeight(const PanelRoom &room, double wantedHeight);
+    static constexpr Duration kChoosingStickerFor = std::chrono::seconds(3);
+    // The composer's sticker button: closes the shown panel (the field
+    // then takes the focus), else opens it and tells the peer the user is
+    // choosing a sticker, for 3 s.
+    void toggleStickerPanel();
+    // In place of the bot keyboard; typing ends first.
+    void openStickerPanel();
+    void closeStickerPanel(bool requestKeyboard = false);
+    // A sticker (its file address) picked in the panel, with the reply
+    // target, which is cleared afterwards only when still the same.
+    QCoro::Task<> sendStickerFromPanel(QString sticker);
+    // The composer's keyboard button: hides the shown keyboard (the field
+    // then takes the focus), or shows it in place of the sticker panel.
+    void toggleBotReplyKeyboard();
+    // The keyboard's own hide control (false) and its counterpart.
+    void setBotKeyboardShown(bool shown);
+    // A plain button of the reply keyboard: its text sent alone into the
+    // chat when the user may write there; blank sends nothing.
+    QCoro::Task<> sendBotKeyboardText(QString text);
+
     // ---- the send action (chat_detail_screen_state_send.cpp)
     static constexpr qsizetype kCaptionLimit = 2000;
     // The input's send outside edit mode: duplicate protection and the undo
@@ -646,6 +680,7 @@ private:
     Timer m_typingStopTimer;
     Timer m_typingPreviewTimer;
     Timer m_draftSaveTimer;
+    Timer m_stickerActivityTimer;
     // (account, chat, reply id, trimmed text) of the protected sends under way.
     QSet<QStringList> m_sendsInFlight;
     std::optional<PendingLongTextFile> m_pendingLongTextFile;

@@ -886,7 +886,7 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
     } else if (value == u"calendar") {
         Q_EMIT datesRequested();
     } else if (value == u"scheduled") {
-        openPlaceholder(QStringLiteral("ScheduledMessagesSheet"), l10n::tr(QStringLiteral("Отложенные сообщения")));
+        Q_EMIT scheduledListRequested();
     } else if (value == u"auto_delete") {
         Q_EMIT autoDeleteRequested();
     } else if (value == u"gift") {

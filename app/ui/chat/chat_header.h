@@ -213,6 +213,7 @@ Q_SIGNALS:
     void datesRequested();
     void pinnedListRequested();
     void autoDeleteRequested();
+    void scheduledListRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

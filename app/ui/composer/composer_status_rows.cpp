@@ -201,6 +201,8 @@ void ComposerStatusRows::setRows(std::vector<ComposerStatusRowSpec> rows, Compos
     while (QLayoutItem *item = m_column->takeAt(0)) {
         if (item->widget() && item->widget() == m_longTextCard)
             m_longTextCard->hide();
+        else if (item->widget() && item->widget() == m_downloadBar)
+            m_downloadBar->hide();
         else
             delete item->widget();
         delete item;
@@ -217,6 +219,12 @@ void ComposerStatusRows::setRows(std::vector<ComposerStatusRowSpec> rows, Compos
 QWidget *ComposerStatusRows::makeRow(const ComposerStatusRowSpec &spec, int index)
 {
     using Kind = ComposerStatusRowSpec::Kind;
+    if (spec.kind == Kind::download && m_downloadBar) {
+        m_downloadBar->setParent(this);
+        m_downloadBar->setProperty("kind", int(spec.kind));
+        m_downloadBar->show();
+        return m_downloadBar;
+    }
     if (spec.kind == Kind::longText && m_longTextCard) {
         m_longTextCard->setParent(this);
         m_longTextCard->setProperty("kind", int(spec.kind));

@@ -86,6 +86,8 @@ public:
     void setRows(std::vector<ComposerStatusRowSpec> rows, ComposerStatusActions actions);
     // The owner's card shown as the long-text row (kept, never deleted here).
     void setLongTextCard(QWidget *card) { m_longTextCard = card; }
+    // The owner's bar shown as the download row (kept, never deleted here).
+    void setDownloadBar(QWidget *bar) { m_downloadBar = bar; }
     const std::vector<ComposerStatusRowSpec> &rows() const { return m_rows; }
     bool isEmpty() const { return m_rows.empty(); }
 
@@ -97,6 +99,7 @@ private:
     ComposerStatusActions m_actions;
     QString m_signature;
     QPointer<QWidget> m_longTextCard;
+    QPointer<QWidget> m_downloadBar;
 };
 
 } // namespace velmina

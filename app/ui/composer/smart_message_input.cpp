@@ -15,6 +15,7 @@
 #include "ui/composer/composer_reply_banner.h"
 #include "ui/composer/composer_shape.h"
 #include "ui/composer/composer_text_model.h"
+#include "ui/composer/emoji_suggestions.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
@@ -247,6 +248,7 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     m_field = new MessageTextField(m_text);
     m_field->installEventFilter(this);
     connect(m_field, &MessageTextField::heightChanged, this, [this] { updateSurfaceShape(); });
+    m_emojiBar = new EmojiSuggestionBar(m_field);
 
     m_recordingRow = new ComposerRecordingRow(m_clock, m_performance);
     m_recordingRow->hide();
@@ -320,6 +322,8 @@ void SmartMessageInput::refreshTextState()
     rebuildActionControl();
 }
 
+EmojiSuggestionBar *SmartMessageInput::emojiSuggestionBar() const { return m_emojiBar; }
+
 void SmartMessageInput::rebuild()
 {
     const SmartMessageInputConfig &c = m_config;
@@ -335,6 +339,8 @@ void SmartMessageInput::rebuild()
         paintToolIcon(m_stickers, c.stickerPanelOpen ? composer_glyphs::keyboard() : composer_glyphs::stickers());
     }
     m_botMenu->setVisible(!toolsHidden && c.showBotMenu);
+    if (m_emojiBar)
+        m_emojiBar->setActive(!toolsHidden && c.emojiSuggestions);
     m_attach->setVisible(!toolsHidden && c.showAttachButton);
     m_attach->setEnabled(c.attachEnabled);
 

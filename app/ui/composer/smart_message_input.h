@@ -28,6 +28,7 @@ class ComposerActionControl;
 class ComposerRecordingRow;
 class ComposerReplyBanner;
 class ComposerTextModel;
+class EmojiSuggestionBar;
 class MessageTextField;
 class PerformanceSettings;
 class VelminaGlassSurface;
@@ -85,6 +86,7 @@ struct SmartMessageInputConfig {
     // The account's chat options the field follows.
     bool plainPaste = false;    // the paste entry reads "Вставить без оформления"
     bool continueLists = false; // a line break continues a numbered list
+    bool emojiSuggestions = false; // emoji offered for the word just typed
 };
 
 // The control at the end of the input, first match wins.
@@ -146,6 +148,7 @@ public:
     QWidget *actionDock() const;
     QWidget *contextBox() const { return m_contextBox; }
     QWidget *replyBanner() const;
+    EmojiSuggestionBar *emojiSuggestionBar() const;
     QToolButton *stickerButton() const { return m_stickers; }
     QToolButton *botMenuButton() const { return m_botMenu; }
     QToolButton *attachButton() const { return m_attach; }
@@ -215,6 +218,7 @@ private:
     QToolButton *m_botMenu = nullptr;
     QToolButton *m_attach = nullptr;
     MessageTextField *m_field = nullptr;
+    QPointer<EmojiSuggestionBar> m_emojiBar;
     ComposerRecordingRow *m_recordingRow = nullptr;
     QLabel *m_processingRow = nullptr;
     ComposerActionControl *m_dock = nullptr;

@@ -42,6 +42,25 @@ export default function messageRoutes(app, deps) {
     return new Date(at).toISOString();
   };
 
+  // Sends every scheduled message whose time has come by the server's clock
+  // (which /__test/clock moves), earliest first, as its sender would.
+  const deliverDueScheduled = () => {
+    const due = [...store.scheduled.values()]
+      .filter((entry) => Date.parse(entry.scheduledAt) <= store.serverNow())
+      .sort((a, b) => Date.parse(a.scheduledAt) - Date.parse(b.scheduledAt));
+    for (const entry of due) {
+      store.scheduled.delete(entry.id);
+      const chat = store.chat(entry.chatId);
+      const user = store.user(entry.sender);
+      if (!chat || !user || !chat.participants.includes(user.id)) continue;
+      const body = { content: entry.messageText };
+      if (entry.selfDestructDuration !== undefined) body.selfDestructDuration = entry.selfDestructDuration;
+      post(chat, user, body);
+    }
+    return due.length;
+  };
+  deps.deliverDueScheduled = deliverDueScheduled;
+
   app.get('/api/messages/scheduled', ({ user }) => ({
     success: true,
     scheduled: [...store.scheduled.values()].filter((s) => s.sender === user.id),

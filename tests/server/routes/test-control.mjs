@@ -3,6 +3,7 @@
 
 import { failure } from '../lib/app.mjs';
 import { userRoom } from '../lib/socket.mjs';
+import { emitTo } from '../lib/posting.mjs';
 import { seedVolume, VOLUME_GROUP_ID, VOLUME_USER_ID } from '../lib/volume.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
@@ -138,14 +139,20 @@ export default function testControlRoutes(app, deps) {
     const { offsetMs } = object(body);
     if (!Number.isInteger(offsetMs)) throw failure(400, 'offsetMs must be an integer');
     store.clockOffsetMs = offsetMs;
-    return { ok: true, serverTime: new Date(store.serverNow()).toISOString() };
+    const delivered = deps.deliverDueScheduled?.() ?? 0;
+    return { ok: true, serverTime: new Date(store.serverNow()).toISOString(), delivered };
   });
 
   // Messages straight into a chat's history, oldest first, a second apart
   // and ending now (or at "endAt"): {"chatId", "senderId", "count", "content"?, "endAt"?}.
   app.post('/__test/messages', ({ body }) => {
     // {"fields"?}: wire fields every message gets as well ("type", "fileUrl", ...).
-    const { chatId, senderId, count, content = 'сообщение', fields = {}, endAt } = object(body);
+    // {"replyMarkup"?}: a bot's keyboard on the last of them; {"deliver"?: true}:
+    // they also reach the members' sockets as new messages.
+    const { chatId, senderId, count, content = 'сообщение', fields = {}, endAt, replyMarkup, deliver = false } = object(body);
+    if (replyMarkup !== undefined && (replyMarkup === null || typeof replyMarkup !== 'object' || Array.isArray(replyMarkup))) {
+      throw failure(400, 'replyMarkup must be a map');
+    }
     if (!store.chat(text(chatId))) throw failure(404, 'no such chat');
     if (!Number.isInteger(count) || count < 0 || count > 10000) throw failure(400, 'count must be 0..10000');
     const end = endAt === undefined ? store.now() : Date.parse(text(endAt));
@@ -153,7 +160,10 @@ export default function testControlRoutes(app, deps) {
     const ids = [];
     for (let i = 0; i < count; i++) {
       const createdAt = new Date(end - (count - i) * 1000).toISOString();
-      ids.push(store.addMessage({ chatId, senderId: text(senderId), text: `${content} ${i + 1}`, createdAt, fields: object(fields) }).id);
+      const extra = replyMarkup !== undefined && i === count - 1 ? { ...object(fields), replyMarkup } : object(fields);
+      const message = store.addMessage({ chatId, senderId: text(senderId), text: `${content} ${i + 1}`, createdAt, fields: extra });
+      ids.push(message.id);
+      if (deliver === true) emitTo(deps, store.chat(chatId).participants, 'receive_message', store.messageView(message));
     }
     return { ok: true, ids };
   });

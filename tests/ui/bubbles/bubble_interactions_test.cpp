@@ -1079,3 +1079,50 @@ TEST_F(BubbleListFixture, TheFullTextReportsOnlyThroughItsReportButton)
     std::unique_ptr<QWidget> lone(forwardedTextPage(nameless, actions, reported, &root));
     EXPECT_FALSE(lone->findChild<QPushButton *>(QStringLiteral("forwarded-text-report"))->isEnabled());
 }
+
+namespace velmina::testing {
+namespace {
+
+// A reply-keyboard button's action or link: the inline buttons' rules, and
+// a session revocation only from the system chat, after a "yes".
+TEST_F(BubbleListFixture, ReplyKeyboardActionsShareTheInlineRules)
+{
+    show({textMessage(QStringLiteral("m1"), QStringLiteral("x"))});
+    const struct {
+        const char *name;
+        std::optional<QString> action;
+        std::optional<QString> link;
+        QString launched;
+    } cases[] = {
+        {"a web action", QStringLiteral(" https://velmina.test/a "), std::nullopt, QStringLiteral("https://velmina.test/a")},
+        {"a path on the service", QStringLiteral("buy"), QStringLiteral("/shop"), QStringLiteral("https://velmina.test/shop")},
+        {"the documentation", QStringLiteral("open_bot_docs"), std::nullopt, QStringLiteral("https://velmina.test/docs")},
+        {"a script address", QStringLiteral("javascript:alert(1)"), std::nullopt, QString()},
+        {"a file address as the link", std::nullopt, QStringLiteral("file:///etc/passwd"), QString()},
+        {"an empty revocation", QStringLiteral("revoke_session:   "), std::nullopt, QString()},
+        {"nothing at all", std::nullopt, std::nullopt, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.recorder.launched.clear();
+        runTask(runBotButtonAction(list, actions, c.action, c.link, QStringLiteral("c1"), QStringLiteral("bot")));
+        EXPECT_EQ(actions.recorder.launched.empty() ? QString() : actions.recorder.launched.front().toString(), c.launched);
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+    EXPECT_TRUE(actions.revoked.isEmpty());
+
+    // Any bot could offer the revocation; outside the system chat it is ignored.
+    runTask(runBotButtonAction(list, actions, QStringLiteral("revoke_session:s-2"), std::nullopt, QStringLiteral("c1"),
+                               QStringLiteral("private")));
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(actions.revoked.isEmpty());
+    auto asked = runBotButtonAction(list, actions, QStringLiteral("revoke_session: s-2"), std::nullopt,
+                                    QStringLiteral("sys"), QStringLiteral("velmina_system"));
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+    press(QStringLiteral("Завершить"));
+    runTask(std::move(asked));
+    EXPECT_EQ(actions.revoked, QStringList{QStringLiteral("s-2")});
+}
+
+} // namespace
+} // namespace velmina::testing
