@@ -8,6 +8,7 @@
 #include "app/road_polls.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
+#include "app/road_contacts.h"
 #include "app/road_new_chat.h"
 
 #include "api/socket/socket_test_support.h"
@@ -1183,6 +1184,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     newChatRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    contactsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -198,6 +198,11 @@ void VelminaTabHeader::applyTheme()
     title.lineHeight = 1.2;
     title.color = colors.textMain;
     setTextStyle(m_title, title);
+    // A new font measures the title anew: elided in the old one, it would
+    // stay cut short.
+    const QString full = m_title->property("fullText").toString();
+    if (!full.isEmpty())
+        m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_title->width())));
 }
 
 void VelminaTabHeader::resizeEvent(QResizeEvent *event)
