@@ -475,6 +475,9 @@ QCoro::Task<> ContactsTab::rename(UserPtr user)
         {.title = l10n::tr(QStringLiteral("Имя контакта")), .content = field, .actions = {cancel, save}});
     dialog->setObjectName(QStringLiteral("contact-name-dialog"));
     QCoro::Task<std::optional<QVariant>> asking = showVelminaDialog(this, dialog);
+    // The layer takes the focus as it opens; the field takes it back once
+    // the dialog stands, so typing goes straight into the name.
+    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!*alive || !isVisible() || !answer)
         co_return;

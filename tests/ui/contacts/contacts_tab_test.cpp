@@ -251,6 +251,8 @@ TEST_F(ContactsTabTest, RenamingSendsTheTypedNameAndCancellingNothing)
     auto *field = root.findChild<VelminaDialogTextField *>(QStringLiteral("contact-name-field"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("Boris Petrov"));
+    // Typing goes into the name at once.
+    EXPECT_TRUE(processEventsUntil([&] { return field->hasFocus(); }));
     field->selectAll();
     typeText(field, QStringLiteral("Боря"));
     QTest::keyClick(field, Qt::Key_Return);
