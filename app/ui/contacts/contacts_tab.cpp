@@ -434,13 +434,16 @@ QCoro::Task<> ContactsTab::showActions(UserPtr user)
     QList<VelminaActionSheetItem> items{
         {.value = QStringLiteral("name"),
          .label = l10n::tr(QStringLiteral("Изменить имя")),
-         .subtitle = l10n::tr(QStringLiteral("Как контакт отображается у вас"))},
+         .subtitle = l10n::tr(QStringLiteral("Как контакт отображается у вас")),
+         .icon = hugeIcon(0xF3E0)},
         {.value = QStringLiteral("photo"),
          .label = l10n::tr(QStringLiteral("Фото контакта")),
-         .subtitle = l10n::tr(QStringLiteral("Выбрать другое фото"))},
+         .subtitle = l10n::tr(QStringLiteral("Выбрать другое фото")),
+         .icon = hugeIcon(0xF4C0)},
         {.value = QStringLiteral("delete"),
          .label = l10n::tr(QStringLiteral("Удалить")),
          .subtitle = l10n::tr(QStringLiteral("Убрать из ваших контактов")),
+         .icon = iconly(0xE925),
          .color = VelminaColors::of(this).danger(),
          .destructive = true},
     };
