@@ -194,7 +194,7 @@ QCoro::Task<> ContactBookSync::runSync()
         failed = true;
     }
     if (failed && self && self->isCurrent(generation, *account)) {
-        m_lastError = l10n::tr("Не удалось обновить телефонную книгу. Попробуйте позже.");
+        m_lastError = l10n::tr(QStringLiteral("Не удалось обновить телефонную книгу. Попробуйте позже."));
         notify();
     }
 }
@@ -374,7 +374,7 @@ QCoro::Task<> ContactBookSync::enable(QString version)
         [[maybe_unused]] const bool sameVersion =
             document && readOptionalText(*document, {"version"}) == std::optional(version);
     }
-    throw PhoneIdentityMessage(l10n::tr("Подтвердите актуальные условия синхронизации."));
+    throw PhoneIdentityMessage(l10n::tr(QStringLiteral("Подтвердите актуальные условия синхронизации.")));
     co_return;
 }
 

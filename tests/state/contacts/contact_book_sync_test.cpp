@@ -192,5 +192,22 @@ TEST_F(ContactBookSyncTest, FailedRunKeepsTheEntriesAndSaysSo)
     EXPECT_EQ(book().lastError(), std::optional(QStringLiteral("Не удалось обновить телефонную книгу. Попробуйте позже.")));
 }
 
+TEST_F(ContactBookSyncTest, LeavingTheForegroundCancelsAndReturningRunsOnlyWhenEnabled)
+{
+    book().onAccountChanged();
+    book().setForeground(false);
+    EXPECT_FALSE(book().syncScheduled());
+    // Capabilities not yet known: no run on return.
+    book().setForeground(true);
+    EXPECT_FALSE(book().syncScheduled());
+    runTask(book().runSync()); // the capabilities say "enabled"
+    book().setForeground(false);
+    book().setForeground(true);
+    EXPECT_TRUE(book().syncScheduled());
+    const int before = requestsTo(kBookRoute);
+    advance(1100ms);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(kBookRoute) == before + 1; }));
+}
+
 } // namespace
 } // namespace velmina
