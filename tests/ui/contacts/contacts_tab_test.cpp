@@ -365,6 +365,16 @@ TEST_F(ContactsTabTest, BookScreenDisablesWithoutAConsentDocument)
     shot(QStringLiteral("book_off_400_light"));
 }
 
+TEST_F(ContactsTabTest, BookScreenShowsAFailedSync)
+{
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/contacts/book"}, {"status", 403}});
+    auto *book = new ContactBookScreen(*state);
+    showPage(pageAround(book), {400, 760});
+    waitForState([&] { return !book->errorText().isEmpty(); });
+    EXPECT_EQ(book->errorText(), QStringLiteral("Не удалось обновить телефонную книгу. Попробуйте позже."));
+    shot(QStringLiteral("book_error_400_light"));
+}
+
 TEST_F(ContactsTabTest, InviteSheetCopiesAndSaysSharingIsNotAvailable)
 {
     buildTab({400, 760});
