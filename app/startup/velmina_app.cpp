@@ -10,7 +10,9 @@
 #include "state/settings/appearance_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
+#include "ui/chat/chat_detail_screen.h"
 #include "ui/chats/search_moved_hint.h"
+#include "ui/contacts/share_chat_picker_screen.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/menu_layout.h"
@@ -94,7 +96,20 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .commands = m_deps.commands,
                                                                    .options = m_chatOptions});
                                          })
-                                                                        : std::function<QWidget *()>()});
+                                                                        : std::function<QWidget *()>(),
+                                         .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(
+                                             [this](const AndroidSharePayload &payload) -> QWidget * {
+                                                 return new ShareChatPickerScreen(
+                                                     {.state = *m_deps.state,
+                                                      .chatPage = [this](const ChatSelection &selection,
+                                                                         std::function<void()> close) -> QWidget * {
+                                                          return new ChatDetailScreen(*m_deps.state, selection, true,
+                                                                                      std::move(close), nullptr,
+                                                                                      m_chatOptions, m_deps.commands);
+                                                      }},
+                                                     payload);
+                                             })
+                                                                          : std::function<QWidget *(const AndroidSharePayload &)>()});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
         auto pushing = navigator->push(gate, QStringLiteral("/"));
         co_await std::move(pushing);

@@ -131,7 +131,15 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("device identity");
     m_contactBook = std::make_unique<ContactBookSync>(
         m_deps.clock, [this] { return makePhoneIdentityApi(); },
-        [this]() -> std::optional<QString> { return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt; });
+        [this]() -> std::optional<QString> { return m_currentUser ? std::optional(m_currentUser->id) : std::nullopt; },
+        [this](QString key) { return tokenStorage().readValue(std::move(key)); },
+        [this](QString key, std::optional<QString> value) -> QCoro::Task<> {
+            TokenStorage storage = tokenStorage();
+            if (value)
+                co_await storage.writeValue(std::move(key), std::move(*value));
+            else
+                co_await storage.deleteValue(std::move(key));
+        });
     connect(m_contactBook.get(), &ContactBookSync::changed, this,
             [this] { onPhoneContactBookChanged(m_contactBook->matchesById()); });
     trace("contact book");

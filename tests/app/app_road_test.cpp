@@ -8,6 +8,7 @@
 #include "app/road_polls.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
+#include "app/road_contacts.h"
 #include "app/road_new_chat.h"
 #include "app/road_panels.h"
 
@@ -1187,6 +1188,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     panelsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    contactsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -408,7 +408,7 @@ async function main() {
   await check('phone sign-in, phone of a user, phone search and the legal documents', async () => {
     await call(info, 'POST', '/__test/reset', { body: { store: true } });
     const phone = { 'x-velmina-phone': '1', 'x-phone-device': 'a'.repeat(43) };
-    assertEqual((await call(info, 'GET', '/api/auth/phone/capabilities')).json, { enabled: true }, 'capabilities');
+    assertEqual((await call(info, 'GET', '/api/auth/phone/capabilities')).json.enabled, true, 'capabilities');
     let res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79001112233', country: 'RU', purpose: 'login' } });
     assertEqual(res.json.code, 'PHONE_DEVICE_REQUIRED', 'phone headers are required');
     res = await call(info, 'POST', '/api/auth/phone/start', { body: { number: '+79001112233', country: 'RU', purpose: 'login' }, headers: phone });

@@ -147,6 +147,11 @@ public:
     QString userNameFromMap(const Json &value) const;
     UserPtr contactUserById(const QString &id) const;
     UserPtr userWithContactInfo(const UserPtr &user) const;
+    // The contact list as the contacts tab shows it: with phone-book names,
+    // the users known from the imported phone book first, server contacts
+    // in their place or after them; each with its contact name. The same
+    // list object until the contacts or the phone-book names change.
+    const std::vector<UserPtr> &contactBookUsers() const;
 
     // ---- the message store (chats_state_store.cpp)
     struct StoreOptions {
@@ -319,6 +324,14 @@ private:
     DebouncedTimer m_cacheSave;
     std::optional<std::int64_t> m_lastLoadAt;
     QHash<QString, std::int64_t> m_recentlyRemoved;
+    // What contactBookUsers was built from, and its answer.
+    struct ContactBookUsersCache {
+        std::vector<UserPtr> contacts;
+        QHash<QString, QString> names;
+        std::vector<Json> entries;
+        std::vector<UserPtr> users;
+    };
+    mutable std::optional<ContactBookUsersCache> m_contactBookUsers;
     std::vector<std::pair<QString, ChatPtr>> m_locallyCreated;
     QHash<QString, bool> m_chatBlocked;
     MessagePtr m_localNotesLastMessage;

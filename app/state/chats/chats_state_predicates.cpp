@@ -5,6 +5,8 @@
 
 #include "state/chats/chats_state.h"
 
+#include "services/contact_book_sync.h"
+
 #include "state/contacts/contacts_state.h"
 
 #include "api/velmina_api.h"
@@ -348,6 +350,47 @@ UserPtr ChatsState::userWithContactInfo(const UserPtr &user) const
     if (!contact && alias == aliases.constEnd() && !user->phoneContactAlias)
         return user;
     return User::withContactAlias(user, contact, alias == aliases.constEnd() ? std::nullopt : std::optional(*alias));
+}
+
+const std::vector<UserPtr> &ChatsState::contactBookUsers() const
+{
+    const std::vector<UserPtr> &contacts = state().contacts().list();
+    const QHash<QString, QString> &names = state().contactAliases();
+    if (names.isEmpty())
+        return contacts;
+    const std::vector<Json> &entries = state().contactBook().entries();
+    if (m_contactBookUsers && m_contactBookUsers->contacts == contacts && m_contactBookUsers->names == names
+        && m_contactBookUsers->entries == entries)
+        return m_contactBookUsers->users;
+    std::vector<UserPtr> ordered;
+    QHash<QString, std::size_t> at;
+    const auto put = [&](const QString &id, UserPtr user) {
+        if (!user)
+            return;
+        if (const auto found = at.constFind(id); found != at.constEnd()) {
+            ordered[*found] = std::move(user);
+            return;
+        }
+        at.insert(id, ordered.size());
+        ordered.push_back(std::move(user));
+    };
+    for (const Json &entry : entries) {
+        const QString id = readOptionalText(entry, {"userId"}).value_or(QString());
+        Json map{{"_id", toStd(id)}};
+        map["username"] = toStd(readOptionalText(entry, {"username"}).value_or(
+            readOptionalText(entry, {"name"}).value_or(QString())));
+        for (const char *key : {"avatar", "handle", "numericId"})
+            if (const Json *value = field(entry, key))
+                map[key] = *value;
+        put(id, User::fromJson(map));
+    }
+    for (const UserPtr &contact : contacts)
+        if (contact)
+            put(contact->id, contact);
+    for (UserPtr &user : ordered)
+        user = userWithContactInfo(user);
+    m_contactBookUsers = ContactBookUsersCache{contacts, names, entries, std::move(ordered)};
+    return m_contactBookUsers->users;
 }
 
 QString ChatsState::userDisplayName(const QString &userId, const QString &fallback) const

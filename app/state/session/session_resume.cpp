@@ -11,6 +11,7 @@
 #include "state/chats/chats_state.h"
 
 #include "services/call_services.h"
+#include "services/contact_book_sync.h"
 #include "storage/indexed_message_store.h"
 
 #include "l10n/tr.h"
@@ -50,12 +51,15 @@ QCoro::Task<> notificationsInitialized()
 QCoro::Task<> SessionState::onAppLeftForeground()
 {
     state().m_appVisible = false;
+    // A phone-book run waiting in the background would only be stale.
+    state().contactBook().setForeground(false);
     co_return;
 }
 
 QCoro::Task<> SessionState::onAppResumed(bool brief)
 {
     state().m_appVisible = true;
+    state().contactBook().setForeground(true);
     if (brief && state().sessionToken() && isSocketConnected() && state().calls().callPhase() == CallPhase::Idle
         && !state().groupCalls().isConnected() && !state().channelBroadcasts().isOnAir()) {
         if (state().openChatId() && state().isChatOpen(*state().openChatId())) {

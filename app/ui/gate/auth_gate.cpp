@@ -4,6 +4,7 @@
 #include "services/notification_service.h"
 #include "services/windows_desktop_service.h"
 #include "ui/gate/gate_links.h"
+#include "ui/gate/gate_shares.h"
 #include "ui/gate/gate_notification_actions.h"
 #include "ui/gate/gate_notification_payloads.h"
 #include "ui/gate/gate_prompts.h"
@@ -41,6 +42,7 @@ AuthGate::AuthGate(Deps deps, QWidget *parent)
                           .mainScreenShown = [this] { runFullPass(); }});
     connect(m_router.get(), &GateRouter::screenChanged, this, &AuthGate::screenChanged);
     m_links = std::make_unique<GateLinks>(m_context);
+    m_shares = std::make_unique<GateShares>(m_context);
     m_actions = std::make_unique<GateNotificationActions>(m_context);
     m_payloads = std::make_unique<GateNotificationPayloads>(m_context, *m_links, *m_actions);
     m_prompts = std::make_unique<GatePrompts>(m_context);
@@ -144,6 +146,8 @@ void AuthGate::syncAppLockReadiness(bool ready)
     m_context.appLockReady = ready;
     if (ready)
         runLockPass();
+    else
+        m_shares->onAppLockEngaged();
 }
 
 void AuthGate::onWindowLifecycle(bool resumed)
@@ -169,6 +173,7 @@ void AuthGate::runFullPass()
     m_links->openPendingStickerPack();
     m_links->openPendingCloudCallback();
     m_links->openPendingExternalAuth();
+    m_shares->openPendingShare();
     spawnDetached(m_payloads->openPendingNotification());
 }
 
@@ -178,6 +183,12 @@ void AuthGate::runLockPass()
     m_links->openPendingStickerPack();
     m_links->openPendingCloudCallback();
     m_links->openPendingExternalAuth();
+    m_shares->openPendingShare();
+}
+
+void AuthGate::handleIncomingSharePayload(AndroidSharePayload payload)
+{
+    m_shares->handleIncomingSharePayload(std::move(payload));
 }
 
 void AuthGate::handleIncomingAppLink(const QUrl &link)

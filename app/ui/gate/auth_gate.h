@@ -24,6 +24,7 @@
 namespace velmina {
 
 class GateLinks;
+class GateShares;
 class GateNotificationActions;
 class GateNotificationPayloads;
 class GatePrompts;
@@ -48,6 +49,8 @@ public:
 
     // Outside requests.
     void handleIncomingAppLink(const QUrl &link);
+    void handleIncomingSharePayload(AndroidSharePayload payload);
+    GateShares &shares() const { return *m_shares; }
     QCoro::Task<bool> handleNotificationTap(NotificationResponse response);
     void showEntityBanNotice(const Json &event);
     QCoro::Task<> openPendingNotification();
@@ -73,6 +76,7 @@ private:
     // Declared after the context, which they hold: they go before it.
     std::unique_ptr<GateRouter> m_router;
     std::unique_ptr<GateLinks> m_links;
+    std::unique_ptr<GateShares> m_shares;
     std::unique_ptr<GateNotificationActions> m_actions;
     std::unique_ptr<GateNotificationPayloads> m_payloads;
     std::unique_ptr<GatePrompts> m_prompts;

@@ -6,6 +6,7 @@
 // each of its parts.
 
 #include "platform/notification_center.h"
+#include "models/android_share_payload.h"
 #include "ui/gate/gate_session.h"
 #include "utils/clock.h"
 
@@ -70,6 +71,8 @@ struct AuthGateDeps {
     std::function<QString()> apiOrigin = {};
     // Builds the signed-in user's main shell; a named stand-in without it.
     std::function<QWidget *()> buildMainShell = {};
+    // Builds the share picker for a shared payload; none opens nothing.
+    std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
 };
 
 class GateContext {

@@ -12,6 +12,8 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/contacts/contacts_tab.h"
+#include "ui/new_chat/bot_token_dialog.h"
 #include "ui/glass/glass_backdrop.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/navigator.h"
@@ -387,9 +389,13 @@ MainShell::MainShell(Deps deps, QWidget *parent)
         m_decision);
     m_calls->setObjectName(QStringLiteral("large-calls-workspace"));
     m_contacts = new LargeChatsWorkspace(
-        {.masterBuilder = [](LargeChatsWorkspace::Select) -> QWidget * {
-             return makeTabPlaceholder(QStringLiteral("ContactsTab"), l10n::tr(QStringLiteral("Контакты")),
-                                       l10n::tr(QStringLiteral("Контакты появятся здесь.")));
+        {.masterBuilder = [this](LargeChatsWorkspace::Select select) -> QWidget * {
+             // The workspace shows the chosen chat beside the list, or over
+             // it on a narrow window.
+             return new ContactsTab({.state = m_deps.state,
+                                     .onOpenChat = std::move(select),
+                                     .openSearch = [this] { openSearch(); },
+                                     .copy = copyToSystemClipboard});
          },
          .detailBuilder = chatDetail,
          .emptyDetail = new EmptyConversationPane(iconly(0xE95B), QStringLiteral("Выберите контакт"),

@@ -170,6 +170,7 @@ VelminaTabHeader::VelminaTabHeader(const QString &title, double height, QList<QW
     row->setContentsMargins(20, int(topPadding), 20, 0);
     row->setSpacing(0);
     m_title = plainLabel(title, m_surface);
+    m_title->installEventFilter(this);
     m_title->setWordWrap(false);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
@@ -198,17 +199,33 @@ void VelminaTabHeader::applyTheme()
     title.lineHeight = 1.2;
     title.color = colors.textMain;
     setTextStyle(m_title, title);
+    // A new font measures the title anew: elided in the old one, it would
+    // stay cut short.
+    elideTitle();
+}
+
+// Elide by hand: the title stays on one line. Run again whenever the label
+// itself is resized, as its row is laid out after the header is.
+void VelminaTabHeader::elideTitle()
+{
+    const QString full = m_title->property("fullText").toString().isEmpty() ? m_title->text()
+                                                                          : m_title->property("fullText").toString();
+    m_title->setProperty("fullText", full);
+    m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_title->width())));
+}
+
+bool VelminaTabHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VelminaTabHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_surface->setGeometry(rect());
-    // Elide by hand: the title stays on one line.
-    const QString full = m_title->property("fullText").toString().isEmpty() ? m_title->text()
-                                                                          : m_title->property("fullText").toString();
-    m_title->setProperty("fullText", full);
-    m_title->setText(m_title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_title->width())));
+    elideTitle();
     if (m_garland->isActive())
         m_garland->setGeometry(0, height() + 16 - int(m_garland->garlandHeight()), width(),
                                int(m_garland->garlandHeight()));

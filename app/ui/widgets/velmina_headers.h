@@ -72,9 +72,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyTheme();
+    void elideTitle();
     double m_height;
     double m_topPadding;
     VelminaGlassSurface *m_surface;

@@ -143,6 +143,11 @@ export class Store {
       [SAMPLE_IDS.anna, [SAMPLE_IDS.boris, SAMPLE_IDS.dmitry]],
       [SAMPLE_IDS.boris, [SAMPLE_IDS.anna]],
     ]);
+    // Names and pictures the owner gave contacts: owner -> (contact -> {name, avatar}).
+    this.contactEdits = new Map();
+    // The phone book another device imported, per account:
+    // {available, enabled, needsConsentRenewal, revision, items: [{userId, name}]}.
+    this.contactBooks = new Map();
     this.blocked = new Map();
     this.birthdaysToday = new Set();
     this.supportTickets = new Map();
@@ -357,6 +362,27 @@ export class Store {
     const list = this.contacts.get(userId) ?? [];
     if (!list.includes(contactId)) list.push(contactId);
     this.contacts.set(userId, list);
+  }
+
+  // The contact as its owner sees it: the name and picture given to it.
+  contactView(ownerId, user) {
+    const view = this.publicUser(user);
+    const edit = this.contactEdits.get(ownerId)?.get(user.id);
+    if (edit?.name) Object.assign(view, { customName: edit.name, originalName: user.username, username: edit.name });
+    if (edit?.avatar) Object.assign(view, { customAvatar: edit.avatar, avatar: edit.avatar });
+    return view;
+  }
+
+  editContact(ownerId, contactId, change) {
+    const edits = this.contactEdits.get(ownerId) ?? new Map();
+    const next = { ...(edits.get(contactId) ?? {}), ...change };
+    if (!next.name) delete next.name;
+    edits.set(contactId, next);
+    this.contactEdits.set(ownerId, edits);
+  }
+
+  contactBookOf(userId) {
+    return this.contactBooks.get(userId) ?? { available: true, enabled: false, needsConsentRenewal: false, revision: 0, items: [] };
   }
 
   removeContact(userId, contactId) {

@@ -4,6 +4,7 @@
 import { randomBytes } from 'node:crypto';
 
 import { failure } from '../lib/app.mjs';
+import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
 import { emitTo } from '../lib/posting.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
@@ -21,7 +22,63 @@ export default function contactRoutes(app, deps) {
     return other;
   };
 
-  app.get('/api/contacts', ({ user }) => ({ success: true, contacts: store.contactsOf(user.id).map((u) => store.publicUser(u)) }), auth);
+  app.get('/api/contacts', ({ user }) => ({ success: true, contacts: store.contactsOf(user.id).map((u) => store.contactView(user.id, u)) }), auth);
+
+  // A contact's name ({userId, name}; an empty or null name gives the
+  // original back) or, as multipart, its picture (userId, avatar).
+  app.post('/api/contacts/edit', ({ user, body: json, headers, rawBody }) => {
+    const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
+    const body = form ? form.fields : json;
+    const other = otherUser(body);
+    if (!store.contactsOf(user.id).some((u) => u.id === other.id)) throw failure(404, 'Контакт не найден', { code: 'CONTACT_NOT_FOUND' });
+    if (form) {
+      const file = form.files.avatar;
+      if (!file || file.bytes.length === 0) throw failure(400, 'Нет файла');
+      const name = `contact-${store.newId()}-${file.name.replace(/[^\w.-]/g, '_')}`;
+      store.uploads.set(name, { name, bytes: Buffer.from(file.bytes), originalName: file.name });
+      store.editContact(user.id, other.id, { avatar: `/uploads/${name}` });
+    } else {
+      store.editContact(user.id, other.id, { name: text(body?.name).trim() });
+    }
+    return { success: true, contact: store.contactView(user.id, other) };
+  }, auth);
+
+  // The phone book another device imported. Phone headers as for the
+  // other phone requests.
+  const phoneHeaders = (headers) => {
+    if (headers['x-velmina-phone'] !== '1' || !/^[\w-]{43}$/.test(text(headers['x-phone-device']))) {
+      throw failure(400, 'Обновите приложение: нет идентификатора устройства', { code: 'PHONE_DEVICE_REQUIRED' });
+    }
+  };
+  const bookView = (userId) => {
+    const book = store.contactBookOf(userId);
+    const items = book.items.map((item) => {
+      const found = store.user(item.userId);
+      return {
+        userId: item.userId,
+        ...(item.name !== undefined ? { name: item.name } : {}),
+        username: found?.username ?? null,
+        handle: found?.handle ?? item.handle ?? null,
+        numericId: item.numericId ?? null,
+        avatar: found?.avatar ?? null,
+      };
+    });
+    return { success: true, available: book.available, enabled: book.enabled, needsConsentRenewal: book.needsConsentRenewal, revision: book.revision, items };
+  };
+  app.get('/api/contacts/book', ({ user, headers }) => {
+    phoneHeaders(headers);
+    return bookView(user.id);
+  }, auth);
+  app.delete('/api/contacts/book', ({ user, headers, body }) => {
+    phoneHeaders(headers);
+    if (body?.affirmative !== true || typeof body?.version !== 'string' || typeof body?.requestId !== 'string') {
+      throw failure(400, 'Неверный запрос', { code: 'INVALID_REQUEST' });
+    }
+    const book = store.contactBookOf(user.id);
+    store.contactBooks.set(user.id, { ...book, enabled: false, needsConsentRenewal: false, items: [], revision: book.revision + 1 });
+    emitTo(deps, [user.id], 'contact_book_changed', {});
+    return { success: true };
+  }, auth);
 
   app.post('/api/contacts/add', ({ user, body }) => {
     const other = otherUser(body);

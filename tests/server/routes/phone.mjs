@@ -56,7 +56,11 @@ export default function phoneRoutes(app, deps) {
     return flow;
   };
 
-  app.get('/api/auth/phone/capabilities', () => ({ enabled: true }));
+  // /__test/phone/capabilities replaces the answer for a test.
+  const defaultCapabilities = () => ({ enabled: true, documents: [{ id: 'contacts-consent', version: '1', title: 'Согласие на синхронизацию контактов' }] });
+  deps.phoneCapabilities = defaultCapabilities();
+  deps.resetPhoneCapabilities = () => { deps.phoneCapabilities = defaultCapabilities(); };
+  app.get('/api/auth/phone/capabilities', () => deps.phoneCapabilities);
 
   app.post('/api/auth/phone/start', ({ body, headers }) => {
     requirePhoneHeaders(headers);

@@ -53,11 +53,33 @@ export default function testControlRoutes(app, deps) {
     socketFaults.reset();
     endpoints.reset();
     deps.phoneDocuments?.clear();
+    deps.resetPhoneCapabilities?.();
     deps.sitePages?.clear();
     deps.chatCreation = undefined;
     deps.resetSettingsFlows?.();
     deps.resetMediaShapes?.();
     if (body?.store === true) store.reset();
+    return { ok: true };
+  });
+
+  // The phone capabilities' answer, as given.
+  app.post('/__test/phone/capabilities', ({ body }) => {
+    deps.phoneCapabilities = body && typeof body === 'object' ? body : {};
+    return { ok: true };
+  });
+
+  // A phone book imported on another device: {userId, enabled, available,
+  // needsConsentRenewal, revision, items: [{userId, name, numericId}]}.
+  app.post('/__test/contacts/book', ({ body }) => {
+    const userId = text(body?.userId);
+    const book = store.contactBookOf(userId);
+    store.contactBooks.set(userId, {
+      available: body?.available ?? book.available,
+      enabled: body?.enabled ?? book.enabled,
+      needsConsentRenewal: body?.needsConsentRenewal ?? book.needsConsentRenewal,
+      revision: body?.revision ?? book.revision + 1,
+      items: Array.isArray(body?.items) ? body.items : book.items,
+    });
     return { ok: true };
   });
 

@@ -1,5 +1,6 @@
 #include "ui/gate/auth_gate.h"
 #include "ui/gate/gate_prompts.h"
+#include "ui/gate/gate_shares.h"
 #include "l10n/app_lang.h"
 #include "api/http_transport.h"
 #include "config/endpoint_manager.h"
@@ -1078,3 +1079,61 @@ TEST(UpdatePanel, ShowsTheServersTextsAsPlainTextAndTheVersions)
 }
 
 } // namespace
+
+// ---- shared payloads ---------------------------------------------------------------
+
+namespace {
+
+AndroidSharePayload sharedText(const char *id, const char *text)
+{
+    return {.id = QString::fromLatin1(id), .text = QString::fromUtf8(text)};
+}
+
+} // namespace
+
+TEST_F(Gate, SharedPayloadsOpenOneAtATimeAndThePickerClosesWhenTheLockEngages)
+{
+    AppLockReadiness lock;
+    QWidget window;
+    auto *navigator = new Navigator(&window);
+    window.resize(400, 700);
+    window.show();
+    QStringList built;
+    AuthGate gate({.session = session, .signIn = signIn, .clock = clock, .appLockReady = lock,
+                   .rootNavigator = [navigator] { return navigator; },
+                   .buildSharePicker = [&built](const AndroidSharePayload &payload) -> QWidget * {
+                       built.push_back(payload.id);
+                       return new NavigatorPage;
+                   }});
+    spawnDetached(ignoreResult(navigator->push(new NavigatorPage, QStringLiteral("/"))));
+    settle();
+    // Signed out and locked: the payload waits; a newer one replaces it.
+    gate.handleIncomingSharePayload(sharedText("p1", "раз"));
+    gate.handleIncomingSharePayload(sharedText("p2", "два"));
+    settle();
+    EXPECT_TRUE(built.isEmpty());
+    EXPECT_EQ(gate.shares().handled(), QStringList{QStringLiteral("p1")});
+    session.signIn();
+    lock.set(true);
+    settle();
+    ASSERT_EQ(built, QStringList{QStringLiteral("p2")});
+    EXPECT_EQ(navigator->topRouteName(), QStringLiteral("ShareChatPickerScreen"));
+    // One at a time: the next waits for this picker to close.
+    gate.handleIncomingSharePayload(sharedText("p3", "три"));
+    settle();
+    EXPECT_EQ(built.size(), 1);
+    // The lock engages: the picker goes and the waiting one stays until the lock is ready again.
+    lock.set(false);
+    settle();
+    EXPECT_NE(navigator->topRouteName(), QStringLiteral("ShareChatPickerScreen"));
+    EXPECT_EQ(built.size(), 1);
+    lock.set(true);
+    settle();
+    EXPECT_EQ(built, (QStringList{QStringLiteral("p2"), QStringLiteral("p3")}));
+    // An empty payload opens nothing.
+    navigator->pop();
+    settle();
+    gate.handleIncomingSharePayload(sharedText("p4", "   "));
+    settle();
+    EXPECT_EQ(built.size(), 2);
+}
