@@ -189,6 +189,7 @@ private:
     // server has not confirmed, and the newest cursor sent in this run
     QString m_pendingReadsAccount;
     QHash<QString, QString> m_pendingReadCursors; // "" when none is known
+    Json m_pendingReadsOthers = Json::object();   // the other accounts' pending reads
     QHash<QString, QString> m_readCursors;
     std::map<qint64, Timer> m_readRepeats;
     qint64 m_readRepeatSeq = 0;

@@ -6,6 +6,7 @@
 
 #include "config/preferences.h"
 #include "state/messages/messages_state.h"
+#include "storage/record_files.h"
 
 #include <functional>
 
@@ -264,9 +265,9 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
 {
     load(Json::array({privateChat(kChatB), privateChat(kChatG)}));
     const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
-    EXPECT_FALSE(preferences.getString(key));
+    EXPECT_FALSE(state->records()->getString(key));
     clock.advance(milliseconds(300));
-    const std::optional<QString> text = preferences.getString(key);
+    const std::optional<QString> text = state->records()->getString(key);
     ASSERT_TRUE(text);
     const Json record = *parseJson(text->toUtf8());
     ASSERT_EQ(record["chats"].size(), 2u);
@@ -274,7 +275,7 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
     EXPECT_TRUE(record.contains("savedAt"));
 
     for (const Json &stored : {record, record["chats"]}) {
-        preferences.setString(key, QString::fromStdString(stored.dump()));
+        state->records()->setString(key, QString::fromStdString(stored.dump()));
         make(QStringLiteral("https://127.0.0.1:9"));
         signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
         QStringList restored = listedIds();
