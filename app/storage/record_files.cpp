@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <mutex>
+#include <utility>
 
 namespace velmina {
 
@@ -72,7 +73,7 @@ RecordFiles::Entry &RecordFiles::entryOf(const QString &key)
             // Kept as a text, or (by older builds) as the JSON itself.
             entry.text = std::make_shared<Text>(QByteArray::fromStdString(
                 older->is_string() ? older->get_ref<const std::string &>() : dumpJson(*older)));
-            queueWrite(key, entry.text);
+            queueWrite(key, entry.text, nullptr);
         }
     return entry;
 }
@@ -97,34 +98,31 @@ void RecordFiles::setString(const QString &key, const QString &text)
 {
     Entry &entry = m_entries[key];
     entry.known = true;
-    entry.text = std::make_shared<Text>(text.toUtf8());
-    queueWrite(key, entry.text);
+    std::shared_ptr<Text> older = std::exchange(entry.text, std::make_shared<Text>(text.toUtf8()));
+    queueWrite(key, entry.text, std::move(older));
 }
 
 void RecordFiles::setLater(const QString &key, Produce produce)
 {
     Entry &entry = m_entries[key];
     entry.known = true;
-    entry.text = std::make_shared<Text>(std::move(produce));
-    queueWrite(key, entry.text);
+    std::shared_ptr<Text> older = std::exchange(entry.text, std::make_shared<Text>(std::move(produce)));
+    queueWrite(key, entry.text, std::move(older));
 }
 
 void RecordFiles::remove(const QString &key)
 {
     Entry &entry = m_entries[key];
     entry.known = true;
-    entry.text.reset();
-    queueWrite(key, nullptr);
+    std::shared_ptr<Text> older = std::move(entry.text);
+    queueWrite(key, nullptr, std::move(older));
 }
 
-void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text)
+void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older)
 {
     const QString path = filePathOf(key);
-    if (path.isEmpty()) {
-        if (m_legacy && m_legacy->contains(key))
-            m_legacy->remove(key);
-        return;
-    }
+    if (path.isEmpty())
+        return; // kept in memory only
     if (!m_folderMade)
         m_folderMade = QDir().mkpath(m_folder);
     const quint64 number = ++m_submitted;
@@ -135,10 +133,13 @@ void RecordFiles::queueWrite(const QString &key, std::shared_ptr<Text> text)
             m_legacy->remove(key);
         written(number, error);
     };
+    // The text it replaces (tens of megabytes for a large chat list) is
+    // freed on the writer's thread, not in the loop.
     if (!text)
-        m_writer.remove(path, this, std::move(done));
+        m_writer.remove(path, this, std::move(done), [older = std::move(older)] {});
     else
-        m_writer.write(path, [text = std::move(text)] { return text->get(); }, this, std::move(done));
+        m_writer.write(
+            path, [text = std::move(text), older = std::move(older)] { return text->get(); }, this, std::move(done));
 }
 
 void RecordFiles::written(quint64 number, const std::optional<QString> &error)

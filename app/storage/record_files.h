@@ -61,7 +61,7 @@ private:
     };
 
     Entry &entryOf(const QString &key);
-    void queueWrite(const QString &key, std::shared_ptr<Text> text);
+    void queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older);
     void written(quint64 number, const std::optional<QString> &error);
 
     QString m_folder;

@@ -42,10 +42,11 @@ void FileWriteQueue::write(const QString &path, Produce produce, QObject *contex
     enqueue(path, std::move(job));
 }
 
-void FileWriteQueue::remove(const QString &path, QObject *context, Done done)
+void FileWriteQueue::remove(const QString &path, QObject *context, Done done, std::function<void()> keep)
 {
     Job job;
     job.removal = true;
+    job.produce = [keep = std::move(keep)] { return QByteArray(); };
     if (done)
         job.waiters.push_back({context, std::move(done)});
     enqueue(path, std::move(job));
@@ -53,6 +54,9 @@ void FileWriteQueue::remove(const QString &path, QObject *context, Done done)
 
 void FileWriteQueue::enqueue(const QString &path, Job job)
 {
+    // A superseded job is handed to the thread to be dropped there: what it
+    // holds can be large.
+    Produce superseded;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_pending.find(path);
@@ -66,7 +70,10 @@ void FileWriteQueue::enqueue(const QString &path, Job job)
             for (Waiter &waiter : job.waiters)
                 waiters.push_back(std::move(waiter));
             job.waiters = std::move(waiters);
+            superseded = std::move(it->produce);
             *it = std::move(job);
+            if (superseded)
+                m_dropped.push_back(std::move(superseded));
         }
     }
     m_wake.notify_all();
@@ -122,9 +129,12 @@ void FileWriteQueue::run()
     for (;;) {
         QString path;
         Job job;
+        std::vector<Produce> dropped;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stopping || !m_order.empty(); });
+            dropped = std::move(m_dropped);
+            m_dropped.clear();
             if (m_order.empty())
                 return;
             path = m_order.front();
@@ -133,6 +143,7 @@ void FileWriteQueue::run()
             m_inFlight = path;
             m_busy = true;
         }
+        dropped.clear();
         std::optional<QString> error;
         if (job.removal) {
             if (QFileInfo::exists(path) && !QFile::remove(path))

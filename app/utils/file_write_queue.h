@@ -41,8 +41,9 @@ public:
     FileWriteQueue &operator=(const FileWriteQueue &) = delete;
 
     void write(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
-    // Removes the file (after any write queued before).
-    void remove(const QString &path, QObject *context = nullptr, Done done = {});
+    // Removes the file (after any write queued before); `keep` is dropped
+    // on the writer's thread (what the file held).
+    void remove(const QString &path, QObject *context = nullptr, Done done = {}, std::function<void()> keep = {});
 
     // A store that keeps its changes back until the end of its turn says so
     // here, so that a flush of the file submits them first; it releases the
@@ -81,6 +82,7 @@ private:
     std::deque<QString> m_order;
     QHash<QString, Job> m_pending;
     QHash<QString, QHash<const void *, std::function<void()>>> m_held;
+    std::vector<Produce> m_dropped;
     QString m_inFlight;
     bool m_busy = false;
     bool m_stopping = false;

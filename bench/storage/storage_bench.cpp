@@ -2,7 +2,10 @@
 // loop does not turn while the chat list of 10,000 chats is saved, a read is
 // queued and confirmed, or the hidden set changes (each within 2 ms), and
 // while a 1 GB file moves into the pending uploads (within 5 ms). The
-// figure is the "longest_block_ms" counter; the time is that of the whole
+// figures are the counters: "longest_block_ms" the longest time between two
+// turns of the loop, "longest_own_ms" the longest time the loop's thread
+// ran between two (the first without the machine's other work: on a loaded
+// machine the scheduler's slices show in it). The time is that of the whole
 // save, the disk included, which the loop does not wait for.
 
 #include "support/signed_in_account.h"
@@ -16,6 +19,8 @@
 #include <QtCore/QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace velmina;
 
@@ -47,18 +52,37 @@ Json chatOf(int i)
 
 QString chatIdOf(int i) { return QStringLiteral("65b0%1").arg(i, 20, 16, QLatin1Char('0')); }
 
+// The time this thread has run, in ns: a pause in which it ran is the
+// loop's own work, one in which it did not is the machine's scheduler.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Pauses {
+    double wallMs = 0; // the longest time between two turns of the loop
+    double ownMs = 0;  // the longest time the loop's thread ran between two turns
+};
+
 // Runs `start` inside a turn of the loop, then turns the loop until
-// `finished`, and answers the longest gap between two turns in ms.
-double longestBlockMs(const std::function<void()> &start, const std::function<bool()> &finished)
+// `finished`, and answers the longest pauses between two turns.
+Pauses longestBlock(const std::function<void()> &start, const std::function<bool()> &finished)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    qint64 lastCpu = threadCpuNs();
     qint64 longest = 0;
+    qint64 longestCpu = 0;
     const auto turn = [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         longest = std::max(longest, now - last);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     };
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -74,7 +98,19 @@ double longestBlockMs(const std::function<void()> &start, const std::function<bo
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     QCoreApplication::processEvents();
     turn();
-    return double(longest) / 1e6;
+    return {double(longest) / 1e6, double(longestCpu) / 1e6};
+}
+
+void report(benchmark::State &run, const Pauses &pauses)
+{
+    run.counters["longest_block_ms"] = pauses.wallMs;
+    run.counters["longest_own_ms"] = pauses.ownMs;
+}
+
+void keepLonger(Pauses &kept, const Pauses &seen)
+{
+    kept.wallMs = std::max(kept.wallMs, seen.wallMs);
+    kept.ownMs = std::max(kept.ownMs, seen.ownMs);
 }
 
 struct LargeAccount : Account {
@@ -111,18 +147,34 @@ struct LargeAccount : Account {
 template <typename Start>
 void measure(benchmark::State &run, LargeAccount &account, Start start)
 {
-    double longest = 0;
+    Pauses longest;
     for (auto _ : run) {
         std::function<bool()> finished;
-        longest = std::max(longest, longestBlockMs(
-                                        [&] {
-                                            start();
-                                            finished = account.written();
-                                        },
-                                        [&] { return finished && finished(); }));
+        keepLonger(longest, longestBlock(
+                                [&] {
+                                    start();
+                                    finished = account.written();
+                                },
+                                [&] { return finished && finished(); }));
     }
-    run.counters["longest_block_ms"] = longest;
+    report(run, longest);
 }
+
+// The floor: the loop's longest pause on this machine while nothing is
+// saved, over about as long as a chat-list save takes, for reading the
+// figures below.
+void BM_IdleBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    Pauses longest;
+    for (auto _ : run) {
+        QElapsedTimer clock;
+        clock.start();
+        keepLonger(longest, longestBlock([] {}, [&] { return clock.elapsed() >= 500; }));
+    }
+    report(run, longest);
+}
+BENCHMARK(BM_IdleBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SaveChatListBlock(benchmark::State &run)
 {
@@ -178,11 +230,11 @@ void BM_MoveLargeFileToPendingUploadsBlock(benchmark::State &run)
             return;
         }
     }
-    double longest = 0;
+    Pauses longest;
     int n = 0;
     for (auto _ : run) {
         auto moved = std::make_shared<std::optional<QString>>();
-        longest = std::max(longest, longestBlockMs(
+        keepLonger(longest, longestBlock(
                                         [&] {
                                             spawnDetached([](MediaSendState &media, QString path, QString id,
                                                              std::shared_ptr<std::optional<QString>> into) -> QCoro::Task<> {
@@ -197,7 +249,7 @@ void BM_MoveLargeFileToPendingUploadsBlock(benchmark::State &run)
         QFile::remove(**moved);
         run.ResumeTiming();
     }
-    run.counters["longest_block_ms"] = longest;
+    report(run, longest);
 }
 BENCHMARK(BM_MoveLargeFileToPendingUploadsBlock)->Unit(benchmark::kMillisecond)->Iterations(3);
 

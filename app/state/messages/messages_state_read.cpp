@@ -195,7 +195,8 @@ void MessagesState::restorePendingReadChats()
     RecordFiles *records = state().records();
     const QString account = state().currentUserId();
     m_pendingReadCursors.clear();
-    m_pendingReadsOthers = Json::object();
+    auto others = std::make_shared<Json>(Json::object());
+    m_pendingReadsOthers = others;
     m_pendingReadsAccount = account;
     if (!preferences || !records || account.isEmpty())
         return;
@@ -206,7 +207,7 @@ void MessagesState::restorePendingReadChats()
                 if (!it.value().is_object())
                     continue;
                 if (it.key() != account.toStdString()) {
-                    m_pendingReadsOthers[it.key()] = it.value(); // other accounts' reads stay as they are
+                    (*others)[it.key()] = it.value(); // other accounts' reads stay as they are
                     continue;
                 }
                 for (auto read = it.value().begin(); read != it.value().end(); ++read)
@@ -226,18 +227,19 @@ void MessagesState::savePendingReadChats()
     const QString account = m_pendingReadsAccount;
     if (!records || account.isEmpty())
         return;
-    Json mine = Json::object();
-    for (auto it = m_pendingReadCursors.begin(); it != m_pendingReadCursors.end(); ++it)
-        mine[it.key().toStdString()] = it.value().toStdString();
-    if (mine.empty() && m_pendingReadsOthers.empty()) {
+    if (m_pendingReadCursors.isEmpty() && m_pendingReadsOthers->empty()) {
         records->remove(kPendingReadsKey);
         return;
     }
-    // The text is made on the writer's thread from copies: a read confirmed
-    // costs the loop only the copy of the cursors.
-    records->setLater(kPendingReadsKey, [others = m_pendingReadsOthers, mine = std::move(mine),
-                                         key = account.toStdString()]() mutable {
-        Json all = std::move(others);
+    // The cursors are shared, not copied, and the text is made on the
+    // writer's thread: a read queued or confirmed costs the loop nothing
+    // that grows with the chats waiting.
+    records->setLater(kPendingReadsKey, [others = m_pendingReadsOthers, cursors = m_pendingReadCursors,
+                                         key = account.toStdString()] {
+        Json all = *others;
+        Json mine = Json::object();
+        for (auto it = cursors.begin(); it != cursors.end(); ++it)
+            mine[it.key().toStdString()] = it.value().toStdString();
         if (!mine.empty())
             all[key] = std::move(mine);
         return QByteArray::fromStdString(dumpJson(all));
