@@ -203,6 +203,7 @@ void checkSettingsFile(const QString &filePath)
         WindowsLog::write(QStringLiteral("Settings check failed: the support folder is unknown"));
         return;
     }
+    FileWriteQueue::shared().flush(filePath); // a write of it still queued lands first
     const QString backup = filePath + QStringLiteral(".bak");
     std::optional<QString> error;
     if (isGoodSettingsFile(filePath)) {

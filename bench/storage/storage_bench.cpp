@@ -187,8 +187,9 @@ void BM_QueueAndConfirmReadBlock(benchmark::State &run)
 {
     LargeAccount account;
     MessagesState &messages = account.state->messages();
-    // A long time offline: every chat waits for its read.
-    for (int i = 0; i < 10'000; ++i)
+    // A while offline: the chats read meanwhile wait for their reads.
+    const int waiting = int(run.range(0));
+    for (int i = 0; i < waiting; ++i)
         messages.queuePendingRead(chatIdOf(i), QString::fromStdString(isoAt(i)));
     account.settle();
     int n = 0;
@@ -198,7 +199,10 @@ void BM_QueueAndConfirmReadBlock(benchmark::State &run)
         messages.confirmReadCursor(chat, QString::fromStdString(isoAt(20'000 + n)));
     });
 }
-BENCHMARK(BM_QueueAndConfirmReadBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+// 100 reads waiting, and the worst case of every chat's read waiting: the
+// cursors are shared with the writer, and a change while it still holds
+// them copies them in the loop.
+BENCHMARK(BM_QueueAndConfirmReadBlock)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HideMessageBlock(benchmark::State &run)
 {
