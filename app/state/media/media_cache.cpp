@@ -68,9 +68,12 @@ QCoro::Task<QString> MediaSendState::copyToSentMediaCache(QString path, QString 
         }
         return QFileInfo(target).size() > 0;
     };
+    const WaitGuard owner = guard();
     QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
     if (!co_await std::move(placing))
         co_return path;
+    if (!owner.alive())
+        co_return target; // the state went during the copy: no trim from here
     // The trim runs beside the app and reports nothing. File times are the
     // system's, so the age is measured on the system's clock.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
