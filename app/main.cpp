@@ -38,6 +38,7 @@
 #include "utils/windows_log.h"
 
 #include "channel/method_channel.h"
+#include "utils/file_write_queue.h"
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
@@ -209,6 +210,11 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     auto *window = static_cast<QWidget *>(context->window);
 
     AppProcess &p = process();
+    // The process's objects are never destroyed, so nothing flushes the
+    // preferences and record files on its way out: the quit and the
+    // application's end write what is still queued and wait for the disk.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FileWriteQueue::shared().flush(); });
+    qAddPostRoutine([] { FileWriteQueue::shared().flush(); });
     p.messenger = static_cast<channel::BinaryMessenger *>(context->messenger);
     p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();

@@ -1,6 +1,7 @@
 #include "config/preferences.h"
 
 #include "utils/atomic_file.h"
+#include "utils/file_write_queue.h"
 #include "utils/windows_log.h"
 
 #include <QtCore/QFile>
@@ -23,14 +24,18 @@ bool isGoodSettingsFile(const QString &path)
 
 } // namespace
 
-Preferences::Preferences(QString filePath, QObject *parent)
+Preferences::Preferences(QString filePath, QObject *parent, FileWriteQueue *writer)
     : QObject(parent)
     , m_filePath(std::move(filePath))
+    , m_writer(writer ? *writer : FileWriteQueue::shared())
 {
 }
 
+Preferences::~Preferences() { flushNow(); }
+
 void Preferences::load()
 {
+    flushNow();
     m_loaded = true;
     m_values = Json::object();
     if (const auto bytes = readWholeFile(m_filePath)) {
@@ -109,9 +114,9 @@ QStringList Preferences::keys() const
 std::optional<QString> Preferences::setValue(const QString &key, Json value)
 {
     m_values[keyOf(key)] = std::move(value);
-    auto error = save();
+    scheduleSave();
     Q_EMIT changed(key);
-    return error;
+    return m_writeError;
 }
 
 std::optional<QString> Preferences::setString(const QString &key, const QString &value)
@@ -135,15 +140,61 @@ std::optional<QString> Preferences::remove(const QString &key)
 {
     if (m_values.erase(keyOf(key)) == 0)
         return std::nullopt;
-    auto error = save();
+    scheduleSave();
     Q_EMIT changed(key);
-    return error;
+    return m_writeError;
 }
 
-std::optional<QString> Preferences::save()
+void Preferences::scheduleSave()
 {
-    const std::string text = dumpJson(m_values);
-    return writeFileAtomic(m_filePath, QByteArray::fromStdString(text));
+    if (m_saveQueued)
+        return;
+    m_saveQueued = true;
+    m_writer.holdBack(m_filePath, this, [this] { save(); });
+    QMetaObject::invokeMethod(this, [this] { save(); }, Qt::QueuedConnection);
+}
+
+void Preferences::save()
+{
+    if (!m_saveQueued)
+        return; // written already by a flush
+    m_saveQueued = false;
+    m_writer.release(m_filePath, this);
+    const quint64 number = ++m_submitted;
+    m_writer.write(
+        m_filePath, [values = m_values] { return QByteArray::fromStdString(dumpJson(values)); }, this,
+        [this, number](const std::optional<QString> &error) { written(number, error); });
+}
+
+void Preferences::written(quint64 through, const std::optional<QString> &error)
+{
+    m_written = std::max(m_written, through);
+    m_writeError = error;
+    auto waiters = std::move(m_flushWaiters);
+    m_flushWaiters.clear();
+    for (auto &[number, waiter] : waiters) {
+        if (number <= m_written)
+            waiter->complete(error);
+        else
+            m_flushWaiters.emplace_back(number, std::move(waiter));
+    }
+}
+
+QCoro::Task<std::optional<QString>> Preferences::flushed()
+{
+    save();
+    if (m_written >= m_submitted)
+        co_return m_writeError;
+    auto waiter = std::make_shared<Completion<std::optional<QString>>>();
+    m_flushWaiters.emplace_back(m_submitted, waiter);
+    auto wait = waiter->wait();
+    co_return co_await std::move(wait);
+}
+
+void Preferences::flushNow()
+{
+    save();
+    m_writer.flush(m_filePath);
 }
 
 void checkSettingsFile(const QString &filePath)
@@ -152,6 +203,7 @@ void checkSettingsFile(const QString &filePath)
         WindowsLog::write(QStringLiteral("Settings check failed: the support folder is unknown"));
         return;
     }
+    FileWriteQueue::shared().flush(filePath); // a write of it still queued lands first
     const QString backup = filePath + QStringLiteral(".bak");
     std::optional<QString> error;
     if (isGoodSettingsFile(filePath)) {

@@ -173,6 +173,11 @@ void UndoSendQueue::dispatch(const QString &id)
     m_queued.erase(at);
     m_dispatched.insert(id);
     writePreference(entry.item.accountId);
+    // The text leaves the stored queue on the disk before it goes out: a
+    // crash after the send must not find it there at the next start and send
+    // it twice. The one wait for the disk in the loop, once per text sent,
+    // of the small preferences file.
+    m_preferences.flushNow();
     Q_EMIT changed();
     spawnDetached(runDispatched(std::move(entry.item), std::move(entry.action)));
 }

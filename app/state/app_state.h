@@ -76,6 +76,7 @@ class MessageWarmCache;
 class NativeOfflineBridge;
 class PendingCallIceBuffer;
 class PendingUploadStore;
+class RecordFiles;
 class PerformanceSettings;
 class Preferences;
 class PhoneDeviceSecret;
@@ -171,6 +172,10 @@ public:
     Clock &clock() const { return m_deps.clock; }
     // Null while the preferences are not available.
     Preferences *preferences() const { return m_deps.preferences; }
+    // The account's large records (chat-list cache, hidden and cleared
+    // messages, pending reads); null while the preferences are not
+    // available.
+    RecordFiles *records() const { return m_records.get(); }
     const QHash<QString, QString> &contactAliases() const { return m_contactAliases; }
 
     // ---- the areas, each a class of its own (state/<area>/)
@@ -354,6 +359,7 @@ private:
     std::unique_ptr<ChatDrafts> m_chatDrafts;         // first use
     std::unique_ptr<UndoSendQueue> m_undoSendQueue;   // first use
     std::unique_ptr<PendingUploadStore> m_pendingUploads;
+    std::unique_ptr<RecordFiles> m_records;
     std::unique_ptr<MessageOutboxStore> m_outboxStore;
 
     // ---- fields of the calls and broadcasts area read here

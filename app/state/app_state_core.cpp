@@ -58,6 +58,7 @@
 #include "storage/token_storage.h"
 #include "api/upload_support.h"
 #include "api/velmina_api.h"
+#include "storage/record_files.h"
 #include "utils/async.h"
 
 namespace velmina {
@@ -82,6 +83,10 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("message store");
     m_pendingUploads = std::make_unique<PendingUploadStore>(m_deps.preferences, QStringLiteral("pending_upload_jobs_v1"));
     trace("pending uploads");
+    if (m_deps.preferences)
+        m_records = std::make_unique<RecordFiles>(
+            m_deps.paths.dataDir().isEmpty() ? QString() : m_deps.paths.dataDir() + QStringLiteral("/records"),
+            m_deps.preferences);
     m_iceConfigCache = std::make_unique<CallIceConfigurationCache>(m_deps.clock);
     m_pendingIce = std::make_unique<PendingCallIceBuffer>(m_deps.clock);
     trace("ice cache and buffer");

@@ -18,8 +18,10 @@ void dropFromPreferences(Preferences &preferences, const QString &key)
         return;
     preferences.remove(key);
     const QString backup = preferences.filePath() + QStringLiteral(".bak");
-    if (QFileInfo::exists(backup))
+    if (QFileInfo::exists(backup)) {
+        preferences.flushNow(); // the copy is made from the file without the secret
         copyFileOver(preferences.filePath(), backup);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The chat list and the message store on a large account: a chat list
 // answer of 10,000 chats merged into a list of the same chats (every
-// reconnect and pull-to-refresh does this) must stay under 10 ms, and
+// reconnect and pull-to-refresh does this) must stay under 10 ms, the first
+// answer after a start, where every chat the cache showed has changed,
+// under 30 ms, and
 // 10,000 messages stored one by one (a busy account's socket traffic, or a
 // resend of a long outbox) under 30 ms.
 
@@ -54,6 +56,34 @@ void BM_MergeChatListAnswer(benchmark::State &run)
     run.SetItemsProcessed(run.iterations() * run.range(0));
 }
 BENCHMARK(BM_MergeChatListAnswer)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// Two answers in turn, each chat with another last message and unread count
+// than the other's: every merge changes every chat.
+void BM_MergeChatListAnswerEveryChatChanged(benchmark::State &run)
+{
+    Account account;
+    Json answers[2] = {Json::array(), Json::array()};
+    for (int i = 0; i < run.range(0); ++i) {
+        Json chat = chatMap(i);
+        answers[0].push_back(chat);
+        chat["lastMessage"]["_id"] = chat["_id"].get<std::string>() + "n";
+        chat["lastMessage"]["content"] = "Новое последнее сообщение";
+        chat["lastMessage"]["createdAt"] = isoAt(20'000 + i);
+        chat["updatedAt"] = isoAt(20'000 + i);
+        chat["unreadCount"] = i % 5 + 1;
+        answers[1].push_back(std::move(chat));
+    }
+    ChatsState &chats = account.state->chats();
+    ChatsStateTestAccess::applyLoaded(chats, answers[0]);
+    int next = 1;
+    for (auto _ : run) {
+        ChatsStateTestAccess::applyLoaded(chats, answers[next]);
+        next = 1 - next;
+        benchmark::DoNotOptimize(chats.chats().size());
+    }
+    run.SetItemsProcessed(run.iterations() * run.range(0));
+}
+BENCHMARK(BM_MergeChatListAnswerEveryChatChanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_SortChatList(benchmark::State &run)
 {

@@ -7,6 +7,7 @@
 
 using namespace velmina;
 using velmina::testing::readFile;
+using velmina::testing::runTask;
 using velmina::testing::TempDir;
 using velmina::testing::writeFile;
 
@@ -86,11 +87,18 @@ TEST(Preferences, FailedWriteKeepsTheOldFile)
     Preferences prefs(path);
     prefs.load();
     ASSERT_FALSE(prefs.setString(QStringLiteral("k"), QStringLiteral("v1")));
+    ASSERT_FALSE(runTask(prefs.flushed()));
     // A folder in the side file's place makes the write fail.
     QDir().mkpath(path + QStringLiteral(".tmp"));
-    EXPECT_TRUE(prefs.setString(QStringLiteral("k"), QStringLiteral("v2")).has_value());
+    prefs.setString(QStringLiteral("k"), QStringLiteral("v2"));
+    EXPECT_TRUE(runTask(prefs.flushed()).has_value());
+    // Later changes report the failure until a write succeeds.
+    EXPECT_TRUE(prefs.setString(QStringLiteral("k"), QStringLiteral("v3")).has_value());
     EXPECT_EQ(readFile(path), QByteArray(R"({"k":"v1"})"));
-    EXPECT_EQ(prefs.getString(QStringLiteral("k")), QStringLiteral("v2"));
+    EXPECT_EQ(prefs.getString(QStringLiteral("k")), QStringLiteral("v3"));
+    QDir(path + QStringLiteral(".tmp")).removeRecursively();
+    EXPECT_FALSE(runTask(prefs.flushed()));
+    EXPECT_EQ(readFile(path), QByteArray(R"({"k":"v3"})"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmina;
+using velmina::testing::runTask;
 using velmina::testing::TempDir;
 
 namespace {
@@ -180,6 +181,10 @@ TEST(ThemePreferences, AFailedWriteIsReported)
     QDir().mkpath(dir.file(QStringLiteral("prefs.json")));
     Preferences prefs(dir.file(QStringLiteral("prefs.json")));
     prefs.load();
+    // Writes happen at the end of the turn: a failure is known once one was
+    // tried, and is reported by every save after it.
+    prefs.setString(QStringLiteral("first"), QStringLiteral("change"));
+    EXPECT_TRUE(runTask(prefs.flushed()).has_value());
     EXPECT_EQ(saveAppPalette(prefs, AppColorPalette::blue()), QStringLiteral("Не удалось сохранить палитру"));
     EXPECT_EQ(saveLiquidGlassPreference(prefs, LiquidGlassPreference::on), QStringLiteral("Не удалось сохранить оформление"));
 }

@@ -1,12 +1,13 @@
 // Which messages this device shows: per chat, the ids hidden for good (a
 // deletion here or reported by the server) and the time up to which the
-// history was cleared. Both are kept per account in the preferences, and the
+// history was cleared. Both are kept per account in the record files, and the
 // first account to read the older unscoped records on this device adopts
 // them.
 
 #include "state/chats/chats_state.h"
 
 #include "config/preferences.h"
+#include "storage/record_files.h"
 #include "storage/indexed_message_store.h"
 
 namespace velmina {
@@ -71,39 +72,46 @@ QStringList ChatsState::hiddenIds(const QString &chatId) const
 void ChatsState::saveHiddenMessages()
 {
     const QString userId = state().currentUserId();
-    Preferences *preferences = state().preferences();
-    if (userId.isEmpty() || !preferences)
+    RecordFiles *records = state().records();
+    if (userId.isEmpty() || !records)
         return;
-    Json record = Json::object();
-    for (auto it = m_hidden.constBegin(); it != m_hidden.constEnd(); ++it) {
-        Json ids = Json::array();
-        for (const QString &id : it->order)
-            ids.push_back(id.toStdString());
-        record[it.key().toStdString()] = std::move(ids);
-    }
-    preferences->setString(scopedKey(kHiddenBase, userId), QString::fromStdString(dumpJson(record)));
+    // The sets are shared, not copied, and read on the writer's thread: a
+    // change here detaches them first.
+    records->setLater(scopedKey(kHiddenBase, userId), [hidden = m_hidden] {
+        Json record = Json::object();
+        for (auto it = hidden.constBegin(); it != hidden.constEnd(); ++it) {
+            Json ids = Json::array();
+            for (const QString &id : it->order)
+                ids.push_back(id.toStdString());
+            record[it.key().toStdString()] = std::move(ids);
+        }
+        return QByteArray::fromStdString(dumpJson(record));
+    });
 }
 
 void ChatsState::saveClearedHistory()
 {
     const QString userId = state().currentUserId();
-    Preferences *preferences = state().preferences();
-    if (userId.isEmpty() || !preferences)
+    RecordFiles *records = state().records();
+    if (userId.isEmpty() || !records)
         return;
-    Json record = Json::object();
-    for (auto it = m_clearedAt.constBegin(); it != m_clearedAt.constEnd(); ++it)
-        record[it.key().toStdString()] = formatIsoDateTime(*it).toStdString();
-    preferences->setString(scopedKey(kClearedBase, userId), QString::fromStdString(dumpJson(record)));
+    records->setLater(scopedKey(kClearedBase, userId), [cleared = m_clearedAt] {
+        Json record = Json::object();
+        for (auto it = cleared.constBegin(); it != cleared.constEnd(); ++it)
+            record[it.key().toStdString()] = formatIsoDateTime(*it).toStdString();
+        return QByteArray::fromStdString(dumpJson(record));
+    });
 }
 
 std::optional<QString> ChatsState::readAccountScopedValue(const QString &base) const
 {
     const QString userId = state().currentUserId();
     Preferences *preferences = state().preferences();
-    if (userId.isEmpty() || !preferences)
+    RecordFiles *records = state().records();
+    if (userId.isEmpty() || !preferences || !records)
         return std::nullopt;
     const QString scoped = scopedKey(base, userId);
-    if (const std::optional<QString> own = preferences->getString(scoped))
+    if (std::optional<QString> own = records->getString(scoped))
         return own;
     const QString ownerKey = base + QStringLiteral("_migration_owner_v1");
     if (const std::optional<QString> owner = preferences->getString(ownerKey); owner && *owner != userId)
@@ -112,7 +120,7 @@ std::optional<QString> ChatsState::readAccountScopedValue(const QString &base) c
     if (!unscoped)
         return std::nullopt;
     preferences->setString(ownerKey, userId);
-    preferences->setString(scoped, *unscoped);
+    records->setString(scoped, *unscoped);
     return unscoped;
 }
 

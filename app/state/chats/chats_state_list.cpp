@@ -1,6 +1,6 @@
 // The chat list: single-flight loads with a growing retry delay, the merge
 // of a server answer with what the client shows, the per-account cache in
-// the preferences, and the small operations other code reads the list with.
+// the account's record files, and the small operations other code reads the list with.
 
 #include "state/chats/chats_state.h"
 #include "state/session/session_state.h"
@@ -10,6 +10,7 @@
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
+#include "storage/record_files.h"
 #include "l10n/tr.h"
 #include "storage/indexed_message_store.h"
 #include "utils/async.h"
@@ -457,31 +458,34 @@ void ChatsState::scheduleChatsCacheSave()
 void ChatsState::saveChatsCache()
 {
     const std::optional<QString> key = chatsCacheKey();
-    Preferences *preferences = state().preferences();
-    if (!key || !preferences)
+    RecordFiles *records = state().records();
+    if (!key || !records)
         return;
-    Json chats = Json::array();
-    for (const ChatPtr &chat : m_chats)
-        if (chat->id != kLocalNotesId)
-            chats.push_back(chat->toJson());
-    const Json record{{"savedAt", formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros())).toStdString()},
-                      {"chats", std::move(chats)}};
-    preferences->setString(*key, QString::fromStdString(dumpJson(record))); // a failed write waits for the next
+    // Chats are immutable and shared: the list is copied as pointers and
+    // written out on the writer's thread, so a save costs the loop a copy.
+    records->setLater(*key, [chats = m_chats, savedAt = formatIsoDateTime(DateTimeUs::fromMicros(clock().nowMicros()))] {
+        Json list = Json::array();
+        for (const ChatPtr &chat : chats)
+            if (chat->id != kLocalNotesId)
+                list.push_back(chat->toJson());
+        const Json record{{"savedAt", savedAt.toStdString()}, {"chats", std::move(list)}};
+        return QByteArray::fromStdString(dumpJson(record)); // a failed write waits for the next
+    });
 }
 
 void ChatsState::restoreCachedChats()
 {
     const std::optional<QString> key = chatsCacheKey();
-    Preferences *preferences = state().preferences();
+    RecordFiles *records = state().records();
     // The start-up may have put the notes chat in already; the list still
     // counts as empty then.
     const bool onlyNotes = m_chats.size() == 1 && m_chats.front()->id == kLocalNotesId;
-    if (!key || !(m_chats.empty() || onlyNotes) || !preferences)
+    if (!key || !(m_chats.empty() || onlyNotes) || !records)
         return;
-    const std::optional<QString> text = preferences->getString(*key);
+    const std::optional<QByteArray> text = records->getBytes(*key);
     if (!text || text->isEmpty())
         return;
-    std::optional<Json> decoded = parseJson(text->toUtf8());
+    std::optional<Json> decoded = parseJson(*text);
     if (!decoded)
         return;
     const Json *list = decoded->is_object() ? readArray(*decoded, {"chats"}) : (decoded->is_array() ? &*decoded : nullptr);
@@ -751,8 +755,8 @@ void ChatsState::dispose()
 void ChatsState::clearAccount(bool deleteCache)
 {
     if (deleteCache)
-        if (const std::optional<QString> key = chatsCacheKey(); key && state().preferences())
-            state().preferences()->remove(*key);
+        if (const std::optional<QString> key = chatsCacheKey(); key && state().records())
+            state().records()->remove(*key);
     m_chats.clear();
     ++m_listClears; // the load under way, if any, lands nowhere
     m_refreshFuture.reset();

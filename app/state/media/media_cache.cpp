@@ -5,6 +5,7 @@
 #include "state/media/media_state.h"
 
 #include "state/sending/sending_state.h"
+#include "utils/worker.h"
 
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QDir>
@@ -57,14 +58,22 @@ QCoro::Task<QString> MediaSendState::copyToSentMediaCache(QString path, QString 
     const QString target = folder + QLatin1Char('/') + safeUploadFileName(messageId, QStringLiteral("message")) +
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
                            safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
-    if (isPendingUploadPath(path)) {
-        if (!QFile::rename(path, target) && QFile::copy(path, target))
-            QFile::remove(path);
-    } else {
-        QFile::copy(path, target);
-    }
-    if (QFileInfo(target).size() <= 0)
+    // On a worker: the sent file may be a video of gigabytes.
+    auto place = [source = path, target, move = isPendingUploadPath(path)] {
+        if (move) {
+            if (!QFile::rename(source, target) && QFile::copy(source, target))
+                QFile::remove(source);
+        } else {
+            QFile::copy(source, target);
+        }
+        return QFileInfo(target).size() > 0;
+    };
+    const WaitGuard owner = guard();
+    QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
+    if (!co_await std::move(placing))
         co_return path;
+    if (!owner.alive())
+        co_return target; // the state went during the copy: no trim from here
     // The trim runs beside the app and reports nothing. File times are the
     // system's, so the age is measured on the system's clock.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -161,10 +170,14 @@ QCoro::Task<std::optional<QString>> MediaSendState::localMediaFileName(QString p
             rest = QStringLiteral("file");
         const QString target =
             folder + QLatin1Char('/') + QString::number(clock().nowMicros()) + QLatin1Char('_') + rest + extension;
-        if (!QFile::copy(path, target))
+        auto copy = [source = path, target] { return QFile::copy(source, target); };
+        QCoro::Task<bool> copying = runOnWorker<bool>(std::move(copy));
+        if (!co_await std::move(copying))
             co_return std::nullopt;
-        if (!at.holds())
+        if (!at.holds()) {
+            QFile::remove(target); // the note it was for is no longer being written
             co_return std::nullopt;
+        }
         co_return fileUriOf(target);
     } catch (...) {
         co_return std::nullopt;

@@ -15,6 +15,7 @@
 #include "storage/pending_upload_store.h"
 #include "utils/async.h"
 #include "utils/windows_log.h"
+#include "utils/worker.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -80,12 +81,15 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
     const QString target = folder + QLatin1Char('/') + safeUploadFileName(tempId, QStringLiteral("upload")) +
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
                            safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
-    bool placed = false;
-    if (moveSharedSource && isShareInboxPath(path))
-        placed = QFile::rename(path, target);
-    if (!placed)
-        placed = QFile::copy(path, target);
-    if (placed && QFileInfo(target).size() > 0)
+    // A video of gigabytes takes seconds to copy: the loop goes on meanwhile.
+    auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path)] {
+        bool placed = rename && QFile::rename(source, target);
+        if (!placed)
+            placed = QFile::copy(source, target);
+        return placed && QFileInfo(target).size() > 0;
+    };
+    QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
+    if (co_await std::move(placing))
         co_return target;
     co_return path;
 }

@@ -177,8 +177,18 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareVideo(QString path, Q
         co_return passed;
     }
     const QString target = nextTargetPath();
-    if (!QDir().mkpath(m_tempDir) ||
-        (!QFile::rename(usable->first, target) && !QFile::copy(usable->first, target))) {
+    // The copy (when the rename crosses disks) runs on a worker: the
+    // prepared video can be of gigabytes.
+    auto place = [folder = m_tempDir, from = usable->first, target] {
+        return QDir().mkpath(folder) && (QFile::rename(from, target) || QFile::copy(from, target));
+    };
+    QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
+    const bool placed = co_await std::move(placing);
+    if (!alive.lock()) {
+        QFile::remove(target);
+        co_return passed;
+    }
+    if (!placed) {
         deleteFileUnlessSame(output, path);
         QFile::remove(target);
         co_return passed;

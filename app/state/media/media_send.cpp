@@ -17,6 +17,7 @@
 #include "storage/indexed_message_store.h"
 #include "storage/pending_upload_store.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 #include "utils/atomic_file.h"
 #include "utils/message_read_cursor.h"
 
@@ -651,11 +652,18 @@ QCoro::Task<std::optional<QString>> MediaSendState::uploadAndSend(std::shared_pt
                     !send->token->isCancelled()) {
                     setUploadProgress(tempId, entry(Json{{"status", "uploading"}, {"progress", 0.0}, {"speed", ""}, {"eta", ""}}));
                     speed->reset();
-                    QFile file(send->path);
-                    if (file.open(QIODevice::ReadOnly)) {
+                    // Up to the in-memory limit: read on a worker, not in the loop.
+                    auto read = [path = send->path]() -> std::optional<QByteArray> {
+                        QFile file(path);
+                        if (!file.open(QIODevice::ReadOnly))
+                            return std::nullopt;
+                        return file.readAll();
+                    };
+                    QCoro::Task<std::optional<QByteArray>> reading = runOnWorker<std::optional<QByteArray>>(std::move(read));
+                    const std::optional<QByteArray> bytes = co_await std::move(reading);
+                    if (bytes && owner.alive() && !send->token->isCancelled()) {
                         QCoro::Task<std::optional<QString>> upload =
-                            state().sending().uploadFile(file.readAll(), send->fileName, send->token, onProgress);
-                        file.close();
+                            state().sending().uploadFile(*bytes, send->fileName, send->token, onProgress);
                         url = co_await std::move(upload);
                     }
                 }

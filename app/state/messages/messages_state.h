@@ -189,6 +189,8 @@ private:
     // server has not confirmed, and the newest cursor sent in this run
     QString m_pendingReadsAccount;
     QHash<QString, QString> m_pendingReadCursors; // "" when none is known
+    // The other accounts' pending reads, read once per account change.
+    std::shared_ptr<const Json> m_pendingReadsOthers = std::make_shared<const Json>(Json::object());
     QHash<QString, QString> m_readCursors;
     std::map<qint64, Timer> m_readRepeats;
     qint64 m_readRepeatSeq = 0;

@@ -16,6 +16,7 @@
 
 #include "api/velmina_api.h"
 #include "config/preferences.h"
+#include "storage/record_files.h"
 #include "models/record_json.h"
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
@@ -48,13 +49,6 @@ bool hasReader(const std::optional<Json> &readBy, const QString &readerId)
 }
 
 // The stored record: a JSON text, read leniently (anything else is empty).
-Json recordOf(const Json &stored)
-{
-    if (!stored.is_string())
-        return stored;
-    return parseJson(stored.get<std::string>()).value_or(Json::object());
-}
-
 } // namespace
 
 void MessagesState::markReadIfOpen(const QString &chatIdGiven)
@@ -198,18 +192,28 @@ void MessagesState::flushPendingReadCursors()
 void MessagesState::restorePendingReadChats()
 {
     Preferences *preferences = state().preferences();
+    RecordFiles *records = state().records();
     const QString account = state().currentUserId();
     m_pendingReadCursors.clear();
+    auto others = std::make_shared<Json>(Json::object());
+    m_pendingReadsOthers = others;
     m_pendingReadsAccount = account;
-    if (!preferences || account.isEmpty())
+    if (!preferences || !records || account.isEmpty())
         return;
-    if (const std::optional<Json> record = preferences->value(kPendingReadsKey); record) {
-        const Json parsed = recordOf(*record);
-        const Json *mine = parsed.is_object() ? field(parsed, account.toStdString().c_str()) : nullptr;
-        if (mine && mine->is_object())
-            for (auto it = mine->begin(); it != mine->end(); ++it)
-                if (!it.key().empty())
-                    m_pendingReadCursors.insert(QString::fromStdString(it.key()), textForm(it.value()));
+    if (const std::optional<QByteArray> text = records->getBytes(kPendingReadsKey)) {
+        Json parsed = parseJson(*text).value_or(Json::object());
+        if (parsed.is_object())
+            for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+                if (!it.value().is_object())
+                    continue;
+                if (it.key() != account.toStdString()) {
+                    (*others)[it.key()] = it.value(); // other accounts' reads stay as they are
+                    continue;
+                }
+                for (auto read = it.value().begin(); read != it.value().end(); ++read)
+                    if (!read.key().empty())
+                        m_pendingReadCursors.insert(QString::fromStdString(read.key()), textForm(read.value()));
+            }
     }
     // The older record named no account and held no cursors: nothing of it
     // could ever be sent, so it is only removed.
@@ -219,29 +223,27 @@ void MessagesState::restorePendingReadChats()
 
 void MessagesState::savePendingReadChats()
 {
-    Preferences *preferences = state().preferences();
+    RecordFiles *records = state().records();
     const QString account = m_pendingReadsAccount;
-    if (!preferences || account.isEmpty())
+    if (!records || account.isEmpty())
         return;
-    Json all = Json::object();
-    if (const std::optional<Json> record = preferences->value(kPendingReadsKey); record) {
-        const Json parsed = recordOf(*record);
-        if (parsed.is_object())
-            for (auto it = parsed.begin(); it != parsed.end(); ++it)
-                if (it.value().is_object())
-                    all[it.key()] = it.value(); // other accounts' reads stay as they are
+    if (m_pendingReadCursors.isEmpty() && m_pendingReadsOthers->empty()) {
+        records->remove(kPendingReadsKey);
+        return;
     }
-    Json mine = Json::object();
-    for (auto it = m_pendingReadCursors.begin(); it != m_pendingReadCursors.end(); ++it)
-        mine[it.key().toStdString()] = it.value().toStdString();
-    if (mine.empty())
-        all.erase(account.toStdString());
-    else
-        all[account.toStdString()] = std::move(mine);
-    if (all.empty())
-        preferences->remove(kPendingReadsKey);
-    else
-        preferences->setString(kPendingReadsKey, QString::fromStdString(dumpJson(all)));
+    // The cursors are shared, not copied, and the text is made on the
+    // writer's thread: a read queued or confirmed costs the loop nothing
+    // that grows with the chats waiting.
+    records->setLater(kPendingReadsKey, [others = m_pendingReadsOthers, cursors = m_pendingReadCursors,
+                                         key = account.toStdString()] {
+        Json all = *others;
+        Json mine = Json::object();
+        for (auto it = cursors.begin(); it != cursors.end(); ++it)
+            mine[it.key().toStdString()] = it.value().toStdString();
+        if (!mine.empty())
+            all[key] = std::move(mine);
+        return QByteArray::fromStdString(dumpJson(all));
+    });
 }
 
 void MessagesState::applyMessagesReadUpdate(const QString &chatId, const QString &readerId,

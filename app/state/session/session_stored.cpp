@@ -27,6 +27,7 @@
 #include "state/contacts/contacts_state.h"
 
 #include "config/preferences.h"
+#include "storage/record_files.h"
 #include "storage/native_offline_bridge.h"
 #include "services/contact_book_sync.h"
 #include "storage/message_warm_cache.h"
@@ -481,8 +482,11 @@ QCoro::Task<> SessionState::clearSessionLocally(std::optional<QString> notice)
     // The marker is written even when a delete failed: without it the next
     // start would restore whatever copy survived and sign the user back in.
     if (Preferences *preferences = state().preferences()) {
-        if (chatsCacheKey && !failure)
-            preferences->remove(*chatsCacheKey);
+        if (chatsCacheKey && !failure) {
+            if (RecordFiles *records = state().records())
+                records->remove(*chatsCacheKey);
+            preferences->remove(*chatsCacheKey); // an older install's copy
+        }
         preferences->setBool(kExplicitLogoutKey, true);
     }
     if (failure)

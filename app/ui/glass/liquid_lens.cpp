@@ -4,6 +4,7 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -404,6 +405,20 @@ Frame frameFor(const Backdrop &bd, const LensUniforms &u)
     return f;
 }
 
+// Painting waits for the bands, so they run on threads nothing else queues
+// on: in the shared pool a file copy or a digest ahead of them would hold
+// the frame.
+QThreadPool &lensPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool; // lives as long as painting can
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        made->setExpiryTimeout(30000);
+        return made;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 double lensSizeFactor(QSizeF logicalSize)
@@ -518,7 +533,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
     // Every pixel is computed on its own, so bands of rows go to the thread
     // pool once the lens is large enough to be worth it.
     constexpr qint64 kParallelFrom = 16 * 1024;
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = lensPool().maxThreadCount();
     if (qint64(area.width()) * area.height() < kParallelFrom || threads == 1) {
         shadeRows({area.top(), area.bottom() + 1});
         return out;
@@ -527,7 +542,7 @@ QImage shade(const QImage &backdrop, const LensUniforms &u)
     const int step = std::max(1, (area.height() + threads - 1) / threads);
     for (int y = area.top(); y <= area.bottom(); y += step)
         bands.emplace_back(y, std::min(area.bottom() + 1, y + step));
-    QtConcurrent::blockingMap(bands, shadeRows);
+    QtConcurrent::blockingMap(&lensPool(), bands, shadeRows);
     return out;
 }
 

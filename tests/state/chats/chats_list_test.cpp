@@ -6,7 +6,9 @@
 
 #include "config/preferences.h"
 #include "state/messages/messages_state.h"
+#include "storage/record_files.h"
 
+#include <QtCore/QFile>
 #include <functional>
 
 namespace velmina::testing {
@@ -264,9 +266,9 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
 {
     load(Json::array({privateChat(kChatB), privateChat(kChatG)}));
     const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
-    EXPECT_FALSE(preferences.getString(key));
+    EXPECT_FALSE(state->records()->getString(key));
     clock.advance(milliseconds(300));
-    const std::optional<QString> text = preferences.getString(key);
+    const std::optional<QString> text = state->records()->getString(key);
     ASSERT_TRUE(text);
     const Json record = *parseJson(text->toUtf8());
     ASSERT_EQ(record["chats"].size(), 2u);
@@ -274,7 +276,7 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
     EXPECT_TRUE(record.contains("savedAt"));
 
     for (const Json &stored : {record, record["chats"]}) {
-        preferences.setString(key, QString::fromStdString(stored.dump()));
+        state->records()->setString(key, QString::fromStdString(stored.dump()));
         make(QStringLiteral("https://127.0.0.1:9"));
         signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
         QStringList restored = listedIds();
@@ -286,6 +288,34 @@ TEST_F(ChatsTest, TheCacheLeavesOutTheNotesAndIsReadBackFromARecordOrABareArray)
         chats().restoreCachedChats();
         EXPECT_EQ(listedIds(), (QStringList{ChatsState::kLocalNotesId, kChatG}));
     }
+}
+
+// Older installs kept the cache in the preferences: the first start reads
+// it there, moves it to its own file and drops it from the preferences; from
+// then on the file is what is read.
+TEST_F(ChatsTest, TheCacheAnOlderInstallKeptInThePreferencesMovesToItsFileOnce)
+{
+    const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
+    const auto recordOf = [](const QString &chatId) {
+        return QString::fromStdString(Json{{"chats", Json::array({privateChat(chatId)})}}.dump());
+    };
+    const auto restoredIds = [&] {
+        QStringList restored = listedIds();
+        restored.removeAll(ChatsState::kLocalNotesId);
+        return restored;
+    };
+    preferences.setString(key, recordOf(kChatB));
+    make(QStringLiteral("https://127.0.0.1:9"));
+    signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    EXPECT_EQ(restoredIds(), QStringList{kChatB});
+    EXPECT_FALSE(runTask(state->records()->flushed()));
+    ASSERT_TRUE(processEventsUntil([&] { return !preferences.contains(key); }));
+    EXPECT_TRUE(QFile::exists(state->records()->filePathOf(key)));
+
+    preferences.setString(key, recordOf(kChatG)); // never read again
+    make(QStringLiteral("https://127.0.0.1:9"));
+    signIn(kAnna, {tokenFor(kAnna), QStringLiteral("r")});
+    EXPECT_EQ(restoredIds(), QStringList{kChatB});
 }
 
 TEST_F(ChatsTest, ALoadKeepsTheReadStateTheStoreHasSeen)

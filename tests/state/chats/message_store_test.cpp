@@ -6,6 +6,7 @@
 
 #include "state/messages/messages_state.h"
 #include "state/session/session_state.h"
+#include "storage/record_files.h"
 
 namespace velmina::testing {
 namespace {
@@ -199,17 +200,17 @@ TEST_F(MessageStoreTest, ABurstIsSavedOnceTheChatListAfter300MsAndTheChatAfter50
 {
     clock.advance(seconds(1)); // the list load's own save is behind us
     const QString key = QStringLiteral("cached_chats_v2_") + kAnna;
-    preferences.remove(key);
+    state->records()->remove(key);
     for (const char *id : {"s1", "s2", "s3"}) {
         chats().storeMessage(message(soon(QString::fromLatin1(id), kChatB, kBoris, 0)));
         clock.advance(milliseconds(250));
     }
     // The last message came 250 ms ago.
     clock.advance(milliseconds(49));
-    EXPECT_FALSE(preferences.getString(key));
+    EXPECT_FALSE(state->records()->getString(key));
     clock.advance(milliseconds(1));
-    ASSERT_TRUE(preferences.getString(key));
-    EXPECT_EQ(parseJson(preferences.getString(key)->toUtf8())->at("chats")[0]["lastMessage"]["_id"], "s3");
+    ASSERT_TRUE(state->records()->getString(key));
+    EXPECT_EQ(parseJson(state->records()->getString(key)->toUtf8())->at("chats")[0]["lastMessage"]["_id"], "s3");
     clock.advance(milliseconds(199));
     EXPECT_TRUE(state->messages().warmSavePending(kChatB));
     clock.advance(milliseconds(1));

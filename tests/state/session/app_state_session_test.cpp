@@ -6,6 +6,9 @@
 
 #include "storage/token_storage.h"
 #include "storage/vault/vault_fakes.h"
+#include "storage/record_files.h"
+
+#include <QtCore/QFile>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -225,7 +228,7 @@ TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)
     runTask(state->session().activateAccount(User::make({.id = QStringLiteral("u1")}), tokenFor("u1"), QStringLiteral("r1")));
     runTask(state->session().persistSavedAccounts(true));
     runTask(state->session().cacheCurrentUser());
-    preferences.setString(QStringLiteral("cached_chats_v2_u1"), QStringLiteral("[]"));
+    state->records()->setString(QStringLiteral("cached_chats_v2_u1"), QStringLiteral("[]"));
     spawnDetached(state->session().persistActiveTokens()); // still running when the sign-out starts
     runTask(state->session().clearSessionLocally(QStringLiteral("Вы вышли")));
     for (const char *key : {"velmina_jwt", "token", "user", "cached_user_json", "active_refresh_token_v1"})
@@ -233,7 +236,9 @@ TEST_F(AppStateSession, SignOutWaitsForQueuedWritesThenDeletesThenMarks)
     EXPECT_FALSE(preferences.contains(TokenStorage::kCopyPrefix + QStringLiteral("active_refresh_token_v1")));
     EXPECT_TRUE(stored()["accounts"].empty());
     EXPECT_EQ(preferences.getBool(QStringLiteral("explicitly_logged_out")), true);
-    EXPECT_FALSE(preferences.contains(QStringLiteral("cached_chats_v2_u1")));
+    EXPECT_FALSE(state->records()->getString(QStringLiteral("cached_chats_v2_u1")));
+    runTask(state->records()->flushed());
+    EXPECT_FALSE(QFile::exists(state->records()->filePathOf(QStringLiteral("cached_chats_v2_u1"))));
     EXPECT_EQ(state->currentUser(), nullptr);
     EXPECT_EQ(state->notices().back(), QStringLiteral("Вы вышли"));
     EXPECT_FALSE(state->session().mediaSessionScope().userId);

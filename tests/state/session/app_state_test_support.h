@@ -23,6 +23,7 @@
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,7 @@ protected:
         if (preferences.isLoaded())
             for (const QString &key : preferences.keys())
                 preferences.remove(key);
+        QDir(dataDir.path() + QStringLiteral("/records")).removeRecursively(); // the state wrote its own out
         make(TestServer::instance().origin());
     }
 

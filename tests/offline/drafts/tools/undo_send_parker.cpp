@@ -61,6 +61,8 @@ int main(int argc, char **argv)
         adding = false;
         report("queued");
         clock.advance(UndoSendQueue::kWindow);
+        // Parked once the preferences say the list is on the disk.
+        QCoro::waitFor(preferences.flushed());
         report("parked");
     }
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "utils/completion.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+class FileWriteQueue;
+class Preferences;
+
+// The large records of an account (the chat-list cache, the hidden and
+// cleared messages, the pending reads), each in a file of its own under
+// <data>/records, named by its key in base64url. Reads come from memory once
+// a record was read or set; writes go to the file write queue, so a burst of
+// saves of one record costs one write and none holds the UI loop.
+//
+// Older installs kept these records as preferences values under the same
+// keys: the first read of a key without a file takes the value over, and
+// the preferences lose it only once the file is on the disk.
+class RecordFiles : public QObject {
+    Q_OBJECT
+public:
+    using Produce = std::function<QByteArray()>;
+
+    // An empty folder keeps the records in memory only. Without a writer,
+    // the process's shared one.
+    RecordFiles(QString folder, Preferences *legacy, QObject *parent = nullptr, FileWriteQueue *writer = nullptr);
+    // Writes what is queued and waits for the disk.
+    ~RecordFiles() override;
+
+    std::optional<QString> getString(const QString &key);
+    std::optional<QByteArray> getBytes(const QString &key);
+    void setString(const QString &key, const QString &text);
+    // The record's text is made on the writer's thread: `produce` reads only
+    // what it owns. A read before it ran makes the text there and then.
+    void setLater(const QString &key, Produce produce);
+    void remove(const QString &key);
+
+    // Ends once every change made so far is on the disk; answers the error
+    // text of a write that failed.
+    QCoro::Task<std::optional<QString>> flushed();
+    void flushNow();
+
+    QString filePathOf(const QString &key) const;
+
+private:
+    struct Text;
+    struct Entry {
+        bool known = false; // false: not read yet
+        std::shared_ptr<Text> text; // null: no record
+    };
+
+    Entry &entryOf(const QString &key);
+    void queueWrite(const QString &key, std::shared_ptr<Text> text, std::shared_ptr<Text> older);
+    void written(quint64 number, const std::optional<QString> &error);
+
+    QString m_folder;
+    Preferences *m_legacy;
+    FileWriteQueue &m_writer;
+    QHash<QString, Entry> m_entries;
+    bool m_folderMade = false;
+    quint64 m_submitted = 0;
+    quint64 m_written = 0;
+    std::optional<QString> m_writeError;
+    std::vector<std::pair<quint64, std::shared_ptr<Completion<std::optional<QString>>>>> m_flushWaiters;
+};
+
+} // namespace velmina

@@ -1,0 +1,177 @@
+#include "utils/file_write_queue.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMetaObject>
+#include <exception>
+
+namespace velmina {
+
+FileWriteQueue::FileWriteQueue(FileLayer &layer)
+    : m_layer(layer)
+    , m_thread([this] { run(); })
+{
+}
+
+FileWriteQueue::~FileWriteQueue()
+{
+    flush();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+FileWriteQueue &FileWriteQueue::shared()
+{
+    // Never destroyed: stores flush their own files when they go, and a
+    // writer joined after main returned could find Qt gone.
+    static auto *queue = new FileWriteQueue;
+    return *queue;
+}
+
+void FileWriteQueue::write(const QString &path, Produce produce, QObject *context, Done done)
+{
+    Job job;
+    job.produce = std::move(produce);
+    if (done)
+        job.waiters.push_back({context, std::move(done)});
+    enqueue(path, std::move(job));
+}
+
+void FileWriteQueue::remove(const QString &path, QObject *context, Done done, std::function<void()> keep)
+{
+    Job job;
+    job.removal = true;
+    job.produce = [keep = std::move(keep)] { return QByteArray(); };
+    if (done)
+        job.waiters.push_back({context, std::move(done)});
+    enqueue(path, std::move(job));
+}
+
+void FileWriteQueue::enqueue(const QString &path, Job job)
+{
+    // A superseded job is handed to the thread to be dropped there: what it
+    // holds can be large.
+    Produce superseded;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_pending.find(path);
+        if (it == m_pending.end()) {
+            m_order.push_back(path);
+            m_pending.insert(path, std::move(job));
+        } else {
+            // The older contents are superseded: their waiters are told
+            // when the newer ones are written.
+            std::vector<Waiter> waiters = std::move(it->waiters);
+            for (Waiter &waiter : job.waiters)
+                waiters.push_back(std::move(waiter));
+            job.waiters = std::move(waiters);
+            superseded = std::move(it->produce);
+            *it = std::move(job);
+            if (superseded)
+                m_dropped.push_back(std::move(superseded));
+        }
+    }
+    m_wake.notify_all();
+}
+
+void FileWriteQueue::holdBack(const QString &path, const void *owner, std::function<void()> submit)
+{
+    std::lock_guard lock(m_mutex);
+    m_held[path].insert(owner, std::move(submit));
+}
+
+void FileWriteQueue::release(const QString &path, const void *owner)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_held.find(path);
+    if (it == m_held.end())
+        return;
+    it->remove(owner);
+    if (it->isEmpty())
+        m_held.erase(it);
+}
+
+void FileWriteQueue::submitHeld(const QString *path)
+{
+    std::vector<std::function<void()>> submits;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_held.begin(); it != m_held.end(); ++it)
+            if (!path || it.key() == *path)
+                for (const auto &submit : *it)
+                    submits.push_back(submit);
+    }
+    for (const auto &submit : submits)
+        submit(); // each releases its own hold
+}
+
+void FileWriteQueue::flush()
+{
+    submitHeld(nullptr);
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [&] { return m_order.empty() && !m_busy; });
+}
+
+void FileWriteQueue::flush(const QString &path)
+{
+    submitHeld(&path);
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [&] { return !m_pending.contains(path) && !(m_busy && m_inFlight == path); });
+}
+
+void FileWriteQueue::run()
+{
+    for (;;) {
+        QString path;
+        Job job;
+        std::vector<Produce> dropped;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stopping || !m_order.empty(); });
+            dropped = std::move(m_dropped);
+            m_dropped.clear();
+            if (m_order.empty())
+                return;
+            path = m_order.front();
+            m_order.pop_front();
+            job = m_pending.take(path);
+            m_inFlight = path;
+            m_busy = true;
+        }
+        dropped.clear();
+        std::optional<QString> error;
+        if (job.removal) {
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                error = QStringLiteral("cannot remove %1").arg(path);
+        } else {
+            try {
+                error = writeFileAtomic(path, job.produce(), QStringLiteral(".tmp"), m_layer);
+            } catch (const std::exception &failure) {
+                error = QString::fromUtf8(failure.what());
+            }
+        }
+        job.produce = {}; // what it holds goes here, not on the caller's thread
+        for (Waiter &waiter : job.waiters) {
+            QObject *target = waiter.context ? waiter.context : QCoreApplication::instance();
+            if (!target) {
+                waiter.done(error);
+                continue;
+            }
+            QMetaObject::invokeMethod(
+                target, [done = std::move(waiter.done), error] { done(error); }, Qt::QueuedConnection);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+            m_inFlight.clear();
+        }
+        m_settled.notify_all();
+    }
+}
+
+} // namespace velmina

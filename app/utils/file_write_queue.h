@@ -1,0 +1,92 @@
+#pragma once
+
+#include "utils/atomic_file.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace velmina {
+
+// The one writer of the files whose writes must not hold the UI loop: a
+// thread of its own takes the queued files one at a time, in the order they
+// were first queued, and writes each crash-safely (writeFileAtomic). A file
+// queued again before the thread reached it keeps its place and takes the
+// newer contents, so a burst of saves costs one write and an older contents
+// never lands after a newer one.
+class FileWriteQueue {
+public:
+    // Makes the contents on the writer thread: it must read only what it
+    // owns (a copy, shared immutable values).
+    using Produce = std::function<QByteArray()>;
+    // Told on the thread of its context, in the order the writes were
+    // queued, once the contents (or newer ones) are on the disk; the error
+    // text when they could not be written. A context flushes its files
+    // before it goes (a queued call to it is dropped then, never one sent
+    // to it after it went); without one, the call goes to the application.
+    using Done = std::function<void(const std::optional<QString> &error)>;
+
+    explicit FileWriteQueue(FileLayer &layer = FileLayer::system());
+    // Writes what is queued, then stops the thread.
+    ~FileWriteQueue();
+    FileWriteQueue(const FileWriteQueue &) = delete;
+    FileWriteQueue &operator=(const FileWriteQueue &) = delete;
+
+    void write(const QString &path, Produce produce, QObject *context = nullptr, Done done = {});
+    // Removes the file (after any write queued before); `keep` is dropped
+    // on the writer's thread (what the file held).
+    void remove(const QString &path, QObject *context = nullptr, Done done = {}, std::function<void()> keep = {});
+
+    // A store that keeps its changes back until the end of its turn says so
+    // here, so that a flush of the file submits them first; it releases the
+    // hold when it submits. Both on the thread flushes are called from.
+    void holdBack(const QString &path, const void *owner, std::function<void()> submit);
+    void release(const QString &path, const void *owner);
+
+    // Block until everything queued so far (or for `path`) is on the disk:
+    // the exit, and a reader that is about to read the file itself. Changes
+    // held back are submitted first.
+    void flush();
+    void flush(const QString &path);
+
+    // The process's writer, for the stores built without one of their own.
+    static FileWriteQueue &shared();
+
+private:
+    struct Waiter {
+        QObject *context = nullptr;
+        Done done;
+    };
+    struct Job {
+        bool removal = false;
+        Produce produce;
+        std::vector<Waiter> waiters;
+    };
+
+    void enqueue(const QString &path, Job job);
+    void submitHeld(const QString *path);
+    void run();
+
+    FileLayer &m_layer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_settled;
+    std::deque<QString> m_order;
+    QHash<QString, Job> m_pending;
+    QHash<QString, QHash<const void *, std::function<void()>>> m_held;
+    std::vector<Produce> m_dropped;
+    QString m_inFlight;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace velmina

@@ -1,0 +1,260 @@
+// What a large account's saves cost the window: the longest time the event
+// loop does not turn while the chat list of 10,000 chats is saved, a read is
+// queued and confirmed, or the hidden set changes (each within 2 ms), and
+// while a 1 GB file moves into the pending uploads (within 5 ms). The
+// figures are the counters: "longest_block_ms" the longest time between two
+// turns of the loop, "longest_own_ms" the longest time the loop's thread
+// ran between two (the first without the machine's other work: on a loaded
+// machine the scheduler's slices show in it). The time is that of the whole
+// save, the disk included, which the loop does not wait for.
+
+#include "support/signed_in_account.h"
+
+#include "state/media/media_state.h"
+#include "state/messages/messages_state.h"
+#include "storage/record_files.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+using namespace velmina;
+
+namespace {
+
+using bench::isoAt;
+using bench::kMe;
+using Account = bench::SignedInAccount;
+
+Json chatOf(int i)
+{
+    const std::string id = QStringLiteral("65b0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString();
+    const std::string peer = QStringLiteral("65c0%1").arg(i, 20, 16, QLatin1Char('0')).toStdString();
+    return Json{{"_id", id},
+                {"type", "private"},
+                {"participants",
+                 Json::array({Json{{"_id", kMe.toStdString()}, {"username", "Анна"}},
+                              Json{{"_id", peer}, {"username", "Собеседник"}, {"isOnline", i % 3 == 0}}})},
+                {"lastMessage",
+                 Json{{"_id", id + "m"},
+                      {"chatId", id},
+                      {"sender", Json{{"_id", peer}, {"username", "Собеседник"}}},
+                      {"content", "Последнее сообщение в этом чате, достаточно длинное, как в жизни"},
+                      {"type", "text"},
+                      {"createdAt", isoAt(i)}}},
+                {"updatedAt", isoAt(i)},
+                {"unreadCount", i % 5}};
+}
+
+QString chatIdOf(int i) { return QStringLiteral("65b0%1").arg(i, 20, 16, QLatin1Char('0')); }
+
+// The time this thread has run, in ns: a pause in which it ran is the
+// loop's own work, one in which it did not is the machine's scheduler.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Pauses {
+    double wallMs = 0; // the longest time between two turns of the loop
+    double ownMs = 0;  // the longest time the loop's thread ran between two turns
+};
+
+// Runs `start` inside a turn of the loop, then turns the loop until
+// `finished`, and answers the longest pauses between two turns.
+Pauses longestBlock(const std::function<void()> &start, const std::function<bool()> &finished)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 lastCpu = threadCpuNs();
+    qint64 longest = 0;
+    qint64 longestCpu = 0;
+    const auto turn = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        longest = std::max(longest, now - last);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    };
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, turn);
+    probe.start();
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        start();
+        started = true;
+    });
+    while (!started || !finished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QCoreApplication::processEvents();
+    turn();
+    return {double(longest) / 1e6, double(longestCpu) / 1e6};
+}
+
+void report(benchmark::State &run, const Pauses &pauses)
+{
+    run.counters["longest_block_ms"] = pauses.wallMs;
+    run.counters["longest_own_ms"] = pauses.ownMs;
+}
+
+void keepLonger(Pauses &kept, const Pauses &seen)
+{
+    kept.wallMs = std::max(kept.wallMs, seen.wallMs);
+    kept.ownMs = std::max(kept.ownMs, seen.ownMs);
+}
+
+struct LargeAccount : Account {
+    LargeAccount()
+    {
+        Json answer = Json::array();
+        for (int i = 0; i < 10'000; ++i)
+            answer.push_back(chatOf(i));
+        ChatsStateTestAccess::applyLoaded(state->chats(), answer);
+        settle();
+    }
+    void settle()
+    {
+        bool done = false;
+        bench::spin([](RecordFiles &records, Preferences &preferences, bool &flag) -> QCoro::Task<> {
+            co_await records.flushed();
+            co_await preferences.flushed();
+            flag = true;
+        }(*state->records(), preferences, done));
+    }
+    // Done once the records and the preferences are on the disk.
+    std::function<bool()> written()
+    {
+        auto done = std::make_shared<bool>(false);
+        spawnDetached([](RecordFiles &records, Preferences &preferences, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await records.flushed();
+            co_await preferences.flushed();
+            *flag = true;
+        }(*state->records(), preferences, done));
+        return [done] { return *done; };
+    }
+};
+
+template <typename Start>
+void measure(benchmark::State &run, LargeAccount &account, Start start)
+{
+    Pauses longest;
+    for (auto _ : run) {
+        std::function<bool()> finished;
+        keepLonger(longest, longestBlock(
+                                [&] {
+                                    start();
+                                    finished = account.written();
+                                },
+                                [&] { return finished && finished(); }));
+    }
+    report(run, longest);
+}
+
+// The floor: the loop's longest pause on this machine while nothing is
+// saved, over about as long as a chat-list save takes, for reading the
+// figures below.
+void BM_IdleBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    Pauses longest;
+    for (auto _ : run) {
+        QElapsedTimer clock;
+        clock.start();
+        keepLonger(longest, longestBlock([] {}, [&] { return clock.elapsed() >= 500; }));
+    }
+    report(run, longest);
+}
+BENCHMARK(BM_IdleBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SaveChatListBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    measure(run, account, [&] { account.state->chats().saveChatsCache(); });
+}
+BENCHMARK(BM_SaveChatListBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_QueueAndConfirmReadBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    MessagesState &messages = account.state->messages();
+    // A while offline: the chats read meanwhile wait for their reads.
+    const int waiting = int(run.range(0));
+    for (int i = 0; i < waiting; ++i)
+        messages.queuePendingRead(chatIdOf(i), QString::fromStdString(isoAt(i)));
+    account.settle();
+    int n = 0;
+    measure(run, account, [&] {
+        const QString chat = chatIdOf(n++ % 10'000);
+        messages.queuePendingRead(chat, QString::fromStdString(isoAt(20'000 + n)));
+        messages.confirmReadCursor(chat, QString::fromStdString(isoAt(20'000 + n)));
+    });
+}
+// 100 reads waiting, and the worst case of every chat's read waiting: the
+// cursors are shared with the writer, and a change while it still holds
+// them copies them in the loop.
+BENCHMARK(BM_QueueAndConfirmReadBlock)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_HideMessageBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    ChatsState &chats = account.state->chats();
+    for (int i = 0; i < 10'000; ++i)
+        chats.hideMessageIds(chatIdOf(i), {QStringLiteral("h%1a").arg(i), QStringLiteral("h%1b").arg(i),
+                                           QStringLiteral("h%1c").arg(i)});
+    chats.saveHiddenMessages();
+    account.settle();
+    int n = 0;
+    measure(run, account, [&] {
+        chats.hideMessageIds(chatIdOf(n % 10'000), {QStringLiteral("new%1").arg(n)});
+        ++n;
+        chats.saveHiddenMessages();
+    });
+}
+BENCHMARK(BM_HideMessageBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The file is sparse: the copy writes a gigabyte, the temp folder holds none.
+void BM_MoveLargeFileToPendingUploadsBlock(benchmark::State &run)
+{
+    LargeAccount account;
+    const QString source = account.dir.path() + QStringLiteral("/video.mp4");
+    {
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(1) << 30)) {
+            run.SkipWithError("cannot make the sparse file");
+            return;
+        }
+    }
+    Pauses longest;
+    int n = 0;
+    for (auto _ : run) {
+        auto moved = std::make_shared<std::optional<QString>>();
+        keepLonger(longest, longestBlock(
+                                        [&] {
+                                            spawnDetached([](MediaSendState &media, QString path, QString id,
+                                                             std::shared_ptr<std::optional<QString>> into) -> QCoro::Task<> {
+                                                QCoro::Task<QString> move = media.moveToPendingUploads(path, QStringLiteral("video.mp4"), id);
+                                                *into = co_await std::move(move);
+                                            }(account.state->media(), source, QStringLiteral("upload_%1").arg(n++), moved));
+                                        },
+                                        [&] { return moved->has_value(); }));
+        run.PauseTiming();
+        if (**moved == source)
+            run.SkipWithError("the file was not moved");
+        QFile::remove(**moved);
+        run.ResumeTiming();
+    }
+    report(run, longest);
+}
+BENCHMARK(BM_MoveLargeFileToPendingUploadsBlock)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

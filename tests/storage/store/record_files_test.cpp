@@ -1,0 +1,197 @@
+#include "config/preferences.h"
+#include "storage/record_files.h"
+#include "support/test_support.h"
+#include "utils/file_write_queue.h"
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <random>
+
+using namespace velmina;
+using velmina::testing::processEventsUntil;
+using velmina::testing::readFile;
+using velmina::testing::runTask;
+using velmina::testing::TempDir;
+using velmina::testing::writeFile;
+
+namespace {
+
+const QString kChats = QStringLiteral("cached_chats_v2_u1");
+
+// Holds the writer thread in its first file sync until let go, and counts
+// the renames (one per file written).
+class GatedLayer final : public FileLayer {
+public:
+    bool syncFile(QFile &file) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_open; });
+        return FileLayer::syncFile(file);
+    }
+    bool rename(const QString &from, const QString &to) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_renames[to];
+        }
+        return FileLayer::rename(from, to);
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_wake.notify_all();
+    }
+    int renamesOf(const QString &path)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_renames.value(path);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_open = false;
+    QHash<QString, int> m_renames;
+};
+
+TEST(RecordFiles, TakeAnOlderPreferencesValueOverOnceAndThenReadTheirFile)
+{
+    TempDir dir;
+    const QString prefsPath = dir.file(QStringLiteral("preferences.json"));
+    writeFile(prefsPath, R"({"cached_chats_v2_u1": "{\"chats\": [1]}", "pending_read_chats_v2": {"u1": {"c": "t"}}, "theme_key": "blue"})");
+    const QString folder = dir.file(QStringLiteral("records"));
+    {
+        Preferences preferences(prefsPath);
+        preferences.load();
+        RecordFiles records(folder, &preferences);
+        EXPECT_EQ(records.getString(kChats), QStringLiteral(R"({"chats": [1]})"));
+        // Kept as JSON by older builds: read back as its text.
+        EXPECT_EQ(parseJson(*records.getBytes(QStringLiteral("pending_read_chats_v2"))),
+                  Json({{"u1", {{"c", "t"}}}}));
+        EXPECT_FALSE(records.getString(QStringLiteral("hidden_messages_by_chat_user_u1")));
+        EXPECT_FALSE(runTask(records.flushed()));
+        ASSERT_TRUE(processEventsUntil([&] { return !preferences.contains(kChats); }));
+        EXPECT_FALSE(preferences.contains(QStringLiteral("pending_read_chats_v2")));
+        EXPECT_EQ(readFile(records.filePathOf(kChats)), QByteArray(R"({"chats": [1]})"));
+    }
+    const Json left = *parseJson(readFile(prefsPath));
+    EXPECT_EQ(left, Json({{"theme_key", "blue"}})); // the small preferences stay
+
+    // An older build that wrote the value again is not read: the file is.
+    writeFile(prefsPath, R"({"cached_chats_v2_u1": "stale"})");
+    Preferences preferences(prefsPath);
+    preferences.load();
+    RecordFiles records(folder, &preferences);
+    EXPECT_EQ(records.getString(kChats), QStringLiteral(R"({"chats": [1]})"));
+    records.remove(kChats);
+    EXPECT_FALSE(records.getString(kChats));
+    EXPECT_FALSE(runTask(records.flushed()));
+    EXPECT_FALSE(QFile::exists(records.filePathOf(kChats)));
+}
+
+// A burst that finds the writer busy costs one more write, of the newest
+// contents; a read in the meantime answers the newest value.
+TEST(RecordFiles, ABurstOfSavesIsCoalescedAndTheNewestLands)
+{
+    TempDir dir;
+    GatedLayer layer;
+    FileWriteQueue writer(layer);
+    Preferences preferences(dir.file(QStringLiteral("preferences.json")), nullptr, &writer);
+    preferences.load();
+    RecordFiles records(dir.file(QStringLiteral("records")), &preferences, nullptr, &writer);
+    int made = 0;
+    for (int n = 1; n <= 50; ++n)
+        records.setLater(kChats, [n, &made] {
+            ++made;
+            return QByteArray::number(n);
+        });
+    EXPECT_EQ(records.getString(kChats), QStringLiteral("50"));
+    layer.open();
+    EXPECT_FALSE(runTask(records.flushed()));
+    EXPECT_EQ(readFile(records.filePathOf(kChats)), QByteArray("50"));
+    EXPECT_LE(layer.renamesOf(records.filePathOf(kChats)), 2);
+    EXPECT_LE(made, 2); // the superseded texts were never made
+}
+
+TEST(Preferences, TheChangesOfOneTurnAreOneWriteAndAReadSeesThemAtOnce)
+{
+    TempDir dir;
+    GatedLayer layer;
+    layer.open();
+    FileWriteQueue writer(layer);
+    const QString path = dir.file(QStringLiteral("preferences.json"));
+    Preferences preferences(path, nullptr, &writer);
+    preferences.load();
+    for (int n = 0; n < 100; ++n) {
+        preferences.setInt(QStringLiteral("k"), n);
+        EXPECT_EQ(preferences.getInt(QStringLiteral("k")), n);
+    }
+    preferences.setString(QStringLiteral("other"), QStringLiteral("v"));
+    preferences.remove(QStringLiteral("other"));
+    EXPECT_FALSE(QFile::exists(path)); // nothing written inside the turn
+    EXPECT_FALSE(runTask(preferences.flushed()));
+    EXPECT_EQ(layer.renamesOf(path), 1);
+    EXPECT_EQ(*parseJson(readFile(path)), Json({{"k", 99}}));
+    // A second store of the file reads what the first set, written or not.
+    preferences.setInt(QStringLiteral("k"), 100);
+    Preferences again(path, nullptr, &writer);
+    again.load();
+    EXPECT_EQ(again.getInt(QStringLiteral("k")), 100);
+}
+
+// The records and the preferences survive the process being killed at any
+// instant during a burst of saves: each file is whole, holds the last burst
+// the writer reported as written or a later one, and the preferences hold
+// every value set before the one read back, in the order they were set.
+TEST(RecordFilesCrash, AKillDuringABurstLeavesTheLastAcknowledgedOrALaterWholeRecord)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        QProcess writer;
+        qint64 acknowledged = 0;
+        QByteArray pending;
+        const auto readLines = [&] {
+            pending += writer.readAllStandardOutput();
+            for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+                acknowledged = pending.left(end).toLongLong();
+        };
+        QObject::connect(&writer, &QProcess::readyReadStandardOutput, readLines);
+        writer.start(QStringLiteral(VELMINA_RECORDS_WRITER), {dir.path()});
+        ASSERT_TRUE(writer.waitForStarted());
+        // The kill lands somewhere in the bursts after the target's.
+        const qint64 target = 4 * qint64(1 + random() % 8);
+        ASSERT_TRUE(processEventsUntil([&] { return acknowledged >= target; }, 60000)) << acknowledged;
+        writer.kill(); // SIGKILL
+        ASSERT_TRUE(writer.waitForFinished());
+        readLines();
+        EXPECT_TRUE(writer.readAllStandardError().isEmpty());
+
+        Preferences preferences(dir.file(QStringLiteral("preferences.json")));
+        preferences.load();
+        const std::optional<qint64> last = preferences.getInt(QStringLiteral("last"));
+        ASSERT_TRUE(last);
+        EXPECT_GE(*last, acknowledged);
+        for (qint64 n = 1; n <= *last; ++n)
+            ASSERT_EQ(preferences.getInt(QStringLiteral("p%1").arg(n)), n) << "of " << *last;
+
+        RecordFiles records(dir.file(QStringLiteral("records")), nullptr);
+        const std::optional<QByteArray> text = records.getBytes(kChats);
+        ASSERT_TRUE(text);
+        const std::optional<Json> record = parseJson(*text);
+        ASSERT_TRUE(record && record->is_object()) << "a torn record";
+        EXPECT_GE(record->value("n", qint64(0)), acknowledged);
+    }
+}
+
+} // namespace
