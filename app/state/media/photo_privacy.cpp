@@ -409,9 +409,9 @@ QByteArray pngWithExif(const QByteArray &png, const QByteArray &payload)
 
 void mergeScan(PhotoDataScan &into, const PhotoDataScan &more)
 {
-    for (const auto &[kind, text] : more)
-        if (std::none_of(into.begin(), into.end(), [kind](const auto &found) { return found.first == kind; }))
-            into.emplace_back(kind, text);
+    for (const auto &entry : more)
+        if (std::none_of(into.begin(), into.end(), [&entry](const auto &found) { return found.first == entry.first; }))
+            into.push_back(entry);
 }
 
 QString foundSummary(const PhotoDataScan &found)
