@@ -6,6 +6,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_polls.h"
+#include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
 #include "app/road_new_chat.h"
@@ -1183,6 +1184,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     newChatRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

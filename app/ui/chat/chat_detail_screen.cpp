@@ -2009,6 +2009,15 @@ void ChatDetailScreen::openAttachMenu()
     }(self));
 }
 
+MediaPreviewDeps ChatDetailScreen::mediaPreviewDeps()
+{
+    const QString user = m_state.currentUserId();
+    return {.options = m_options,
+            .scope = user.isEmpty() ? std::nullopt : std::optional<QString>(user),
+            .tempDir = m_state.media().preparation().tempDir(),
+            .clock = &m_state.clock()};
+}
+
 QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
 {
     Navigator *navigator = Navigator::of(this);

@@ -1,0 +1,22 @@
+#pragma once
+
+// The send preview on the whole-app road: a photo with a location picked
+// with Ctrl+O opens full screen; its location is removed in the photo data
+// sheet while its camera data is kept, a caption is typed, and it is sent.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+class ChatDetailScreen;
+}
+
+namespace velmina::testing {
+
+class PersonAtWindow;
+
+// The server's copy of the photo carries the camera's make and no GPS
+// directory; the caption goes with it.
+void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat);
+
+} // namespace velmina::testing
