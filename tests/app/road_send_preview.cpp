@@ -127,7 +127,7 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     EXPECT_TRUE(sheet->kindRow(PhotoData::location)->control()->value()) << "the location is removed by default";
     ASSERT_TRUE(person.clickWhenSteady(sheet->kindRow(PhotoData::device), [&]() -> std::optional<QPoint> {
         return person.pointOf(sheet->kindRow(PhotoData::device));
-    }));
+    }, "the device row of the photo data sheet"));
     ASSERT_TRUE(processEventsUntil([&] { return !sheet->kindRow(PhotoData::device)->control()->value(); }));
     EXPECT_TRUE(sheet->kindRow(PhotoData::location)->control()->value());
     person.shoot(QStringLiteral("09b_photo_data_sheet"));

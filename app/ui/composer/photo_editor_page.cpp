@@ -212,7 +212,8 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
 
     auto *scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The row scrolls with the wheel; a bar would cover the labels.
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setStyleSheet(QStringLiteral("background: black;"));
     auto *row = new QWidget;

@@ -133,6 +133,12 @@ PhotoPrivacySheet::PhotoPrivacySheet(bool enabled, LocalChatOptions &options, st
 
 PhotoPrivacySheet::~PhotoPrivacySheet() { *m_alive = false; }
 
+void PhotoPrivacySheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_subtitle->setMinimumHeight(m_subtitle->heightForWidth(std::max(200, width() - 40)));
+}
+
 VelminaSwitchListTile *PhotoPrivacySheet::kindRow(PhotoData kind) const { return m_kindRows.value(int(kind)); }
 
 double PhotoPrivacySheet::rowsOpacity() const
@@ -196,6 +202,8 @@ void PhotoPrivacySheet::setEnabled(bool enabled)
 void PhotoPrivacySheet::rebuild()
 {
     m_subtitle->setText(subtitle());
+    // A wrapped line's height is not asked by the sheet's frame: hold it.
+    m_subtitle->setMinimumHeight(m_subtitle->heightForWidth(std::max(200, width() - 40)));
     m_master->setValue(m_enabled);
     const QList<PhotoData> removal = m_options.photoDataKinds(m_scope);
     for (const PhotoData kind : photo_privacy::allKinds()) {

@@ -44,6 +44,9 @@ public:
     QWidget *doneButton() const { return m_done; }
     double rowsOpacity() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<> scan();
     void rebuild();
