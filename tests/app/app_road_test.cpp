@@ -960,6 +960,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
         // The window manager gives the window back its activation.
         window.windowHandle()->requestActivate();
     }
+    // The photo opens full screen first; the person sends it from there.
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("08c_send_preview")));
     // While it uploads, the photo's bubble shows the upload overlay with
     // its cancel button.
     const auto uploading = [&] {

@@ -68,6 +68,35 @@ std::vector<MessagePtr> ownPhotosShown(AppState &state, ChatDetailScreen *chat)
 
 } // namespace
 
+bool sendThroughPreview(PersonAtWindow &person, ChatDetailScreen *chat, const QString &shot)
+{
+    Navigator *navigator = Navigator::of(chat);
+    if (!navigator)
+        return false;
+    QPointer<MediaPreviewPage> page;
+    const bool opened = processEventsUntil([&] {
+        page = qobject_cast<MediaPreviewPage *>(navigator->top());
+        if (page)
+            navigator->finishTransition();
+        return page && page->isVisible() && !navigator->isTransitioning();
+    }, 10000);
+    if (!opened) {
+        ADD_FAILURE() << "no send preview opened";
+        return false;
+    }
+    if (!shot.isEmpty())
+        person.shoot(shot);
+    if (!person.click(page->sendButton()))
+        return false;
+    const bool closed = processEventsUntil([&] {
+        navigator->finishTransition();
+        return !page || navigator->top() != page.data();
+    }, 5000);
+    if (!closed)
+        ADD_FAILURE() << "the send preview stayed open after send";
+    return closed;
+}
+
 void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat)
 {
     ASSERT_TRUE(chat && chat->isVisible());

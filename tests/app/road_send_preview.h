@@ -15,6 +15,11 @@ namespace velmina::testing {
 
 class PersonAtWindow;
 
+// The send preview that a pick or a drop opened over the chat: the person
+// looks at it (a picture named `shot` when given) and presses its send
+// button. False when no preview came up or it stayed open.
+bool sendThroughPreview(PersonAtWindow &person, ChatDetailScreen *chat, const QString &shot = {});
+
 // The server's copy of the photo carries the camera's make and no GPS
 // directory; the caption goes with it.
 void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat);

@@ -1,6 +1,8 @@
 #include "ui/composer/media_preview_screen.h"
 
 #include "l10n/tr.h"
+#include "platform/video_player.h"
+#include "state/media/video_trim.h"
 #include "state/media/media_names.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
@@ -92,6 +94,14 @@ void applyViewTimerAnswer(std::vector<std::optional<qint64>> &durations, int ind
         durations[size_t(index)] = seconds;
 }
 
+QString videoClockText(qint64 ms)
+{
+    const qint64 total = std::max<qint64>(0, ms / 1000);
+    const qint64 hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+    const QString tail = QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return hours ? QString::number(hours) + QLatin1Char(':') + tail : tail;
+}
+
 QString viewTimerLabel(qint64 seconds) { return l10n::trFormat(QStringLiteral("{0}с"), {seconds}); }
 
 // ---- PreviewPhotoView
@@ -148,6 +158,249 @@ void PreviewPhotoView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+
+// ---- PreviewVideoArea
+
+namespace {
+
+constexpr int kVideoTop = 54;
+constexpr int kStripHeight = 46;
+
+// A round button or a pill painted on dark glass over the video.
+class OverlayButton : public QAbstractButton {
+public:
+    OverlayButton(std::function<void(QPainter &, QAbstractButton &)> paint, QWidget *parent)
+        : QAbstractButton(parent), m_paint(std::move(paint))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_paint(painter, *this);
+    }
+
+private:
+    std::function<void(QPainter &, QAbstractButton &)> m_paint;
+};
+
+// The range to send over the video's length: drag either end.
+class TrimStrip : public QWidget {
+public:
+    TrimStrip(MediaPreviewPage &page, QWidget *parent) : QWidget(parent), m_page(page)
+    {
+        setObjectName(QStringLiteral("media-preview-trim"));
+        setCursor(Qt::SizeHorCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.fillPath(frame, QColor(0, 0, 0, int(0.18 * 255)));
+        const auto duration = m_page.videoDuration();
+        if (!duration || *duration <= 0)
+            return;
+        const QRectF range(xOf(m_page.trimStartMs()), 2, xOf(m_page.trimEndMs()) - xOf(m_page.trimStartMs()),
+                           height() - 4);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(QColor(255, 255, 255, 40));
+        painter.drawRoundedRect(range, 10, 10);
+        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        for (const double x : {range.left(), range.right()})
+            painter.drawRoundedRect(QRectF(x - 4, 8, 8, height() - 16), 3, 3);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         videoClockText(qint64(m_page.trimEndMs() - m_page.trimStartMs())));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const double x = event->position().x();
+        m_dragStart = std::abs(x - xOf(m_page.trimStartMs())) < std::abs(x - xOf(m_page.trimEndMs()));
+        move(x);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override { move(event->position().x()); }
+
+private:
+    double xOf(double ms) const
+    {
+        const auto duration = m_page.videoDuration();
+        return duration && *duration > 0 ? 8 + (width() - 16) * ms / double(*duration) : 8;
+    }
+    void move(double x)
+    {
+        const auto duration = m_page.videoDuration();
+        if (!duration || *duration <= 0 || width() <= 16)
+            return;
+        const double ms = std::clamp((x - 8) / (width() - 16), 0.0, 1.0) * double(*duration);
+        if (m_dragStart)
+            m_page.setTrimRange(std::min(ms, m_page.trimEndMs() - 500), m_page.trimEndMs());
+        else
+            m_page.setTrimRange(m_page.trimStartMs(), std::max(ms, m_page.trimStartMs() + 500));
+    }
+    MediaPreviewPage &m_page;
+    bool m_dragStart = true;
+};
+
+} // namespace
+
+PreviewVideoArea::PreviewVideoArea(MediaPreviewPage &page, QWidget *parent) : QWidget(parent), m_page(page)
+{
+    setObjectName(QStringLiteral("media-preview-video"));
+    m_play = new OverlayButton(
+        [this](QPainter &painter, QAbstractButton &button) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, int(0.38 * 255)));
+            painter.drawEllipse(QRectF(button.rect()));
+            painter.setBrush(Qt::white);
+            const QRectF icon = QRectF(button.rect()).adjusted(14, 14, -14, -14);
+            if (m_page.isPlaying()) {
+                painter.drawRect(QRectF(icon.left() + 8, icon.top() + 6, 10, icon.height() - 12));
+                painter.drawRect(QRectF(icon.right() - 18, icon.top() + 6, 10, icon.height() - 12));
+            } else {
+                QPolygonF triangle{QPointF(icon.left() + 14, icon.top() + 6), QPointF(icon.right() - 6, icon.center().y()),
+                                   QPointF(icon.left() + 14, icon.bottom() - 6)};
+                painter.drawPolygon(triangle);
+            }
+        },
+        this);
+    m_play->setObjectName(QStringLiteral("media-preview-play"));
+    m_play->setFixedSize(82, 82);
+    connect(m_play, &QAbstractButton::clicked, this, [this] { m_page.toggleVideoPlayback(); });
+    m_quality = new OverlayButton(
+        [this](QPainter &painter, QAbstractButton &button) {
+            QPainterPath pill;
+            pill.addRoundedRect(QRectF(button.rect()), button.height() / 2.0, button.height() / 2.0);
+            painter.fillPath(pill, QColor(0, 0, 0, int(0.55 * 255)));
+            QFont font = button.font();
+            font.setPixelSize(13);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(button.rect(), Qt::AlignCenter, button.text());
+        },
+        this);
+    m_quality->setObjectName(QStringLiteral("media-preview-quality"));
+    connect(m_quality, &QAbstractButton::clicked, this, [this] { m_page.toggleVideoQuality(); });
+    m_strip = new TrimStrip(page, this);
+    refresh();
+}
+
+QString PreviewVideoArea::sizeLine() const
+{
+    if (!m_page.sourceSize())
+        return {};
+    return l10n::trFormat(QStringLiteral("Исходное видео · {0} МБ"),
+                          {QString::number(double(*m_page.sourceSize()) / 1048576.0, 'f', 1)});
+}
+
+QString PreviewVideoArea::positionText() const
+{
+    return videoClockText(m_page.videoPosition()) + QStringLiteral(" / ") +
+           videoClockText(m_page.videoDuration().value_or(0));
+}
+
+QRect PreviewVideoArea::surfaceRect() const
+{
+    const int top = MediaPreviewHeader::heightFor(this) + kVideoTop - 40 + (m_page.sourceSize() ? 22 : 0);
+    return QRect(0, top, width(), std::max(0, height() - top - kStripHeight - 16));
+}
+
+void PreviewVideoArea::refresh()
+{
+    const bool loaded = m_page.isVideoLoaded() && !m_page.hasVideoError();
+    m_play->setVisible(loaded);
+    m_quality->setVisible(loaded);
+    m_strip->setVisible(loaded);
+    m_play->setAttribute(Qt::WA_TransparentForMouseEvents, !m_page.isOverlayVisible());
+    m_play->setAccessibleName(m_page.isPlaying() ? l10n::tr(QStringLiteral("Пауза")) : l10n::tr(QStringLiteral("Воспроизвести")));
+    const bool original = m_page.sendsOriginal();
+    m_quality->setText(original ? l10n::tr(QStringLiteral("Исходное")) : QStringLiteral("720p"));
+    m_quality->setAccessibleName(original ? l10n::tr(QStringLiteral("Качество: исходное. Нажмите, чтобы сжать до 720p"))
+                                          : l10n::tr(QStringLiteral("Качество: 720p. Нажмите, чтобы отправить исходное")));
+    resizeEvent(nullptr);
+    m_play->update();
+    m_quality->update();
+    m_strip->update();
+    update();
+}
+
+void PreviewVideoArea::resizeEvent(QResizeEvent *)
+{
+    const QRect surface = surfaceRect();
+    m_play->move(surface.center() - QPoint(41, 41));
+    const int chipWidth = QFontMetrics(m_quality->font()).horizontalAdvance(m_quality->text()) + 36;
+    m_quality->setGeometry(surface.right() - chipWidth - 12, surface.top() + 12, chipWidth, 30);
+    m_strip->setGeometry(16, surface.bottom() + 8, std::max(0, width() - 32), kStripHeight);
+}
+
+void PreviewVideoArea::mousePressEvent(QMouseEvent *event)
+{
+    if (surfaceRect().contains(event->position().toPoint()))
+        m_page.showVideoOverlay();
+    QWidget::mousePressEvent(event);
+}
+
+void PreviewVideoArea::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const VelminaColors &colors = VelminaColors::of(this);
+    if (m_page.hasVideoError()) {
+        QFont font = this->font();
+        font.setPixelSize(15);
+        painter.setFont(font);
+        painter.setPen(colors.textMain);
+        VelminaIcons::paint(painter, QRectF(width() / 2.0 - 20, height() / 2.0 - 48, 40, 40), composer_glyphs::video(),
+                            colors.danger());
+        painter.drawText(QRect(0, height() / 2, width(), 30), Qt::AlignCenter, l10n::tr(QStringLiteral("Ошибка видео")));
+        return;
+    }
+    if (!m_page.isVideoLoaded())
+        return; // the spinner child shows
+    const QString line = sizeLine();
+    const int top = MediaPreviewHeader::heightFor(this) + kVideoTop - 40;
+    if (!line.isEmpty()) {
+        QFont font = this->font();
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(colors.mutedText());
+        painter.drawText(QRect(0, top, width(), 20), Qt::AlignCenter, line);
+    }
+    const QRect surface = surfaceRect();
+    const QImage &frame = m_page.videoFrame();
+    const QSizeF natural = frame.isNull() || frame.width() <= 0 || frame.height() <= 0 ? QSizeF(9, 16) : QSizeF(frame.size());
+    const QSizeF fitted = natural.scaled(QSizeF(surface.size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF(surface.center()) - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    if (frame.isNull())
+        painter.fillRect(target, Qt::black);
+    else
+        painter.drawImage(target, frame);
+    // The position at the bottom left of the surface.
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QString position = positionText();
+    const QRect label(int(target.left()) + 10, int(target.bottom()) - 34,
+                      QFontMetrics(font).horizontalAdvance(position) + 16, 24);
+    QPainterPath back;
+    back.addRoundedRect(QRectF(label), 8, 8);
+    painter.fillPath(back, QColor(0, 0, 0, int(0.55 * 255)));
+    painter.setPen(Qt::white);
+    painter.drawText(label, Qt::AlignCenter, position);
+}
+
 // ---- MediaPreviewPage
 
 MediaPreviewPage::MediaPreviewPage(MediaPreviewRequest request, MediaPreviewDeps deps, QWidget *parent)
@@ -178,6 +431,10 @@ MediaPreviewPage::MediaPreviewPage(MediaPreviewRequest request, MediaPreviewDeps
             view->installEventFilter(this);
             m_photos.append(view);
         }
+    } else if (m_request.type == MediaPreviewType::video) {
+        m_videoArea = new PreviewVideoArea(*this, m_content);
+        auto *spinner = new VelminaSpinner(36, 3, m_videoArea);
+        spinner->setObjectName(QStringLiteral("media-preview-video-spinner"));
     } else {
         m_fileCard = new MediaFilePreviewCard(m_request.fileName, m_content);
         m_fileCard->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -237,9 +494,16 @@ MediaPreviewPage::MediaPreviewPage(MediaPreviewRequest request, MediaPreviewDeps
     m_busyLayer->hide();
 
     rebuild();
+    if (m_videoArea)
+        spawnDetached(loadVideo());
 }
 
-MediaPreviewPage::~MediaPreviewPage() { *m_alive = false; }
+MediaPreviewPage::~MediaPreviewPage()
+{
+    *m_alive = false;
+    if (m_overlayTimer)
+        m_overlayTimer->cancel();
+}
 
 bool MediaPreviewPage::isRouteCurrent() const
 {
@@ -298,6 +562,11 @@ void MediaPreviewPage::rebuild()
         m_photos[i]->setVisible(i == m_pageIndex);
     }
     m_send->setEnabled(!m_busy && !m_editing && !isClosing());
+    if (m_videoArea) {
+        if (auto *spinner = m_videoArea->findChild<VelminaSpinner *>())
+            spinner->setVisible(!m_videoLoaded && !m_videoError);
+        m_videoArea->refresh();
+    }
     m_busyLayer->setVisible(m_busy);
     if (m_busy)
         m_busyLayer->raise();
@@ -317,6 +586,13 @@ void MediaPreviewPage::layoutChildren()
     m_content->setGeometry(area);
     for (PreviewPhotoView *view : m_photos)
         view->setGeometry(0, headerHeight, area.width(), std::max(0, area.height() - headerHeight));
+    if (m_videoArea) {
+        // The video and the caption bar form a column.
+        m_videoArea->setGeometry(0, 0, area.width(), std::max(0, m_captionBar->geometry().top() - 8));
+        if (auto *spinner = m_videoArea->findChild<VelminaSpinner *>())
+            spinner->setGeometry(QRect(m_videoArea->rect().center() - QPoint(20, 20), QSize(40, 40)));
+        m_videoArea->refresh();
+    }
     if (m_fileCard) {
         m_fileCard->setGeometry(area);
         m_fileCard->setBottomInset(16 + barHeight + 16);
@@ -431,7 +707,182 @@ QCoro::Task<> MediaPreviewPage::send()
 {
     if (!canSend())
         co_return;
-    finish(m_currentFilePath);
+    if (m_request.type != MediaPreviewType::video || !m_videoLoaded ||
+        !videoNeedsTrim(videoDuration(), m_trimEndMs, m_trimStartMs)) {
+        finish(m_currentFilePath);
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_player && m_player->isPlaying())
+        m_player->pause();
+    m_busy = true;
+    rebuild();
+    std::optional<QString> trimmed;
+    try {
+        auto saving = saveTrimmedVideo();
+        trimmed = co_await std::move(saving);
+    } catch (const std::exception &) {
+        trimmed.reset();
+    }
+    if (alive.expired()) {
+        // The preview went meanwhile: nobody sends the cut.
+        if (trimmed)
+            QFile::remove(*trimmed);
+        co_return;
+    }
+    if (!trimmed || trimmed->isEmpty()) {
+        if (isRouteCurrent()) {
+            m_busy = false;
+            rebuild();
+            showSnack(l10n::tr(QStringLiteral("Не удалось сохранить видео")));
+        }
+        co_return;
+    }
+    m_currentFilePath = *trimmed;
+    m_currentFilePaths[m_pageIndex] = *trimmed;
+    if (!isRouteCurrent()) {
+        QFile::remove(*trimmed);
+        co_return;
+    }
+    m_busy = false;
+    finish(*trimmed);
+}
+
+QCoro::Task<std::optional<QString>> MediaPreviewPage::saveTrimmedVideo()
+{
+    const QString name = editedVideoName(m_currentFilePath, m_clock->nowMillis());
+    const Duration limit = videoExportLimit(videoDuration());
+    const auto start = qint64(m_trimStartMs), end = qint64(m_trimEndMs);
+    if (m_deps.saveTrimmedVideo) {
+        auto saving = m_deps.saveTrimmedVideo(m_currentFilePath, name, start, end, limit);
+        co_return co_await std::move(saving);
+    }
+    auto trimmer = std::make_shared<VideoTrimmer>(m_deps.tempDir, *m_clock);
+    auto saving = trimmer->save(m_currentFilePath, name, start, end, limit);
+    co_return co_await std::move(saving);
+}
+
+std::optional<qint64> MediaPreviewPage::videoDuration() const
+{
+    if (!m_player || m_player->duration() <= 0)
+        return std::nullopt;
+    return m_player->duration();
+}
+
+void MediaPreviewPage::setTrimRange(double startMs, double endMs)
+{
+    m_trimStartMs = std::max(0.0, startMs);
+    m_trimEndMs = std::max(m_trimStartMs, endMs);
+    showVideoOverlay();
+    rebuild();
+}
+
+QCoro::Task<> MediaPreviewPage::loadVideo()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString path = m_currentFilePath;
+    m_player = m_deps.videoPlayer ? m_deps.videoPlayer() : createVideoPlayer();
+    connect(m_player.get(), &VideoPlayer::frameReady, this, [this](const QImage &frame) {
+        m_frame = frame;
+        if (m_videoArea)
+            m_videoArea->update();
+    });
+    connect(m_player.get(), &VideoPlayer::positionChanged, this, [this](qint64 ms) {
+        m_position = ms;
+        // Playback stays inside the chosen range.
+        if (m_playing && m_trimEndMs > 0 && double(ms) >= m_trimEndMs)
+            m_player->pause();
+        if (m_videoArea)
+            m_videoArea->update();
+    });
+    connect(m_player.get(), &VideoPlayer::durationChanged, this, [this](qint64 ms) {
+        if (ms <= 0 || m_videoError)
+            return;
+        if (!m_videoLoaded) {
+            m_videoLoaded = true;
+            m_trimStartMs = 0;
+            m_trimEndMs = double(ms);
+        }
+        rebuild();
+    });
+    connect(m_player.get(), &VideoPlayer::playingChanged, this, [this](bool playing) {
+        m_playing = playing;
+        if (!playing)
+            m_overlayVisible = true;
+        scheduleOverlayHide();
+        rebuild();
+    });
+    connect(m_player.get(), &VideoPlayer::failed, this, [this](const QString &) {
+        if (m_videoLoaded)
+            return;
+        m_videoError = true;
+        rebuild();
+    });
+    m_player->setSource(path);
+    auto work = [path] { return QFileInfo(path).size(); };
+    qint64 size = -1;
+    try {
+        auto sizing = runOnWorker<qint64>(std::move(work));
+        size = co_await std::move(sizing);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (alive.expired() || path != m_currentFilePath || size < 0 || m_sourceSize)
+        co_return;
+    m_sourceSize = size;
+    rebuild();
+}
+
+void MediaPreviewPage::toggleVideoPlayback()
+{
+    if (!m_videoLoaded || !m_player)
+        return;
+    if (m_player->isPlaying()) {
+        m_player->pause();
+        m_playing = false;
+    } else {
+        if (double(m_player->position()) >= m_trimEndMs || double(m_player->position()) < m_trimStartMs)
+            m_player->seek(qint64(m_trimStartMs));
+        m_player->play();
+        m_playing = true;
+    }
+    // The button stays for 950 ms after playback starts, then fades; a
+    // pause shows it.
+    m_overlayVisible = true;
+    scheduleOverlayHide();
+    rebuild();
+}
+
+void MediaPreviewPage::toggleVideoQuality()
+{
+    m_sendOriginal = !m_sendOriginal;
+    rebuild();
+}
+
+void MediaPreviewPage::showVideoOverlay()
+{
+    if (m_overlayTimer)
+        m_overlayTimer->cancel();
+    m_overlayVisible = true;
+    scheduleOverlayHide();
+    if (m_videoArea)
+        m_videoArea->refresh();
+}
+
+void MediaPreviewPage::scheduleOverlayHide()
+{
+    if (m_overlayTimer)
+        m_overlayTimer->cancel();
+    if (!m_playing)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_overlayTimer = m_clock->singleShot(std::chrono::milliseconds(950), [this, alive] {
+        if (alive.expired() || !m_playing)
+            return;
+        m_overlayVisible = false;
+        if (m_videoArea)
+            m_videoArea->refresh();
+    });
 }
 
 void MediaPreviewPage::finish(const QString &path)

@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ class QPlainTextEdit;
 class QStackedLayout;
 
 namespace velmina {
+
+class VideoPlayer;
 
 class LocalChatOptions;
 class MediaPreviewHeader;
@@ -39,6 +42,9 @@ void applyViewTimerAnswer(std::vector<std::optional<qint64>> &durations, int ind
 // The label under the timer icon, "{0}с".
 QString viewTimerLabel(qint64 seconds);
 
+// A video position as the preview shows it: "05:07", "1:02:03".
+QString videoClockText(qint64 ms);
+
 // What the page needs beyond its request. Every sheet is a seam tests
 // answer; absent ones fall back to the app's own.
 struct MediaPreviewDeps {
@@ -51,6 +57,41 @@ struct MediaPreviewDeps {
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, bool enabled, QStringList paths)> privacySheet;
     // The photo editor over a file: the edited JPEG, or none when left.
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget *context, QString path)> photoEditor;
+    // The video's player (the platform's when absent).
+    std::function<std::unique_ptr<VideoPlayer>()> videoPlayer;
+    // Writes the range into the temporary folder; the cut's path or none
+    // (VideoTrimmer when absent).
+    std::function<QCoro::Task<std::optional<QString>>(QString source, QString name, qint64 startMs, qint64 endMs,
+                                                      Duration limit)>
+        saveTrimmedVideo;
+};
+
+class MediaPreviewPage;
+
+// The preview's video: the picture, its position, the quality chip, the
+// play/pause button and the trimming strip below.
+class PreviewVideoArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewVideoArea(MediaPreviewPage &page, QWidget *parent = nullptr);
+    QAbstractButton *playButton() const { return m_play; }
+    QAbstractButton *qualityChip() const { return m_quality; }
+    QWidget *trimStrip() const { return m_strip; }
+    QString sizeLine() const;
+    QString positionText() const;
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QRect surfaceRect() const;
+    MediaPreviewPage &m_page;
+    QAbstractButton *m_play;
+    QAbstractButton *m_quality;
+    QWidget *m_strip;
 };
 
 // One photo fitted inside its page, zoomable from 1x to 4x with the wheel.
@@ -108,6 +149,23 @@ public:
     QCoro::Task<> choosePhotoData();
     QCoro::Task<> editImage();
     void showPage(int index);
+    // ---- video
+    bool isVideoLoaded() const { return m_videoLoaded; }
+    bool hasVideoError() const { return m_videoError; }
+    std::optional<qint64> sourceSize() const { return m_sourceSize; }
+    std::optional<qint64> videoDuration() const;
+    double trimStartMs() const { return m_trimStartMs; }
+    double trimEndMs() const { return m_trimEndMs; }
+    void setTrimRange(double startMs, double endMs);
+    bool isPlaying() const { return m_playing; }
+    bool isOverlayVisible() const { return m_overlayVisible; }
+    bool sendsOriginal() const { return m_sendOriginal; }
+    const QImage &videoFrame() const { return m_frame; }
+    qint64 videoPosition() const { return m_position; }
+    PreviewVideoArea *videoArea() const { return m_videoArea; }
+    void toggleVideoPlayback();
+    void toggleVideoQuality();
+    void showVideoOverlay();
 
     QCoro::Task<bool> willPop() override;
 
@@ -124,6 +182,9 @@ private:
     void layoutChildren();
     void showSnack(const QString &text);
     QString writeEditedPhoto(const QByteArray &bytes) const;
+    QCoro::Task<> loadVideo();
+    void scheduleOverlayHide();
+    QCoro::Task<std::optional<QString>> saveTrimmedVideo();
 
     MediaPreviewRequest m_request;
     MediaPreviewDeps m_deps;
@@ -137,6 +198,18 @@ private:
     bool m_busy = false;
     bool m_editing = false;
     bool m_sendOriginal = false;
+    std::unique_ptr<VideoPlayer> m_player;
+    bool m_videoLoaded = false;
+    bool m_videoError = false;
+    std::optional<qint64> m_sourceSize;
+    double m_trimStartMs = 0;
+    double m_trimEndMs = 0;
+    bool m_playing = false;
+    bool m_overlayVisible = true;
+    Timer m_overlayTimer;
+    QImage m_frame;
+    qint64 m_position = 0;
+    PreviewVideoArea *m_videoArea = nullptr;
 
     MediaPreviewHeader *m_header = nullptr;
     QWidget *m_content = nullptr;

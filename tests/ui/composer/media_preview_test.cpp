@@ -4,6 +4,7 @@
 // dark.
 
 #include "l10n/tr.h"
+#include "platform/video_player.h"
 #include "storage/local_chat_options.h"
 #include "config/preferences.h"
 #include "support/fake_clock.h"
@@ -440,6 +441,189 @@ TEST(MediaPreview, Screens)
                 auto *editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top());
                 QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
                 saveScreenshot(&screen.root, QStringLiteral("photo_editor_") + suffix);
+            }
+        }
+}
+
+namespace {
+
+// Answers what a test tells it to, when told.
+class FakeVideoPlayer final : public VideoPlayer {
+public:
+    QString source;
+    qint64 at = 0;
+    qint64 length = 0;
+    bool playing = false;
+    void setSource(const QString &localPath) override { source = localPath; }
+    void play() override
+    {
+        playing = true;
+        Q_EMIT playingChanged(true);
+    }
+    void pause() override
+    {
+        playing = false;
+        Q_EMIT playingChanged(false);
+    }
+    void seek(qint64 ms) override { at = ms; }
+    qint64 position() const override { return at; }
+    qint64 duration() const override { return length; }
+    bool isPlaying() const override { return playing; }
+    void load(qint64 ms, QImage frame = {})
+    {
+        length = ms;
+        Q_EMIT durationChanged(ms);
+        if (frame.isNull()) {
+            frame = QImage(320, 180, QImage::Format_RGB32);
+            frame.fill(QColor(30, 60, 120));
+        }
+        Q_EMIT frameReady(frame);
+    }
+};
+
+struct VideoPreview {
+    PreviewScreen screen;
+    FakeVideoPlayer *player = nullptr;
+    std::vector<std::tuple<QString, QString, qint64, qint64, Duration>> saves;
+    std::shared_ptr<Completion<std::optional<QString>>> saved = std::make_shared<Completion<std::optional<QString>>>();
+    MediaPreviewPage *page = nullptr;
+
+    VideoPreview(int width = 400, const QString &theme = QStringLiteral("light")) : screen(width, theme)
+    {
+        const QString path = screen.dir.file(QStringLiteral("Отпуск 2024!.MOV"));
+        velmina::testing::writeFile(path, QByteArray(15728640, 'v'));
+        auto *preview = new NavigatorMediaPreview(screen.base, [this] {
+            return MediaPreviewDeps{
+                .tempDir = screen.dir.file(QStringLiteral("temp")),
+                .clock = &screen.clock,
+                .videoPlayer =
+                    [this] {
+                        auto made = std::make_unique<FakeVideoPlayer>();
+                        player = made.get();
+                        return std::unique_ptr<VideoPlayer>(std::move(made));
+                    },
+                .saveTrimmedVideo = [this](QString source, QString name, qint64 start, qint64 end,
+                                           Duration limit) -> QCoro::Task<std::optional<QString>> {
+                    saves.emplace_back(source, name, start, end, limit);
+                    auto waiting = saved->wait();
+                    co_return co_await std::move(waiting);
+                }};
+        });
+        spawnDetached([](PreviewScreen *s, NavigatorMediaPreview *p, QString file) -> QCoro::Task<> {
+            auto opening = p->open({.fileName = QStringLiteral("Отпуск 2024!.MOV"), .filePath = file,
+                                    .type = MediaPreviewType::video});
+            auto value = co_await std::move(opening);
+            ++s->pops;
+            s->result = std::move(value);
+            delete p;
+        }(&screen, preview, path));
+        EXPECT_TRUE(processEventsUntil([&] {
+            page = qobject_cast<MediaPreviewPage *>(screen.navigator->top());
+            return page && player && page->sourceSize();
+        }));
+        screen.navigator->finishTransition();
+    }
+};
+
+} // namespace
+
+TEST(MediaPreviewVideo, ClockTextAndSizeLine)
+{
+    EXPECT_EQ(videoClockText(307000), QStringLiteral("05:07"));
+    EXPECT_EQ(videoClockText(3723000), QStringLiteral("1:02:03"));
+    EXPECT_EQ(videoClockText(0), QStringLiteral("00:00"));
+    VideoPreview video;
+    ASSERT_TRUE(video.page);
+    EXPECT_EQ(video.page->header()->titleText(), QStringLiteral("Отпуск 2024!.MOV"));
+    EXPECT_FALSE(video.page->header()->editButton()->isVisible());
+    EXPECT_EQ(video.page->videoArea()->sizeLine(),
+              l10n::trFormat(QStringLiteral("Исходное видео · {0} МБ"), {QStringLiteral("15.0")}));
+}
+
+TEST(MediaPreviewVideo, UntouchedRangeSendsTheSourceACutRangeSendsTheCut)
+{
+    VideoPreview video;
+    ASSERT_TRUE(video.page);
+    video.player->load(10000);
+    ASSERT_TRUE(video.page->isVideoLoaded());
+    QTest::mouseClick(video.page->videoArea()->qualityChip(), Qt::LeftButton);
+    EXPECT_TRUE(video.page->sendsOriginal());
+    // Playing hides the button after 950 ms; a tap shows it again.
+    QTest::mouseClick(video.page->videoArea()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(video.page->isPlaying());
+    video.screen.clock.advance(std::chrono::milliseconds(900));
+    EXPECT_TRUE(video.page->isOverlayVisible());
+    video.screen.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(video.page->isOverlayVisible());
+    QWidget *area = video.page->videoArea();
+    const QPoint below = video.page->videoArea()->playButton()->geometry().bottomLeft() + QPoint(0, 20);
+    QTest::mouseClick(area->childAt(below) ? area->childAt(below) : area, Qt::LeftButton, {}, below);
+    EXPECT_TRUE(video.page->isOverlayVisible()) << (area->childAt(below) ? area->childAt(below)->metaObject()->className() : "area");
+
+    video.page->setTrimRange(300, 9500);
+    QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(video.screen.popped());
+    EXPECT_TRUE(video.saves.empty()) << "0.3-9.5 s of 10 s is the whole video";
+    EXPECT_FALSE((*video.screen.result)->editedPath);
+    EXPECT_TRUE((*video.screen.result)->originalQuality);
+
+    VideoPreview cut;
+    cut.player->load(10000);
+    cut.page->setTrimRange(1000, 9500);
+    QTest::mouseClick(cut.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return cut.page->isBusy(); }));
+    QTest::mouseClick(cut.page->sendButton(), Qt::LeftButton);
+    ASSERT_EQ(cut.saves.size(), 1u) << "a second send while busy does nothing";
+    const auto &[source, name, start, end, limit] = cut.saves.front();
+    EXPECT_TRUE(name.startsWith(u"edited_отпуск_2024_")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(u".mp4"));
+    EXPECT_EQ(start, 1000);
+    EXPECT_EQ(end, 9500);
+    EXPECT_EQ(limit, Duration(std::chrono::seconds(60)));
+    cut.saved->complete(cut.screen.dir.file(QStringLiteral("temp/velmina_video_edits/") + name));
+    ASSERT_TRUE(cut.screen.popped());
+    EXPECT_EQ((*cut.screen.result)->editedPath, cut.screen.dir.file(QStringLiteral("temp/velmina_video_edits/") + name));
+}
+
+TEST(MediaPreviewVideo, FailedCutKeepsThePreviewAndAFailedLoadSaysSo)
+{
+    VideoPreview video;
+    video.player->load(10000);
+    video.page->setTrimRange(1000, 9500);
+    QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return video.page->isBusy(); }));
+    video.saved->complete(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !video.page->isBusy(); }));
+    EXPECT_FALSE(video.screen.result) << "the preview stays open";
+    ASSERT_TRUE(video.screen.host->currentSnack());
+    EXPECT_EQ(video.screen.host->currentSnack()->text(), l10n::tr(QStringLiteral("Не удалось сохранить видео")));
+
+    VideoPreview broken;
+    Q_EMIT broken.player->failed(QStringLiteral("no decoder"));
+    EXPECT_TRUE(broken.page->hasVideoError());
+    QTest::mouseClick(broken.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(broken.screen.popped());
+    EXPECT_FALSE((*broken.screen.result)->editedPath) << "the source goes as it is";
+}
+
+TEST(MediaPreviewVideo, Screens)
+{
+    for (const int width : {400, 1200})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const QString suffix = QStringLiteral("%1_%2").arg(width).arg(theme);
+            {
+                VideoPreview video(width, theme);
+                video.player->load(125000);
+                video.page->setTrimRange(4000, 98000);
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_loaded_") + suffix);
+                QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+                ASSERT_TRUE(processEventsUntil([&] { return video.page->isBusy(); }));
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_busy_") + suffix);
+            }
+            {
+                VideoPreview video(width, theme);
+                Q_EMIT video.player->failed(QStringLiteral("no decoder"));
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_failed_") + suffix);
             }
         }
 }
