@@ -52,16 +52,20 @@ std::optional<QByteArray> storedBytesAt(const QString &path)
     return bytes;
 }
 
+// The user's own sent photos the chat shows; an album row counts each of
+// its pictures.
 std::vector<MessagePtr> ownPhotosShown(AppState &state, ChatDetailScreen *chat)
 {
     std::vector<MessagePtr> found;
     MessageListView *list = chat->list();
     for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
         if (const BubbleRow *row = chat->bubbles().rowAt(i); row && row->inputs.message) {
-            const MessagePtr &message = row->inputs.message;
-            if (!message->id.startsWith(QStringLiteral("temp_")) && message->type == u"image" && message->sender &&
-                message->sender->id == state.currentUserId())
-                found.push_back(message);
+            const std::vector<MessagePtr> parts =
+                row->inputs.album.empty() ? std::vector<MessagePtr>{row->inputs.message} : row->inputs.album;
+            for (const MessagePtr &message : parts)
+                if (!message->id.startsWith(QStringLiteral("temp_")) && message->type == u"image" && message->sender &&
+                    message->sender->id == state.currentUserId())
+                    found.push_back(message);
         }
     return found;
 }
@@ -182,7 +186,11 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     person.shoot(QStringLiteral("09c_photo_sent"));
     if (photos.size() != photosBefore + 1)
         return;
-    const MessagePtr sent = photos.back();
+    MessagePtr sent;
+    for (const MessagePtr &message : photos)
+        if (message->content.value_or(QString()) == u"Without the place")
+            sent = message;
+    ASSERT_TRUE(sent) << "no photo with the caption among the chat's photos";
     EXPECT_EQ(sent->content.value_or(QString()), QStringLiteral("Without the place"));
     const QString url = sent->fileUrl.value_or(QString());
     const std::optional<QByteArray> stored = storedBytesAt(QUrl(url).path());

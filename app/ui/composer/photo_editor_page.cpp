@@ -85,7 +85,7 @@ FilterLook lookOf(int index)
             0.03 * ((index * 5) % 4)};
 }
 
-QImage adjusted(const QImage &source, double saturation, double warmth, double contrast, double fade,
+QImage colourAdjusted(const QImage &source, double saturation, double warmth, double contrast, double fade,
                 double brightness = 0)
 {
     QImage image = source.convertToFormat(QImage::Format_ARGB32);
@@ -148,9 +148,9 @@ QImage applyPhotoFilter(const QImage &image, const QString &name)
     if (index < 0)
         return image;
     if (name == u"Inkwell" || name == u"Moon")
-        return adjusted(image, 0, 0, name == u"Moon" ? 1.1 : 1.0, 0);
+        return colourAdjusted(image, 0, 0, name == u"Moon" ? 1.1 : 1.0, 0);
     const FilterLook look = lookOf(index);
-    return adjusted(image, look.saturation, look.warmth, look.contrast, look.fade);
+    return colourAdjusted(image, look.saturation, look.warmth, look.contrast, look.fade);
 }
 
 PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(parent)
@@ -304,7 +304,7 @@ void PhotoEditorPage::chooseTool(Tool tool)
         break;
     }
     case Tool::adjust:
-        commit(adjusted(m_image, 1.1, 0, 1.08, 0, 0.04));
+        commit(colourAdjusted(m_image, 1.1, 0, 1.08, 0, 0.04));
         m_hint->setText(l10n::tr(QStringLiteral("Яркость")));
         m_hint->show();
         break;
