@@ -33,8 +33,9 @@ namespace velmina::testing {
 
 namespace {
 
-// The bytes the run's own server gives for a stored file's address.
-std::optional<QByteArray> storedBytesAt(const QString &path)
+// The bytes the run's own server gives for a stored file's address, asked
+// as the app asks for a protected picture: with the session's bearer.
+std::optional<QByteArray> storedBytesAt(const QString &path, const QString &bearer)
 {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
@@ -42,6 +43,7 @@ std::optional<QByteArray> storedBytesAt(const QString &path)
     tls.setCaCertificates(tls.caCertificates() +
                           QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
     request.setSslConfiguration(tls);
+    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     QNetworkReply *reply = nam.get(request);
     const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
     std::optional<QByteArray> bytes;
@@ -193,7 +195,7 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     ASSERT_TRUE(sent) << "no photo with the caption among the chat's photos";
     EXPECT_EQ(sent->content.value_or(QString()), QStringLiteral("Without the place"));
     const QString url = sent->fileUrl.value_or(QString());
-    const std::optional<QByteArray> stored = storedBytesAt(QUrl(url).path());
+    const std::optional<QByteArray> stored = storedBytesAt(QUrl(url).path(), state.sessionToken().value_or(QString()));
     ASSERT_TRUE(stored) << "the server holds no photo at " << url.toStdString();
     const QString layout = exifLayoutOf(*stored);
     EXPECT_FALSE(layout.contains(u"gps:")) << "the server's photo has a GPS directory: " << layout.toStdString();

@@ -40,9 +40,9 @@ constexpr char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 // The largest payload one segment holds (its length counts its own two bytes).
 constexpr qsizetype kMaxSegmentPayload = 65535 - 2;
 
-bool hasKind(const QList<PhotoData> &kinds, PhotoData kind) { return kinds.contains(kind); }
-
 #ifdef VELMINA_HAVE_LIBEXIF
+
+bool hasKind(const QList<PhotoData> &kinds, PhotoData kind) { return kinds.contains(kind); }
 
 struct ExifFree {
     void operator()(ExifData *data) const
