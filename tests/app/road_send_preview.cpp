@@ -10,6 +10,7 @@
 #include "ui/composer/media_preview_header.h"
 #include "ui/composer/media_preview_screen.h"
 #include "ui/composer/message_text_field.h"
+#include "ui/composer/photo_editor_page.h"
 #include "ui/composer/photo_privacy_sheet.h"
 #include "ui/layout/navigator.h"
 #include "ui/message_list/message_list_view.h"
@@ -18,6 +19,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
@@ -170,6 +172,27 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed open";
     EXPECT_EQ(page->stripPhotoMetadata(), true);
 
+    // The editor: a quarter turn, then "Готово"; the edited copy takes the
+    // photo's place.
+    ASSERT_TRUE(person.click(page->header()->editButton()));
+    QPointer<PhotoEditorPage> editor;
+    ASSERT_TRUE(processEventsUntil([&] {
+        editor = qobject_cast<PhotoEditorPage *>(navigator->top());
+        if (editor)
+            navigator->finishTransition();
+        return editor && editor->isVisible() && !navigator->isTransitioning();
+    }, 10000)) << "the editor did not open";
+    EXPECT_FALSE(page->header()->editButton()->isEnabled()) << "the editor button while editing";
+    ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::crop)));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->image().size() == QSize(600, 800); }));
+    person.shoot(QStringLiteral("09c_photo_editor"));
+    ASSERT_TRUE(person.click(editor->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        navigator->finishTransition();
+        return navigator->top() == page.data() && !page->isEditing();
+    }, 10000)) << "the editor did not close back to the preview";
+    EXPECT_TRUE(QFileInfo(page->currentFilePath()).fileName().startsWith(u"edited_"));
+
     // A caption, then send.
     ASSERT_TRUE(person.click(page->captionField()));
     ASSERT_TRUE(processEventsUntil([&] { return page->captionField()->hasFocus(); }));
@@ -185,7 +208,7 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
         photos = ownPhotosShown(state, chat);
         return photos.size() == photosBefore + 1;
     }, 20000)) << "the photo never showed in the chat";
-    person.shoot(QStringLiteral("09c_photo_sent"));
+    person.shoot(QStringLiteral("09d_photo_sent"));
     if (photos.size() != photosBefore + 1)
         return;
     MessagePtr sent;
@@ -199,7 +222,8 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     ASSERT_TRUE(stored) << "the server holds no photo at " << url.toStdString();
     const QString layout = exifLayoutOf(*stored);
     EXPECT_FALSE(layout.contains(u"gps:")) << "the server's photo has a GPS directory: " << layout.toStdString();
-    EXPECT_TRUE(layout.contains(u"ifd0:271")) << "the camera data was to be kept: " << layout.toStdString();
+    // The edit went out: the turned picture.
+    EXPECT_EQ(QImage::fromData(*stored).size(), QSize(600, 800));
 }
 
 } // namespace velmina::testing

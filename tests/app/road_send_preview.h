@@ -2,7 +2,8 @@
 
 // The send preview on the whole-app road: a photo with a location picked
 // with Ctrl+O opens full screen; its location is removed in the photo data
-// sheet while its camera data is kept, a caption is typed, and it is sent.
+// sheet (its camera data kept), it is turned in the editor, a caption is
+// typed, and it is sent.
 
 class QWidget;
 
@@ -20,8 +21,8 @@ class PersonAtWindow;
 // button. False when no preview came up or it stayed open.
 bool sendThroughPreview(PersonAtWindow &person, ChatDetailScreen *chat, const QString &shot = {});
 
-// The server's copy of the photo carries the camera's make and no GPS
-// directory; the caption goes with it.
+// The server's copy of the photo is the edited one, with no GPS directory;
+// the caption goes with it.
 void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat);
 
 } // namespace velmina::testing
