@@ -204,6 +204,22 @@ protected:
         QPainterPath frame;
         frame.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(frame, QColor(0, 0, 0, int(0.18 * 255)));
+        const QList<QImage> &frames = m_page.stripFrames();
+        if (!frames.isEmpty()) {
+            painter.save();
+            painter.setClipPath(frame);
+            const double cell = double(width()) / 8;
+            for (int i = 0; i < frames.size(); ++i) {
+                const QImage &image = frames[i];
+                const QSizeF cover = QSizeF(image.size()).scaled(QSizeF(cell, height()), Qt::KeepAspectRatioByExpanding);
+                const QRectF slot(cell * i, 0, cell, height());
+                painter.save();
+                painter.setClipRect(slot, Qt::IntersectClip);
+                painter.drawImage(QRectF(slot.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), image);
+                painter.restore();
+            }
+            painter.restore();
+        }
         const auto duration = m_page.videoDuration();
         if (!duration || *duration <= 0)
             return;
@@ -802,6 +818,8 @@ QCoro::Task<> MediaPreviewPage::loadVideo()
             m_videoLoaded = true;
             m_trimStartMs = 0;
             m_trimEndMs = double(ms);
+            if (m_deps.stripFrame)
+                spawnDetached(loadStripFrames(m_currentFilePath, ms));
         }
         rebuild();
     });
@@ -831,6 +849,31 @@ QCoro::Task<> MediaPreviewPage::loadVideo()
         co_return;
     m_sourceSize = size;
     rebuild();
+}
+
+QCoro::Task<> MediaPreviewPage::loadStripFrames(QString path, qint64 durationMs)
+{
+    // One frame after another, so the host is never asked for them all at once.
+    constexpr int kFrames = 8;
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto frameAt = m_deps.stripFrame;
+    for (int i = 0; i < kFrames; ++i) {
+        QByteArray bytes;
+        try {
+            auto grabbing = frameAt(path, durationMs * (2 * i + 1) / (2 * kFrames));
+            bytes = co_await std::move(grabbing);
+        } catch (const std::exception &) {
+            bytes.clear();
+        }
+        if (alive.expired() || path != m_currentFilePath)
+            co_return;
+        const QImage frame = QImage::fromData(bytes);
+        if (frame.isNull())
+            continue;
+        m_stripFrames.append(frame);
+        if (m_videoArea)
+            m_videoArea->trimStrip()->update();
+    }
 }
 
 void MediaPreviewPage::toggleVideoPlayback()

@@ -64,6 +64,9 @@ struct MediaPreviewDeps {
     std::function<QCoro::Task<std::optional<QString>>(QString source, QString name, qint64 startMs, qint64 endMs,
                                                       Duration limit)>
         saveTrimmedVideo;
+    // One frame of the trimming strip (encoded), at a time of the video;
+    // absent: the strip shows the range alone.
+    std::function<QCoro::Task<QByteArray>(QString source, qint64 timeMs)> stripFrame;
 };
 
 class MediaPreviewPage;
@@ -161,6 +164,8 @@ public:
     bool isOverlayVisible() const { return m_overlayVisible; }
     bool sendsOriginal() const { return m_sendOriginal; }
     const QImage &videoFrame() const { return m_frame; }
+    // The strip's frames, in time order, as they arrive.
+    const QList<QImage> &stripFrames() const { return m_stripFrames; }
     qint64 videoPosition() const { return m_position; }
     PreviewVideoArea *videoArea() const { return m_videoArea; }
     void toggleVideoPlayback();
@@ -183,6 +188,7 @@ private:
     void showSnack(const QString &text);
     QString writeEditedPhoto(const QByteArray &bytes) const;
     QCoro::Task<> loadVideo();
+    QCoro::Task<> loadStripFrames(QString path, qint64 durationMs);
     void scheduleOverlayHide();
     QCoro::Task<std::optional<QString>> saveTrimmedVideo();
 
@@ -208,6 +214,7 @@ private:
     bool m_overlayVisible = true;
     Timer m_overlayTimer;
     QImage m_frame;
+    QList<QImage> m_stripFrames;
     qint64 m_position = 0;
     PreviewVideoArea *m_videoArea = nullptr;
 

@@ -22,6 +22,7 @@
 #include "utils/async.h"
 #include "utils/completion.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -49,6 +50,10 @@ struct PreviewScreen {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *, int)> timerSheet;
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget *, QString)> editor;
     int pops = 0;
+    // The preview's await outlives a screen that a test ends with the page
+    // still open: its answer then lands nowhere.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~PreviewScreen() { *alive = false; }
 
     PreviewScreen(int width = 400, const QString &theme = QStringLiteral("light"), int height = 760)
     {
@@ -84,13 +89,16 @@ struct PreviewScreen {
                                     .viewTimerSheet = timerSheet,
                                     .photoEditor = editor};
         });
-        spawnDetached([](PreviewScreen *self, NavigatorMediaPreview *preview, MediaPreviewRequest request) -> QCoro::Task<> {
+        spawnDetached([](PreviewScreen *self, std::weak_ptr<bool> alive, NavigatorMediaPreview *preview,
+                         MediaPreviewRequest request) -> QCoro::Task<> {
             auto opening = preview->open(std::move(request));
             auto value = co_await std::move(opening);
+            delete preview;
+            if (alive.expired())
+                co_return;
             ++self->pops;
             self->result = std::move(value);
-            delete preview;
-        }(this, preview, std::move(request)));
+        }(this, alive, preview, std::move(request)));
         MediaPreviewPage *page = nullptr;
         EXPECT_TRUE(processEventsUntil([&] {
             page = qobject_cast<MediaPreviewPage *>(navigator->top());
@@ -485,6 +493,7 @@ struct VideoPreview {
     PreviewScreen screen;
     FakeVideoPlayer *player = nullptr;
     std::vector<std::tuple<QString, QString, qint64, qint64, Duration>> saves;
+    std::vector<qint64> frameTimes;
     std::shared_ptr<Completion<std::optional<QString>>> saved = std::make_shared<Completion<std::optional<QString>>>();
     MediaPreviewPage *page = nullptr;
 
@@ -507,16 +516,29 @@ struct VideoPreview {
                     saves.emplace_back(source, name, start, end, limit);
                     auto waiting = saved->wait();
                     co_return co_await std::move(waiting);
+                },
+                .stripFrame = [this](QString, qint64 timeMs) -> QCoro::Task<QByteArray> {
+                    frameTimes.push_back(timeMs);
+                    QImage frame(80, 46, QImage::Format_RGB32);
+                    frame.fill(QColor::fromHsv(int(timeMs / 500) % 360, 160, 200));
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    frame.save(&buffer, "PNG");
+                    co_return png;
                 }};
         });
-        spawnDetached([](PreviewScreen *s, NavigatorMediaPreview *p, QString file) -> QCoro::Task<> {
+        spawnDetached([](PreviewScreen *s, std::weak_ptr<bool> alive, NavigatorMediaPreview *p,
+                         QString file) -> QCoro::Task<> {
             auto opening = p->open({.fileName = QStringLiteral("Отпуск 2024!.MOV"), .filePath = file,
                                     .type = MediaPreviewType::video});
             auto value = co_await std::move(opening);
+            delete p;
+            if (alive.expired())
+                co_return;
             ++s->pops;
             s->result = std::move(value);
-            delete p;
-        }(&screen, preview, path));
+        }(&screen, screen.alive, preview, path));
         EXPECT_TRUE(processEventsUntil([&] {
             page = qobject_cast<MediaPreviewPage *>(screen.navigator->top());
             return page && player && page->sourceSize();
@@ -546,6 +568,10 @@ TEST(MediaPreviewVideo, UntouchedRangeSendsTheSourceACutRangeSendsTheCut)
     ASSERT_TRUE(video.page);
     video.player->load(10000);
     ASSERT_TRUE(video.page->isVideoLoaded());
+    // The strip's frames, asked one after another across the video.
+    ASSERT_TRUE(processEventsUntil([&] { return video.page->stripFrames().size() == 8; }));
+    EXPECT_EQ(video.frameTimes.front(), 625);
+    EXPECT_EQ(video.frameTimes.back(), 9375);
     QTest::mouseClick(video.page->videoArea()->qualityChip(), Qt::LeftButton);
     EXPECT_TRUE(video.page->sendsOriginal());
     // Playing hides the button after 950 ms; a tap shows it again.
@@ -614,6 +640,7 @@ TEST(MediaPreviewVideo, Screens)
             {
                 VideoPreview video(width, theme);
                 video.player->load(125000);
+                ASSERT_TRUE(processEventsUntil([&] { return video.page->stripFrames().size() == 8; }));
                 video.page->setTrimRange(4000, 98000);
                 saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_loaded_") + suffix);
                 QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
