@@ -225,6 +225,12 @@ protected:
             return;
         const QRectF range(xOf(m_page.trimStartMs()), 2, xOf(m_page.trimEndMs()) - xOf(m_page.trimStartMs()),
                            height() - 4);
+        // What is cut away is dimmed.
+        painter.save();
+        painter.setClipPath(frame);
+        painter.fillRect(QRectF(0, 0, range.left(), height()), QColor(0, 0, 0, 130));
+        painter.fillRect(QRectF(range.right(), 0, width() - range.right(), height()), QColor(0, 0, 0, 130));
+        painter.restore();
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(QColor(255, 255, 255, 40));
         painter.drawRoundedRect(range, 10, 10);
