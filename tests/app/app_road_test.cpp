@@ -6,6 +6,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_polls.h"
+#include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
 #include "app/road_contacts.h"
@@ -961,6 +962,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
         // The window manager gives the window back its activation.
         window.windowHandle()->requestActivate();
     }
+    // The photo opens full screen first; the person sends it from there.
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("08c_send_preview")));
     // While it uploads, the photo's bubble shows the upload overlay with
     // its cancel button.
     const auto uploading = [&] {
@@ -1191,6 +1194,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     contactsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

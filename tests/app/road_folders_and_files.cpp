@@ -1,6 +1,7 @@
 #include "app/road_folders_and_files.h"
 
 #include "app/person_at_window.h"
+#include "app/road_send_preview.h"
 
 #include "models/message.h"
 #include "state/app_state.h"
@@ -153,6 +154,8 @@ void filesFromTheDesktopRoad(PersonAtWindow &person, QWidget &window, AppState &
         ASSERT_TRUE(processEventsUntil([&] { return !picker || !picker->isVisible(); }, 3000)) << "the picker stayed open";
         window.windowHandle()->requestActivate();
     }
+    // The document shows as a card in the send preview, sent from there.
+    ASSERT_TRUE(sendThroughPreview(person, chat, QStringLiteral("08j_document_preview")));
     std::vector<MessagePtr> files;
     EXPECT_TRUE(processEventsUntil([&] {
         chat->list()->layoutNow();
@@ -193,6 +196,7 @@ void filesFromTheDesktopRoad(PersonAtWindow &person, QWidget &window, AppState &
     };
     EXPECT_TRUE(dropOnWindowAt(window, over, photos))
         << "the chat took no drop of two photos (offered to " << dropTarget() << ")";
+    EXPECT_TRUE(sendThroughPreview(person, chat, QStringLiteral("08l_album_preview")));
     std::vector<MessagePtr> pictures;
     EXPECT_TRUE(processEventsUntil([&] {
         list->layoutNow();

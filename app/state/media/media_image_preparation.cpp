@@ -4,8 +4,10 @@
 // over an existing file).
 
 #include "state/media/media_preparation.h"
+#include "state/media/photo_privacy.h"
 #include "utils/worker.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -90,23 +92,66 @@ std::optional<QString> MediaPreparationService::runImageCompression(const QStrin
 }
 
 QString MediaPreparationService::writePrivatePhotoCopy(const QString &source, const QString &basePath,
-                                                       const QString &name, int maxSide, int quality)
+                                                       const QString &name, int maxSide, int quality,
+                                                       const std::optional<QList<PhotoData>> &removal)
 {
-    int frames = 0;
-    const std::optional<QImage> image = decodeUpright(source, frames);
-    if (!image)
-        throw PhotoCopyError("Unreadable photo", false);
-    if (frames > 1)
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        throw std::runtime_error("photo unreadable");
+    const QByteArray bytes = input.readAll();
+    input.close();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true); // the stored orientation goes into the pixels
+    if (!reader.canRead())
+        throw PhotoCopyError("Unsupported still photo", false);
+    if (reader.imageCount() > 1)
         throw PhotoCopyError("Unsupported still photo", true);
-    const QImage clean = pixelsOnly(fitted(*image, maxSide));
+    const bool jpegSource = reader.format() == "jpeg";
+    QImage image = reader.read();
+    // Qt fills a JPEG cut short with grey and reports success; a copy of
+    // half a photo is no copy of it.
+    if (image.isNull() || (jpegSource && !photo_privacy::jpegLooksWhole(bytes)))
+        throw PhotoCopyError("Unreadable photo", false);
+    if (std::max(image.width(), image.height()) > maxSide)
+        image = image.width() > image.height() ? image.scaledToWidth(maxSide, Qt::SmoothTransformation)
+                                               : image.scaledToHeight(maxSide, Qt::SmoothTransformation);
+    const QImage clean = pixelsOnly(image);
     const bool png = clean.hasAlphaChannel() || name.toLower().endsWith(u".png");
     const QString extension = png ? QStringLiteral("png") : QStringLiteral("jpg");
-    if (!writeNew(basePath + QLatin1Char('.') + extension, clean, png ? "png" : "jpeg", quality))
-        throw PhotoCopyError("Photo copy not written", false);
+
+    QByteArray encoded;
+    {
+        QBuffer out(&encoded);
+        out.open(QIODevice::WriteOnly);
+        QImageWriter writer(&out, png ? "png" : "jpeg");
+        writer.setQuality(png ? -1 : quality);
+        if (!writer.write(clean))
+            throw PhotoCopyError("Photo copy not written", false);
+    }
+    const QList<PhotoData> removed = removal.value_or(photo_privacy::allKinds());
+    if (removed.size() < 4) {
+        const QByteArray payload =
+            photo_privacy::exifPayload(photo_privacy::copyPhotoMetadata(photo_privacy::readJpegExif(bytes), removed));
+        encoded = png ? photo_privacy::pngWithExif(encoded, payload) : photo_privacy::jpegWithExif(encoded, payload);
+    }
+    QFile target(basePath + QLatin1Char('.') + extension);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error("photo copy not created");
+    const bool written = target.write(encoded) == encoded.size() && target.flush();
+    target.close();
+    if (!written) {
+        target.remove();
+        throw std::runtime_error("photo copy not written");
+    }
     return extension;
 }
 
-QCoro::Task<PreparedMedia> MediaPreparationService::makePrivatePhotoCopy(QString path, QString correctedName)
+QCoro::Task<PreparedMedia> MediaPreparationService::makePrivatePhotoCopy(QString path, QString correctedName,
+                                                                         std::optional<QList<PhotoData>> removal)
 {
     QDir().mkpath(m_tempDir);
     const QString stem = safeFileStem(correctedName, QStringLiteral("photo"));
@@ -114,8 +159,8 @@ QCoro::Task<PreparedMedia> MediaPreparationService::makePrivatePhotoCopy(QString
     const bool recompress = ImagePreparationPolicy::forPath(correctedName).recompress;
     const int maxSide = recompress ? ImagePreparationPolicy::kMaxSide : (1 << 30);
     const int quality = recompress ? kPrivateCopyQuality : kPrivateCopyQualityKept;
-    auto work = [path, basePath, correctedName, maxSide, quality] {
-        return writePrivatePhotoCopy(path, basePath, correctedName, maxSide, quality);
+    auto work = [path, basePath, correctedName, maxSide, quality, removal] {
+        return writePrivatePhotoCopy(path, basePath, correctedName, maxSide, quality, removal);
     };
     auto runOnWorkerTask = runOnWorker<QString>(std::move(work));
     const QString extension = co_await std::move(runOnWorkerTask);
@@ -123,7 +168,8 @@ QCoro::Task<PreparedMedia> MediaPreparationService::makePrivatePhotoCopy(QString
     co_return PreparedMedia{written, stem + QLatin1Char('.') + extension, QFileInfo(written).size(), true, false};
 }
 
-QCoro::Task<PreparedMedia> MediaPreparationService::prepareImage(QString path, QString fileName, bool stripMetadata)
+QCoro::Task<PreparedMedia> MediaPreparationService::prepareImage(QString path, QString fileName, bool stripMetadata,
+                                                                 std::optional<QList<PhotoData>> removal)
 {
     const QFileInfo info(path);
     if (!info.isFile())
@@ -133,7 +179,7 @@ QCoro::Task<PreparedMedia> MediaPreparationService::prepareImage(QString path, Q
     if (QFile file(path); file.open(QIODevice::ReadOnly))
         name = correctImageExtension(file.read(32), fileName);
     if (stripMetadata) {
-        auto copying = makePrivatePhotoCopy(path, name);
+        auto copying = makePrivatePhotoCopy(path, name, removal);
         co_return co_await std::move(copying);
     }
 

@@ -11,6 +11,7 @@
 // as it is. Decoding and encoding always run on a worker.
 
 #include "state/media/media_names.h"
+#include "storage/local_chat_options.h"
 #include "utils/async_mutex.h"
 #include "utils/clock.h"
 
@@ -101,19 +102,25 @@ public:
     };
     // Fails when the file's size cannot be read, or (PhotoCopyError) when
     // `stripMetadata` asked for a clean copy that could not be made.
-    QCoro::Task<PreparedMedia> prepareImage(QString path, QString fileName, bool stripMetadata = false);
+    // `removal`: the kinds of photo data the clean copy leaves out (all
+    // four when absent).
+    QCoro::Task<PreparedMedia> prepareImage(QString path, QString fileName, bool stripMetadata = false,
+                                            std::optional<QList<PhotoData>> removal = std::nullopt);
     // The clean copy: decoded, turned upright, scaled, re-encoded from the
-    // pixels alone (no EXIF, no text chunks) as PNG or JPEG.
-    QCoro::Task<PreparedMedia> makePrivatePhotoCopy(QString path, QString correctedName);
+    // pixels alone (no text chunks) as PNG or JPEG, with only the EXIF of
+    // the kinds not in `removal` (none at all when all four are).
+    QCoro::Task<PreparedMedia> makePrivatePhotoCopy(QString path, QString correctedName, std::optional<QList<PhotoData>> removal = std::nullopt);
     // Blocking (the service runs them on a worker). The recompression gives
     // the target when it wrote a JPEG there; none for an unreadable image or
     // an animation, leaving no file.
     static std::optional<QString> runImageCompression(const QString &source, const QString &target,
                                                       ImagePreparationPolicy policy);
-    // Writes `basePath` + ".png" or ".jpg"; the extension written. Throws
-    // PhotoCopyError.
+    // Writes `basePath` + ".png" or ".jpg" (a new file, never over one);
+    // the extension written. Throws PhotoCopyError ("Unreadable photo",
+    // "Unsupported still photo") or, for a file error, std::runtime_error;
+    // a failed write leaves no file.
     static QString writePrivatePhotoCopy(const QString &source, const QString &basePath, const QString &name,
-                                         int maxSide, int quality);
+                                         int maxSide, int quality, const std::optional<QList<PhotoData>> &removal = std::nullopt);
     const QString &tempDir() const { return m_tempDir; }
 
 private:

@@ -12,6 +12,7 @@
 #include "state/wait_guard.h"
 #include "state/chats/chats_state.h"
 #include "state/chat_actions/chat_actions.h"
+#include "services/media_services.h"
 #include "state/media/media_state.h"
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
@@ -2124,6 +2125,19 @@ void ChatDetailScreen::openAttachMenu()
         auto flow = page->m_screen->runAttachChoice(*chosen);
         co_await std::move(flow);
     }(self));
+}
+
+MediaPreviewDeps ChatDetailScreen::mediaPreviewDeps()
+{
+    const QString user = m_state.currentUserId();
+    return {.options = m_options,
+            .scope = user.isEmpty() ? std::nullopt : std::optional<QString>(user),
+            .tempDir = m_state.media().preparation().tempDir(),
+            .clock = &m_state.clock(),
+            // The state outlives the page; this screen may not.
+            .stripFrame = [&state = m_state](QString source, qint64 timeMs) {
+                return state.mediaServices().posters().trimmerFrame(std::move(source), 160, 92, timeMs, 70);
+            }};
 }
 
 QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()

@@ -19,6 +19,7 @@
 #include "ui/chat/row_revisions.h"
 #include "ui/composer/composer_area_box.h"
 #include "ui/composer/media_pickers.h"
+#include "ui/composer/media_preview_screen.h"
 #include "ui/composer/readonly_composer_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
@@ -393,7 +394,8 @@ private:
     void openForwardedProfile(const QString &userId);
     // The media sends' picker and preview; they outlive the screen state.
     QtFilePicker m_filePicker{this};
-    ConfirmingMediaPreview m_mediaPreview;
+    NavigatorMediaPreview m_mediaPreview{this, [this] { return mediaPreviewDeps(); }};
+    MediaPreviewDeps mediaPreviewDeps();
     // Handed on to pages opened from this one (a forward's target).
     DesktopCommands *m_commands = nullptr;
     std::function<void()> m_attachCommandRemover;

@@ -173,7 +173,12 @@ QCoro::Task<std::optional<PreparedMedia>> ChatDetailScreenState::prepareImageFor
     MediaPreparationService &service = m_state.media().preparation();
     bool fallBack = false;
     try {
-        auto prepareImageTask = service.prepareImage(path, fileName, strip);
+        // The kinds the account chose to remove (all four unless it chose).
+        const QString user = m_state.currentUserId();
+        std::optional<QList<PhotoData>> removal;
+        if (m_deps.options)
+            removal = m_deps.options->photoDataKinds(user.isEmpty() ? std::nullopt : std::optional<QString>(user));
+        auto prepareImageTask = service.prepareImage(path, fileName, strip, removal);
         co_return co_await std::move(prepareImageTask);
     } catch (const MediaPreparationService::PhotoCopyError &error) {
         // Only an animation goes without its clean copy: a still photo that

@@ -22,6 +22,9 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDropEvent>
+#include "ui/composer/media_preview_screen.h"
+#include "ui/layout/navigator.h"
+#include "utils/async.h"
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtGui/QCursor>
@@ -104,15 +107,23 @@ protected:
         root.reset();
         ChatScreenTest::TearDown();
     }
+    // `inNavigator`: the page on a navigator, as the window holds it, so the
+    // pages it opens (the send preview) have somewhere to go.
     ChatDetailScreen &openPage(int width, const QString &theme, const QString &chatId = kServerChat,
-                               std::function<void()> onClose = [] {})
+                               std::function<void()> onClose = [] {}, bool inNavigator = false)
     {
         ChatPageWindow window = makeChatPageWindow(theme, {width, 760}, clock);
         root = std::move(window.root);
         overlays = window.overlays;
         page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("Борис")}, true,
                                     std::move(onClose), nullptr, &chatOptions);
-        root->layout()->addWidget(page);
+        if (inNavigator) {
+            auto *navigator = new Navigator;
+            root->layout()->addWidget(navigator);
+            spawnDetached(ignoreResult(navigator->push(page)));
+        } else {
+            root->layout()->addWidget(page);
+        }
         root->show();
         EXPECT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
         return *page;
@@ -716,7 +727,18 @@ TEST_F(ComposerScreensTest, DropsAndPastesReachTheSends)
         delete data;
     };
     const auto sentCount = [&] { return control.receivedEvents(QStringLiteral("send_message")).size(); };
-    auto &p = openPage(400, QStringLiteral("light"));
+    auto &p = openPage(400, QStringLiteral("light"), kServerChat, [] {}, true);
+    // Each dropped file opens the send preview; it is sent from there.
+    const auto sendingPreviews = [&](std::size_t count) {
+        return processEventsUntil([&] {
+            if (Navigator *navigator = Navigator::of(&p)) {
+                navigator->finishTransition();
+                if (auto *preview = qobject_cast<MediaPreviewPage *>(navigator->top()); preview && preview->canSend())
+                    QTest::mouseClick(preview->sendButton(), Qt::LeftButton);
+            }
+            return sentCount() == count;
+        }, 60000);
+    };
     QDir(files.path()).mkdir(QStringLiteral("folder"));
     drop({files.file(QStringLiteral("folder"))});
     ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
@@ -733,7 +755,7 @@ TEST_F(ComposerScreensTest, DropsAndPastesReachTheSends)
     drop(twelve);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }));
     EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("За один раз можно отправить до 10 файлов"));
-    ASSERT_TRUE(processEventsUntil([&] { return sentCount() == 10; }, 60000));
+    ASSERT_TRUE(sendingPreviews(10));
     ASSERT_TRUE(processEventsUntil([&] { return !p.screenState().mediaPickerActive(); }));
 
     QImage shot(40, 30, QImage::Format_RGB32);

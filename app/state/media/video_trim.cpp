@@ -1,0 +1,122 @@
+#include "state/media/video_trim.h"
+
+#include "utils/async.h"
+#include "utils/shared_task.h"
+#include "utils/worker.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <algorithm>
+
+namespace velmina {
+
+namespace {
+
+constexpr qint64 kUntrimmedSlackMs = 650;
+
+QCoro::Task<> observeCut(SharedTask<bool> cut, std::shared_ptr<bool> into)
+{
+    auto waiting = cut.result();
+    *into = co_await std::move(waiting);
+}
+
+// A cut given up on: whatever it writes after is not wanted.
+QCoro::Task<> deleteLateCut(SharedTask<bool> cut, QString target)
+{
+    try {
+        auto waiting = cut.result();
+        co_await std::move(waiting);
+    } catch (...) {
+    }
+    QFile::remove(target);
+}
+
+QCoro::Task<bool> runCut(QString source, QString target, qint64 startMs, qint64 endMs,
+                         std::shared_ptr<std::atomic_bool> stop)
+{
+    auto work = [source, target, startMs, endMs, stop] {
+        return VideoTrimmer::cutToMp4(source, target, startMs, endMs, stop.get());
+    };
+    auto running = runOnWorker<bool>(std::move(work));
+    co_return co_await std::move(running);
+}
+
+} // namespace
+
+bool videoNeedsTrim(std::optional<qint64> durationMs, double endMs, double startMs)
+{
+    if (!durationMs || *durationMs <= 0 || endMs <= 0)
+        return false;
+    return !(endMs >= double(*durationMs - kUntrimmedSlackMs) && startMs <= double(kUntrimmedSlackMs));
+}
+
+Duration videoExportLimit(std::optional<qint64> durationMs)
+{
+    using namespace std::chrono;
+    if (!durationMs || *durationMs <= 0)
+        return seconds(60);
+    return std::clamp<Duration>(milliseconds(*durationMs * 4), seconds(60), seconds(180));
+}
+
+QString editedVideoName(const QString &path, qint64 nowMs)
+{
+    QString stem = QFileInfo(path).completeBaseName();
+    if (stem.isEmpty())
+        stem = QStringLiteral("video");
+    stem = stem.toLower();
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9а-яё_-]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression underscores(QStringLiteral("_+"));
+    stem.replace(others, QStringLiteral("_"));
+    stem.replace(underscores, QStringLiteral("_"));
+    while (stem.startsWith(QLatin1Char('_')))
+        stem.remove(0, 1);
+    while (stem.endsWith(QLatin1Char('_')))
+        stem.chop(1);
+    if (stem.isEmpty())
+        stem = QStringLiteral("video");
+    return QStringLiteral("edited_") + stem + QLatin1Char('_') + QString::number(nowMs) + QStringLiteral(".mp4");
+}
+
+VideoTrimmer::VideoTrimmer(QString tempDir, Clock &clock) : m_tempDir(std::move(tempDir)), m_clock(clock) {}
+
+QCoro::Task<std::optional<QString>> VideoTrimmer::save(QString source, QString name, qint64 startMs, qint64 endMs,
+                                                       Duration limit)
+{
+    const QString folder = m_tempDir + QLatin1Char('/') + QLatin1String(kFolder);
+    if (!QDir().mkpath(folder))
+        co_return std::nullopt;
+    // The name is the file's own: created here, never an existing one.
+    const QString safe = QFileInfo(name).fileName();
+    QString target;
+    for (int attempt = 0; attempt < 100 && target.isEmpty(); ++attempt) {
+        const QString candidate =
+            folder + QLatin1Char('/') +
+            (attempt ? QFileInfo(safe).completeBaseName() + QLatin1Char('_') + QString::number(attempt) +
+                           QStringLiteral(".mp4")
+                     : safe);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            target = candidate;
+    }
+    if (target.isEmpty())
+        co_return std::nullopt;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    const SharedTask<bool> cut(runCut(source, target, startMs, endMs, stop));
+    auto written = std::make_shared<bool>(false);
+    auto bounded = waitAtMost(m_clock, limit, observeCut(cut, written));
+    const WaitResult outcome = co_await std::move(bounded);
+    if (outcome.completed() && *written && QFileInfo(target).size() > 0)
+        co_return target;
+    if (outcome.outcome == WaitOutcome::TimedOut) {
+        stop->store(true);
+        spawnDetached(deleteLateCut(cut, target));
+    } else {
+        QFile::remove(target);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace velmina

@@ -1,0 +1,229 @@
+#include "app/road_send_preview.h"
+
+#include "app/person_at_window.h"
+
+#include "models/message.h"
+#include "state/app_state.h"
+#include "ui/bubbles/bubble_row.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/composer/media_preview_header.h"
+#include "ui/composer/media_preview_screen.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/photo_editor_page.h"
+#include "ui/composer/photo_privacy_sheet.h"
+#include "ui/layout/navigator.h"
+#include "ui/message_list/message_list_view.h"
+#include "ui/widgets/velmina_switch.h"
+#include "support/test_photo.h"
+#include "support/test_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace {
+
+// The bytes the run's own server gives for a stored file's address, asked
+// as the app asks for a protected picture: with the session's bearer.
+std::optional<QByteArray> storedBytesAt(const QString &path, const QString &bearer)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    QNetworkReply *reply = nam.get(request);
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::optional<QByteArray> bytes;
+    if (answered && reply->error() == QNetworkReply::NoError)
+        bytes = reply->readAll();
+    reply->abort();
+    delete reply;
+    return bytes;
+}
+
+// The user's own sent photos the chat shows; an album row counts each of
+// its pictures.
+std::vector<MessagePtr> ownPhotosShown(AppState &state, ChatDetailScreen *chat)
+{
+    std::vector<MessagePtr> found;
+    MessageListView *list = chat->list();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i)
+        if (const BubbleRow *row = chat->bubbles().rowAt(i); row && row->inputs.message) {
+            const std::vector<MessagePtr> parts =
+                row->inputs.album.empty() ? std::vector<MessagePtr>{row->inputs.message} : row->inputs.album;
+            for (const MessagePtr &message : parts)
+                if (!message->id.startsWith(QStringLiteral("temp_")) && message->type == u"image" && message->sender &&
+                    message->sender->id == state.currentUserId())
+                    found.push_back(message);
+        }
+    return found;
+}
+
+} // namespace
+
+bool sendThroughPreview(PersonAtWindow &person, ChatDetailScreen *chat, const QString &shot)
+{
+    Navigator *navigator = Navigator::of(chat);
+    if (!navigator)
+        return false;
+    QPointer<MediaPreviewPage> page;
+    const bool opened = processEventsUntil([&] {
+        page = qobject_cast<MediaPreviewPage *>(navigator->top());
+        if (page)
+            navigator->finishTransition();
+        return page && page->isVisible() && !navigator->isTransitioning();
+    }, 10000);
+    if (!opened) {
+        ADD_FAILURE() << "no send preview opened";
+        return false;
+    }
+    if (!shot.isEmpty())
+        person.shoot(shot);
+    if (!person.click(page->sendButton()))
+        return false;
+    const bool closed = processEventsUntil([&] {
+        navigator->finishTransition();
+        return !page || navigator->top() != page.data();
+    }, 5000);
+    if (!closed)
+        ADD_FAILURE() << "the send preview stayed open after send";
+    return closed;
+}
+
+void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDetailScreen *chat)
+{
+    ASSERT_TRUE(chat && chat->isVisible());
+    const QString photoPath = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_trip.jpg"));
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 90));
+    const QByteArray fixture = makeTestPhoto({.image = picture});
+    ASSERT_TRUE(exifLayoutOf(fixture).contains(u"gps:")) << "the fixture carries a location";
+    writeFile(photoPath, fixture);
+    chat->list()->layoutNow();
+    const std::size_t photosBefore = ownPhotosShown(state, chat).size();
+
+    // Ctrl+O, the photo typed into the picker.
+    ASSERT_TRUE(person.click(chat->composerField()));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == static_cast<QWidget *>(chat->composerField()); }));
+    person.press(Qt::Key_O, Qt::ControlModifier);
+    QPointer<QFileDialog> picker;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        return picker && picker->isVisible() && picker->windowHandle() && picker->windowHandle()->isExposed();
+    })) << "Ctrl+O opened no file picker";
+    {
+        PersonAtWindow atPicker(*picker);
+        atPicker.type(photoPath);
+        atPicker.press(Qt::Key_Return);
+        if (!processEventsUntil([&] { return !picker || !picker->isVisible(); }, 1500))
+            atPicker.press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !picker || !picker->isVisible(); }, 3000)) << "the picker stayed open";
+        window.windowHandle()->requestActivate();
+    }
+
+    // The preview opens over the chat.
+    Navigator *navigator = Navigator::of(chat);
+    ASSERT_TRUE(navigator);
+    QPointer<MediaPreviewPage> page;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = qobject_cast<MediaPreviewPage *>(navigator->top());
+        if (page)
+            navigator->finishTransition();
+        return page && page->isVisible() && !navigator->isTransitioning();
+    }, 10000)) << "the picked photo opened no preview";
+    EXPECT_EQ(page->header()->titleText(), QStringLiteral("road_trip.jpg"));
+    ASSERT_TRUE(page->header()->photoDataButton()->isVisible()) << "no photo data action for a photo";
+    person.shoot(QStringLiteral("09a_send_preview"));
+
+    // The photo data sheet: the check finds the location; the camera data
+    // is kept, the location stays removed.
+    ASSERT_TRUE(person.click(page->header()->photoDataButton()));
+    QPointer<PhotoPrivacySheet> sheet;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = window.findChild<PhotoPrivacySheet *>();
+        return sheet && sheet->isVisible() && !sheet->isChecking();
+    }, 10000)) << "the photo data sheet did not open or never finished its check";
+    ASSERT_TRUE(sheet->found() && !sheet->found()->empty() && sheet->found()->front().first == PhotoData::location)
+        << sheet->subtitle().toStdString();
+    ASSERT_TRUE(sheet->enabled());
+    EXPECT_TRUE(sheet->kindRow(PhotoData::location)->control()->value()) << "the location is removed by default";
+    ASSERT_TRUE(person.clickWhenSteady(sheet->kindRow(PhotoData::device), [&]() -> std::optional<QPoint> {
+        return person.pointOf(sheet->kindRow(PhotoData::device));
+    }, "the device row of the photo data sheet"));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet->kindRow(PhotoData::device)->control()->value(); }));
+    EXPECT_TRUE(sheet->kindRow(PhotoData::location)->control()->value());
+    person.shoot(QStringLiteral("09b_photo_data_sheet"));
+    ASSERT_TRUE(person.click(sheet->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed open";
+    EXPECT_EQ(page->stripPhotoMetadata(), true);
+
+    // The editor: a quarter turn, then "Готово"; the edited copy takes the
+    // photo's place.
+    ASSERT_TRUE(person.click(page->header()->editButton()));
+    QPointer<PhotoEditorPage> editor;
+    ASSERT_TRUE(processEventsUntil([&] {
+        editor = qobject_cast<PhotoEditorPage *>(navigator->top());
+        if (editor)
+            navigator->finishTransition();
+        return editor && editor->isVisible() && !navigator->isTransitioning();
+    }, 10000)) << "the editor did not open";
+    EXPECT_FALSE(page->header()->editButton()->isEnabled()) << "the editor button while editing";
+    ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::crop)));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->image().size() == QSize(600, 800); }));
+    person.shoot(QStringLiteral("09c_photo_editor"));
+    ASSERT_TRUE(person.click(editor->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        navigator->finishTransition();
+        return navigator->top() == page.data() && !page->isEditing();
+    }, 10000)) << "the editor did not close back to the preview";
+    EXPECT_TRUE(QFileInfo(page->currentFilePath()).fileName().startsWith(u"edited_"));
+
+    // A caption, then send.
+    ASSERT_TRUE(person.click(page->captionField()));
+    ASSERT_TRUE(processEventsUntil([&] { return page->captionField()->hasFocus(); }));
+    person.type(QStringLiteral("Without the place"));
+    EXPECT_EQ(page->captionField()->toPlainText(), QStringLiteral("Without the place"));
+    ASSERT_TRUE(person.click(page->sendButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return !page || navigator->top() != page.data(); }, 5000))
+        << "the preview stayed open after send";
+
+    std::vector<MessagePtr> photos;
+    EXPECT_TRUE(processEventsUntil([&] {
+        chat->list()->layoutNow();
+        photos = ownPhotosShown(state, chat);
+        return photos.size() == photosBefore + 1;
+    }, 20000)) << "the photo never showed in the chat";
+    person.shoot(QStringLiteral("09d_photo_sent"));
+    if (photos.size() != photosBefore + 1)
+        return;
+    MessagePtr sent;
+    for (const MessagePtr &message : photos)
+        if (message->content.value_or(QString()) == u"Without the place")
+            sent = message;
+    ASSERT_TRUE(sent) << "no photo with the caption among the chat's photos";
+    EXPECT_EQ(sent->content.value_or(QString()), QStringLiteral("Without the place"));
+    const QString url = sent->fileUrl.value_or(QString());
+    const std::optional<QByteArray> stored = storedBytesAt(QUrl(url).path(), state.sessionToken().value_or(QString()));
+    ASSERT_TRUE(stored) << "the server holds no photo at " << url.toStdString();
+    const QString layout = exifLayoutOf(*stored);
+    EXPECT_FALSE(layout.contains(u"gps:")) << "the server's photo has a GPS directory: " << layout.toStdString();
+    // The edit went out: the turned picture.
+    EXPECT_EQ(QImage::fromData(*stored).size(), QSize(600, 800));
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,656 @@
+// The send preview: titles, view timers, album swipes, cancel and send
+// popping once, the editor replacing only its page, the photo data sheet's
+// check and switches, and how the pages look narrow and wide, light and
+// dark.
+
+#include "l10n/tr.h"
+#include "platform/video_player.h"
+#include "storage/local_chat_options.h"
+#include "config/preferences.h"
+#include "support/fake_clock.h"
+#include "support/test_photo.h"
+#include "support/test_support.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/composer/media_preview_header.h"
+#include "ui/composer/media_preview_screen.h"
+#include "ui/composer/photo_editor_page.h"
+#include "ui/composer/photo_privacy_sheet.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_switch.h"
+#include "utils/async.h"
+#include "utils/completion.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using velmina::testing::FakeClock;
+using velmina::testing::processEventsUntil;
+using velmina::testing::saveScreenshot;
+
+namespace {
+
+struct PreviewScreen {
+    FakeClock clock;
+    velmina::testing::TempDir dir;
+    Preferences prefs{dir.file(QStringLiteral("preferences.json"))};
+    LocalChatOptions options{prefs};
+    QWidget root;
+    OverlayHost *host;
+    MediaSettings *media;
+    Navigator *navigator;
+    QWidget *base;
+    std::optional<std::optional<MediaPreviewResult>> result;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *, int)> timerSheet;
+    std::function<QCoro::Task<std::optional<QByteArray>>(QWidget *, QString)> editor;
+    int pops = 0;
+    // The preview's await outlives a screen that a test ends with the page
+    // still open: its answer then lands nowhere.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~PreviewScreen() { *alive = false; }
+
+    PreviewScreen(int width = 400, const QString &theme = QStringLiteral("light"), int height = 760)
+    {
+        prefs.load();
+        media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        auto *themes = new ThemeController(&root);
+        themes->setThemeKey(theme);
+        host = new OverlayHost(&root, clock);
+        navigator = new Navigator(&root);
+        base = new QWidget;
+        root.resize(width, height);
+        navigator->resize(root.size());
+        root.show();
+        spawnDetached(ignoreResult(navigator->push(base)));
+        QCoreApplication::processEvents();
+    }
+    QString photo(const QString &name, QColor colour = QColor(40, 120, 200))
+    {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = dir.file(name);
+        velmina::testing::writeFile(path, velmina::testing::makeTestPhoto({.image = image}));
+        return path;
+    }
+    MediaPreviewPage *open(MediaPreviewRequest request)
+    {
+        auto *preview = new NavigatorMediaPreview(base, [this] {
+            return MediaPreviewDeps{.options = &options,
+                                    .scope = QStringLiteral("u1"),
+                                    .tempDir = dir.file(QStringLiteral("temp")),
+                                    .clock = &clock,
+                                    .viewTimerSheet = timerSheet,
+                                    .photoEditor = editor};
+        });
+        spawnDetached([](PreviewScreen *self, std::weak_ptr<bool> alive, NavigatorMediaPreview *preview,
+                         MediaPreviewRequest request) -> QCoro::Task<> {
+            auto opening = preview->open(std::move(request));
+            auto value = co_await std::move(opening);
+            delete preview;
+            if (alive.expired())
+                co_return;
+            ++self->pops;
+            self->result = std::move(value);
+        }(this, alive, preview, std::move(request)));
+        MediaPreviewPage *page = nullptr;
+        EXPECT_TRUE(processEventsUntil([&] {
+            page = qobject_cast<MediaPreviewPage *>(navigator->top());
+            return page && page->isVisible();
+        }));
+        navigator->finishTransition();
+        return page;
+    }
+    bool popped()
+    {
+        return processEventsUntil([&] {
+            navigator->finishTransition();
+            return result.has_value();
+        });
+    }
+    void swipe(QWidget *on, int dx)
+    {
+        const QPoint from(on->width() / 2, on->height() / 2);
+        QTest::mousePress(on, Qt::LeftButton, {}, from);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    }
+};
+
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *n : list)
+        out << QString::fromUtf8(n);
+    return out;
+}
+
+} // namespace
+
+TEST(MediaPreviewTitle, MadeUpNamesReadAsPhotoOrVideo)
+{
+    struct Case {
+        const char *name;
+        MediaPreviewType type;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"IMG_0001.jpg", MediaPreviewType::image, "IMG_0001.jpg"},
+        {"1700000000.jpg", MediaPreviewType::image, "Фото"},
+        {"1700000000123.jpg", MediaPreviewType::image, "1700000000123.jpg"},
+        {"picked_12_34.png", MediaPreviewType::image, "Фото"},
+        {"scaled_abc.mp4", MediaPreviewType::video, "Видео"},
+        {"0f3a9c1e-77aa-4c1b-9e2d-3b4c5d6e7f80.jpg", MediaPreviewType::image, "Фото"},
+        {"image_picker_ABC.jpg", MediaPreviewType::image, "Фото"},
+        {".1234", MediaPreviewType::image, ".1234"},
+        {"1700000000.pdf", MediaPreviewType::file, "1700000000.pdf"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mediaPreviewTitle(QString::fromUtf8(c.name), c.type, 1, 0, false), l10n::tr(QString::fromUtf8(c.title))) << c.name;
+    EXPECT_EQ(mediaPreviewTitle(QStringLiteral("a.jpg"), MediaPreviewType::image, 3, 1, true), QStringLiteral("2 / 3"));
+}
+
+TEST(MediaPreviewTimer, AnswersApplyToTheCurrentPage)
+{
+    struct Case {
+        std::vector<std::optional<qint64>> before;
+        int index;
+        const char *answer;
+        std::vector<std::optional<qint64>> after;
+    };
+    const std::vector<Case> cases{
+        {{std::nullopt, std::nullopt, 5}, 0, "all", {10, 10, 10}},
+        {{std::nullopt, 30, std::nullopt}, 1, "all", {30, 30, 30}},
+        {{7, 8}, 1, "off", {7, std::nullopt}},
+        {{std::nullopt}, 0, "15", {15}},
+        {{4}, 0, "soon", {4}},
+    };
+    for (const Case &c : cases) {
+        auto durations = c.before;
+        applyViewTimerAnswer(durations, c.index, QString::fromUtf8(c.answer));
+        EXPECT_EQ(durations, c.after) << c.answer;
+    }
+}
+
+TEST(MediaPreview, AlbumSwipesTimersAndTheResult)
+{
+    PreviewScreen screen;
+    const QStringList album{screen.photo(QStringLiteral("a.jpg")), screen.photo(QStringLiteral("b.jpg")),
+                            screen.photo(QStringLiteral("c.jpg"))};
+    screen.timerSheet = [](QWidget *, int pages) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(pages, 3);
+        co_return QStringLiteral("all");
+    };
+    MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("a.jpg"),
+                                          .filePath = album[0],
+                                          .type = MediaPreviewType::image,
+                                          .stripPhotoMetadata = true,
+                                          .initialCaption = QStringLiteral("  море  "),
+                                          .filePaths = album});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->header()->titleText(), QStringLiteral("1 / 3"));
+    screen.swipe(page->content(), -200);
+    screen.swipe(page->content(), -200);
+    EXPECT_EQ(page->header()->titleText(), QStringLiteral("3 / 3"));
+    screen.swipe(page->content(), -200);
+    EXPECT_EQ(page->pageIndex(), 2) << "no page past the last";
+    screen.swipe(page->content(), 200);
+    EXPECT_EQ(page->currentFilePath(), album[1]);
+    QTest::mouseClick(page->header()->timerButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->viewDurations().front() == 10; }));
+    EXPECT_EQ(page->header()->timerButton()->caption(), viewTimerLabel(10));
+    EXPECT_TRUE(page->header()->photoDataButton()->accent());
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.popped());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.pops, 1);
+    ASSERT_TRUE(*screen.result);
+    const MediaPreviewResult &result = **screen.result;
+    EXPECT_EQ(result.caption, QStringLiteral("море"));
+    EXPECT_EQ(result.filePaths, album);
+    EXPECT_EQ(result.viewDurations, (std::vector<std::optional<qint64>>{10, 10, 10}));
+    EXPECT_EQ(result.viewDuration, 10);
+    EXPECT_EQ(result.stripPhotoMetadata, true);
+    EXPECT_EQ(screen.navigator->depth(), 1);
+}
+
+TEST(MediaPreview, SingleFileWithoutListsOrPhotoDataAndCancelBeforeSend)
+{
+    PreviewScreen screen;
+    const QString path = screen.photo(QStringLiteral("1700000000.jpg"));
+    screen.timerSheet = [](QWidget *, int) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("30"); };
+    MediaPreviewPage *page = screen.open(
+        {.fileName = QStringLiteral("1700000000.jpg"), .filePath = path, .type = MediaPreviewType::image,
+         .initialCaption = QStringLiteral("   ")});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->header()->titleText(), l10n::tr(QStringLiteral("Фото")));
+    EXPECT_FALSE(page->header()->photoDataButton()->isVisible()) << "opened without a choice";
+    EXPECT_TRUE(page->header()->timerButton()->isVisible());
+    QTest::mouseClick(page->header()->timerButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->viewDurations().front() == 30; }));
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.popped());
+    const MediaPreviewResult &result = **screen.result;
+    EXPECT_EQ(result.caption, QString());
+    EXPECT_FALSE(result.filePaths);
+    EXPECT_FALSE(result.viewDurations);
+    EXPECT_EQ(result.viewDuration, 30);
+    EXPECT_FALSE(result.stripPhotoMetadata);
+    EXPECT_FALSE(result.editedPath);
+
+    PreviewScreen second;
+    MediaPreviewPage *other = second.open({.fileName = QStringLiteral("report.pdf"),
+                                           .filePath = second.dir.file(QStringLiteral("report.pdf")),
+                                           .type = MediaPreviewType::file});
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->header()->editButton()->isVisible()) << "a file has no photo actions";
+    EXPECT_FALSE(other->header()->timerButton()->isVisible());
+    QTest::mouseClick(other->header()->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(other->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(second.popped());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.pops, 1);
+    EXPECT_FALSE(*second.result) << "cancel wins: nothing is sent";
+}
+
+TEST(MediaPreview, EditorReplacesOnlyItsPageAndBlocksSending)
+{
+    PreviewScreen screen;
+    const QStringList album{screen.photo(QStringLiteral("a.jpg")), screen.photo(QStringLiteral("b.jpg")),
+                            screen.photo(QStringLiteral("c.jpg"))};
+    auto answer = std::make_shared<Completion<std::optional<QByteArray>>>();
+    screen.editor = [answer](QWidget *, QString) -> QCoro::Task<std::optional<QByteArray>> {
+        auto waiting = answer->wait();
+        co_return co_await std::move(waiting);
+    };
+    MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("a.jpg"),
+                                          .filePath = album[0],
+                                          .type = MediaPreviewType::image,
+                                          .filePaths = album});
+    ASSERT_TRUE(page);
+    screen.swipe(page->content(), -200);
+    QTest::mouseClick(page->header()->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return page->isEditing(); }));
+    EXPECT_FALSE(page->header()->editButton()->isEnabled()) << "the editor button while editing";
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen.result);
+    answer->complete(velmina::testing::makeTestPhoto({.exif = false}));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->isEditing(); }));
+    const QStringList paths = page->currentFilePaths();
+    EXPECT_EQ(paths[0], album[0]);
+    EXPECT_EQ(paths[2], album[2]);
+    EXPECT_TRUE(QFileInfo(paths[1]).fileName().startsWith(u"edited_"));
+    EXPECT_TRUE(paths[1].startsWith(screen.dir.file(QStringLiteral("temp"))));
+    EXPECT_EQ(page->currentFilePath(), paths[1]);
+    QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.popped());
+    EXPECT_EQ((*screen.result)->filePaths, paths);
+}
+
+TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
+{
+    PreviewScreen screen;
+    const QString path = screen.photo(QStringLiteral("a.jpg"));
+    std::optional<std::optional<QByteArray>> edited;
+    spawnDetached([](QWidget *context, QString file, std::optional<std::optional<QByteArray>> &out) -> QCoro::Task<> {
+        auto opening = openPhotoEditor(context, file);
+        out = co_await std::move(opening);
+    }(screen.base, path, edited));
+    PhotoEditorPage *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top());
+        return editor != nullptr;
+    }));
+    screen.navigator->finishTransition();
+    const QImage before = editor->image();
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::crop), Qt::LeftButton);
+    EXPECT_EQ(editor->image().size(), before.size().transposed());
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    EXPECT_EQ(editor->filterName(), QStringLiteral("AddictiveRed"));
+    QTest::mouseClick(editor->undoButton(), Qt::LeftButton);
+    QTest::mouseClick(editor->redoButton(), Qt::LeftButton);
+    const int depth = screen.navigator->depth();
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        screen.navigator->finishTransition();
+        return edited.has_value();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.navigator->depth(), depth - 1) << "one page closed";
+    ASSERT_TRUE(*edited);
+    EXPECT_TRUE((*edited)->startsWith("\xff\xd8"));
+    EXPECT_EQ(QImage::fromData(**edited).size(), before.size().transposed());
+}
+
+TEST(PhotoPrivacySheet, ChecksTenOfFifteenAndSwitchesKinds)
+{
+    PreviewScreen screen;
+    QStringList paths;
+    for (int i = 0; i < 15; ++i)
+        paths << screen.photo(QStringLiteral("p%1.jpg").arg(i));
+    auto inspected = std::make_shared<std::atomic_int>(0);
+    auto *sheet = new PhotoPrivacySheet(true, screen.options, QStringLiteral("u1"), paths,
+                                        [inspected](const QString &path) {
+                                            ++*inspected;
+                                            return photo_privacy::scanPhotoFile(path);
+                                        });
+    std::optional<std::optional<QVariant>> closed;
+    spawnDetached([](OverlayHost *host, QWidget *content, std::optional<std::optional<QVariant>> &out) -> QCoro::Task<> {
+        auto showing = host->showSheet(content, {.isScrollControlled = true});
+        out = co_await std::move(showing);
+    }(screen.host, sheet, closed));
+    EXPECT_EQ(sheet->subtitle(), l10n::tr(QStringLiteral("Проверяем…")));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet->isChecking(); }));
+    EXPECT_EQ(inspected->load(), 10);
+    EXPECT_EQ(sheet->found()->size(), 4u);
+    EXPECT_TRUE(sheet->kindRow(PhotoData::location)->control()->value());
+    QTest::mouseClick(sheet->kindRow(PhotoData::location), Qt::LeftButton);
+    EXPECT_EQ(screen.options.photoDataKinds(QStringLiteral("u1")),
+              (QList<PhotoData>{PhotoData::device, PhotoData::date, PhotoData::other}));
+    EXPECT_FALSE(sheet->kindRow(PhotoData::location)->control()->value());
+    QTest::mouseClick(sheet->masterRow(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->enabled());
+    EXPECT_DOUBLE_EQ(sheet->rowsOpacity(), 0.45);
+    for (const PhotoData kind : photo_privacy::allKinds())
+        EXPECT_FALSE(sheet->kindRow(kind)->control()->value());
+    QTest::mouseClick(sheet->kindRow(PhotoData::device), Qt::LeftButton);
+    EXPECT_EQ(screen.options.photoDataKinds(QStringLiteral("u1")).size(), 3) << "rows do not react while off";
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return closed.has_value(); }));
+    ASSERT_TRUE(*closed);
+    EXPECT_EQ((*closed)->toBool(), false);
+}
+
+// Single photo, album with a timer, the file card normal and compact at a
+// large text size, the privacy sheet checking, found and off, the editor.
+TEST(MediaPreview, Screens)
+{
+    for (const int width : {400, 1200})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const QString suffix = QStringLiteral("%1_%2").arg(width).arg(theme);
+            {
+                PreviewScreen screen(width, theme);
+                MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("IMG_0001.jpg"),
+                                                      .filePath = screen.photo(QStringLiteral("IMG_0001.jpg")),
+                                                      .type = MediaPreviewType::image,
+                                                      .stripPhotoMetadata = true});
+                ASSERT_TRUE(processEventsUntil([&] { return page->findChild<PreviewPhotoView *>()->isLoaded(); }));
+                saveScreenshot(&screen.root, QStringLiteral("media_preview_photo_") + suffix);
+            }
+            {
+                PreviewScreen screen(width, theme);
+                screen.timerSheet = [](QWidget *, int) -> QCoro::Task<std::optional<QString>> {
+                    co_return QStringLiteral("15");
+                };
+                const QStringList album{screen.photo(QStringLiteral("a.jpg"), QColor(200, 80, 60)),
+                                        screen.photo(QStringLiteral("b.jpg"), QColor(60, 160, 90)),
+                                        screen.photo(QStringLiteral("c.jpg"))};
+                MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("a.jpg"),
+                                                      .filePath = album[0],
+                                                      .type = MediaPreviewType::image,
+                                                      .stripPhotoMetadata = false,
+                                                      .filePaths = album});
+                screen.swipe(page->content(), -300);
+                QTest::mouseClick(page->header()->timerButton(), Qt::LeftButton);
+                ASSERT_TRUE(processEventsUntil([&] {
+                    const auto views = page->findChildren<PreviewPhotoView *>();
+                    return page->viewDurations()[1] == 15 && views.size() == 3 && views[1]->isLoaded();
+                }));
+                saveScreenshot(&screen.root, QStringLiteral("media_preview_album_") + suffix);
+            }
+            for (const bool large : {false, true}) {
+                PreviewScreen screen(width, theme, large ? 340 : 760);
+                if (large)
+                    screen.media->setTextScaler({1.0, 2.0, 1.0});
+                MediaPreviewPage *page = screen.open({.fileName = QStringLiteral("Годовой отчёт по продажам 2024.pdf"),
+                                                      .filePath = screen.dir.file(QStringLiteral("r.pdf")),
+                                                      .type = MediaPreviewType::file});
+                QCoreApplication::processEvents();
+                EXPECT_EQ(page->fileCard()->isCompact(), large);
+                saveScreenshot(&screen.root, QStringLiteral("media_preview_file_%1_").arg(large ? "compact" : "normal") +
+                                                 suffix);
+            }
+            {
+                PreviewScreen screen(width, theme);
+                const QStringList paths{screen.photo(QStringLiteral("a.jpg"))};
+                auto *sheet = new PhotoPrivacySheet(true, screen.options, QStringLiteral("u1"), paths,
+                                                    [](const QString &path) { return photo_privacy::scanPhotoFile(path); });
+                spawnDetached([](OverlayHost *host, QWidget *content) -> QCoro::Task<> {
+                    co_await host->showSheet(content, {.isScrollControlled = true});
+                }(screen.host, sheet));
+                QCoreApplication::processEvents();
+                screen.clock.advance(std::chrono::seconds(1));
+                QCoreApplication::processEvents();
+                if (sheet->isChecking())
+                    saveScreenshot(&screen.root, QStringLiteral("photo_privacy_checking_") + suffix);
+                ASSERT_TRUE(processEventsUntil([&] { return !sheet->isChecking(); }));
+                saveScreenshot(&screen.root, QStringLiteral("photo_privacy_found_") + suffix);
+                QTest::mouseClick(sheet->masterRow(), Qt::LeftButton);
+                saveScreenshot(&screen.root, QStringLiteral("photo_privacy_off_") + suffix);
+            }
+            {
+                PreviewScreen screen(width, theme);
+                spawnDetached([](QWidget *context, QString file) -> QCoro::Task<> {
+                    auto opening = openPhotoEditor(context, file);
+                    co_await std::move(opening);
+                }(screen.base, screen.photo(QStringLiteral("e.jpg"), QColor(220, 170, 40))));
+                ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<PhotoEditorPage *>(screen.navigator->top()); }));
+                screen.navigator->finishTransition();
+                auto *editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top());
+                QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+                saveScreenshot(&screen.root, QStringLiteral("photo_editor_") + suffix);
+            }
+        }
+}
+
+namespace {
+
+// Answers what a test tells it to, when told.
+class FakeVideoPlayer final : public VideoPlayer {
+public:
+    QString source;
+    qint64 at = 0;
+    qint64 length = 0;
+    bool playing = false;
+    void setSource(const QString &localPath) override { source = localPath; }
+    void play() override
+    {
+        playing = true;
+        Q_EMIT playingChanged(true);
+    }
+    void pause() override
+    {
+        playing = false;
+        Q_EMIT playingChanged(false);
+    }
+    void seek(qint64 ms) override { at = ms; }
+    qint64 position() const override { return at; }
+    qint64 duration() const override { return length; }
+    bool isPlaying() const override { return playing; }
+    void load(qint64 ms, QImage frame = {})
+    {
+        length = ms;
+        Q_EMIT durationChanged(ms);
+        if (frame.isNull()) {
+            frame = QImage(320, 180, QImage::Format_RGB32);
+            frame.fill(QColor(30, 60, 120));
+        }
+        Q_EMIT frameReady(frame);
+    }
+};
+
+struct VideoPreview {
+    PreviewScreen screen;
+    FakeVideoPlayer *player = nullptr;
+    std::vector<std::tuple<QString, QString, qint64, qint64, Duration>> saves;
+    std::vector<qint64> frameTimes;
+    std::shared_ptr<Completion<std::optional<QString>>> saved = std::make_shared<Completion<std::optional<QString>>>();
+    MediaPreviewPage *page = nullptr;
+
+    VideoPreview(int width = 400, const QString &theme = QStringLiteral("light")) : screen(width, theme)
+    {
+        const QString path = screen.dir.file(QStringLiteral("Отпуск 2024!.MOV"));
+        velmina::testing::writeFile(path, QByteArray(15728640, 'v'));
+        auto *preview = new NavigatorMediaPreview(screen.base, [this] {
+            return MediaPreviewDeps{
+                .tempDir = screen.dir.file(QStringLiteral("temp")),
+                .clock = &screen.clock,
+                .videoPlayer =
+                    [this] {
+                        auto made = std::make_unique<FakeVideoPlayer>();
+                        player = made.get();
+                        return std::unique_ptr<VideoPlayer>(std::move(made));
+                    },
+                .saveTrimmedVideo = [this](QString source, QString name, qint64 start, qint64 end,
+                                           Duration limit) -> QCoro::Task<std::optional<QString>> {
+                    saves.emplace_back(source, name, start, end, limit);
+                    auto waiting = saved->wait();
+                    co_return co_await std::move(waiting);
+                },
+                .stripFrame = [this](QString, qint64 timeMs) -> QCoro::Task<QByteArray> {
+                    frameTimes.push_back(timeMs);
+                    QImage frame(80, 46, QImage::Format_RGB32);
+                    frame.fill(QColor::fromHsv(int(timeMs / 500) % 360, 160, 200));
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    frame.save(&buffer, "PNG");
+                    co_return png;
+                }};
+        });
+        spawnDetached([](PreviewScreen *s, std::weak_ptr<bool> alive, NavigatorMediaPreview *p,
+                         QString file) -> QCoro::Task<> {
+            auto opening = p->open({.fileName = QStringLiteral("Отпуск 2024!.MOV"), .filePath = file,
+                                    .type = MediaPreviewType::video});
+            auto value = co_await std::move(opening);
+            delete p;
+            if (alive.expired())
+                co_return;
+            ++s->pops;
+            s->result = std::move(value);
+        }(&screen, screen.alive, preview, path));
+        EXPECT_TRUE(processEventsUntil([&] {
+            page = qobject_cast<MediaPreviewPage *>(screen.navigator->top());
+            return page && player && page->sourceSize();
+        }));
+        screen.navigator->finishTransition();
+    }
+};
+
+} // namespace
+
+TEST(MediaPreviewVideo, ClockTextAndSizeLine)
+{
+    EXPECT_EQ(videoClockText(307000), QStringLiteral("05:07"));
+    EXPECT_EQ(videoClockText(3723000), QStringLiteral("1:02:03"));
+    EXPECT_EQ(videoClockText(0), QStringLiteral("00:00"));
+    VideoPreview video;
+    ASSERT_TRUE(video.page);
+    EXPECT_EQ(video.page->header()->titleText(), QStringLiteral("Отпуск 2024!.MOV"));
+    EXPECT_FALSE(video.page->header()->editButton()->isVisible());
+    EXPECT_EQ(video.page->videoArea()->sizeLine(),
+              l10n::trFormat(QStringLiteral("Исходное видео · {0} МБ"), {QStringLiteral("15.0")}));
+}
+
+TEST(MediaPreviewVideo, UntouchedRangeSendsTheSourceACutRangeSendsTheCut)
+{
+    VideoPreview video;
+    ASSERT_TRUE(video.page);
+    video.player->load(10000);
+    ASSERT_TRUE(video.page->isVideoLoaded());
+    // The strip's frames, asked one after another across the video.
+    ASSERT_TRUE(processEventsUntil([&] { return video.page->stripFrames().size() == 8; }));
+    EXPECT_EQ(video.frameTimes.front(), 625);
+    EXPECT_EQ(video.frameTimes.back(), 9375);
+    QTest::mouseClick(video.page->videoArea()->qualityChip(), Qt::LeftButton);
+    EXPECT_TRUE(video.page->sendsOriginal());
+    // Playing hides the button after 950 ms; a tap shows it again.
+    QTest::mouseClick(video.page->videoArea()->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(video.page->isPlaying());
+    video.screen.clock.advance(std::chrono::milliseconds(900));
+    EXPECT_TRUE(video.page->isOverlayVisible());
+    video.screen.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(video.page->isOverlayVisible());
+    QWidget *area = video.page->videoArea();
+    const QPoint below = video.page->videoArea()->playButton()->geometry().bottomLeft() + QPoint(0, 20);
+    QTest::mouseClick(area->childAt(below) ? area->childAt(below) : area, Qt::LeftButton, {}, below);
+    EXPECT_TRUE(video.page->isOverlayVisible()) << (area->childAt(below) ? area->childAt(below)->metaObject()->className() : "area");
+
+    video.page->setTrimRange(300, 9500);
+    QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(video.screen.popped());
+    EXPECT_TRUE(video.saves.empty()) << "0.3-9.5 s of 10 s is the whole video";
+    EXPECT_FALSE((*video.screen.result)->editedPath);
+    EXPECT_TRUE((*video.screen.result)->originalQuality);
+
+    VideoPreview cut;
+    cut.player->load(10000);
+    cut.page->setTrimRange(1000, 9500);
+    QTest::mouseClick(cut.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return cut.page->isBusy(); }));
+    QTest::mouseClick(cut.page->sendButton(), Qt::LeftButton);
+    ASSERT_EQ(cut.saves.size(), 1u) << "a second send while busy does nothing";
+    const auto &[source, name, start, end, limit] = cut.saves.front();
+    EXPECT_TRUE(name.startsWith(u"edited_отпуск_2024_")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(u".mp4"));
+    EXPECT_EQ(start, 1000);
+    EXPECT_EQ(end, 9500);
+    EXPECT_EQ(limit, Duration(std::chrono::seconds(60)));
+    cut.saved->complete(cut.screen.dir.file(QStringLiteral("temp/velmina_video_edits/") + name));
+    ASSERT_TRUE(cut.screen.popped());
+    EXPECT_EQ((*cut.screen.result)->editedPath, cut.screen.dir.file(QStringLiteral("temp/velmina_video_edits/") + name));
+}
+
+TEST(MediaPreviewVideo, FailedCutKeepsThePreviewAndAFailedLoadSaysSo)
+{
+    VideoPreview video;
+    video.player->load(10000);
+    video.page->setTrimRange(1000, 9500);
+    QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return video.page->isBusy(); }));
+    video.saved->complete(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !video.page->isBusy(); }));
+    EXPECT_FALSE(video.screen.result) << "the preview stays open";
+    ASSERT_TRUE(video.screen.host->currentSnack());
+    EXPECT_EQ(video.screen.host->currentSnack()->text(), l10n::tr(QStringLiteral("Не удалось сохранить видео")));
+
+    VideoPreview broken;
+    Q_EMIT broken.player->failed(QStringLiteral("no decoder"));
+    EXPECT_TRUE(broken.page->hasVideoError());
+    QTest::mouseClick(broken.page->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(broken.screen.popped());
+    EXPECT_FALSE((*broken.screen.result)->editedPath) << "the source goes as it is";
+}
+
+TEST(MediaPreviewVideo, Screens)
+{
+    for (const int width : {400, 1200})
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const QString suffix = QStringLiteral("%1_%2").arg(width).arg(theme);
+            {
+                VideoPreview video(width, theme);
+                video.player->load(125000);
+                ASSERT_TRUE(processEventsUntil([&] { return video.page->stripFrames().size() == 8; }));
+                video.page->setTrimRange(4000, 98000);
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_loaded_") + suffix);
+                QTest::mouseClick(video.page->sendButton(), Qt::LeftButton);
+                ASSERT_TRUE(processEventsUntil([&] { return video.page->isBusy(); }));
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_busy_") + suffix);
+            }
+            {
+                VideoPreview video(width, theme);
+                Q_EMIT video.player->failed(QStringLiteral("no decoder"));
+                saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_failed_") + suffix);
+            }
+        }
+}
