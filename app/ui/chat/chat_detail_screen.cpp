@@ -517,7 +517,7 @@ QString ChatDetailScreen::title() const
     return m_header->titleLabel()->text();
 }
 
-void ChatDetailScreen::setVoicePlayback(VoicePlaybackController *player)
+void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
     m_header->setVoicePlayback(player);
 }

@@ -51,7 +51,7 @@ class ChatBodyClip;
 class ChatJoinBar;
 class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
-class VoicePlaybackController;
+class VoicePlaybackStrip;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -102,7 +102,7 @@ public:
     // are answered by their sheets through its signals.
     ChatHeader *header() const { return m_header; }
     // The app-wide player whose current item the header's strip shows.
-    void setVoicePlayback(VoicePlaybackController *player);
+    void setVoicePlayback(VoicePlaybackStrip *player);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
