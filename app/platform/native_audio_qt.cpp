@@ -2,6 +2,7 @@
 
 #include "utils/completion.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtMultimedia/QAudioDevice>
@@ -9,9 +10,41 @@
 #include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QMediaPlayer>
 
+#ifdef VELMINA_HAVE_LIBAV
+extern "C" {
+#include <libavformat/avformat.h>
+}
+#endif
+
 namespace velmina {
 
 namespace {
+
+// Qt's GStreamer back end of this build ends the process on some files that
+// are not media at all (a broken download, a file that only claims to be
+// sound). On Linux a file is read by FFmpeg first and handed over only when
+// it holds an audio stream; Windows' back end refuses such a file cleanly.
+bool holdsAudio(const QString &path)
+{
+#ifdef VELMINA_HAVE_LIBAV
+    AVFormatContext *format = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const bool opened = avformat_open_input(&format, name.constData(), nullptr, &options) >= 0;
+    av_dict_free(&options);
+    if (!opened)
+        return false;
+    bool audio = false;
+    if (avformat_find_stream_info(format, nullptr) >= 0)
+        audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+    avformat_close_input(&format);
+    return audio;
+#else
+    (void)path;
+    return true;
+#endif
+}
 
 class QtNativeAudioPlayer final : public NativeAudioPlayer {
 public:
@@ -41,17 +74,17 @@ public:
     void setVolume(double volume) override { m_output.setVolume(static_cast<float>(volume)); }
     void setRate(double rate) override { m_player.setPlaybackRate(rate); }
 
-    void setMedia(const QString &path) override
-    {
-        m_player.setActiveSubtitleTrack(-1);
-        m_player.setActiveVideoTrack(-1);
-        m_player.setSource(QUrl::fromLocalFile(path));
-    }
+    void setMedia(const QString &path) override { m_path = path; }
 
     QCoro::Task<std::optional<qint64>> prepare() override
     {
+        if (!holdsAudio(m_path))
+            co_return std::nullopt;
         m_preparing = std::make_unique<Completion<std::optional<qint64>>>();
         auto waiting = m_preparing->wait();
+        m_player.setSource(QUrl::fromLocalFile(m_path));
+        m_player.setActiveSubtitleTrack(-1);
+        m_player.setActiveVideoTrack(-1);
         settlePreparation();
         co_return co_await std::move(waiting);
     }
@@ -114,6 +147,7 @@ private:
 
     QMediaPlayer m_player;
     QAudioOutput m_output;
+    QString m_path;
     std::function<void(State)> m_listener;
     std::unique_ptr<Completion<std::optional<qint64>>> m_preparing;
 };

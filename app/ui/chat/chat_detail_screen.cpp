@@ -1,5 +1,6 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "state/playback/voice_playback_controller.h"
 
 #include "ui/chat/location_picker_screen.h"
 #include "ui/composer/create_checklist_modal.h"
@@ -522,6 +523,20 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
     m_header->setVoicePlayback(player);
 }
 
+void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *player)
+{
+    m_voicePlayback = player;
+    setVoicePlayback(player);
+    if (!player) {
+        m_screen->setPlaylistHook({});
+        return;
+    }
+    m_screen->setPlaylistHook([player = QPointer<VoicePlaybackController>(player)](const std::vector<Json> &items) {
+        if (player)
+            player->setQueueJson(items);
+    });
+}
+
 PeerSecurityRestrictionOverlay *ChatDetailScreen::restrictionOverlay() const
 {
     return m_restriction.data();
@@ -1020,6 +1035,8 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
                 navigator->pop();
         },
         nullptr, m_options, m_commands, std::move(messages), comment);
+    if (m_voicePlayback)
+        page->setVoicePlaybackController(m_voicePlayback);
     *opened = page;
     spawnDetached(withoutResult(navigator->push(page)));
 }
@@ -1591,6 +1608,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
+    in.voicePlayerShown = m_voicePlayback && m_voicePlayback->hasCurrentItem() && !m_voicePlayback->fullPlayerOpen();
     in.hasHeaderRow = m_header->hasSlotRow();
     in.composerText = screen.composer().text();
     in.forwardSession = screen.forwardSession();

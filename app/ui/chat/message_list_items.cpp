@@ -274,7 +274,8 @@ std::vector<Json> playlistOf(const std::vector<MessagePtr> &messages, const Play
         if (!isAudioMessage(message) || message.destroyed || message.deletedForEveryone || message.id.isEmpty())
             continue;
         const std::optional<QString> local = trustedLocalPath(message);
-        const QString url = local && exists && exists(*local) ? fileUri(*local) : serverUrlOf(message);
+        const bool ownFile = local && exists && exists(*local);
+        const QString url = ownFile ? fileUri(*local) : serverUrlOf(message);
         if (url.isEmpty())
             continue;
         const QString type = message.type.trimmed();
@@ -316,7 +317,10 @@ std::vector<Json> playlistOf(const std::vector<MessagePtr> &messages, const Play
                              {"chatAvatar", optionalJson(chat.avatar)},
                              {"artworkUrl", nullptr},
                              {"isVoice", voice},
-                             {"isMusic", !voice}});
+                             {"isMusic", !voice},
+                             // Only this client's own file may be played from a
+                             // local address.
+                             {"trustedLocalPath", ownFile}});
     }
     return items;
 }

@@ -18,6 +18,8 @@
 
 namespace velmina {
 
+class VoicePlaybackController;
+
 class Navigator;
 class NotificationService;
 class PlaceholderScreen;
@@ -70,6 +72,8 @@ struct AuthGateDeps {
     std::function<QString()> apiOrigin = {};
     // Builds the signed-in user's main shell; a named stand-in without it.
     std::function<QWidget *()> buildMainShell = {};
+    // The app-wide voice and audio player the notification's controls reach.
+    VoicePlaybackController *voicePlayback = nullptr;
 };
 
 class GateContext {

@@ -14,6 +14,7 @@
 #include "services/sound_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_native_audio.h"
+#include "support/test_audio.h"
 #include "support/test_support.h"
 #include "utils/async.h"
 
@@ -326,6 +327,71 @@ TEST(MediaSessionServiceTest, MediaActionsReachTheHandlerAndAnswerTrue)
     }
     ASSERT_TRUE(answers[3]);
     EXPECT_TRUE(answers[3]->isNull());
+}
+
+// ---- real files through the system's player --------------------------------
+
+TEST(SystemAudioTest, RealOggM4aAndWavGiveTheirLengthAndEnd)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    FakeClock clock;
+    const std::unique_ptr<NativeAudio> native = createSystemNativeAudio();
+    struct Case {
+        const char *file;
+        const char *muxer;
+        std::vector<const char *> encoders;
+    };
+    for (const Case &c : {Case{"tone.ogg", "ogg", {"libvorbis", "libopus", "vorbis"}},
+                          Case{"tone.m4a", "ipod", {"aac"}}, Case{"tone.wav", "wav", {"pcm_s16le"}}}) {
+        const QString path = temp.filePath(QString::fromLatin1(c.file));
+        bool made = false;
+        for (const char *encoder : c.encoders) {
+            TestAudioSpec spec;
+            spec.muxer = QString::fromLatin1(c.muxer);
+            spec.encoder = QString::fromLatin1(encoder);
+            spec.seconds = 1.0;
+            if ((made = makeTestAudio(path, spec)))
+                break;
+        }
+        ASSERT_TRUE(made) << c.file;
+        AudioPlayer player(*native, clock, temp.filePath(QStringLiteral("tmp")));
+        int completions = 0;
+        QObject::connect(&player, &AudioPlayer::playerComplete, [&completions] { ++completions; });
+        runTask(player.setSource(DeviceFileSource{path}));
+        EXPECT_NEAR(double(std::chrono::duration_cast<std::chrono::milliseconds>(player.duration()).count()), 1000.0, 150.0)
+            << c.file;
+        EXPECT_EQ(player.state(), PlayerState::paused);
+        if (!native->hasOutputDevice()) {
+            std::printf("[ SKIPPED  ] the end of %s: this machine has no audio output device\n", c.file);
+            continue;
+        }
+        player.resume();
+        EXPECT_TRUE(processEventsUntil([&] { return completions == 1; }, 10'000)) << c.file;
+        EXPECT_EQ(player.state(), PlayerState::completed);
+    }
+}
+
+TEST(SystemAudioTest, AFileThatIsNoSoundFailsToOpen)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString path = temp.filePath(QStringLiteral("bad.ogg"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(4096, 'x'));
+    out.close();
+    FakeClock clock;
+    const std::unique_ptr<NativeAudio> native = createSystemNativeAudio();
+    AudioPlayer player(*native, clock, temp.filePath(QStringLiteral("tmp")));
+    bool failed = false;
+    try {
+        runTask(player.setSource(DeviceFileSource{path}));
+    } catch (const AudioOpenError &) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(player.state(), PlayerState::stopped);
 }
 
 } // namespace
