@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
@@ -1183,6 +1184,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     newChatRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    audioRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

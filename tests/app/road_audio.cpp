@@ -1,0 +1,199 @@
+#include "app/road_audio.h"
+
+#include "app/person_at_window.h"
+#include "startup/velmina_app.h"
+#include "state/app_state.h"
+#include "state/playback/voice_playback_controller.h"
+#include "support/test_audio.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/playback/full_audio_player_sheet.h"
+#include "ui/playback/global_audio_playback_bar.h"
+#include "utils/async.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace audio_road {
+
+const QString kAudioBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const char *kAudioBoris = "6650a1f0c0ffee0000000002";
+const QString kVoiceName = QStringLiteral("road_voice.wav");
+
+template <typename T>
+T *visibleOne(QWidget &window, const QString &name = {})
+{
+    for (T *widget : window.findChildren<T *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// A /__test/ request to the run's own server.
+bool postToServer(const QString &path, const Json &body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    const bool ok = answered && reply->error() == QNetworkReply::NoError;
+    reply->abort();
+    delete reply;
+    return ok;
+}
+
+bool clickOn(PersonAtWindow &person, QWidget *widget, const char *what)
+{
+    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
+}
+
+ChatDetailScreen *openBorisFromList(PersonAtWindow &person, QWidget &window)
+{
+    ChatsTab *tab = visibleOne<ChatsTab>(window);
+    if (!tab) {
+        ADD_FAILURE() << "the chat list is not shown";
+        return nullptr;
+    }
+    const auto row = [&]() -> std::optional<QPoint> {
+        ChatRowsView *rows = tab->rowsView();
+        const QRect rect = rows->rowRect(kAudioBorisChat);
+        if (rect.isEmpty() ||
+            !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
+            return std::nullopt;
+        return person.pointOf(rows, rect.center());
+    };
+    if (!person.clickWhenSteady(tab->rowsView(), row, "Boris's row"))
+        return nullptr;
+    ChatDetailScreen *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        for (ChatDetailScreen *shown : window.findChildren<ChatDetailScreen *>())
+            if (shown->isVisible() && shown->selection().chatId == kAudioBorisChat)
+                page = shown;
+        return page != nullptr;
+    })) << "the row opened no chat";
+    return page;
+}
+
+} // namespace audio_road
+
+void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace audio_road;
+    (void)state;
+    VelminaApp *app = window.findChild<VelminaApp *>();
+    ASSERT_TRUE(app && app->voicePlayback()) << "the window has no player";
+    VoicePlaybackController &player = *app->voicePlayback();
+
+    // Boris sends a voice message of two seconds.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TestAudioSpec spec;
+    spec.seconds = 2.0;
+    const QString made = temp.filePath(kVoiceName);
+    ASSERT_TRUE(makeTestAudio(made, spec));
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Json upload = Json::object();
+    upload["name"] = kVoiceName.toStdString();
+    upload["base64"] = file.readAll().toBase64().toStdString();
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/uploads"), upload));
+    Json fields = Json::object();
+    fields["type"] = "voice";
+    fields["fileUrl"] = "/uploads/" + kVoiceName.toStdString();
+    fields["fileName"] = kVoiceName.toStdString();
+    fields["duration"] = "0:02";
+    Json message = Json::object();
+    message["chatId"] = kAudioBorisChat.toStdString();
+    message["senderId"] = kAudioBoris;
+    message["count"] = 1;
+    message["content"] = "голосовое";
+    message["fields"] = fields;
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), message));
+
+    ChatDetailScreen *chat = openBorisFromList(person, window);
+    ASSERT_TRUE(chat);
+    const auto voiceInQueue = [&]() -> std::optional<VoicePlaybackItem> {
+        for (const VoicePlaybackItem &item : player.queue())
+            if (item.url.endsWith(kVoiceName) && item.isVoice)
+                return item;
+        return std::nullopt;
+    };
+    const auto queueText = [&] {
+        QStringList urls;
+        for (const VoicePlaybackItem &item : player.queue())
+            urls.append(item.url);
+        return urls.join(QStringLiteral(", ")).toStdString();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return voiceInQueue().has_value(); }, 15000))
+        << "the chat's voice message never reached the player's queue: " << queueText();
+    person.shoot(QStringLiteral("11a_voice_in_chat"));
+
+    // TODO(after the bubbles' players land): a click on the voice bubble's
+    // play button starts it. This branch's bubbles have no player yet, so
+    // the road starts the chat's queue item itself, the one step that is
+    // not a person's input.
+    std::optional<std::optional<QString>> started;
+    spawnDetached([](VoicePlaybackController *player, VoicePlaybackItem item,
+                     std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
+        auto starting = player->startItem(item);
+        *out = co_await std::move(starting);
+    }(&player, *voiceInQueue(), &started));
+    ASSERT_TRUE(processEventsUntil([&] { return started.has_value(); }, 20000)) << "the start never ended";
+    ASSERT_EQ(*started, std::nullopt) << "the voice message did not play: " << started->value_or(QString()).toStdString();
+    EXPECT_EQ(player.state(), PlayerState::playing);
+    EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 1800 && player.durationMs() <= 2200; }))
+        << "the message's length was " << player.durationMs() << " ms";
+
+    // Back to the list: the bar floats over it.
+    const QPointer<ChatDetailScreen> page(chat);
+    ASSERT_TRUE(clickOn(person, chat->backButton(), "the chat's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
+    GlobalAudioPlaybackBar *bar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (bar = visibleOne<GlobalAudioPlaybackBar>(window)) != nullptr; }))
+        << "no playback bar over the list";
+    person.shoot(QStringLiteral("11b_bar_playing"));
+    ASSERT_TRUE(clickOn(person, bar->findChild<QWidget *>(QStringLiteral("audio-bar-play")), "the bar's pause"));
+    EXPECT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::paused; })) << "the bar did not pause";
+    person.shoot(QStringLiteral("11c_bar_paused"));
+
+    // A tap on the bar's title opens the full player.
+    ASSERT_TRUE(clickOn(person, bar->findChild<QWidget *>(QStringLiteral("audio-bar-title")), "the bar's title"));
+    FullAudioPlayerSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<FullAudioPlayerSheet>(window)) != nullptr; }))
+        << "the bar opened no full player";
+    EXPECT_TRUE(player.fullPlayerOpen());
+    EXPECT_FALSE(bar->isVisible()) << "the bar stands back while the sheet is open";
+    QWidget *favourite = sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-favourite"));
+    ASSERT_TRUE(clickOn(person, favourite, "the favourite button"));
+    const QString id = voiceInQueue()->id;
+    EXPECT_TRUE(processEventsUntil([&] { return player.isFavorite(id); })) << "the message did not become a favourite";
+    person.shoot(QStringLiteral("11d_sheet_favourite"));
+
+    // Stop: nothing current, the sheet closed, the bar gone.
+    const QPointer<FullAudioPlayerSheet> shownSheet(sheet);
+    ASSERT_TRUE(clickOn(person, sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-stop")), "the stop button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !player.hasCurrentItem() && (!shownSheet || !shownSheet->isVisible()); }))
+        << "stop left the player or the sheet";
+    EXPECT_TRUE(processEventsUntil([&] { return !player.fullPlayerOpen() && !bar->isVisible(); }));
+    EXPECT_TRUE(player.isFavorite(id)) << "the favourite outlived the stop";
+    person.shoot(QStringLiteral("11e_stopped"));
+}
+
+} // namespace velmina::testing
