@@ -3,6 +3,7 @@
 #include "app/person_at_window.h"
 #include "startup/velmina_app.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "state/playback/voice_playback_controller.h"
 #include "support/test_audio.h"
 #include "support/test_support.h"
@@ -41,8 +42,8 @@ T *visibleOne(QWidget &window, const QString &name = {})
     return nullptr;
 }
 
-// A /__test/ request to the run's own server.
-bool postToServer(const QString &path, const Json &body)
+// A /__test/ request to the run's own server; its answer's body in `answer`.
+bool postToServer(const QString &path, const Json &body, Json *answer = nullptr)
 {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
@@ -54,6 +55,8 @@ bool postToServer(const QString &path, const Json &body)
     QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
     const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
     const bool ok = answered && reply->error() == QNetworkReply::NoError;
+    if (ok && answer)
+        *answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
     reply->abort();
     delete reply;
     return ok;
@@ -96,7 +99,6 @@ ChatDetailScreen *openBorisFromList(PersonAtWindow &person, QWidget &window)
 void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     using namespace audio_road;
-    (void)state;
     VelminaApp *app = window.findChild<VelminaApp *>();
     ASSERT_TRUE(app && app->voicePlayback()) << "the window has no player";
     VoicePlaybackController &player = *app->voicePlayback();
@@ -125,7 +127,11 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     message["count"] = 1;
     message["content"] = "голосовое";
     message["fields"] = fields;
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), message));
+    Json posted;
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), message, &posted));
+    const Json *ids = readArray(posted, {"ids"});
+    ASSERT_TRUE(ids && ids->size() == 1) << posted.dump();
+    const QString voiceId = textForm(ids->at(0));
 
     ChatDetailScreen *chat = openBorisFromList(person, window);
     ASSERT_TRUE(chat);
@@ -142,7 +148,8 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return urls.join(QStringLiteral(", ")).toStdString();
     };
     ASSERT_TRUE(processEventsUntil([&] { return voiceInQueue().has_value(); }, 15000))
-        << "the chat's voice message never reached the player's queue: " << queueText();
+        << "the chat's voice message never reached the player's queue: " << queueText() << "; the message is "
+        << (state.chats().messageInChat(kAudioBorisChat, voiceId) ? "in the chat" : "not in the chat");
     person.shoot(QStringLiteral("11a_voice_in_chat"));
 
     // TODO(after the bubbles' players land): a click on the voice bubble's

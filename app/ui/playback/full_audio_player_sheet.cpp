@@ -181,9 +181,13 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     outer->addWidget(scroll);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The sheet paints its own surface; the scroll area would fill the
+    // content with the window's colour.
+    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
+    // Past its minimum the content scrolls instead of squeezing the cover.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(18, 8, 18, 24);
     column->setSpacing(m_compact ? 8 : 12);
 
@@ -205,6 +209,7 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
     auto *header = new QHBoxLayout;
     m_chatChip = new QWidget;
     m_chatChip->setObjectName(QStringLiteral("audio-sheet-chat"));
+    m_chatChip->setAttribute(Qt::WA_StyledBackground);
     auto *chip = new QHBoxLayout(m_chatChip);
     chip->setContentsMargins(8, 4, 10, 4);
     chip->setSpacing(6);
@@ -236,11 +241,16 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
     m_title = styledLabel(QString(), m_compact ? 17 : 19, 700, false);
     m_title->setObjectName(QStringLiteral("audio-sheet-title"));
     m_title->setAlignment(Qt::AlignHCenter);
+    // Up to two lines; the scroll area lays out by minimum heights, which a
+    // wrapping label does not give, so the two lines are held as a minimum.
     m_title->setWordWrap(true);
+    m_title->setMinimumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
+    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(m_title);
     m_artist = styledLabel(QString(), 14, 400, true);
     m_artist->setObjectName(QStringLiteral("audio-sheet-artist"));
     m_artist->setAlignment(Qt::AlignHCenter);
+    m_artist->setMinimumHeight(m_artist->fontMetrics().lineSpacing() + 2);
     column->addWidget(m_artist);
 
     m_slider = new QSlider(Qt::Horizontal);
@@ -356,6 +366,7 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
 
     auto *tabs = new QWidget;
     tabs->setObjectName(QStringLiteral("audio-sheet-tabs"));
+    tabs->setAttribute(Qt::WA_StyledBackground);
     auto *tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(4, 4, 4, 4);
     tabRow->setSpacing(4);

@@ -2,6 +2,7 @@
 
 #include "theme/velmina_colors.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -195,6 +196,12 @@ void PlaybackGlyphButton::setScale(double scale)
     update();
 }
 
+void PlaybackGlyphButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void PlaybackGlyphButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -212,7 +219,7 @@ void PlaybackGlyphButton::paintEvent(QPaintEvent *)
     const QColor colour = m_colour ? m_colour(this) : VelminaColors::of(this).textSec;
     const QRectF square(centre.x() - m_glyphSize / 2.0, centre.y() - m_glyphSize / 2.0, m_glyphSize, m_glyphSize);
     paintPlaybackGlyph(painter, square, m_glyph, colour);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setOpacity(0.5);
         painter.setPen(QPen(VelminaColors::of(this).accent, 1.5));
         painter.setBrush(Qt::NoBrush);

@@ -35,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The ring of the focus is for the keyboard's focus only.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     PlaybackGlyph m_glyph;
@@ -42,6 +44,7 @@ private:
     int m_glyphSize;
     double m_restOpacity = 1.0;
     double m_scale = 1.0;
+    bool m_keyboardFocus = false;
     std::function<QColor(const QWidget *)> m_colour;
     std::function<QColor(const QWidget *)> m_disc;
 };
