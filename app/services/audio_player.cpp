@@ -37,14 +37,14 @@ QString AudioPlayer::extensionForMime(const QString &mimeType)
     return QStringLiteral("m4a");
 }
 
-QCoro::Task<> AudioPlayer::setSource(AudioSource source)
+QCoro::Task<bool> AudioPlayer::setSource(AudioSource source)
 {
     if (m_disposed)
-        co_return;
+        co_return false;
     release();
     const QString path = prepareSource(source);
     if (m_disposed)
-        co_return;
+        co_return false;
     auto created = m_native.createPlayer();
     NativeAudioPlayer *player = created.get();
     m_player = std::move(created);
@@ -59,7 +59,7 @@ QCoro::Task<> AudioPlayer::setSource(AudioSource source)
     auto preparing = player->prepare();
     const std::optional<qint64> durationMs = co_await std::move(preparing);
     if (!alive.lock() || m_player.get() != player || m_disposed)
-        co_return;
+        co_return false;
     if (!durationMs || *durationMs < 0) {
         release();
         setState(PlayerState::stopped);
@@ -68,13 +68,16 @@ QCoro::Task<> AudioPlayer::setSource(AudioSource source)
     m_duration = std::chrono::milliseconds(*durationMs);
     Q_EMIT durationChanged(*durationMs);
     setState(PlayerState::paused);
+    co_return true;
 }
 
 QCoro::Task<> AudioPlayer::play(AudioSource source)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     auto setting = setSource(std::move(source));
-    co_await std::move(setting);
-    resume();
+    const bool current = co_await std::move(setting);
+    if (current && alive.lock())
+        resume();
 }
 
 void AudioPlayer::resume()

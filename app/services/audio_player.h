@@ -48,8 +48,9 @@ public:
 
     // On return the player is paused at the start and the duration known;
     // throws AudioOpenError. A newer source makes an older one's preparation
-    // end without effect.
-    QCoro::Task<> setSource(AudioSource source);
+    // end without effect: false then (and when disposed).
+    QCoro::Task<bool> setSource(AudioSource source);
+    // Resumes only a source that took effect, never a newer one.
     QCoro::Task<> play(AudioSource source);
     void resume();
     void pause();

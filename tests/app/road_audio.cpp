@@ -14,6 +14,7 @@
 #include "ui/playback/global_audio_playback_bar.h"
 #include "utils/async.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
@@ -31,6 +32,7 @@ namespace audio_road {
 
 const QString kAudioBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const char *kAudioBoris = "6650a1f0c0ffee0000000002";
+const char *kAudioAnna = "6650a1f0c0ffee0000000001";
 const QString kVoiceName = QStringLiteral("road_voice.wav");
 
 template <typename T>
@@ -132,6 +134,23 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const Json *ids = readArray(posted, {"ids"});
     ASSERT_TRUE(ids && ids->size() == 1) << posted.dump();
     const QString voiceId = textForm(ids->at(0));
+    // The chat's history is fresh, so the new message reaches the app the
+    // way a new message does: over the realtime socket.
+    Json sender = Json::object();
+    sender["_id"] = kAudioBoris;
+    sender["username"] = "Boris Petrov";
+    Json wire = fields;
+    wire["_id"] = voiceId.toStdString();
+    wire["id"] = voiceId.toStdString();
+    wire["chatId"] = kAudioBorisChat.toStdString();
+    wire["sender"] = sender;
+    wire["content"] = "голосовое 1";
+    wire["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    Json emitted = Json::object();
+    emitted["userId"] = kAudioAnna;
+    emitted["event"] = "receive_message";
+    emitted["args"] = Json::array({wire});
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/socket/emit"), emitted));
 
     ChatDetailScreen *chat = openBorisFromList(person, window);
     ASSERT_TRUE(chat);
@@ -168,25 +187,25 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 1800 && player.durationMs() <= 2200; }))
         << "the message's length was " << player.durationMs() << " ms";
 
-    // Back to the list: the bar floats over it.
-    const QPointer<ChatDetailScreen> page(chat);
-    ASSERT_TRUE(clickOn(person, chat->backButton(), "the chat's back button"));
-    ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
-    GlobalAudioPlaybackBar *bar = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (bar = visibleOne<GlobalAudioPlaybackBar>(window)) != nullptr; }))
-        << "no playback bar over the list";
-    person.shoot(QStringLiteral("11b_bar_playing"));
-    ASSERT_TRUE(clickOn(person, bar->findChild<QWidget *>(QStringLiteral("audio-bar-play")), "the bar's pause"));
-    EXPECT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::paused; })) << "the bar did not pause";
-    person.shoot(QStringLiteral("11c_bar_paused"));
+    // The chat's header shows the player's strip (the shell's bar stands
+    // back while a chat is open beside the list): its button pauses.
+    QWidget *strip = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        strip = chat->findChild<QWidget *>(QStringLiteral("active-voice-header"));
+        return strip && strip->isVisible();
+    })) << "the chat's header shows no player strip";
+    person.shoot(QStringLiteral("11b_strip_playing"));
+    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-play")), "the strip's pause"));
+    EXPECT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::paused; })) << "the strip did not pause";
+    person.shoot(QStringLiteral("11c_strip_paused"));
 
-    // A tap on the bar's title opens the full player.
-    ASSERT_TRUE(clickOn(person, bar->findChild<QWidget *>(QStringLiteral("audio-bar-title")), "the bar's title"));
+    // A tap on the strip's title opens the full player.
+    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-title")), "the strip's title"));
     FullAudioPlayerSheet *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<FullAudioPlayerSheet>(window)) != nullptr; }))
-        << "the bar opened no full player";
+        << "the strip opened no full player";
     EXPECT_TRUE(player.fullPlayerOpen());
-    EXPECT_FALSE(bar->isVisible()) << "the bar stands back while the sheet is open";
+    EXPECT_TRUE(processEventsUntil([&] { return !strip->isVisible(); })) << "the strip stands back while the sheet is open";
     QWidget *favourite = sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-favourite"));
     ASSERT_TRUE(clickOn(person, favourite, "the favourite button"));
     const QString id = voiceInQueue()->id;
@@ -198,7 +217,8 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(clickOn(person, sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-stop")), "the stop button"));
     EXPECT_TRUE(processEventsUntil([&] { return !player.hasCurrentItem() && (!shownSheet || !shownSheet->isVisible()); }))
         << "stop left the player or the sheet";
-    EXPECT_TRUE(processEventsUntil([&] { return !player.fullPlayerOpen() && !bar->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !player.fullPlayerOpen() && !strip->isVisible(); }));
+    EXPECT_EQ(visibleOne<GlobalAudioPlaybackBar>(window), nullptr) << "a bar is left after the stop";
     EXPECT_TRUE(player.isFavorite(id)) << "the favourite outlived the stop";
     person.shoot(QStringLiteral("11e_stopped"));
 }

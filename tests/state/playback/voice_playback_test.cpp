@@ -296,6 +296,32 @@ TEST_F(VoicePlaybackTest, LoudPassagesOfAVoiceMessageAreTurnedDown)
     }
 }
 
+TEST_F(VoicePlaybackTest, MediaSessionCommandsDriveThePlayer)
+{
+    controller->setQueue({itemOf("a"), itemOf("b")});
+    ASSERT_EQ(start(itemOf("a")), std::nullopt);
+    ASSERT_TRUE(session.published());
+    EXPECT_TRUE(session.published()->playing);
+    EXPECT_TRUE(session.published()->hasNext);
+    const auto command = [&](const char *action, channel::EncodableMap arguments = {}) {
+        arguments["action"] = std::string(action);
+        EXPECT_EQ(runTask(session.handleCall("onMediaAction", channel::EncodableValue(arguments))), true);
+    };
+    command("pause");
+    EXPECT_EQ(controller->state(), PlayerState::paused);
+    command("play");
+    EXPECT_EQ(controller->state(), PlayerState::playing);
+    command("seek", {{"positionMs", std::int64_t(30'000)}});
+    EXPECT_EQ(controller->position(), 30s);
+    command("seekRelative", {{"deltaMs", std::int64_t(-10'000)}});
+    EXPECT_EQ(controller->position(), 20s);
+    command("next");
+    EXPECT_TRUE(controller->isCurrentItem(QStringLiteral("b")));
+    command("stop");
+    EXPECT_FALSE(controller->hasCurrentItem());
+    EXPECT_FALSE(session.published()) << "the session is cleared with nothing current";
+}
+
 TEST(VoicePlaybackItemTest, LabelsAndTimes)
 {
     EXPECT_EQ(cleanTrackTitle(QStringLiteral("My_Song-320 kbps.mp3")), QStringLiteral("My Song"));
