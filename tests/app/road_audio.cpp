@@ -191,7 +191,7 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // back while a chat is open beside the list): its button pauses.
     QWidget *strip = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        strip = chat->findChild<QWidget *>(QStringLiteral("active-voice-header"));
+        strip = chat->findChild<QWidget *>(QStringLiteral("voice-strip-plate"));
         return strip && strip->isVisible();
     })) << "the chat's header shows no player strip";
     person.shoot(QStringLiteral("11b_strip_playing"));

@@ -96,7 +96,7 @@ QString VoicePlaybackItem::artistLabel() const
         return sender;
     if (const QString chat = trimmedOptional(chatTitle); !chat.isEmpty())
         return chat;
-    return isVoice ? l10n::tr(QStringLiteral("Голосовое сообщение")) : l10n::tr(QStringLiteral("Durizaro"));
+    return isVoice ? l10n::tr(QStringLiteral("Голосовое сообщение")) : l10n::tr(QStringLiteral("Velmina"));
 }
 
 QString cleanTrackTitle(const QString &raw)

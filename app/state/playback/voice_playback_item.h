@@ -40,7 +40,7 @@ struct VoicePlaybackItem {
     // The cleaned title, else "Голосовое сообщение" / "Аудиозапись".
     QString titleLabel() const;
     // The cleaned artist, the sender, the chat, else "Голосовое сообщение" /
-    // "Durizaro".
+    // "Velmina".
     QString artistLabel() const;
 
     friend bool operator==(const VoicePlaybackItem &, const VoicePlaybackItem &) = default;

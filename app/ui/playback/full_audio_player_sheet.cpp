@@ -421,7 +421,7 @@ void FullAudioPlayerSheet::apply()
     m_chatTitle->setText(m_chatTitle->fontMetrics().elidedText(chat, Qt::ElideRight, 180));
     m_title->setText(m_controller.currentTitle());
     const QString artist = m_controller.currentArtist();
-    m_artist->setText(artist.isEmpty() ? l10n::tr(QStringLiteral("Durizaro")) : artist);
+    m_artist->setText(artist.isEmpty() ? l10n::tr(QStringLiteral("Velmina")) : artist);
     m_cover->update();
 
     const qint64 position = m_controller.positionMs();

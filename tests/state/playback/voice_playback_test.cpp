@@ -331,7 +331,7 @@ TEST(VoicePlaybackItemTest, LabelsAndTimes)
     VoicePlaybackItem audio;
     audio.title = QStringLiteral("___");
     EXPECT_EQ(audio.titleLabel(), QStringLiteral("Аудиозапись"));
-    EXPECT_EQ(audio.artistLabel(), QStringLiteral("Durizaro"));
+    EXPECT_EQ(audio.artistLabel(), QStringLiteral("Velmina"));
     EXPECT_EQ(parseDurationLabel(QStringLiteral("1:05")), 65);
     EXPECT_EQ(parseDurationLabel(QStringLiteral("01:02:03")), std::nullopt);
     EXPECT_EQ(parseDurationLabel(QStringLiteral("ab:cd")), std::nullopt);

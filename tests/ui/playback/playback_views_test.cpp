@@ -152,7 +152,7 @@ TEST_F(PlaybackViewsTest, WithNothingCurrentTheItemsButtonsAreDisabled)
         EXPECT_FALSE(sheet()->findChild<QWidget *>(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_EQ(sheet()->findChild<QLabel *>(QStringLiteral("audio-sheet-title"))->text(),
               QStringLiteral("Голосовое сообщение"));
-    EXPECT_EQ(sheet()->findChild<QLabel *>(QStringLiteral("audio-sheet-artist"))->text(), QStringLiteral("Durizaro"));
+    EXPECT_EQ(sheet()->findChild<QLabel *>(QStringLiteral("audio-sheet-artist"))->text(), QStringLiteral("Velmina"));
     QTest::mouseClick(sheet()->findChild<QWidget *>(QStringLiteral("audio-sheet-play")), Qt::LeftButton);
     EXPECT_TRUE(native.created.empty()) << "play restarts nothing";
 
