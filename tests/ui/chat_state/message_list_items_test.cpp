@@ -212,10 +212,13 @@ TEST(MessageListItems, PlaylistNamesAndSources)
     EXPECT_EQ(list[3]["isVoice"], true);
     EXPECT_EQ(list[3]["chatTitle"], "Чат");
     EXPECT_EQ(list[3]["fileUrl"], QUrl::fromLocalFile(QStringLiteral("/data/voice/m4.ogg")).toString().toStdString());
+    EXPECT_EQ(list[3]["trustedLocalPath"], true) << "this client's own file may play from here";
+    EXPECT_EQ(list[0]["trustedLocalPath"], false);
     // Once the cache says the file is gone, the server's copy plays.
     fileExists = false;
     list = playlistOf(messages, {QStringLiteral("c")}, exists);
     EXPECT_EQ(list[3]["fileUrl"], "/uploads/m4");
+    EXPECT_EQ(list[3]["trustedLocalPath"], false);
 }
 
 TEST(MessageListItems, LocalFilesAreOnlyThoseThisClientNamed)
