@@ -398,6 +398,14 @@ FullAudioPlayerSheet::FullAudioPlayerSheet(VoicePlaybackController &controller, 
         apply();
     });
     apply();
+    // A window is no phone: the sheet opens tall enough for its whole player
+    // and tabs (at most 0.94 of the height), so nothing of it needs a drag.
+    m_content = content;
+    m_column = column;
+    holdContentHeight();
+    const int wanted = column->sizeHint().height() + 4;
+    setFixedHeight(std::clamp(wanted, int(availableHeight * openingFractionFor(availableHeight)),
+                              int(availableHeight * 0.94)));
 }
 
 FullAudioPlayerSheet::~FullAudioPlayerSheet() = default;
@@ -498,10 +506,22 @@ void FullAudioPlayerSheet::rebuildList()
         empty->setAlignment(Qt::AlignHCenter);
         empty->setContentsMargins(0, 18, 0, 18);
         m_list->addWidget(empty);
+        holdContentHeight();
         return;
     }
     for (std::size_t i = 0; i < items.size(); ++i)
         m_list->addWidget(trackTile(items[i], int(i), m_tab == 1));
+    holdContentHeight();
+}
+
+// The content is as tall as its layout asks, and scrolls past the sheet:
+// the scroll area would otherwise squeeze it to its own height.
+void FullAudioPlayerSheet::holdContentHeight()
+{
+    if (m_content && m_column) {
+        m_column->activate();
+        m_content->setMinimumHeight(m_column->sizeHint().height());
+    }
 }
 
 QWidget *FullAudioPlayerSheet::trackTile(const VoicePlaybackItem &item, int index, bool favourites)

@@ -41,6 +41,11 @@ public:
     static QString remainingText(qint64 positionMs, qint64 durationMs);
     static QString timeText(qint64 ms);
 
+    // The sheet's height is its own (fixed when it opens), whatever its
+    // labels would wrap to.
+    QSize sizeHint() const override { return QSize(QWidget::sizeHint().width(), minimumHeight()); }
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -48,6 +53,7 @@ private:
     void apply();
     void rebuildList();
     QWidget *trackTile(const VoicePlaybackItem &item, int index, bool favourites);
+    void holdContentHeight();
 
     VoicePlaybackController &m_controller;
     int m_available;
@@ -75,6 +81,8 @@ private:
     QVBoxLayout *m_list = nullptr;
     QVariantAnimation *m_favPulse = nullptr;
     QString m_listSignature;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };
 
 // Marks the controller's sheet open while it is shown (and closed when it
