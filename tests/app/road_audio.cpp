@@ -208,8 +208,12 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return !strip->isVisible(); })) << "the strip stands back while the sheet is open";
     QWidget *favourite = sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-favourite"));
     ASSERT_TRUE(clickOn(person, favourite, "the favourite button"));
-    const QString id = voiceInQueue()->id;
-    EXPECT_TRUE(processEventsUntil([&] { return player.isFavorite(id); })) << "the message did not become a favourite";
+    ASSERT_TRUE(player.currentItem());
+    const QString id = player.currentItem()->id;
+    EXPECT_TRUE(processEventsUntil([&] { return player.isFavorite(id); }))
+        << "the message did not become a favourite: " << player.favorites().size() << " favourites, "
+        << window.findChildren<FullAudioPlayerSheet *>().size() << " sheets, the button "
+        << (favourite->isEnabled() ? "enabled" : "disabled") << ", the queue " << queueText();
     person.shoot(QStringLiteral("11d_sheet_favourite"));
 
     // Stop: nothing current, the sheet closed, the bar gone.
