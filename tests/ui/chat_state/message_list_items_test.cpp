@@ -197,11 +197,12 @@ TEST(MessageListItems, PlaylistNamesAndSources)
         audio(QStringLiteral("m4"), QStringLiteral("voice"), std::nullopt, true),
         audio(QStringLiteral("m5"), QStringLiteral("voice"), std::nullopt, false, true),
         audio(QStringLiteral("m6"), QStringLiteral("file"), QStringLiteral("report.pdf")),
+        audio(QStringLiteral("m4"), QStringLiteral("voice"), std::nullopt, true),
     };
     bool fileExists = true;
     const LocalFileCheck exists = [&](const QString &) { return fileExists; };
     std::vector<Json> list = playlistOf(messages, {QStringLiteral("c"), QStringLiteral("Чат"), std::nullopt}, exists);
-    ASSERT_EQ(list.size(), 4u) << "the deleted one and the document are left out";
+    ASSERT_EQ(list.size(), 4u) << "the deleted one, the document and a second copy of one are left out";
     EXPECT_EQ(list[0]["artist"], "Artist");
     EXPECT_EQ(list[0]["title"], "Song - Live");
     EXPECT_EQ(list[0]["isMusic"], true);
