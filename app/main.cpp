@@ -336,6 +336,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .windowResumed = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
             .glassLook = p.glassLook.get(),
             .commands = &p.commands,
+            .messenger = p.messenger,
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);

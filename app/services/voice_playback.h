@@ -12,7 +12,7 @@
 
 namespace velmina {
 
-class VoicePlaybackController : public QObject {
+class VoicePlaybackStrip : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -1,7 +1,16 @@
 #include "startup/velmina_app.h"
 
 #include "config/performance_settings.h"
+#include "config/media_urls.h"
 #include "config/preferences.h"
+#include "platform/native_audio.h"
+#include "platform/windows_shell.h"
+#include "services/call_audio_ownership.h"
+#include "services/media_session_service.h"
+#include "services/sound_service.h"
+#include "state/downloads/downloads_state.h"
+#include "state/playback/voice_playback_controller.h"
+#include "ui/playback/full_audio_player_sheet.h"
 #include "l10n/app_lang.h"
 #include "l10n/tr.h"
 #include "services/home_surfaces.h"
@@ -27,6 +36,7 @@
 #include "utils/async.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -70,6 +80,51 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_navigator = new Navigator(this);
     layout->addWidget(m_navigator);
 
+    // The app-wide voice and audio player beside the state, and the call
+    // audio and ring tones it shares the sound with.
+    if (m_deps.state) {
+        AppState &state = *m_deps.state;
+        NativeAudio *audio = m_deps.audio;
+        if (!audio) {
+            m_ownAudio = createSystemNativeAudio();
+            audio = m_ownAudio.get();
+        }
+        m_callAudio = std::make_unique<CallAudioOwnership>();
+        m_mediaSession = std::make_unique<MediaSessionService>(m_deps.messenger);
+        SoundService::Host host;
+        if (WindowsShell *shell = m_deps.shell) {
+            host.playRingtone = [shell](QString file) { return shell->playRingtone(std::move(file)); };
+            host.stopRingtone = [shell] { spawnDetached(shell->stopRingtone()); };
+        }
+        host.beep = [] { QApplication::beep(); };
+        m_sounds = std::make_unique<SoundService>(m_deps.clock, std::move(host));
+        LocalChatOptions *options = m_chatOptions;
+        m_voicePlayback = new VoicePlaybackController(
+            VoicePlaybackController::Deps{
+                .clock = m_deps.clock,
+                .audio = *audio,
+                .tempDir = state.paths().tempDir(),
+                .calls = *m_callAudio,
+                .mediaSession = *m_mediaSession,
+                .preferences = m_deps.preferences,
+                .resolveMediaUrl = [&state](const QString &url) { return resolveMediaUrl(state.mediaUrlContext(), url); },
+                .downloadToPlaybackFile = [&state](QString url, QString name) -> QCoro::Task<QString> {
+                    return state.downloads().service().downloadToPlaybackFile(std::move(url), std::move(name));
+                },
+                .normalizeVoice = [&state, options] {
+                    const QString me = state.currentUserId();
+                    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+                    return options ? options->readFlag(scope, ChatOption::normalizeVoice)
+                                   : chatOptionDefault(ChatOption::normalizeVoice);
+                },
+                .openFullPlayer = {}},
+            this);
+        m_voicePlayback->setOpenFullPlayer([this] {
+            if (m_voicePlayback && m_navigator)
+                spawnDetached(showFullAudioPlayerSheet(m_navigator, *m_voicePlayback));
+        });
+    }
+
     // No app lock is set up in this build: the interface may be used at once.
     m_appLockReady.set(true);
 
@@ -94,7 +149,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .clock = m_deps.clock,
                                                                    .requests = *m_requests,
                                                                    .commands = m_deps.commands,
-                                                                   .options = m_chatOptions});
+                                                                   .options = m_chatOptions,
+                                                                   .voicePlayback = m_voicePlayback});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(
@@ -109,7 +165,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                       }},
                                                      payload);
                                              })
-                                                                          : std::function<QWidget *(const AndroidSharePayload &)>()});
+                                                                          : std::function<QWidget *(const AndroidSharePayload &)>(),
+                                         .voicePlayback = m_voicePlayback});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
         auto pushing = navigator->push(gate, QStringLiteral("/"));
         co_await std::move(pushing);
@@ -171,6 +228,10 @@ VelminaApp::~VelminaApp()
     delete m_navigator; // the gate with it
     m_navigator = nullptr;
     m_gate = nullptr;
+    // The player goes before the call audio and the session it is
+    // registered with.
+    delete m_voicePlayback;
+    m_voicePlayback = nullptr;
 }
 
 bool VelminaApp::event(QEvent *event)

@@ -18,6 +18,14 @@ class AppUpdateService;
 class ChatOpenRequests;
 class DesktopCommands;
 class LocalChatOptions;
+class NativeAudio;
+class CallAudioOwnership;
+class MediaSessionService;
+class SoundService;
+class VoicePlaybackController;
+namespace channel {
+class BinaryMessenger;
+}
 class Navigator;
 class OverlayHost;
 class PerformanceSettings;
@@ -63,6 +71,10 @@ public:
         GlassLookSettings *glassLook = nullptr;
         // The window's keys for the main shell; absent in tests.
         DesktopCommands *commands = nullptr;
+        // The host's messenger (the media session's channel); absent in tests.
+        channel::BinaryMessenger *messenger = nullptr;
+        // The system's audio; the Qt player when absent.
+        NativeAudio *audio = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -79,6 +91,11 @@ public:
     AppUpdateOverlay *updateOverlay() const { return m_updateOverlay; }
     AppLockReadiness &appLockReady() { return m_appLockReady; }
     ChatOpenRequests *chatOpenRequests() const { return m_requests; }
+    // The app-wide voice and audio player, its call audio and ring tones;
+    // none without a state.
+    VoicePlaybackController *voicePlayback() const { return m_voicePlayback; }
+    CallAudioOwnership *callAudio() const { return m_callAudio.get(); }
+    SoundService *sounds() const { return m_sounds.get(); }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
@@ -101,6 +118,11 @@ private:
     AppUpdateOverlay *m_updateOverlay = nullptr;
     ChatOpenRequests *m_requests = nullptr;
     LocalChatOptions *m_chatOptions = nullptr;
+    std::unique_ptr<NativeAudio> m_ownAudio;
+    std::unique_ptr<CallAudioOwnership> m_callAudio;
+    std::unique_ptr<MediaSessionService> m_mediaSession;
+    std::unique_ptr<SoundService> m_sounds;
+    VoicePlaybackController *m_voicePlayback = nullptr;
 };
 
 } // namespace velmina

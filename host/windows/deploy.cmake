@@ -4,10 +4,11 @@
 set(VELMINA_WINDOWS_DEPLOY_DIR "${CMAKE_BINARY_DIR}/deploy" CACHE PATH "Where the runnable Windows folder is laid out")
 set(deploy "${VELMINA_WINDOWS_DEPLOY_DIR}")
 set(qt_prefix "${QT6_INSTALL_PREFIX}")
-set(qt_dlls Core Gui Widgets Network Svg Concurrent WebSockets)
+set(qt_dlls Core Gui Widgets Network Svg Concurrent WebSockets Multimedia)
 set(plugins platforms/qwindows platforms/qoffscreen platforms/qminimal
   imageformats/qsvg imageformats/qjpeg imageformats/qgif imageformats/qico
-  iconengines/qsvgicon tls/qschannelbackend tls/qcertonlybackend styles/qwindowsvistastyle)
+  iconengines/qsvgicon tls/qschannelbackend tls/qcertonlybackend styles/qwindowsvistastyle
+  multimedia/windowsmediaplugin)
 set(runtime libstdc++-6 libgcc_s_seh-1 libwinpthread-1 libcrypto-3-x64 libssl-3-x64)
 
 set(commands COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data")
@@ -31,4 +32,9 @@ list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/translations"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/qt6/translations/qtbase_ru.qm "${deploy}/translations/"
   COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/qt.conf" "${deploy}/")
+# The app's own sounds (the ring tones), where the host looks for them.
+list(APPEND commands
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data/engine_assets/assets/sounds"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/app/resources/assets/sounds"
+          "${deploy}/data/engine_assets/assets/sounds")
 add_custom_target(velmina_deploy ALL ${commands} DEPENDS Velmina app VERBATIM)

@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
@@ -1197,6 +1198,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
+    if (HasFatalFailure())
+        return;
+    audioRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -1,5 +1,6 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "state/playback/voice_playback_controller.h"
 
 #include "ui/chat/location_picker_screen.h"
 #include "ui/composer/create_checklist_modal.h"
@@ -547,9 +548,23 @@ QString ChatDetailScreen::title() const
     return m_header->titleLabel()->text();
 }
 
-void ChatDetailScreen::setVoicePlayback(VoicePlaybackController *player)
+void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
     m_header->setVoicePlayback(player);
+}
+
+void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *player)
+{
+    m_voicePlayback = player;
+    setVoicePlayback(player);
+    if (!player) {
+        m_screen->setPlaylistHook({});
+        return;
+    }
+    m_screen->setPlaylistHook([player = QPointer<VoicePlaybackController>(player)](const std::vector<Json> &items) {
+        if (player)
+            player->setQueueJson(items);
+    });
 }
 
 PeerSecurityRestrictionOverlay *ChatDetailScreen::restrictionOverlay() const
@@ -1095,6 +1110,8 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
                 navigator->pop();
         },
         nullptr, m_options, m_commands, std::move(messages), comment);
+    if (m_voicePlayback)
+        page->setVoicePlaybackController(m_voicePlayback);
     *opened = page;
     spawnDetached(withoutResult(navigator->push(page)));
 }
@@ -1697,6 +1714,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
+    in.voicePlayerShown = m_voicePlayback && m_voicePlayback->hasCurrentItem() && !m_voicePlayback->fullPlayerOpen();
     in.hasHeaderRow = m_header->hasSlotRow();
     in.composerText = screen.composer().text();
     in.forwardSession = screen.forwardSession();

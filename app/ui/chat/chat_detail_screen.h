@@ -52,6 +52,7 @@ class ChatBodyClip;
 class ChatJoinBar;
 class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
+class VoicePlaybackStrip;
 class VoicePlaybackController;
 class JumpProgressCard;
 class BubbleInteractions;
@@ -106,7 +107,10 @@ public:
     // are answered by their sheets through its signals.
     ChatHeader *header() const { return m_header; }
     // The app-wide player whose current item the header's strip shows.
-    void setVoicePlayback(VoicePlaybackController *player);
+    void setVoicePlayback(VoicePlaybackStrip *player);
+    // The app-wide player: the header's strip, the chat's audio as its
+    // queue, and the pages this one opens.
+    void setVoicePlaybackController(VoicePlaybackController *player);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -337,6 +341,7 @@ private:
     bool m_banNoticeScheduled = false;
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
+    QPointer<VoicePlaybackController> m_voicePlayback;
     bool m_messageAnimations = true;
     RecordSerials m_recordSerials;
     int m_rowDerivations = 0;

@@ -218,6 +218,13 @@ public:
     // Creation: the list's listener, the forward comment, the arrivals
     // suppressed for the first 900 ms.
     ChatDetailScreenState(ChatDetailScreenParams params, ChatDetailScreenDeps deps, QObject *parent = nullptr);
+    // The shared player's queue hook, when the player comes after the
+    // screen; the playlist is handed over again at the next view.
+    void setPlaylistHook(std::function<void(const std::vector<Json> &items)> hook)
+    {
+        m_deps.setPlaylist = std::move(hook);
+        m_playlistRevisionSeen.reset();
+    }
     ~ChatDetailScreenState() override;
 
     // ---- lifecycle (chat_detail_screen_state_lifecycle.cpp)

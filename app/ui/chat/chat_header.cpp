@@ -538,10 +538,10 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
     m_voicePlay->setFixedSize(30, 30);
     connect(m_voicePlay, &QToolButton::clicked, this, [this] {
         const QPointer<ChatHeader> self(this);
-        const QPointer<VoicePlaybackController> player = m_player;
+        const QPointer<VoicePlaybackStrip> player = m_player;
         if (!player)
             return;
-        spawnDetached([](QPointer<ChatHeader> self, QPointer<VoicePlaybackController> player) -> QCoro::Task<> {
+        spawnDetached([](QPointer<ChatHeader> self, QPointer<VoicePlaybackStrip> player) -> QCoro::Task<> {
             auto toggling = player->togglePlayPause();
             const std::optional<QString> error = co_await std::move(toggling);
             if (self && error && self->m_actions.snack)
@@ -622,7 +622,7 @@ void ChatHeader::setInputs(ChatHeaderInputs inputs)
     applySlot();
 }
 
-void ChatHeader::setVoicePlayback(VoicePlaybackController *player)
+void ChatHeader::setVoicePlayback(VoicePlaybackStrip *player)
 {
     if (m_player == player)
         return;
@@ -630,7 +630,7 @@ void ChatHeader::setVoicePlayback(VoicePlaybackController *player)
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
     if (m_player)
-        connect(m_player, &VoicePlaybackController::changed, this, [this] {
+        connect(m_player, &VoicePlaybackStrip::changed, this, [this] {
             applySlot();
             applyVoiceStrip();
         });

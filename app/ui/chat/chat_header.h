@@ -25,7 +25,7 @@ namespace velmina {
 
 class AppState;
 class ChatHeaderSurface;
-class VoicePlaybackController;
+class VoicePlaybackStrip;
 struct VelminaColors;
 
 // Which pinned entry the pinned bar shows; noted for one account and chat.
@@ -175,7 +175,7 @@ public:
     // Nothing is redone for the same inputs.
     void setInputs(ChatHeaderInputs inputs);
     const ChatHeaderInputs &inputs() const { return m_inputs; }
-    void setVoicePlayback(VoicePlaybackController *player);
+    void setVoicePlayback(VoicePlaybackStrip *player);
     Slot slot() const { return m_slot; }
     // The row under the bar holds something (the voice strip or the pins).
     bool hasSlotRow() const { return m_slot == Slot::voice || m_slot == Slot::pinned; }
@@ -233,7 +233,7 @@ private:
     bool m_applied = false;
     int m_barRevision = 0;
     Slot m_slot = Slot::empty;
-    QPointer<VoicePlaybackController> m_player;
+    QPointer<VoicePlaybackStrip> m_player;
     std::vector<PinnedBarEntry> m_pinnedOrder;
     int m_pinnedIndex = 0;
     bool m_menuOpen = false;

@@ -1,5 +1,7 @@
 #include "ui/chat/message_list_items.h"
 
+#include <QtCore/QSet>
+
 #include "l10n/tr.h"
 #include "config/media_urls.h"
 
@@ -266,15 +268,20 @@ std::vector<Json> playlistOf(const std::vector<MessagePtr> &messages, const Play
                              const LocalFileCheck &exists)
 {
     std::vector<Json> items;
+    // A message delivered twice (its history and the socket) is one item.
+    QSet<QString> seen;
     const auto optionalJson = [](const std::optional<QString> &text) {
         return text && !text->isEmpty() ? Json(text->toStdString()) : Json();
     };
     for (const MessagePtr &pointer : messages) {
         const Message &message = *pointer;
-        if (!isAudioMessage(message) || message.destroyed || message.deletedForEveryone || message.id.isEmpty())
+        if (!isAudioMessage(message) || message.destroyed || message.deletedForEveryone || message.id.isEmpty() ||
+            seen.contains(message.id))
             continue;
+        seen.insert(message.id);
         const std::optional<QString> local = trustedLocalPath(message);
-        const QString url = local && exists && exists(*local) ? fileUri(*local) : serverUrlOf(message);
+        const bool ownFile = local && exists && exists(*local);
+        const QString url = ownFile ? fileUri(*local) : serverUrlOf(message);
         if (url.isEmpty())
             continue;
         const QString type = message.type.trimmed();
@@ -316,7 +323,10 @@ std::vector<Json> playlistOf(const std::vector<MessagePtr> &messages, const Play
                              {"chatAvatar", optionalJson(chat.avatar)},
                              {"artworkUrl", nullptr},
                              {"isVoice", voice},
-                             {"isMusic", !voice}});
+                             {"isMusic", !voice},
+                             // Only this client's own file may be played from a
+                             // local address.
+                             {"trustedLocalPath", ownFile}});
     }
     return items;
 }

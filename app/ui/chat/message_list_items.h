@@ -74,7 +74,8 @@ bool isAudioMessage(const Message &message);
 // The chat's playlist for the shared player: one map per playable audio
 // message ("messageId", "fileUrl", "durationLabel", "title", "artist",
 // "senderName", "senderAvatar", "chatId", "chatTitle", "chatAvatar",
-// "artworkUrl", "isVoice", "isMusic").
+// "artworkUrl", "isVoice", "isMusic", and "trustedLocalPath" for this
+// client's own file).
 struct PlaylistChat {
     QString chatId;
     std::optional<QString> title = std::nullopt;

@@ -19,6 +19,8 @@
 
 namespace velmina {
 
+class VoicePlaybackController;
+
 class Navigator;
 class NotificationService;
 class PlaceholderScreen;
@@ -73,6 +75,8 @@ struct AuthGateDeps {
     std::function<QWidget *()> buildMainShell = {};
     // Builds the share picker for a shared payload; none opens nothing.
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
+    // The app-wide voice and audio player the notification's controls reach.
+    VoicePlaybackController *voicePlayback = nullptr;
 };
 
 class GateContext {

@@ -1,4 +1,5 @@
 #include "ui/gate/gate_notification_payloads.h"
+#include "state/playback/voice_playback_controller.h"
 
 #include "config/site_hosts.h"
 #include "l10n/tr.h"
@@ -125,10 +126,29 @@ QCoro::Task<bool> GateNotificationPayloads::handleNotificationTap(NotificationRe
         auto ending = m_actions.endCallFromNotification(payload);
         co_return co_await std::move(ending);
     }
-    // The voice player's controls belong to the player, which is not in
-    // this build; the action is taken and does nothing.
-    if (action.startsWith(QLatin1String("audio_")))
+    // The voice player's controls; each is taken, with or without a player.
+    if (action.startsWith(QLatin1String("audio_"))) {
+        VoicePlaybackController *player = m_context.deps.voicePlayback;
+        if (!player)
+            co_return true;
+        if (action == QLatin1String("audio_play_pause")) {
+            auto toggling = player->togglePlayPause();
+            co_await std::move(toggling);
+        } else if (action == QLatin1String("audio_prev")) {
+            auto stepping = player->playPrevious();
+            co_await std::move(stepping);
+        } else if (action == QLatin1String("audio_next")) {
+            auto stepping = player->playNext();
+            co_await std::move(stepping);
+        } else if (action == QLatin1String("audio_seek_back")) {
+            auto seeking = player->seekRelative(-std::chrono::seconds(15));
+            co_await std::move(seeking);
+        } else if (action == QLatin1String("audio_seek_forward")) {
+            auto seeking = player->seekRelative(std::chrono::seconds(15));
+            co_await std::move(seeking);
+        }
         co_return true;
+    }
     auto opening = openNotificationPayload(payload);
     co_return co_await std::move(opening);
 }

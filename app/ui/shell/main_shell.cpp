@@ -19,6 +19,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "state/playback/voice_playback_controller.h"
+#include "ui/playback/global_audio_playback_bar.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
@@ -347,6 +349,14 @@ MainShell::MainShell(Deps deps, QWidget *parent)
 
     m_tabArea = new QWidget(this);
     m_navScope = new AdaptiveNavigationScope(m_tabArea, true, false);
+    if (m_deps.voicePlayback) {
+        m_audioBar = new GlobalAudioPlaybackBar(*m_deps.voicePlayback, m_tabArea);
+        m_audioBarEmpty = new QWidget(m_tabArea);
+        m_audioBarEmpty->setObjectName(QStringLiteral("global-audio-player-empty"));
+        m_audioBarEmpty->setGeometry(8, 54, 0, 0);
+        m_audioBar->hide();
+        connect(m_deps.voicePlayback, &VoicePlaybackStrip::changed, this, [this] { placeAudioBar(); });
+    }
 
     const auto detailChanged = [this](int tab) { return [this, tab](bool open) { setDetailOpen(tab, open); }; };
     QPointer<MainShell> self(this);
@@ -361,8 +371,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              return list;
          },
          .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
-             return new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options,
-                                         m_deps.commands);
+             return withPlayback(new ChatDetailScreen(m_deps.state, selection, showBack, std::move(close), nullptr, m_deps.options,
+                                         m_deps.commands));
          },
          .emptyDetail = new EmptyConversationPane(hugeIcon(0xF24C), QStringLiteral("Выберите чат"),
                                                   QStringLiteral("Переписка откроется здесь, а список останется рядом.")),
@@ -373,8 +383,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
 
     const auto chatDetail = [this](const ChatSelection &selection, bool showBack,
                                    std::function<void()> close) -> QWidget * {
-        return new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
-                                    std::move(close), nullptr, m_deps.options, m_deps.commands);
+        return withPlayback(new ChatDetailScreen(m_deps.state, {.chatId = selection.chatId, .title = selection.title}, showBack,
+                                    std::move(close), nullptr, m_deps.options, m_deps.commands));
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(
@@ -504,8 +514,8 @@ NewChatContext MainShell::newChatContext()
 {
     return {.state = &m_deps.state,
             .chatPage = [this](const ChatSelection &selection, std::function<void()> close) -> QWidget * {
-                return new ChatDetailScreen(m_deps.state, selection, true, std::move(close), nullptr, m_deps.options,
-                                            m_deps.commands);
+                return withPlayback(new ChatDetailScreen(m_deps.state, selection, true, std::move(close), nullptr, m_deps.options,
+                                            m_deps.commands));
             }};
 }
 
@@ -729,6 +739,32 @@ void MainShell::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), VelminaColors::of(this).bgBody);
 }
 
+ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
+{
+    if (m_deps.voicePlayback)
+        page->setVoicePlaybackController(m_deps.voicePlayback);
+    return page;
+}
+
+// The app-wide bar floats over the tab at 8 from the edges (over the list
+// pane in a split layout) while an item is current, the full player is
+// closed and the tab shows no detail; the chat's own header strip stands in
+// for it there.
+void MainShell::placeAudioBar()
+{
+    if (!m_audioBar)
+        return;
+    const VoicePlaybackController &player = *m_deps.voicePlayback;
+    const bool shown = player.hasCurrentItem() && !player.fullPlayerOpen() && !m_detailOpen.at(m_currentTab);
+    const int width = m_decision.split ? std::min(m_tabArea->width(), qRound(m_decision.listWidth)) - 16
+                                       : m_tabArea->width() - 16;
+    m_audioBar->setGeometry(8, 54, std::max(0, width), GlobalAudioPlaybackBar::kHeight);
+    m_audioBar->setVisible(shown);
+    m_audioBarEmpty->setVisible(!shown);
+    if (shown)
+        m_audioBar->raise();
+}
+
 void MainShell::relayout()
 {
     const AdaptiveLayoutDecision decision =
@@ -767,6 +803,7 @@ void MainShell::relayout()
         m_nav->setGeometry(0, m_tabArea->height() - h, w, h);
         m_nav->raise();
     }
+    placeAudioBar();
 }
 
 } // namespace velmina

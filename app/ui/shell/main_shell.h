@@ -23,6 +23,8 @@ class QAbstractButton;
 namespace velmina {
 
 class AppState;
+class ChatDetailScreen;
+class VoicePlaybackController;
 class DesktopCommands;
 class LargeChatsWorkspace;
 class LargeSectionWorkspace;
@@ -68,6 +70,8 @@ public:
         std::function<QList<Folder>()> visibleFolders = {};
         // The window's bottom view padding (none on a desktop window).
         double bottomPadding = 0;
+        // The app-wide voice and audio player; no bar and no strips without it.
+        VoicePlaybackController *voicePlayback = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);
@@ -126,6 +130,8 @@ private:
     void registerCommands();
     void refreshNavigation();
     void relayout();
+    void placeAudioBar();
+    ChatDetailScreen *withPlayback(ChatDetailScreen *page) const;
     void setDetailOpen(int tab, bool open);
     QWidget *wrapTab(int index, QWidget *content);
     std::optional<QString> userScope() const;
@@ -150,6 +156,8 @@ private:
     LargeSectionWorkspace *m_settings = nullptr;
     std::vector<std::function<void()>> m_commandRemovers;
     bool m_listeningToNotices = false;
+    QWidget *m_audioBar = nullptr;
+    QWidget *m_audioBarEmpty = nullptr;
 };
 
 } // namespace velmina

@@ -199,7 +199,7 @@ TEST(ChatBodyClipTest, ClipsFromTheTopLineWithinTheBody)
 }
 
 // A player whose state the test sets.
-class FakePlayer final : public VoicePlaybackController {
+class FakePlayer final : public VoicePlaybackStrip {
 public:
     bool current = true;
     bool playing = true;

@@ -197,11 +197,12 @@ TEST(MessageListItems, PlaylistNamesAndSources)
         audio(QStringLiteral("m4"), QStringLiteral("voice"), std::nullopt, true),
         audio(QStringLiteral("m5"), QStringLiteral("voice"), std::nullopt, false, true),
         audio(QStringLiteral("m6"), QStringLiteral("file"), QStringLiteral("report.pdf")),
+        audio(QStringLiteral("m4"), QStringLiteral("voice"), std::nullopt, true),
     };
     bool fileExists = true;
     const LocalFileCheck exists = [&](const QString &) { return fileExists; };
     std::vector<Json> list = playlistOf(messages, {QStringLiteral("c"), QStringLiteral("Чат"), std::nullopt}, exists);
-    ASSERT_EQ(list.size(), 4u) << "the deleted one and the document are left out";
+    ASSERT_EQ(list.size(), 4u) << "the deleted one, the document and a second copy of one are left out";
     EXPECT_EQ(list[0]["artist"], "Artist");
     EXPECT_EQ(list[0]["title"], "Song - Live");
     EXPECT_EQ(list[0]["isMusic"], true);
@@ -212,10 +213,13 @@ TEST(MessageListItems, PlaylistNamesAndSources)
     EXPECT_EQ(list[3]["isVoice"], true);
     EXPECT_EQ(list[3]["chatTitle"], "Чат");
     EXPECT_EQ(list[3]["fileUrl"], QUrl::fromLocalFile(QStringLiteral("/data/voice/m4.ogg")).toString().toStdString());
+    EXPECT_EQ(list[3]["trustedLocalPath"], true) << "this client's own file may play from here";
+    EXPECT_EQ(list[0]["trustedLocalPath"], false);
     // Once the cache says the file is gone, the server's copy plays.
     fileExists = false;
     list = playlistOf(messages, {QStringLiteral("c")}, exists);
     EXPECT_EQ(list[3]["fileUrl"], "/uploads/m4");
+    EXPECT_EQ(list[3]["trustedLocalPath"], false);
 }
 
 TEST(MessageListItems, LocalFilesAreOnlyThoseThisClientNamed)

@@ -1,0 +1,230 @@
+#include "app/road_audio.h"
+
+#include "app/person_at_window.h"
+#include "startup/velmina_app.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/playback/voice_playback_controller.h"
+#include "support/test_audio.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/playback/full_audio_player_sheet.h"
+#include "ui/playback/global_audio_playback_bar.h"
+#include "utils/async.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace audio_road {
+
+const QString kAudioBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const char *kAudioBoris = "6650a1f0c0ffee0000000002";
+const char *kAudioAnna = "6650a1f0c0ffee0000000001";
+const QString kVoiceName = QStringLiteral("road_voice.wav");
+
+template <typename T>
+T *visibleOne(QWidget &window, const QString &name = {})
+{
+    for (T *widget : window.findChildren<T *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// A /__test/ request to the run's own server; its answer's body in `answer`.
+bool postToServer(const QString &path, const Json &body, Json *answer = nullptr)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    const bool ok = answered && reply->error() == QNetworkReply::NoError;
+    if (ok && answer)
+        *answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->abort();
+    delete reply;
+    return ok;
+}
+
+bool clickOn(PersonAtWindow &person, QWidget *widget, const char *what)
+{
+    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
+}
+
+ChatDetailScreen *openBorisFromList(PersonAtWindow &person, QWidget &window)
+{
+    ChatsTab *tab = visibleOne<ChatsTab>(window);
+    if (!tab) {
+        ADD_FAILURE() << "the chat list is not shown";
+        return nullptr;
+    }
+    const auto row = [&]() -> std::optional<QPoint> {
+        ChatRowsView *rows = tab->rowsView();
+        const QRect rect = rows->rowRect(kAudioBorisChat);
+        if (rect.isEmpty() ||
+            !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
+            return std::nullopt;
+        return person.pointOf(rows, rect.center());
+    };
+    if (!person.clickWhenSteady(tab->rowsView(), row, "Boris's row"))
+        return nullptr;
+    ChatDetailScreen *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        for (ChatDetailScreen *shown : window.findChildren<ChatDetailScreen *>())
+            if (shown->isVisible() && shown->selection().chatId == kAudioBorisChat)
+                page = shown;
+        return page != nullptr;
+    })) << "the row opened no chat";
+    return page;
+}
+
+} // namespace audio_road
+
+void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace audio_road;
+    VelminaApp *app = window.findChild<VelminaApp *>();
+    ASSERT_TRUE(app && app->voicePlayback()) << "the window has no player";
+    VoicePlaybackController &player = *app->voicePlayback();
+
+    // Boris sends a voice message of two seconds.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TestAudioSpec spec;
+    spec.seconds = 2.0;
+    const QString made = temp.filePath(kVoiceName);
+    ASSERT_TRUE(makeTestAudio(made, spec));
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Json upload = Json::object();
+    upload["name"] = kVoiceName.toStdString();
+    upload["base64"] = file.readAll().toBase64().toStdString();
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/uploads"), upload));
+    Json fields = Json::object();
+    fields["type"] = "voice";
+    fields["fileUrl"] = "/uploads/" + kVoiceName.toStdString();
+    fields["fileName"] = kVoiceName.toStdString();
+    fields["duration"] = "0:02";
+    Json message = Json::object();
+    message["chatId"] = kAudioBorisChat.toStdString();
+    message["senderId"] = kAudioBoris;
+    message["count"] = 1;
+    message["content"] = "голосовое";
+    message["fields"] = fields;
+    Json posted;
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), message, &posted));
+    const Json *ids = readArray(posted, {"ids"});
+    ASSERT_TRUE(ids && ids->size() == 1) << posted.dump();
+    const QString voiceId = textForm(ids->at(0));
+    // The chat's history is fresh, so the new message reaches the app the
+    // way a new message does: over the realtime socket.
+    Json sender = Json::object();
+    sender["_id"] = kAudioBoris;
+    sender["username"] = "Boris Petrov";
+    Json wire = fields;
+    wire["_id"] = voiceId.toStdString();
+    wire["id"] = voiceId.toStdString();
+    wire["chatId"] = kAudioBorisChat.toStdString();
+    wire["sender"] = sender;
+    wire["content"] = "голосовое 1";
+    wire["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    Json emitted = Json::object();
+    emitted["userId"] = kAudioAnna;
+    emitted["event"] = "receive_message";
+    emitted["args"] = Json::array({wire});
+    ASSERT_TRUE(postToServer(QStringLiteral("/__test/socket/emit"), emitted));
+
+    ChatDetailScreen *chat = openBorisFromList(person, window);
+    ASSERT_TRUE(chat);
+    const auto voiceInQueue = [&]() -> std::optional<VoicePlaybackItem> {
+        for (const VoicePlaybackItem &item : player.queue())
+            if (item.url.endsWith(kVoiceName) && item.isVoice)
+                return item;
+        return std::nullopt;
+    };
+    const auto queueText = [&] {
+        QStringList urls;
+        for (const VoicePlaybackItem &item : player.queue())
+            urls.append(item.url);
+        return urls.join(QStringLiteral(", ")).toStdString();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return voiceInQueue().has_value(); }, 15000))
+        << "the chat's voice message never reached the player's queue: " << queueText() << "; the message is "
+        << (state.chats().messageInChat(kAudioBorisChat, voiceId) ? "in the chat" : "not in the chat");
+    person.shoot(QStringLiteral("11a_voice_in_chat"));
+
+    // TODO(after the bubbles' players land): a click on the voice bubble's
+    // play button starts it. This branch's bubbles have no player yet, so
+    // the road starts the chat's queue item itself, the one step that is
+    // not a person's input.
+    std::optional<std::optional<QString>> started;
+    spawnDetached([](VoicePlaybackController *player, VoicePlaybackItem item,
+                     std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
+        auto starting = player->startItem(item);
+        *out = co_await std::move(starting);
+    }(&player, *voiceInQueue(), &started));
+    ASSERT_TRUE(processEventsUntil([&] { return started.has_value(); }, 20000)) << "the start never ended";
+    ASSERT_EQ(*started, std::nullopt) << "the voice message did not play: " << started->value_or(QString()).toStdString();
+    EXPECT_EQ(player.state(), PlayerState::playing);
+    EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 1800 && player.durationMs() <= 2200; }))
+        << "the message's length was " << player.durationMs() << " ms";
+
+    // The chat's header shows the player's strip (the shell's bar stands
+    // back while a chat is open beside the list): its button pauses.
+    QWidget *strip = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        strip = chat->findChild<QWidget *>(QStringLiteral("voice-strip-plate"));
+        return strip && strip->isVisible();
+    })) << "the chat's header shows no player strip";
+    person.shoot(QStringLiteral("11b_strip_playing"));
+    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-play")), "the strip's pause"));
+    EXPECT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::paused; })) << "the strip did not pause";
+    person.shoot(QStringLiteral("11c_strip_paused"));
+
+    // A tap on the strip's title opens the full player.
+    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-title")), "the strip's title"));
+    FullAudioPlayerSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<FullAudioPlayerSheet>(window)) != nullptr; }))
+        << "the strip opened no full player";
+    EXPECT_TRUE(player.fullPlayerOpen());
+    EXPECT_TRUE(processEventsUntil([&] { return !strip->isVisible(); })) << "the strip stands back while the sheet is open";
+    QWidget *favourite = sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-favourite"));
+    ASSERT_TRUE(clickOn(person, favourite, "the favourite button"));
+    ASSERT_TRUE(player.currentItem());
+    const QString id = player.currentItem()->id;
+    EXPECT_TRUE(processEventsUntil([&] { return player.isFavorite(id); }))
+        << "the message did not become a favourite: " << player.favorites().size() << " favourites, "
+        << window.findChildren<FullAudioPlayerSheet *>().size() << " sheets, the button "
+        << (favourite->isEnabled() ? "enabled" : "disabled") << ", the queue " << queueText();
+    person.shoot(QStringLiteral("11d_sheet_favourite"));
+
+    // Stop: nothing current, the sheet closed, the bar gone.
+    const QPointer<FullAudioPlayerSheet> shownSheet(sheet);
+    ASSERT_TRUE(clickOn(person, sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-stop")), "the stop button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !player.hasCurrentItem() && (!shownSheet || !shownSheet->isVisible()); }))
+        << "stop left the player or the sheet";
+    EXPECT_TRUE(processEventsUntil([&] { return !player.fullPlayerOpen() && !strip->isVisible(); }));
+    EXPECT_EQ(visibleOne<GlobalAudioPlaybackBar>(window), nullptr) << "a bar is left after the stop";
+    EXPECT_TRUE(player.isFavorite(id)) << "the favourite outlived the stop";
+    person.shoot(QStringLiteral("11e_stopped"));
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,126 @@
+#include "support/test_audio.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace velmina::testing {
+
+namespace {
+
+AVSampleFormat pickFormat(const AVCodec *codec)
+{
+    if (!codec->sample_fmts)
+        return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat *f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_FLT || *f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P)
+            return *f;
+    return AV_SAMPLE_FMT_NONE;
+}
+
+int pickRate(const AVCodec *codec, int wanted)
+{
+    if (!codec->supported_samplerates)
+        return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int *r = codec->supported_samplerates; *r; ++r)
+        if (*r == wanted)
+            return wanted;
+        else if (std::abs(*r - wanted) < std::abs(best - wanted))
+            best = *r;
+    return best;
+}
+
+} // namespace
+
+bool makeTestAudio(const QString &path, const TestAudioSpec &spec)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const AVCodec *codec = avcodec_find_encoder_by_name(spec.encoder.toLatin1().constData());
+    if (!codec)
+        return false;
+    const AVSampleFormat format = pickFormat(codec);
+    if (format == AV_SAMPLE_FMT_NONE)
+        return false;
+    AVFormatContext *out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, spec.muxer.toLatin1().constData(), name.constData()) < 0)
+        return false;
+    AVCodecContext *audio = avcodec_alloc_context3(codec);
+    audio->sample_fmt = format;
+    audio->sample_rate = pickRate(codec, spec.sampleRate);
+    av_channel_layout_default(&audio->ch_layout, 1);
+    audio->time_base = {1, audio->sample_rate};
+    audio->bit_rate = spec.bitRate;
+    audio->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    bool ok = avcodec_open2(audio, codec, nullptr) >= 0;
+    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
+    if (stream) {
+        avcodec_parameters_from_context(stream->codecpar, audio);
+        stream->time_base = audio->time_base;
+    }
+    ok = ok && stream && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    if (!ok) {
+        avcodec_free_context(&audio);
+        if (out->pb)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+        return false;
+    }
+    AVPacket *packet = av_packet_alloc();
+    const auto drain = [&] {
+        while (avcodec_receive_packet(audio, packet) >= 0) {
+            av_packet_rescale_ts(packet, audio->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_interleaved_write_frame(out, packet);
+        }
+    };
+    const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
+    const qint64 total = qint64(spec.seconds * audio->sample_rate);
+    AVFrame *frame = av_frame_alloc();
+    frame->format = audio->sample_fmt;
+    frame->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+    for (qint64 at = 0; at < total; at += frameSize) {
+        const int count = int(std::min<qint64>(frameSize, total - at));
+        frame->nb_samples = audio->frame_size > 0 ? frameSize : count;
+        av_frame_get_buffer(frame, 0);
+        for (int s = 0; s < frame->nb_samples; ++s) {
+            const double t = double(at + s) / audio->sample_rate;
+            double level = at + s < total ? 0.3 : 0.0;
+            if (spec.shaped)
+                level *= std::sin(M_PI * std::min(1.0, t / spec.seconds)) * (0.6 + 0.4 * std::sin(2 * M_PI * 2 * t));
+            const double value = level * std::sin(2 * M_PI * spec.frequency * t);
+            if (format == AV_SAMPLE_FMT_FLTP || format == AV_SAMPLE_FMT_FLT)
+                reinterpret_cast<float *>(frame->data[0])[s] = float(value);
+            else
+                reinterpret_cast<int16_t *>(frame->data[0])[s] = int16_t(value * 32767);
+        }
+        frame->pts = at;
+        avcodec_send_frame(audio, frame);
+        drain();
+        av_frame_unref(frame);
+        frame->format = audio->sample_fmt;
+        frame->sample_rate = audio->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+    }
+    avcodec_send_frame(audio, nullptr);
+    drain();
+    av_write_trailer(out);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&audio);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return QFileInfo(path).size() > 0;
+}
+
+} // namespace velmina::testing
