@@ -1,5 +1,7 @@
 #include "ui/composer/photo_privacy_sheet.h"
 
+#include "utils/async.h"
+
 #include "l10n/tr.h"
 #include "storage/local_chat_options.h"
 #include "theme/media_settings.h"
