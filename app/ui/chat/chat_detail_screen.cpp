@@ -1,6 +1,10 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 
+#include "services/media_services.h"
+#include "services/voice_playback.h"
+#include "ui/bubbles/video_poster_source.h"
+
 #include "ui/chat/location_picker_screen.h"
 #include "ui/composer/create_checklist_modal.h"
 #include "ui/composer/create_poll_modal.h"
@@ -272,7 +276,31 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setReportHandler([this](const QString &messageId) { reportFromForwardedText(messageId); });
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
+    // Voice notes and audio files play in the app-wide player; until it is
+    // handed in, a stand-in notes each request.
+    m_voicePlayback = new StandInVoicePlayback(this);
+    setBubblePlayback(m_voicePlayback);
+    // Video tiles' posters from the shared thumbnail cache, asked while painted.
+    m_videoPosters = new VideoPosterSource(
+        m_state.clock(),
+        [state = &m_state](MediaThumbnailRequest request, std::function<bool()> wanted) {
+            return state->mediaServices().thumbnails().load(std::move(request), std::move(wanted));
+        },
+        {.context = [state = &m_state] { return state->mediaUrlContext(); },
+         .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); }},
+        this);
+    m_renderer->setVideoPosters(m_videoPosters,
+                                [state = &m_state] { return state->sessionToken().value_or(QString()); });
+    // A poster that brings the video's proportions lays its tile out again.
+    connect(m_videoPosters, &VideoPosterSource::changed, this, [list = QPointer<MessageListView>(m_list), this] {
+        if (!list)
+            return;
+        for (const int index : m_renderer->rowsWithNewPosters(list->rows()))
+            list->remeasureRow(index);
+        list->viewport()->update();
+    });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    m_interactions->setClock(&m_state.clock(), true);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
             return;
@@ -689,6 +717,9 @@ void ChatDetailScreen::applyBuild()
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
+    m_interactions->setClock(&m_state.clock(), environment.animationsOn);
+    m_bubbleActions->setDownloadOrigin(m_selection.chatId, title());
+    m_renderer->setScreenWidth(window() ? std::optional<double>(window()->width()) : std::nullopt);
     const std::optional<QString> optionScope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     const auto chatFlag = [&](ChatOption flag) {
         return m_options ? m_options->readFlag(optionScope, flag) : chatOptionDefault(flag);
@@ -2046,6 +2077,22 @@ void ChatDetailScreen::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     spawnDetached(m_screen->sendDroppedFiles(paths));
+}
+
+void ChatDetailScreen::setBubblePlayback(VoicePlayback *playback)
+{
+    if (m_playbackConnection)
+        disconnect(m_playbackConnection);
+    m_renderer->setVoicePlayback(playback);
+    m_bubbleActions->setVoicePlayback(playback);
+    if (!playback)
+        return;
+    // A change of one item repaints the rows that show it, nothing else.
+    m_playbackConnection = connect(playback, &VoicePlayback::itemChanged, this, [this](const QString &id) {
+        for (const int index : m_renderer->rowsOfVoiceItem(id))
+            m_list->viewport()->update(m_list->rowRect(index).toAlignedRect());
+    });
+    connect(playback, &VoicePlayback::speedChanged, m_list->viewport(), qOverload<>(&QWidget::update));
 }
 
 } // namespace velmina

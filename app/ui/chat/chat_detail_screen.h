@@ -52,6 +52,7 @@ class ChatJoinBar;
 class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
 class VoicePlaybackController;
+class VoicePlayback;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -103,6 +104,9 @@ public:
     ChatHeader *header() const { return m_header; }
     // The app-wide player whose current item the header's strip shows.
     void setVoicePlayback(VoicePlaybackController *player);
+    // The app-wide player the bubbles' voice and audio players drive; the
+    // page starts with a stand-in that plays nothing.
+    void setBubblePlayback(VoicePlayback *playback);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -362,6 +366,9 @@ private:
     // The location page; its map ("lat", "lng", "address"), or none.
     QCoro::Task<std::optional<Json>> openLocationPage();
     DesktopUrlLauncher m_linkLauncher;
+    QPointer<VoicePlayback> m_voicePlayback;
+    QMetaObject::Connection m_playbackConnection;
+    class VideoPosterSource *m_videoPosters = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;
     MessageForwarding *m_forwarding = nullptr;

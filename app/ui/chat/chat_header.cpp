@@ -316,13 +316,6 @@ double voiceStripProgress(qint64 positionMs, qint64 durationMs)
     return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
 }
 
-QString voiceSpeedLabel(int speedIndex)
-{
-    static const QStringList labels{QStringLiteral("1×"), QStringLiteral("1.25×"), QStringLiteral("1.5×"),
-                                    QStringLiteral("1.75×"), QStringLiteral("2×")};
-    return speedIndex >= 0 && speedIndex < labels.size() ? labels[speedIndex] : labels[0];
-}
-
 // ---- the menu
 
 QList<VelminaActionSheetItem> chatHeaderMenuItems(const ChatHeaderMenuFacts &facts, const VelminaColors &colors)

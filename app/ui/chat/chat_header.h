@@ -7,6 +7,7 @@
 // values, and the subtitle alone follows the state's frequent changes.
 
 #include "models/chat.h"
+#include "ui/bubbles/bubble_attachments.h" // voiceSpeedLabel, shared with the bubbles' players
 #include "ui/widgets/velmina_action_menu.h"
 #include "utils/json.h"
 
@@ -120,7 +121,7 @@ int pinnedBarIndex(const std::vector<PinnedBarEntry> &order, const std::optional
 QString voiceStripTime(qint64 positionMs, qint64 durationMs);
 // 0..1; 0 while the duration is under a millisecond.
 double voiceStripProgress(qint64 positionMs, qint64 durationMs);
-QString voiceSpeedLabel(int speedIndex);
+
 
 // ---- the menu
 

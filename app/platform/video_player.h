@@ -1,0 +1,40 @@
+#pragma once
+
+// The platform's video player as the screens see it: a local file played
+// into frames. The app's own build is over the system's media framework
+// (`makeVideoPlayer`); tests hand in a fake.
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <memory>
+
+namespace velmina {
+
+class VideoPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Only a file this app keeps (a record's own file or a playback copy).
+    virtual void setSource(const QString &localPath) = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void seek(qint64 ms) = 0;
+    virtual qint64 position() const = 0;
+    virtual qint64 duration() const = 0;
+    virtual bool isPlaying() const = 0;
+
+Q_SIGNALS:
+    void frameReady(const QImage &frame);
+    void positionChanged(qint64 ms);
+    // Known once the file is open: the player is ready from then on.
+    void durationChanged(qint64 ms);
+    void playingChanged(bool playing);
+    void failed(const QString &reason);
+};
+
+// The system's player (none where the build has no media framework).
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent = nullptr);
+
+} // namespace velmina

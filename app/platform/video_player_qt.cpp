@@ -1,0 +1,58 @@
+#include "platform/video_player.h"
+
+#ifdef VELMINA_HAVE_MULTIMEDIA
+#include <QtCore/QUrl>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#endif
+
+namespace velmina {
+
+#ifdef VELMINA_HAVE_MULTIMEDIA
+namespace {
+
+// Over QMediaPlayer, its frames through a sink; no audio output is made, so
+// nothing mixes with the voice player.
+class QtVideoPlayer final : public VideoPlayer {
+public:
+    explicit QtVideoPlayer(QObject *parent) : VideoPlayer(parent), m_player(this), m_sink(this)
+    {
+        m_player.setVideoSink(&m_sink);
+        m_player.setLoops(QMediaPlayer::Infinite);
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+            const QImage image = frame.toImage();
+            if (!image.isNull())
+                Q_EMIT frameReady(image);
+        });
+        connect(&m_player, &QMediaPlayer::positionChanged, this, &VideoPlayer::positionChanged);
+        connect(&m_player, &QMediaPlayer::durationChanged, this, &VideoPlayer::durationChanged);
+        connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            Q_EMIT playingChanged(state == QMediaPlayer::PlayingState);
+        });
+        connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+            if (error != QMediaPlayer::NoError)
+                Q_EMIT failed(text);
+        });
+    }
+    void setSource(const QString &localPath) override { m_player.setSource(QUrl::fromLocalFile(localPath)); }
+    void play() override { m_player.play(); }
+    void pause() override { m_player.pause(); }
+    void seek(qint64 ms) override { m_player.setPosition(ms); }
+    qint64 position() const override { return m_player.position(); }
+    qint64 duration() const override { return m_player.duration(); }
+    bool isPlaying() const override { return m_player.playbackState() == QMediaPlayer::PlayingState; }
+
+private:
+    QMediaPlayer m_player;
+    QVideoSink m_sink;
+};
+
+} // namespace
+
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent) { return std::make_unique<QtVideoPlayer>(parent); }
+#else
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *) { return nullptr; }
+#endif
+
+} // namespace velmina
