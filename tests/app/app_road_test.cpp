@@ -9,6 +9,7 @@
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
 #include "app/road_new_chat.h"
+#include "app/road_media_bubbles.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1183,6 +1184,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     newChatRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    mediaBubblesRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

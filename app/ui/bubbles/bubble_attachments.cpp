@@ -447,6 +447,7 @@ QSizeF layoutAttachment(AttachmentLayout &out, AttachmentKind kind, const Bubble
         v.rect = QRectF(QPointF(0, 0), size);
         if (poster)
             v.posterSize = QSize(poster->width, poster->height);
+        v.drawnPoster = std::make_shared<VoicePlayerLayout::WaveImage>();
         v.lengthFont = attachmentFont(base, 12 * scale, QFont::DemiBold);
         v.sizeFont = attachmentFont(base, 11 * scale, QFont::Normal);
         if (f.fileSize && *f.fileSize > 0)
@@ -567,12 +568,23 @@ void paintVoice(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
     drawIconIn(p, v.button, 20, t.playing ? pauseGlyph() : playGlyph(), ink);
     const QColor played = mine ? c.textMsgOut : withOpacity(legibleAccent(c), 0.96);
     const QColor unplayed = mine ? withOpacity(c.textMsgOut, 0.42) : withOpacity(c.accent, 0.34);
-    if (ctx.zoom) {
-        const VoiceWaveWindow window = ctx.zoom->window(v.samples, t.progress);
-        paintVoiceWave(p, v.wave, window.samples, window.progress, played, unplayed);
-    } else {
-        paintVoiceWave(p, v.wave, v.samples, t.progress, played, unplayed);
+    const VoiceWaveWindow window = ctx.zoom ? ctx.zoom->window(v.samples, t.progress)
+                                            : VoiceWaveWindow{v.samples, t.progress, 0};
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int bars = static_cast<int>(std::floor(v.wave.width() / kWaveBarPitch));
+    const int playedBars = static_cast<int>(std::lround(bars * std::clamp(window.progress, 0.0, 1.0)));
+    const quint64 key = qHashMulti(0, playedBars, window.samples.size(), window.offset,
+                                   ctx.zoom ? ctx.zoom->zoom() : 1.0, played.rgba(), unplayed.rgba(), ratio);
+    VoicePlayerLayout::WaveImage &drawn = *v.drawnWave;
+    if (drawn.image.isNull() || drawn.key != key) {
+        drawn.image = QImage((v.wave.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        drawn.image.setDevicePixelRatio(ratio);
+        drawn.image.fill(Qt::transparent);
+        QPainter wave(&drawn.image);
+        paintVoiceWave(wave, QRectF(QPointF(0, 0), v.wave.size()), window.samples, window.progress, played, unplayed);
+        drawn.key = key;
     }
+    p.drawImage(v.wave.topLeft(), drawn.image);
     p.setFont(v.timeFont);
     p.setPen(mine ? withOpacity(c.textMsgOut, 0.7) : c.textSec);
     p.drawText(v.time, Qt::AlignLeft | Qt::AlignVCenter,
@@ -622,23 +634,42 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
 {
     const VideoTileLayout &v = a.video;
     const BubbleCorners &r = ctx.facts.mediaRadius;
-    const QPainterPath clip = roundedBubblePath(v.rect, r);
+    // The tile's rounded shape is filled, never clipped to: a clip path
+    // would mask every layer drawn over it.
+    const QPainterPath shape = roundedBubblePath(v.rect, r);
     p.save();
-    p.setClipPath(clip);
     const std::optional<VideoPosterSource::Poster> poster =
         ctx.posters ? ctx.posters->poster(a.source, ctx.accessToken) : std::nullopt;
-    if (poster && !poster->image.isNull()) {
-        const QSizeF scaled = QSizeF(poster->image.size()).scaled(v.rect.size(), Qt::KeepAspectRatioByExpanding);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(v.rect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), poster->image);
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QImage cover = poster && ctx.posters
+                           ? ctx.posters->coverImage(a.source, (v.rect.size() * ratio).toSize())
+                           : QImage();
+    const auto shadeOver = [](QPainter &painter, const QRectF &rect) {
+        QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
+        shade.setColorAt(0, QColor(0, 0, 0, 0));
+        shade.setColorAt(1, QColor(0, 0, 0, 115));
+        painter.fillRect(rect, shade);
+    };
+    if (!cover.isNull() && v.drawnPoster) {
+        // The shade is drawn into the poster once, not at every paint.
+        VoicePlayerLayout::WaveImage &drawn = *v.drawnPoster;
+        if (drawn.image.isNull() || drawn.key != quint64(cover.cacheKey())) {
+            drawn.image = cover.convertToFormat(QImage::Format_RGB32);
+            QPainter shadePainter(&drawn.image);
+            shadeOver(shadePainter, QRectF(QPointF(0, 0), QSizeF(drawn.image.size())));
+            drawn.key = quint64(cover.cacheKey());
+        }
+        QBrush brush(drawn.image);
+        brush.setTransform(QTransform::fromTranslate(v.rect.left(), v.rect.top()).scale(1 / ratio, 1 / ratio));
+        p.fillPath(shape, brush);
     } else {
-        p.fillRect(v.rect, QColor(0, 0, 0, 178));
+        p.fillPath(shape, QColor(0, 0, 0, 178));
         drawIconIn(p, v.rect, 48, videoGlyph(), QColor(255, 255, 255, 97));
+        QLinearGradient shade(v.rect.topLeft(), v.rect.bottomLeft());
+        shade.setColorAt(0, QColor(0, 0, 0, 0));
+        shade.setColorAt(1, QColor(0, 0, 0, 115));
+        p.fillPath(shape, shade);
     }
-    QLinearGradient shade(v.rect.topLeft(), v.rect.bottomLeft());
-    shade.setColorAt(0, QColor(0, 0, 0, 0));
-    shade.setColorAt(1, QColor(0, 0, 0, 115));
-    p.fillRect(v.rect, shade);
     const QRectF badge(v.rect.center() - QPointF(28, 28), QSizeF(56, 56));
     p.setBrush(QColor(0, 0, 0, 140));
     p.setPen(QPen(QColor(255, 255, 255, 204), 2));

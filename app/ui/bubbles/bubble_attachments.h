@@ -14,6 +14,8 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -119,6 +121,14 @@ struct VoicePlayerLayout {
     QFont timeFont;
     QFont speedFont;
     std::vector<double> samples; // empty: the default wave
+    // The wave as last drawn, reused while the played bars, the window and
+    // the colours stay (a playing note changes it a few times a second,
+    // scrolling never).
+    struct WaveImage {
+        QImage image;
+        quint64 key = 0;
+    };
+    std::shared_ptr<WaveImage> drawnWave = std::make_shared<WaveImage>();
 };
 
 struct AudioPlayerLayout {
@@ -135,6 +145,8 @@ struct AudioPlayerLayout {
 struct VideoTileLayout {
     QRectF rect;
     QSize posterSize; // of the poster the size was taken from (none: 1 : 1)
+    // The poster with its shade, as last drawn.
+    std::shared_ptr<VoicePlayerLayout::WaveImage> drawnPoster;
     QString sizeText;
     QFont sizeFont;
     QFont lengthFont;

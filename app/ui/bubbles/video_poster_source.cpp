@@ -47,6 +47,20 @@ std::optional<VideoPosterSource::Poster> VideoPosterSource::poster(const QString
     return m_entries.value(key).poster;
 }
 
+QImage VideoPosterSource::coverImage(const QString &source, QSize pixels)
+{
+    auto it = m_entries.find(keyOf(source));
+    if (it == m_entries.end() || !it->poster || it->poster->image.isNull() || pixels.isEmpty())
+        return {};
+    if (it->cover.size() != pixels) {
+        const QImage scaled = it->poster->image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        // Cropped to the tile's box around its centre.
+        it->cover = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                pixels.width(), pixels.height());
+    }
+    return it->cover;
+}
+
 void VideoPosterSource::clear()
 {
     m_entries.clear();
@@ -86,18 +100,19 @@ void VideoPosterSource::load(const QString &key, const QString &source, const QS
             request.headers.emplace_back(name, value);
     }
     ++m_loads;
-    spawnDetached(run(key, std::move(request), entry.generation));
+    spawnDetached(run(key, source, std::move(request), entry.generation));
 }
 
-QCoro::Task<> VideoPosterSource::run(QString key, MediaThumbnailRequest request, quint64 generation)
+QCoro::Task<> VideoPosterSource::run(QString key, QString source, MediaThumbnailRequest request, quint64 generation)
 {
     const std::weak_ptr<bool> alive = m_alive;
-    auto wanted = [this, alive, key, generation] {
+    auto wanted = [this, alive, key, source, generation] {
         if (alive.expired())
             return false;
         const auto it = m_entries.constFind(key);
-        return it != m_entries.constEnd() && it->generation == generation
-            && m_clock.monotonic() - it->lastWanted < kWantedFor;
+        if (it == m_entries.constEnd() || it->generation != generation)
+            return false;
+        return m_sources.onScreen ? m_sources.onScreen(source) : m_clock.monotonic() - it->lastWanted < kWantedFor;
     };
     std::optional<MediaThumbnail> thumbnail;
     try {
@@ -119,8 +134,10 @@ QCoro::Task<> VideoPosterSource::run(QString key, MediaThumbnailRequest request,
         poster.width = thumbnail->width > 0 ? thumbnail->width : poster.image.width();
         poster.height = thumbnail->height > 0 ? thumbnail->height : poster.image.height();
         poster.durationMs = thumbnail->durationMs.value_or(0);
-        if (!poster.image.isNull())
+        if (!poster.image.isNull()) {
             it->poster = std::move(poster);
+            it->cover = QImage();
+        }
     } else if (!stillWanted && !it->poster) {
         // Dropped while its tile was away: the next paint asks again.
         it->generation = 0;

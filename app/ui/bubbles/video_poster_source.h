@@ -25,7 +25,8 @@ namespace velmina {
 class VideoPosterSource : public QObject {
     Q_OBJECT
 public:
-    // A tile not painted for this long no longer wants its poster.
+    // Without an on-screen test, a tile not painted for this long no
+    // longer wants its poster.
     static constexpr Duration kWantedFor = std::chrono::milliseconds(1500);
     using Loader =
         std::function<QCoro::Task<std::optional<MediaThumbnail>>(MediaThumbnailRequest, std::function<bool()>)>;
@@ -34,6 +35,9 @@ public:
         std::function<MediaUrlContext()> context;
         // A local file may be read only inside the app's media folders.
         std::function<bool(const QString &path)> isOwnFile;
+        // Whether a tile of the source is on screen now (none: it counts as
+        // wanted for a moment after each paint).
+        std::function<bool(const QString &source)> onScreen;
     };
 
     VideoPosterSource(Clock &clock, Loader load, Sources sources, QObject *parent = nullptr);
@@ -47,6 +51,9 @@ public:
     };
     // The poster of `source` as painted now (asks for it when it has none).
     std::optional<Poster> poster(const QString &source, const QString &accessToken);
+    // The poster scaled once to cover `pixels` (device pixels), kept for
+    // the next paints of the tile; null without a poster.
+    QImage coverImage(const QString &source, QSize pixels);
     // What is known already, without asking (the layout's proportions).
     std::optional<Poster> known(const QString &source) const;
     // Forgets every entry; answers on their way are dropped.
@@ -63,10 +70,11 @@ private:
         std::optional<Poster> poster;
         bool loading = false;
         Duration lastWanted{};
+        QImage cover; // the poster scaled for its tile
     };
     QString keyOf(const QString &source) const;
     void load(const QString &key, const QString &source, const QString &token, bool keepPoster);
-    QCoro::Task<> run(QString key, MediaThumbnailRequest request, quint64 generation);
+    QCoro::Task<> run(QString key, QString source, MediaThumbnailRequest request, quint64 generation);
 
     Clock &m_clock;
     Loader m_load;

@@ -11,6 +11,7 @@
 #include "utils/completion.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
@@ -24,6 +25,8 @@
 #include <cmath>
 
 namespace velmina {
+
+Q_LOGGING_CATEGORY(lcVideoViewer, "video.viewer")
 
 namespace {
 
@@ -102,17 +105,23 @@ void VideoViewerSession::fail(quint64 generation, const QString &text)
 QCoro::Task<std::unique_ptr<VideoPlayer>> VideoViewerSession::open(QString path, Duration limit)
 {
     std::unique_ptr<VideoPlayer> player = m_hooks.makePlayer ? m_hooks.makePlayer() : nullptr;
-    if (!player || !m_hooks.clock)
+    if (!player || !m_hooks.clock) {
+        qCInfo(lcVideoViewer) << "this build has no video player";
         co_return std::unique_ptr<VideoPlayer>();
+    }
     auto ready = std::make_shared<Completion<bool>>(CompletionResume::NextTurn);
     const auto durationKnown = connect(player.get(), &VideoPlayer::durationChanged, player.get(), [ready](qint64 ms) {
         if (ms > 0)
             ready->complete(true);
     });
-    const auto failed = connect(player.get(), &VideoPlayer::failed, player.get(), [ready](const QString &) {
+    const auto failed = connect(player.get(), &VideoPlayer::failed, player.get(), [ready](const QString &reason) {
+        qCInfo(lcVideoViewer).noquote() << "the player could not open the file:" << reason;
         ready->complete(false);
     });
-    Timer limitTimer = m_hooks.clock->singleShot(limit, [ready] { ready->complete(false); });
+    Timer limitTimer = m_hooks.clock->singleShot(limit, [ready] {
+        if (ready->complete(false))
+            qCInfo(lcVideoViewer) << "the player did not open the file in time";
+    });
     player->setSource(path);
     auto waiting = ready->wait();
     const bool ok = co_await std::move(waiting);
@@ -216,6 +225,9 @@ QCoro::Task<> VideoViewerSession::run(quint64 generation, bool forceDownload)
                 player = co_await open(file, kDownloadedTimeLimit);
             }
         }
+    } catch (const std::exception &error) {
+        qCInfo(lcVideoViewer) << "the video could not be prepared:" << error.what();
+        player.reset();
     } catch (...) {
         player.reset();
     }

@@ -287,7 +287,18 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             return state->mediaServices().thumbnails().load(std::move(request), std::move(wanted));
         },
         {.context = [state = &m_state] { return state->mediaUrlContext(); },
-         .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); }},
+         .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); },
+         .onScreen =
+             [this](const QString &source) {
+                 const QRect view = m_list->viewport()->rect();
+                 for (int i = 0; i < static_cast<int>(m_list->rows().size()); ++i) {
+                     const BubbleRow *row = m_renderer->rowAt(i);
+                     if (row && row->inputs.message && messageMediaSource(*row->inputs.message) == source
+                         && m_list->rowRect(i).intersects(QRectF(view)))
+                         return m_list->isVisible();
+                 }
+                 return false;
+             }},
         this);
     m_renderer->setVideoPosters(m_videoPosters,
                                 [state = &m_state] { return state->sessionToken().value_or(QString()); });
@@ -2077,6 +2088,11 @@ void ChatDetailScreen::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     spawnDetached(m_screen->sendDroppedFiles(paths));
+}
+
+void ChatDetailScreen::setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make)
+{
+    m_bubbleActions->setVideoPlayerFactory(std::move(make));
 }
 
 void ChatDetailScreen::setBubblePlayback(VoicePlayback *playback)

@@ -53,6 +53,7 @@ class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
 class VoicePlaybackController;
 class VoicePlayback;
+class VideoPlayer;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -107,6 +108,8 @@ public:
     // The app-wide player the bubbles' voice and audio players drive; the
     // page starts with a stand-in that plays nothing.
     void setBubblePlayback(VoicePlayback *playback);
+    // Where the video viewer's players come from (none: the system's).
+    void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.

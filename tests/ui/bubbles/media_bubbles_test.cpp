@@ -687,3 +687,94 @@ TEST(PinnedPreview, DescriptorsByKindAndExtension)
         record(Json{{"_id", "7"}, {"type", "file"}, {"fileUrl", "https://velmina.test/uploads/doc.pdf?e=1"}}).get());
     EXPECT_EQ(pinnedMediaLabel(file), QStringLiteral("Файл doc.pdf"));
 }
+
+// ---- screens
+
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+struct MediaThemedRoot {
+    QWidget root;
+    explicit MediaThemedRoot(const QString &key)
+    {
+        auto *media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        auto *theme = new ThemeController(&root);
+        theme->setThemeKey(key);
+        root.setAutoFillBackground(true);
+        QPalette palette = root.palette();
+        palette.setColor(QPalette::Window, VelminaColors::of(&root).bgBody);
+        root.setPalette(palette);
+    }
+};
+
+} // namespace
+
+// Voice notes own and other (idle, playing at 0.5 with 1.5×, paused, unread),
+// an audio file, a video tile, a file with its caption and a location, at
+// 400 and 1200, light and dark.
+TEST(MediaBubbleScreens, Gallery)
+{
+    const std::vector<Json> samples = {
+        Json{{"_id", "l1"}, {"type", "location"}, {"sender", {{"_id", "u2"}}},
+             {"location", {{"lat", 55.7558}, {"lng", 37.6173}, {"address", "Москва, Красная площадь"}}}},
+        Json{{"_id", "f1"}, {"type", "file"}, {"sender", {{"_id", "me"}}}, {"fileUrl", "/uploads/report.pdf"},
+             {"fileName", "report_2024_final_v2.pdf"}, {"size", 1536}, {"content", "Отчёт за год, посмотри раздел 3"}},
+        Json{{"_id", "c1"}, {"type", "video"}, {"sender", {{"_id", "u2"}}}, {"fileUrl", "/uploads/clip.mp4"},
+             {"size", 5242880}},
+        Json{{"_id", "a1"}, {"type", "file"}, {"sender", {{"_id", "u2"}}}, {"fileUrl", "/uploads/song.mp3"},
+             {"fileName", "Artist - Song - Live.mp3"}, {"duration", "3:25"}},
+        Json{{"_id", "v4"}, {"type", "voice"}, {"sender", {{"_id", "me"}}}, {"fileUrl", "/uploads/v4.ogg"},
+             {"duration", "0:12"}},
+        Json{{"_id", "v3"}, {"type", "voice"}, {"sender", {{"_id", "u2"}}}, {"fileUrl", "/uploads/v3.ogg"},
+             {"duration", "0:42"}, {"waveform", Json::array({0.1, 0.4, 0.8, 0.6, 0.3, 0.9, 0.5, 0.2, 0.7, 0.4})}},
+        Json{{"_id", "v2"}, {"type", "voice"}, {"sender", {{"_id", "me"}}}, {"fileUrl", "/uploads/v2.ogg"},
+             {"duration", "0:42"}, {"readBy", Json::array({"u2"})},
+             {"waveform", Json::array({0.2, 0.5, 0.9, 0.4, 0.6, 0.8, 0.3, 0.7})}},
+    };
+    for (const int width : {400, 1200}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            MediaThemedRoot themed(key);
+            ScriptedPlayback playback;
+            playback.currentId = QStringLiteral("v2");
+            playback.state = {.current = true, .playing = true, .positionMs = 21'000, .durationMs = 42'000};
+            playback.speed = 2;
+            BubbleRowRenderer renderer;
+            auto *box = new QVBoxLayout(&themed.root);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto *list = new MessageListView(&themed.root);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->addWidget(list);
+            const ThemedBubbleLook look = themedBubbleLook(&themed.root);
+            BubbleEnvironment env;
+            env.colors = look.colors;
+            env.isDark = look.isDark;
+            env.currentUserId = QStringLiteral("me");
+            renderer.setEnvironment(env, look.font);
+            renderer.setVoicePlayback(&playback);
+            std::vector<BubbleRow> rows;
+            std::vector<MessageListRow> listRows;
+            for (const Json &sample : samples) {
+                const MessagePtr message = record(sample);
+                const bool mine = sample["sender"]["_id"] == "me";
+                rows.push_back({false, {}, BubbleInputs{.message = message, .isMine = mine,
+                                                        .chatType = QStringLiteral("private")}});
+                listRows.push_back({message->id, 1});
+            }
+            renderer.setRows(std::move(rows));
+            list->setRenderer(&renderer);
+            list->setRows(std::move(listRows));
+            themed.root.resize(width, 1250);
+            themed.root.show();
+            list->layoutNow();
+            QCoreApplication::processEvents();
+            const QString path = velmina::testing::saveScreenshot(
+                &themed.root, QStringLiteral("media_bubbles_%1_%2").arg(width).arg(key));
+            EXPECT_FALSE(path.isEmpty());
+        }
+    }
+}
