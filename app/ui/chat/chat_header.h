@@ -196,6 +196,8 @@ public:
     QWidget *pinnedBar() const { return m_pinnedBar; }
     PinnedPositionBar *positionBar() const { return m_position; }
     QLabel *pinnedText() const { return m_pinnedText; }
+    // The pinned message's media thumbnail, left of its text.
+    QWidget *pinnedMedia() const;
     QToolButton *pinnedCountChip() const { return m_pinnedCount; }
     QToolButton *pinnedActionsButton() const { return m_pinnedActions; }
     QWidget *voiceStrip() const { return m_voiceStrip; }
@@ -255,6 +257,7 @@ private:
     QWidget *m_pinnedBar;
     PinnedPositionBar *m_position;
     QLabel *m_pinIcon;
+    class PinnedMessageMediaPreview *m_pinnedMedia = nullptr;
     QLabel *m_pinnedText;
     QToolButton *m_pinnedCount;
     QToolButton *m_pinnedActions;

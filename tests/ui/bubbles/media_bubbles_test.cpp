@@ -778,3 +778,30 @@ TEST(MediaBubbleScreens, Gallery)
         }
     }
 }
+
+TEST(PinnedPreview, AVideosFirstFrameIsAskedOncePerFile)
+{
+    QStringList asked;
+    PinnedMessageMediaPreview preview(nullptr, [&](QString source, bool local) -> QCoro::Task<std::optional<QByteArray>> {
+        asked << source + (local ? ":local" : "");
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        co_return bytes;
+    });
+    const MessagePtr video = record(Json{{"_id", "p1"}, {"type", "video"}, {"fileUrl", "/uploads/a.mp4"}});
+    preview.setMessage(video.get());
+    ASSERT_TRUE(processEventsUntil([&] { return preview.hasPoster(); }));
+    EXPECT_EQ(preview.size(), QSize(28, 28));
+    // The same file again (a rebuilt header, a new map) asks nothing more.
+    const MessagePtr again = record(Json{{"_id", "p1"}, {"type", "video"}, {"fileUrl", "/uploads/a.mp4"}, {"content", "x"}});
+    preview.setMessage(again.get());
+    EXPECT_TRUE(preview.hasPoster());
+    EXPECT_EQ(asked, QStringList{"/uploads/a.mp4"});
+    preview.setMessage(nullptr);
+    EXPECT_EQ(preview.size(), QSize(0, 0));
+    EXPECT_FALSE(preview.hasPoster());
+}
