@@ -231,7 +231,11 @@ void AppStateBubbleActions::openVideoViewer(const VideoViewerRequest &given)
         co_return file;
     };
     hooks.removeFile = [](const QString &path) { QFile::remove(path); };
-    hooks.downloadFile = [this, request] { openMessageMedia(request.fileName, request.mediaSource, false); };
+    // The chat page owns these actions: once it has gone, nothing is saved.
+    hooks.downloadFile = [this, view = m_view, request] {
+        if (view)
+            openMessageMedia(request.fileName, request.mediaSource, false);
+    };
     auto *page = new VideoViewerScreen(request, std::move(hooks));
     spawnDetached([](QPointer<Navigator> nav, QWidget *page) -> QCoro::Task<> {
         if (nav)
