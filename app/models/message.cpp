@@ -1,5 +1,9 @@
 #include "models/message.h"
 
+#include "config/media_urls.h"
+
+#include <QtCore/QUrl>
+
 #include "models/record_json.h"
 #include "utils/clock.h"
 #include "utils/json_slots.h"
@@ -409,6 +413,28 @@ MessagePtr Message::copyWith(const Changes &changes) const
     replaceIfGiven(copy.views, changes.views);
     replaceIfGiven(copy.waveform, changes.waveform);
     return make(std::move(copy));
+}
+
+QString messageMediaSource(const Message &m)
+{
+    const bool madeHere = m.madeLocally;
+    const QString local = m.localFilePath.value_or(QString()).trimmed();
+    const bool share = local.startsWith(u"\\\\") || local.startsWith(u"//");
+    if (!local.isEmpty() && madeHere && !share)
+        return QUrl::fromLocalFile(local).toString();
+    const QString url = m.fileUrl.value_or(QString()).trimmed();
+    if (url.isEmpty())
+        return {};
+    if (namesLocalResource(url)) {
+        if (!madeHere)
+            return {};
+        const QString file = QUrl(url).toLocalFile();
+        return file.isEmpty() || file.startsWith(u"//") || file.startsWith(u"\\\\") ? QString() : url;
+    }
+    // A path on the service's own origin, or its media over https; no
+    // other scheme.
+    const QUrl parsed(url);
+    return parsed.scheme().isEmpty() || parsed.scheme().toLower() == u"https" ? url : QString();
 }
 
 } // namespace velmina

@@ -144,4 +144,9 @@ struct Message {
 // nothing is left.
 std::optional<Json> normalizeReplyMarkup(const Json &markup);
 
+// Where a message's picture loads from: its own staged file only for a
+// record made here, else the service's media address; empty for anything
+// else (a peer's local path, a share, another scheme).
+QString messageMediaSource(const Message &message);
+
 } // namespace velmina

@@ -1,10 +1,8 @@
 #pragma once
 
-// A video played inside a page: its frames as images, its position,
-// length and state. Linux plays through QMediaPlayer and a QVideoSink;
-// the Windows build has no player yet, and every source fails to load
-// there (the page then says so and sends the file as it is). Tests give a
-// fake.
+// The platform's video player as the screens see it: a local file played
+// into frames, its position, length and state. The app's own build is over
+// the system's media framework (`makeVideoPlayer`); tests hand in a fake.
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -19,6 +17,7 @@ public:
     using QObject::QObject;
     ~VideoPlayer() override = default;
 
+    // Only a file this app keeps (a record's own file or a playback copy).
     virtual void setSource(const QString &localPath) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -30,12 +29,15 @@ public:
 Q_SIGNALS:
     void frameReady(const QImage &frame);
     void positionChanged(qint64 ms);
+    // Known once the file is open: the player is ready from then on.
     void durationChanged(qint64 ms);
     void playingChanged(bool playing);
     void failed(const QString &reason);
 };
 
-// The platform's player.
-std::unique_ptr<VideoPlayer> createVideoPlayer(QObject *parent = nullptr);
+// The system's player. A build without a media framework gives one whose
+// every source fails to load, after the caller's turn, as a real player's
+// failure would come.
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent = nullptr);
 
 } // namespace velmina

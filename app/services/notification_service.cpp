@@ -1,5 +1,7 @@
 #include "services/notification_service.h"
 
+#include "utils/byte_size.h"
+
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "utils/async.h"
@@ -17,18 +19,6 @@ const QString kPrivacyKey = QStringLiteral("velmina_notification_privacy_enabled
 const QString kPendingPayloadKey = QStringLiteral("pending_notification_payload");
 const QString kPendingCallAcceptKey = QStringLiteral("pending_call_accept");
 const QString kProductName = QStringLiteral("Velmina");
-
-QString formatByteSize(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    const double size = double(bytes);
-    if (bytes < 1024 * 1024)
-        return QStringLiteral("%1 KB").arg(size / 1024.0, 0, 'f', 1);
-    if (bytes < 1024LL * 1024 * 1024)
-        return QStringLiteral("%1 MB").arg(size / (1024.0 * 1024.0), 0, 'f', 1);
-    return QStringLiteral("%1 GB").arg(size / (1024.0 * 1024.0 * 1024.0), 0, 'f', 1);
-}
 
 // The fall-back handler's reading of a payload.
 struct PayloadFacts {

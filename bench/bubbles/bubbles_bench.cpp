@@ -5,12 +5,16 @@
 // its time), laying out a stored message's row as the chat page does, and
 // painting the laid-out row. A screen of 30 photo rows (single photos,
 // albums and the upload overlay) paints within 8 ms once their pictures
-// are in memory.
+// are in memory. A screen of 30 voice notes (one of them playing) and 20
+// video tiles with their posters in memory paints within 8 ms as well.
 
 #include "models/message.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/reaction_burst.h"
+#include "ui/bubbles/video_poster_source.h"
+#include "utils/async.h"
+#include <QtCore/QBuffer>
 #include "ui/widgets/picture_source.h"
 #include "utils/clock.h"
 
@@ -148,6 +152,86 @@ void BM_PaintThirtyPhotoRows(benchmark::State &run)
     }
 }
 BENCHMARK(BM_PaintThirtyPhotoRows)->Unit(benchmark::kMillisecond);
+
+// The app-wide player with one note playing half-way.
+class OneNotePlaying final : public VoicePlayback {
+public:
+    VoiceItemState itemState(const QString &id) const override
+    {
+        return id == QLatin1String("v0") ? VoiceItemState{true, true, false, 21'000, 42'000} : VoiceItemState{};
+    }
+    int speedIndex() const override { return 2; }
+    QCoro::Task<std::optional<QString>> playItem(BubbleVoiceItem) override { co_return std::nullopt; }
+    void seek(qint64) override {}
+    void cycleSpeed() override {}
+};
+
+// 30 voice notes and 20 video tiles, laid out once and painted as one frame.
+void BM_PaintVoiceAndVideoRows(benchmark::State &run)
+{
+    static SystemClock clock;
+    QImage posterImage(720, 405, QImage::Format_RGB32);
+    posterImage.fill(QColor(60, 90, 120));
+    QByteArray posterBytes;
+    QBuffer buffer(&posterBytes);
+    buffer.open(QIODevice::WriteOnly);
+    posterImage.save(&buffer, "JPG", 82);
+    VideoPosterSource posters(
+        clock,
+        [posterBytes](MediaThumbnailRequest, std::function<bool()>) -> QCoro::Task<std::optional<MediaThumbnail>> {
+            co_return MediaThumbnail{posterBytes, 720, 405, 65'000};
+        },
+        {.context = [] { return MediaUrlContext{"https://velmina.test", "https://velmina.test", {}}; }, .isOwnFile = {}});
+    std::vector<std::shared_ptr<BubbleRowLayout>> layouts;
+    double height = 0;
+    for (int i = 0; i < 50; ++i) {
+        const bool voice = i < 30;
+        const std::string id = (voice ? "v" : "c") + std::to_string(i);
+        Json message{{"_id", id},
+                     {"sender", Json{{"_id", i % 2 == 0 ? "me" : "u2"}}},
+                     {"createdAt", "2026-03-01T10:00:00.000Z"}};
+        if (voice) {
+            message["type"] = "voice";
+            message["fileUrl"] = "/uploads/" + id + ".ogg";
+            message["duration"] = "0:42";
+            Json wave = Json::array();
+            for (int n = 0; n < 64; ++n)
+                wave.push_back((n * 37 % 100) / 100.0);
+            message["waveform"] = wave;
+        } else {
+            message["type"] = "video";
+            message["fileUrl"] = "https://velmina.test/uploads/" + id + ".mp4";
+            message["size"] = 5'242'880;
+            (void)posters.poster(QString::fromStdString("https://velmina.test/uploads/" + id + ".mp4"), {});
+        }
+        const BubbleInputs inputs{.message = Message::fromJson(message, clock),
+                                  .isMine = i % 2 == 0,
+                                  .chatType = QStringLiteral("private")};
+        BubbleLayoutOptions options{400, 1.0, QFont(QStringLiteral("DejaVu Sans"))};
+        options.posters = &posters;
+        layouts.push_back(BubbleLayouter::layout(inputs, {}, options));
+        height += layouts.back()->height + 4;
+    }
+    OneNotePlaying playback;
+    if (!posters.known(QStringLiteral("https://velmina.test/uploads/c30.mp4")))
+        run.SkipWithError("the posters did not load");
+    QImage frame(400, static_cast<int>(height) + 8, QImage::Format_ARGB32_Premultiplied);
+    const BubbleRowState state;
+    for (auto _ : run) {
+        QPainter painter(&frame);
+        double y = 0;
+        int n = 0;
+        for (const auto &layout : layouts) {
+            const bool voiceRow = n++ < 30;
+            if ((run.range(0) == 1 && !voiceRow) || (run.range(0) == 2 && voiceRow))
+                continue;
+            BubblePainter::paint(painter, *layout, QPointF(0, y), state, nullptr, nullptr, std::nullopt,
+                                 {&playback, &posters, QString()});
+            y += layout->height + 4;
+        }
+    }
+}
+BENCHMARK(BM_PaintVoiceAndVideoRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "app/road_contacts.h"
 #include "app/road_new_chat.h"
 #include "app/road_panels.h"
+#include "app/road_media_bubbles.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1201,6 +1202,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     audioRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    mediaBubblesRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -7,7 +7,9 @@
 #include "state/playback/voice_playback_controller.h"
 #include "support/test_audio.h"
 #include "support/test_support.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/playback/full_audio_player_sheet.h"
@@ -171,18 +173,22 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << (state.chats().messageInChat(kAudioBorisChat, voiceId) ? "in the chat" : "not in the chat");
     person.shoot(QStringLiteral("11a_voice_in_chat"));
 
-    // TODO(after the bubbles' players land): a click on the voice bubble's
-    // play button starts it. This branch's bubbles have no player yet, so
-    // the road starts the chat's queue item itself, the one step that is
-    // not a person's input.
-    std::optional<std::optional<QString>> started;
-    spawnDetached([](VoicePlaybackController *player, VoicePlaybackItem item,
-                     std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
-        auto starting = player->startItem(item);
-        *out = co_await std::move(starting);
-    }(&player, *voiceInQueue(), &started));
-    ASSERT_TRUE(processEventsUntil([&] { return started.has_value(); }, 20000)) << "the start never ended";
-    ASSERT_EQ(*started, std::nullopt) << "the voice message did not play: " << started->value_or(QString()).toStdString();
+    // The voice bubble's play button starts it in the app-wide player.
+    const auto playButton = [&]() -> std::optional<QPoint> {
+        MessageListView *list = chat->list();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->id != voiceId)
+                continue;
+            for (const auto &hit : chat->bubbles().hitTargets(i, list->rows()[std::size_t(i)], list->rowRect(i)))
+                if (hit.name == QStringLiteral("voice-play") && list->viewport()->rect().contains(hit.rect.center().toPoint()))
+                    return person.pointOf(list->viewport(), hit.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(person.clickWhenSteady(chat->list()->viewport(), playButton, "the voice message's play button"));
+    ASSERT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::playing; }, 20000))
+        << "the voice message did not play";
     EXPECT_EQ(player.state(), PlayerState::playing);
     EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 1800 && player.durationMs() <= 2200; }))
         << "the message's length was " << player.durationMs() << " ms";

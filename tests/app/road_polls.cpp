@@ -14,6 +14,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
 
+#include <QtWidgets/QScrollArea>
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>

@@ -13,7 +13,12 @@
 #include "storage/indexed_message_store.h"
 #include "state/wait_guard.h"
 #include "ui/bubbles/bubble_media_parts.h"
+#include "ui/bubbles/video_viewer_screen.h"
 #include "ui/bubbles/view_once_opening.h"
+#include "state/downloads/downloads_state.h"
+#include "config/media_urls.h"
+#include "ui/layout/navigator.h"
+#include <QtCore/QFile>
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/file_viewer_screen.h"
 #include "ui/widgets/picture_source.h"
@@ -198,6 +203,76 @@ void AppStateBubbleActions::openMediaViewer(const MediaViewerRequest &request)
     auto *viewer = new FileViewerScreen({.title = request.title, .size = request.size}, m_state.clock());
     viewer->setPicture(m_pictures.data(), request.url);
     spawnDetached(showFileViewer(m_view, viewer));
+}
+
+void AppStateBubbleActions::openVideoViewer(const VideoViewerRequest &given)
+{
+    Navigator *navigator = m_view ? Navigator::of(m_view) : nullptr;
+    if (!navigator)
+        return;
+    VideoViewerRequest request = given;
+    if (request.chatId.isEmpty() || request.chatId == m_origin.first) {
+        request.chatId = m_origin.first;
+        request.chatTitle = m_origin.second;
+    }
+    AppState *state = &m_state;
+    VideoViewerHooks hooks;
+    hooks.clock = &m_state.clock();
+    hooks.makePlayer = m_makePlayer ? m_makePlayer : [] { return makeVideoPlayer(); };
+    hooks.isOwnFile = [state](const QString &path) { return state->paths().isInsideMediaFolders(path); };
+    hooks.resolve = [state](const QString &source) { return resolveMediaUrl(state->mediaUrlContext(), source); };
+    hooks.cachedCopy = [state](QString source) -> QCoro::Task<std::optional<QString>> {
+        const WaitGuard guard(*state);
+        auto asking = state->downloads().service().videoNoteCacheFile(source, false);
+        std::optional<QString> file = co_await std::move(asking);
+        co_return guard.holds() ? file : std::nullopt;
+    };
+    hooks.downloadForPlayback = [state](QString source, QString name, CancelTokenPtr cancel,
+                                        std::function<void(qint64, qint64)> progress) -> QCoro::Task<QString> {
+        const WaitGuard guard(*state);
+        auto downloading = state->downloads().service().downloadToPlaybackFile(source, name, cancel, progress);
+        QString file = co_await std::move(downloading);
+        if (!guard.holds()) {
+            // Another account by now: its copy is not this one's to play.
+            QFile::remove(file);
+            throw std::runtime_error("session changed");
+        }
+        co_return file;
+    };
+    hooks.removeFile = [](const QString &path) { QFile::remove(path); };
+    // The chat page owns these actions: once it has gone, nothing is saved.
+    hooks.downloadFile = [this, view = m_view, request] {
+        if (view)
+            openMessageMedia(request.fileName, request.mediaSource, false);
+    };
+    auto *page = new VideoViewerScreen(request, std::move(hooks));
+    spawnDetached([](QPointer<Navigator> nav, QWidget *page) -> QCoro::Task<> {
+        if (nav)
+            (void)co_await nav->push(page, QStringLiteral("video-viewer"));
+    }(navigator, page));
+}
+
+void AppStateBubbleActions::openMessageMedia(const QString &fileName, const QString &mediaSource, bool inlineRow)
+{
+    if (mediaSource.isEmpty())
+        return;
+    QString url = mediaSource;
+    bool trusted = false;
+    if (mediaSource.startsWith(u"file:", Qt::CaseInsensitive)) {
+        // Only a file the app keeps itself is copied out.
+        const QString path = QUrl(mediaSource).toLocalFile();
+        if (path.isEmpty() || !m_state.paths().isInsideMediaFolders(path))
+            return;
+        trusted = true;
+    } else {
+        url = resolveMediaUrl(m_state.mediaUrlContext(), mediaSource);
+    }
+    const QPointer<QWidget> view = m_view;
+    std::optional<DownloadOrigin> origin;
+    if (!m_origin.first.isEmpty())
+        origin = DownloadOrigin{m_origin.first, m_origin.second};
+    m_state.downloads().manager().startDownload(fileName, url, inlineRow, origin,
+                                                [view] { return view && view->isVisible(); }, trusted);
 }
 
 void AppStateBubbleActions::openViewOnce(const MessagePtr &message, qint64 viewSeconds)

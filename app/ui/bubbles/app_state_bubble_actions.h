@@ -6,6 +6,8 @@
 
 #include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/bubble_links.h"
+#include "platform/video_player.h"
+#include "services/voice_playback.h"
 
 #include <QtCore/QPointer>
 #include <functional>
@@ -61,6 +63,15 @@ public:
     void setReportHandler(std::function<void(const QString &)> handler) { m_report = std::move(handler); }
     void setProfileHandler(std::function<void(const QString &)> handler) { m_profile = std::move(handler); }
     void openMediaViewer(const MediaViewerRequest &request) override;
+    // The video's page on the chat's navigator, its player made by
+    // `makePlayer` (none: the system's).
+    void openVideoViewer(const VideoViewerRequest &request) override;
+    void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make) { m_makePlayer = std::move(make); }
+    void openMessageMedia(const QString &fileName, const QString &mediaSource, bool inlineRow) override;
+    // The chat the saves come from (its id and title).
+    void setDownloadOrigin(const QString &chatId, const QString &title) { m_origin = {chatId, title}; }
+    VoicePlayback *voicePlayback() override { return m_playback.data(); }
+    void setVoicePlayback(VoicePlayback *playback) { m_playback = playback; }
     void openViewOnce(const MessagePtr &message, qint64 viewSeconds) override;
     void cancelUpload(const QString &messageId) override;
     void toggleUploadPause(const QString &messageId) override;
@@ -86,6 +97,9 @@ private:
     std::function<void(const QString &)> m_comments;
     std::function<void(const QString &)> m_viewers;
     QPointer<PictureSource> m_pictures;
+    QPointer<VoicePlayback> m_playback;
+    std::function<std::unique_ptr<VideoPlayer>()> m_makePlayer;
+    std::pair<QString, QString> m_origin;
 };
 
 } // namespace velmina

@@ -156,28 +156,6 @@ QString withoutReplyQuote(const QString &text, const QString &repliedText)
 // Where the bubble's picture loads from. A path or file address on this
 // machine, or a share, is followed only for a record this client made (its
 // own staged copy); outside text gets the service's web media or nothing.
-QString messageMediaSource(const Message &m)
-{
-    const bool madeHere = m.madeLocally;
-    const QString local = textOf(m.localFilePath).trimmed();
-    const bool share = local.startsWith(u"\\\\") || local.startsWith(u"//");
-    if (!local.isEmpty() && madeHere && !share)
-        return QUrl::fromLocalFile(local).toString();
-    const QString url = textOf(m.fileUrl).trimmed();
-    if (url.isEmpty())
-        return {};
-    if (namesLocalResource(url)) {
-        if (!madeHere)
-            return {};
-        const QString file = QUrl(url).toLocalFile();
-        return file.isEmpty() || file.startsWith(u"//") || file.startsWith(u"\\\\") ? QString() : url;
-    }
-    // A path on the service's own origin, or its media over https; no
-    // other scheme.
-    const QUrl parsed(url);
-    return parsed.scheme().isEmpty() || parsed.scheme().toLower() == u"https" ? url : QString();
-}
-
 BubbleFacts BubbleFacts::derive(const BubbleInputs &in, const BubbleEnvironment &env)
 {
     static const Message kNoMessage{};

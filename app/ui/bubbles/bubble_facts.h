@@ -191,11 +191,6 @@ struct BubbleFacts {
     static BubbleFacts derive(const BubbleInputs &inputs, const BubbleEnvironment &environment);
 };
 
-// Where a message's picture loads from: its own staged file only for a
-// record made here, else the service's media address; empty for anything
-// else (a peer's local path, a share, another scheme).
-QString messageMediaSource(const Message &message);
-
 // Own messages sit on the trailing side except in channels, where every
 // post is leading.
 bool isTrailingBubble(bool isMine, const std::optional<QString> &chatType);

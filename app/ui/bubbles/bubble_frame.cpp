@@ -68,6 +68,11 @@ bool isContentViewBuilt(BubbleContentKind kind)
     case BubbleContentKind::sticker:
     case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::photo:
+    case BubbleContentKind::audio:
+    case BubbleContentKind::audioFile:
+    case BubbleContentKind::video:
+    case BubbleContentKind::file:
+    case BubbleContentKind::location:
     case BubbleContentKind::pureForward:
     case BubbleContentKind::groupEventCard:
     case BubbleContentKind::systemPill:
@@ -84,7 +89,7 @@ BubbleContentKind shownContentKind(const BubbleFacts &facts)
 {
     const BubbleContentKind kind = bubbleContentKind(facts);
     // A voice or video without its file shows its card, an expired one
-    // its notice; with a file their players are still to come.
+    // its notice.
     return isContentViewBuilt(kind) || mediaCardKind(facts) != MediaCardKind::none ? kind : BubbleContentKind::text;
 }
 

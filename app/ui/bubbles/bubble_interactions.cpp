@@ -3,12 +3,14 @@
 #include "l10n/tr.h"
 #include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "services/voice_playback.h"
 #include "ui/message_list/message_list_view.h"
 #include "utils/async.h"
 
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QNativeGestureEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -260,7 +262,8 @@ QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPo
 
 bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_list && watched == m_list->viewport() && (selectionEvent(event) || codeScrollEvent(event)))
+    if (m_list && watched == m_list->viewport()
+        && (selectionEvent(event) || codeScrollEvent(event) || waveEvent(event)))
         return true;
     // Painted parts have no widgets of their own: their tooltips come from
     // the part under the pointer.
@@ -299,6 +302,11 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::pollVoters
                          || target.kind == BubbleTarget::Kind::pollClose
                          || target.kind == BubbleTarget::Kind::checklistItem
+                         || target.kind == BubbleTarget::Kind::voicePlay
+                         || target.kind == BubbleTarget::Kind::voiceSpeed
+                         || target.kind == BubbleTarget::Kind::voiceWave
+                         || target.kind == BubbleTarget::Kind::audioPlay || target.kind == BubbleTarget::Kind::video
+                         || target.kind == BubbleTarget::Kind::file || target.kind == BubbleTarget::Kind::location
                          || ((target.kind == BubbleTarget::Kind::token || target.kind == BubbleTarget::Kind::keyboard
                               || target.kind == BubbleTarget::Kind::linkCard
                               || target.kind == BubbleTarget::Kind::linkCardLoad)
@@ -317,6 +325,8 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     // A plain click on the bubble does nothing; its parts act.
     const BubbleTarget hit = BubbleTarget::parse(target);
+    if (attachmentPressed(key, hit))
+        return;
     if (hit.kind == BubbleTarget::Kind::selectionDone) {
         if (const auto index = m_list->rowIndexOf(key)) {
             const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
@@ -593,6 +603,221 @@ void BubbleInteractions::pollOrChecklistPressed(const QString &key, const Bubble
         if (error)
             self->m_actions.showSnack(*error);
     }(QPointer<BubbleInteractions>(this), id, hit.index));
+}
+
+namespace {
+
+// One notch of a wheel with Ctrl zooms the wave by this much.
+constexpr double kWheelZoomStep = 1.25;
+// A press that moves less than this is a click.
+constexpr double kWaveClickSlack = 3;
+
+} // namespace
+
+void BubbleInteractions::repaintRow(int index)
+{
+    if (m_list)
+        m_list->viewport()->update(m_list->rowRect(index).toAlignedRect());
+}
+
+VoiceWaveZoom &BubbleInteractions::zoomOf(const QString &messageId)
+{
+    BubbleRowState &state = m_renderer.stateOf(messageId);
+    if (!state.waveZoom)
+        state.waveZoom = std::make_shared<VoiceWaveZoom>();
+    return *state.waveZoom;
+}
+
+std::optional<BubbleInteractions::WaveHit> BubbleInteractions::waveAt(QPointF viewportPos) const
+{
+    if (!m_list)
+        return std::nullopt;
+    const auto hit = m_list->hitAt(viewportPos);
+    if (!hit || BubbleTarget::parse(hit->target).kind != BubbleTarget::Kind::voiceWave)
+        return std::nullopt;
+    const auto index = m_list->rowIndexOf(hit->key);
+    if (!index)
+        return std::nullopt;
+    auto layout = m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                      m_list->viewport()->width());
+    if (!layout || layout->attachment.kind != AttachmentKind::voice)
+        return std::nullopt;
+    const QRectF wave = layout->attachment.voice.wave.translated(m_list->rowRect(*index).topLeft());
+    const double fraction = wave.width() > 0 ? std::clamp((viewportPos.x() - wave.left()) / wave.width(), 0.0, 1.0) : 0;
+    return WaveHit{hit->key, layout->facts.messageId, std::move(layout), fraction, *index};
+}
+
+bool BubbleInteractions::waveEvent(QEvent *event)
+{
+    const auto springBack = [this](VoiceWaveZoom &zoom) {
+        if (!zoom.endGesture())
+            return;
+        QPointer<MessageListView> list = m_list;
+        const auto repaint = [list] {
+            if (list)
+                list->viewport()->update();
+        };
+        if (m_clock)
+            zoom.animateTo(1.0, *m_clock, m_animationsOn, repaint);
+    };
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier) || wheel->angleDelta().y() == 0)
+            return false;
+        const auto hit = waveAt(wheel->position());
+        if (!hit)
+            return false;
+        VoiceWaveZoom &zoom = zoomOf(hit->messageId);
+        zoom.beginGesture(hit->fraction, true);
+        zoom.updateGesture(wheel->angleDelta().y() > 0 ? kWheelZoomStep : 1.0 / kWheelZoomStep, hit->fraction, true);
+        springBack(zoom);
+        repaintRow(hit->index);
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() != Qt::ZoomNativeGesture && gesture->gestureType() != Qt::EndNativeGesture)
+            return false;
+        if (gesture->gestureType() == Qt::EndNativeGesture) {
+            if (m_pinchMessage.isEmpty())
+                return false;
+            springBack(zoomOf(m_pinchMessage));
+            m_pinchMessage.clear();
+            m_list->viewport()->update();
+            return true;
+        }
+        const auto hit = waveAt(gesture->position());
+        if (!hit && m_pinchMessage.isEmpty())
+            return false;
+        if (hit && m_pinchMessage != hit->messageId) {
+            m_pinchMessage = hit->messageId;
+            m_pinchScale = 1.0;
+            zoomOf(m_pinchMessage).beginGesture(hit->fraction, true);
+        }
+        m_pinchScale *= 1.0 + gesture->value();
+        zoomOf(m_pinchMessage).updateGesture(m_pinchScale, hit ? hit->fraction : 0.5, true);
+        m_list->viewport()->update();
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        auto hit = waveAt(mouse->position());
+        if (!hit)
+            return false;
+        zoomOf(hit->messageId).beginGesture(hit->fraction, false);
+        m_waveDrag = WaveDrag{std::move(*hit), mouse->position().x(), false};
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_waveDrag)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const double x = mouse->position().x();
+        if (std::abs(x - m_waveDrag->startX) > kWaveClickSlack)
+            m_waveDrag->moved = true;
+        if (m_waveDrag->moved) {
+            const QRectF wave = m_waveDrag->hit.layout->attachment.voice.wave.translated(
+                m_list->rowRect(m_waveDrag->hit.index).topLeft());
+            const double fraction = wave.width() > 0 ? std::clamp((x - wave.left()) / wave.width(), 0.0, 1.0) : 0;
+            zoomOf(m_waveDrag->hit.messageId).updateGesture(1.0, fraction, false);
+            repaintRow(m_waveDrag->hit.index);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_waveDrag)
+            return false;
+        const WaveDrag drag = std::move(*m_waveDrag);
+        m_waveDrag.reset();
+        VoiceWaveZoom &zoom = zoomOf(drag.hit.messageId);
+        springBack(zoom);
+        repaintRow(drag.hit.index);
+        VoicePlayback *playback = m_actions.voicePlayback();
+        if (drag.moved || !playback)
+            return true;
+        // A click seeks, but only where the duration is known.
+        const AttachmentLayout &attachment = drag.hit.layout->attachment;
+        const PlayerTimes times = voicePlayerTimes(playback->itemState(attachment.messageId), attachment.durationLabel);
+        if (times.durationMs < 1)
+            return true;
+        const double fraction = zoom.seekFraction(drag.hit.fraction);
+        QPointer<MessageListView> list = m_list;
+        BubbleActions *actions = &m_actions;
+        spawnDetached([](QPointer<MessageListView> list, BubbleActions *actions, QPointer<VoicePlayback> playback,
+                         BubbleVoiceItem item, double fraction, qint64 duration) -> QCoro::Task<> {
+            const std::optional<QString> error = co_await seekVoiceItem(*playback, std::move(item), fraction, duration);
+            if (error && list)
+                actions->showSnack(l10n::trFormat(QStringLiteral("Не удалось воспроизвести: {0}"), {*error}));
+        }(list, actions, playback, attachment.playbackItem(), fraction, times.durationMs));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool BubbleInteractions::attachmentPressed(const QString &key, const BubbleTarget &hit)
+{
+    using K = BubbleTarget::Kind;
+    if (hit.kind != K::voicePlay && hit.kind != K::voiceSpeed && hit.kind != K::voiceWave && hit.kind != K::audioPlay
+        && hit.kind != K::video && hit.kind != K::file && hit.kind != K::location)
+        return false;
+    // The wave's presses are its own (zoom, pan, seek).
+    if (hit.kind == K::voiceWave)
+        return true;
+    const auto index = m_list->rowIndexOf(key);
+    const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                     m_list->viewport()->width())
+                              : nullptr;
+    if (!layout)
+        return true;
+    const AttachmentLayout &a = layout->attachment;
+    switch (hit.kind) {
+    case K::voicePlay:
+    case K::audioPlay: {
+        QPointer<VoicePlayback> playback = m_actions.voicePlayback();
+        if (!playback)
+            return true;
+        const bool voice = hit.kind == K::voicePlay;
+        spawnDetached([](QPointer<MessageListView> list, BubbleActions *actions, QPointer<VoicePlayback> playback,
+                         BubbleVoiceItem item, bool voice) -> QCoro::Task<> {
+            const std::optional<QString> error = co_await playback->playItem(std::move(item));
+            if (!error || !list)
+                co_return;
+            actions->showSnack(l10n::trFormat(voice ? QStringLiteral("Не удалось воспроизвести: {0}")
+                                                    : QStringLiteral("Не удалось воспроизвести аудио: {0}"),
+                                              {*error}));
+        }(m_list, &m_actions, playback, a.playbackItem(), voice));
+        return true;
+    }
+    case K::voiceSpeed:
+        if (VoicePlayback *playback = m_actions.voicePlayback())
+            playback->cycleSpeed();
+        return true;
+    case K::video:
+        m_actions.openVideoViewer({m_chatId, QString(), a.source, a.fileName, layout->facts.fileSize});
+        return true;
+    case K::file:
+        m_actions.openMessageMedia(a.fileName, a.source, layout->facts.isPrivateChat);
+        return true;
+    case K::location:
+        if (a.location.look.mapUrl) {
+            BubbleActions *actions = &m_actions;
+            QPointer<MessageListView> list = m_list;
+            openLink(LinkContext{.launcher = actions->launcher(),
+                                 .showError = [actions, list](const QString &text) {
+                                     if (list)
+                                         actions->showSnack(text);
+                                 }},
+                     *a.location.look.mapUrl);
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 } // namespace velmina

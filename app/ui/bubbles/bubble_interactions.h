@@ -5,7 +5,9 @@
 // commands and story links act on a tap; code blocks scroll sideways under
 // a sideways wheel.
 
+#include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_links.h"
+#include "utils/clock.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -56,6 +58,20 @@ protected:
 
 private:
     void pressed(const QString &key, const QString &target, Qt::MouseButton button);
+    // The players, the tile and the cards; true when the target was one.
+    bool attachmentPressed(const QString &key, const BubbleTarget &hit);
+    // Ctrl+wheel, a touchpad pinch, a drag and a click on a voice note's wave.
+    bool waveEvent(QEvent *event);
+    struct WaveHit {
+        QString key;
+        QString messageId;
+        std::shared_ptr<const BubbleRowLayout> layout;
+        double fraction = 0; // of the wave's width under the point
+        int index = -1;
+    };
+    std::optional<WaveHit> waveAt(QPointF viewportPos) const;
+    VoiceWaveZoom &zoomOf(const QString &messageId);
+    void repaintRow(int index);
     // An option, the voters or the close action of a poll; a checklist's item.
     void pollOrChecklistPressed(const QString &key, const BubbleTarget &hit);
     // Presses, drags and double clicks on a selectable text; true when the
@@ -86,6 +102,26 @@ private:
         double startOffset = 0;
     };
     std::optional<CodeDrag> m_codeDrag;
+    struct WaveDrag {
+        WaveHit hit;
+        double startX = 0;
+        bool moved = false;
+    };
+    std::optional<WaveDrag> m_waveDrag;
+    QString m_pinchMessage; // the wave a touchpad pinch zooms
+    double m_pinchScale = 1.0;
+    Clock *m_clock = nullptr;
+    bool m_animationsOn = true;
+
+public:
+    // The clock the wave's spring runs on (none: it jumps).
+    void setClock(Clock *clock, bool animationsOn)
+    {
+        m_clock = clock;
+        m_animationsOn = animationsOn;
+    }
+
+private:
 };
 
 } // namespace velmina

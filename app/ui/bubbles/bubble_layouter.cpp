@@ -405,6 +405,20 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::replyQuote;
     } else if (name == QLatin1String("quote-toggle")) {
         target.kind = Kind::quoteToggle;
+    } else if (name == QLatin1String("voice-play")) {
+        target.kind = Kind::voicePlay;
+    } else if (name == QLatin1String("voice-wave")) {
+        target.kind = Kind::voiceWave;
+    } else if (name == QLatin1String("voice-speed")) {
+        target.kind = Kind::voiceSpeed;
+    } else if (name == QLatin1String("audio-play")) {
+        target.kind = Kind::audioPlay;
+    } else if (name == QLatin1String("video")) {
+        target.kind = Kind::video;
+    } else if (name == QLatin1String("file")) {
+        target.kind = Kind::file;
+    } else if (name == QLatin1String("location")) {
+        target.kind = Kind::location;
     } else if (name == QLatin1String("bubble")) {
         target.kind = Kind::bubble;
     } else if (name == QLatin1String("row")) {
@@ -546,7 +560,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // Photos, albums, view-once cards, stickers and the cards of voice and
     // video without their file: a block of media drawn without padding.
     const MediaCardKind mediaCard = out->content == dispatched ? mediaCardKind(f) : MediaCardKind::none;
-    const bool photo = isMediaBlockKind(out->content) || mediaCard != MediaCardKind::none;
+    // A video's tile is framed as a photo: no padding, the time on it.
+    const bool videoTile = out->content == Kind::video && mediaCard == MediaCardKind::none;
+    const bool photo = isMediaBlockKind(out->content) || mediaCard != MediaCardKind::none || videoTile;
+    // Voice notes, audio files, files and locations: their own card.
+    const AttachmentKind attached = photo ? AttachmentKind::none : attachmentKindOf(out->content);
     const bool textual = out->content == Kind::text || out->content == Kind::headedText
                       || out->content == Kind::mediaLayoutText || out->content == Kind::pureForward;
     const double scale = options.textScale > 0 ? options.textScale : 1.0;
@@ -554,7 +572,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     // A view-once card is no picture: up to 290 wide, not the photos' 250.
     const double maxBubble = photo && out->content != Kind::viewOncePhoto ? out->widths.maxMedia : out->widths.maxBubble;
     // A kind drawn as text until its view lands is framed as a text: padded.
-    const QMarginsF pad = photo ? QMarginsF()
+    const QMarginsF pad = photo || attached == AttachmentKind::audio || attached == AttachmentKind::file
+                            ? QMarginsF()
+                        : attached == AttachmentKind::location ? QMarginsF(4, 4, 4, 4)
                         : f.geometry.contentPadding.left() + f.geometry.contentPadding.right() > 0
                               ? f.geometry.contentPadding
                               : QMarginsF(10, 6, 10, 6);
@@ -655,11 +675,21 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         // into the bubble; the time rides on it when nothing is written
         // under it, and stands 3 below a sticker.
         const double inset = f.mediaInset;
-        const QSizeF box = layoutMediaBlock(out->mediaParts, f, inputs, out->content, mediaCard,
-                                            std::max(1.0, maxBubble - 2 * inset), options.font, scale);
+        QSizeF box;
+        if (videoTile) {
+            box = layoutAttachment(out->attachment, AttachmentKind::video, f, inputs,
+                                   std::max(1.0, maxBubble - 2 * inset), options.screenWidth, options.posters,
+                                   options.font, scale);
+            out->attachment.translate(QPointF(inset, inset));
+        } else {
+            box = layoutMediaBlock(out->mediaParts, f, inputs, out->content, mediaCard,
+                                   std::max(1.0, maxBubble - 2 * inset), options.font, scale);
+        }
         const double width = box.width();
         const double height = box.height();
-        out->media = QRectF(inset, inset, width, height);
+        if (!videoTile)
+            out->media = QRectF(inset, inset, width, height);
+        const QRectF block(inset, inset, width, height);
         // A view-once photo is fetched only when opened, never cached; an
         // album's tiles load their own pictures.
         if (out->content == Kind::photo || (out->content == Kind::sticker && !out->mediaParts.videoSticker))
@@ -670,12 +700,12 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         if (onCapsule && !metaSize.isEmpty()) {
             const QSizeF capsule(metaSize.width() + 2 * kCapsulePadX, metaSize.height() + 2 * kCapsulePadY);
             if (out->mediaParts.sticker) {
-                out->capsule = QRectF(out->media.right() - capsule.width(), out->media.bottom() + 3, capsule.width(),
+                out->capsule = QRectF(block.right() - capsule.width(), block.bottom() + 3, capsule.width(),
                                       capsule.height());
                 y = out->capsule.bottom();
             } else {
-                out->capsule = QRectF(out->media.right() - kCapsuleInset - capsule.width(),
-                                      out->media.bottom() - kCapsuleInset - capsule.height(), capsule.width(),
+                out->capsule = QRectF(block.right() - kCapsuleInset - capsule.width(),
+                                      block.bottom() - kCapsuleInset - capsule.height(), capsule.width(),
                                       capsule.height());
             }
         }
@@ -695,6 +725,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->captionOrigin = QPointF(10, y + 10);
             y += 10 + box.height() + 2;
         }
+    } else if (attached != AttachmentKind::none) {
+        const QSizeF box = layoutAttachment(out->attachment, attached, f, inputs, available, options.screenWidth,
+                                            options.posters, options.font, scale);
+        contentWidth = box.width();
+        y = box.height();
     } else if (textual) {
         QList<MessageMarkupBlock> blocks = f.textBlocks;
         // Selecting: the whole text plain, without its markup or the
@@ -847,7 +882,11 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if ((!metaSize.isEmpty() || reactionsInFooter)
         && (footer == FooterKind::row || footer == FooterKind::reactionsInside)) {
         const bool inside = footer == FooterKind::reactionsInside;
-        footerInset = inside ? 8.0 : (f.isMediaLayout ? 4.0 : textInset);
+        footerInset = inside                                 ? 8.0
+                    : pad.left() == 0 && attached != AttachmentKind::none ? 12.0
+                    : pad.left() > 0 && attached == AttachmentKind::location ? 6.0
+                    : f.isMediaLayout                        ? 4.0
+                                                             : textInset;
         const double top = y + (inside ? 0.0 : (y > 0 ? footerTop(f) : 0.0));
         if (reactionsInFooter && reactions->form == ReactionRowForm::compact) {
             // Beside the time: the compact line, 3, the metadata, at the end.
@@ -1042,6 +1081,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     out->metaRect.translate(content);
     out->media.translate(content);
     out->mediaParts.translate(content);
+    out->attachment.translate(content);
     out->capsule.translate(content);
     out->captionOrigin += content;
     if (reactions) {
@@ -1171,6 +1211,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
             out->targets.emplace_back(QStringLiteral("checklist-item:%1").arg(i), out->checklist->items[i].rect);
     appendMediaTargets(out->targets, out->mediaParts);
+    appendAttachmentTargets(out->targets, out->attachment);
     if (!out->media.isNull() && out->content == Kind::photo)
         out->targets.emplace_back(QStringLiteral("media"), out->media);
     if (out->comments)
@@ -1209,7 +1250,8 @@ DateRowLayout BubbleLayouter::layoutDate(const QDate &date, const BubbleLayoutOp
 }
 
 void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
-                          PictureSource *pictures, const LinkCardStore *links, std::optional<qint64> animationMs)
+                          PictureSource *pictures, const LinkCardStore *links, std::optional<qint64> animationMs,
+                          const BubblePaintMedia &media)
 {
     const BubbleFacts &f = layout.facts;
     if (f.drawsNothing)
@@ -1267,15 +1309,17 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     }
     paintBubbleHeads(painter, layout.heads, pictures);
 
-    if (!layout.media.isNull()) {
+    if (layout.attachment.kind != AttachmentKind::none)
+        paintAttachment(painter, layout.attachment,
+                        {f, media.playback, media.posters, state.waveZoom.get(), media.accessToken});
+    if (!layout.media.isNull())
         paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
                         {f, layout.isMine, pictures, animationMs});
-        if (!layout.capsule.isNull()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(layout.mediaParts.capsuleColor);
-            painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
-            layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
-        }
+    if (!layout.capsule.isNull() && (!layout.media.isNull() || layout.attachment.kind == AttachmentKind::video)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layout.mediaParts.capsuleColor);
+        painter.drawRoundedRect(layout.capsule, layout.capsule.height() / 2, layout.capsule.height() / 2);
+        layout.meta.paint(painter, layout.capsule.adjusted(kCapsulePadX, kCapsulePadY, -kCapsulePadX, -kCapsulePadY));
     }
     if (layout.caption)
         layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);

@@ -4,6 +4,7 @@
 // layouter turns the facts into rectangles, text layouts and hit targets,
 // the painter only draws what the layout holds. Nothing here is a widget.
 
+#include "ui/bubbles/bubble_attachments.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
 #include "ui/bubbles/bubble_heads.h"
@@ -55,6 +56,8 @@ struct BubbleRowState {
     std::optional<ReactionRowLayout> fadingReactions;
     std::int64_t reactionFadeStartMs = 0;
     double reactionFadeMs = ReactionFade::kInMs; // elapsed, as of the last paint
+    // The zoom and pan of a voice note's wave, made at its first gesture.
+    std::shared_ptr<VoiceWaveZoom> waveZoom;
     // The checklist items whose tick is on its way (their box shows a ring
     // and a tap on them does nothing).
     QSet<int> pendingChecklistItems;
@@ -72,6 +75,10 @@ struct BubbleLayoutOptions {
     bool quoteUnfolded = false;
     // Wall time in milliseconds: a poll's time left and its expiry.
     qint64 nowMs = 0;
+    // The posters known so far: a video tile takes their proportions.
+    const VideoPosterSource *posters = nullptr;
+    // The screen's width, for a video tile without a width limit.
+    std::optional<double> screenWidth;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -231,6 +238,8 @@ struct BubbleRowLayout {
         QColor ring;
     };
     std::optional<ViewerStack> viewers;
+    // A voice note, an audio file, a video, a file or a location.
+    AttachmentLayout attachment;
     std::optional<PollBlockLayout> poll;
     std::optional<ChecklistBlockLayout> checklist;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
@@ -273,6 +282,14 @@ public:
     static BubbleWidths widthsFor(const BubbleFacts &facts, const BubbleInputs &inputs, double rowWidth);
 };
 
+// Players read `playback` as they are painted; video tiles ask `posters`
+// for theirs.
+struct BubblePaintMedia {
+    const VoicePlayback *playback = nullptr;
+    VideoPosterSource *posters = nullptr;
+    QString accessToken;
+};
+
 class BubblePainter {
 public:
     // Pictures (avatars, photos) come from `pictures` once they have
@@ -280,7 +297,7 @@ public:
     // show the frame at `animationMs` of their loop, their first without.
     static void paint(QPainter &painter, const BubbleRowLayout &layout, QPointF origin, const BubbleRowState &state,
                       PictureSource *pictures = nullptr, const LinkCardStore *links = nullptr,
-                      std::optional<qint64> animationMs = std::nullopt);
+                      std::optional<qint64> animationMs = std::nullopt, const BubblePaintMedia &media = {});
     static void paintDate(QPainter &painter, const DateRowLayout &layout, QPointF origin,
                           const VelminaColors &colors);
 };
@@ -295,7 +312,8 @@ public:
 // "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
-// "reply-quote", "quote-toggle", "viewers", "bubble", "row".
+// "reply-quote", "quote-toggle", "viewers", "voice-play", "voice-wave",
+// "voice-speed", "audio-play", "video", "file", "location", "bubble", "row".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -330,6 +348,13 @@ struct BubbleTarget {
         quoteToggle,
         comments,
         viewers,
+        voicePlay,
+        voiceWave,
+        voiceSpeed,
+        audioPlay,
+        video,
+        file,
+        location,
         bubble,
         row,
         other

@@ -23,6 +23,16 @@ class QWidget;
 namespace velmina {
 
 struct MediaViewerRequest;
+class VoicePlayback;
+
+// What the video viewer page is opened with.
+struct VideoViewerRequest {
+    QString chatId;
+    QString chatTitle;
+    QString mediaSource; // as the record names it (local only for its own files)
+    QString fileName;
+    std::optional<qint64> sizeBytes;
+};
 
 // The operations a bubble's text reaches in the app state.
 class BubbleActions {
@@ -61,6 +71,18 @@ public:
     virtual void openStickerPack(const QString &code) { Q_UNUSED(code); }
     // A tapped album tile's picture in the file viewer.
     virtual void openMediaViewer(const MediaViewerRequest &request) { Q_UNUSED(request); }
+    // A tapped video tile: its viewer page on the chat's navigator.
+    virtual void openVideoViewer(const VideoViewerRequest &request) { Q_UNUSED(request); }
+    // A tapped file: the download manager saves it (in the chat's status
+    // row when `inlineRow`) or offers to open the saved copy.
+    virtual void openMessageMedia(const QString &fileName, const QString &mediaSource, bool inlineRow)
+    {
+        Q_UNUSED(fileName);
+        Q_UNUSED(mediaSource);
+        Q_UNUSED(inlineRow);
+    }
+    // The app-wide voice player the bubbles' players drive (none: nothing plays).
+    virtual VoicePlayback *voicePlayback() { return nullptr; }
     // A tap on a view-once photo's card: its opening, for `viewSeconds`.
     virtual void openViewOnce(const MessagePtr &message, qint64 viewSeconds)
     {

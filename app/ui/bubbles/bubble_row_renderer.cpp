@@ -121,7 +121,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         return unfolded == known.quoteUnfolded;
     };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
-        && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry))
+        && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry)
+        && (!entry.layout || posterCurrent(*entry.layout)))
         return entry;
     const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
     entry = {row.revision, width, m_environmentKey, nullptr, nullptr, nullptr};
@@ -130,6 +131,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         return entry;
     BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
     options.nowMs = m_clock ? m_clock->nowMillis() : 0;
+    options.posters = m_posters.data();
+    options.screenWidth = m_screenWidth;
     // Each build of a message moves its reactions' memory on once.
     ReactionRowContent reactions;
     BubbleRowState *kept = nullptr;
@@ -191,6 +194,8 @@ std::shared_ptr<const BubbleRowLayout> BubbleRowRenderer::layoutForWidth(const B
                          message.videoReactions ? &*message.videoReactions : nullptr, memory);
     BubbleLayoutOptions options{static_cast<double>(width), m_textScale, m_font, m_packs.data()};
     options.nowMs = m_clock ? m_clock->nowMillis() : 0;
+    options.posters = m_posters.data();
+    options.screenWidth = m_screenWidth;
     options.reactions = &reactions;
     return BubbleLayouter::layout(row.inputs, m_environment, options);
 }
@@ -239,7 +244,37 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     if (entry.layout->mediaParts.sticker && !entry.layout->mediaParts.videoSticker && m_clock && !m_mediaHeld)
         animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
-                         m_links.data(), animationMs);
+                         m_links.data(), animationMs,
+                         {m_playback.data(), m_posters.data(), m_accessToken ? m_accessToken() : QString()});
+}
+
+std::vector<int> BubbleRowRenderer::rowsOfVoiceItem(const QString &messageId) const
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (!m_rows[i].isDate && m_rows[i].inputs.message && m_rows[i].inputs.message->id == messageId)
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+bool BubbleRowRenderer::posterCurrent(const BubbleRowLayout &layout) const
+{
+    if (layout.attachment.kind != AttachmentKind::video || !m_posters)
+        return true;
+    const auto poster = m_posters->known(layout.attachment.source);
+    const QSize size = poster ? QSize(poster->width, poster->height) : QSize();
+    return size == layout.attachment.video.posterSize;
+}
+
+std::vector<int> BubbleRowRenderer::rowsWithNewPosters(const std::vector<MessageListRow> &rows) const
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto it = m_cache.constFind(rows[i].key);
+        if (it != m_cache.cend() && it->layout && !posterCurrent(*it->layout))
+            out.push_back(static_cast<int>(i));
+    }
+    return out;
 }
 
 std::optional<qint64> BubbleRowRenderer::followAnimation(const QString &url, double width, double devicePixelRatio)

@@ -10,6 +10,7 @@
 #include "ui/bubbles/bubble_row.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
+#include "ui/bubbles/video_poster_source.h"
 #include "ui/message_list/message_list_view.h"
 
 #include <QtCore/QDate>
@@ -80,6 +81,23 @@ public:
     void setStickerPacks(StickerPackCardStore *packs) { m_packs = packs; }
     StickerPackCardStore *stickerPacks() const { return m_packs.data(); }
 
+    // The app-wide player the voice and audio rows show (none: idle).
+    void setVoicePlayback(VoicePlayback *playback) { m_playback = playback; }
+    VoicePlayback *voicePlayback() const { return m_playback.data(); }
+    // Where video tiles get their posters, with the session's token.
+    void setVideoPosters(VideoPosterSource *posters, std::function<QString()> accessToken)
+    {
+        m_posters = posters;
+        m_accessToken = std::move(accessToken);
+    }
+    VideoPosterSource *videoPosters() const { return m_posters.data(); }
+    void setScreenWidth(std::optional<double> width) { m_screenWidth = width; }
+    // The rows showing a message (its item of the player changed).
+    std::vector<int> rowsOfVoiceItem(const QString &messageId) const;
+    // The rows whose tile was laid out before their poster's proportions
+    // were known.
+    std::vector<int> rowsWithNewPosters(const std::vector<MessageListRow> &rows) const;
+
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
@@ -119,6 +137,7 @@ private:
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
     const BubbleRowState &stateFor(const BubbleRowLayout &layout) const;
+    bool posterCurrent(const BubbleRowLayout &layout) const;
     // Follows the photo's load: a failure sets its next retry.
     void followMedia(const BubbleRowLayout &layout, double devicePixelRatio);
     void followReactionFade(const BubbleRowLayout &layout, const QString &rowKey);
@@ -138,6 +157,10 @@ private:
     Clock *m_clock = nullptr;
     QPointer<LinkCardStore> m_links;
     QPointer<StickerPackCardStore> m_packs;
+    QPointer<VoicePlayback> m_playback;
+    QPointer<VideoPosterSource> m_posters;
+    std::function<QString()> m_accessToken;
+    std::optional<double> m_screenWidth;
     std::function<void(const QString &)> m_repaintRow;
     std::map<QString, Timer> m_fadeFrames; // the next frame of each fading row
     std::function<void()> m_repaint;

@@ -1,6 +1,12 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+
+#include "state/playback/bubble_playback.h"
 #include "state/playback/voice_playback_controller.h"
+
+#include "services/media_services.h"
+#include "services/voice_playback.h"
+#include "ui/bubbles/video_poster_source.h"
 
 #include "ui/chat/location_picker_screen.h"
 #include "ui/composer/create_checklist_modal.h"
@@ -303,7 +309,42 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
     m_bubbleActions->setViewersHandler([this](const QString &messageId) { openViewers(messageId); });
+    // Voice notes and audio files play in the app-wide player; until it is
+    // handed in, a stand-in notes each request.
+    m_bubblePlayback = new StandInVoicePlayback(this);
+    setBubblePlayback(m_bubblePlayback);
+    // Video tiles' posters from the shared thumbnail cache, asked while painted.
+    m_videoPosters = new VideoPosterSource(
+        m_state.clock(),
+        [state = &m_state](MediaThumbnailRequest request, std::function<bool()> wanted) {
+            return state->mediaServices().thumbnails().load(std::move(request), std::move(wanted));
+        },
+        {.context = [state = &m_state] { return state->mediaUrlContext(); },
+         .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); },
+         .onScreen =
+             [this](const QString &source) {
+                 const QRect view = m_list->viewport()->rect();
+                 for (int i = 0; i < static_cast<int>(m_list->rows().size()); ++i) {
+                     const BubbleRow *row = m_renderer->rowAt(i);
+                     if (row && row->inputs.message && messageMediaSource(*row->inputs.message) == source
+                         && m_list->rowRect(i).intersects(QRectF(view)))
+                         return m_list->isVisible();
+                 }
+                 return false;
+             }},
+        this);
+    m_renderer->setVideoPosters(m_videoPosters,
+                                [state = &m_state] { return state->sessionToken().value_or(QString()); });
+    // A poster that brings the video's proportions lays its tile out again.
+    connect(m_videoPosters, &VideoPosterSource::changed, this, [list = QPointer<MessageListView>(m_list), this] {
+        if (!list)
+            return;
+        for (const int index : m_renderer->rowsWithNewPosters(list->rows()))
+            list->remeasureRow(index);
+        list->viewport()->update();
+    });
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
+    m_interactions->setClock(&m_state.clock(), true);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {
         if (!m_screen)
             return;
@@ -557,6 +598,11 @@ void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *playe
 {
     m_voicePlayback = player;
     setVoicePlayback(player);
+    if (m_bubblePlayback)
+        m_bubblePlayback->deleteLater();
+    m_bubblePlayback = player ? static_cast<VoicePlayback *>(new ControllerBubblePlayback(*player, this))
+                              : new StandInVoicePlayback(this);
+    setBubblePlayback(m_bubblePlayback);
     if (!player) {
         m_screen->setPlaylistHook({});
         return;
@@ -741,6 +787,9 @@ void ChatDetailScreen::applyBuild()
                                .blocked = blocked,
                                .packSerial = quint64(m_stickerPacks->serial())};
     m_interactions->setChatId(m_selection.chatId);
+    m_interactions->setClock(&m_state.clock(), environment.animationsOn);
+    m_bubbleActions->setDownloadOrigin(m_selection.chatId, title());
+    m_renderer->setScreenWidth(window() ? std::optional<double>(window()->width()) : std::nullopt);
     const std::optional<QString> optionScope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
     const auto chatFlag = [&](ChatOption flag) {
         return m_options ? m_options->readFlag(optionScope, flag) : chatOptionDefault(flag);
@@ -2194,6 +2243,27 @@ void ChatDetailScreen::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     spawnDetached(m_screen->sendDroppedFiles(paths));
+}
+
+void ChatDetailScreen::setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make)
+{
+    m_bubbleActions->setVideoPlayerFactory(std::move(make));
+}
+
+void ChatDetailScreen::setBubblePlayback(VoicePlayback *playback)
+{
+    if (m_playbackConnection)
+        disconnect(m_playbackConnection);
+    m_renderer->setVoicePlayback(playback);
+    m_bubbleActions->setVoicePlayback(playback);
+    if (!playback)
+        return;
+    // A change of one item repaints the rows that show it, nothing else.
+    m_playbackConnection = connect(playback, &VoicePlayback::itemChanged, this, [this](const QString &id) {
+        for (const int index : m_renderer->rowsOfVoiceItem(id))
+            m_list->viewport()->update(m_list->rowRect(index).toAlignedRect());
+    });
+    connect(playback, &VoicePlayback::speedChanged, m_list->viewport(), qOverload<>(&QWidget::update));
 }
 
 } // namespace velmina

@@ -54,6 +54,8 @@ class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
 class VoicePlaybackStrip;
 class VoicePlaybackController;
+class VoicePlayback;
+class VideoPlayer;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -111,6 +113,9 @@ public:
     // The app-wide player: the header's strip, the chat's audio as its
     // queue, and the pages this one opens.
     void setVoicePlaybackController(VoicePlaybackController *player);
+    void setBubblePlayback(VoicePlayback *playback);
+    // Where the video viewer's players come from (none: the system's).
+    void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }
     BubbleRowRenderer &bubbles() const { return *m_renderer; }
     // How many builds derived the message rows.
@@ -408,6 +413,10 @@ private:
     // The location page; its map ("lat", "lng", "address"), or none.
     QCoro::Task<std::optional<Json>> openLocationPage();
     DesktopUrlLauncher m_linkLauncher;
+    // The bubbles' player: a stand-in until the app-wide one is handed in.
+    QPointer<VoicePlayback> m_bubblePlayback;
+    QMetaObject::Connection m_playbackConnection;
+    class VideoPosterSource *m_videoPosters = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;
     MessageForwarding *m_forwarding = nullptr;

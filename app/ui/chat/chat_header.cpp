@@ -15,6 +15,8 @@
 #include "state/messages/messages_state.h"
 #include "state/previews/message_previews.h"
 #include "state/wait_guard.h"
+#include "theme/color_utils.h"
+#include "models/message.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -23,7 +25,11 @@
 #include "ui/layout/adaptive_layout.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/network_picture_source.h"
+#include "ui/widgets/pinned_message_media_preview.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "services/media_services.h"
+#include "config/media_urls.h"
 #include "ui/widgets/thin_progress_bar.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
@@ -316,13 +322,6 @@ double voiceStripProgress(qint64 positionMs, qint64 durationMs)
     return std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0);
 }
 
-QString voiceSpeedLabel(int speedIndex)
-{
-    static const QStringList labels{QStringLiteral("1×"), QStringLiteral("1.25×"), QStringLiteral("1.5×"),
-                                    QStringLiteral("1.75×"), QStringLiteral("2×")};
-    return speedIndex >= 0 && speedIndex < labels.size() ? labels[speedIndex] : labels[0];
-}
-
 // ---- the menu
 
 QList<VelminaActionSheetItem> chatHeaderMenuItems(const ChatHeaderMenuFacts &facts, const VelminaColors &colors)
@@ -488,6 +487,25 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
     m_pinIcon = themedIconLabel(chat_header_glyphs::pin(), 14, [](const QWidget *w) { return VelminaColors::of(w).accent; });
     pinned->addWidget(m_pinIcon, 0, Qt::AlignVCenter);
     pinned->addSpacing(10);
+    // The pinned media's thumbnail: a photo through the media cache, a
+    // video's first frame asked once per file.
+    auto *pictures = new NetworkPictureSource(m_state.mediaImages(), m_state.paths(),
+                                              [state = &m_state] { return state->mediaUrlContext(); }, this);
+    m_pinnedMedia = new PinnedMessageMediaPreview(
+        pictures, [state = &m_state](QString source, bool local) -> QCoro::Task<std::optional<QByteArray>> {
+            const WaitGuard guard(*state);
+            const QString resolved = local ? source : resolveMediaUrl(state->mediaUrlContext(), source);
+            auto loading = state->mediaServices().posters().videoPosterThumbnail(resolved, local);
+            std::optional<QByteArray> bytes = co_await std::move(loading);
+            co_return guard.holds() ? bytes : std::nullopt;
+        });
+    m_pinnedMedia->setObjectName(QStringLiteral("chat-pinned-media"));
+    whenThemed(m_pinnedMedia, [](QWidget *w) {
+        const QColor accent = VelminaColors::of(w).accent;
+        static_cast<PinnedMessageMediaPreview *>(w)->setColors(accent, withOpacity(accent, 0.12));
+    });
+    pinned->addWidget(m_pinnedMedia, 0, Qt::AlignVCenter);
+    pinned->addSpacing(0);
     m_pinnedText = new OneLineLabel;
     m_pinnedText->setObjectName(QStringLiteral("chat-pinned-text"));
     applyTextStyle(m_pinnedText, [](const QWidget *w) {
@@ -761,6 +779,10 @@ void ChatHeader::applyPinnedBar()
         preview = l10n::tr(QStringLiteral("Закреплённое сообщение"));
     m_pinnedText->setText(preview);
     m_pinnedBar->setAccessibleName(preview);
+    // A map from the service: its local paths are never followed.
+    const MessagePtr pinnedRecord = shown.entry.is_object() ? Message::fromJson(shown.entry, m_state.clock()) : nullptr;
+    m_pinnedMedia->setMessage(pinnedRecord.get());
+    m_pinnedText->setContentsMargins(m_pinnedMedia->width() > 0 ? 8 : 0, 0, 0, 0);
     const bool several = count >= 2;
     m_position->setVisible(several);
     m_position->setPosition(count, m_pinnedIndex);
@@ -927,5 +949,7 @@ QCoro::Task<> ChatHeader::clearHistory()
     if (noted.holds() && m_actions.snack)
         m_actions.snack(error ? *error : l10n::tr(QStringLiteral("История очищена у вас")));
 }
+
+QWidget *ChatHeader::pinnedMedia() const { return m_pinnedMedia; }
 
 } // namespace velmina

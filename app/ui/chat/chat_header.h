@@ -7,6 +7,7 @@
 // values, and the subtitle alone follows the state's frequent changes.
 
 #include "models/chat.h"
+#include "ui/bubbles/bubble_attachments.h" // voiceSpeedLabel, shared with the bubbles' players
 #include "ui/widgets/velmina_action_menu.h"
 #include "utils/json.h"
 
@@ -120,7 +121,7 @@ int pinnedBarIndex(const std::vector<PinnedBarEntry> &order, const std::optional
 QString voiceStripTime(qint64 positionMs, qint64 durationMs);
 // 0..1; 0 while the duration is under a millisecond.
 double voiceStripProgress(qint64 positionMs, qint64 durationMs);
-QString voiceSpeedLabel(int speedIndex);
+
 
 // ---- the menu
 
@@ -195,6 +196,8 @@ public:
     QWidget *pinnedBar() const { return m_pinnedBar; }
     PinnedPositionBar *positionBar() const { return m_position; }
     QLabel *pinnedText() const { return m_pinnedText; }
+    // The pinned message's media thumbnail, left of its text.
+    QWidget *pinnedMedia() const;
     QToolButton *pinnedCountChip() const { return m_pinnedCount; }
     QToolButton *pinnedActionsButton() const { return m_pinnedActions; }
     QWidget *voiceStrip() const { return m_voiceStrip; }
@@ -255,6 +258,7 @@ private:
     QWidget *m_pinnedBar;
     PinnedPositionBar *m_position;
     QLabel *m_pinIcon;
+    class PinnedMessageMediaPreview *m_pinnedMedia = nullptr;
     QLabel *m_pinnedText;
     QToolButton *m_pinnedCount;
     QToolButton *m_pinnedActions;

@@ -6,6 +6,7 @@
 #include "utils/async.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/bubbles/bubble_attachments.h"
 #include "ui/composer/tool_sheet_parts.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -72,12 +73,7 @@ QString locationAccuracyText(double metres)
 
 QUrl locationMapUrl(double latitude, double longitude)
 {
-    QUrl url(QStringLiteral("https://www.google.com/maps/search/"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("api"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("query"), shortestNumber(latitude) + u',' + shortestNumber(longitude));
-    url.setQuery(query);
-    return url;
+    return mapSearchUrl(shortestNumber(latitude), shortestNumber(longitude));
 }
 
 LocationPickerState::LocationPickerState(PositionSource &source, std::function<QCoro::Task<bool>()> windowsAllows,

@@ -803,7 +803,7 @@ QCoro::Task<> MediaPreviewPage::loadVideo()
 {
     const std::weak_ptr<bool> alive = m_alive;
     const QString path = m_currentFilePath;
-    m_player = m_deps.videoPlayer ? m_deps.videoPlayer() : createVideoPlayer();
+    m_player = m_deps.videoPlayer ? m_deps.videoPlayer() : makeVideoPlayer();
     connect(m_player.get(), &VideoPlayer::frameReady, this, [this](const QImage &frame) {
         m_frame = frame;
         if (m_videoArea)

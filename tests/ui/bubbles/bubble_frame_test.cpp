@@ -134,12 +134,17 @@ TEST(BubbleFrame, FooterRules)
         EXPECT_EQ(footerTop(f), c.top);
     }
 
-    // A kind drawn as text until its view lands keeps its time in a footer.
+    // A video's tile carries its time on the capsule, as a bare photo does.
     const auto video = layoutOf({.message = record(message("video", {{"fileUrl", "/f/v.mp4"}})), .chatType = "private"});
     EXPECT_EQ(footerKind(video->facts), FooterKind::inText);
-    EXPECT_EQ(video->content, BubbleContentKind::text);
-    EXPECT_FALSE(video->metaRect.isNull());
-    EXPECT_TRUE(video->capsule.isNull());
+    EXPECT_EQ(video->content, BubbleContentKind::video);
+    EXPECT_TRUE(video->metaRect.isNull());
+    EXPECT_FALSE(video->capsule.isNull());
+    // A kind drawn as text until its view lands keeps its time in a footer.
+    const auto live = layoutOf({.message = record(message("p2p_video", {{"fileUrl", "/f/v.mp4"}})), .chatType = "private"});
+    EXPECT_EQ(live->content, BubbleContentKind::text);
+    EXPECT_FALSE(live->metaRect.isNull());
+    EXPECT_TRUE(live->capsule.isNull());
     // A bare photo carries it on the picture's capsule instead.
     const auto photo = layoutOf({.message = record(message("image", {{"fileUrl", "/f/1.jpg"}})), .chatType = "private"});
     EXPECT_TRUE(photo->metaRect.isNull());
@@ -358,10 +363,11 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
     }
     {
         SCOPED_TRACE("a kind without its view is a text bubble of its preview");
-        const QString preview = QStringLiteral("🎤 Голосовое сообщение");
-        const auto layout = layoutOf(
-            {.message = record(message("voice", {{"fileUrl", "/f/a.ogg"}})), .chatType = "private", .listPreview = preview});
-        EXPECT_EQ(bubbleContentKind(layout->facts), K::audio);
+        const QString preview = QStringLiteral("📹 Видеосообщение");
+        const auto layout = layoutOf({.message = record(message("p2p_video", {{"fileUrl", "/f/a.mp4"}})),
+                                      .chatType = "private",
+                                      .listPreview = preview});
+        EXPECT_EQ(bubbleContentKind(layout->facts), K::liveVideo);
         EXPECT_EQ(layout->content, K::text);
         ASSERT_TRUE(layout->text);
         EXPECT_EQ(shownText(*layout), preview);

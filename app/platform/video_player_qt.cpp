@@ -1,21 +1,27 @@
-// QMediaPlayer renders into a QVideoSink; each frame goes out as an image.
-
 #include "platform/video_player.h"
 
+#include <QtCore/QTimer>
+
+#ifdef VELMINA_HAVE_MULTIMEDIA
 #include <QtCore/QUrl>
 #include <QtMultimedia/QMediaPlayer>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
+#endif
 
 namespace velmina {
 
+#ifdef VELMINA_HAVE_MULTIMEDIA
 namespace {
 
+// Over QMediaPlayer, its frames through a sink; no audio output is made, so
+// nothing mixes with the voice player.
 class QtVideoPlayer final : public VideoPlayer {
 public:
     explicit QtVideoPlayer(QObject *parent) : VideoPlayer(parent), m_player(this), m_sink(this)
     {
         m_player.setVideoSink(&m_sink);
+        m_player.setLoops(QMediaPlayer::Infinite);
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
             const QImage image = frame.toImage();
             if (!image.isNull())
@@ -26,15 +32,11 @@ public:
         connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
             Q_EMIT playingChanged(state == QMediaPlayer::PlayingState);
         });
-        connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
-            Q_EMIT failed(text.isEmpty() ? QStringLiteral("video error") : text);
-        });
-        connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia)
-                Q_EMIT failed(QStringLiteral("invalid media"));
+        connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+            if (error != QMediaPlayer::NoError)
+                Q_EMIT failed(text);
         });
     }
-
     void setSource(const QString &localPath) override { m_player.setSource(QUrl::fromLocalFile(localPath)); }
     void play() override { m_player.play(); }
     void pause() override { m_player.pause(); }
@@ -50,6 +52,28 @@ private:
 
 } // namespace
 
-std::unique_ptr<VideoPlayer> createVideoPlayer(QObject *parent) { return std::make_unique<QtVideoPlayer>(parent); }
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent) { return std::make_unique<QtVideoPlayer>(parent); }
+#else
+namespace {
+
+class UnavailableVideoPlayer final : public VideoPlayer {
+public:
+    using VideoPlayer::VideoPlayer;
+    void setSource(const QString &) override
+    {
+        QTimer::singleShot(0, this, [this] { Q_EMIT failed(QStringLiteral("no video player in this build")); });
+    }
+    void play() override {}
+    void pause() override {}
+    void seek(qint64) override {}
+    qint64 position() const override { return 0; }
+    qint64 duration() const override { return 0; }
+    bool isPlaying() const override { return false; }
+};
+
+} // namespace
+
+std::unique_ptr<VideoPlayer> makeVideoPlayer(QObject *parent) { return std::make_unique<UnavailableVideoPlayer>(parent); }
+#endif
 
 } // namespace velmina

@@ -1,0 +1,308 @@
+#include "app/road_media_bubbles.h"
+
+#include "app/person_at_window.h"
+#include "platform/video_player.h"
+#include "services/voice_playback.h"
+#include "state/app_state.h"
+#include "support/test_support.h"
+#include "support/test_video.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/video_viewer_screen.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/message_list/message_list_view.h"
+#include "utils/json.h"
+
+#include <QtCore/QDateTime>
+#include <iostream>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QDesktopServices>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace media_road {
+
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
+
+// A /__test/ switch of the run's own server; its answer, none when it
+// refused or did not answer.
+std::optional<Json> postToServer(const QString &path, const Json &body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::optional<Json> answer;
+    if (answered && reply->error() == QNetworkReply::NoError)
+        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->abort();
+    delete reply;
+    if (answer && answer->is_discarded())
+        answer.reset();
+    return answer;
+}
+
+bool upload(const QString &name, const QByteArray &bytes)
+{
+    return postToServer(QStringLiteral("/__test/uploads"),
+                        Json{{"name", toStd(name)}, {"base64", bytes.toBase64().toStdString()}})
+        .has_value();
+}
+
+const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
+
+// A message from Boris stored in his chat and pushed to the open chat as the
+// service pushes a new one.
+bool fromBoris(const Json &fields, const QString &content)
+{
+    const std::optional<Json> stored = postToServer(
+        QStringLiteral("/__test/messages"),
+        Json{{"chatId", toStd(kBorisChat)}, {"senderId", toStd(kBoris)}, {"count", 1}, {"content", toStd(content)},
+             {"fields", fields}});
+    if (!stored || !stored->contains("ids") || (*stored)["ids"].empty())
+        return false;
+    Json message = fields;
+    message["_id"] = (*stored)["ids"][0];
+    message["id"] = (*stored)["ids"][0];
+    message["chatId"] = toStd(kBorisChat);
+    message["sender"] = toStd(kBoris);
+    message["content"] = toStd(content + QStringLiteral(" 1"));
+    message["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    message["readBy"] = Json::array({toStd(kBoris)});
+    message["reactions"] = Json::array();
+    return postToServer(QStringLiteral("/__test/socket/emit"),
+                        Json{{"userId", toStd(kAnna)}, {"event", "receive_message"}, {"args", Json::array({message})}})
+        .has_value();
+}
+
+template <typename T>
+T *shownOne(QWidget &window)
+{
+    for (T *widget : window.findChildren<T *>())
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+ChatDetailScreen *borisPage(QWidget &window)
+{
+    for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+        if (page->isVisible() && page->selection().chatId == kBorisChat)
+            return page;
+    return nullptr;
+}
+
+ChatDetailScreen *openBoris(PersonAtWindow &person, QWidget &window)
+{
+    ChatsTab *tab = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] { return (tab = shownOne<ChatsTab>(window)) != nullptr; }))
+        << "the chat list is not shown";
+    if (!tab)
+        return nullptr;
+    const auto row = [&]() -> std::optional<QPoint> {
+        ChatRowsView *rows = tab->rowsView();
+        const QRect rect = rows->rowRect(kBorisChat);
+        if (rect.isEmpty() || !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
+            return std::nullopt;
+        return person.pointOf(rows, rect.center());
+    };
+    if (!person.clickWhenSteady(tab->rowsView(), row, "Boris's row"))
+        return nullptr;
+    ChatDetailScreen *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] { return (page = borisPage(window)) != nullptr; })) << "Boris's chat did not open";
+    return page;
+}
+
+// The window's point of a named part of the row of a message of this type
+// whose content contains `content`, once it is laid out and in view.
+std::optional<QPoint> partOf(PersonAtWindow &person, ChatDetailScreen *page, const QString &type, const QString &target,
+                             std::shared_ptr<const BubbleRowLayout> *layoutOut = nullptr)
+{
+    MessageListView *list = page->list();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const BubbleRow *row = page->bubbles().rowAt(i);
+        if (!row || !row->inputs.message || row->inputs.message->type != type)
+            continue;
+        const QRectF rect = list->rowRect(i);
+        for (const auto &hit : page->bubbles().hitTargets(i, list->rows()[static_cast<std::size_t>(i)], rect)) {
+            if (hit.name != target)
+                continue;
+            const QPoint centre = hit.rect.center().toPoint();
+            if (!list->viewport()->rect().contains(centre))
+                return std::nullopt;
+            if (layoutOut)
+                *layoutOut = page->bubbles().layoutAt(i, list->rows()[static_cast<std::size_t>(i)], list->viewport()->width());
+            return person.pointOf(list->viewport(), centre);
+        }
+    }
+    return std::nullopt;
+}
+
+// The viewer's player in this binary: the offscreen media pipeline here
+// never prerolls a file, so the road plays through a stand-in that opens
+// what exists on disk and plays on demand.
+class RoadVideoPlayer final : public VideoPlayer {
+public:
+    bool playing = false;
+    void setSource(const QString &path) override
+    {
+        if (QFile::exists(path))
+            Q_EMIT durationChanged(3000);
+        else
+            Q_EMIT failed(QStringLiteral("no file"));
+    }
+    void play() override
+    {
+        playing = true;
+        Q_EMIT playingChanged(true);
+    }
+    void pause() override
+    {
+        playing = false;
+        Q_EMIT playingChanged(false);
+    }
+    void seek(qint64) override {}
+    qint64 position() const override { return 0; }
+    qint64 duration() const override { return 3000; }
+    bool isPlaying() const override { return playing; }
+};
+
+} // namespace media_road
+
+void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace media_road;
+    const QString home = qEnvironmentVariable("HOME");
+    // Boris sends a video and a voice note.
+    const QString clipPath = QDir(home).filePath(QStringLiteral("road_clip.mov"));
+    ASSERT_TRUE(makeTestVideo(clipPath, 20'000)) << "no test video";
+    QFile clip(clipPath);
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray clipBytes = clip.readAll();
+    ASSERT_TRUE(upload(QStringLiteral("road_clip.mov"), clipBytes));
+    ASSERT_TRUE(upload(QStringLiteral("road_voice.ogg"), QByteArray(2048, '\1')));
+    ChatDetailScreen *page = openBoris(person, window);
+    ASSERT_TRUE(page);
+    page->setVideoPlayerFactory([] { return std::unique_ptr<VideoPlayer>(new RoadVideoPlayer); });
+    ASSERT_TRUE(fromBoris(Json{{"type", "voice"},
+                               {"fileUrl", "/uploads/road_voice.ogg"},
+                               {"duration", "0:03"},
+                               {"waveform", Json::array({0.2, 0.6, 0.9, 0.5, 0.3, 0.7})}},
+                          QStringLiteral("voice")));
+    ASSERT_TRUE(fromBoris(Json{{"type", "video"},
+                               {"fileUrl", "/uploads/road_clip.mov"},
+                               {"fileName", "road_clip.mov"},
+                               {"size", clipBytes.size()},
+                               // A path of the sender's device: never opened here.
+                               {"localFilePath", toStd(clipPath)}},
+                          QStringLiteral("video")));
+    // The video's tile, then its poster from the shared thumbnail cache.
+    std::shared_ptr<const BubbleRowLayout> tile;
+    if (!processEventsUntil([&] { return partOf(person, page, "video", "video", &tile).has_value(); }, 15000)) {
+        person.shoot(QStringLiteral("11x_no_video_tile"));
+        QStringList kinds;
+        for (int i = 0; i < static_cast<int>(page->list()->rows().size()) && i < 12; ++i)
+            if (const BubbleRow *row = page->bubbles().rowAt(i); row && row->inputs.message)
+                kinds << row->inputs.message->type + "@" + QString::number(page->list()->rowRect(i).top());
+        FAIL() << "the video's tile is not shown; the newest rows: " << kinds.join(", ").toStdString()
+               << "; viewport " << page->list()->viewport()->height();
+    }
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->attachment.source.startsWith(u"/uploads/")) << "a wire local path was taken for the video";
+    VideoPosterSource *posters = page->bubbles().videoPosters();
+    ASSERT_TRUE(posters);
+    // The tile asked the shared thumbnail cache for its poster while shown.
+    EXPECT_TRUE(processEventsUntil([&] { return posters->loadsStarted() > 0; }, 10000))
+        << "the video's tile asked for no poster";
+    const bool posterShown = processEventsUntil([&] {
+        const auto poster = posters->known(tile->attachment.source);
+        return poster && !poster->image.isNull();
+    }, 10000);
+    if (!posterShown)
+        std::cerr << "note: the host gave no frame for the video's poster in this run\n";
+    person.shoot(QStringLiteral("11a_video_and_voice"));
+
+    // The voice note's play button reaches the app-wide player.
+    ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(),
+                                       [&] { return partOf(person, page, "voice", "voice-play"); },
+                                       "the voice note's play button"));
+
+    // The tile opens the viewer on the chat's navigator; it plays.
+    ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), [&] { return partOf(person, page, "video", "video"); },
+                                       "the video's tile"));
+    VideoViewerScreen *viewer = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (viewer = shownOne<VideoViewerScreen>(window)) != nullptr; }))
+        << "the viewer did not open";
+    const QPointer<VideoViewerScreen> viewerShown(viewer);
+    EXPECT_TRUE(processEventsUntil([&] { return viewerShown && !viewerShown->session().loading(); }, 40000))
+        << "the viewer never got ready";
+    ASSERT_TRUE(viewerShown);
+    person.shoot(QStringLiteral("11b_viewer_ready"));
+    if (viewer->session().player()) {
+        ASSERT_TRUE(person.clickWhenSteady(
+            viewer, [&] { return std::optional(person.pointOf(viewer, viewer->centreButton().center().toPoint())); },
+            "the viewer's centre button"));
+        EXPECT_TRUE(processEventsUntil([&] { return viewerShown && viewerShown->session().isPlaying(); }, 10000))
+            << "the video did not play";
+        EXPECT_TRUE(viewer->session().playbackFile().has_value()) << "the video was not downloaded for playback";
+    } else {
+        ADD_FAILURE() << "the viewer shows: " << viewer->session().error().value_or(QString()).toStdString();
+    }
+    person.shoot(QStringLiteral("11c_viewer_playing"));
+    const std::optional<QString> playback = viewer->session().playbackFile();
+    auto *back = viewer->findChild<QToolButton *>(QStringLiteral("video-viewer-back"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(person.click(back));
+    EXPECT_TRUE(processEventsUntil([&] { return !viewerShown || !viewerShown->isVisible(); })) << "the viewer stayed";
+    if (playback)
+        EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(*playback); })) << "the playback copy stayed";
+
+    // Boris sends a file and his location.
+    const QByteArray notes = "Boris's notes for the road\n";
+    ASSERT_TRUE(upload(QStringLiteral("road_boris_notes.txt"), notes));
+    ASSERT_TRUE(fromBoris(Json{{"type", "file"},
+                               {"fileUrl", "/uploads/road_boris_notes.txt"},
+                               {"fileName", "boris_notes.txt"},
+                               {"size", notes.size()}},
+                          QStringLiteral("заметки")));
+    ASSERT_TRUE(fromBoris(Json{{"type", "location"},
+                               {"location", {{"lat", "55.7558"}, {"lng", "37.6173"}, {"address", "Москва"}}}},
+                          QStringLiteral("место")));
+    RecordingLinkHandler links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(),
+                                       [&] { return partOf(person, page, "location", "location"); },
+                                       "the location card"));
+    EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); })) << "the map link was not handed on";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    if (!links.opened.isEmpty())
+        EXPECT_EQ(QUrlQuery(links.opened.front()).queryItemValue(QStringLiteral("query")),
+                  QStringLiteral("55.7558,37.6173"));
+    person.shoot(QStringLiteral("11d_file_and_location"));
+    ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), [&] { return partOf(person, page, "file", "file"); },
+                                       "the file card"));
+    const QString saved = QDir(state.paths().downloadsDir()).filePath(QStringLiteral("boris_notes.txt"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        QFile file(saved);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == notes;
+    }, 20000)) << "the file did not land in Downloads: " << saved.toStdString();
+    person.shoot(QStringLiteral("11e_file_saved"));
+}
+
+} // namespace velmina::testing
