@@ -214,7 +214,10 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
     // preferences and record files on its way out: the quit and the
     // application's end write what is still queued and wait for the disk.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { FileWriteQueue::shared().flush(); });
-    qAddPostRoutine([] { FileWriteQueue::shared().flush(); });
+    // The writer's thread ends there too, while the process still runs
+    // normally: left to the process's end, Windows kills it before the
+    // libraries detach, and the exit could hang.
+    qAddPostRoutine([] { FileWriteQueue::shared().stop(); });
     p.messenger = static_cast<channel::BinaryMessenger *>(context->messenger);
     p.shell = std::make_unique<WindowsShell>(*p.messenger);
     const AppPaths paths = AppPaths::standard();

@@ -14,7 +14,9 @@ FileWriteQueue::FileWriteQueue(FileLayer &layer)
 {
 }
 
-FileWriteQueue::~FileWriteQueue()
+FileWriteQueue::~FileWriteQueue() { stop(); }
+
+void FileWriteQueue::stop()
 {
     flush();
     {
@@ -22,7 +24,10 @@ FileWriteQueue::~FileWriteQueue()
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
 }
 
 FileWriteQueue &FileWriteQueue::shared()
@@ -58,7 +63,12 @@ void FileWriteQueue::enqueue(const QString &path, Job job)
     // holds can be large.
     Produce superseded;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        if (m_stopped) {
+            lock.unlock();
+            runJob(path, std::move(job));
+            return;
+        }
         auto it = m_pending.find(path);
         if (it == m_pending.end()) {
             m_order.push_back(path);
@@ -144,6 +154,19 @@ void FileWriteQueue::run()
             m_busy = true;
         }
         dropped.clear();
+        runJob(path, std::move(job));
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+            m_inFlight.clear();
+        }
+        m_settled.notify_all();
+    }
+}
+
+void FileWriteQueue::runJob(const QString &path, Job job)
+{
+    {
         std::optional<QString> error;
         if (job.removal) {
             if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -165,12 +188,6 @@ void FileWriteQueue::run()
             QMetaObject::invokeMethod(
                 target, [done = std::move(waiter.done), error] { done(error); }, Qt::QueuedConnection);
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-            m_inFlight.clear();
-        }
-        m_settled.notify_all();
     }
 }
 

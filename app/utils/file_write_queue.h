@@ -56,6 +56,11 @@ public:
     // held back are submitted first.
     void flush();
     void flush(const QString &path);
+    // Flushes, then ends the writer thread while the process still runs
+    // normally (on Windows a thread left to the process's end is killed
+    // before the libraries detach, and a process can then hang in its exit).
+    // Anything queued later is written at once on the caller's thread.
+    void stop();
 
     // The process's writer, for the stores built without one of their own.
     static FileWriteQueue &shared();
@@ -72,6 +77,8 @@ private:
     };
 
     void enqueue(const QString &path, Job job);
+    // Writes (or removes) one file and tells its waiters.
+    void runJob(const QString &path, Job job);
     void submitHeld(const QString *path);
     void run();
 
@@ -86,6 +93,7 @@ private:
     QString m_inFlight;
     bool m_busy = false;
     bool m_stopping = false;
+    bool m_stopped = false;
     std::thread m_thread;
 };
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 
 using namespace velmina;
 using velmina::testing::processEventsUntil;
@@ -195,3 +196,29 @@ TEST(RecordFilesCrash, AKillDuringABurstLeavesTheLastAcknowledgedOrALaterWholeRe
 }
 
 } // namespace
+
+// The process's end stops the writer first: what was queued is on the disk
+// then, and what comes later is written at once by its caller, waiters told
+// all the same.
+TEST(FileWriteQueueStop, QueuedWritesLandAndLaterOnesAreWrittenByTheirCaller)
+{
+    TempDir dir;
+    FileWriteQueue writer;
+    const QString before = dir.file(QStringLiteral("before.json"));
+    const QString after = dir.file(QStringLiteral("after.json"));
+    writer.write(before, [] { return QByteArray("queued"); });
+    writer.stop();
+    EXPECT_EQ(readFile(before), QByteArray("queued"));
+
+    std::optional<std::optional<QString>> told;
+    std::thread::id wroteOn;
+    writer.write(after, [&] {
+        wroteOn = std::this_thread::get_id();
+        return QByteArray("late");
+    }, nullptr, [&](const std::optional<QString> &error) { told = error; });
+    EXPECT_EQ(wroteOn, std::this_thread::get_id());
+    EXPECT_EQ(readFile(after), QByteArray("late"));
+    EXPECT_TRUE(processEventsUntil([&] { return told.has_value(); }));
+    EXPECT_EQ(*told, std::nullopt);
+    writer.stop(); // a second stop is harmless
+}
