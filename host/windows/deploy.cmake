@@ -35,6 +35,6 @@ list(APPEND commands
 # The app's own sounds (the ring tones), where the host looks for them.
 list(APPEND commands
   COMMAND ${CMAKE_COMMAND} -E make_directory "${deploy}/data/engine_assets/assets/sounds"
-  COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/app/resources/assets/sounds"
+  COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_LIST_DIR}/../../app/resources/assets/sounds"
           "${deploy}/data/engine_assets/assets/sounds")
 add_custom_target(velmina_deploy ALL ${commands} DEPENDS Velmina app VERBATIM)
