@@ -1189,6 +1189,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
+    sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
+    if (HasFatalFailure())
+        return;
     newChatRoad(person, window, state);
     if (HasFatalFailure())
         return;
@@ -1196,9 +1199,6 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     contactsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
     audioRoad(person, window, state);

@@ -110,8 +110,23 @@ void quotesRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDe
                 && !row.inputs.message->id.startsWith(QStringLiteral("temp_"));
         });
     };
+    // What the rows with the reply's text hold, for a failure's message.
+    const auto replyRows = [&] {
+        QStringList seen;
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat.bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->content.value_or(QString()) != kQuotesReply)
+                continue;
+            const auto layout = chat.bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+            seen << QStringLiteral("%1 quote %2 of %3").arg(row->inputs.message->id,
+                                                            layout && layout->heads.quote ? QStringLiteral("shown") : QStringLiteral("none"),
+                                                            layout && layout->heads.quote ? layout->heads.quote->head.repliedId : QString());
+        }
+        return seen.join(QStringLiteral("; ")).toStdString();
+    };
     ASSERT_TRUE(processEventsUntil([&] { return replyRow().first >= 0; }, 15000))
-        << "the reply came back from the service without its quote of the forward";
+        << "the reply came back from the service without its quote of the forward " << forwardId.toStdString()
+        << "; the reply's rows: " << replyRows();
     EXPECT_FALSE(replyRow().second->heads.quote->head.text.isEmpty());
     person.shoot(QStringLiteral("08k_reply_quote"));
 
