@@ -97,6 +97,10 @@ void quotesRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDe
         },
         "Ответить"));
     ASSERT_TRUE(processEventsUntil([&] { return popup() == nullptr; }));
+    // The entry runs once the popup has gone: a person types after the
+    // composer shows what it answers.
+    ASSERT_TRUE(processEventsUntil([&] { return chat.screenState().replyTo().has_value(); }))
+        << "\"Ответить\" put no reply in the composer";
     ASSERT_TRUE(person.click(chat.composerField()));
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()) != nullptr; }))
         << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
