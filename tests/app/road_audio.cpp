@@ -1,5 +1,7 @@
 #include "app/road_audio.h"
 
+#include "app/road_support.h"
+
 #include "app/person_at_window.h"
 #include "startup/velmina_app.h"
 #include "state/app_state.h"
@@ -37,66 +39,13 @@ const char *kAudioBoris = "6650a1f0c0ffee0000000002";
 const char *kAudioAnna = "6650a1f0c0ffee0000000001";
 const QString kVoiceName = QStringLiteral("road_voice.wav");
 
-template <typename T>
-T *visibleOne(QWidget &window, const QString &name = {})
-{
-    for (T *widget : window.findChildren<T *>(name))
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
 
-// A /__test/ request to the run's own server; its answer's body in `answer`.
-bool postToServer(const QString &path, const Json &body, Json *answer = nullptr)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    const bool ok = answered && reply->error() == QNetworkReply::NoError;
-    if (ok && answer)
-        *answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
-    reply->abort();
-    delete reply;
-    return ok;
-}
 
 bool clickOn(PersonAtWindow &person, QWidget *widget, const char *what)
 {
     return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
 }
 
-ChatDetailScreen *openBorisFromList(PersonAtWindow &person, QWidget &window)
-{
-    ChatsTab *tab = visibleOne<ChatsTab>(window);
-    if (!tab) {
-        ADD_FAILURE() << "the chat list is not shown";
-        return nullptr;
-    }
-    const auto row = [&]() -> std::optional<QPoint> {
-        ChatRowsView *rows = tab->rowsView();
-        const QRect rect = rows->rowRect(kAudioBorisChat);
-        if (rect.isEmpty() ||
-            !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
-            return std::nullopt;
-        return person.pointOf(rows, rect.center());
-    };
-    if (!person.clickWhenSteady(tab->rowsView(), row, "Boris's row"))
-        return nullptr;
-    ChatDetailScreen *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        for (ChatDetailScreen *shown : window.findChildren<ChatDetailScreen *>())
-            if (shown->isVisible() && shown->selection().chatId == kAudioBorisChat)
-                page = shown;
-        return page != nullptr;
-    })) << "the row opened no chat";
-    return page;
-}
 
 } // namespace audio_road
 
@@ -119,7 +68,7 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     Json upload = Json::object();
     upload["name"] = kVoiceName.toStdString();
     upload["base64"] = file.readAll().toBase64().toStdString();
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/uploads"), upload));
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/uploads"), upload));
     Json fields = Json::object();
     fields["type"] = "voice";
     fields["fileUrl"] = "/uploads/" + kVoiceName.toStdString();
@@ -131,10 +80,10 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     message["count"] = 1;
     message["content"] = "голосовое";
     message["fields"] = fields;
-    Json posted;
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), message, &posted));
-    const Json *ids = readArray(posted, {"ids"});
-    ASSERT_TRUE(ids && ids->size() == 1) << posted.dump();
+    const std::optional<Json> posted = postToTestServer(QStringLiteral("/__test/messages"), message);
+    ASSERT_TRUE(posted);
+    const Json *ids = readArray(*posted, {"ids"});
+    ASSERT_TRUE(ids && ids->size() == 1) << posted->dump();
     const QString voiceId = textForm(ids->at(0));
     // The chat's history is fresh, so the new message reaches the app the
     // way a new message does: over the realtime socket.
@@ -152,9 +101,9 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     emitted["userId"] = kAudioAnna;
     emitted["event"] = "receive_message";
     emitted["args"] = Json::array({wire});
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/socket/emit"), emitted));
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/socket/emit"), emitted));
 
-    ChatDetailScreen *chat = openBorisFromList(person, window);
+    ChatDetailScreen *chat = openChatFromList(person, window, kAudioBorisChat);
     ASSERT_TRUE(chat);
     const auto voiceInQueue = [&]() -> std::optional<VoicePlaybackItem> {
         for (const VoicePlaybackItem &item : player.queue())

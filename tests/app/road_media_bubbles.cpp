@@ -1,5 +1,7 @@
 #include "app/road_media_bubbles.h"
 
+#include "app/road_support.h"
+
 #include "app/person_at_window.h"
 #include "platform/video_player.h"
 #include "services/voice_playback.h"
@@ -35,32 +37,10 @@ namespace media_road {
 const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 
-// A /__test/ switch of the run's own server; its answer, none when it
-// refused or did not answer.
-std::optional<Json> postToServer(const QString &path, const Json &body)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    std::optional<Json> answer;
-    if (answered && reply->error() == QNetworkReply::NoError)
-        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
-    reply->abort();
-    delete reply;
-    if (answer && answer->is_discarded())
-        answer.reset();
-    return answer;
-}
 
 bool upload(const QString &name, const QByteArray &bytes)
 {
-    return postToServer(QStringLiteral("/__test/uploads"),
+    return postToTestServer(QStringLiteral("/__test/uploads"),
                         Json{{"name", toStd(name)}, {"base64", bytes.toBase64().toStdString()}})
         .has_value();
 }
@@ -71,7 +51,7 @@ const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 // service pushes a new one.
 bool fromBoris(const Json &fields, const QString &content)
 {
-    const std::optional<Json> stored = postToServer(
+    const std::optional<Json> stored = postToTestServer(
         QStringLiteral("/__test/messages"),
         Json{{"chatId", toStd(kBorisChat)}, {"senderId", toStd(kBoris)}, {"count", 1}, {"content", toStd(content)},
              {"fields", fields}});
@@ -86,48 +66,13 @@ bool fromBoris(const Json &fields, const QString &content)
     message["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
     message["readBy"] = Json::array({toStd(kBoris)});
     message["reactions"] = Json::array();
-    return postToServer(QStringLiteral("/__test/socket/emit"),
+    return postToTestServer(QStringLiteral("/__test/socket/emit"),
                         Json{{"userId", toStd(kAnna)}, {"event", "receive_message"}, {"args", Json::array({message})}})
         .has_value();
 }
 
-template <typename T>
-T *shownOne(QWidget &window)
-{
-    for (T *widget : window.findChildren<T *>())
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
 
-ChatDetailScreen *borisPage(QWidget &window)
-{
-    for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
-        if (page->isVisible() && page->selection().chatId == kBorisChat)
-            return page;
-    return nullptr;
-}
 
-ChatDetailScreen *openBoris(PersonAtWindow &person, QWidget &window)
-{
-    ChatsTab *tab = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (tab = shownOne<ChatsTab>(window)) != nullptr; }))
-        << "the chat list is not shown";
-    if (!tab)
-        return nullptr;
-    const auto row = [&]() -> std::optional<QPoint> {
-        ChatRowsView *rows = tab->rowsView();
-        const QRect rect = rows->rowRect(kBorisChat);
-        if (rect.isEmpty() || !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
-            return std::nullopt;
-        return person.pointOf(rows, rect.center());
-    };
-    if (!person.clickWhenSteady(tab->rowsView(), row, "Boris's row"))
-        return nullptr;
-    ChatDetailScreen *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (page = borisPage(window)) != nullptr; })) << "Boris's chat did not open";
-    return page;
-}
 
 // The window's point of a named part of the row of a message of this type
 // whose content contains `content`, once it is laid out and in view.
@@ -197,7 +142,7 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QByteArray clipBytes = clip.readAll();
     ASSERT_TRUE(upload(QStringLiteral("road_clip.mov"), clipBytes));
     ASSERT_TRUE(upload(QStringLiteral("road_voice.ogg"), QByteArray(2048, '\1')));
-    ChatDetailScreen *page = openBoris(person, window);
+    ChatDetailScreen *page = openChatFromList(person, window, media_road::kBorisChat);
     ASSERT_TRUE(page);
     page->setVideoPlayerFactory([] { return std::unique_ptr<VideoPlayer>(new RoadVideoPlayer); });
     ASSERT_TRUE(fromBoris(Json{{"type", "voice"},
@@ -247,7 +192,7 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), [&] { return partOf(person, page, "video", "video"); },
                                        "the video's tile"));
     VideoViewerScreen *viewer = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (viewer = shownOne<VideoViewerScreen>(window)) != nullptr; }))
+    ASSERT_TRUE(processEventsUntil([&] { return (viewer = visibleOne<VideoViewerScreen>(window)) != nullptr; }))
         << "the viewer did not open";
     const QPointer<VideoViewerScreen> viewerShown(viewer);
     EXPECT_TRUE(processEventsUntil([&] { return viewerShown && !viewerShown->session().loading(); }, 40000))

@@ -1,5 +1,7 @@
 #include "app/road_panels.h"
 
+#include "app/road_support.h"
+
 #include "app/person_at_window.h"
 #include "models/chat.h"
 #include "state/app_state.h"
@@ -37,66 +39,11 @@ namespace panels_road {
 const QString kPanelsChat = QStringLiteral("6650a1f0c0ffee00000000c2");
 const char *const kPanelsPeer = "6650a1f0c0ffee0000000003";
 
-// A /__test/ switch of the run's own server; its answer, none when refused.
-std::optional<Json> postToServer(const QString &path, const Json &body)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    std::optional<Json> answer;
-    if (answered && reply->error() == QNetworkReply::NoError)
-        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
-    reply->abort();
-    delete reply;
-    return answer;
-}
-
-template <typename T>
-T *visibleOne(QWidget &window)
-{
-    for (T *widget : window.findChildren<T *>())
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
 bool clickSteadily(PersonAtWindow &person, QWidget *widget, const char *what)
 {
     return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
 }
 
-ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)
-{
-    ChatsTab *tab = visibleOne<ChatsTab>(window);
-    if (!tab) {
-        ADD_FAILURE() << "the chat list is not shown";
-        return nullptr;
-    }
-    const auto row = [&]() -> std::optional<QPoint> {
-        ChatRowsView *rows = tab->rowsView();
-        const QRect rect = rows->rowRect(chatId);
-        if (rect.isEmpty() ||
-            !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
-            return std::nullopt;
-        return person.pointOf(rows, rect.center());
-    };
-    if (!person.clickWhenSteady(tab->rowsView(), row, "the chat's row"))
-        return nullptr;
-    ChatDetailScreen *page = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        for (ChatDetailScreen *candidate : window.findChildren<ChatDetailScreen *>())
-            if (candidate->isVisible() && candidate->selection().chatId == chatId)
-                page = candidate;
-        return page != nullptr;
-    })) << "the row opened no chat";
-    return page;
-}
 
 // The entry of the menu (or sheet) on top, chosen by a click.
 bool chooseEntry(PersonAtWindow &person, QWidget &window, const QString &label)
@@ -146,7 +93,7 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     offer["content"] = "Встречаемся завтра?";
     offer["replyMarkup"] = Json{{"keyboard", keys}};
     offer["deliver"] = true;
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/messages"), offer));
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"), offer));
     ChatDetailScreen *chat = openChatFromList(person, window, kPanelsChat);
     ASSERT_TRUE(chat);
     const QPointer<ChatDetailScreen> page(chat);
@@ -229,12 +176,12 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("11e_scheduled"));
 
     // Two minutes on for the server: the text is sent and reaches the chat.
-    const std::optional<Json> moved = postToServer(QStringLiteral("/__test/clock"), Json{{"offsetMs", 120000}});
+    const std::optional<Json> moved = postToTestServer(QStringLiteral("/__test/clock"), Json{{"offsetMs", 120000}});
     ASSERT_TRUE(moved);
     EXPECT_EQ(readInt(*moved, {"delivered"}).value_or(0), 1);
     EXPECT_TRUE(processEventsUntil([&] { return lastMessageReads(state, kPanelsChat, text); }, 15000))
         << "the scheduled text did not arrive";
-    ASSERT_TRUE(postToServer(QStringLiteral("/__test/clock"), Json{{"offsetMs", 0}}));
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/clock"), Json{{"offsetMs", 0}}));
     person.shoot(QStringLiteral("11f_scheduled_arrived"));
 
     // A chat on a page of its own goes back to the list; one beside the list stays.

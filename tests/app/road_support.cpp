@@ -1,0 +1,66 @@
+#include "app/road_support.h"
+
+#include "app/person_at_window.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QAbstractScrollArea>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+std::optional<Json> postToTestServer(const QString &path, const Json &body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::optional<Json> answer;
+    if (answered && reply->error() == QNetworkReply::NoError)
+        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->abort();
+    delete reply;
+    if (answer && answer->is_discarded())
+        answer.reset();
+    return answer;
+}
+
+ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)
+{
+    ChatsTab *tab = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] { return (tab = visibleOne<ChatsTab>(window)) != nullptr; }))
+        << "the chat list is not shown";
+    if (!tab)
+        return nullptr;
+    const auto row = [&]() -> std::optional<QPoint> {
+        ChatRowsView *rows = tab->rowsView();
+        const QRect rect = rows->rowRect(chatId);
+        if (rect.isEmpty() ||
+            !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
+            return std::nullopt;
+        return person.pointOf(rows, rect.center());
+    };
+    if (!person.clickWhenSteady(tab->rowsView(), row, "the chat's row"))
+        return nullptr;
+    ChatDetailScreen *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        for (ChatDetailScreen *candidate : window.findChildren<ChatDetailScreen *>())
+            if (candidate->isVisible() && candidate->selection().chatId == chatId)
+                page = candidate;
+        return page != nullptr;
+    })) << "the row opened no chat";
+    return page;
+}
+
+} // namespace velmina::testing

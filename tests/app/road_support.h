@@ -1,0 +1,35 @@
+#pragma once
+
+// What the whole-app roads share: the run's own test server's switches, and
+// finding what the window shows.
+
+#include "utils/json.h"
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+#include <optional>
+
+namespace velmina {
+class ChatDetailScreen;
+namespace testing {
+class PersonAtWindow;
+
+// A /__test/ request to the run's own server; its answer, none when it
+// refused or did not answer.
+std::optional<Json> postToTestServer(const QString &path, const Json &body);
+
+// The first widget of the type (and name) the window shows.
+template <typename T>
+T *visibleOne(QWidget &window, const QString &name = {})
+{
+    for (T *widget : window.findChildren<T *>(name))
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// Opens the chat by a click on its row in the chat list; its page.
+ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);
+
+} // namespace testing
+} // namespace velmina
