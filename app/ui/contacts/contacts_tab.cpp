@@ -216,7 +216,10 @@ ContactsTab::ContactsTab(Deps deps, QWidget *parent)
 
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
 
-    connect(&state, &AppState::changed, this, &ContactsTab::onStateChanged);
+    // Queued: a change told while another page goes (a chat's page leaving
+    // its chat as the window is torn down) must not rebuild this tab inside
+    // that teardown; a tab gone by then hears nothing.
+    connect(&state, &AppState::changed, this, &ContactsTab::onStateChanged, Qt::QueuedConnection);
     m_stamp = contactsStamp(state);
     rebuild();
 }
