@@ -3,6 +3,7 @@
 #include "config/performance_settings.h"
 #include "config/media_urls.h"
 #include "config/preferences.h"
+#include "platform/app_lifecycle.h"
 #include "platform/native_audio.h"
 #include "platform/windows_shell.h"
 #include "services/call_audio_ownership.h"
@@ -74,6 +75,12 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     new SearchMovedHintNotifier(m_deps.preferences, m_deps.clock, this);
     // The home-screen surfaces' answers for every card of the window.
     auto *homeSurfaces = new HomeSurfaces(m_deps.preferences, this);
+
+    m_lifecycle = m_deps.lifecycle;
+    if (!m_lifecycle) {
+        m_ownLifecycle = new QtAppLifecycle(this);
+        m_lifecycle = m_ownLifecycle;
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -241,6 +248,11 @@ bool VelminaApp::event(QEvent *event)
     case QEvent::ApplicationPaletteChange:
     case QEvent::ApplicationFontChange:
         followSystem();
+        break;
+    case QEvent::Show:
+        // The native window exists from the first show on.
+        if (m_ownLifecycle)
+            m_ownLifecycle->watchWindow(window()->windowHandle());
         break;
     default:
         break;

@@ -12,6 +12,8 @@ namespace velmina {
 
 class GlassLookSettings;
 
+class AppLifecycle;
+class QtAppLifecycle;
 class AppState;
 class AppUpdateOverlay;
 class AppUpdateService;
@@ -75,6 +77,9 @@ public:
         channel::BinaryMessenger *messenger = nullptr;
         // The system's audio; the Qt player when absent.
         NativeAudio *audio = nullptr;
+        // Whether the window is resumed, inactive or hidden; the app follows
+        // its own window when absent.
+        AppLifecycle *lifecycle = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -96,6 +101,7 @@ public:
     VoicePlaybackController *voicePlayback() const { return m_voicePlayback; }
     CallAudioOwnership *callAudio() const { return m_callAudio.get(); }
     SoundService *sounds() const { return m_sounds.get(); }
+    AppLifecycle *lifecycle() const { return m_lifecycle; }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
@@ -119,6 +125,8 @@ private:
     ChatOpenRequests *m_requests = nullptr;
     LocalChatOptions *m_chatOptions = nullptr;
     std::unique_ptr<NativeAudio> m_ownAudio;
+    AppLifecycle *m_lifecycle = nullptr;
+    QtAppLifecycle *m_ownLifecycle = nullptr;
     std::unique_ptr<CallAudioOwnership> m_callAudio;
     std::unique_ptr<MediaSessionService> m_mediaSession;
     std::unique_ptr<SoundService> m_sounds;
