@@ -307,7 +307,32 @@ void ChatsTab::build()
         m_buttonOffset = value.toDouble();
         placeOverlays();
     });
+    m_pinnedDropMotion = new QVariantAnimation(this);
+    m_pinnedDropMotion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_pinnedDropMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_pinnedDrop = value.toInt();
+        placeOverlays();
+    });
     connect(m_newChat, &QAbstractButton::clicked, this, [this] { openNewChat(); });
+}
+
+void ChatsTab::setAudioBarShown(bool shown)
+{
+    if (shown == m_audioBarShown)
+        return;
+    m_audioBarShown = shown;
+    const int target = shown ? kAudioBarDrop : 0;
+    const Duration duration = reducedMotionDuration(this, kBarDrop);
+    m_pinnedDropMotion->stop();
+    if (duration == Duration::zero() || !isVisible()) {
+        m_pinnedDrop = target;
+        placeOverlays();
+        return;
+    }
+    m_pinnedDropMotion->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_pinnedDropMotion->setStartValue(m_pinnedDrop);
+    m_pinnedDropMotion->setEndValue(target);
+    m_pinnedDropMotion->start();
 }
 
 int ChatsTab::headerExtent() const
@@ -500,7 +525,7 @@ void ChatsTab::placeOverlays()
     const int extent = headerExtent();
     m_scroll->setGeometry(rect());
     m_header->setGeometry(0, 0, width(), extent);
-    m_pinnedBar->setGeometry(0, extent, width(), ChatFolderBar::kHeight + 6);
+    m_pinnedBar->setGeometry(0, extent + m_pinnedDrop, width(), ChatFolderBar::kHeight + 6);
     const int inset = static_cast<int>(floatingNavBarInset(this));
     const int slide = static_cast<int>(std::lround(m_buttonOffset * 1.6 * m_newChat->height()));
     m_newChat->move(width() - 16 - m_newChat->width(), height() - inset - 16 - m_newChat->height() + slide);

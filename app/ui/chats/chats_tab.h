@@ -41,6 +41,10 @@ public:
     static constexpr Duration kRefreshLimit = std::chrono::seconds(12);
     static constexpr Duration kStripMotion = std::chrono::milliseconds(220);
     static constexpr Duration kButtonSlide = std::chrono::milliseconds(220);
+    static constexpr Duration kBarDrop = std::chrono::milliseconds(220);
+    // How far the pinned folder bar sits lower while the app-wide audio bar
+    // floats over the list, so the audio bar never hides the folders.
+    static constexpr int kAudioBarDrop = 46;
 
     ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options = nullptr,
              QWidget *parent = nullptr);
@@ -52,6 +56,9 @@ public:
     void setOnFolderChanged(std::function<void(const QString &)> callback);
     // A folder asked for from outside (the navigation's folder shortcuts).
     void showFolder(const QString &folderId);
+    // The shell's audio bar shows or goes over this list.
+    void setAudioBarShown(bool shown);
+    int pinnedBarDrop() const { return m_pinnedDrop; }
     // The new-chat flow and the people search live above the list, so
     // whoever builds the tab hands it their openers; without them the tab
     // opens the screens' named stand-ins.
@@ -148,6 +155,9 @@ private:
     QVariantAnimation *m_stripMotion = nullptr;
     QVariantAnimation *m_buttonSlide = nullptr;
     double m_buttonOffset = 0; // 0 shown, 1 slid away
+    QVariantAnimation *m_pinnedDropMotion = nullptr;
+    bool m_audioBarShown = false;
+    int m_pinnedDrop = 0; // px below the header's extent
 
     bool m_headerCollapsed = false;
     bool m_refreshing = false;

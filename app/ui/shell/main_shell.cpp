@@ -368,6 +368,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              connect(this, &MainShell::folderRequested, list, &ChatsTab::showFolder);
              list->setPageOpeners([this] { openNewChat(); }, [this] { openSearch(); });
              list->setProperty("storageKey", QStringLiteral("large-chat-list"));
+             m_chatList = list;
+             placeAudioBar();
              return list;
          },
          .detailBuilder = [this](const ChatSelection &selection, bool showBack, std::function<void()> close) -> QWidget * {
@@ -761,6 +763,8 @@ void MainShell::placeAudioBar()
     m_audioBar->setGeometry(8, 54, std::max(0, width), GlobalAudioPlaybackBar::kHeight);
     m_audioBar->setVisible(shown);
     m_audioBarEmpty->setVisible(!shown);
+    if (m_chatList)
+        m_chatList->setAudioBarShown(shown && m_currentTab == 0);
     if (shown)
         m_audioBar->raise();
 }

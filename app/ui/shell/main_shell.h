@@ -24,6 +24,7 @@ namespace velmina {
 
 class AppState;
 class ChatDetailScreen;
+class ChatsTab;
 class VoicePlaybackController;
 class DesktopCommands;
 class LargeChatsWorkspace;
@@ -151,6 +152,7 @@ private:
     std::array<PaneVisibilityScope *, kTabCount> m_pageScopes{};
     GlassBottomNav *m_nav = nullptr;
     LargeChatsWorkspace *m_chats = nullptr;
+    QPointer<ChatsTab> m_chatList;
     LargeChatsWorkspace *m_calls = nullptr;
     LargeChatsWorkspace *m_contacts = nullptr;
     LargeSectionWorkspace *m_settings = nullptr;

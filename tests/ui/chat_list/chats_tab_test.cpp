@@ -442,6 +442,22 @@ TEST_F(ChatsTabTest, TheNewChatButtonAndThePinnedFolderBarFollowTheScroll)
     EXPECT_FALSE(tab->pinnedFolderBar()->isVisible());
 }
 
+// The app-wide audio bar floats under the header: the pinned folders move
+// below it while it shows and come back when it goes.
+TEST_F(ChatsTabTest, ThePinnedFolderBarMovesBelowTheAudioBar)
+{
+    many(60);
+    build({400, 700});
+    scrollTo(300);
+    ASSERT_TRUE(tab->pinnedFolderBar()->isVisible());
+    tab->setAudioBarShown(true);
+    ASSERT_TRUE(processEventsUntil([&] { return tab->pinnedFolderBar()->y() == tab->headerExtent() + 46; }))
+        << tab->pinnedFolderBar()->y();
+    tab->setAudioBarShown(false);
+    ASSERT_TRUE(processEventsUntil([&] { return tab->pinnedFolderBar()->y() == tab->headerExtent(); }))
+        << tab->pinnedFolderBar()->y();
+}
+
 TEST_F(ChatsTabTest, LargeTextGrowsTheHeaderAndMovesWhatIsBelow)
 {
     many(3);
