@@ -239,6 +239,12 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_chrome = std::make_unique<MessageRowChrome>(*m_renderer, m_state.clock());
     m_chrome->setRepaint([list = m_list] { list->viewport()->update(); });
     m_chrome->setViewport([list = m_list] { return QRectF(list->viewport()->rect()); });
+    m_chrome->setRowRect([list = QPointer<MessageListView>(m_list)](const QString &key) -> std::optional<QRectF> {
+        if (!list)
+            return std::nullopt;
+        const std::optional<int> index = list->rowIndexOf(key);
+        return index ? std::optional(list->rowRect(*index)) : std::nullopt;
+    });
     m_chrome->setRemeasure([list = QPointer<MessageListView>(m_list)](const QString &key) {
         if (!list)
             return;

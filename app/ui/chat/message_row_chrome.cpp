@@ -36,8 +36,41 @@ double MessageRowChrome::entranceProgress(const QString &key) const
     const auto running = m_running.constFind(key);
     if (running == m_running.cend())
         return 1;
-    const double elapsed = double((m_clock.monotonic() - running->start).count()) / double(kEntrance.count());
+    const Duration now = running->pausedAt.value_or(m_clock.monotonic());
+    const double elapsed = double((now - running->start).count()) / double(kEntrance.count());
     return std::clamp(elapsed, 0.0, 1.0);
+}
+
+bool MessageRowChrome::entrancePaused(const QString &key) const
+{
+    const auto running = m_running.constFind(key);
+    return running != m_running.cend() && running->pausedAt.has_value();
+}
+
+bool MessageRowChrome::showsEnough(const QRectF &row, const QRectF &viewport)
+{
+    if (row.height() <= 0)
+        return true;
+    const QRectF shown = row.intersected(viewport);
+    return shown.height() / row.height() > 0.01;
+}
+
+bool MessageRowChrome::inView(const QString &key, const QRectF *known) const
+{
+    if (!m_viewport)
+        return true;
+    if (known)
+        return showsEnough(*known, m_viewport());
+    if (!m_rowRect)
+        return true;
+    const std::optional<QRectF> rect = m_rowRect(key);
+    return rect && showsEnough(*rect, m_viewport());
+}
+
+void MessageRowChrome::startTicker()
+{
+    if (!m_ticker)
+        m_ticker = m_clock.repeating(kFrame, [this] { tick(); });
 }
 
 bool MessageRowChrome::entranceGrows(const QString &key) const
@@ -84,29 +117,43 @@ void MessageRowChrome::judgeEntrance(int index, const QString &key, const QRectF
     if (!entranceTimeQualifies(*row->inputs.message, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
         return;
     // A row barely in view is drawn at rest.
-    if (m_viewport && rect.height() > 0) {
-        const QRectF shown = rect.intersected(m_viewport());
-        if (shown.height() / rect.height() <= 0.01)
-            return;
-    }
+    if (!inView(key, &rect))
+        return;
     m_entered.insert(key);
     const bool grow = m_motion == EntranceMotion::grow;
-    m_running.insert(key, {m_clock.monotonic(), grow});
+    m_running.insert(key, {m_clock.monotonic(), grow, std::nullopt});
     if (grow && m_remeasure)
         m_remeasure(key);
-    if (!m_ticker)
-        m_ticker = m_clock.repeating(kFrame, [this] { tick(); });
+    startTicker();
 }
 
 void MessageRowChrome::tick()
 {
     QStringList grown;
+    const Duration now = m_clock.monotonic();
+    bool moving = false;
     for (auto it = m_running.begin(); it != m_running.end();) {
+        if (it->pausedAt) {
+            ++it;
+            continue;
+        }
+        if (!inView(it.key())) {
+            it->pausedAt = now;
+            ++it;
+            continue;
+        }
         if (it->grow)
             grown << it.key();
-        it = entranceProgress(it.key()) >= 1 ? m_running.erase(it) : std::next(it);
+        if (entranceProgress(it.key()) >= 1) {
+            it = m_running.erase(it);
+        } else {
+            moving = true;
+            ++it;
+        }
     }
-    if (m_running.isEmpty())
+    // Only paused entrances left: nothing moves until a paused row is
+    // painted in view again.
+    if (!moving)
         m_ticker.reset();
     // A growing row's height changes every frame, and once more at its end.
     if (m_remeasure)
@@ -156,6 +203,11 @@ double MessageRowChrome::measure(int index, const MessageListRow &row, int width
 void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &room)
 {
     judgeEntrance(index, row.key, room);
+    if (auto running = m_running.find(row.key); running != m_running.end() && running->pausedAt && inView(row.key, &room)) {
+        running->start += m_clock.monotonic() - *running->pausedAt;
+        running->pausedAt.reset();
+        startTicker();
+    }
     const QRectF rect = drawnRect(index, row, room);
     // A row being swiped: its reply icon behind it, and the row moved left.
     if (const double shift = m_swipe ? m_swipe->shift(row.key) : 0; shift < 0) {

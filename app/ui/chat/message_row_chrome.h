@@ -16,6 +16,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <functional>
+#include <optional>
 
 namespace velmina {
 
@@ -46,6 +47,13 @@ public:
     // The part of the list on screen, in the rows' coordinates: a row with
     // no more than 1 % of it in view does not enter.
     void setViewport(std::function<QRectF()> viewport) { m_viewport = std::move(viewport); }
+    // Where a row is now, in the same coordinates; none when it is not laid
+    // out. A running entrance pauses while its row has no more than 1 % in
+    // view and goes on when more returns.
+    void setRowRect(std::function<std::optional<QRectF>(const QString &key)> rowRect) { m_rowRect = std::move(rowRect); }
+    // Whether more than 1 % of a row's height is inside the viewport.
+    static bool showsEnough(const QRectF &row, const QRectF &viewport);
+    bool entrancePaused(const QString &key) const;
     // Asked to measure a growing row again on every frame.
     void setRemeasure(std::function<void(const QString &key)> remeasure) { m_remeasure = std::move(remeasure); }
     // The rows the page shows when it is built are at rest: none enters.
@@ -81,7 +89,11 @@ private:
     struct Running {
         Duration start;
         bool grow = false;
+        // Since when the row has been out of view; its time stands still.
+        std::optional<Duration> pausedAt;
     };
+    bool inView(const QString &key, const QRectF *known = nullptr) const;
+    void startTicker();
 
     BubbleRowRenderer &m_bubbles;
     Clock &m_clock;
@@ -92,6 +104,7 @@ private:
     QHash<QString, Running> m_running; // key -> start on the monotonic clock
     EntranceMotion m_motion = EntranceMotion::grow;
     std::function<QRectF()> m_viewport;
+    std::function<std::optional<QRectF>(const QString &)> m_rowRect;
     std::function<void(const QString &)> m_remeasure;
     Timer m_ticker;
     std::function<void()> m_repaint;

@@ -239,6 +239,71 @@ TEST_F(ChatPageGesturesTest, ArrivalsEnterOnceAndOlderMessagesOnlyOnceTheOpening
     EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), 1);
 }
 
+TEST(MessageRowChromeGate, MoreThanOnePercentInViewCounts)
+{
+    const QRectF viewport(0, 0, 400, 600);
+    struct Case {
+        QRectF row;
+        bool shows;
+    };
+    const Case cases[] = {
+        {{0, 100, 400, 100}, true},
+        {{0, 599, 400, 100}, false},   // exactly 1 % in view is hidden
+        {{0, 598.9, 400, 100}, true},  // just over 1 %
+        {{0, -99, 400, 100}, false},   // 1 % at the top
+        {{0, 700, 400, 100}, false},
+        {{0, 300, 400, 0}, true},      // no height yet: nothing to hide
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageRowChrome::showsEnough(c.row, viewport), c.shows) << c.row.y() << " " << c.row.height();
+}
+
+// An arrival scrolled out of view mid-entrance keeps its progress while it
+// is away and finishes once it is painted in view again.
+TEST_F(ChatPageGesturesTest, AnEntranceScrolledAwayWaitsUntilItsRowReturns)
+{
+    auto page = openPage();
+    // History older than the opening: at rest.
+    for (int i = 0; i < 40; ++i)
+        storeAt(QStringLiteral("6650a1f0c0ffee00000c%1").arg(i, 4, 10, QLatin1Char('0')), kBoris, -4000 + i);
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->rows().size() >= 40; }));
+    page->list()->jumpTo(0);
+    const qint64 openedAt = page->screenState().openedAt();
+    clock.advance(std::chrono::seconds(1));
+    const QString arrival = QStringLiteral("6650a1f0c0ffee00000b0021");
+    Json map = messageMap(arrival, kServerChat, kBoris, 0);
+    map["createdAt"] = formatIsoDateTime(DateTimeUs::fromMicros(openedAt + 2'000'000)).toStdString();
+    chats().storeMessage(message(map));
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->rowIndexOf(arrival).has_value(); }));
+    page->list()->layoutNow();
+    page->list()->viewport()->repaint();
+    ASSERT_TRUE(page->rowChrome().enteredKeys().contains(arrival));
+    clock.advance(MessageRowChrome::kEntrance / 4);
+    const double before = page->rowChrome().entranceProgress(arrival);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, 1);
+
+    // Far up the history: the row is out of view.
+    page->list()->jumpTo(3000);
+    page->list()->layoutNow();
+    clock.advance(std::chrono::milliseconds(20));
+    EXPECT_TRUE(page->rowChrome().entrancePaused(arrival));
+    const double away = page->rowChrome().entranceProgress(arrival);
+    clock.advance(MessageRowChrome::kEntrance * 4);
+    EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), away) << "time ran on while the row was away";
+
+    // Back at the newest end it goes on from where it stood.
+    page->list()->jumpTo(0);
+    page->list()->layoutNow();
+    page->list()->viewport()->repaint();
+    EXPECT_FALSE(page->rowChrome().entrancePaused(arrival));
+    EXPECT_LT(page->rowChrome().entranceProgress(arrival), 1);
+    clock.advance(MessageRowChrome::kEntrance);
+    EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), 1);
+}
+
 // An arrival's row grows from nothing to its height and pushes the rows
 // above it; the battery saver switched on meanwhile leaves that row growing
 // and makes the next arrival slide at its full height.
