@@ -67,15 +67,7 @@ int main(int argc, char **argv)
         instance.setReceiver([&desktop](std::vector<std::string> received) {
             desktop.notifySecondInstance(std::move(received));
         });
-        const AppPaths paths = AppPaths::standard();
-        VideoFrameService frames(messenger.host(),
-                                 VideoFramePolicy{
-                                     .isMediaFile = [paths](const QString &path) { return paths.isInsideMediaFolders(path); },
-                                     .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
-                                     // The app's list: the system's roots and its extra ones.
-                                     .caFile = writeVideoFrameCaBundle(
-                                         sslConfigurationFromEnvironment().caCertificates(), paths.tempDir()),
-                                 });
+        VideoFrameService frames(messenger.host(), standardVideoFramePolicy(AppPaths::standard()));
         TerminationSignal termination;
         QObject::connect(&termination, &TerminationSignal::received, &desktop, &DesktopIntegration::requestQuit);
 

@@ -1,6 +1,9 @@
 #include "video_frames.h"
 
+#include "api/http_transport.h"
 #include "channel/arguments.h"
+#include "config/endpoint_manager.h"
+#include "utils/app_paths.h"
 
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QBuffer>
@@ -68,6 +71,16 @@ QImage scaledImage(GrabInput &input, const AVFrame *frame, int maxWidth, int max
 }
 
 } // namespace
+
+VideoFramePolicy standardVideoFramePolicy(const AppPaths &paths)
+{
+    return VideoFramePolicy{
+        .isMediaFile = [paths](const QString &path) { return paths.isInsideMediaFolders(path); },
+        .origins = [] { return QStringList{EndpointManager::configuredDefaultOrigin()}; },
+        // The app's list: the system's roots and its extra ones.
+        .caFile = writeVideoFrameCaBundle(sslConfigurationFromEnvironment().caCertificates(), paths.tempDir()),
+    };
+}
 
 QString writeVideoFrameCaBundle(const QList<QSslCertificate> &authorities, const QString &folder)
 {

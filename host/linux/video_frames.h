@@ -51,6 +51,13 @@ struct VideoFrameAnswer {
     qint64 durationMs = 0;
 };
 
+class AppPaths;
+
+// The policy of a running app: its media folders under `paths`, the
+// configured service origin, and the app's own certificate authorities
+// (written once into its temporary folder).
+VideoFramePolicy standardVideoFramePolicy(const AppPaths &paths);
+
 // Writes the certificate authorities into one PEM file in `folder`, owner
 // only, for FFmpeg to trust exactly the app's list; its path, or empty when
 // it could not be written.

@@ -20,6 +20,8 @@
 #include "channel/queued_messenger.h"
 #include "desktop_integration.h"
 #include "host_window.h"
+#include "utils/app_paths.h"
+#include "video_frames.h"
 #include "platform/messenger_pump.h"
 #include "single_instance.h"
 #include "state/app_state.h"
@@ -121,6 +123,7 @@ public:
         , m_pump(m_messenger)
         , m_window(m_clock, autostart)
         , m_desktop(m_messenger.host(), m_window, DesktopEnvironment::standard())
+        , m_frames(m_messenger.host(), standardVideoFramePolicy(AppPaths::standard()))
         , m_instance(m_clock, instanceSocketPath())
     {
     }
@@ -156,6 +159,7 @@ private:
     MessengerPump m_pump;
     HostWindow m_window;
     DesktopIntegration m_desktop;
+    VideoFrameService m_frames;
     SingleInstance m_instance;
 };
 

@@ -136,7 +136,13 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QString home = qEnvironmentVariable("HOME");
     // Boris sends a video and a voice note.
     const QString clipPath = QDir(home).filePath(QStringLiteral("road_clip.mov"));
-    ASSERT_TRUE(makeTestVideo(clipPath, 20'000)) << "no test video";
+    // Ten frames at least: a decoder gives nothing for a lone frame.
+    TestVideoSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.minFrames = 10;
+    spec.minBytes = 20'000;
+    ASSERT_TRUE(makeTestVideo(clipPath, spec)) << "no test video";
     QFile clip(clipPath);
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
     const QByteArray clipBytes = clip.readAll();
@@ -175,12 +181,10 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // The tile asked the shared thumbnail cache for its poster while shown.
     EXPECT_TRUE(processEventsUntil([&] { return posters->loadsStarted() > 0; }, 10000))
         << "the video's tile asked for no poster";
-    const bool posterShown = processEventsUntil([&] {
+    EXPECT_TRUE(processEventsUntil([&] {
         const auto poster = posters->known(tile->attachment.source);
         return poster && !poster->image.isNull();
-    }, 10000);
-    if (!posterShown)
-        std::cerr << "note: the host gave no frame for the video's poster in this run\n";
+    }, 10000)) << "the host gave no frame for the video's poster";
     person.shoot(QStringLiteral("11a_video_and_voice"));
 
     // The voice note's play button reaches the app-wide player.

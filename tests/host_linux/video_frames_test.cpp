@@ -4,12 +4,14 @@
 #include "channel/arguments.h"
 #include "channel/queued_messenger.h"
 #include "platform/messenger_pump.h"
+#include "api/socket/socket_test_support.h"
 #include "support/test_support.h"
 #include "support/test_video.h"
 #include "utils/app_paths.h"
 #include "video_frames.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <gtest/gtest.h>
 
@@ -144,6 +146,38 @@ TEST_F(VideoFramesTest, FilesOutsideTheAppsFoldersAndOtherHostsAreRefused)
     }();
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->isNotImplemented());
+}
+
+
+// A video on the service, fetched over its TLS with the app's certificate
+// authorities and the bearer, as the chat's video tiles ask for their posters.
+// Its index is written last, so the grabber reads the file in byte ranges.
+TEST_F(VideoFramesTest, AFrameOfAVideoOnTheServiceOverItsTls)
+{
+    TestServer &server = TestServer::instance();
+    ASSERT_TRUE(server.ensureStarted());
+    const QString clip = media.file(QStringLiteral("served.mov"));
+    TestVideoSpec spec;
+    spec.minFrames = 10;
+    spec.width = 160;
+    spec.height = 120;
+    ASSERT_TRUE(makeTestVideo(clip, spec));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ServerControl control(server);
+    const Json stored = control.post(QStringLiteral("/__test/uploads"),
+                                     Json{{"name", "served.mov"}, {"base64", file.readAll().toBase64().toStdString()}});
+    const std::string url = server.origin().toStdString() + stored.value("url", std::string());
+    const QString ca = writeVideoFrameCaBundle(server.sslConfiguration().caCertificates(), paths.tempDir());
+    ASSERT_FALSE(ca.isEmpty());
+    VideoFrameRequest request;
+    request.source = QString::fromStdString(url);
+    request.remote = true;
+    request.headers = "Authorization: Bearer t\r\n";
+    request.maxWidth = 160;
+    const VideoFrameAnswer answer = grabVideoFrame(request, ca);
+    EXPECT_FALSE(answer.bytes.isEmpty()) << url;
+    EXPECT_GT(answer.width, 0);
 }
 
 } // namespace

@@ -133,12 +133,33 @@ export default function uploadRoutes(app, deps) {
   // Stored files, served back as they were sent, or as a shape of
   // /__test/media asks: without a length (chunked), cut after some bytes,
   // the connection closed right after the last byte, or an empty body.
-  app.get('/uploads/:name', ({ params, res }) => {
+  app.get('/uploads/:name', ({ params, res, headers: asked }) => {
     const file = store.uploads.get(params.name);
     if (!file) throw failure(404, 'Файл не найден');
     const shape = mediaShapes.get(params.name);
     if (!shape) {
-      res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': file.bytes.length });
+      // One byte range, as a static file server answers it: players and
+      // frame grabbers seek to a video's index at its end.
+      const total = file.bytes.length;
+      const range = /^bytes=(\d*)-(\d*)$/.exec(String(asked.range ?? '').trim());
+      if (range && (range[1] !== '' || range[2] !== '')) {
+        let start = range[1] === '' ? Math.max(0, total - Number(range[2])) : Number(range[1]);
+        let end = range[1] === '' || range[2] === '' ? total - 1 : Math.min(Number(range[2]), total - 1);
+        if (start >= total || start > end) {
+          res.writeHead(416, { 'content-range': `bytes */${total}`, 'accept-ranges': 'bytes' });
+          res.end();
+          return;
+        }
+        res.writeHead(206, {
+          'content-type': 'application/octet-stream',
+          'accept-ranges': 'bytes',
+          'content-range': `bytes ${start}-${end}/${total}`,
+          'content-length': end - start + 1,
+        });
+        res.end(file.bytes.subarray(start, end + 1));
+        return;
+      }
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'accept-ranges': 'bytes', 'content-length': total });
       res.end(file.bytes);
       return;
     }
