@@ -650,18 +650,60 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
         shade.setColorAt(1, QColor(0, 0, 0, 115));
         painter.fillRect(rect, shade);
     };
+    // What lies over the picture: the play badge, the length and the size.
+    const auto overlay = [&](QPainter &q) {
+        const QRectF badge(v.rect.center() - QPointF(28, 28), QSizeF(56, 56));
+        q.setBrush(QColor(0, 0, 0, 140));
+        q.setPen(QPen(QColor(255, 255, 255, 204), 2));
+        q.drawEllipse(badge.adjusted(1, 1, -1, -1));
+        drawIconIn(q, badge, 34, playGlyph(), Qt::white);
+        if (const std::optional<QString> badge = videoLengthBadge(poster ? poster->durationMs : 0)) {
+            const QString &text = *badge;
+            const QFontMetricsF metrics(v.lengthFont);
+            const QRectF chip(v.rect.right() - 8 - (metrics.horizontalAdvance(text) + 12), v.rect.top() + 8,
+                              std::ceil(metrics.horizontalAdvance(text)) + 12, std::ceil(metrics.height()) + 6);
+            q.setPen(Qt::NoPen);
+            q.setBrush(QColor(0, 0, 0, 153));
+            q.drawRoundedRect(chip, 6, 6);
+            q.setFont(v.lengthFont);
+            q.setPen(Qt::white);
+            q.drawText(chip, Qt::AlignCenter, text);
+        }
+        if (!v.sizeText.isEmpty()) {
+            const QFontMetricsF metrics(v.sizeFont);
+            const QRectF line(v.rect.left() + 10, v.rect.bottom() - 8 - std::ceil(metrics.height()), v.rect.width() - 20,
+                              std::ceil(metrics.height()));
+            q.setFont(v.sizeFont);
+            q.setPen(QColor(0, 0, 0, 138));
+            q.drawText(line.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, v.sizeText);
+            q.setPen(QColor(255, 255, 255, 178));
+            q.drawText(line, Qt::AlignRight | Qt::AlignVCenter, v.sizeText);
+        }
+    };
     if (!cover.isNull() && v.drawnPoster) {
-        // The shade is drawn into the poster once, not at every paint.
+        // The rounded shape and the shade are drawn into the poster once; a
+        // paint only copies it (a textured path fill costs several times
+        // more, every frame).
         VoicePlayerLayout::WaveImage &drawn = *v.drawnPoster;
         if (drawn.image.isNull() || drawn.key != quint64(cover.cacheKey())) {
-            drawn.image = cover.convertToFormat(QImage::Format_RGB32);
-            QPainter shadePainter(&drawn.image);
-            shadeOver(shadePainter, QRectF(QPointF(0, 0), QSizeF(drawn.image.size())));
+            drawn.image = QImage(cover.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.image.fill(Qt::transparent);
+            QPainter baked(&drawn.image);
+            baked.setRenderHint(QPainter::Antialiasing);
+            baked.scale(ratio, ratio);
+            baked.translate(-v.rect.topLeft());
+            QBrush brush(cover);
+            brush.setTransform(QTransform::fromTranslate(v.rect.left(), v.rect.top()).scale(1 / ratio, 1 / ratio));
+            baked.fillPath(shape, brush);
+            baked.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            shadeOver(baked, v.rect);
+            baked.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            overlay(baked);
+            baked.end();
+            drawn.image.setDevicePixelRatio(ratio);
             drawn.key = quint64(cover.cacheKey());
         }
-        QBrush brush(drawn.image);
-        brush.setTransform(QTransform::fromTranslate(v.rect.left(), v.rect.top()).scale(1 / ratio, 1 / ratio));
-        p.fillPath(shape, brush);
+        p.drawImage(v.rect.topLeft(), drawn.image);
     } else {
         p.fillPath(shape, QColor(0, 0, 0, 178));
         drawIconIn(p, v.rect, 48, videoGlyph(), QColor(255, 255, 255, 97));
@@ -669,33 +711,7 @@ void paintVideo(QPainter &p, const AttachmentLayout &a, const AttachmentPaintCon
         shade.setColorAt(0, QColor(0, 0, 0, 0));
         shade.setColorAt(1, QColor(0, 0, 0, 115));
         p.fillPath(shape, shade);
-    }
-    const QRectF badge(v.rect.center() - QPointF(28, 28), QSizeF(56, 56));
-    p.setBrush(QColor(0, 0, 0, 140));
-    p.setPen(QPen(QColor(255, 255, 255, 204), 2));
-    p.drawEllipse(badge.adjusted(1, 1, -1, -1));
-    drawIconIn(p, badge, 34, playGlyph(), Qt::white);
-    if (const std::optional<QString> badge = videoLengthBadge(poster ? poster->durationMs : 0)) {
-        const QString &text = *badge;
-        const QFontMetricsF metrics(v.lengthFont);
-        const QRectF chip(v.rect.right() - 8 - (metrics.horizontalAdvance(text) + 12), v.rect.top() + 8,
-                          std::ceil(metrics.horizontalAdvance(text)) + 12, std::ceil(metrics.height()) + 6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 153));
-        p.drawRoundedRect(chip, 6, 6);
-        p.setFont(v.lengthFont);
-        p.setPen(Qt::white);
-        p.drawText(chip, Qt::AlignCenter, text);
-    }
-    if (!v.sizeText.isEmpty()) {
-        const QFontMetricsF metrics(v.sizeFont);
-        const QRectF line(v.rect.left() + 10, v.rect.bottom() - 8 - std::ceil(metrics.height()), v.rect.width() - 20,
-                          std::ceil(metrics.height()));
-        p.setFont(v.sizeFont);
-        p.setPen(QColor(0, 0, 0, 138));
-        p.drawText(line.translated(0, 1), Qt::AlignRight | Qt::AlignVCenter, v.sizeText);
-        p.setPen(QColor(255, 255, 255, 178));
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, v.sizeText);
+        overlay(p);
     }
     p.restore();
 }

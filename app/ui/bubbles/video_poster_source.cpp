@@ -54,9 +54,13 @@ QImage VideoPosterSource::coverImage(const QString &source, QSize pixels)
         return {};
     if (it->cover.size() != pixels) {
         const QImage scaled = it->poster->image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        // Cropped to the tile's box around its centre.
-        it->cover = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                                pixels.width(), pixels.height());
+        // Cropped to the tile's box around its centre, in the painter's own
+        // format: a decoded frame (often 24-bit) would be converted again on
+        // every paint.
+        it->cover = scaled
+                        .copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                              pixels.width(), pixels.height())
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return it->cover;
 }

@@ -123,6 +123,7 @@ QString textWithEmojiSuggestion(const QString &text, const QString &emoji)
 EmojiSuggestionBar::EmojiSuggestionBar(MessageTextField *field)
     : QWidget(field->window())
     , m_field(field)
+    , m_fieldObject(field)
 {
     setObjectName(QStringLiteral("emoji-suggestion-bar"));
     m_row = new QHBoxLayout(this);
@@ -224,7 +225,7 @@ void EmojiSuggestionBar::place()
 
 bool EmojiSuggestionBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field) {
+    if (watched == m_fieldObject) {
         switch (event->type()) {
         case QEvent::InputMethod:
             // The composition changes after the event is handled.

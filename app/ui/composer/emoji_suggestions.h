@@ -58,6 +58,10 @@ private:
     void place();
 
     QPointer<MessageTextField> m_field;
+    // The field as its events name it: compared, never followed, so the
+    // events of its own destruction (when it is no longer a text field) are
+    // told apart safely.
+    const QObject *m_fieldObject = nullptr;
     bool m_active = false;
     QStringList m_suggestions;
     QList<QAbstractButton *> m_chips;
