@@ -345,6 +345,13 @@ VideoViewerScreen::VideoViewerScreen(VideoViewerRequest request, VideoViewerHook
     m_back->setObjectName(QStringLiteral("video-viewer-back"));
     m_download = makeIconButton(hugeIcon(0xF7B8), 22, Qt::white, l10n::tr(QStringLiteral("Скачать файл")), 44, this);
     m_download->setObjectName(QStringLiteral("video-viewer-download"));
+    // The bar is black in every theme: a hovered, pressed or focused button
+    // lights up in a faint white, not in the light theme's button colour.
+    for (QToolButton *button : {m_back, m_download})
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; border-radius: 22px; background: transparent; }"
+            " QToolButton:hover, QToolButton:focus { background: rgba(255, 255, 255, 36); }"
+            " QToolButton:pressed { background: rgba(255, 255, 255, 56); }"));
     m_title = new QLabel(this);
     m_title->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
     m_title->setText(displayedFileName(r.fileName).remove(QChar(0x200B)));
@@ -419,7 +426,8 @@ void VideoViewerScreen::sync()
     m_download->setGeometry(width() - 50, 6, 44, 44);
     const int textLeft = 56;
     const int textWidth = std::max(1, width() - textLeft - 56);
-    if (m_size->isVisible()) {
+    // Hidden only when there is no size; shown or not yet, it has its place.
+    if (!m_size->isHidden()) {
         m_title->setGeometry(textLeft, 8, textWidth, 22);
         m_size->setGeometry(textLeft, 30, textWidth, 18);
     } else {

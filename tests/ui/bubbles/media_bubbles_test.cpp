@@ -779,6 +779,56 @@ TEST(MediaBubbleScreens, Gallery)
     }
 }
 
+// The viewer while its playback copy downloads (30 %), opened and paused,
+// and after the player's second error, at 400 and 1200, light and dark.
+TEST_F(ViewerFixture, ScreensLoadingPausedAndFailed)
+{
+    for (const int width : {400, 1200}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const auto shoot = [&](const QString &state, auto &&reach) {
+                pendingDownload.reset();
+                lastProgress = {};
+                downloads = 0;
+                MediaThemedRoot themed(key);
+                auto *page = new VideoViewerScreen(VideoViewerRequest{QStringLiteral("c1"), QStringLiteral("Boris"),
+                                                                      QStringLiteral("/uploads/clip.mp4"),
+                                                                      QStringLiteral("clip.mp4"), 1536},
+                                                   hooks(), &themed.root);
+                themed.root.resize(width, 700);
+                page->resize(width, 700);
+                themed.root.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&themed.root));
+                reach(*page);
+                page->update();
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(velmina::testing::saveScreenshot(
+                                 &themed.root, QStringLiteral("video_viewer_%1_%2_%3").arg(state).arg(width).arg(key))
+                                 .isEmpty());
+            };
+            cached.reset();
+            shoot(QStringLiteral("loading"), [&](VideoViewerScreen &page) {
+                ASSERT_TRUE(processEventsUntil([&] { return downloads > 0 && lastProgress; }));
+                lastProgress(30, 100);
+                EXPECT_TRUE(page.session().loading());
+            });
+            cached = QStringLiteral("/cache/clip.mp4");
+            shoot(QStringLiteral("paused"), [&](VideoViewerScreen &page) {
+                ASSERT_TRUE(processEventsUntil([&] { return page.session().player() != nullptr; }));
+                EXPECT_FALSE(page.session().isPlaying());
+            });
+            shoot(QStringLiteral("error"), [&](VideoViewerScreen &page) {
+                ASSERT_TRUE(processEventsUntil([&] { return page.session().player() != nullptr; }));
+                static_cast<ScriptedPlayer *>(page.session().player())->breakDown();
+                ASSERT_TRUE(processEventsUntil([&] { return pendingDownload != nullptr; }));
+                pendingDownload->complete(QStringLiteral("/tmp/playback_clip.mp4"));
+                ASSERT_TRUE(processEventsUntil([&] { return page.session().player() != nullptr; }));
+                static_cast<ScriptedPlayer *>(page.session().player())->breakDown();
+                EXPECT_EQ(page.session().error(), QStringLiteral("Ошибка воспроизведения"));
+            });
+        }
+    }
+}
+
 TEST(PinnedPreview, AVideosFirstFrameIsAskedOncePerFile)
 {
     QStringList asked;
