@@ -56,11 +56,13 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(app && app->voicePlayback()) << "the window has no player";
     VoicePlaybackController &player = *app->voicePlayback();
 
-    // Boris sends a voice message of two seconds.
+    // Boris sends a voice message of twenty seconds: long enough that it
+    // still plays when a loaded machine comes to pause it.
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     TestAudioSpec spec;
-    spec.seconds = 2.0;
+    spec.seconds = 20.0;
+    spec.sampleRate = 8000; // small enough for one upload
     const QString made = temp.filePath(kVoiceName);
     ASSERT_TRUE(makeTestAudio(made, spec));
     QFile file(made);
@@ -73,7 +75,7 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     fields["type"] = "voice";
     fields["fileUrl"] = "/uploads/" + kVoiceName.toStdString();
     fields["fileName"] = kVoiceName.toStdString();
-    fields["duration"] = "0:02";
+    fields["duration"] = "0:20";
     Json message = Json::object();
     message["chatId"] = kAudioBorisChat.toStdString();
     message["senderId"] = kAudioBoris;
@@ -139,7 +141,7 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::playing; }, 20000))
         << "the voice message did not play";
     EXPECT_EQ(player.state(), PlayerState::playing);
-    EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 1800 && player.durationMs() <= 2200; }))
+    EXPECT_TRUE(processEventsUntil([&] { return player.durationMs() >= 19500 && player.durationMs() <= 20500; }))
         << "the message's length was " << player.durationMs() << " ms";
 
     // The chat's header shows the player's strip (the shell's bar stands

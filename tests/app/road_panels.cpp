@@ -132,6 +132,9 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return schedule && toolbar->shownValue() == 1;
     })) << "the composer's toolbar did not show its schedule entry";
     person.shoot(QStringLiteral("11b_composer_toolbar"));
+    // The minute is counted from a moment inside the flow, which a loaded
+    // machine may take seconds to go through.
+    const QDateTime flowStart = QDateTime::currentDateTime();
     ASSERT_TRUE(clickSteadily(person, schedule, "the toolbar's schedule entry"));
     ASSERT_TRUE(chooseEntry(person, window, QStringLiteral("Выбрать дату и время")));
     ChatDatePicker *dates = nullptr;
@@ -159,13 +162,12 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return times->time() == QTime(0, 0); }))
         << "the typed time reads " << times->time().toString().toStdString();
     person.shoot(QStringLiteral("11d_schedule_time"));
-    const QDateTime picked = QDateTime::currentDateTime();
     ASSERT_TRUE(clickSteadily(person, times->confirmButton(), "the time's confirm"));
     ASSERT_TRUE(processEventsUntil([&] { return page->screenState().scheduledAt().has_value(); }))
         << "no time was set";
-    const qint64 ahead = picked.secsTo(*page->screenState().scheduledAt());
-    EXPECT_GE(ahead, 58);
-    EXPECT_LE(ahead, 75) << "a past time becomes a minute ahead";
+    const QDateTime confirmed = QDateTime::currentDateTime();
+    EXPECT_GE(flowStart.secsTo(*page->screenState().scheduledAt()), 58) << "a past time becomes a minute ahead";
+    EXPECT_LE(confirmed.secsTo(*page->screenState().scheduledAt()), 75) << "a past time becomes a minute ahead";
     if (!field->hasFocus())
         ASSERT_TRUE(clickSteadily(person, field, "the composer"));
     person.press(Qt::Key_Return);

@@ -486,9 +486,15 @@ ForwardChatPicker::ForwardChatPicker(ForwardPickerServices services, QString sou
     scroll->setWidget(list);
     scroll->setMinimumHeight(240);
     column->addWidget(scroll, 1);
+    // Both stand in the list only at times: the list owns them throughout,
+    // so they go with the picker even when neither is in the rows.
     m_empty = themedLabel(l10n::tr(QStringLiteral("Ничего не найдено")), 14, false, true);
+    m_empty->setParent(list);
+    m_empty->hide();
     m_empty->setAlignment(Qt::AlignCenter);
     m_progress = themedLabel(QStringLiteral("…"), 18, true, true);
+    m_progress->setParent(list);
+    m_progress->hide();
     m_progress->setAccessibleName(l10n::tr(QStringLiteral("Поиск…")));
     static_cast<QLabel *>(m_progress)->setAlignment(Qt::AlignCenter);
 
