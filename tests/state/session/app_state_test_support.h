@@ -15,7 +15,7 @@
 #include "api/http_transport.h"
 #include "storage/token_storage.h"
 #include "state/app_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/session/session_state.h"
 #include "api/velmina_api.h"
@@ -48,7 +48,7 @@ public:
     static std::optional<QString> pendingCaller(const AppState &s)
     {
         const auto &pending = s.calls().pendingCallAccept();
-        return pending ? std::optional(pending->caller) : std::nullopt;
+        return pending ? std::optional(pending->from) : std::nullopt;
     }
     static std::optional<QString> pendingChat(const AppState &s)
     {
