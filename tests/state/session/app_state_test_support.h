@@ -144,6 +144,7 @@ protected:
                           .preferences = &preferences,
                           .connectivity = &connectivity,
                           .performance = &performance,
+                          .callMedia = callMedia,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -219,6 +220,8 @@ protected:
     // Where sockets connect instead of the API origin (a peer that never answers).
     std::optional<QString> socketOrigin;
     int notifications = 0;
+    // The call media the state is made with; null: its own.
+    CallMedia *callMedia = nullptr;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 
