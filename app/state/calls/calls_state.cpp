@@ -17,12 +17,9 @@ CallsState::CallsState(AppState &state, CallMedia &media, PendingCallIceBuffer &
 {
 }
 
-CallsState::~CallsState()
-{
-    // Whoever waits for a finish that can no longer end is let go.
-    if (m_finishDone)
-        m_finishDone->complete(true);
-}
+// Whoever waits for a finish that can no longer end is let go when its
+// completion goes uncompleted, on a later turn, never inside this one.
+CallsState::~CallsState() = default;
 
 void CallsState::setRingtones(std::function<void(bool incoming)> play, std::function<void()> stop)
 {

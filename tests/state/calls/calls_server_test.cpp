@@ -160,13 +160,22 @@ TEST_F(CallsServerTest, ABusyCalleeRefusesASecondOfferAndAnUnansweredCallIsCance
     EXPECT_EQ(sent("call_reject", kBoris)[0],
               (Json{{"to", other.toStdString()}, {"chatId", "c-dmitry"}, {"callSessionId", "d1"}, {"reason", "busy"}}));
     EXPECT_EQ(boris().calls().callPeerId(), kAnna);
+    // Without his socket the refusal goes by REST, with the source "busy".
+    control.post(QStringLiteral("/__test/socket/kick"), Json{{"userId", kBoris.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !boris().state->socket() || !boris().state->socket()->isConnected(); }));
+    boris().calls().handleIncomingCallOffer(Json{{"from", other.toStdString()}, {"chatId", "c-dmitry"},
+                                                 {"callSessionId", "d2"}, {"offer", {{"sdp", "x"}, {"type", "offer"}}}});
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/reject")) == 1; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/calls/reject"))[0],
+              (Json{{"callId", other.toStdString()}, {"chatId", "c-dmitry"}, {"callSessionId", "d2"}, {"source", "busy"}}));
+    EXPECT_EQ(boris().calls().callPeerId(), kAnna);
 
     // 45 s of the fake clock also outlast the socket's ping deadline, so
     // the cancel may go by REST alone.
     const QString session = *calls().callSessionId();
     clock.advance(45s);
-    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/reject")) == 1; }));
-    const Json cancel = bodiesOf(QStringLiteral("POST /api/calls/reject"))[0];
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/reject")) == 2; }));
+    const Json cancel = bodiesOf(QStringLiteral("POST /api/calls/reject"))[1];
     EXPECT_EQ(cancel["callSessionId"], session.toStdString());
     EXPECT_EQ(cancel["source"], "screen");
     EXPECT_EQ(cancel["callId"], kBoris.toStdString());
