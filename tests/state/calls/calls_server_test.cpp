@@ -188,6 +188,31 @@ TEST_F(CallsServerTest, ABusyCalleeRefusesASecondOfferAndAnUnansweredCallIsCance
     EXPECT_TRUE(sent("call_cancel", kBoris).empty());
 }
 
+TEST_F(CallsServerTest, ADeclineWithAMessageRefusesTheCallAndWritesToTheCaller)
+{
+    callBoris();
+    const std::optional<CallsState::MessageTarget> target = boris().calls().incomingCallMessageTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(runTask(boris().calls().declineWithMessage(*target, QStringLiteral("  Перезвоню позже "))), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return calls().callPhase() == CallPhase::idle; }));
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Звонок отклонён"));
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Звонок отклонён"));
+    ASSERT_EQ(sent("call_reject", kBoris).size(), 1u);
+    const auto written = [&] {
+        for (const Json &body : sent("send_message", kBoris))
+            if (readText(body, {"content"}) == QStringLiteral("Перезвоню позже"))
+                return true;
+        for (const Json &body : bodiesOf(QStringLiteral("POST /api/messages")))
+            if (readText(body, {"content"}) == QStringLiteral("Перезвоню позже"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil(written));
+    // The same target again: the call is over.
+    EXPECT_EQ(runTask(boris().calls().declineWithMessage(*target, QStringLiteral("ещё"))),
+              QStringLiteral("Этот звонок уже завершён"));
+}
+
 TEST_F(CallsServerTest, TwoAcceptsAnswerOnceAndTwoAnswersEstablishOnce)
 {
     callBoris();

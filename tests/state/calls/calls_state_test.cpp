@@ -242,6 +242,25 @@ TEST_F(CallsStateTest, EarlyCandidatesLiveTwentySecondsAndTheBufferHolds128)
     EXPECT_EQ(buffer.size(), 2u);
 }
 
+TEST_F(CallsStateTest, APendingAcceptMatchesItsUserCallerChatAndSession)
+{
+    const PendingCallAccept any(clock, kAnna, kBoris, kChatB, std::nullopt);
+    const PendingCallAccept one(clock, kAnna, kBoris, kChatB, QStringLiteral(" s1 "));
+    const PendingCallAccept signedOut(clock, QString(), kBoris, kChatB, std::nullopt);
+    const std::optional<QString> s1 = QStringLiteral("s1"), s2 = QStringLiteral("s2"), none;
+    EXPECT_TRUE(any.matches(clock, kAnna, s2, kChatB, kBoris));
+    EXPECT_TRUE(any.matches(clock, kAnna, none, kChatB, kBoris));
+    EXPECT_TRUE(one.matches(clock, kAnna, s1, kChatB, kBoris));
+    EXPECT_FALSE(one.matches(clock, kAnna, s2, kChatB, kBoris));
+    EXPECT_FALSE(one.matches(clock, kAnna, none, kChatB, kBoris));
+    EXPECT_FALSE(any.matches(clock, QStringLiteral("u-other"), s1, kChatB, kBoris));
+    EXPECT_FALSE(any.matches(clock, kAnna, s1, QStringLiteral("c-other"), kBoris));
+    EXPECT_FALSE(any.matches(clock, kAnna, s1, kChatB, QStringLiteral("u-other")));
+    EXPECT_FALSE(signedOut.matches(clock, QString(), s1, kChatB, kBoris));
+    clock.advance(90s);
+    EXPECT_FALSE(any.matches(clock, kAnna, s1, kChatB, kBoris));
+}
+
 TEST_F(CallsStateTest, CandidatesOfAnEndedSessionAreDroppedWhileANewCallRings)
 {
     const auto candidateOf = [](const char *session) {
