@@ -155,10 +155,10 @@ void CallsState::callHttpFallback(const QString &peerId, const std::optional<QSt
     body["chatId"] = chatId.toStdString();
     body["callSessionId"] = sessionText(sessionId);
     body["source"] = source.toStdString();
-    spawnDetached(postFallback(path, std::move(body), source, sessionId));
+    spawnDetached(postFallback(path, std::move(body), source));
 }
 
-QCoro::Task<> CallsState::postFallback(QString path, Json body, QString source, std::optional<QString>)
+QCoro::Task<> CallsState::postFallback(QString path, Json body, QString source)
 {
     const WaitGuard guard = this->guard();
     QString failure;

@@ -280,8 +280,6 @@ void CallsState::emitSignal(const QString &event, const Json &payload)
         socket->emitWithoutAck(event, payload);
 }
 
-void CallsState::setPhase(CallPhase phase) { m_phase = phase; }
-
 void CallsState::syncCallSound()
 {
     if (m_phase == CallPhase::incomingRinging)

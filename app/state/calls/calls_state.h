@@ -195,7 +195,6 @@ private:
 
     bool socketConnected() const;
     void emitSignal(const QString &event, const Json &payload);
-    void setPhase(CallPhase phase);
     void syncCallSound();
     void playCallSound(bool incoming);
     void rememberEndedCallSession(const QString &sessionId);
@@ -216,7 +215,7 @@ private:
     bool canAcceptOffer(const QString &caller, const QString &chatId, const std::optional<QString> &sessionId) const;
     void callHttpFallback(const QString &peerId, const std::optional<QString> &sessionId, const QString &chatId,
                           const QString &path, const QString &source);
-    QCoro::Task<> postFallback(QString path, Json body, QString source, std::optional<QString> sessionId);
+    QCoro::Task<> postFallback(QString path, Json body, QString source);
     void uploadCallDiagnostics(const QString &status);
     void clearCallNotification();
     void showOngoingCallNotification();

@@ -145,9 +145,11 @@ TEST_F(CallsStateTest, OnlyAnOrdinaryPrivateChatWithOnePersonMayBeCalled)
         EXPECT_EQ(calls().canCallChat(c.chat), c.allowed) << c.name;
         // The chat record reads the same way.
         const std::string name = c.name;
-        if (name == "private" || name == "handle SupportBOT" || name == "pending request" || name == "group")
-            if (const ChatPtr chat = Chat::fromJson(c.chat, kAnna, clock))
-                EXPECT_EQ(calls().canCallChat(*chat), c.allowed) << c.name << " (record)";
+        if (name != "private" && name != "handle SupportBOT" && name != "pending request" && name != "group")
+            continue;
+        const ChatPtr chat = Chat::fromJson(c.chat, kAnna, clock);
+        ASSERT_TRUE(chat) << c.name;
+        EXPECT_EQ(calls().canCallChat(*chat), c.allowed) << c.name << " (record)";
     }
 }
 
