@@ -16,7 +16,7 @@
 #include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/sending/sending_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "storage/token_storage.h"
 #include "storage/windows_vault.h"
 #include "ui/gate/gate_session.h"
@@ -287,6 +287,24 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
         // A call ended or declined from a notification reaches the call.
         QObject::connect(p.notifications.get(), &NotificationService::callActionEvents, &state,
                          [&state](const QString &actionId) { state.calls().onNotificationCallAction(actionId); });
+        // The call reaches the system's privacy check, the window and the
+        // call notifications.
+        state.calls().setDesktop(CallDesktop{
+            .isAllowed = [&p](WindowsDevice device) { return isAllowed(*p.shell, device); },
+            .openPrivacySettings = [](WindowsDevice device) { openPrivacySettings(device); },
+            .isFullScreenBusy = [&p] { return p.shell->isFullScreenBusy(); },
+            .showWindow = [&p] {
+                if (p.desktop)
+                    spawnDetached(p.desktop->showWindow());
+            },
+            .showIncomingCall = [&p](QString body, QString payload, QString title) {
+                return p.notifications->showIncomingCall(std::move(body), std::move(payload), std::move(title));
+            },
+            .showOngoingCall = [&p](QString body, QString payload, std::optional<qint64> startedAt, QString title) {
+                return p.notifications->showOngoingCall(std::move(body), std::move(payload), startedAt, std::move(title));
+            },
+            .clearCallNotification = [&p] { return p.notifications->clearCallNotification(); },
+        });
         // Message notifications reach the desktop through the notification
         // and desktop services; there is no download cache yet, so they
         // carry no sender picture.

@@ -6,6 +6,7 @@
 // whether something is live and is told of their changes.
 
 #include "models/channel_broadcast.h"
+#include "services/call_media.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -16,18 +17,48 @@
 
 namespace velmina {
 
-class WebRTCService : public QObject {
+// The media of one-to-one calls. Until the real peer connection is built it
+// refuses every start and answer, so a call fails as one whose capture
+// failed, and it never has a connection.
+class WebRTCService : public QObject, public CallMedia {
     Q_OBJECT
 public:
-    bool hasPeerConnection() const { return false; }
     // Closes the media for good.
     void dispose() { disconnect(); }
+
+    void configure(CallMediaCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
+    QCoro::Task<> startCall(QString, QString, QString, bool) override;
+    QCoro::Task<> answerCall(QString, QString, bool, Json, QString) override;
+    QCoro::Task<> handleAnswer(Json) override { co_return; }
+    QCoro::Task<> addRemoteCandidate(Json) override { co_return; }
+    QCoro::Task<> handleRenegotiationOffer(QString, QString, QString, bool, Json) override { co_return; }
+    QCoro::Task<> closeMedia() override { co_return; }
+    void onSignalingReconnected() override {}
+    bool hasPeerConnection() const override { return false; }
+    bool isPeerConnected() const override { return false; }
+    QCoro::Task<std::optional<QString>> toggleVideo() override;
+    QCoro::Task<std::optional<QString>> toggleSpeakerphone() override;
+    QCoro::Task<> switchCamera() override { co_return; }
+    void setRemoteVideoEnabled(bool) override {}
+    bool micMuted() const override { return false; }
+    bool videoEnabled() const override { return false; }
+    bool remoteVideoEnabled() const override { return false; }
+    bool videoUsed() const override { return false; }
+    bool speakerphoneOn() const override { return false; }
+    bool isSpeakerphoneSwitching() const override { return false; }
+    bool hasExternalAudioDevice() const override { return false; }
+    double audioLevel() const override { return 0.0; }
+    int qualityLevel() const override { return 0; }
+    std::optional<int> roundTripMs() const override { return std::nullopt; }
 
     QString preferredInputDevice = QStringLiteral("default");
     QString preferredOutputDevice = QStringLiteral("default");
 
 Q_SIGNALS:
     void changed();
+
+private:
+    CallMediaCallbacks m_callbacks;
 };
 
 // What the chat screens read of the broadcasts: the broadcasts known per
@@ -103,18 +134,6 @@ private:
 class CallIceConfigurationCache {
 public:
     explicit CallIceConfigurationCache(Clock &clock)
-        : m_clock(clock)
-    {
-    }
-
-private:
-    [[maybe_unused]] Clock &m_clock;
-};
-
-// ICE candidates that arrived before their call.
-class PendingCallIceBuffer {
-public:
-    explicit PendingCallIceBuffer(Clock &clock)
         : m_clock(clock)
     {
     }

@@ -9,6 +9,7 @@
 #include "services/call_audio_ownership.h"
 #include "services/media_session_service.h"
 #include "services/sound_service.h"
+#include "state/calls/calls_state.h"
 #include "state/downloads/downloads_state.h"
 #include "state/playback/voice_playback_controller.h"
 #include "ui/playback/full_audio_player_sheet.h"
@@ -105,6 +106,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         }
         host.beep = [] { QApplication::beep(); };
         m_sounds = std::make_unique<SoundService>(m_deps.clock, std::move(host));
+        // The call's ring tones follow its phase.
+        state.calls().setRingtones([sounds = m_sounds.get()](bool incoming) { spawnDetached(sounds->playRingtone(incoming)); },
+                                   [sounds = m_sounds.get()] { sounds->stopRingtone(); });
         LocalChatOptions *options = m_chatOptions;
         m_voicePlayback = new VoicePlaybackController(
             VoicePlaybackController::Deps{

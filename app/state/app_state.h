@@ -6,7 +6,7 @@
 // it owns and gives out. Each area is a class of its own over `StateArea`
 // in state/<area>/: the session (state.session(), state/session/) makes
 // the identity the core holds current; an area not built yet has a
-// stand-in (state.calls(), state.stories()) that the real area replaces.
+// stand-in (state.stories()) that the real area replaces.
 
 #include "api/result_map.h"
 #include "models/user.h"
@@ -37,7 +37,8 @@ class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
-class CallsStandIn;
+class CallMedia;
+class CallsState;
 class StoriesStandIn;
 class ChatActions;
 class MessageActions;
@@ -114,6 +115,8 @@ struct AppStateDeps {
     PerformanceSettings *performance = nullptr;
     // The host channel; null where the app runs without a host (tests).
     channel::BinaryMessenger *messenger = nullptr;
+    // The media of one-to-one calls; null: the state's own WebRTCService.
+    CallMedia *callMedia = nullptr;
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };
@@ -211,10 +214,10 @@ public:
     ExternalSignIn &externalSignIn() { return *m_externalSignInArea; }
     CloudDisk &cloudDisk() { return *m_cloudDiskArea; }
     const CloudDisk &cloudDisk() const { return *m_cloudDiskArea; }
+    CallsState &calls() { return *m_callsArea; }
+    const CallsState &calls() const { return *m_callsArea; }
     // Areas not built yet: each stand-in does the least its callers need
     // until the real area takes its place here.
-    CallsStandIn &calls() { return *m_callsArea; }
-    const CallsStandIn &calls() const { return *m_callsArea; }
     StoriesStandIn &stories() { return *m_storiesArea; }
 
     // ---- the signed-in user as the settings areas change it
@@ -395,7 +398,7 @@ private:
     std::unique_ptr<AccountSettings> m_accountSettingsArea;
     std::unique_ptr<ExternalSignIn> m_externalSignInArea;
     std::unique_ptr<CloudDisk> m_cloudDiskArea;
-    std::unique_ptr<CallsStandIn> m_callsArea;
+    std::unique_ptr<CallsState> m_callsArea;
     std::unique_ptr<StoriesStandIn> m_storiesArea;
 };
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "state/activity/activity_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/stories/stories_standin.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chat_states/chat_states.h"
@@ -114,7 +114,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
     m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
-    m_callsArea = std::make_unique<CallsStandIn>(*this);
+    m_callsArea = std::make_unique<CallsState>(
+        *this, m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce);
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 
@@ -418,7 +419,7 @@ void AppState::dispose()
         m_chatDrafts->dispose();
         trace("drafts flushed");
     }
-    m_callsArea->stopCallSound();
+    m_callsArea->dispose();
     trace("call timers");
     const bool hadSocket = m_socket != nullptr;
     m_sessionArea->closeCurrentSocket();

@@ -308,6 +308,50 @@ async function main() {
     }
   });
 
+  await check('call signalling is relayed with its sender, an answer confirmed first, ends reach the partner', async () => {
+    await call(info, 'POST', '/__test/reset');
+    const BORIS = '6650a1f0c0ffee0000000002';
+    const borisToken = (await call(info, 'POST', '/__test/token', { body: { userId: BORIS } })).json.token;
+    const anna = openSocket(info, token);
+    const boris = openSocket(info, borisToken);
+    const next = (socket, event) => new Promise((resolve) => socket.once(event, resolve));
+    try {
+      assertEqual(await connectOutcome(anna), { connected: true }, 'anna connects');
+      assertEqual(await connectOutcome(boris), { connected: true }, 'boris connects');
+      await call(info, 'POST', '/__test/calls', { body: { serverSessionId: 'srv-1' } });
+      const offered = next(boris, 'call_offer');
+      anna.emit('call_offer', { to: BORIS, chatId: 'c1', isVideo: false, callSessionId: 'm-1', offer: { sdp: 's', type: 'offer' } });
+      const offer = await offered;
+      assertEqual([offer.from, offer.fromName, offer.callSessionId], [ANNA, 'Анна Смирнова', 'm-1'], 'offer');
+      const again = next(boris, 'call_offer');
+      boris.emit('get_pending_offer');
+      assertEqual((await again).callSessionId, 'srv-1', 'the waiting offer with the server\'s id');
+      const order = [];
+      const answered = new Promise((resolve) => {
+        anna.once('call_accept_confirmed', () => order.push('confirmed'));
+        anna.once('call_answer', (a) => { order.push('answer'); resolve(a); });
+      });
+      boris.emit('call_answer', { to: ANNA, chatId: 'c1', callSessionId: 'm-1', answer: { sdp: 'a', type: 'answer' } });
+      assertEqual((await answered).from, BORIS, 'answer from');
+      assertEqual(order, ['confirmed', 'answer'], 'confirmation first');
+      assertEqual(await ack(boris, 'call_heartbeat', { to: ANNA }), [{ ok: true }], 'heartbeat');
+      const ended = next(boris, 'call_ended_by_partner');
+      anna.emit('call_hangup', { to: BORIS, chatId: 'c1', duration: '00:05', callSessionId: 'm-1' });
+      assertEqual(await ended, { callSessionId: 'm-1', chatId: 'c1', from: ANNA, duration: '00:05' }, 'hang-up');
+      await call(info, 'POST', '/__test/calls', { body: { callError: { message: 'Нет' } } });
+      const failed = next(anna, 'call_error');
+      anna.emit('call_offer', { to: BORIS, chatId: 'c1', callSessionId: 'm-2', offer: { sdp: 's', type: 'offer' } });
+      assertEqual(await failed, { message: 'Нет', callSessionId: 'm-2' }, 'call_error');
+      const res = await call(info, 'POST', '/api/calls/end', {
+        body: { callId: BORIS, chatId: 'c1', callSessionId: 'm-1', source: 'screen' }, headers: { authorization: `Bearer ${token}` },
+      });
+      assertEqual(res.json, { success: true }, 'REST end');
+    } finally {
+      anna.close();
+      boris.close();
+    }
+  });
+
   await check('socket faults answer, hold or swallow acknowledgements; events are logged; drop cuts the link', async () => {
     await call(info, 'POST', '/__test/reset');
     const socket = openSocket(info, token);

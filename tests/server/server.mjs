@@ -20,6 +20,7 @@ import { loadOrCreateSigningKey } from './lib/keys.mjs';
 import { SocketFaults } from './lib/socket-faults.mjs';
 import { Responder } from './lib/responder.mjs';
 import { attachSocketServer } from './lib/socket.mjs';
+import callRoutes from './lib/calls.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
@@ -48,7 +49,7 @@ import uploadRoutes from './routes/uploads.mjs';
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
-  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes,
+  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -2,7 +2,7 @@
 
 namespace velmina {
 
-// The phase of the one-to-one call; only "idle" matters to the session code.
-enum class CallPhase { Idle, Dialling, Ringing, Connected, Reconnecting, Minimized };
+// The phase of the one-to-one call.
+enum class CallPhase { idle, outgoingRinging, incomingRinging, connecting, connected, reconnecting, ending, minimized };
 
 } // namespace velmina

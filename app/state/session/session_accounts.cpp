@@ -6,7 +6,7 @@
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
 #include "state/settings/appearance_settings.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"

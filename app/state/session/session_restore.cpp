@@ -8,7 +8,7 @@
 #include "state/wait_guard.h"
 #include "state/settings/account_settings.h"
 #include "state/media/media_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
 #include "state/sending/sending_state.h"
 #include "state/notifications/message_notifications.h"

@@ -6,7 +6,7 @@
 
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 
 #include "state/chats/chats_state.h"
 
@@ -126,7 +126,7 @@ void SessionState::applyAccountRestriction(const Json &payload)
     noteServerTime(restriction);
     m_accountRestriction = restriction;
     m_accountWarningVisible = false;
-    if (state().calls().callPhase() != CallPhase::Idle)
+    if (state().calls().callPhase() != CallPhase::idle)
         spawnDetached(state().calls().finishCall(l10n::tr("Аккаунт временно ограничен"), std::nullopt));
     m_restrictionTimer = clock().repeating(kRestrictionTick, [this] { onRestrictionTick(); });
     state().notifyListeners();

@@ -6,7 +6,7 @@
 #include "state/messages/messages_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/media/media_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 
 #include "state/chats/chats_state.h"
 
@@ -60,7 +60,7 @@ QCoro::Task<> SessionState::onAppResumed(bool brief)
 {
     state().m_appVisible = true;
     state().contactBook().setForeground(true);
-    if (brief && state().sessionToken() && isSocketConnected() && state().calls().callPhase() == CallPhase::Idle
+    if (brief && state().sessionToken() && isSocketConnected() && state().calls().callPhase() == CallPhase::idle
         && !state().groupCalls().isConnected() && !state().channelBroadcasts().isOnAir()) {
         if (state().openChatId() && state().isChatOpen(*state().openChatId())) {
             state().messages().flushPendingReadCursors();
@@ -76,7 +76,7 @@ QCoro::Task<> SessionState::onAppResumed(bool brief)
     resetChatSyncBackoff();
     state().media().resumePendingUploadsNow();
     if (isSocketConnected()) {
-        if (state().calls().callPhase() == CallPhase::Idle)
+        if (state().calls().callPhase() == CallPhase::idle)
             state().messages().flushPendingReadCursors();
         if (state().openChatId()) {
             joinChatRoom(*state().m_socket, *state().openChatId());

@@ -4,7 +4,7 @@
 
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 
 #include "offline/undo_send_queue.h"
 
@@ -240,8 +240,9 @@ void SessionState::onSocketConnect()
 {
     markSocketOnline();
     spawnDetached(ignoreResult(state().calls().endLiveSession()));
-    // Restarting a live broadcast's media and re-establishing an active call
-    // are filled in by the calls and broadcasts areas.
+    // Restarting a live broadcast's media is filled in by the broadcasts
+    // area; a running call is announced again.
+    state().calls().onSocketConnected();
     state().messages().flushPendingReadCursors();
     spawnDetached(state().sending().flushOutbox());
     resetChatSyncBackoff();
@@ -262,7 +263,7 @@ void SessionState::onSocketConnect()
         state().m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     m_pendingOfferTimer = clock().singleShot(kSecondPendingOfferDelay, [this] {
         m_pendingOfferTimer.reset();
-        if (isSignedIn() && isSocketConnected() && state().calls().callPhase() == CallPhase::Idle)
+        if (isSignedIn() && isSocketConnected() && state().calls().callPhase() == CallPhase::idle)
             state().m_socket->emitWithoutAck(QStringLiteral("get_pending_offer"));
     });
 }
@@ -270,8 +271,7 @@ void SessionState::onSocketConnect()
 void SessionState::onSocketDisconnect()
 {
     const bool wasConnected = m_socketConnected;
-    // Following the call phase on a lost signalling link is filled in by the
-    // calls area.
+    state().calls().onSocketDisconnected();
     armSocketDown(wasConnected);
     scheduleSocketReconnect(kSocketDownDelay);
 }

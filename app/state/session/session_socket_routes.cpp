@@ -3,7 +3,7 @@
 // connection's own events (session_socket.cpp). Each row reads its
 // payload with the socket's readers (api/velmina_socket_events.h) and hands
 // the typed value to its area. Names without a handler are owned by areas
-// not built yet (gifts, calls, channel broadcasts, group calls, bot
+// not built yet (gifts, channel broadcasts, group calls, bot
 // callbacks); they and every event no row names reach the table, which logs
 // each such name once. Events reach the table only while their socket is
 // current.
@@ -12,7 +12,7 @@
 
 #include "api/velmina_socket_events.h"
 #include "state/activity/activity_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
 #include "state/folders/chat_folders_state.h"
@@ -157,11 +157,19 @@ SocketEventRoutes &SessionState::socketRoutes()
     to("chat_folders_updated", [this](const Json &p) { state().folders().onChatFoldersUpdated(p); });
     for (const char *event : {"theme:proposal_received", "theme:accepted", "theme:rejected", "theme:update"})
         to(event, [this](const Json &p) { state().wallpapers().applyChatThemeState(p); });
+    // the one-to-one call
+    to("call_offer", [this](const Json &p) { state().calls().handleIncomingCallOffer(p); });
+    to("call_answer", [this](const Json &p) { spawnDetached(state().calls().handleIncomingCallAnswer(p)); });
+    to("ice_candidate", [this](const Json &p) { spawnDetached(state().calls().handleIncomingIceCandidate(p)); });
+    to("call_accept_confirmed", [this](const Json &p) { state().calls().onCallAcceptConfirmed(p); });
+    to("call_video_state", [this](const Json &p) { state().calls().onCallVideoState(p); });
+    to("call_error", [this](const Json &p) { state().calls().onCallError(p); });
+    for (const char *event : {"call_rejected_by_partner", "call_canceled_incoming", "call_force_end",
+             "call_ended_by_partner", "call_ended_elsewhere", "call_answered_elsewhere"}) {
+        to(event, [this, event](const Json &p) { state().calls().onRemoteCallEnd(QString::fromLatin1(event), p); });
+    }
     // areas not built yet
     waiting({"gift_received", "gifts_changed", "gift_sent"});
-    waiting({"call_offer", "call_answer", "ice_candidate", "call_rejected_by_partner", "call_canceled_incoming",
-        "call_force_end", "call_ended_by_partner", "call_ended_elsewhere", "call_answered_elsewhere",
-        "call_accept_confirmed", "call_error", "call_video_state"});
     waiting({"channel_broadcast:updated", "channel_broadcast:state", "channel_broadcast:ended",
         "channel_broadcast:invited", "channel_broadcast:viewer_joined", "channel_broadcast:viewer_left",
         "channel_broadcast:signal", "channel_broadcast:force_mute", "channel_broadcast:media_permission",

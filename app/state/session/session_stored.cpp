@@ -8,7 +8,7 @@
 #include "state/wait_guard.h"
 #include "services/media_services.h"
 #include "state/settings/appearance_settings.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 
 #include "state/activity/activity_state.h"
 #include "state/folders/chat_folders_state.h"

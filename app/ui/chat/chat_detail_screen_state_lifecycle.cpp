@@ -4,7 +4,7 @@
 #include "ui/chat/chat_detail_screen_state.h"
 
 #include "state/app_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "ui/chat/chat_draft_access.h"

@@ -696,8 +696,8 @@ void ChatHeader::applyBar()
 
     const bool enabled = !m_inputs.disabled;
     const QString type = chat ? chat->type : QString();
-    // Calls are started by the call area; until the app has one no chat
-    // offers them.
+    // A call needs its media and its screens, which the app does not have
+    // yet: until then no chat offers one.
     m_call->setVisible(false);
     const bool channelAdmin = chat && type == u"channel" && m_state.chats().isChatOwnerOrAdmin(chat);
     m_broadcast->setVisible(enabled && channelAdmin);

@@ -6,7 +6,7 @@
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/session/session_state.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/async.h"
@@ -96,21 +96,25 @@ QCoro::Task<std::optional<QString>> AppStateGateSession::sendMessage(QString cha
     co_return co_await std::move(sending);
 }
 
-// Filled in by the calls area: the ringing state from a notification's offer.
-void AppStateGateSession::onIncomingCallOffer(NotificationCall) {}
+void AppStateGateSession::onIncomingCallOffer(NotificationCall call)
+{
+    m_state.calls().onIncomingCallOffer(call.callSessionId, call.chatId, call.peer, call.callerAvatar, call.callerName,
+                                        call.video, call.offer.value_or(Json::object()));
+}
+
 void AppStateGateSession::requestPendingOffer() { m_state.calls().requestPendingOffer(); }
-void AppStateGateSession::markCallConnected() {}
+void AppStateGateSession::markCallConnected() { m_state.calls().expandMinimizedCall(); }
 
 QCoro::Task<std::optional<QString>> AppStateGateSession::acceptIncomingCall()
 {
-    co_return std::nullopt;
+    return m_state.calls().acceptIncomingCall();
 }
 
-// Filled in by the calls area; until then the accept waits for the offer.
 QCoro::Task<> AppStateGateSession::acceptCallWithOffer(NotificationCall call)
 {
-    m_state.calls().acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
-    co_return;
+    auto accepting = m_state.calls().acceptCallWithOffer(call.peer, call.chatId, call.offer.value_or(Json::object()),
+                                                         call.callSessionId, call.video);
+    co_await std::move(accepting);
 }
 
 void AppStateGateSession::acceptCallFromNotification(NotificationCall call)
@@ -118,33 +122,19 @@ void AppStateGateSession::acceptCallFromNotification(NotificationCall call)
     m_state.calls().acceptCallFromNotification(call.peer, call.chatId, call.callSessionId);
 }
 
-void AppStateGateSession::clearPendingCallAccept(std::optional<QString>, QString, QString) {}
+void AppStateGateSession::clearPendingCallAccept(std::optional<QString> callSessionId, QString chatId, QString peer)
+{
+    m_state.calls().clearPendingCallAccept(callSessionId, chatId, peer);
+}
+
 QCoro::Task<> AppStateGateSession::endCallFromScreen() { return m_state.calls().endCallFromScreen(); }
 QCoro::Task<> AppStateGateSession::declineRingingCall() { return m_state.calls().declineRingingCall(); }
 
-// Until the calls area takes it over: "call_reject" over the socket when it
-// is connected, and "/calls/reject" over REST in every case, so that a
-// decline without a socket still reaches the caller. Its answer is not read.
+// A decline pressed in a notification with its own ids: "call_reject" over
+// the socket when it is connected and "/calls/reject" in every case.
 QCoro::Task<> AppStateGateSession::rejectIncomingCall(NotificationCall call, QString reason)
 {
-    const Json session = call.callSessionId ? Json(call.callSessionId->toStdString()) : Json(nullptr);
-    if (VelminaSocket *socket = m_state.socket(); socket && m_state.session().isSocketConnected()) {
-        Json body{{"chatId", call.chatId.toStdString()}, {"to", call.peer.toStdString()},
-                  {"reason", reason.toStdString()}};
-        if (call.callSessionId)
-            body["callSessionId"] = session;
-        socket->emitWithoutAck(QStringLiteral("call_reject"), body);
-    }
-    try {
-        QCoro::Task<HttpResult> post = m_state.api().postJson(
-            QStringLiteral("/calls/reject"), Json{{"callId", call.peer.toStdString()},
-                                                  {"chatId", call.chatId.toStdString()},
-                                                  {"callSessionId", session},
-                                                  {"source", reason.toStdString()}});
-        co_await std::move(post);
-    } catch (...) {
-        // The decline is best effort; the caller's ringing ends on its own.
-    }
+    return m_state.calls().rejectIncomingCall(call.callSessionId, call.chatId, reason, call.peer);
 }
 
 // Filled in by the group call and broadcast areas.

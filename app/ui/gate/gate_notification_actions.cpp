@@ -82,7 +82,7 @@ QCoro::Task<bool> GateNotificationActions::acceptCallFromNotification(QString pa
     if (call.peer.isEmpty() || call.chatId.isEmpty())
         co_return true;
     QPointer<GateNotificationActions> self(this);
-    if (m_context.session().callPhase() == CallPhase::Ringing && isCurrentCall(call.callSessionId)) {
+    if (m_context.session().callPhase() == CallPhase::incomingRinging && isCurrentCall(call.callSessionId)) {
         auto accepting = m_context.session().acceptIncomingCall();
         co_await std::move(accepting);
     } else if (!call.offer) {
@@ -111,7 +111,7 @@ QCoro::Task<bool> GateNotificationActions::declineCallFromNotification(QString p
     if (call.peer.isEmpty() || call.chatId.isEmpty() || !m_context.signedIn()) {
         auto handing = m_context.handInBackground({.actionId = QStringLiteral("decline_call"), .payload = payloadText});
         co_await std::move(handing);
-    } else if (m_context.session().callPhase() == CallPhase::Ringing && isCurrentCall(call.callSessionId)) {
+    } else if (m_context.session().callPhase() == CallPhase::incomingRinging && isCurrentCall(call.callSessionId)) {
         auto declining = m_context.session().declineRingingCall();
         co_await std::move(declining);
     } else {
@@ -133,7 +133,7 @@ QCoro::Task<bool> GateNotificationActions::endCallFromNotification(QString paylo
     const Json payload = decodePayload(payloadText).value_or(Json::object());
     const NotificationCall call = callOf(payload, {"from", "to"}, false);
     m_context.session().clearPendingCallAccept(call.callSessionId, call.chatId, call.peer);
-    if (m_context.session().callPhase() != CallPhase::Idle && isCurrentCall(call.callSessionId)) {
+    if (m_context.session().callPhase() != CallPhase::idle && isCurrentCall(call.callSessionId)) {
         auto ending = m_context.session().endCallFromScreen();
         co_await std::move(ending);
     } else {
@@ -191,7 +191,7 @@ QCoro::Task<> GateNotificationActions::handlePendingCallActions()
 
 QCoro::Task<> GateNotificationActions::clearCallNotificationWhenIdle()
 {
-    if (m_context.session().callPhase() != CallPhase::Idle || !m_context.deps.notifications)
+    if (m_context.session().callPhase() != CallPhase::idle || !m_context.deps.notifications)
         co_return;
     auto clearing = notificationStep(m_context.deps.notifications->clearCallNotification(),
                                      QStringLiteral("clearing the call's"));

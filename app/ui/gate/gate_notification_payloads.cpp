@@ -189,7 +189,7 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
         if (kind == QLatin1String("call")) {
             NotificationCall call = callOf(payload, {"from"}, false);
             call.chatId = chatId;
-            if (m_context.session().callPhase() == CallPhase::Idle) {
+            if (m_context.session().callPhase() == CallPhase::idle) {
                 const bool hasCaller = field(payload, "from") != nullptr;
                 if (hasCaller && !chatId.isEmpty() && call.offer)
                     m_context.session().onIncomingCallOffer(call);

@@ -3,7 +3,7 @@
 #include "l10n/tr.h"
 #include "services/call_services.h"
 #include "state/app_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/session/session_state.h"
 #include "theme/velmina_colors.h"
 #include "ui/widgets/velmina_states.h"
@@ -99,7 +99,7 @@ void SessionRepairOverlay::sync()
 {
     const SessionState &session = m_state.session();
     // A call holds the window: the panel waits, unchanged, until it ends.
-    const bool inCall = m_state.calls().callPhase() != CallPhase::Idle || m_state.groupCalls().isConnected() ||
+    const bool inCall = m_state.calls().callPhase() != CallPhase::idle || m_state.groupCalls().isConnected() ||
                         m_state.channelBroadcasts().joined();
     const bool wanted = session.sessionRepairVisible() && !inCall;
     const bool failed = session.sessionRepairFailed();

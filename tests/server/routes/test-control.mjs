@@ -58,6 +58,7 @@ export default function testControlRoutes(app, deps) {
     deps.chatCreation = undefined;
     deps.resetSettingsFlows?.();
     deps.resetMediaShapes?.();
+    deps.resetCalls?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

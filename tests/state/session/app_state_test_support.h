@@ -15,7 +15,7 @@
 #include "api/http_transport.h"
 #include "storage/token_storage.h"
 #include "state/app_state.h"
-#include "state/calls/calls_standin.h"
+#include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/session/session_state.h"
 #include "api/velmina_api.h"
@@ -48,7 +48,7 @@ public:
     static std::optional<QString> pendingCaller(const AppState &s)
     {
         const auto &pending = s.calls().pendingCallAccept();
-        return pending ? std::optional(pending->caller) : std::nullopt;
+        return pending ? std::optional(pending->from) : std::nullopt;
     }
     static std::optional<QString> pendingChat(const AppState &s)
     {
@@ -144,6 +144,7 @@ protected:
                           .preferences = &preferences,
                           .connectivity = &connectivity,
                           .performance = &performance,
+                          .callMedia = callMedia,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -219,6 +220,8 @@ protected:
     // Where sockets connect instead of the API origin (a peer that never answers).
     std::optional<QString> socketOrigin;
     int notifications = 0;
+    // The call media the state is made with; null: its own.
+    CallMedia *callMedia = nullptr;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

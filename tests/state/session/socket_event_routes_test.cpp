@@ -52,12 +52,12 @@ TEST_F(SocketRoutes, AnEventNobodyHandlesIsLoggedOncePerNameAndAHandledOneNever)
     deliver("captcha_success");
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 
-    deliver("call_offer"); // bound, its area not built yet
-    deliver("call_offer");
+    deliver("gift_received"); // bound, its area not built yet
+    deliver("gift_received");
     deliver("made_up_event"); // not even bound
     deliver("made_up_event");
     ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"call_offer\"")));
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String("\"gift_received\"")));
     EXPECT_TRUE(log.lines()[1].contains(QLatin1String("\"made_up_event\"")));
 }
 

@@ -57,7 +57,7 @@ public:
     SessionTuple state;
     bool early = false;
     int unread = 0;
-    CallPhase phase = CallPhase::Idle;
+    CallPhase phase = CallPhase::idle;
     std::optional<QString> callSession;
     std::map<QString, ChatPtr> chats;
     std::optional<qint64> setupVersion = 0;
@@ -702,7 +702,7 @@ TEST_F(Gate, CallActionsAcceptOrDeclineOnce)
     EXPECT_EQ(session.calls, std::vector<std::string>{"acceptWithOffer:u2:c1"});
 
     session.calls.clear();
-    session.phase = CallPhase::Ringing;
+    session.phase = CallPhase::incomingRinging;
     EXPECT_TRUE(tap({.actionId = QStringLiteral("accept_call"), .payload = call}));
     EXPECT_EQ(session.calls, std::vector<std::string>{"acceptRinging"});
 
@@ -711,7 +711,7 @@ TEST_F(Gate, CallActionsAcceptOrDeclineOnce)
     EXPECT_EQ(session.calls, std::vector<std::string>{"declineRinging"});
 
     session.calls.clear();
-    session.phase = CallPhase::Idle;
+    session.phase = CallPhase::idle;
     EXPECT_TRUE(tap({.actionId = QStringLiteral("decline_call"), .payload = call}));
     EXPECT_EQ(session.calls, std::vector<std::string>{"reject:u2:notification"});
 

@@ -1,0 +1,335 @@
+// Bringing a ringing call to its active stage on both sides: the callee's
+// accept and answer, the caller's applied answer, "call_established", the
+// duration ticker, the 25 s heartbeat and the ongoing-call notification;
+// and the other side's candidates and video state throughout.
+
+#include "state/calls/calls_state.h"
+
+#include "l10n/tr.h"
+#include "services/call_services.h"
+#include "utils/async.h"
+
+#include <stdexcept>
+
+namespace velmina {
+
+namespace {
+
+std::string plainText(const std::optional<QString> &text) { return text.value_or(QString()).toStdString(); }
+
+} // namespace
+
+QCoro::Task<> CallsState::acceptIgnoringAnswer()
+{
+    auto accepting = acceptIncomingCall();
+    co_await std::move(accepting);
+}
+
+QCoro::Task<std::optional<QString>> CallsState::acceptIncomingCall()
+{
+    if (m_accepting || m_ending || m_ended)
+        co_return std::nullopt;
+    const std::optional<Json> offer = m_pendingOffer;
+    const QString caller = m_peerId.value_or(QString());
+    if (!offer || caller.isEmpty())
+        co_return l10n::tr(QStringLiteral("Нет входящего звонка"));
+    const WaitGuard guard = this->guard();
+    std::exception_ptr error;
+    try {
+        auto finishing = awaitPendingCallFinish();
+        co_await std::move(finishing);
+        if (!guard.alive())
+            co_return std::nullopt;
+        if (m_accepting || m_ending || m_ended || m_pendingOffer != offer || m_peerId != caller
+            || m_phase != CallPhase::incomingRinging)
+            co_return std::nullopt;
+        m_accepting = true;
+        m_phase = CallPhase::connecting;
+        m_statusText = l10n::tr(QStringLiteral("Соединение..."));
+        syncCallSound();
+        clearCallNotification();
+        state().notifyListeners();
+        logCallAction(QStringLiteral("accept callSessionId=%1").arg(m_sessionId.value_or(QString())));
+        auto answering = answerAcceptedCall(*offer, caller, m_chatId.value_or(QString()), m_wantsVideo);
+        co_await std::move(answering);
+        co_return std::nullopt;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!guard.alive())
+        co_return std::nullopt;
+    auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка принятия звонка")), std::nullopt);
+    co_await std::move(finishing);
+    co_return describeError(error);
+}
+
+bool CallsState::canAcceptOffer(const QString &caller, const QString &chatId,
+                                const std::optional<QString> &sessionId) const
+{
+    if (m_accepting || m_ending || isEndedCallSession(sessionId) || !isCurrentCallSession(sessionId))
+        return false;
+    if (m_phase == CallPhase::idle)
+        return true;
+    if (m_phase == CallPhase::incomingRinging)
+        return m_peerId == caller && m_chatId.value_or(QString()) == chatId;
+    return false;
+}
+
+QCoro::Task<std::optional<QString>> CallsState::acceptCallWithOffer(QString callerId, QString chatId, Json offer,
+                                                                    std::optional<QString> sessionId, bool video)
+{
+    const WaitGuard guard = this->guard();
+    if (!m_accepting && !m_ending && !m_ended) {
+        auto access = ensureCallMediaAccess(video);
+        if (std::optional<QString> denied = co_await std::move(access))
+            co_return denied;
+        if (!guard.alive())
+            co_return std::nullopt;
+    }
+    if (!canAcceptOffer(callerId, chatId, sessionId))
+        co_return std::nullopt;
+    std::exception_ptr error;
+    try {
+        auto finishing = awaitPendingCallFinish();
+        co_await std::move(finishing);
+        if (!guard.alive() || !canAcceptOffer(callerId, chatId, sessionId))
+            co_return std::nullopt;
+        m_ending = m_ended = m_declining = false;
+        m_accepting = true;
+        if (sessionId && !sessionId->isEmpty())
+            m_sessionId = sessionId;
+        else if (!m_sessionId)
+            m_sessionId = newCallSessionId(chatId, callerId);
+        m_peerId = callerId;
+        m_chatId = chatId;
+        m_wantsVideo = video;
+        m_phase = CallPhase::connecting;
+        syncCallSound();
+        Json stored = Json::object();
+        stored["sdp"] = offer.is_object() ? readText(offer, {"sdp"}).toStdString() : std::string();
+        const QString type = offer.is_object() ? readText(offer, {"type"}) : QString();
+        stored["type"] = type.isEmpty() ? std::string("offer") : type.toStdString();
+        m_pendingOffer = stored;
+        auto answering = answerAcceptedCall(stored, callerId, chatId, video);
+        co_await std::move(answering);
+        co_return std::nullopt;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!guard.alive())
+        co_return std::nullopt;
+    auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка принятия звонка")), std::nullopt);
+    co_await std::move(finishing);
+    co_return describeError(error);
+}
+
+QCoro::Task<> CallsState::answerAcceptedCall(Json offer, QString caller, QString chatId, bool video)
+{
+    const WaitGuard guard = this->guard();
+    // Leaving a joined broadcast belongs to the broadcasts, which are not
+    // built: none is ever joined here.
+    const std::optional<QString> noted = m_sessionId;
+    const auto owns = [this, guard, noted, caller] {
+        return guard.alive() && m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == caller
+            && m_sessionId == noted;
+    };
+    auto live = ensureLiveSocket();
+    const bool ready = co_await std::move(live);
+    if (!owns())
+        co_return;
+    if (!ready)
+        throw std::runtime_error("CALL_SIGNALING_NOT_READY");
+    configureCallServices();
+    auto answering = m_media.answerCall(noted.value_or(QString()), chatId, video, offer, caller);
+    co_await std::move(answering);
+    if (!owns())
+        co_return;
+    if (state().socket())
+        emitSignal(QStringLiteral("call_established"),
+                   Json{{"partnerId", caller.toStdString()}, {"chatId", chatId.toStdString()},
+                        {"callSessionId", plainText(m_sessionId)}});
+    enterActiveCall(l10n::tr(QStringLiteral("Общение")));
+}
+
+void CallsState::onCallAcceptConfirmed(const Json &payload)
+{
+    const std::optional<QString> sessionId =
+        payload.is_object() ? readOptionalText(payload, {"callSessionId"}) : std::nullopt;
+    if (!isCurrentCallSession(sessionId))
+        return;
+    if (m_phase != CallPhase::outgoingRinging)
+        return;
+    m_phase = CallPhase::connecting;
+    m_statusText = l10n::tr(QStringLiteral("Соединение..."));
+    syncCallSound();
+    state().notifyListeners();
+}
+
+QCoro::Task<> CallsState::handleIncomingCallAnswer(Json payload)
+{
+    if (!payload.is_object() || m_phase == CallPhase::idle || m_ended || m_ending || m_answerInFlight)
+        co_return;
+    const std::optional<QString> sessionId = readOptionalText(payload, {"callSessionId"});
+    if (!matchesCurrentCall(payload) || !isCurrentCallSession(sessionId))
+        co_return;
+    const Json *answer = field(payload, "answer");
+    if (!answer || !answer->is_object())
+        co_return;
+    const WaitGuard guard = this->guard();
+    const std::optional<QString> peer = m_peerId;
+    const std::optional<QString> noted = m_sessionId;
+    const auto owns = [this, guard, peer, noted] {
+        return guard.alive() && m_phase != CallPhase::idle && !m_ended && !m_ending && m_peerId == peer
+            && m_sessionId == noted;
+    };
+    auto marker = std::make_shared<int>(0);
+    m_answerInFlight = marker;
+    std::exception_ptr error;
+    try {
+        auto applying = m_media.handleAnswer(*answer);
+        co_await std::move(applying);
+        if (owns() && !m_established) {
+            cancelRingTimeout();
+            if (state().socket())
+                emitSignal(QStringLiteral("call_established"),
+                           Json{{"partnerId", plainText(m_peerId)}, {"chatId", plainText(m_chatId)},
+                                {"callSessionId", plainText(m_sessionId)}});
+            enterActiveCall(l10n::tr(QStringLiteral("Звонок активен")));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && owns()) {
+        QString kind = QStringLiteral("unknown");
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            kind = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        logCallAction(QStringLiteral("answer failed: ") + kind);
+        if (!m_established) {
+            state().pushNotice(l10n::tr(QStringLiteral("Ошибка звонка")));
+            if (peer && m_chatId) {
+                auto hangingUp = hangUpCall(noted, false, *m_chatId, m_durationText, QStringLiteral("answer_error"), *peer);
+                co_await std::move(hangingUp);
+            } else {
+                auto finishing = finishCall(l10n::tr(QStringLiteral("Ошибка звонка")), noted);
+                co_await std::move(finishing);
+            }
+        }
+    }
+    if (guard.alive() && m_answerInFlight == marker)
+        m_answerInFlight.reset();
+}
+
+void CallsState::enterActiveCall(const QString &status)
+{
+    cancelRingTimeout();
+    m_established = true;
+    const bool connected = m_media.hasPeerConnection() && m_media.isPeerConnected();
+    m_phase = connected ? CallPhase::connected : CallPhase::connecting;
+    syncCallSound();
+    m_ending = m_ended = m_accepting = m_declining = m_minimized = false;
+    m_statusText = connected ? status : l10n::tr(QStringLiteral("Соединение…"));
+    if (connected && !m_startedAtMicros)
+        m_startedAtMicros = clock().nowMicros();
+    if (!m_startedAtMicros)
+        m_durationText = QStringLiteral("00:00");
+    startActiveTimers();
+    showOngoingCallNotification();
+    state().notifyListeners();
+}
+
+void CallsState::showOngoingCallNotification()
+{
+    if (!m_desktop.showOngoingCall)
+        return;
+    // The keys in the order the notification's handling reads them.
+    Json payload = Json::object();
+    payload["kind"] = "call";
+    payload["action"] = "active_call";
+    payload["from"] = plainText(m_peerId);
+    payload["chatId"] = plainText(m_chatId);
+    payload["callSessionId"] = plainText(m_sessionId);
+    payload["fromName"] = plainText(m_peerName);
+    payload["fromAvatar"] = plainText(m_peerAvatar);
+    payload["isVideo"] = m_wantsVideo;
+    const QString name = m_peerName.value_or(QStringLiteral("Velmina"));
+    spawnDetached(m_desktop.showOngoingCall(m_durationText, QString::fromStdString(payload.dump()), m_startedAtMicros,
+                                            l10n::trFormat(QStringLiteral("Звонок: {0}"), {name})));
+}
+
+void CallsState::sendCallHeartbeat()
+{
+    VelminaSocket *socket = state().socket();
+    if (!isCallActive() || !socket || !socket->isConnected() || !m_peerId || !m_chatId)
+        return;
+    const std::optional<QString> noted = m_sessionId;
+    const std::weak_ptr<bool> alive = state().aliveToken();
+    socket->emit(QStringLiteral("call_heartbeat"),
+                 Json{{"to", m_peerId->toStdString()}, {"chatId", m_chatId->toStdString()},
+                      {"callSessionId", plainText(noted)}},
+                 [this, alive, socket, noted](const Json &ack) {
+                     if (alive.expired() || !isCallActive() || state().socket() != socket || m_sessionId != noted)
+                         return;
+                     if (ack.is_object()) {
+                         const Json *ok = field(ack, "ok");
+                         const Json *success = field(ack, "success");
+                         if ((ok && ok->is_boolean() && !ok->get<bool>())
+                             || (success && success->is_boolean() && !success->get<bool>()))
+                             logCallAction(QStringLiteral("heartbeat not accepted: ") + readText(ack, {"error"}));
+                     }
+                 });
+}
+
+QCoro::Task<> CallsState::handleIncomingIceCandidate(Json payload)
+{
+    if (!payload.is_object())
+        co_return;
+    const QString session = readText(payload, {"callSessionId"}).trimmed();
+    const std::optional<QString> sessionId = session.isEmpty() ? std::nullopt : std::optional(session);
+    if (isEndedCallSession(sessionId))
+        co_return;
+    const Json *candidate = field(payload, "candidate");
+    if (!candidate || !candidate->is_object())
+        co_return;
+    if (m_phase == CallPhase::idle) {
+        m_pendingIce.add(state().currentUserId(), readText(payload, {"from"}), readText(payload, {"chatId"}), sessionId,
+                         *candidate);
+        co_return;
+    }
+    if (m_ended || !matchesCurrentCall(payload) || !isCurrentCallSession(sessionId))
+        co_return;
+    auto adding = m_media.addRemoteCandidate(*candidate);
+    co_await std::move(adding);
+}
+
+QCoro::Task<> CallsState::applyBufferedIce()
+{
+    const QString me = state().currentUserId();
+    if (me.isEmpty() || !m_peerId || !m_chatId)
+        co_return;
+    const WaitGuard guard = this->guard();
+    const QString peer = *m_peerId;
+    const std::optional<QString> noted = m_sessionId;
+    const std::vector<Json> kept = m_pendingIce.take(me, *m_chatId, peer, noted);
+    for (const Json &candidate : kept) {
+        if (!guard.alive() || m_phase == CallPhase::idle || m_ended || state().currentUserId() != me
+            || m_peerId != peer || m_sessionId != noted)
+            co_return;
+        auto adding = m_media.addRemoteCandidate(candidate);
+        co_await std::move(adding);
+    }
+}
+
+void CallsState::onCallVideoState(const Json &payload)
+{
+    if (!matchesCurrentCall(payload))
+        return;
+    const Json *enabled = payload.is_object() ? field(payload, "enabled") : nullptr;
+    m_media.setRemoteVideoEnabled(enabled && enabled->is_boolean() && enabled->get<bool>());
+    state().notifyListeners();
+}
+
+} // namespace velmina

@@ -1,0 +1,347 @@
+// Two people on the test server, each with call media of their own: Анна
+// calls Boris, his client rings, he answers and she hangs up; the ring
+// time-out, the busy refusal, double accepts and answers, a failed answer,
+// a socket that comes back during a call, the server's "call_error" and the
+// upload of a short or failed call's log.
+
+#include "state/chats/chats_test_support.h"
+
+#include "fake_call_media.h"
+#include "state/calls/calls_state.h"
+#include "state/contacts/contacts_state.h"
+
+namespace velmina::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kChat = kServerChat;
+
+// Boris's own device on the same server and clock.
+struct BorisClient {
+    explicit BorisClient(FakeClock &clock)
+        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
+    {
+        preferences.load();
+        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
+        state = std::make_unique<AppState>(AppStateDeps{
+            .clock = clock,
+            .transport = transport,
+            .endpoints = *endpoints,
+            .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; }),
+            .vault = vault,
+            .tokens = tokens,
+            .paths = AppPaths::under(dataDir.path()),
+            .preferences = &preferences,
+            .connectivity = &connectivity,
+            .performance = &performance,
+            .callMedia = &media});
+    }
+    ~BorisClient() { state.reset(); }
+    CallsState &calls() { return state->calls(); }
+
+    FakeCallMedia media;
+    TempDir dataDir;
+    MemoryVault vault;
+    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens;
+    FakeConnectivity connectivity;
+    PerformanceSettings performance;
+    HttpTransport transport;
+    std::unique_ptr<EndpointManager> endpoints;
+    std::unique_ptr<AppState> state;
+};
+
+class CallsServerTest : public ChatsTest {
+protected:
+    void SetUp() override
+    {
+        callMedia = &media;
+        ChatsTest::SetUp();
+        connectedOnSeededServer(kAnna);
+        borisClient = std::make_unique<BorisClient>(clock);
+        const Tokens t = tokensFor(kBoris);
+        runTask(boris().state->session().activateAccount(User::make({.id = kBoris}), t.access, t.refresh));
+        spawnDetached(boris().state->session().ensureSocketConnected());
+        ASSERT_TRUE(processEventsUntil([&] { return boris().state->session().socketConnectedFlag(); }));
+        clock.advance(100ms);
+        runTask(boris().state->chats().refreshChats());
+    }
+    CallsState &calls() { return state->calls(); }
+    BorisClient &boris() { return *borisClient; }
+    // The server's log of one event from one user.
+    std::vector<Json> sent(const char *event, const QString &from)
+    {
+        std::vector<Json> out;
+        for (const Json &entry : control.receivedEvents(QString::fromLatin1(event)))
+            if (readText(entry, {"userId"}) == from)
+                out.push_back(entry["args"].empty() ? Json() : entry["args"][0]);
+        return out;
+    }
+    // Анна's call rings at Boris's.
+    void callBoris()
+    {
+        ASSERT_EQ(runTask(calls().startCall(kChat, QStringLiteral("audio"))), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callPhase() == CallPhase::incomingRinging; }));
+    }
+    void answer()
+    {
+        ASSERT_EQ(runTask(boris().calls().acceptIncomingCall()), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return calls().callPhase() == CallPhase::connected; }));
+    }
+    bool logHas(const CallsState &c, const QString &text)
+    {
+        return std::any_of(c.callActionLog().begin(), c.callActionLog().end(),
+                           [&](const QString &line) { return line.contains(text); });
+    }
+
+    void TearDown() override
+    {
+        borisClient.reset();
+        state.reset();
+    }
+
+    FakeCallMedia media;
+    // Made once the server runs.
+    std::unique_ptr<BorisClient> borisClient;
+};
+
+TEST_F(CallsServerTest, AnnaCallsBorisHeAnswersAndSheHangsUp)
+{
+    callBoris();
+    EXPECT_EQ(calls().callPhase(), CallPhase::outgoingRinging);
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Звонок…"));
+    EXPECT_EQ(boris().calls().callSessionId(), calls().callSessionId());
+    EXPECT_TRUE(calls().callSessionId()->startsWith(QLatin1String("m-")));
+    EXPECT_EQ(boris().calls().callPeerId(), kAnna);
+    EXPECT_EQ(boris().calls().callPeerName(), QStringLiteral("Анна Смирнова"));
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Входящий звонок"));
+
+    answer();
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Звонок активен"));
+    EXPECT_EQ(boris().calls().callPhase(), CallPhase::connected);
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Общение"));
+    EXPECT_TRUE(calls().isCallActive());
+    ASSERT_TRUE(processEventsUntil([&] { return sent("call_established", kAnna).size() == 1; }));
+    ASSERT_EQ(sent("call_established", kBoris).size(), 1u);
+    EXPECT_EQ(sent("call_established", kBoris)[0],
+              (Json{{"partnerId", kAnna.toStdString()}, {"chatId", kChat.toStdString()},
+                    {"callSessionId", calls().callSessionId()->toStdString()}}));
+
+    clock.advance(3s);
+    EXPECT_EQ(calls().callDurationText(), QStringLiteral("00:03"));
+    const QString session = *calls().callSessionId();
+    runTask(calls().endCallFromScreen());
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Звонок завершён"));
+    ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callPhase() == CallPhase::idle; }));
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Звонок завершён"));
+    ASSERT_EQ(sent("call_hangup", kAnna).size(), 1u);
+    EXPECT_EQ(sent("call_hangup", kAnna)[0].dump(),
+              Json({{"to", kBoris.toStdString()}, {"chatId", kChat.toStdString()}, {"duration", "00:03"},
+                    {"callSessionId", session.toStdString()}})
+                  .dump());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/end")) == 1; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/calls/end"))[0]["source"], "screen");
+    EXPECT_EQ(media.count(QStringLiteral("closeMedia")), 1);
+    EXPECT_EQ(boris().media.count(QStringLiteral("closeMedia")), 1);
+    // A call of seconds uploads its log.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/diagnostics")) >= 1; }));
+}
+
+TEST_F(CallsServerTest, ABusyCalleeRefusesASecondOfferAndAnUnansweredCallIsCancelled)
+{
+    callBoris();
+    const QString other = QStringLiteral("6650a1f0c0ffee0000000003");
+    control.emitTo(kBoris, QStringLiteral("call_offer"),
+                   Json::array({Json{{"from", other.toStdString()}, {"chatId", "c-dmitry"}, {"callSessionId", "d1"},
+                                     {"offer", {{"sdp", "x"}, {"type", "offer"}}}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return !sent("call_reject", kBoris).empty(); }));
+    EXPECT_EQ(sent("call_reject", kBoris)[0],
+              (Json{{"to", other.toStdString()}, {"chatId", "c-dmitry"}, {"callSessionId", "d1"}, {"reason", "busy"}}));
+    EXPECT_EQ(boris().calls().callPeerId(), kAnna);
+    // Without his socket the refusal goes by REST, with the source "busy".
+    control.post(QStringLiteral("/__test/socket/kick"), Json{{"userId", kBoris.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] { return !boris().state->socket() || !boris().state->socket()->isConnected(); }));
+    boris().calls().handleIncomingCallOffer(Json{{"from", other.toStdString()}, {"chatId", "c-dmitry"},
+                                                 {"callSessionId", "d2"}, {"offer", {{"sdp", "x"}, {"type", "offer"}}}});
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/reject")) == 1; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/calls/reject"))[0],
+              (Json{{"callId", other.toStdString()}, {"chatId", "c-dmitry"}, {"callSessionId", "d2"}, {"source", "busy"}}));
+    EXPECT_EQ(boris().calls().callPeerId(), kAnna);
+
+    // 45 s of the fake clock also outlast the socket's ping deadline, so
+    // the cancel may go by REST alone.
+    const QString session = *calls().callSessionId();
+    clock.advance(45s);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/reject")) == 2; }));
+    const Json cancel = bodiesOf(QStringLiteral("POST /api/calls/reject"))[1];
+    EXPECT_EQ(cancel["callSessionId"], session.toStdString());
+    EXPECT_EQ(cancel["source"], "screen");
+    EXPECT_EQ(cancel["callId"], kBoris.toStdString());
+    ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callPhase() == CallPhase::idle; }));
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Пропущенный звонок"));
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    // The missed call sends nothing from Boris's side.
+    EXPECT_EQ(sent("call_reject", kBoris).size(), 1u);
+    EXPECT_TRUE(sent("call_hangup", kBoris).empty());
+    EXPECT_TRUE(sent("call_cancel", kBoris).empty());
+}
+
+TEST_F(CallsServerTest, ADeclineWithAMessageRefusesTheCallAndWritesToTheCaller)
+{
+    callBoris();
+    const std::optional<CallsState::MessageTarget> target = boris().calls().incomingCallMessageTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(runTask(boris().calls().declineWithMessage(*target, QStringLiteral("  Перезвоню позже "))), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return calls().callPhase() == CallPhase::idle; }));
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Звонок отклонён"));
+    EXPECT_EQ(boris().calls().callStatusText(), QStringLiteral("Звонок отклонён"));
+    ASSERT_EQ(sent("call_reject", kBoris).size(), 1u);
+    const auto written = [&] {
+        for (const Json &body : sent("send_message", kBoris))
+            if (readText(body, {"content"}) == QStringLiteral("Перезвоню позже"))
+                return true;
+        for (const Json &body : bodiesOf(QStringLiteral("POST /api/messages")))
+            if (readText(body, {"content"}) == QStringLiteral("Перезвоню позже"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil(written));
+    // The same target again: the call is over.
+    EXPECT_EQ(runTask(boris().calls().declineWithMessage(*target, QStringLiteral("ещё"))),
+              QStringLiteral("Этот звонок уже завершён"));
+}
+
+TEST_F(CallsServerTest, TwoAcceptsAnswerOnceAndTwoAnswersEstablishOnce)
+{
+    callBoris();
+    std::optional<QString> first = QStringLiteral("pending");
+    spawnDetached([](CallsState &c, std::optional<QString> &out) -> QCoro::Task<> {
+        auto accepting = c.acceptIncomingCall();
+        out = co_await std::move(accepting);
+    }(boris().calls(), first));
+    EXPECT_EQ(runTask(boris().calls().acceptIncomingCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return calls().callPhase() == CallPhase::connected; }));
+    EXPECT_EQ(boris().media.count(QStringLiteral("answerCall")), 1);
+
+    // The same answer again changes nothing once the call is established.
+    control.emitTo(kAnna, QStringLiteral("call_answer"),
+                   Json::array({Json{{"from", kBoris.toStdString()}, {"chatId", kChat.toStdString()},
+                                     {"callSessionId", calls().callSessionId()->toStdString()},
+                                     {"answer", {{"sdp", "v=0 answer"}, {"type", "answer"}}}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return media.count(QStringLiteral("handleAnswer")) == 2; }));
+    barrier();
+    EXPECT_EQ(sent("call_established", kAnna).size(), 1u);
+    // Answered elsewhere counts only while it still rings.
+    control.emitTo(kBoris, QStringLiteral("call_answered_elsewhere"),
+                   Json::array({Json{{"callSessionId", calls().callSessionId()->toStdString()}}}));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(boris().calls().callPhase(), CallPhase::connected);
+}
+
+TEST_F(CallsServerTest, AFailedAnswerHangsUpWithTheSourceAnswerError)
+{
+    media.failing = QStringLiteral("handleAnswer");
+    callBoris();
+    ASSERT_EQ(runTask(boris().calls().acceptIncomingCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/end")) == 1; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/calls/end"))[0]["source"], "answer_error");
+    EXPECT_EQ(calls().callPhase(), CallPhase::idle);
+    EXPECT_TRUE(state->notices().contains(QStringLiteral("Ошибка звонка")));
+    EXPECT_TRUE(logHas(calls(), QStringLiteral("answer failed: ")) || requestsTo(QStringLiteral("POST /api/calls/diagnostics")) >= 1);
+    ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callPhase() == CallPhase::idle; }));
+}
+
+TEST_F(CallsServerTest, AnAnswerDuringTheCaptureStartsNoRingTimeOut)
+{
+    media.holding = QStringLiteral("startCall");
+    std::optional<std::optional<QString>> started;
+    spawnDetached([](CallsState &c, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
+        auto starting = c.startCall(kChat, QStringLiteral("audio"));
+        out = co_await std::move(starting);
+    }(calls(), started));
+    ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callPhase() == CallPhase::incomingRinging; }));
+    answer();
+    media.release();
+    ASSERT_TRUE(processEventsUntil([&] { return started.has_value(); }));
+    EXPECT_EQ(*started, std::nullopt);
+    clock.advance(46s);
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(calls().callPhase(), CallPhase::connected);
+    EXPECT_TRUE(sent("call_cancel", kAnna).empty());
+}
+
+TEST_F(CallsServerTest, AReturningSocketAnnouncesTheCallAgainAndARefusedHeartbeatIsOnlyLogged)
+{
+    callBoris();
+    answer();
+    control.post(QStringLiteral("/__test/socket/fault"),
+                 Json{{"event", "call_heartbeat"}, {"ack", Json::array({Json{{"ok", false}, {"error", "stale"}}})}, {"times", 2}});
+    clock.advance(25s);
+    ASSERT_TRUE(processEventsUntil([&] { return logHas(calls(), QStringLiteral("heartbeat not accepted: stale")); }));
+    EXPECT_EQ(calls().callPhase(), CallPhase::connected);
+
+    const std::size_t heartbeats = sent("call_heartbeat", kAnna).size();
+    control.post(QStringLiteral("/__test/socket/drop"), Json{{"userId", kAnna.toStdString()}});
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(500ms);
+        return sent("call_established", kAnna).size() == 2;
+    }, 30000));
+    EXPECT_GT(sent("call_heartbeat", kAnna).size(), heartbeats);
+    EXPECT_GE(media.count(QStringLiteral("signalingReconnected")), 1);
+}
+
+TEST_F(CallsServerTest, TheServersCallErrorEndsTheCallWithItsMessage)
+{
+    control.post(QStringLiteral("/__test/calls"), Json{{"callError", {{"message", "Абонент недоступен"}}}});
+    ASSERT_EQ(runTask(calls().startCall(kChat, QStringLiteral("audio"))), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return calls().callPhase() == CallPhase::idle; }));
+    EXPECT_EQ(calls().callStatusText(), QStringLiteral("Абонент недоступен"));
+    EXPECT_EQ(boris().calls().callPhase(), CallPhase::idle);
+
+    // A recoverable one is only logged.
+    callBoris();
+    control.emitTo(kAnna, QStringLiteral("call_error"),
+                   Json::array({Json{{"message", "Сбой"}, {"recoverable", true},
+                                     {"callSessionId", calls().callSessionId()->toStdString()}}}));
+    ASSERT_TRUE(processEventsUntil([&] { return logHas(calls(), QStringLiteral("recoverable signaling error ignored")); }));
+    EXPECT_EQ(calls().callPhase(), CallPhase::outgoingRinging);
+}
+
+TEST_F(CallsServerTest, TheLogOfAShortOrFailedCallIsUploaded)
+{
+    const auto ringAndEnd = [&](const char *session, Duration after, const QString &status) {
+        calls().onIncomingCallOffer(QString::fromLatin1(session), kChat, kBoris, QString(), QString(), false,
+                                    Json{{"sdp", "x"}, {"type", "offer"}});
+        media.connection = media.connected = true;
+        CallsStateTestAccess::enterActive(calls(), QStringLiteral("Общение"));
+        clock.advance(after);
+        runTask(calls().finishCall(status, QString::fromLatin1(session)));
+    };
+    const auto uploads = [&] { return requestsTo(QStringLiteral("POST /api/calls/diagnostics")); };
+    ringAndEnd("d1", 10s, QStringLiteral("Звонок завершён"));
+    ASSERT_TRUE(processEventsUntil([&] { return uploads() == 1; }));
+    ringAndEnd("d2", 5min, QStringLiteral("Звонок завершён"));
+    ringAndEnd("d3", 5min, QStringLiteral("Ошибка звонка"));
+    ASSERT_TRUE(processEventsUntil([&] { return uploads() >= 2; }));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(uploads(), 2);
+    const Json body = bodiesOf(QStringLiteral("POST /api/calls/diagnostics"))[1];
+    EXPECT_EQ(body["status"], "Ошибка звонка");
+    EXPECT_EQ(body["platform"], "windows");
+    EXPECT_TRUE(body["lines"].is_array() && !body["lines"].empty());
+}
+
+TEST_F(CallsServerTest, ADuplicateOfferFromTheServerRingsOnceWithTheServersId)
+{
+    control.post(QStringLiteral("/__test/calls"), Json{{"serverSessionId", "srv-42"}});
+    callBoris();
+    EXPECT_TRUE(boris().calls().callSessionId()->startsWith(QLatin1String("m-")));
+    boris().calls().requestPendingOffer();
+    ASSERT_TRUE(processEventsUntil([&] { return boris().calls().callSessionId() == QStringLiteral("srv-42"); }));
+    EXPECT_EQ(boris().calls().callPhase(), CallPhase::incomingRinging);
+}
+
+} // namespace
+} // namespace velmina::testing
