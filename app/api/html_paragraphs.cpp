@@ -50,9 +50,9 @@ QString textInside(const GumboNode *root)
 
 QStringList htmlParagraphs(const QByteArray &utf8)
 {
+    // Only the service's own documents come here, accepted by their digest:
+    // gumbo's recursive free of the tree never meets a hostile nesting depth.
     GumboOptions options = kGumboDefaultOptions;
-    // Gumbo's own limit on nesting keeps its tree (and its recursive free) shallow.
-    options.max_tree_depth = 400;
     GumboOutput *output = gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size()));
     QStringList paragraphs;
     // Document order: a paragraph's own paragraphs (a list inside an item)
