@@ -97,7 +97,7 @@ void ExternalAuthOptions::setProviders(const QStringList &providers)
     rebuild();
 }
 
-void ExternalAuthOptions::setEnabled(bool enabled)
+void ExternalAuthOptions::setOptionsEnabled(bool enabled)
 {
     m_enabled = enabled;
     for (QAbstractButton *button : m_buttons)
@@ -203,7 +203,7 @@ void ExternalAuthButtons::setFormEnabled(bool enabled)
 
 void ExternalAuthButtons::sync()
 {
-    m_options->setEnabled(m_formEnabled && !m_busy);
+    m_options->setOptionsEnabled(m_formEnabled && !m_busy);
     setVisible(!m_providers.isEmpty());
 }
 

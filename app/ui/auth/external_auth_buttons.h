@@ -37,7 +37,7 @@ public:
     ExternalAuthOptions(QStringList providers, OnSelected onSelected, bool enabled, QWidget *parent = nullptr);
 
     void setProviders(const QStringList &providers);
-    void setEnabled(bool enabled);
+    void setOptionsEnabled(bool enabled);
     bool optionsEnabled() const { return m_enabled; }
     QList<QAbstractButton *> buttons() const { return m_buttons; }
     QAbstractButton *button(const QString &id) const;
