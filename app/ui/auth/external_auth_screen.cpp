@@ -23,6 +23,7 @@
 #include <QtCore/QUuid>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -437,13 +438,15 @@ void ExternalAuthScreen::build()
     form->addWidget(externalLabel(l10n::tr(QStringLiteral("Проверьте имя и почту. На новую почту Velmina отправит собственный "
                                                           "код подтверждения.")),
                                   14, 400, true));
-    m_name = makeAuthField(QString(), l10n::tr(QStringLiteral("Имя")), iconly(0xE94F));
+    m_name = makeAuthField(QString(), l10n::tr(QStringLiteral("Имя")), iconly(0xE949));
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setObjectName(QStringLiteral("ExternalNameField"));
     m_name->setMaxLength(kNameMax);
     connect(m_name->edit(), &QLineEdit::textChanged, this, [this] { sync(); });
     form->addWidget(m_name);
     m_email = makeAuthField(QString(), l10n::tr(QStringLiteral("Электронная почта")), iconly(0xE93C));
     m_email->setObjectName(QStringLiteral("ExternalEmailField"));
+    m_email->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     form->addWidget(m_email);
     m_avatar = new QCheckBox(l10n::tr(QStringLiteral("Использовать фото внешнего профиля")));
@@ -452,10 +455,18 @@ void ExternalAuthScreen::build()
     auto *privacy = makeTextLink(l10n::tr(QStringLiteral("Какие данные получает Velmina")), 14, 500);
     connect(privacy, &QToolButton::clicked, this, [this] { openServicePage(QStringLiteral("/external-auth/privacy")); });
     form->addWidget(privacy, 0, Qt::AlignLeft);
-    m_terms = new QCheckBox(l10n::tr(QStringLiteral("Принимаю пользовательское соглашение и ознакомился с политикой обработки данных")));
+    // The box beside a wrapped text: the sentence is longer than a narrow window.
+    auto *termsRow = new QHBoxLayout;
+    termsRow->setSpacing(10);
+    m_terms = new QCheckBox;
     m_terms->setObjectName(QStringLiteral("ExternalTermsBox"));
+    const QString termsText =
+        l10n::tr(QStringLiteral("Принимаю пользовательское соглашение и ознакомился с политикой обработки данных"));
+    m_terms->setAccessibleName(termsText);
     connect(m_terms, &QCheckBox::toggled, this, [this] { sync(); });
-    form->addWidget(m_terms);
+    termsRow->addWidget(m_terms, 0, Qt::AlignTop);
+    termsRow->addWidget(externalLabel(termsText, 14, 400, false), 1);
+    form->addLayout(termsRow);
     auto *links = new QHBoxLayout;
     auto *terms = makeTextLink(l10n::tr(QStringLiteral("Соглашение")), 14, 500);
     connect(terms, &QToolButton::clicked, this, [this] { openServicePage(QStringLiteral("/terms")); });

@@ -834,6 +834,7 @@ void PhoneAuthScreen::build()
     numberColumn->addWidget(m_subtitle);
     m_number = makeAuthField(QStringLiteral("+7 9XX XXX-XX-XX"), l10n::tr(QStringLiteral("Мобильный номер РФ")), iconly(0xE91B));
     m_number->setObjectName(QStringLiteral("PhoneNumberField"));
+    m_number->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_number->setText(QStringLiteral("+7 "));
     m_number->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     whenThemed(m_number->edit(), [](QWidget *w) {
@@ -843,8 +844,9 @@ void PhoneAuthScreen::build()
     });
     connect(m_number->edit(), &QLineEdit::textChanged, this, [this] { sync(); });
     numberColumn->addWidget(m_number);
-    m_name = makeAuthField(QString(), l10n::tr(QStringLiteral("Ваше имя")), iconly(0xE94F));
+    m_name = makeAuthField(QString(), l10n::tr(QStringLiteral("Ваше имя")), iconly(0xE949));
     m_name->setObjectName(QStringLiteral("PhoneNameField"));
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setMaxLength(32);
     m_name->edit()->setInputMethodHints(Qt::ImhNoPredictiveText);
     connect(m_number, &AuthTextField::submitted, this, [this] {
@@ -942,6 +944,7 @@ void PhoneAuthScreen::build()
                                                           .dense = false});
     });
     m_code->setObjectName(QStringLiteral("PhoneCodeField"));
+    m_code->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_code->setMaxLength(6);
     m_code->edit()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_code->edit()));
