@@ -98,6 +98,8 @@ Clock &AppStateSignInSession::clock() const
 
 // ---- phone and outside sign-in: the defaults
 
+std::unique_ptr<PhoneIdentityApi> SignInSession::makePhoneIdentity() { return nullptr; }
+
 QCoro::Task<Json> SignInSession::externalSignInCapabilities() { co_return Json{{"providers", Json::array()}}; }
 
 QCoro::Task<QUrl> SignInSession::startExternalSignIn(ExternalStart)

@@ -58,7 +58,7 @@ public:
 
     // ---- phone and outside sign-in; the defaults offer neither.
     // A phone identity client over the state's REST client; none without one.
-    virtual std::unique_ptr<PhoneIdentityApi> makePhoneIdentity() { return nullptr; }
+    virtual std::unique_ptr<PhoneIdentityApi> makePhoneIdentity();
     // The REST client's session number, raised by every change of tokens.
     virtual quint64 restSession() const { return 0; }
     virtual QString currentUserId() const { return {}; }
