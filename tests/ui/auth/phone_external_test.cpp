@@ -443,6 +443,31 @@ TEST_F(PhoneSignIn, AnActionWithoutSuccessStaysAndASignInElsewhereStopsThePage)
     EXPECT_EQ(requests(QStringLiteral("POST /api/account/phone/verify")), 0);
 }
 
+TEST_F(PhoneSignIn, ALeftChallengeKeepsTheAnswerForContinuing)
+{
+    control.post(QStringLiteral("/__test/account"), Json{{"userId", toStd(kAnna)}, {"loginChallenge", true}});
+    PhoneAuthScreen *screen = openPhone();
+    toCodeStep(screen);
+    typeInto(screen->codeField(), attemptCode(screen));
+    press(screen->codeButton());
+    ASSERT_TRUE(processEventsUntil([&] { return app->navigator()->topRouteName() == QStringLiteral("AccountLoginChallengeScreen"); }));
+    app->navigator()->pop();
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Дополнительная проверка не завершена. Нажмите «Продолжить вход»."));
+    EXPECT_EQ(screen->statusText(), QStringLiteral("Номер подтверждён. Завершите дополнительную проверку безопасности."));
+    EXPECT_FALSE(screen->codeField()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->changeNumberLink()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->resendLink()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->codeButton()->active());
+    app->navigator()->finishTransition();
+    settleEvents();
+    saveScreenshot(app.get(), QStringLiteral("auth_phone_pending_challenge"));
+    // "Продолжить вход" shows the challenge again without a second finish.
+    press(screen->codeButton());
+    ASSERT_TRUE(processEventsUntil([&] { return app->navigator()->topRouteName() == QStringLiteral("AccountLoginChallengeScreen"); }));
+    EXPECT_EQ(requests(QStringLiteral("POST /api/auth/phone/finish")), 1);
+}
+
 // ---- documents ----
 
 TEST_F(PhoneSignIn, DocumentsAreCheckedBeforeAndAfterTheDownload)
@@ -694,6 +719,12 @@ TEST_F(PhoneSignIn, Screenshots)
 
             for (const bool registration : {false, true}) {
                 PhoneAuthScreen *screen = openPhone({.registerMode = registration, .showMethodSelector = true});
+                if (!registration) {
+                    screen->setMode(false, true);
+                    settleEvents();
+                    saveScreenshot(app.get(), QStringLiteral("auth_phone_recover") + suffix);
+                    screen->setMode(false, false);
+                }
                 typeInto(screen->numberField(), QStringLiteral("+7 900 111 22 33"));
                 settleEvents();
                 saveScreenshot(app.get(), QString::fromLatin1(registration ? "auth_phone_register" : "auth_phone_number") + suffix);
