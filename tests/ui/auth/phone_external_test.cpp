@@ -545,6 +545,19 @@ TEST_F(PhoneSignIn, TheEntryShowsOnlyForEnabledTrue)
         EXPECT_EQ(entry->isVisibleTo(app.get()), shown) << answer.dump();
         delete entry;
     }
+    // A busy form shows the switch but a tap on it opens nothing.
+    LoginScreen *login = app->gate()->findChild<LoginScreen *>();
+    ASSERT_NE(login, nullptr);
+    PhoneAuthEntry *entry = login->phoneEntry();
+    ASSERT_TRUE(processEventsUntil([&] { return entry->capabilities().has_value(); }));
+    ASSERT_TRUE(entry->offered());
+    entry->setSwitchEnabled(false);
+    QTest::mouseClick(entry->selector()->phoneSegment(), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(app->navigator()->depth(), 1) << "a busy form's switch opened the phone page";
+    entry->setSwitchEnabled(true);
+    QTest::mouseClick(entry->selector()->phoneSegment(), Qt::LeftButton);
+    EXPECT_TRUE(processEventsUntil([&] { return app->navigator()->topRouteName() == QStringLiteral("PhoneAuthScreen"); }));
 }
 
 // ---- outside sign-in ----
@@ -643,6 +656,32 @@ TEST_F(ExternalSignInPage, TheRegistrationFormAndClosingReleasesOnlyItsOwnRecord
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(processEventsUntil([&] { return !runTask(store.read(QStringLiteral("vk"))).has_value(); }))
         << "the page's own record stayed";
+}
+
+TEST_F(ExternalSignInPage, TheServersOtherAnswersOpenTheirPages)
+{
+    // A link answer closes the page with a notice; an e-mail check opens its page.
+    ExternalAuthScreen *screen = openExternal({.provider = QStringLiteral("yandex"), .addingAccount = true});
+    ASSERT_TRUE(processEventsUntil([&] { return launcher.launched.size() == 1 && !screen->busy(); }));
+    control.post(QStringLiteral("/__test/external/config"), Json{{"requireVerification", "new@velmina.test"}});
+    screen->receiveLink(callbackFor(QStringLiteral("yandex")));
+    EXPECT_TRUE(processEventsUntil([&] { return app->navigator()->topRouteName() == QStringLiteral("VerifyEmailScreen"); }));
+    app->navigator()->pop();
+    app->navigator()->finishTransition();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->busy(); }));
+    app->navigator()->pop();
+    app->navigator()->finishTransition();
+    settleEvents();
+
+    ExternalAuthScreen *linking = openExternal({.provider = QStringLiteral("yandex")});
+    ASSERT_TRUE(processEventsUntil([&] { return launcher.launched.size() == 2 && !linking->busy(); }));
+    control.post(QStringLiteral("/__test/external/config"), Json{{"linked", true}});
+    const QPointer<ExternalAuthScreen> page(linking);
+    linking->receiveLink(callbackFor(QStringLiteral("yandex")));
+    ASSERT_TRUE(processEventsUntil([&] { return !page || !app->navigator()->routePageOf(page); })) << "the linked answer kept the page";
+    ASSERT_NE(app->overlays()->currentSnack(), nullptr);
+    EXPECT_EQ(app->overlays()->currentSnack()->text(), QStringLiteral("Способ входа привязан"));
+    EXPECT_TRUE(state->currentUserId().isEmpty()) << "a linked answer signed in";
 }
 
 TEST_F(ExternalSignInPage, VkAloneGivesThreeButtonsAndTheyFollowTheForm)
