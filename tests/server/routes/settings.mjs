@@ -119,7 +119,7 @@ export default function settingsRoutes(app, deps) {
         if (flow.registration) {
           // The new account takes the form's name and address.
           const name = text(body?.name).trim();
-          if (!name || body?.termsVersion !== '2026-1') throw failure(400, 'Заполните форму');
+          if (!name || !text(body?.termsVersion)) throw failure(400, 'Заполните форму');
           user = store.addPhoneUser({ phone: '', username: name });
           user.email = text(body?.email).trim();
         } else {
