@@ -97,7 +97,7 @@ QCoro::Task<> WindowsDesktopService::initialize(QStringList arguments)
     setUpWindow(hidden);
     if (!m_windowVisible)
         m_trimTimer = m_deps.clock.singleShot(60s, [this] { trimIfHidden(); });
-    routeArguments(arguments);
+    routeArguments(arguments, true);
     setUpTray();
     if (!m_deps.portable) {
         syncAutostart();
@@ -453,7 +453,7 @@ void WindowsDesktopService::syncWindowBrightness(bool dark)
 
 // ---- app links ----
 
-void WindowsDesktopService::routeArguments(const QStringList &arguments)
+void WindowsDesktopService::routeArguments(const QStringList &arguments, bool atStart)
 {
     for (const QString &argument : arguments) {
         const QUrl url(argument.trimmed(), QUrl::StrictMode);
@@ -462,6 +462,8 @@ void WindowsDesktopService::routeArguments(const QStringList &arguments)
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("velmina") && scheme != QLatin1String("https") && scheme != QLatin1String("http"))
             continue;
+        if (atStart && !m_initialLink)
+            m_initialLink = url;
         if (m_linkListeners == 0)
             m_pendingLinks.append(url);
         else

@@ -71,6 +71,10 @@ public:
 
     // Links that arrived before anyone listened, in order; the list empties.
     QList<QUrl> takePendingLinks();
+    // The first link of the program's own start arguments, kept for its
+    // life (a sign-in screen made later still finds the callback it was
+    // started with).
+    std::optional<QUrl> initialLink() const { return m_initialLink; }
     // Subscribes to links; from now on they are published, not queued.
     QMetaObject::Connection listenToAppLinks(QObject *context, std::function<void(const QUrl &)> handler);
 
@@ -114,7 +118,7 @@ private:
     void setUpTray();
     void refreshTrayMenu();
     QCoro::Task<> updateBadge(bool withIcon);
-    void routeArguments(const QStringList &arguments);
+    void routeArguments(const QStringList &arguments, bool atStart = false);
     void syncAutostart();
     void trimIfHidden();
     void scheduleSave();
@@ -134,6 +138,7 @@ private:
     Timer m_saveTimer;
     Timer m_trimTimer;
     QList<QUrl> m_pendingLinks;
+    std::optional<QUrl> m_initialLink;
     int m_linkListeners = 0;
     std::function<void()> m_onFirstHide;
     double m_zoom = 1.0;

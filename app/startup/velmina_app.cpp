@@ -4,6 +4,7 @@
 #include "config/media_urls.h"
 #include "config/preferences.h"
 #include "platform/app_lifecycle.h"
+#include "ui/auth/sign_in_window.h"
 #include "platform/native_audio.h"
 #include "platform/windows_shell.h"
 #include "services/call_audio_ownership.h"
@@ -82,6 +83,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         m_ownLifecycle = new QtAppLifecycle(this);
         m_lifecycle = m_ownLifecycle;
     }
+    // The browser, the app links and the lifecycle of this window's sign-in pages.
+    new SignInWindow(SignInWindow::Deps{.launcher = m_deps.launcher, .desktop = m_deps.desktop, .lifecycle = m_lifecycle},
+                     this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "app/person_at_window.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_sign_in_ways.h"
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
@@ -1237,6 +1238,20 @@ TEST_F(AppRun, DISABLED_Restart)
 
 // A start with the system (--autostart) stays in the tray; a link handed to
 // a later start brings the window forward with the link's page.
+// Signed out: in by a phone number and its SMS code.
+TEST_F(AppRun, DISABLED_PhoneSignIn)
+{
+    phoneSignInRoad(person, app.window());
+    markPassed(QStringLiteral("PhoneSignIn"));
+}
+
+// Signed out: in through Yandex ID, the test playing the browser.
+TEST_F(AppRun, DISABLED_YandexSignIn)
+{
+    yandexSignInRoad(person, app.window());
+    markPassed(QStringLiteral("YandexSignIn"));
+}
+
 TEST(AppStartWithTheSystem, DISABLED_Autostart)
 {
     if (qEnvironmentVariable("VELMINA_APP_RUN") != QLatin1String("1"))
@@ -1273,6 +1288,21 @@ TEST(AppStartWithTheSystem, DISABLED_Autostart)
     PersonAtWindow person{window};
     EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("10_link_from_a_second_start")), 1);
     markPassed(QStringLiteral("Autostart"));
+}
+
+// Each way in starts signed out: a data folder of its own for each run.
+TEST(AppRoad, APersonSignsInByPhoneAndThroughYandexId)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir phoneRoot;
+    EXPECT_TRUE(runApp(runEnvironment(phoneRoot.path(), server), QStringLiteral("PhoneSignIn")));
+    ServerControl control(server);
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/phone/finish")).size(), 1u);
+    QTemporaryDir yandexRoot;
+    EXPECT_TRUE(runApp(runEnvironment(yandexRoot.path(), server), QStringLiteral("YandexSignIn")));
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/yandex/finish-code")).size(), 1u)
+        << "the callback was not finished exactly once";
 }
 
 TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)

@@ -36,6 +36,26 @@ std::optional<Json> postToTestServer(const QString &path, const Json &body)
     return answer;
 }
 
+std::optional<Json> getFromTestServer(const QString &path)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    QNetworkReply *reply = nam.get(request);
+    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::optional<Json> answer;
+    if (answered && reply->error() == QNetworkReply::NoError)
+        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->abort();
+    delete reply;
+    if (answer && answer->is_discarded())
+        answer.reset();
+    return answer;
+}
+
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)
 {
     ChatsTab *tab = nullptr;

@@ -17,6 +17,8 @@ class PersonAtWindow;
 // A /__test/ request to the run's own server; its answer, none when it
 // refused or did not answer.
 std::optional<Json> postToTestServer(const QString &path, const Json &body);
+// A GET of the run's own server (a /__test/ record), the same way.
+std::optional<Json> getFromTestServer(const QString &path);
 
 // The first widget of the type (and name) the window shows.
 template <typename T>

@@ -5,6 +5,8 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
+#include "ui/auth/external_auth_buttons.h"
+#include "ui/auth/phone_auth_entry.h"
 #include "ui/auth/register_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
@@ -162,6 +164,10 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
         m_form->addSpacing(16);
     }
     // The phone entry shows nothing until the server offers phone sign-in.
+    m_phoneEntry = new PhoneAuthEntry(m_session, PhoneAuthEntry::Options{.addingAccount = addingAccount});
+    if (addingAccount)
+        m_phoneEntry->setOnSignedIn([this] { popWithTrue(); });
+    m_form->addWidget(m_phoneEntry);
     m_banner = new QWidget;
     m_banner->setLayout(new QVBoxLayout);
     m_banner->layout()->setContentsMargins(0, 0, 0, 12);
@@ -233,7 +239,9 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
     m_form->addWidget(m_button);
     m_form->addSpacing(16);
 
-    // The outside providers show nothing yet.
+    m_external = new ExternalAuthButtons(m_session, addingAccount);
+    m_form->addWidget(m_external);
+    m_form->addSpacing(16);
     auto *qr = makeWideLink(l10n::tr(QStringLiteral("Войти по QR-коду")), 14, 600, true);
     qr->installEventFilter(new StadiumOutline(qr));
     qr->setObjectName(QStringLiteral("QrLoginButton"));
@@ -348,6 +356,8 @@ void LoginScreen::setLoading(bool loading)
 {
     m_loading = loading;
     m_button->setLoading(loading);
+    m_phoneEntry->setSwitchEnabled(!loading);
+    m_external->setFormEnabled(!loading);
 }
 
 void LoginScreen::setError(std::optional<QString> error)

@@ -17,6 +17,8 @@ class QVBoxLayout;
 namespace velmina {
 
 class AuthTextField;
+class ExternalAuthButtons;
+class PhoneAuthEntry;
 class SignInSession;
 
 class LoginScreen : public AuthScaffold {
@@ -34,6 +36,8 @@ public:
     AuthTextField *passwordField() const { return m_password; }
     AuthPrimaryButton *loginButton() const { return m_button; }
     QCheckBox *rememberBox() const { return m_remember; }
+    PhoneAuthEntry *phoneEntry() const { return m_phoneEntry; }
+    ExternalAuthButtons *externalButtons() const { return m_external; }
 
     // The sign-in action of the button and of the password's submit key.
     QCoro::Task<> login();
@@ -52,6 +56,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     QVBoxLayout *m_form = nullptr;
+    PhoneAuthEntry *m_phoneEntry = nullptr;
+    ExternalAuthButtons *m_external = nullptr;
     QWidget *m_banner = nullptr;
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;

@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
+#include "ui/auth/external_auth_buttons.h"
+#include "ui/auth/phone_auth_entry.h"
 #include "ui/auth/auth_limits.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
@@ -70,6 +72,13 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
     });
     form->addWidget(title);
     form->addSpacing(16);
+    m_phoneEntry = new PhoneAuthEntry(m_session, PhoneAuthEntry::Options{.addingAccount = addingAccount, .registerMode = true});
+    if (addingAccount)
+        m_phoneEntry->setOnSignedIn([this] {
+            if (Navigator *navigator = Navigator::of(this))
+                navigator->popUntil(QStringLiteral("/accounts"));
+        });
+    form->addWidget(m_phoneEntry);
     m_banner = new QWidget;
     m_banner->setLayout(new QVBoxLayout);
     m_banner->layout()->setContentsMargins(0, 0, 0, 12);
@@ -135,6 +144,9 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
     form->addSpacing(4);
     form->addWidget(m_button);
     form->addSpacing(16);
+    m_external = new ExternalAuthButtons(m_session, addingAccount);
+    form->addWidget(m_external);
+    form->addSpacing(16);
 
     auto *note = plainLabel(l10n::tr(QStringLiteral("Перед регистрацией ознакомьтесь с документами Velmina.")));
     note->setAlignment(Qt::AlignCenter);
@@ -182,6 +194,8 @@ void RegisterScreen::setLoading(bool loading)
 {
     m_loading = loading;
     m_button->setLoading(loading);
+    m_phoneEntry->setSwitchEnabled(!loading);
+    m_external->setFormEnabled(!loading);
 }
 
 void RegisterScreen::setError(std::optional<QString> error)

@@ -14,6 +14,8 @@ class QVBoxLayout;
 namespace velmina {
 
 class AuthTextField;
+class ExternalAuthButtons;
+class PhoneAuthEntry;
 class SignInSession;
 
 class RegisterScreen : public AuthScaffold {
@@ -33,6 +35,8 @@ public:
     AuthTextField *passwordField() const { return m_password; }
     AuthTextField *confirmationField() const { return m_confirmation; }
     AuthPrimaryButton *createButton() const { return m_button; }
+    PhoneAuthEntry *phoneEntry() const { return m_phoneEntry; }
+    ExternalAuthButtons *externalButtons() const { return m_external; }
 
     QCoro::Task<> registerAccount();
 
@@ -48,6 +52,8 @@ private:
     bool m_attempted = false;
     std::optional<QString> m_error;
     QWidget *m_banner = nullptr;
+    PhoneAuthEntry *m_phoneEntry = nullptr;
+    ExternalAuthButtons *m_external = nullptr;
     AuthTextField *m_name = nullptr;
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;

@@ -1,9 +1,15 @@
 #include "ui/auth/sign_in_session.h"
 
+#include "api/phone_identity_api.h"
 #include "api/velmina_api.h"
+#include "config/endpoint_manager.h"
+#include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/session/session_state.h"
+#include "state/settings/external_sign_in.h"
+#include "storage/external_auth_pending_store.h"
+#include "utils/storage_errors.h"
 
 namespace velmina {
 
@@ -88,6 +94,86 @@ Preferences *AppStateSignInSession::preferences() const
 Clock &AppStateSignInSession::clock() const
 {
     return m_state.clock();
+}
+
+// ---- phone and outside sign-in: the defaults
+
+std::unique_ptr<PhoneIdentityApi> SignInSession::makePhoneIdentity() { return nullptr; }
+
+QCoro::Task<Json> SignInSession::externalSignInCapabilities() { co_return Json{{"providers", Json::array()}}; }
+
+QCoro::Task<QUrl> SignInSession::startExternalSignIn(ExternalStart)
+{
+    throw StateError(l10n::tr(QStringLiteral("Внешний вход временно недоступен")));
+    co_return QUrl();
+}
+
+QCoro::Task<std::optional<Json>> SignInSession::externalAuthPendingRecord(QString) { co_return std::nullopt; }
+
+QCoro::Task<Json> SignInSession::finishExternalSignIn(QString, std::optional<QUrl>, Json)
+{
+    throw StateError(l10n::tr(QStringLiteral("Начните вход на этом устройстве заново")));
+    co_return Json();
+}
+
+QCoro::Task<> SignInSession::clearExternalAuthIntent(QString, std::optional<QString>, std::optional<QString>)
+{
+    co_return;
+}
+
+// ---- phone and outside sign-in over the state
+
+std::unique_ptr<PhoneIdentityApi> AppStateSignInSession::makePhoneIdentity() { return m_state.makePhoneIdentityApi(); }
+
+quint64 AppStateSignInSession::restSession() const { return m_state.api().authSession(); }
+
+QString AppStateSignInSession::currentUserId() const { return m_state.currentUserId(); }
+
+qint64 AppStateSignInSession::accountGeneration() const { return m_state.sessionGeneration(); }
+
+std::optional<QUrl> AppStateSignInSession::resolveLink(const QString &text) const
+{
+    return resolveLinkUri(m_state.api().endpoints().currentApiOrigin(), text);
+}
+
+QCoro::Task<Json> AppStateSignInSession::externalSignInCapabilities()
+{
+    auto call = m_state.externalSignIn().externalSignInCapabilities();
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<QUrl> AppStateSignInSession::startExternalSignIn(ExternalStart start)
+{
+    auto call = m_state.externalSignIn().startExternalSignIn(
+        std::move(start.provider), start.addingAccount, std::move(start.isCurrent),
+        std::move(start.confirmationChallenge), std::move(start.localFlowId), std::move(start.managementToken),
+        std::move(start.source));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<std::optional<Json>> AppStateSignInSession::externalAuthPendingRecord(QString provider)
+{
+    auto call = m_state.externalSignIn().externalAuthPendingRecord(std::move(provider));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<Json> AppStateSignInSession::finishExternalSignIn(QString provider, std::optional<QUrl> callback,
+                                                             Json extraFields)
+{
+    auto call = m_state.externalSignIn().finishExternalSignIn(std::move(provider), std::move(callback),
+                                                              std::move(extraFields));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<> AppStateSignInSession::clearExternalAuthIntent(QString provider, std::optional<QString> intentId,
+                                                            std::optional<QString> localFlowId)
+{
+    // Only the two providers keep records.
+    if (provider != u"yandex" && provider != u"vk")
+        co_return;
+    auto call = m_state.externalAuthPending().clearIntent(std::move(provider), std::move(intentId),
+                                                         std::move(localFlowId));
+    co_await std::move(call);
 }
 
 } // namespace velmina

@@ -10,8 +10,10 @@
 #include "utils/json.h"
 
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -19,6 +21,7 @@
 namespace velmina {
 
 class AppState;
+class PhoneIdentityApi;
 class Preferences;
 
 class SignInSession {
@@ -52,6 +55,36 @@ public:
     // Null when there are no preferences.
     virtual Preferences *preferences() const = 0;
     virtual Clock &clock() const = 0;
+
+    // ---- phone and outside sign-in; the defaults offer neither.
+    // A phone identity client over the state's REST client; none without one.
+    virtual std::unique_ptr<PhoneIdentityApi> makePhoneIdentity();
+    // The REST client's session number, raised by every change of tokens.
+    virtual quint64 restSession() const { return 0; }
+    virtual QString currentUserId() const { return {}; }
+    virtual qint64 accountGeneration() const { return 0; }
+    // A link as written made absolute on the service's origin.
+    virtual std::optional<QUrl> resolveLink(const QString &) const { return std::nullopt; }
+
+    struct ExternalStart {
+        QString provider;
+        bool addingAccount = false;
+        IsCurrent isCurrent;
+        std::optional<Json> confirmationChallenge;
+        QString localFlowId;
+        std::optional<QString> managementToken;
+        std::optional<QString> source;
+    };
+    // At least "providers" (empty on any failure).
+    virtual QCoro::Task<Json> externalSignInCapabilities();
+    // The provider's authorization URL; throws a StateError with the text.
+    virtual QCoro::Task<QUrl> startExternalSignIn(ExternalStart start);
+    virtual QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString provider);
+    // The server's answer; throws a StateError with the text.
+    virtual QCoro::Task<Json> finishExternalSignIn(QString provider, std::optional<QUrl> callback, Json extraFields);
+    // Removes the provider's pending record when it matches the ids given.
+    virtual QCoro::Task<> clearExternalAuthIntent(QString provider, std::optional<QString> intentId,
+                                                  std::optional<QString> localFlowId);
 };
 
 class AppStateSignInSession final : public SignInSession {
@@ -75,6 +108,18 @@ public:
     QString describeError(std::exception_ptr error, const QString &fallback) const override;
     Preferences *preferences() const override;
     Clock &clock() const override;
+
+    std::unique_ptr<PhoneIdentityApi> makePhoneIdentity() override;
+    quint64 restSession() const override;
+    QString currentUserId() const override;
+    qint64 accountGeneration() const override;
+    std::optional<QUrl> resolveLink(const QString &text) const override;
+    QCoro::Task<Json> externalSignInCapabilities() override;
+    QCoro::Task<QUrl> startExternalSignIn(ExternalStart start) override;
+    QCoro::Task<std::optional<Json>> externalAuthPendingRecord(QString provider) override;
+    QCoro::Task<Json> finishExternalSignIn(QString provider, std::optional<QUrl> callback, Json extraFields) override;
+    QCoro::Task<> clearExternalAuthIntent(QString provider, std::optional<QString> intentId,
+                                          std::optional<QString> localFlowId) override;
 
 private:
     AppState &m_state;

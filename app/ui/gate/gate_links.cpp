@@ -2,6 +2,8 @@
 
 #include "l10n/tr.h"
 #include "services/app_links.h"
+#include "ui/auth/external_auth_screen.h"
+#include "ui/auth/sign_in_window.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
@@ -177,7 +179,7 @@ void GateLinks::openPendingExternalAuth()
 {
     if (!m_context.appLockReady || m_externalAuthBusy || !m_pendingExternalAuthCallback)
         return;
-    if (m_externalAuthScreenOpen) {
+    if (SignInWindow *window = SignInWindow::of(&m_context.view); window && window->externalScreensOpen() > 0) {
         // The sign-in screen in front handles its own callback.
         m_pendingExternalAuthCallback.reset();
         return;
@@ -208,14 +210,14 @@ QCoro::Task<> GateLinks::finishExternalAuth(QUrl link, QString provider, QString
     // The link is used only when it answers the sign-in this user started.
     if (record && isExternalAuthCallback(*record, provider, link)
         && self->m_context.session().currentUserId() == userId && self->m_context.appLockReady) {
-        auto *page = pushedPlaceholder(QStringLiteral("ExternalAuthScreen"), l10n::tr(QStringLiteral("Вход через сервис")));
-        page->setProperty("provider", provider);
-        page->setProperty("addingAccount", readFlag(*record, {"addingAccount"}));
-        self->m_externalAuthScreenOpen = true;
-        auto showing = self->m_context.awaitPage(page, QStringLiteral("ExternalAuthScreen"), [self] {
-            if (self)
-                self->m_externalAuthScreenOpen = false;
-        });
+        ExternalAuthScreen::Options options{.provider = provider,
+                                            .callback = link,
+                                            .addingAccount = readFlag(*record, {"addingAccount"}),
+                                            .managementToken = readOptionalText(*record, {"managementToken"})};
+        if (const Json *challenge = field(*record, "confirmationChallenge"); challenge && challenge->is_object())
+            options.confirmationChallenge = *challenge;
+        auto *page = new ExternalAuthScreen(self->m_context.deps.signIn, std::move(options));
+        auto showing = self->m_context.awaitPage(page, QStringLiteral("ExternalAuthScreen"), [] {});
         co_await std::move(showing);
     }
     if (self)

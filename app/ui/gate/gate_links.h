@@ -39,7 +39,6 @@ private:
     GateContext &m_context;
     std::optional<QUrl> m_pendingExternalAuthCallback;
     bool m_externalAuthBusy = false;
-    bool m_externalAuthScreenOpen = false;
     std::optional<QUrl> m_pendingCloudCallback;
     bool m_cloudConnectBusy = false;
     std::optional<QString> m_pendingProfileRef;

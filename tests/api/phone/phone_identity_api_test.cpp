@@ -72,6 +72,22 @@ protected:
     PhoneIdentityApi phone() { return PhoneIdentityApi(*api, deviceSecret); }
 
     QString flowCode(const QString &flowId) { return mailedCode(flowId, QStringLiteral("phone")); }
+    // The attempt's credentials once its code was confirmed.
+    Json verified(const Json &started, bool forAccount)
+    {
+        Json credentials{{"attemptId", started.value("attemptId", Json())},
+                         {"attemptToken", started.value("attemptToken", Json())}};
+        PhoneIdentityApi::RequestOptions options;
+        Json body = credentials;
+        body["code"] = toStd(flowCode(readText(started, {"attemptId"})));
+        options.body = body;
+        const Json answer = run(phone().request(forAccount ? QStringLiteral("/account/phone/verify")
+                                                           : QStringLiteral("/auth/phone/verify"),
+                                                options));
+        EXPECT_EQ(readText(answer, {"state"}), s("verified"));
+        return credentials;
+    }
+    static Json consents() { return Json{{"phoneConsent", true}, {"smsConsent", true}, {"terms", "v1"}}; }
 
     MemoryVault vault;
     PhoneDeviceSecret deviceSecret{vault};
@@ -83,12 +99,11 @@ TEST_F(PhoneApiTest, PhoneSignInCarriesThePhoneHeadersAndTheBody)
 {
     api->setDeviceHeaders(QStringLiteral("VELMINA WINDOWS"), QStringLiteral("Office-7"));
     const Json started = run(phone().start({.forAccount = false,
-                                            .legal = Json{{"terms", "v1"}},
+                                            .legal = consents(),
                                             .managementToken = std::nullopt,
                                             .number = QStringLiteral("+79001112233"),
                                             .purpose = QStringLiteral("login")}));
-    const QString flowId = readText(started, {"flowId"});
-    ASSERT_FALSE(flowId.isEmpty()) << dumpJson(started);
+    ASSERT_FALSE(readText(started, {"attemptId"}).isEmpty()) << dumpJson(started);
 
     const Json sent = lastRequest(QStringLiteral("POST /api/auth/phone/start"));
     const QString secret = vault.values.value(PhoneDeviceSecret::kKey);
@@ -101,9 +116,9 @@ TEST_F(PhoneApiTest, PhoneSignInCarriesThePhoneHeadersAndTheBody)
     EXPECT_EQ(*field(sent, {"body"}), (Json{{"number", "+79001112233"},
                                             {"country", "RU"},
                                             {"purpose", "login"},
-                                            {"legal", {{"terms", "v1"}}}}));
+                                            {"legal", consents()}}));
 
-    const Json finished = run(phone().finish({.body = Json{{"flowId", toStd(flowId)}, {"code", toStd(flowCode(flowId))}},
+    const Json finished = run(phone().finish({.body = verified(started, false),
                                               .forAccount = false,
                                               .managementToken = std::nullopt,
                                               .username = std::nullopt}));
@@ -116,15 +131,15 @@ TEST_F(PhoneApiTest, AddingAPhoneToTheAccountGoesUnderAccountWithItsManagementTo
 {
     signInAs(QString::fromLatin1(kBoris));
     const Json started = run(phone().start({.forAccount = true,
-                                            .legal = Json(true),
+                                            .legal = consents(),
                                             .managementToken = QStringLiteral("mt-1"),
                                             .number = QStringLiteral("+79005550011"),
                                             .purpose = QStringLiteral("add")}));
-    const QString flowId = readText(started, {"flowId"});
+    const QString attemptId = readText(started, {"attemptId"});
     EXPECT_EQ(readText(*field(lastRequest(QStringLiteral("POST /api/account/phone/start")), {"body"}), {"managementToken"}),
               s("mt-1"));
 
-    const Json finished = run(phone().finish({.body = Json{{"flowId", toStd(flowId)}, {"code", toStd(flowCode(flowId))}},
+    const Json finished = run(phone().finish({.body = verified(started, true),
                                               .forAccount = true,
                                               .managementToken = QStringLiteral("mt-1"),
                                               .username = QStringLiteral("Борис")}));
@@ -132,7 +147,7 @@ TEST_F(PhoneApiTest, AddingAPhoneToTheAccountGoesUnderAccountWithItsManagementTo
     const Json body = *field(lastRequest(QStringLiteral("POST /api/account/phone/finish")), {"body"});
     EXPECT_EQ(readText(body, {"managementToken"}), s("mt-1"));
     EXPECT_EQ(readText(body, {"username"}), s("Борис"));
-    EXPECT_EQ(readText(body, {"flowId"}), flowId);
+    EXPECT_EQ(readText(body, {"attemptId"}), attemptId);
 }
 
 TEST_F(PhoneApiTest, ARequestOfAnOlderSessionIsCancelled)
@@ -165,7 +180,7 @@ TEST_F(PhoneApiTest, RedirectsAreNotFollowedAndABodyThatIsNoMapFails)
 
 TEST_F(PhoneApiTest, ErrorTextShowsTheServersTextOrTheRequestText)
 {
-    const auto refused = failureOf(phone().finish({.body = Json{{"flowId", "none"}, {"code", "1"}}}));
+    const auto refused = failureOf(phone().finish({.body = Json{{"attemptId", "none"}, {"attemptToken", "1"}}}));
     EXPECT_EQ(PhoneIdentityApi::errorText(refused), s("Подтверждение не найдено"));
     EXPECT_EQ(PhoneIdentityApi::errorText(std::make_exception_ptr(PhoneIdentityMessage(s("Текст")))), s("Текст"));
     EXPECT_EQ(PhoneIdentityApi::errorText(std::make_exception_ptr(std::runtime_error("boom"))),

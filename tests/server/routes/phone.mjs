@@ -1,9 +1,19 @@
-// Phone identity: sign-in and registration by phone number, a phone added to
-// the signed-in account, the phone of a user, the search by phone and the
-// legal documents of the phone sign-up. Phone requests must carry
-// "X-Velmina-Phone: 1" and a 43-character "X-Phone-Device". The code of a
-// confirmation flow is kept in the store under the flow id
-// (GET /__test/codes?userId=<flowId> answers {"codes": {"phone"}}).
+// Phone identity: sign-in, registration and recovery by phone number, a
+// phone added to the signed-in account, the phone of a user, the search by
+// phone and the legal documents of the phone sign-up. Phone requests must
+// carry "X-Velmina-Phone: 1" and a 43-character "X-Phone-Device".
+//
+// A confirmation is an attempt: start answers {"attemptId", "attemptToken",
+// "state": "otp" | "verified" | "failed" | "consumed", "delivery",
+// "expiresAt", "retryAfter"} (times on the server's clock, which
+// /__test/clock moves); status (under the base path, or the capabilities'
+// "statusPath") and verify answer the attempt's state; finish answers the
+// session, {"requireLoginChallenge", "phoneAccountId"} for an account with
+// the challenge switch, or {"success"} for an account action. The code of
+// an attempt is GET /__test/codes?userId=<attemptId> ({"codes": {"phone"}});
+// /__test/phone/attempt switches how the next attempts and the last one go.
+
+import { createHash, randomBytes } from 'node:crypto';
 
 import { failure } from '../lib/app.mjs';
 
@@ -15,6 +25,14 @@ const DOCUMENTS = {
     + '<body><h1>Условия использования</h1><p>Velmina: тестовая редакция.</p></body></html>\n',
   privacy: '<!doctype html>\n<html lang="ru"><head><meta charset="utf-8"><title>Конфиденциальность</title></head>'
     + '<body><h1>Политика конфиденциальности</h1><p>Тестовая редакция.</p></body></html>\n',
+  'phone-auth-consent': '<!doctype html>\n<html lang="ru"><head><meta charset="utf-8"><title>Согласие</title>'
+    + '<style>p { color: red }</style><script>document.title = "x"</script></head>'
+    + '<body><nav><p>Меню сайта</p></nav><h1>Согласие на обработку номера</h1>'
+    + '<p>Номер нужен для входа в <b>Velmina</b> и восстановления доступа.</p>'
+    + 'Текст прямо в теле.<ul><li>Номер скрыт от других.</li><li> </li></ul>'
+    + '<footer><p>© Velmina</p></footer></body></html>\n',
+  'service-sms-consent': '<!doctype html>\n<html lang="ru"><head><meta charset="utf-8"><title>Сервисные SMS</title></head>'
+    + '<body><h2>Сервисные SMS</h2><p>Коды приходят от SMS Aero.</p></body></html>\n',
 };
 
 function requirePhoneHeaders(headers) {
@@ -33,69 +51,160 @@ export default function phoneRoutes(app, deps) {
   const { store, tokens } = deps;
   const auth = { auth: true };
   deps.phoneDocuments = new Map(); // id -> {text, padTo, chunked}; cleared by /__test/reset
+  const attempts = new Map(); // attemptId -> attempt
+  // {"delivery"?, "verifiedAtStart"?, "statusStatus"? (400, 410 or 429),
+  // "state"?, "expiresIn"? (s), "retryIn"? (s), "omitExpiresAt"?}
+  let switches = {};
 
   const signIn = (user, headers) => {
     const session = store.addSession(user.id, { deviceName: text(headers['x-device-name']), clientName: text(headers['x-client-name']), deviceType: text(headers['x-device-type']) });
     return { success: true, ...tokens.pair(user.id, session.id), user: store.publicUser(user) };
   };
 
-  const startFlow = (number, purpose, userId, forAccount) => {
-    const flowId = store.newId();
-    store.phoneFlows.set(flowId, { number, purpose, userId, forAccount });
-    store.issueCode(flowId, 'phone');
-    return { success: true, flowId, codeLength: 6, expiresIn: 300 };
+  const at = (seconds) => new Date(store.serverNow() + seconds * 1000).toISOString();
+  const view = (a) => {
+    const answer = { success: true, attemptId: a.attemptId, attemptToken: a.attemptToken, state: a.state, delivery: a.delivery, retryAfter: a.retryAfter };
+    if (!a.omitExpiresAt) answer.expiresAt = a.expiresAt;
+    return answer;
   };
 
-  // The flow of a finish request once its code matched.
-  const confirmedFlow = (body, forAccount) => {
-    const flowId = text(body?.flowId);
-    const flow = store.phoneFlows.get(flowId);
-    if (!flow || flow.forAccount !== forAccount) throw failure(404, 'Подтверждение не найдено', { code: 'PHONE_FLOW_NOT_FOUND' });
-    if (!store.takeCode(flowId, 'phone', body?.code)) throw failure(400, 'Неверный код', { code: 'INVALID_CODE' });
-    store.phoneFlows.delete(flowId);
-    return flow;
+  // A Russian mobile number as +79XXXXXXXXX from any punctuation, else a 400.
+  const mobileNumber = (body) => {
+    let digits = text(body?.number).replace(/\D/g, '');
+    if (digits.length === 10) digits = `7${digits}`;
+    else if (digits.startsWith('8')) digits = `7${digits.slice(1)}`;
+    if (!/^79\d{9}$/.test(digits)) throw failure(400, 'Неверный номер телефона', { code: 'INVALID_PHONE' });
+    return `+${digits}`;
   };
 
+  const startAttempt = (body, userId, forAccount) => {
+    const number = mobileNumber(body);
+    const purpose = text(body?.purpose);
+    const legal = body?.legal ?? {};
+    if (legal.phoneConsent !== true || legal.smsConsent !== true || (purpose === 'register' && legal.acceptTerms !== true)) {
+      throw failure(400, 'Нужно согласие', { code: 'CONSENT_REQUIRED' });
+    }
+    const attempt = {
+      attemptId: store.newId(), attemptToken: randomBytes(16).toString('hex'), number, purpose, userId, forAccount,
+      state: switches.verifiedAtStart ? 'verified' : 'otp', delivery: switches.delivery ?? 'queued',
+      expiresAt: at(switches.expiresIn ?? 300), retryAfter: at(switches.retryIn ?? 60), omitExpiresAt: switches.omitExpiresAt === true,
+      legal, managementToken: body?.managementToken ?? null,
+    };
+    attempts.set(attempt.attemptId, attempt);
+    store.issueCode(attempt.attemptId, 'phone');
+    return view(attempt);
+  };
+
+  // The attempt its credentials name, for that kind of caller.
+  const attemptOf = (body, forAccount) => {
+    const attempt = attempts.get(text(body?.attemptId));
+    if (!attempt || attempt.attemptToken !== body?.attemptToken || attempt.forAccount !== forAccount) {
+      throw failure(404, 'Подтверждение не найдено', { code: 'PHONE_ATTEMPT_NOT_FOUND' });
+    }
+    return attempt;
+  };
+
+  const status = (body, forAccount) => {
+    const attempt = attemptOf(body, forAccount);
+    if (switches.statusStatus) throw failure(switches.statusStatus, switches.statusStatus === 429 ? 'Слишком много запросов' : 'Подтверждение истекло');
+    if (switches.state) attempt.state = switches.state;
+    if (switches.delivery) attempt.delivery = switches.delivery;
+    return view(attempt);
+  };
+
+  const verify = (body, forAccount) => {
+    const attempt = attemptOf(body, forAccount);
+    if (attempt.state !== 'otp') throw failure(409, 'Подтверждение завершилось');
+    if (!store.takeCode(attempt.attemptId, 'phone', body?.code)) throw failure(400, 'Неверный код', { code: 'INVALID_CODE' });
+    attempt.state = 'verified';
+    return view(attempt);
+  };
+
+  const verifiedAttempt = (body, forAccount) => {
+    const attempt = attemptOf(body, forAccount);
+    if (attempt.state !== 'verified') throw failure(409, 'Номер не подтверждён', { code: 'PHONE_NOT_VERIFIED' });
+    return attempt;
+  };
+
+  const documentList = () => ['phone-auth-consent', 'service-sms-consent', 'privacy', 'terms'].map((id) => ({
+    id, version: '2026-1', sha256: createHash('sha256').update(Buffer.from(DOCUMENTS[id], 'utf8')).digest('hex'),
+  }));
   // /__test/phone/capabilities replaces the answer for a test.
-  const defaultCapabilities = () => ({ enabled: true, documents: [{ id: 'contacts-consent', version: '1', title: 'Согласие на синхронизацию контактов' }] });
+  const defaultCapabilities = () => ({
+    enabled: true, mode: 'test', statusPath: '/phone/confirmation/status',
+    documents: [...documentList(), { id: 'contacts-consent', version: '1', title: 'Согласие на синхронизацию контактов' }],
+  });
   deps.phoneCapabilities = defaultCapabilities();
-  deps.resetPhoneCapabilities = () => { deps.phoneCapabilities = defaultCapabilities(); };
+  deps.resetPhoneCapabilities = () => {
+    deps.phoneCapabilities = defaultCapabilities();
+    attempts.clear();
+    switches = {};
+  };
   app.get('/api/auth/phone/capabilities', () => deps.phoneCapabilities);
+
+  app.post('/__test/phone/attempt', ({ body }) => {
+    switches = body && typeof body === 'object' && !Array.isArray(body) ? { ...body } : {};
+    const last = [...attempts.values()].at(-1);
+    if (last && typeof switches.state === 'string') last.state = switches.state;
+    if (last && typeof switches.delivery === 'string') last.delivery = switches.delivery;
+    return { ok: true, attempt: last ?? null };
+  });
 
   app.post('/api/auth/phone/start', ({ body, headers }) => {
     requirePhoneHeaders(headers);
-    const number = phoneNumber(body);
-    const user = store.findUserByPhone(number);
-    return { ...startFlow(number, text(body?.purpose), user?.id ?? null, false), registered: Boolean(user) };
+    return startAttempt(body, null, false);
+  });
+  for (const path of ['/api/auth/phone/status', '/api/phone/confirmation/status']) {
+    app.post(path, ({ body, headers }) => {
+      requirePhoneHeaders(headers);
+      return status(body, false);
+    });
+  }
+  app.post('/api/auth/phone/verify', ({ body, headers }) => {
+    requirePhoneHeaders(headers);
+    return verify(body, false);
   });
 
-  // A number without an account registers one, which needs a name; the
-  // code stays valid until the name comes.
+  // A number without an account registers one, which needs a name of 2 to
+  // 32 characters; a login or recovery needs an account.
   app.post('/api/auth/phone/finish', ({ body, headers }) => {
     requirePhoneHeaders(headers);
-    const pending = store.phoneFlows.get(text(body?.flowId));
-    const username = text(body?.username).trim();
-    if (pending && !pending.forAccount && !store.findUserByPhone(pending.number) && !username) {
-      throw failure(400, 'Укажите имя', { code: 'USERNAME_REQUIRED' });
+    const attempt = verifiedAttempt(body, false);
+    let user = store.findUserByPhone(attempt.number);
+    if (!user) {
+      if (attempt.purpose !== 'register') throw failure(404, 'Аккаунт с этим номером не найден', { code: 'PHONE_ACCOUNT_NOT_FOUND' });
+      const username = text(body?.username).trim();
+      if (username.length < 2 || username.length > 32) throw failure(400, 'Укажите имя', { code: 'USERNAME_REQUIRED' });
+      user = store.addPhoneUser({ phone: attempt.number, username });
     }
-    const flow = confirmedFlow(body, false);
-    const user = store.findUserByPhone(flow.number) ?? store.addPhoneUser({ phone: flow.number, username });
+    attempt.state = 'consumed';
+    if (user.loginChallenge) return { success: true, requireLoginChallenge: true, challengeId: store.newId(), phoneAccountId: user.id };
     return signIn(user, headers);
   });
 
   app.post('/api/account/phone/start', ({ body, headers, user }) => {
     requirePhoneHeaders(headers);
-    const number = phoneNumber(body);
-    const owner = store.findUserByPhone(number);
+    const owner = store.findUserByPhone(mobileNumber(body));
     if (owner && owner.id !== user.id) throw failure(409, 'Номер уже привязан к другому аккаунту', { code: 'PHONE_TAKEN' });
-    return startFlow(number, text(body?.purpose), user.id, true);
+    return startAttempt(body, user.id, true);
+  }, auth);
+  app.post('/api/account/phone/status', ({ body, headers }) => {
+    requirePhoneHeaders(headers);
+    return status(body, true);
+  }, auth);
+  app.post('/api/account/phone/verify', ({ body, headers }) => {
+    requirePhoneHeaders(headers);
+    return verify(body, true);
   }, auth);
 
+  // {"success": false} while the switch "refuseAccountAction" is on.
   app.post('/api/account/phone/finish', ({ body, headers, user }) => {
     requirePhoneHeaders(headers);
-    const flow = confirmedFlow(body, true);
-    if (flow.userId !== user.id) throw failure(404, 'Подтверждение не найдено', { code: 'PHONE_FLOW_NOT_FOUND' });
-    user.phone = flow.number;
+    const attempt = verifiedAttempt(body, true);
+    if (attempt.userId !== user.id) throw failure(404, 'Подтверждение не найдено', { code: 'PHONE_ATTEMPT_NOT_FOUND' });
+    if (switches.refuseAccountAction) return { success: false };
+    attempt.state = 'consumed';
+    user.phone = attempt.number;
     return { success: true, user: store.publicUser(user) };
   }, auth);
 

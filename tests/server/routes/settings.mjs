@@ -110,10 +110,22 @@ export default function settingsRoutes(app, deps) {
           // The code is spent; a new receipt finishes the registration.
           flow.receipt = token();
           flow.receiptUsed = false;
-          return { success: true, registrationRequired: true, receipt: flow.receipt };
+          return { success: true, registrationRequired: true, receipt: flow.receipt, termsVersion: '2026-1', profile: flow.profile ?? { name: 'Иван Петров', email: '' } };
         }
-        const userId = flow.signsIn ?? store.findUserByLogin('boris@velmina.test').id;
-        const user = store.user(userId);
+        if (flow.requireVerification) return { success: true, requireVerification: true, email: flow.requireVerification };
+        if (flow.loginChallenge) return { success: true, requireLoginChallenge: true, challengeId: store.newId() };
+        if (flow.linked) return { success: true, linked: true };
+        let user;
+        if (flow.registration) {
+          // The new account takes the form's name and address.
+          const name = text(body?.name).trim();
+          if (!name || !text(body?.termsVersion)) throw failure(400, 'Заполните форму');
+          user = store.addPhoneUser({ phone: '', username: name });
+          user.email = text(body?.email).trim();
+        } else {
+          user = store.user(flow.signsIn ?? store.findUserByLogin('boris@velmina.test').id);
+        }
+        const userId = user.id;
         const sid = store.addSession(userId).id;
         return { success: true, token: tokens.access(userId, undefined, sid), refreshToken: tokens.refresh(userId, undefined, sid), user: store.publicUser(user) };
       });
@@ -179,12 +191,19 @@ export default function settingsRoutes(app, deps) {
     return { ok: true, ...last };
   });
 
-  // {"registration": true} makes the next sign-in finishes ask for a
-  // registration; {"signsIn": userId} names who they sign in; {"origin"}
-  // where authorization URLs point; {"appIcon"} the icon the server picks.
+  // For the last flow: {"registration": true} makes its finish ask for a
+  // registration (with {"profile"} as the provider's profile) and then make
+  // the account; {"requireVerification": email}, {"loginChallenge": true}
+  // and {"linked": true} make it answer those instead; {"signsIn": userId}
+  // names who it signs in. {"origin"} where authorization URLs point;
+  // {"appIcon"} the icon the server picks.
   app.post('/__test/external/config', ({ body }) => {
     const last = [...flows.values()].at(-1);
     if (last && typeof body?.registration === 'boolean') last.registration = body.registration;
+    if (last && body?.profile && typeof body.profile === 'object') last.profile = body.profile;
+    if (last && typeof body?.requireVerification === 'string') last.requireVerification = body.requireVerification;
+    if (last && typeof body?.loginChallenge === 'boolean') last.loginChallenge = body.loginChallenge;
+    if (last && typeof body?.linked === 'boolean') last.linked = body.linked;
     if (last && typeof body?.signsIn === 'string') last.signsIn = body.signsIn;
     if (body?.origin !== undefined) authorizationOrigin = body.origin;
     if (typeof body?.userId === 'string' && body.appIcon !== undefined) {
