@@ -18,7 +18,7 @@ AuthTextField *makeAuthField(const QString &hint, const QString &label, const Ve
     });
 }
 
-QToolButton *addPasswordToggle(AuthTextField *field)
+QToolButton *addPasswordToggle(AuthTextField *field, const QString &showTip, const QString &hideTip)
 {
     auto *toggle = new QToolButton;
     toggle->setAutoRaise(true);
@@ -28,10 +28,10 @@ QToolButton *addPasswordToggle(AuthTextField *field)
     toggle->setIconSize({20, 20});
     toggle->setFixedSize(40, 40);
     toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    auto sync = [field, toggle] {
+    auto sync = [field, toggle, showTip, hideTip] {
         const bool hidden = field->edit()->echoMode() == QLineEdit::Password;
-        toggle->setToolTip(hidden ? l10n::tr(QStringLiteral("Показать пароль"))
-                                  : l10n::tr(QStringLiteral("Скрыть пароль")));
+        toggle->setToolTip(hidden ? (showTip.isEmpty() ? l10n::tr(QStringLiteral("Показать пароль")) : showTip)
+                                  : (hideTip.isEmpty() ? l10n::tr(QStringLiteral("Скрыть пароль")) : hideTip));
         toggle->setIcon(QIcon(VelminaIcons::pixmap(hidden ? iconly(0xE932) : iconly(0xE950), 20,
                                                    VelminaColors::of(field).textSec, field->devicePixelRatioF())));
     };

@@ -18,8 +18,9 @@ namespace velmina {
 AuthTextField *makeAuthField(const QString &hint, const QString &label, const VelminaIcon &icon);
 
 // The trailing button that shows or hides a password field's text; it
-// stays out of the keyboard's focus order.
-QToolButton *addPasswordToggle(AuthTextField *field);
+// stays out of the keyboard's focus order. The tips come translated (none:
+// "Показать пароль" and "Скрыть пароль").
+QToolButton *addPasswordToggle(AuthTextField *field, const QString &showTip = {}, const QString &hideTip = {});
 
 // A flat text button in the accent colour (or the given colour role).
 QToolButton *makeTextLink(const QString &text, double size, int weight, bool accent = true);

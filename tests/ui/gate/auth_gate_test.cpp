@@ -196,6 +196,26 @@ public:
     QString describeError(std::exception_ptr, const QString &) const override { return {}; }
     Preferences *preferences() const override { return nullptr; }
     Clock &clock() const override { return m_clock; }
+    QCoro::Task<Json> generateQrLogin() override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> checkQrLoginStatus(QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> claimQrLogin(QString, QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<PasswordResetOutcome> resetPassword(QString, QString) override
+    {
+        co_return PasswordResetOutcome::error(QStringLiteral("offline"));
+    }
+    QCoro::Task<Json> postAuthRequest(QString, Json, std::optional<QString>) override { co_return Json::object(); }
+    QCoro::Task<Json> createSupportTicket(SupportTicketRequest) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> getSupportTicket(QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> postSupportTicketMessage(QString, QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<std::optional<QString>> readSecret(QString) override { co_return std::nullopt; }
+    QCoro::Task<> writeSecret(QString, QString) override { co_return; }
+    QCoro::Task<> deleteSecret(QString) override { co_return; }
+    bool signedIn() const override { return false; }
+    QMetaObject::Connection watch(QObject *, std::function<void()>) override { return {}; }
+    std::optional<Json> accountRestriction() const override { return std::nullopt; }
+    Duration restrictionRemaining() const override { return Duration::zero(); }
+    QCoro::Task<> logout() override { co_return; }
+    QCoro::Task<SupportChat> openSupportChat() override { co_return SupportChat{}; }
 
 private:
     Clock &m_clock;
