@@ -445,7 +445,10 @@ void LoginSupportScreen::buildTicketView()
 {
     while (QLayoutItem *item = m_ticketLayout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            // Out of the view at once; freed later, as a press on it may be
+            // what rebuilt the view.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -576,7 +579,8 @@ QCoro::Task<> LoginSupportScreen::runRestore(QPointer<LoginSupportScreen> self)
     if (id && !id->isEmpty() && token && !token->isEmpty()) {
         self->m_ticketId = id;
         self->m_ticketToken = token;
-        co_await runLoad(self, false);
+        auto loading = runLoad(self, false);
+        co_await std::move(loading);
     }
     if (!self)
         co_return;

@@ -61,8 +61,10 @@ void closePage(QWidget *page)
 {
     if (Navigator *navigator = Navigator::of(page))
         spawnDetached([](QPointer<Navigator> n) -> QCoro::Task<> {
-                if (n)
-                    co_await n->maybePop();
+                if (n) {
+                    auto popping = n->maybePop();
+                    co_await std::move(popping);
+                }
             }(QPointer<Navigator>(navigator)));
 }
 

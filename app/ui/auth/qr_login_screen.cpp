@@ -69,7 +69,8 @@ QCoro::Task<> keepAnswer(QCoro::Task<Json> task, std::shared_ptr<std::optional<J
 QCoro::Task<std::optional<Json>> withinLimit(Clock &clock, Duration limit, QCoro::Task<Json> task)
 {
     auto out = std::make_shared<std::optional<Json>>();
-    const WaitResult waited = co_await waitAtMost(clock, limit, keepAnswer(std::move(task), out));
+    auto waiting = waitAtMost(clock, limit, keepAnswer(std::move(task), out));
+    const WaitResult waited = co_await std::move(waiting);
     if (waited.outcome == WaitOutcome::Failed)
         std::rethrow_exception(waited.error);
     if (!waited.completed())
@@ -328,7 +329,8 @@ QCoro::Task<> QrLoginDisplayScreen::runPoll(QPointer<QrLoginDisplayScreen> self,
     } else if (status == QLatin1String("confirmed")) {
         self->cancelPoll();
         self->sync();
-        co_await runClaim(self, tokenId);
+        auto claiming = runClaim(self, tokenId);
+        co_await std::move(claiming);
         co_return;
     }
     self->sync();
@@ -527,8 +529,10 @@ QrScanGuideScreen::QrScanGuideScreen(SignInSession &session, QWidget *parent)
     connect(cancel, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             spawnDetached([](QPointer<Navigator> n) -> QCoro::Task<> {
-                if (n)
-                    co_await n->maybePop();
+                if (n) {
+                    auto popping = n->maybePop();
+                    co_await std::move(popping);
+                }
             }(QPointer<Navigator>(navigator)));
     });
     m_cancel = cancel;

@@ -99,7 +99,7 @@ public:
     virtual QCoro::Task<SupportChat> openSupportChat() = 0;
 };
 
-class AppStateSignInSession final : public SignInSession {
+class AppStateSignInSession : public SignInSession {
 public:
     explicit AppStateSignInSession(AppState &state)
         : m_state(state)
