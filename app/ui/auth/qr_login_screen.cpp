@@ -495,15 +495,18 @@ QrScanGuideScreen::QrScanGuideScreen(SignInSession &session, QWidget *parent)
     steps->setSpacing(0);
     const struct {
         VelminaIcon icon;
-        const char *title;
-        const char *description;
+        QString title;
+        QString description;
     } rows[] = {
-        {hugeIcon(0xF6AE), "Откройте QR-код", "На устройстве, где хотите войти."},
-        {iconly(0xE91F), "Наведите камеру", "Держите телефон ровно — код распознается автоматически."},
-        {iconly(0xE94E), "Подтвердите вход", "Проверьте устройство и нажмите «Разрешить»."},
+        {hugeIcon(0xF6AE), l10n::tr(QStringLiteral("Откройте QR-код")),
+         l10n::tr(QStringLiteral("На устройстве, где хотите войти."))},
+        {iconly(0xE91F), l10n::tr(QStringLiteral("Наведите камеру")),
+         l10n::tr(QStringLiteral("Держите телефон ровно — код распознается автоматически."))},
+        {iconly(0xE94E), l10n::tr(QStringLiteral("Подтвердите вход")),
+         l10n::tr(QStringLiteral("Проверьте устройство и нажмите «Разрешить»."))},
     };
     for (const auto &row : rows) {
-        QWidget *step = guideStep(row.icon, l10n::tr(QString::fromUtf8(row.title)), l10n::tr(QString::fromUtf8(row.description)));
+        QWidget *step = guideStep(row.icon, row.title, row.description);
         step->setObjectName(QStringLiteral("QrGuideStep"));
         step->setParent(card);
         steps->addWidget(step);

@@ -1,3 +1,5 @@
+#include "ui/auth/auth_input.h"
+#include "ui/auth/password_recovery_screen.h"
 #include "ui/gate/auth_gate.h"
 #include "ui/gate/gate_prompts.h"
 #include "ui/gate/gate_shares.h"
@@ -289,6 +291,12 @@ protected:
     }
 
     Navigator &nav() { return *app->navigator(); }
+    // The code field of the reset page on top: a reset link's text.
+    QString resetCodeShown()
+    {
+        auto *reset = qobject_cast<ResetPasswordScreen *>(nav().top());
+        return reset ? reset->codeField()->text() : QString();
+    }
     QString screen() { return app->gate()->currentScreenName(); }
     void pushPage(const QString &route)
     {
@@ -886,7 +894,7 @@ TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
     app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
     settle();
     ASSERT_EQ(nav().topRouteName(), QStringLiteral("ResetPasswordScreen"));
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("abc"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("abc"));
     app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
     settle();
     EXPECT_EQ(nav().depth(), 2) << "the same token while its screen is open";
@@ -910,7 +918,7 @@ TEST_F(Gate, LinksOfTheFirstAndOfASecondStartReachTheGate)
     makeApp();
     ASSERT_TRUE(velmina::testing::processEventsUntil(
         [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }));
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("first"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("first"));
     nav().pop();
     settle();
 
@@ -918,7 +926,7 @@ TEST_F(Gate, LinksOfTheFirstAndOfASecondStartReachTheGate)
     ASSERT_TRUE(velmina::testing::processEventsUntil(
         [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }))
         << "the second start's link never reached the gate";
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("second"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("second"));
     EXPECT_TRUE(desktop->takePendingLinks().isEmpty()) << "the link was also queued for a listener to come";
 }
 
