@@ -14,6 +14,7 @@
 #include "app/road_new_chat.h"
 #include "app/road_panels.h"
 #include "app/road_media_bubbles.h"
+#include "app/road_qr_sign_in.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1269,6 +1270,28 @@ TEST(AppStartWithTheSystem, DISABLED_Autostart)
     PersonAtWindow person{window};
     EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("10_link_from_a_second_start")), 1);
     markPassed(QStringLiteral("Autostart"));
+}
+
+// A signed-out start signed in by a QR code that a phone reads off the
+// window and confirms.
+TEST_F(AppRun, DISABLED_QrSignIn)
+{
+    qrSignInRoad(person, app.window());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("QrSignIn"));
+    closeWindow(app.window());
+}
+
+TEST(AppRoad, APersonSignsInByAQrCodeTheirPhoneConfirms)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("QrSignIn")));
+    ServerControl control(server);
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/qr/claim")).size(), 1u);
+    EXPECT_TRUE(control.receivedBodies(QStringLiteral("POST /api/auth/login")).empty()) << "no password was typed";
 }
 
 TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)

@@ -6,6 +6,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/async.h"
 
 #include <QtWidgets/QLineEdit>
 
@@ -92,6 +93,23 @@ QToolButton *makeBackLink()
     whenThemed(back, [](QWidget *w) {
         static_cast<QToolButton *>(w)->setIcon(
             QIcon(VelminaIcons::pixmap(iconly(0xE908), 18, VelminaColors::of(w).accent, w->devicePixelRatioF())));
+    });
+    return back;
+}
+
+QToolButton *makeAppBarBack(QWidget *page)
+{
+    QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    back->setObjectName(QStringLiteral("AuthAppBarBack"));
+    back->setAccessibleName(l10n::tr(QStringLiteral("Назад")));
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            spawnDetached([](QPointer<Navigator> n) -> QCoro::Task<> {
+                if (n) {
+                    auto popping = n->maybePop();
+                    co_await std::move(popping);
+                }
+            }(QPointer<Navigator>(navigator)));
     });
     return back;
 }

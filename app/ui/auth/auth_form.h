@@ -36,4 +36,8 @@ QWidget *makeLaterSignInPage(const QString &name, const QString &title);
 // The "Назад" button of the add-account mode.
 QToolButton *makeBackLink();
 
+// The back arrow at the start of a signed-out page's app bar: it closes the
+// page on top of the navigator that holds `page` (the route may refuse).
+QToolButton *makeAppBarBack(QWidget *page);
+
 } // namespace velmina

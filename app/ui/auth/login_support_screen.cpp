@@ -6,6 +6,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/auth/auth_form.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/outlined_button.h"
 #include "ui/auth/sign_in_session.h"
@@ -265,9 +266,27 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
     m_topicBox->setObjectName(QStringLiteral("SupportTopic"));
     m_topicBox->setPlaceholderText(l10n::tr(QStringLiteral("Выберите тему")));
     m_topicBox->setMinimumHeight(48);
+    m_topicBox->setIconSize({20, 20});
     for (const QString &key : topicKeys())
-        m_topicBox->addItem(QIcon(VelminaIcons::pixmap(hugeIcon(0xF504), 20, QColor(0x80, 0x80, 0x80), 2)),
-                            topicLabel(key), key);
+        m_topicBox->addItem(topicLabel(key), key);
+    // The field look of the form: raised, no outline, 18 px corners, the
+    // topic glyph at the start.
+    whenThemed(m_topicBox, [](QWidget *w) {
+        auto *box = static_cast<QComboBox *>(w);
+        const VelminaColors &colors = VelminaColors::of(w);
+        QFont font = themeOf(w).bodyFont(textScaleOf(w));
+        font.setPixelSize(qRound(15 * textScaleOf(w)));
+        box->setFont(font);
+        const QIcon glyph(VelminaIcons::pixmap(hugeIcon(0xF504), 20, colors.textSec, w->devicePixelRatioF()));
+        for (int i = 0; i < box->count(); ++i)
+            box->setItemIcon(i, glyph);
+        box->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 18px;"
+                                          " padding: 10px 14px; }"
+                                          " QComboBox::drop-down { border: none; width: 28px; }"
+                                          " QComboBox QAbstractItemView { background: %1; color: %2;"
+                                          " selection-background-color: %3; }")
+                               .arg(colors.raised().name(), colors.textMain.name(), colors.accent.name()));
+    });
     m_topicBox->setCurrentIndex(0);
     connect(m_topicBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         // A cleared choice falls back to the first topic.
@@ -334,9 +353,8 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
     m_body->addWidget(m_scroll);
 
     // The reply bar, below the list while an open ticket is shown.
-    m_replyBar = new QWidget;
-    m_replyBar->setObjectName(QStringLiteral("SupportReplyBar"));
-    auto *bar = new QHBoxLayout(m_replyBar);
+    auto *replyRow = new QWidget;
+    auto *bar = new QHBoxLayout(replyRow);
     bar->setContentsMargins(12, 8, 12, 12);
     bar->setSpacing(10);
     auto *replyColumn = new QVBoxLayout;
@@ -360,9 +378,18 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
     connect(send, &QAbstractButton::clicked, this, [this] { spawnDetached(sendReply()); });
     m_send = send;
     bar->addWidget(send, 0, Qt::AlignBottom);
+    // Under the list, as wide as its column.
+    m_replyBar = new QWidget;
+    m_replyBar->setObjectName(QStringLiteral("SupportReplyBar"));
+    auto *centred = new QHBoxLayout(m_replyBar);
+    centred->setContentsMargins(0, 0, 0, 0);
+    replyRow->setMaximumWidth(720);
+    centred->addStretch(0);
+    centred->addWidget(replyRow, 1);
+    centred->addStretch(0);
     m_replyBar->hide();
 
-    auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Поддержка"))), bodyHolder,
+    auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Поддержка")), {}, makeAppBarBack(this)), bodyHolder,
                                          m_replyBar);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -490,8 +517,11 @@ void LoginSupportScreen::buildTicketView()
             });
             inner->addWidget(caption);
             // The server's text, shown as plain text.
-            auto *text = plainLabel(readText(message, {"content"}));
+            const QString content = readText(message, {"content"});
+            auto *text = plainLabel(content);
             text->setWordWrap(true);
+            // As wide as the text needs up to the bubble's 330, not narrower.
+            text->setMinimumWidth(std::min(330 - 28, QFontMetrics(text->font()).horizontalAdvance(content) + 4));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             applyTextStyle(text, [admin](const QWidget *w) {
                 const VelminaColors &c = VelminaColors::of(w);

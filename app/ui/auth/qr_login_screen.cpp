@@ -4,6 +4,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/auth/auth_form.h"
 #include "ui/auth/auth_scaffold.h"
 #include "ui/auth/outlined_button.h"
 #include "ui/auth/sign_in_session.h"
@@ -42,7 +43,7 @@ TextStyle qrScreenText(const QWidget *w, double size, double lineHeight, QColor 
 
 // A scrolling page under the secondary app bar, its column inside a content
 // frame of 720.
-QWidget *qrPage(const QString &title, QWidget *column, std::optional<QColor> background = std::nullopt)
+QWidget *qrPage(QWidget *page, const QString &title, QWidget *column)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -50,7 +51,7 @@ QWidget *qrPage(const QString &title, QWidget *column, std::optional<QColor> bac
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(new VelminaContentFrame(column, 720));
-    return new VelminaPageScaffold(makeSecondaryScreenAppBar(title), scroll, nullptr, background);
+    return new VelminaPageScaffold(makeSecondaryScreenAppBar(title, {}, makeAppBarBack(page)), scroll);
 }
 
 void fillWith(QWidget *page, QWidget *content)
@@ -135,7 +136,7 @@ QrLoginDisplayScreen::QrLoginDisplayScreen(SignInSession &session, QWidget *pare
     layout->addWidget(m_refresh);
     layout->addStretch(1);
 
-    fillWith(this, qrPage(l10n::tr(QStringLiteral("Вход по QR-коду")), column));
+    fillWith(this, qrPage(this, l10n::tr(QStringLiteral("Вход по QR-коду")), column));
     sync();
     // The first code is asked for once the page stands.
     QTimer::singleShot(0, this, [this] { spawnDetached(refresh()); });
@@ -397,7 +398,7 @@ void QrScanScreen::rebuild()
         layout()->removeWidget(m_content);
     }
     if (*m_shownSignedIn) {
-        auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("QR-вход")), new QrPlatformGuidance);
+        auto *page = new VelminaPageScaffold(makeSecondaryScreenAppBar(QStringLiteral("QR-вход"), {}, makeAppBarBack(this)), new QrPlatformGuidance);
         m_guidance = page;
         m_display = nullptr;
         m_content = page;
@@ -542,7 +543,7 @@ QrScanGuideScreen::QrScanGuideScreen(SignInSession &session, QWidget *parent)
     layout->addWidget(cancel);
     layout->addStretch(1);
 
-    fillWith(this, qrPage(l10n::tr(QStringLiteral("Вход по QR-коду")), column));
+    fillWith(this, qrPage(this, l10n::tr(QStringLiteral("Вход по QR-коду")), column));
 }
 
 } // namespace velmina
