@@ -101,6 +101,9 @@ QToolButton *makeAppBarBack(QWidget *page)
 {
     QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
     back->setObjectName(QStringLiteral("AuthAppBarBack"));
+    // Out of the focus order, as the page's first control it would stand
+    // framed on every opening; Escape goes back from the keyboard.
+    back->setFocusPolicy(Qt::NoFocus);
     back->setAccessibleName(l10n::tr(QStringLiteral("Назад")));
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))
