@@ -505,6 +505,14 @@ TEST_F(Access, QrScreens)
             });
         });
     shots(QStringLiteral("auth_qr_guide"), [&] { push(new QrScanGuideScreen(*session), QStringLiteral("QrScanGuideScreen")); });
+    signIn(kAnna, tokensFor(kAnna));
+    shots(QStringLiteral("auth_qr_guidance"), [&] {
+        ASSERT_TRUE(processEventsUntil([&] { return gateScreen() == QStringLiteral("MainShell"); }));
+        settleAccess();
+        nav().popToFirst();
+        nav().finishTransition();
+        push(new QrScanScreen(*session), QStringLiteral("QrScanScreen"));
+    });
 }
 
 // ---- recovery and reset -------------------------------------------------------------
