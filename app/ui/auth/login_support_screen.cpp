@@ -333,6 +333,13 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
     submit->setObjectName(QStringLiteral("SupportSubmitButton"));
     m_submit = submit;
     form->addWidget(submit);
+    // In the button's place while the request is on its way.
+    m_submitSpinner = new TintedBox([](const VelminaColors &c) { return withOpacity(c.accent, 0.15); }, -1);
+    m_submitSpinner->setFixedHeight(52);
+    auto *spinnerRow = new QVBoxLayout(m_submitSpinner);
+    spinnerRow->addWidget(new VelminaSpinner(18, 2), 0, Qt::AlignCenter);
+    m_submitSpinner->hide();
+    form->addWidget(m_submitSpinner);
     layout->addWidget(m_form);
 
     m_ticketView = new QWidget;
@@ -463,6 +470,8 @@ void LoginSupportScreen::rebuild()
     const bool open = m_ticket && ticketStatus(*m_ticket) != QLatin1String("closed");
     m_replyBar->setVisible(open && !m_loading);
     m_submit->setEnabled(!m_sending);
+    m_submit->setVisible(!m_sending);
+    m_submitSpinner->setVisible(m_sending);
     static_cast<SupportSendButton *>(m_send)->setSending(m_sending);
     if (m_ticket)
         buildTicketView();

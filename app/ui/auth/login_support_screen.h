@@ -113,6 +113,7 @@ private:
     QPlainTextEdit *m_message = nullptr;
     QLabel *m_messageError = nullptr;
     QAbstractButton *m_submit = nullptr;
+    QWidget *m_submitSpinner = nullptr;
     QWidget *m_ticketView = nullptr;
     QVBoxLayout *m_ticketLayout = nullptr;
     QPointer<QAbstractButton> m_newTicket;
