@@ -271,8 +271,10 @@ LoginSupportScreen::LoginSupportScreen(SignInSession &session, QWidget *parent)
         m_topicBox->addItem(topicLabel(key), key);
     // The field look of the form: raised, no outline, 18 px corners, the
     // topic glyph at the start.
-    whenThemed(m_topicBox, [](QWidget *w) {
-        auto *box = static_cast<QComboBox *>(w);
+    // Followed through the page: a box with a style sheet hears no palette
+    // changes of its own.
+    whenThemed(this, [box = m_topicBox](QWidget *) {
+        QWidget *w = box;
         const VelminaColors &colors = VelminaColors::of(w);
         QFont font = themeOf(w).bodyFont(textScaleOf(w));
         font.setPixelSize(qRound(15 * textScaleOf(w)));
