@@ -937,6 +937,13 @@ TEST_F(Restricted, TheTimeLeftCountsAndAFailedSupportOpenShowsItsNotice)
     EXPECT_EQ(screen->texts().title, QStringLiteral("Аккаунт временно\nзаблокирован"));
     EXPECT_TRUE(screen->supportButton()->isVisible());
     EXPECT_FALSE(screen->supportRefusedLabel()->isVisible());
+    // The support chat opens over the notice.
+    QTest::mouseClick(screen->supportButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return nav().topRouteName() == QLatin1String("ChatDetailScreen"); }));
+    EXPECT_FALSE(nav().top()->property("chatId").toString().isEmpty());
+    nav().finishTransition();
+    nav().pop();
+    nav().finishTransition();
     control.post(QStringLiteral("/__test/fault"),
                  Json{{"route", "POST /api/support/chat"}, {"status", 503}, {"body", {{"error", "Поддержка на обслуживании"}}}});
     QTest::mouseClick(screen->supportButton(), Qt::LeftButton);
