@@ -168,6 +168,18 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .voicePlayback = m_voicePlayback});
                                          })
                                                                         : std::function<QWidget *()>(),
+                                         .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
+                                             [this](const QString &chatId, const QString &title) -> QWidget * {
+                                                 QPointer<Navigator> navigator(m_navigator);
+                                                 return new ChatDetailScreen(
+                                                     *m_deps.state, {.chatId = chatId, .title = title}, true,
+                                                     [navigator] {
+                                                         if (navigator)
+                                                             navigator->pop();
+                                                     },
+                                                     nullptr, m_chatOptions, m_deps.commands);
+                                             })
+                                                                       : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(
                                              [this](const AndroidSharePayload &payload) -> QWidget * {
                                                  return new ShareChatPickerScreen(

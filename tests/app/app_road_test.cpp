@@ -15,6 +15,7 @@
 #include "app/road_new_chat.h"
 #include "app/road_panels.h"
 #include "app/road_media_bubbles.h"
+#include "app/road_qr_sign_in.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1303,6 +1304,28 @@ TEST(AppRoad, APersonSignsInByPhoneAndThroughYandexId)
     EXPECT_TRUE(runApp(runEnvironment(yandexRoot.path(), server), QStringLiteral("YandexSignIn")));
     EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/yandex/finish-code")).size(), 1u)
         << "the callback was not finished exactly once";
+}
+
+// A signed-out start signed in by a QR code that a phone reads off the
+// window and confirms.
+TEST_F(AppRun, DISABLED_QrSignIn)
+{
+    qrSignInRoad(person, app.window());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("QrSignIn"));
+    closeWindow(app.window());
+}
+
+TEST(AppRoad, APersonSignsInByAQrCodeTheirPhoneConfirms)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("QrSignIn")));
+    ServerControl control(server);
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/qr/claim")).size(), 1u);
+    EXPECT_TRUE(control.receivedBodies(QStringLiteral("POST /api/auth/login")).empty()) << "no password was typed";
 }
 
 TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)

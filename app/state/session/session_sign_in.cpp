@@ -402,4 +402,25 @@ QCoro::Task<Json> SessionState::claimQrLogin(QString tokenId, QString challenge,
     co_return Json{{"error", toStd(failureText(failure, QString()))}};
 }
 
+QCoro::Task<ResultMap> SessionState::createSupportTicket(QString accountHint, QString clientId, QString contactEmail,
+                                                        QString message, qint64 startedAtMs, QString topic)
+{
+    return api().createSupportTicket({.accountHint = std::move(accountHint),
+                                      .clientId = std::move(clientId),
+                                      .contactEmail = std::move(contactEmail),
+                                      .message = std::move(message),
+                                      .startedAt = startedAtMs,
+                                      .subject = std::move(topic)});
+}
+
+QCoro::Task<Json> SessionState::getSupportTicket(QString ticketId, QString accessToken)
+{
+    return api().getSupportTicket(std::move(ticketId), std::move(accessToken));
+}
+
+QCoro::Task<Json> SessionState::postSupportTicketMessage(QString ticketId, QString accessToken, QString text)
+{
+    return api().postSupportTicketMessage(std::move(ticketId), std::move(accessToken), std::move(text));
+}
+
 } // namespace velmina

@@ -202,6 +202,11 @@ public:
     QCoro::Task<Json> checkQrLoginStatus(QString tokenId);
     QCoro::Task<Json> claimQrLogin(QString tokenId, QString challenge, QString signature);
     const std::optional<Json> &loginChallenge() const { return m_loginChallenge; }
+    // Login support without a session: the client's calls, answered unchanged.
+    QCoro::Task<ResultMap> createSupportTicket(QString accountHint, QString clientId, QString contactEmail,
+                                               QString message, qint64 startedAtMs, QString topic);
+    QCoro::Task<Json> getSupportTicket(QString ticketId, QString accessToken);
+    QCoro::Task<Json> postSupportTicketMessage(QString ticketId, QString accessToken, QString text);
 
     // ---- accounts: add, switch, remove, sign-out (session_accounts.cpp)
     // Makes the account current and stores it; fails with a StateError

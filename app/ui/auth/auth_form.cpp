@@ -6,6 +6,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/async.h"
 
 #include <QtWidgets/QLineEdit>
 
@@ -18,7 +19,7 @@ AuthTextField *makeAuthField(const QString &hint, const QString &label, const Ve
     });
 }
 
-QToolButton *addPasswordToggle(AuthTextField *field)
+QToolButton *addPasswordToggle(AuthTextField *field, const QString &showTip, const QString &hideTip)
 {
     auto *toggle = new QToolButton;
     toggle->setAutoRaise(true);
@@ -28,10 +29,10 @@ QToolButton *addPasswordToggle(AuthTextField *field)
     toggle->setIconSize({20, 20});
     toggle->setFixedSize(40, 40);
     toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    auto sync = [field, toggle] {
+    auto sync = [field, toggle, showTip, hideTip] {
         const bool hidden = field->edit()->echoMode() == QLineEdit::Password;
-        toggle->setToolTip(hidden ? l10n::tr(QStringLiteral("Показать пароль"))
-                                  : l10n::tr(QStringLiteral("Скрыть пароль")));
+        toggle->setToolTip(hidden ? (showTip.isEmpty() ? l10n::tr(QStringLiteral("Показать пароль")) : showTip)
+                                  : (hideTip.isEmpty() ? l10n::tr(QStringLiteral("Скрыть пароль")) : hideTip));
         toggle->setIcon(QIcon(VelminaIcons::pixmap(hidden ? iconly(0xE932) : iconly(0xE950), 20,
                                                    VelminaColors::of(field).textSec, field->devicePixelRatioF())));
     };
@@ -92,6 +93,26 @@ QToolButton *makeBackLink()
     whenThemed(back, [](QWidget *w) {
         static_cast<QToolButton *>(w)->setIcon(
             QIcon(VelminaIcons::pixmap(iconly(0xE908), 18, VelminaColors::of(w).accent, w->devicePixelRatioF())));
+    });
+    return back;
+}
+
+QToolButton *makeAppBarBack(QWidget *page)
+{
+    QToolButton *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    back->setObjectName(QStringLiteral("AuthAppBarBack"));
+    // Out of the focus order, as the page's first control it would stand
+    // framed on every opening; Escape goes back from the keyboard.
+    back->setFocusPolicy(Qt::NoFocus);
+    back->setAccessibleName(l10n::tr(QStringLiteral("Назад")));
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            spawnDetached([](QPointer<Navigator> n) -> QCoro::Task<> {
+                if (n) {
+                    auto popping = n->maybePop();
+                    co_await std::move(popping);
+                }
+            }(QPointer<Navigator>(navigator)));
     });
     return back;
 }

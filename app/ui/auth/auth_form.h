@@ -18,8 +18,9 @@ namespace velmina {
 AuthTextField *makeAuthField(const QString &hint, const QString &label, const VelminaIcon &icon);
 
 // The trailing button that shows or hides a password field's text; it
-// stays out of the keyboard's focus order.
-QToolButton *addPasswordToggle(AuthTextField *field);
+// stays out of the keyboard's focus order. The tips come translated (none:
+// "Показать пароль" and "Скрыть пароль").
+QToolButton *addPasswordToggle(AuthTextField *field, const QString &showTip = {}, const QString &hideTip = {});
 
 // A flat text button in the accent colour (or the given colour role).
 QToolButton *makeTextLink(const QString &text, double size, int weight, bool accent = true);
@@ -34,5 +35,9 @@ QWidget *makeLaterSignInPage(const QString &name, const QString &title);
 
 // The "Назад" button of the add-account mode.
 QToolButton *makeBackLink();
+
+// The back arrow at the start of a signed-out page's app bar: it closes the
+// page on top of the navigator that holds `page` (the route may refuse).
+QToolButton *makeAppBarBack(QWidget *page);
 
 } // namespace velmina

@@ -7,6 +7,9 @@
 #include "ui/auth/auth_form.h"
 #include "ui/auth/external_auth_buttons.h"
 #include "ui/auth/phone_auth_entry.h"
+#include "ui/auth/login_support_screen.h"
+#include "ui/auth/password_recovery_screen.h"
+#include "ui/auth/qr_login_screen.h"
 #include "ui/auth/register_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
@@ -99,16 +102,19 @@ std::optional<Json> sessionMapOf(const std::optional<QVariant> &result)
 } // namespace
 
 QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
-                                                    bool adding)
+                                                    bool adding, std::optional<Json> challenge)
 {
     SignInSession *signIn = &session;
     const QPointer<QWidget> guarded(from);
     const std::optional<QString> token = signIn->sessionToken();
-    if (!signIn->pendingLoginChallenge())
+    if (!challenge)
+        challenge = signIn->pendingLoginChallenge();
+    if (!challenge)
         co_return LoginChallengeResult{};
     QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
                                         l10n::tr(QStringLiteral("Подтверждение входа")));
     page->setProperty("email", email);
+    page->setProperty("challenge", QString::fromStdString(challenge->dump()));
     page->setProperty("addingAccount", adding);
     auto waiting = pushAndWait(from, page, QStringLiteral("AccountLoginChallengeScreen"));
     const std::optional<QVariant> yielded = co_await std::move(waiting);
@@ -219,8 +225,7 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
     });
     auto *forgot = makeTextLink(l10n::tr(QStringLiteral("Забыли пароль?")), 14, 600);
     connect(forgot, &QToolButton::clicked, this, [this] {
-        push(makeLaterSignInPage(QStringLiteral("ForgotPasswordScreen"), l10n::tr(QStringLiteral("Восстановление пароля"))),
-             QStringLiteral("ForgotPasswordScreen"));
+        push(new ForgotPasswordScreen(m_session), QStringLiteral("ForgotPasswordScreen"));
     });
     if (14 * textScaleOf(this) > 18) {
         m_form->addWidget(m_remember);
@@ -251,8 +256,7 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
             QIcon(VelminaIcons::pixmap(iconly(0xE94A), 18, VelminaColors::of(w).accent, w->devicePixelRatioF())));
     });
     connect(qr, &QPushButton::clicked, this, [this] {
-        push(makeLaterSignInPage(QStringLiteral("QrScanScreen"), l10n::tr(QStringLiteral("Вход по QR-коду"))),
-             QStringLiteral("QrScanScreen"));
+        push(new QrScanScreen(m_session), QStringLiteral("QrScanScreen"));
     });
     m_form->addWidget(qr);
     m_form->addSpacing(6);
@@ -265,8 +269,7 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
             QIcon(VelminaIcons::pixmap(hugeIcon(0xF504), 19, VelminaColors::of(w).textSec, w->devicePixelRatioF())));
     });
     connect(support, &QPushButton::clicked, this, [this] {
-        push(makeLaterSignInPage(QStringLiteral("LoginSupportScreen"), l10n::tr(QStringLiteral("Поддержка"))),
-             QStringLiteral("LoginSupportScreen"));
+        push(new LoginSupportScreen(m_session), QStringLiteral("LoginSupportScreen"));
     });
     m_form->addWidget(support);
     m_form->addSpacing(6);

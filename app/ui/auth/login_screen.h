@@ -75,9 +75,9 @@ struct LoginChallengeResult {
     QString error;
 };
 
-// Shows the challenge the last sign-in attempt raised over `from` and signs
-// in with the session it yields.
+// Shows the challenge the last sign-in attempt raised (or the one given)
+// over `from` and signs in with the session it yields.
 QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
-                                                    bool adding);
+                                                    bool adding, std::optional<Json> challenge = std::nullopt);
 
 } // namespace velmina

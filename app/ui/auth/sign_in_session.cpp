@@ -6,10 +6,14 @@
 #include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
 #include "state/session/session_state.h"
 #include "state/settings/external_sign_in.h"
 #include "storage/external_auth_pending_store.h"
 #include "utils/storage_errors.h"
+#include "storage/secure_storage.h"
+
+#include <stdexcept>
 
 namespace velmina {
 
@@ -174,6 +178,101 @@ QCoro::Task<> AppStateSignInSession::clearExternalAuthIntent(QString provider, s
     auto call = m_state.externalAuthPending().clearIntent(std::move(provider), std::move(intentId),
                                                          std::move(localFlowId));
     co_await std::move(call);
+QCoro::Task<Json> AppStateSignInSession::generateQrLogin()
+{
+    return m_state.session().generateQrLogin();
+}
+
+QCoro::Task<Json> AppStateSignInSession::checkQrLoginStatus(QString tokenId)
+{
+    return m_state.session().checkQrLoginStatus(std::move(tokenId));
+}
+
+QCoro::Task<Json> AppStateSignInSession::claimQrLogin(QString tokenId, QString challenge, QString signature)
+{
+    return m_state.session().claimQrLogin(std::move(tokenId), std::move(challenge), std::move(signature));
+}
+
+QCoro::Task<PasswordResetOutcome> AppStateSignInSession::resetPassword(QString code, QString newPassword)
+{
+    return m_state.session().resetPassword(std::move(code), std::move(newPassword));
+}
+
+QCoro::Task<Json> AppStateSignInSession::postAuthRequest(QString path, Json body, std::optional<QString> email)
+{
+    auto call = m_state.api().postAuthRequest(std::move(path), std::move(body), std::move(email));
+    const HttpResult result = co_await std::move(call);
+    if (!result.isResponse() || result.response().status < 200 || result.response().status > 299)
+        throw std::runtime_error("the request was refused or did not go through");
+    if (!result.response().body.is_object())
+        throw std::runtime_error("the answer is not an object");
+    co_return result.response().body;
+}
+
+QCoro::Task<Json> AppStateSignInSession::createSupportTicket(SupportTicketRequest request)
+{
+    auto call = m_state.session().createSupportTicket(std::move(request.accountHint), std::move(request.clientId),
+                                                      std::move(request.contactEmail), std::move(request.message),
+                                                      request.startedAt, std::move(request.topic));
+    const ResultMap answer = co_await std::move(call);
+    co_return answer.json();
+}
+
+QCoro::Task<Json> AppStateSignInSession::getSupportTicket(QString ticketId, QString accessToken)
+{
+    return m_state.session().getSupportTicket(std::move(ticketId), std::move(accessToken));
+}
+
+QCoro::Task<Json> AppStateSignInSession::postSupportTicketMessage(QString ticketId, QString accessToken, QString text)
+{
+    return m_state.session().postSupportTicketMessage(std::move(ticketId), std::move(accessToken), std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> AppStateSignInSession::readSecret(QString key)
+{
+    return m_state.secureStorage().readValue(std::move(key));
+}
+
+QCoro::Task<> AppStateSignInSession::writeSecret(QString key, QString value)
+{
+    return m_state.secureStorage().writeValue(std::move(key), std::move(value));
+}
+
+QCoro::Task<> AppStateSignInSession::deleteSecret(QString key)
+{
+    return m_state.secureStorage().deleteValue(std::move(key));
+}
+
+bool AppStateSignInSession::signedIn() const
+{
+    return m_state.currentUser() != nullptr;
+}
+
+QMetaObject::Connection AppStateSignInSession::watch(QObject *context, std::function<void()> changed)
+{
+    return QObject::connect(&m_state, &AppState::changed, context, std::move(changed));
+}
+
+std::optional<Json> AppStateSignInSession::accountRestriction() const
+{
+    return m_state.session().accountRestriction();
+}
+
+Duration AppStateSignInSession::restrictionRemaining() const
+{
+    return m_state.session().restrictionRemaining();
+}
+
+QCoro::Task<> AppStateSignInSession::logout()
+{
+    return m_state.session().logout();
+}
+
+QCoro::Task<SignInSession::SupportChat> AppStateSignInSession::openSupportChat()
+{
+    auto call = m_state.chatActions().openSupportChat();
+    const OpenChatResult result = co_await std::move(call);
+    co_return SupportChat{result.chatId, result.error};
 }
 
 } // namespace velmina

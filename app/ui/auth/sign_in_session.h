@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "utils/json.h"
 
+#include <QtCore/QMetaObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <exception>
@@ -85,9 +86,52 @@ public:
     // Removes the provider's pending record when it matches the ids given.
     virtual QCoro::Task<> clearExternalAuthIntent(QString provider, std::optional<QString> intentId,
                                                   std::optional<QString> localFlowId);
+    // ---- QR sign-in, recovery, reset, login support and the restriction
+
+    // Maps with "error" (absent or null when it went through), see
+    // `SessionState::generateQrLogin` and its neighbours.
+    virtual QCoro::Task<Json> generateQrLogin() = 0;
+    virtual QCoro::Task<Json> checkQrLoginStatus(QString tokenId) = 0;
+    virtual QCoro::Task<Json> claimQrLogin(QString tokenId, QString challenge, QString signature) = 0;
+    virtual QCoro::Task<PasswordResetOutcome> resetPassword(QString code, QString newPassword) = 0;
+    // The answer's JSON object of a sign-in or security request (the
+    // trusted-device token stored for `email` goes along); throws when the
+    // request fails, is refused or answers anything else.
+    virtual QCoro::Task<Json> postAuthRequest(QString path, Json body, std::optional<QString> email) = 0;
+
+    struct SupportTicketRequest {
+        QString accountHint;
+        QString clientId;
+        QString contactEmail;
+        QString message;
+        qint64 startedAt = 0; // ms since the epoch, when the form was (re)started
+        QString topic;
+    };
+    // The service's answers unchanged; a failure is a map with "error".
+    virtual QCoro::Task<Json> createSupportTicket(SupportTicketRequest request) = 0;
+    virtual QCoro::Task<Json> getSupportTicket(QString ticketId, QString accessToken) = 0;
+    virtual QCoro::Task<Json> postSupportTicketMessage(QString ticketId, QString accessToken, QString text) = 0;
+    // The app's secure store (the vault), for what a signed-out screen keeps.
+    virtual QCoro::Task<std::optional<QString>> readSecret(QString key) = 0;
+    virtual QCoro::Task<> writeSecret(QString key, QString value) = 0;
+    virtual QCoro::Task<> deleteSecret(QString key) = 0;
+
+    // Whether a user is signed in now, and a call on every change of the
+    // shared state for as long as `context` lives.
+    virtual bool signedIn() const = 0;
+    virtual QMetaObject::Connection watch(QObject *context, std::function<void()> changed) = 0;
+    // The restriction in force (none without one) and the time left of it.
+    virtual std::optional<Json> accountRestriction() const = 0;
+    virtual Duration restrictionRemaining() const = 0;
+    virtual QCoro::Task<> logout() = 0;
+    struct SupportChat {
+        std::optional<QString> chatId;
+        std::optional<QString> error;
+    };
+    virtual QCoro::Task<SupportChat> openSupportChat() = 0;
 };
 
-class AppStateSignInSession final : public SignInSession {
+class AppStateSignInSession : public SignInSession {
 public:
     explicit AppStateSignInSession(AppState &state)
         : m_state(state)
@@ -120,6 +164,23 @@ public:
     QCoro::Task<Json> finishExternalSignIn(QString provider, std::optional<QUrl> callback, Json extraFields) override;
     QCoro::Task<> clearExternalAuthIntent(QString provider, std::optional<QString> intentId,
                                           std::optional<QString> localFlowId) override;
+    QCoro::Task<Json> generateQrLogin() override;
+    QCoro::Task<Json> checkQrLoginStatus(QString tokenId) override;
+    QCoro::Task<Json> claimQrLogin(QString tokenId, QString challenge, QString signature) override;
+    QCoro::Task<PasswordResetOutcome> resetPassword(QString code, QString newPassword) override;
+    QCoro::Task<Json> postAuthRequest(QString path, Json body, std::optional<QString> email) override;
+    QCoro::Task<Json> createSupportTicket(SupportTicketRequest request) override;
+    QCoro::Task<Json> getSupportTicket(QString ticketId, QString accessToken) override;
+    QCoro::Task<Json> postSupportTicketMessage(QString ticketId, QString accessToken, QString text) override;
+    QCoro::Task<std::optional<QString>> readSecret(QString key) override;
+    QCoro::Task<> writeSecret(QString key, QString value) override;
+    QCoro::Task<> deleteSecret(QString key) override;
+    bool signedIn() const override;
+    QMetaObject::Connection watch(QObject *context, std::function<void()> changed) override;
+    std::optional<Json> accountRestriction() const override;
+    Duration restrictionRemaining() const override;
+    QCoro::Task<> logout() override;
+    QCoro::Task<SupportChat> openSupportChat() override;
 
 private:
     AppState &m_state;

@@ -73,6 +73,9 @@ struct AuthGateDeps {
     std::function<QString()> apiOrigin = {};
     // Builds the signed-in user's main shell; a named stand-in without it.
     std::function<QWidget *()> buildMainShell = {};
+    // Builds the page of a chat (its id and title) pushed over the gate's
+    // screens; none pushes a named stand-in.
+    std::function<QWidget *(const QString &, const QString &)> buildChatPage = {};
     // Builds the share picker for a shared payload; none opens nothing.
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
     // The app-wide voice and audio player the notification's controls reach.

@@ -4,6 +4,7 @@
 #include "services/app_links.h"
 #include "ui/auth/external_auth_screen.h"
 #include "ui/auth/sign_in_window.h"
+#include "ui/auth/password_recovery_screen.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "utils/async.h"
@@ -71,8 +72,7 @@ void GateLinks::handleIncomingAppLink(const QUrl &link)
 void GateLinks::openResetToken(const QString &token)
 {
     // No sign-in or lock needed: a reset is how a locked-out user gets back in.
-    auto *page = pushedPlaceholder(QStringLiteral("ResetPasswordScreen"), l10n::tr(QStringLiteral("Новый пароль")));
-    page->setProperty("token", token);
+    auto *page = new ResetPasswordScreen(m_context.deps.signIn, token, false);
     QPointer<GateLinks> self(this);
     spawnDetached(m_context.awaitPage(page, QStringLiteral("ResetPasswordScreen"), [self, token] {
         if (self && self->m_lastResetToken == token)

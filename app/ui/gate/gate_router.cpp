@@ -5,6 +5,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/auth/login_screen.h"
+#include "ui/auth/security_restriction_screen.h"
 #include "ui/gate/session_restore_gate.h"
 #include "ui/gate/splash_screen.h"
 #include "ui/layout/navigator.h"
@@ -124,8 +125,14 @@ QWidget *GateRouter::buildScreen(const SessionTuple &tuple)
     if (!tuple.authenticated)
         return new LoginScreen(m_context.deps.signIn, false);
     if (tuple.restricted)
-        return new PlaceholderScreen({.name = QStringLiteral("SecurityRestrictionScreen"),
-                                      .title = l10n::tr(QStringLiteral("Аккаунт временно ограничен"))});
+        return new SecurityRestrictionScreen(
+            m_context.deps.signIn, [build = m_context.deps.buildChatPage](const QString &chatId, const QString &title) {
+                if (build)
+                    return build(chatId, title);
+                QWidget *page = pushedPlaceholder(QStringLiteral("ChatDetailScreen"), title);
+                page->setProperty("chatId", chatId);
+                return page;
+            });
 
     // The main screen: the shell under the start-up permissions, with the
     // restore's panel across the top until the restore completes.

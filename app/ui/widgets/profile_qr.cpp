@@ -52,14 +52,14 @@ bool qrEncoderAvailable()
 #endif
 }
 
-std::optional<QrMatrix> encodeQr(const QString &text)
+std::optional<QrMatrix> encodeQr(const QString &text, QrErrorLevel level)
 {
 #ifdef VELMINA_HAVE_QRENCODE
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return std::nullopt;
     QRcode *code = QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                     0, QR_ECLEVEL_H);
+                                     0, level == QrErrorLevel::M ? QR_ECLEVEL_M : QR_ECLEVEL_H);
     if (!code)
         return std::nullopt;
     QrMatrix matrix;
@@ -71,6 +71,7 @@ std::optional<QrMatrix> encodeQr(const QString &text)
     return matrix;
 #else
     Q_UNUSED(text);
+    Q_UNUSED(level);
     return std::nullopt;
 #endif
 }

@@ -27,9 +27,13 @@ struct QrMatrix {
     bool dark(int x, int y) const { return modules[static_cast<std::size_t>(y * size + x)]; }
 };
 
-// The symbol for the text at error-correction level H, the version chosen
-// by the content; none when it cannot be made (or the build has no encoder).
-std::optional<QrMatrix> encodeQr(const QString &text);
+// How much of a symbol may be lost and still read.
+enum class QrErrorLevel { M, H };
+
+// The symbol for the text at the error-correction level, the smallest
+// version that holds it; none when it cannot be made (or the build has no
+// encoder).
+std::optional<QrMatrix> encodeQr(const QString &text, QrErrorLevel level = QrErrorLevel::H);
 bool qrEncoderAvailable();
 
 // The four code colours with their names, in the order they are offered.

@@ -151,6 +151,8 @@ export class Store {
     this.blocked = new Map();
     this.birthdaysToday = new Set();
     this.supportTickets = new Map();
+    // Access recovery requests by challenge id: {userId} (null: no account).
+    this.recoveryChallenges = new Map();
     // Accounts the captcha switch holds: {sends: true} while their sends are refused.
     this.captcha = new Map();
 
@@ -301,6 +303,7 @@ export class Store {
     for (const key of ['twoFactorEnabled', 'emailVerified', 'loginChallenge', 'verifyWithoutSignIn']) {
       if (typeof flags[key] === 'boolean') user[key] = flags[key];
     }
+    if (Array.isArray(flags.recoveryMethods)) user.recoveryMethods = flags.recoveryMethods.filter((m) => typeof m === 'string');
     if (typeof flags.forwardLinks === 'boolean') user.settings = { ...user.settings, forwardLinks: flags.forwardLinks };
     if (typeof flags.birthdayToday === 'boolean') {
       if (flags.birthdayToday) this.birthdaysToday.add(userId);

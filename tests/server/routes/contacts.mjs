@@ -127,14 +127,18 @@ export default function contactRoutes(app, deps) {
     const message = text(body?.message).trim();
     const contactEmail = text(body?.contactEmail).trim();
     if (text(body?.website)) throw failure(400, 'Обращение отклонено', { code: 'SPAM' });
-    if (!message || !/^[^@\s]+@[^@\s]+$/.test(contactEmail)) throw failure(400, 'Укажите почту и текст обращения', { code: 'INVALID_TICKET' });
+    const accountHint = text(body?.accountHint).trim();
+    // The account or an address to answer to; an address given must be one.
+    if (!message || (!accountHint && !contactEmail) || (contactEmail && !/^[^@\s]+@[^@\s]+$/.test(contactEmail))) {
+      throw failure(400, 'Укажите почту и текст обращения', { code: 'INVALID_TICKET' });
+    }
     const ticket = {
       id: store.newId(),
       subject: text(body?.subject),
-      accountHint: text(body?.accountHint).trim(),
+      accountHint,
       contactEmail,
       status: 'open',
-      messages: [{ author: 'user', text: message, createdAt: new Date(store.now()).toISOString() }],
+      messages: [{ author: 'user', content: message, createdAt: new Date(store.now()).toISOString() }],
     };
     const accessToken = randomBytes(18).toString('base64url');
     store.supportTickets.set(ticket.id, { ticket, accessToken });
@@ -154,7 +158,7 @@ export default function contactRoutes(app, deps) {
     const ticket = ticketFor(params, headers);
     const message = text(body?.message).trim();
     if (!message) throw failure(400, 'Введите текст сообщения');
-    ticket.messages.push({ author: 'user', text: message, createdAt: new Date(store.now()).toISOString() });
+    ticket.messages.push({ author: 'user', content: message, createdAt: new Date(store.now()).toISOString() });
     return { success: true, ticket };
   });
 }

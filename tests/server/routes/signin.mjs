@@ -68,6 +68,28 @@ export default function signInRoutes(app, { store, tokens }) {
     return { success: true };
   });
 
+  // Access recovery: the start names the account's ways back in (an unknown
+  // address gets the same shape, so that it tells nothing); choosing
+  // "email_reset" mails a reset code (GET /__test/codes?userId=<id> shows it
+  // as "passwordReset"; the reset token is "<userId>:<code>").
+  app.post('/api/auth/security/recovery/start', ({ body }) => {
+    const email = text(body?.email).trim();
+    if (!email) throw failure(400, 'Укажите почту', { code: 'EMAIL_REQUIRED' });
+    const user = store.findUserByLogin(email);
+    const challengeId = store.newId();
+    store.recoveryChallenges.set(challengeId, { userId: user?.id ?? null });
+    const methods = user?.recoveryMethods ?? ['email_reset', 'phone_code'];
+    return { success: true, challengeId, purpose: 'recovery', methods };
+  });
+
+  app.post('/api/auth/security/select', ({ body }) => {
+    const challenge = store.recoveryChallenges.get(text(body?.challengeId));
+    if (!challenge) throw failure(404, 'Запрос восстановления не найден', { code: 'CHALLENGE_NOT_FOUND' });
+    const method = text(body?.method);
+    if (method === 'email_reset' && challenge.userId) store.issueCode(challenge.userId, 'passwordReset');
+    return { success: true, method };
+  });
+
   app.post('/api/auth/qr/generate', () => {
     const code = store.addQrCode(QR_TTL_SEC);
     const cookie = `${QR_COOKIE}=${code.cookie}; Path=/api/auth/qr; HttpOnly; Secure; SameSite=Strict`;

@@ -134,7 +134,12 @@ export default function testControlRoutes(app, deps) {
   app.post('/__test/qr/confirm', ({ body }) => {
     const code = store.qrCode(text(object(body).tokenId));
     if (!code) throw failure(400, 'no such QR code');
-    if (body.deny === true) {
+    // {"status": "scanned" | "denied" | "expired"} tells what the other
+    // device did short of confirming.
+    const status = text(body.status);
+    if (['scanned', 'denied', 'expired'].includes(status)) {
+      code.status = status;
+    } else if (body.deny === true) {
       code.status = 'denied';
     } else {
       code.userId = userId(body);
@@ -151,10 +156,24 @@ export default function testControlRoutes(app, deps) {
       store.restrictions.delete(id);
       return { ok: true };
     }
+    // "title", "reason", "level", "supportAllowed" and the rest go out as sent.
     if (typeof body.expiresAt !== 'string' || Number.isNaN(Date.parse(body.expiresAt))) throw failure(400, 'expiresAt expected');
     const { userId: _ignored, clear: _clear, ...restriction } = body;
     store.restrictions.set(id, { level: 12, restrictionType: 'temporary', source: 'security', supportAllowed: true, ...restriction });
     return { ok: true };
+  });
+
+  // The support team answers a public ticket: {"ticketId", "text", "status"?}
+  // (the status becomes "answered" unless given).
+  app.post('/__test/support/reply', ({ body }) => {
+    const { ticketId, text: reply, status } = object(body);
+    const entry = store.supportTickets.get(text(ticketId));
+    if (!entry) throw failure(404, 'no such ticket');
+    if (typeof reply === 'string' && reply) {
+      entry.ticket.messages.push({ author: 'admin', content: reply, createdAt: new Date(store.now()).toISOString() });
+    }
+    entry.ticket.status = typeof status === 'string' && status ? status : 'answered';
+    return { ok: true, ticket: entry.ticket };
   });
 
   // Moves the server's clock against the real one.

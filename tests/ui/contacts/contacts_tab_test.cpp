@@ -25,9 +25,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 
-#ifdef VELMINA_HAVE_ZBAR
-#include <zbar.h>
-#endif
+#include "support/qr_decode.h"
 
 namespace velmina::testing {
 namespace {
@@ -418,29 +416,6 @@ TEST_F(ContactsTabTest, SelectorAndIntroStackOnNarrowSheets)
     EXPECT_FALSE(selector.stacksAt(400));
 }
 
-#ifdef VELMINA_HAVE_ZBAR
-QString decodeQr(const QImage &picture)
-{
-    using namespace zbar;
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray pixels;
-    for (int y = 0; y < grey.height(); ++y)
-        pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
-    zbar_image_scanner_t *scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_t *image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
-    zbar_image_set_data(image, pixels.constData(), static_cast<unsigned long>(pixels.size()), nullptr);
-    QString text;
-    if (zbar_scan_image(scanner, image) > 0)
-        if (const zbar_symbol_t *symbol = zbar_image_first_symbol(image))
-            text = QString::fromUtf8(zbar_symbol_get_data(symbol));
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return text;
-}
-
 TEST_F(ContactsTabTest, CardCodeReadsBackAsTheProfileLink)
 {
     const UserPtr me = User::make({.id = kAnna, .username = QStringLiteral("Анна"), .numericId = 1000001,
@@ -467,7 +442,6 @@ TEST_F(ContactsTabTest, CardCodeReadsBackAsTheProfileLink)
         delete card;
     }
 }
-#endif
 
 TEST_F(ContactsTabTest, ColorPickerWrapsByWidthAndIgnoresTapsWithoutACallback)
 {

@@ -1,3 +1,5 @@
+#include "ui/auth/auth_input.h"
+#include "ui/auth/password_recovery_screen.h"
 #include "ui/gate/auth_gate.h"
 #include "ui/gate/gate_prompts.h"
 #include "ui/gate/gate_shares.h"
@@ -196,6 +198,26 @@ public:
     QString describeError(std::exception_ptr, const QString &) const override { return {}; }
     Preferences *preferences() const override { return nullptr; }
     Clock &clock() const override { return m_clock; }
+    QCoro::Task<Json> generateQrLogin() override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> checkQrLoginStatus(QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> claimQrLogin(QString, QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<PasswordResetOutcome> resetPassword(QString, QString) override
+    {
+        co_return PasswordResetOutcome::error(QStringLiteral("offline"));
+    }
+    QCoro::Task<Json> postAuthRequest(QString, Json, std::optional<QString>) override { co_return Json::object(); }
+    QCoro::Task<Json> createSupportTicket(SupportTicketRequest) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> getSupportTicket(QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<Json> postSupportTicketMessage(QString, QString, QString) override { co_return Json{{"error", "offline"}}; }
+    QCoro::Task<std::optional<QString>> readSecret(QString) override { co_return std::nullopt; }
+    QCoro::Task<> writeSecret(QString, QString) override { co_return; }
+    QCoro::Task<> deleteSecret(QString) override { co_return; }
+    bool signedIn() const override { return false; }
+    QMetaObject::Connection watch(QObject *, std::function<void()>) override { return {}; }
+    std::optional<Json> accountRestriction() const override { return std::nullopt; }
+    Duration restrictionRemaining() const override { return Duration::zero(); }
+    QCoro::Task<> logout() override { co_return; }
+    QCoro::Task<SupportChat> openSupportChat() override { co_return SupportChat{}; }
 
 private:
     Clock &m_clock;
@@ -269,6 +291,12 @@ protected:
     }
 
     Navigator &nav() { return *app->navigator(); }
+    // The code field of the reset page on top: a reset link's text.
+    QString resetCodeShown()
+    {
+        auto *reset = qobject_cast<ResetPasswordScreen *>(nav().top());
+        return reset ? reset->codeField()->text() : QString();
+    }
     QString screen() { return app->gate()->currentScreenName(); }
     void pushPage(const QString &route)
     {
@@ -866,7 +894,7 @@ TEST_F(Gate, AProfileLinkWaitsForSignInAResetLinkDoesNot)
     app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
     settle();
     ASSERT_EQ(nav().topRouteName(), QStringLiteral("ResetPasswordScreen"));
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("abc"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("abc"));
     app->gate()->handleIncomingAppLink(QUrl(QStringLiteral("velmina://reset/abc")));
     settle();
     EXPECT_EQ(nav().depth(), 2) << "the same token while its screen is open";
@@ -890,7 +918,7 @@ TEST_F(Gate, LinksOfTheFirstAndOfASecondStartReachTheGate)
     makeApp();
     ASSERT_TRUE(velmina::testing::processEventsUntil(
         [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }));
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("first"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("first"));
     nav().pop();
     settle();
 
@@ -898,7 +926,7 @@ TEST_F(Gate, LinksOfTheFirstAndOfASecondStartReachTheGate)
     ASSERT_TRUE(velmina::testing::processEventsUntil(
         [&] { return nav().topRouteName() == QLatin1String("ResetPasswordScreen"); }))
         << "the second start's link never reached the gate";
-    EXPECT_EQ(nav().top()->property("token").toString(), QStringLiteral("second"));
+    EXPECT_EQ(resetCodeShown(), QStringLiteral("second"));
     EXPECT_TRUE(desktop->takePendingLinks().isEmpty()) << "the link was also queued for a listener to come";
 }
 
