@@ -176,7 +176,8 @@ private:
 VelminaIcon inviteIcon() { return hugeIcon(0xF4FE); }
 VelminaIcon inviteCopyIcon() { return hugeIcon(0xF759); }
 VelminaIcon inviteShareIcon() { return iconly(0xE910); }
-VelminaIcon inviteQrIcon() { return hugeIcon(0xF2C0); }
+// The QR glyph the menu's "Мой QR-код" wears too.
+VelminaIcon inviteQrIcon() { return hugeIcon(0xF6AE); }
 VelminaIcon invitePlayIcon() { return hugeIcon(0xF5E8); }
 
 } // namespace
