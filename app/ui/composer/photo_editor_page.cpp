@@ -16,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
@@ -150,7 +151,7 @@ const EmojiCategory kEmojiCategories[] = {
     {"Путешествия", "🚗 🚕 🚌 🚎 🏎️ 🚓 🚑 🚒 🚲 🛵 🏍️ 🚂 🚆 ✈️ 🚀 🛸 🚁 ⛵ 🚢 🗺️ 🗽 🗼 🏰 🏯 🏟️ 🎡 🎢 🏖️ 🏝️ 🏔️ ⛺ 🏠 🏙️ 🌃 🌉"},
     {"Предметы", "⌚ 📱 💻 ⌨️ 🖥️ 🖨️ 📷 📹 🎥 📺 📻 ⏰ 💡 🔦 🕯️ 💰 💎 🔧 🔨 🔑 🔒 🎁 🎈 🎉 ✉️ 📦 📌 📎 ✏️ 📚 📖 🔍"},
     {"Символы", "❤️ 🧡 💛 💚 💙 💜 🖤 🤍 💔 ❣️ 💕 💯 ✅ ❌ ⭕ ❗ ❓ ⚠️ ♻️ ✨ 💤 💬 🔔 🎵 ➕ ➖ ✖️ ➗ 🔴 🟢 🔵"},
-    {"Флаги", "🏳️ 🏴 🏁 🚩 🏳️‍🌈 🇷🇺 🇧🇾 🇰🇿 🇺🇦 🇦🇲 🇬🇪 🇺🇸 🇬🇧 🇩🇪 🇫🇷 🇮🇹 🇪🇸 🇨🇳 🇯🇵 🇰🇷 🇮🇳 🇧🇷 🇹🇷"},
+    {"Флаги", "🏳️ 🏴 🏁 🚩 🇷🇺 🇧🇾 🇰🇿 🇺🇦 🇦🇲 🇬🇪 🇺🇸 🇬🇧 🇩🇪 🇫🇷 🇮🇹 🇪🇸 🇨🇳 🇯🇵 🇰🇷 🇮🇳 🇧🇷 🇹🇷"},
 };
 constexpr int kRecentEmoji = 24;
 
@@ -162,6 +163,24 @@ const std::optional<double> kAspects[] = {std::nullopt, 1.0, 4.0 / 3.0, 3.0 / 4.
 const char *const kAspectNames[] = {"", "1:1", "4:3", "3:4", "16:9", "9:16"};
 
 enum CropEdge { cropLeft = 1, cropTop = 2, cropRight = 4, cropBottom = 8, cropAll = 15 };
+
+// A row that a plain wheel turns sideways (it has no height to scroll).
+class SidewaysScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar *bar = horizontalScrollBar();
+        if (bar->maximum() <= 0)
+            return QScrollArea::wheelEvent(event);
+        bar->setValue(bar->value() - step / 2);
+        event->accept();
+    }
+};
 
 // One emoji of the emoji tool's grid.
 class EmojiCell : public QAbstractButton {
@@ -410,7 +429,7 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
             finishTool();
     });
 
-    auto *scroller = new QScrollArea(this);
+    auto *scroller = new SidewaysScroll(this);
     scroller->setFrameShape(QFrame::NoFrame);
     // The row scrolls with the wheel; a bar would cover the labels.
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -579,6 +598,7 @@ void PhotoEditorPage::finishTool()
         break;
     }
     if (m_panel) {
+        m_panel->hide();
         m_panel->deleteLater();
         m_panel = nullptr;
     }
@@ -613,9 +633,11 @@ void PhotoEditorPage::backOutOfTool()
 
 void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow)
 {
-    if (m_panel)
+    if (m_panel) {
+        m_panel->hide();
         m_panel->deleteLater();
-    auto *scroller = new QScrollArea(this);
+    }
+    auto *scroller = new SidewaysScroll(this);
     scroller->setObjectName(QStringLiteral("photo-editor-panel"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -634,6 +656,8 @@ void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow)
     column->addLayout(line);
     if (sliderRow && m_slider)
         column->addWidget(m_slider);
+    // The row keeps its labels whole and scrolls sideways when narrower.
+    box->setMinimumWidth(box->sizeHint().width());
     scroller->setWidget(box);
     m_panel = scroller;
     m_panel->show();
@@ -790,8 +814,6 @@ void PhotoEditorPage::buildCropPanel()
         m_hint->hide();
     });
     openPanel(row);
-    m_hint->setText(l10n::tr(QStringLiteral("Обрезать")));
-    m_hint->show();
 }
 
 void PhotoEditorPage::buildAdjustPanel()
@@ -869,7 +891,7 @@ void PhotoEditorPage::buildEmojiPanel()
     categories->addStretch(1);
     auto *categoryRow = new QWidget;
     categoryRow->setLayout(categories);
-    auto *categoryScroll = new QScrollArea;
+    auto *categoryScroll = new SidewaysScroll;
     categoryScroll->setFrameShape(QFrame::NoFrame);
     categoryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     categoryScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -886,8 +908,10 @@ void PhotoEditorPage::buildEmojiPanel()
     column->addWidget(categoryScroll);
     column->addWidget(gridScroll, 1);
     column->addWidget(m_slider);
-    if (m_panel)
+    if (m_panel) {
+        m_panel->hide();
         m_panel->deleteLater();
+    }
     box->setParent(this);
     box->setObjectName(QStringLiteral("photo-editor-panel"));
     box->setAutoFillBackground(true);
@@ -926,8 +950,9 @@ void PhotoEditorPage::showEmojiCategory(int category)
     }
     m_emojiShown = shown;
     delete m_emojiGrid->layout();
-    for (QWidget *old : m_emojiGrid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        old->deleteLater();
+    // Gone at once, so the new set never shows over the old one (no cell
+    // rebuilds the grid from its own click).
+    qDeleteAll(m_emojiGrid->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
     auto *grid = new QGridLayout(m_emojiGrid);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
@@ -936,9 +961,9 @@ void PhotoEditorPage::showEmojiCategory(int category)
         auto *cell = new EmojiCell(shown[i], m_emojiGrid);
         connect(cell, &QAbstractButton::clicked, this, [this, e = shown[i]] { placeEmoji(e); });
         grid->addWidget(cell, i / columns, i % columns);
+        cell->show();
     }
-    grid->setRowStretch(int(shown.size()) / columns + 1, 1);
-    grid->setColumnStretch(columns, 1);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     updatePanelChecks();
 }
 
