@@ -2,7 +2,12 @@
 
 #include "l10n/tr.h"
 #include "services/contact_book_sync.h"
+#include "config/media_urls.h"
+#include "platform/video_player.h"
 #include "state/app_state.h"
+#include "state/downloads/downloads_state.h"
+#include "state/downloads/file_download_service.h"
+#include "state/wait_guard.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
@@ -572,7 +577,31 @@ QCoro::Task<> ContactsTab::invite()
         snack(l10n::tr(QStringLiteral("Не удалось подготовить приглашение")));
         co_return;
     }
-    auto *sheet = new InviteFriendsSheet(me, m_deps.copy);
+    AppState *state = &m_deps.state;
+    InviteDemoHooks demos;
+    demos.resolve = [state](const QString &path) { return resolveMediaUrl(state->mediaUrlContext(), path); };
+    demos.download = [state](QString url, QString name) -> QCoro::Task<QString> {
+        const WaitGuard guard(*state);
+        auto downloading = state->downloads().service().downloadToPlaybackFile(url, name);
+        QString file = co_await std::move(downloading);
+        if (!guard.holds()) {
+            // Another account by now: the copy is not this sheet's to play.
+            QFile::remove(file);
+            throw std::runtime_error("session changed");
+        }
+        co_return file;
+    };
+    demos.makePlayer = m_deps.makePlayer ? m_deps.makePlayer : [] { return makeVideoPlayer(); };
+    demos.removeFile = [](const QString &path) { QFile::remove(path); };
+    auto *sheet = new InviteFriendsSheet(me, m_deps.copy, nullptr, std::move(demos));
+    sheet->setOpenPage([tab = QPointer<ContactsTab>(this)](QWidget *page) {
+        Navigator *navigator = tab ? Navigator::of(tab) : nullptr;
+        if (!navigator) {
+            delete page;
+            return;
+        }
+        spawnDetached(ignoreResult(navigator->push(page)));
+    });
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;

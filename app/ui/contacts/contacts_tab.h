@@ -30,6 +30,7 @@ namespace velmina {
 
 class AppState;
 class FilePicker;
+class VideoPlayer;
 class PaneVisibilityScope;
 class PictureSource;
 
@@ -48,6 +49,8 @@ public:
         FilePicker *picker = nullptr;
         // Puts a text on the clipboard; true when it got there.
         std::function<bool(const QString &)> copy{};
+        // The guide's demonstration player; the system's when none.
+        std::function<std::unique_ptr<VideoPlayer>()> makePlayer{};
     };
 
     explicit ContactsTab(Deps deps, QWidget *parent = nullptr);
