@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/playback/playback_glyphs.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_qr.h"
@@ -19,6 +20,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -585,7 +587,7 @@ InviteDemoVideo::InviteDemoVideo(QString path, InviteDemoHooks hooks, QWidget *p
     m_button->setObjectName(QStringLiteral("invite-demo-play"));
     connect(m_button, &QAbstractButton::clicked, this, [this] { spawnDetached(play()); });
     layout->addWidget(m_button, 0, Qt::AlignLeft);
-    refresh();
+    whenThemed(this, [this](QWidget *) { refresh(); });
 }
 
 InviteDemoVideo::~InviteDemoVideo()
@@ -608,6 +610,18 @@ void InviteDemoVideo::refresh()
         static_cast<InviteDemoScreen *>(m_screen)->setFrame(m_frame);
     m_screen->setVisible(shown);
     const bool pausing = playing();
+    // The glyph says what a press does, in the accent as the label is.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap glyph(QSize(18, 18) * ratio);
+    glyph.setDevicePixelRatio(ratio);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintPlaybackGlyph(painter, QRectF(0, 0, 18, 18), pausing ? PlaybackGlyph::pause : PlaybackGlyph::play,
+                           VelminaColors::of(this).accent);
+    }
+    m_button->setIcon(QIcon(glyph));
     m_button->setText(pausing ? l10n::tr(QStringLiteral("Пауза")) : l10n::tr(QStringLiteral("Посмотреть демонстрацию")));
     m_button->setAccessibleName(m_button->text());
     m_button->setEnabled(!m_loading);
