@@ -637,29 +637,38 @@ void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow)
         m_panel->hide();
         m_panel->deleteLater();
     }
-    auto *scroller = new SidewaysScroll(this);
-    scroller->setObjectName(QStringLiteral("photo-editor-panel"));
+    // The settings row scrolls sideways; the slider under it stays as wide
+    // as the page.
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("photo-editor-panel"));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 222));
+    panel->setPalette(palette);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(8, 4, 8, 4);
+    column->setSpacing(4);
+    auto *scroller = new SidewaysScroll;
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: rgba(0,0,0,222); }"));
+    scroller->setFixedHeight(44);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 4, 8, 4);
-    column->setSpacing(4);
-    auto *line = new QHBoxLayout;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(2);
     for (QWidget *w : row)
         line->addWidget(w);
     line->addStretch(1);
-    column->addLayout(line);
-    if (sliderRow && m_slider)
-        column->addWidget(m_slider);
     // The row keeps its labels whole and scrolls sideways when narrower.
     box->setMinimumWidth(box->sizeHint().width());
     scroller->setWidget(box);
-    m_panel = scroller;
+    column->addWidget(scroller);
+    if (sliderRow && m_slider)
+        column->addWidget(m_slider);
+    m_panel = panel;
     m_panel->show();
 }
 
