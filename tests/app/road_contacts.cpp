@@ -112,6 +112,22 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return tab && tab->rowOf(kContactsRoadBoris);
     }, 10000)) << "the contacts tab shows no Boris";
 
+    // Pulled down by its header: the contacts reload under a turning ring.
+    {
+        const int before = tab->pullRefreshes();
+        QWidget *header = tab->findChild<VelminaTabHeader *>();
+        ASSERT_TRUE(header);
+        const QPoint from = person.pointOf(header);
+        person.dragAt(from, from + QPoint(0, 140), 10);
+        EXPECT_TRUE(processEventsUntil([&] { return tab->pullRefreshes() == before + 1; }))
+            << "the pull asked for no reload";
+        EXPECT_TRUE(processEventsUntil([&] { return !tab->refreshing() && !tab->refreshIndicator()->isVisible(); }, 10000))
+            << "the reload's ring stayed";
+        // A short pull is no refresh (the release decides at once).
+        person.dragAt(from, from + QPoint(0, 40), 4);
+        EXPECT_EQ(tab->pullRefreshes(), before + 1) << "a 40 px pull reloaded";
+    }
+
     // Found by typing a part of his handle.
     ASSERT_TRUE(clickSeen(person, tab->searchField(), "the contacts search"));
     person.type(QStringLiteral("@bor"));

@@ -172,8 +172,9 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed open";
     EXPECT_EQ(page->stripPhotoMetadata(), true);
 
-    // The editor: a quarter turn, then "Готово"; the edited copy takes the
-    // photo's place.
+    // The editor: the crop frame's right edge dragged in and a quarter
+    // turn, then a stroke drawn across; "Готово" keeps each tool's work
+    // and then the edit, whose copy takes the photo's place.
     ASSERT_TRUE(person.click(page->header()->editButton()));
     QPointer<PhotoEditorPage> editor;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -184,8 +185,37 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     }, 10000)) << "the editor did not open";
     EXPECT_FALSE(page->header()->editButton()->isEnabled()) << "the editor button while editing";
     ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::crop)));
-    ASSERT_TRUE(processEventsUntil([&] { return editor->image().size() == QSize(600, 800); }));
-    person.shoot(QStringLiteral("09c_photo_editor"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->toolPanel() && editor->toolPanel()->isVisible(); }))
+        << "the crop tool showed no settings";
+    const QRectF whole = editor->cropRect();
+    ASSERT_EQ(whole.size(), QSizeF(800, 600));
+    const QPoint edge = person.pointOf(editor, editor->toPage(QPointF(whole.right(), whole.center().y())).toPoint());
+    const QPoint inner = person.pointOf(editor, editor->toPage(QPointF(whole.right() - 200, whole.center().y())).toPoint());
+    person.dragAt(edge, inner);
+    ASSERT_TRUE(processEventsUntil([&] { return editor->cropRect().width() < 640; }))
+        << "the frame is " << editor->cropRect().width() << " wide";
+    EXPECT_EQ(editor->cropRect().height(), 600);
+    ASSERT_TRUE(person.click(editor->panelButton(QStringLiteral("Поворот"))));
+    const QSize cropped = editor->cropRect().toAlignedRect().size();
+    EXPECT_EQ(cropped.width(), 600) << "the frame turned with the picture";
+    person.shoot(QStringLiteral("09c_photo_editor_crop"));
+    ASSERT_TRUE(person.click(editor->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->image().size() == cropped; }))
+        << "the crop gave " << editor->image().width() << "x" << editor->image().height();
+
+    ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::drawing)));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->panelButton(QStringLiteral("Линия")) != nullptr; }));
+    ASSERT_TRUE(person.click(editor->panelButton(QStringLiteral("Линия"))));
+    const QImage undrawn = editor->image();
+    const QPointF mid(cropped.width() / 2.0, cropped.height() / 2.0);
+    person.dragAt(person.pointOf(editor, editor->toPage(mid - QPointF(200, 0)).toPoint()),
+                  person.pointOf(editor, editor->toPage(mid + QPointF(200, 0)).toPoint()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->canUndo() && editor->image() != undrawn; }))
+        << "the drag drew nothing";
+    EXPECT_GT(editor->image().pixelColor(mid.toPoint()).lightness(), 200) << "a white line through the middle";
+    person.shoot(QStringLiteral("09c_photo_editor_drawing"));
+    ASSERT_TRUE(person.click(editor->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->tool() == PhotoEditorPage::Tool::none; }));
     ASSERT_TRUE(person.click(editor->doneButton()));
     ASSERT_TRUE(processEventsUntil([&] {
         navigator->finishTransition();
@@ -222,8 +252,8 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     ASSERT_TRUE(stored) << "the server holds no photo at " << url.toStdString();
     const QString layout = exifLayoutOf(*stored);
     EXPECT_FALSE(layout.contains(u"gps:")) << "the server's photo has a GPS directory: " << layout.toStdString();
-    // The edit went out: the turned picture.
-    EXPECT_EQ(QImage::fromData(*stored).size(), QSize(600, 800));
+    // The edit went out: the cropped and turned picture.
+    EXPECT_EQ(QImage::fromData(*stored).size(), cropped);
 }
 
 } // namespace velmina::testing

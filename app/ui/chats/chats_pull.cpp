@@ -2,7 +2,10 @@
 
 #include "platform/connectivity.h"
 
+#include <QtGui/QWheelEvent>
+
 #include <algorithm>
+#include <utility>
 
 namespace velmina {
 
@@ -70,6 +73,29 @@ void ChatsPullController::listScrolled(double offset)
         m_expanded = false;
     else if (!m_expanded && offset > 1.5 && m_progress > 0)
         m_progress = 0;
+}
+
+PullPanReader::Step PullPanReader::read(const QWheelEvent &wheel, ChatsPullController &pull, bool listAtTop)
+{
+    switch (wheel.phase()) {
+    case Qt::ScrollBegin:
+        m_fromTop = listAtTop;
+        return Step::passed;
+    case Qt::ScrollUpdate: {
+        const double dy = wheel.pixelDelta().y();
+        const bool pulling = pull.pullProgress() > 0 || pull.pullDistance() > 0;
+        if (!m_fromTop || !((dy > 0 && listAtTop) || (dy < 0 && pulling)))
+            return Step::passed;
+        pull.overscroll(dy);
+        return Step::pulled;
+    }
+    case Qt::ScrollEnd:
+        return std::exchange(m_fromTop, false) ? Step::ended : Step::passed;
+    case Qt::NoScrollPhase:
+    case Qt::ScrollMomentum:
+        break;
+    }
+    return Step::passed;
 }
 
 bool NewChatButtonTracker::onScroll(double offset)

@@ -10,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <optional>
 
+class QWheelEvent;
+
 namespace velmina {
 
 class ChatsPullController {
@@ -49,6 +51,22 @@ private:
     double m_gestureMax = 0;
     double m_pan = 0;
     std::optional<double> m_pullStart;
+};
+
+// A trackpad pan past a list's top, read from the wheel events of the
+// list's viewport (a pan has a phase; a plain wheel never pulls), fed to a
+// pull controller. Any list with a pull at its top reads it with one.
+class PullPanReader {
+public:
+    enum class Step {
+        passed, // not a pull: the list scrolls as usual
+        pulled, // the pull moved; the event is taken
+        ended,  // the pan that pulled ended; the controller's end() is due
+    };
+    Step read(const QWheelEvent &wheel, ChatsPullController &pull, bool listAtTop);
+
+private:
+    bool m_fromTop = false;
 };
 
 // The new-chat button: hidden after scrolling down more than 6 px past the

@@ -731,26 +731,14 @@ bool ChatsTab::eventFilter(QObject *watched, QEvent *event)
     // the time, and that must neither open the strip nor refresh.
     if (watched != m_scroll->viewport() || event->type() != QEvent::Wheel || !m_state.currentUser())
         return QWidget::eventFilter(watched, event);
-    auto *wheel = static_cast<QWheelEvent *>(event);
-    switch (wheel->phase()) {
-    case Qt::ScrollBegin:
-        m_panFromTop = listAtTop();
-        return QWidget::eventFilter(watched, event);
-    case Qt::ScrollUpdate: {
-        const double dy = wheel->pixelDelta().y();
-        const bool pulling = m_pull.pullProgress() > 0 || m_pull.pullDistance() > 0;
-        if (!m_panFromTop || !((dy > 0 && listAtTop()) || (dy < 0 && pulling)))
-            return QWidget::eventFilter(watched, event);
-        m_pull.overscroll(dy);
+    switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
+    case PullPanReader::Step::pulled:
         applyPull();
         return true;
-    }
-    case Qt::ScrollEnd:
-        if (std::exchange(m_panFromTop, false))
-            endPull();
-        return QWidget::eventFilter(watched, event);
-    case Qt::NoScrollPhase:
-    case Qt::ScrollMomentum:
+    case PullPanReader::Step::ended:
+        endPull();
+        break;
+    case PullPanReader::Step::passed:
         break;
     }
     return QWidget::eventFilter(watched, event);

@@ -129,7 +129,7 @@ private:
     ConnectivityStatus m_connectivity;
     // A trackpad pan that began with the list at its top pulls; one that
     // began lower scrolls only.
-    bool m_panFromTop = false;
+    PullPanReader m_pan;
 
     ChatsHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;

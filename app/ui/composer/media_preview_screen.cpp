@@ -423,6 +423,13 @@ void PreviewVideoArea::paintEvent(QPaintEvent *)
     painter.drawText(label, Qt::AlignCenter, position);
 }
 
+Navigator::PageTransition previewSlideTransition()
+{
+    using std::chrono::milliseconds;
+    return {.forward = milliseconds(260), .reverse = milliseconds(220), .curve = QEasingCurve::OutQuint,
+            .coveredDrift = 0.22};
+}
+
 // ---- MediaPreviewPage
 
 MediaPreviewPage::MediaPreviewPage(MediaPreviewRequest request, MediaPreviewDeps deps, QWidget *parent)
@@ -431,6 +438,7 @@ MediaPreviewPage::MediaPreviewPage(MediaPreviewRequest request, MediaPreviewDeps
     setObjectName(QStringLiteral("MediaPreviewScreen"));
     setFocusPolicy(Qt::StrongFocus);
     Navigator::setTranslucentPage(this);
+    Navigator::setPageTransition(this, previewSlideTransition());
     if (!m_deps.clock)
         m_ownClock = std::make_unique<SystemClock>();
     m_clock = m_deps.clock ? m_deps.clock : m_ownClock.get();

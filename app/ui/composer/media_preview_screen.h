@@ -32,6 +32,11 @@ class MediaPreviewHeader;
 class MediaFilePreviewCard;
 class PreviewIconButton;
 
+// The preview's own slide: in from the right over 260 ms and out over
+// 220 ms, easing out both ways; covered by another page (the editor) it
+// drifts left by 22 % of its width.
+Navigator::PageTransition previewSlideTransition();
+
 // The title: "2 / 3" for an album; for a single file its name, except
 // names a picker or a camera made up, which read "Фото" or "Видео".
 QString mediaPreviewTitle(const QString &name, MediaPreviewType type, int pageCount, int pageIndex, bool album);

@@ -8,14 +8,20 @@
 #include "ui/layout/navigator.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPainterPath>
+#include <functional>
 #include <QtCore/QPointer>
+#include <array>
 #include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QSlider;
+class QHBoxLayout;
 
 namespace velmina {
 
@@ -25,10 +31,40 @@ const QStringList &photoFilterNames();
 // The filter applied to a picture (an unknown name changes nothing).
 QImage applyPhotoFilter(const QImage &image, const QString &name);
 
+// The adjustment tool's settings, each from -100 to 100 (0 leaves the
+// picture as it is).
+enum class PhotoAdjustment { brightness, contrast, saturation, exposure, hue, warmth, sharpness, fade, luminance };
+struct PhotoAdjustments {
+    std::array<int, 9> values{};
+    int &operator[](PhotoAdjustment a) { return values[static_cast<std::size_t>(a)]; }
+    int operator[](PhotoAdjustment a) const { return values[static_cast<std::size_t>(a)]; }
+    bool isIdentity() const;
+};
+QImage applyPhotoAdjustments(const QImage &image, const PhotoAdjustments &adjustments);
+
+// A crop rectangle kept inside the picture and at least `minSide` on each
+// side, at the aspect ratio when one is given (width / height).
+QRectF clampedCrop(QRectF crop, QSizeF picture, std::optional<double> aspect, double minSide = 16);
+
 class PhotoEditorPage : public NavigatorPage {
     Q_OBJECT
 public:
     enum class Tool { none, drawing, text, crop, adjust, filters, blur, emoji };
+    // What a drag draws with the drawing tool.
+    enum class Brush { free, arrow, line, rectangle, circle, dashed, polygon, blur, pixelate, eraser };
+    // Behind a text layer.
+    enum class TextBackground { none, solid, translucent };
+
+    // A text or an emoji placed over the picture until its tool is done.
+    struct Layer {
+        QString text;
+        bool emoji = false;
+        QPointF centre;    // in the picture's pixels
+        double scale = 1;  // of the layer's base size
+        double rotation = 0; // degrees
+        Qt::Alignment align = Qt::AlignHCenter;
+        TextBackground background = TextBackground::none;
+    };
 
     explicit PhotoEditorPage(QString path, QWidget *parent = nullptr);
 
@@ -43,8 +79,34 @@ public:
     QWidget *undoButton() const { return m_undoButton; }
     QWidget *redoButton() const { return m_redoButton; }
     QString filterName() const { return m_filter; }
+    // The open tool's settings row (null with no tool open) and its
+    // button or slider named by its label.
+    QWidget *toolPanel() const { return m_panel; }
+    QAbstractButton *panelButton(const QString &label) const;
+    QSlider *panelSlider() const { return m_slider; }
+    QLineEdit *textInput() const { return m_textInput; }
+
+    Brush brush() const { return m_brush; }
+    int lineWidth() const { return m_lineWidth; }
+    int opacityPercent() const { return m_opacity; }
+    bool fill() const { return m_fill; }
+    const std::optional<Layer> &layer() const { return m_layer; }
+    const PhotoAdjustments &adjustments() const { return m_adjust; }
+    PhotoAdjustment adjustment() const { return m_adjustment; }
+    // The crop tool's picture (turned and mirrored so far) and its frame,
+    // in that picture's pixels.
+    const QImage &cropImage() const { return m_cropImage; }
+    QRectF cropRect() const { return m_crop; }
+    std::optional<double> cropAspect() const { return m_aspect; }
+    // Where a picture's point is on the page.
+    QPointF toPage(QPointF imagePoint) const;
+    QStringList emojiShown() const { return m_emojiShown; }
+    const QStringList &recentEmoji() const { return m_recent; }
 
     void chooseTool(Tool tool);
+    // The open tool's end: "Готово" keeps what it did, "Назад" drops it.
+    void finishTool();
+    void backOutOfTool();
     void undo();
     void redo();
     // Confirms: the picture as JPEG, the page closed with it.
@@ -57,6 +119,7 @@ public:
     QCoro::Task<bool> willPop() override;
 
 protected:
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,6 +127,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void openPanel(QList<QWidget *> row, bool sliderRow = false);
+    QAbstractButton *panelToggle(const QString &label, std::function<void()> tap);
+    void buildDrawingPanel();
+    void buildTextPanel();
+    void buildCropPanel();
+    void buildAdjustPanel();
+    void buildEmojiPanel();
+    void showEmojiCategory(int category);
+    void placeEmoji(const QString &emoji);
+    void selectAdjustment(PhotoAdjustment adjustment);
+    void previewAdjustments();
+    QImage withLayer(const QImage &image) const;
+    QImage shapeDrawn(QPointF from, QPointF to) const;
+    QImage brushSource(Brush brush);
+    void updatePanelChecks();
+    const QImage &shownImage() const;
+    int panelHeight() const;
     void commit(QImage next);
     QRectF imageRect() const;
     QPointF toImage(QPointF point) const;
@@ -77,6 +157,39 @@ private:
     QString m_filter;
     QImage m_stroke; // the drawing in progress
     std::optional<QPointF> m_lastPoint;
+    std::optional<QPointF> m_strokeStart;
+    QPainterPath m_path;
+    // The open tool's session: the picture it started from and how deep
+    // the undo stack was, so "Назад" can put both back.
+    QImage m_sessionBase;
+    std::size_t m_sessionUndo = 0;
+    Brush m_brush = Brush::free;
+    int m_lineWidth = 8;
+    int m_opacity = 100;
+    bool m_fill = false;
+    QImage m_blurSource;
+    QImage m_pixelSource;
+    std::optional<Layer> m_layer;
+    std::optional<QPointF> m_layerGrab;
+    QImage m_cropImage;
+    QRectF m_crop;
+    std::optional<double> m_aspect;
+    int m_aspectIndex = 0;
+    int m_cropGrip = 0; // which edges a crop drag moves (bits), 15 moves all
+    QPointF m_cropGrab;
+    QRectF m_cropAtGrab;
+    PhotoAdjustments m_adjust;
+    PhotoAdjustment m_adjustment = PhotoAdjustment::brightness;
+    QImage m_adjustSmall;
+    QImage m_adjustPreview;
+    QStringList m_recent;
+    QStringList m_emojiShown;
+    QWidget *m_panel = nullptr;
+    QSlider *m_slider = nullptr;
+    QLineEdit *m_emojiSearch = nullptr;
+    QWidget *m_emojiGrid = nullptr;
+    int m_emojiCategory = 1;
+    QList<QPair<QString, QAbstractButton *>> m_panelButtons;
     bool m_routeClosing = false;
     QWidget *m_topBar = nullptr;
     QWidget *m_bottomBar = nullptr;

@@ -2,7 +2,12 @@
 
 #include "l10n/tr.h"
 #include "services/contact_book_sync.h"
+#include "config/media_urls.h"
+#include "platform/video_player.h"
 #include "state/app_state.h"
+#include "state/downloads/downloads_state.h"
+#include "state/downloads/file_download_service.h"
+#include "state/wait_guard.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
@@ -29,6 +34,9 @@
 #include "utils/async.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -215,6 +223,13 @@ ContactsTab::ContactsTab(Deps deps, QWidget *parent)
     layout->addStretch(1);
 
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
+
+    m_header->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
+    m_refreshIndicator->setObjectName(QStringLiteral("contacts-refresh-indicator"));
+    m_refreshIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_refreshIndicator->hide();
 
     // Queued: a change told while another page goes (a chat's page leaving
     // its chat as the window is torn down) must not rebuild this tab inside
@@ -562,7 +577,31 @@ QCoro::Task<> ContactsTab::invite()
         snack(l10n::tr(QStringLiteral("Не удалось подготовить приглашение")));
         co_return;
     }
-    auto *sheet = new InviteFriendsSheet(me, m_deps.copy);
+    AppState *state = &m_deps.state;
+    InviteDemoHooks demos;
+    demos.resolve = [state](const QString &path) { return resolveMediaUrl(state->mediaUrlContext(), path); };
+    demos.download = [state](QString url, QString name) -> QCoro::Task<QString> {
+        const WaitGuard guard(*state);
+        auto downloading = state->downloads().service().downloadToPlaybackFile(url, name);
+        QString file = co_await std::move(downloading);
+        if (!guard.holds()) {
+            // Another account by now: the copy is not this sheet's to play.
+            QFile::remove(file);
+            throw std::runtime_error("session changed");
+        }
+        co_return file;
+    };
+    demos.makePlayer = m_deps.makePlayer ? m_deps.makePlayer : [] { return makeVideoPlayer(); };
+    demos.removeFile = [](const QString &path) { QFile::remove(path); };
+    auto *sheet = new InviteFriendsSheet(me, m_deps.copy, nullptr, std::move(demos));
+    sheet->setOpenPage([tab = QPointer<ContactsTab>(this)](QWidget *page) {
+        Navigator *navigator = tab ? Navigator::of(tab) : nullptr;
+        if (!navigator) {
+            delete page;
+            return;
+        }
+        spawnDetached(ignoreResult(navigator->push(page)));
+    });
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
@@ -570,7 +609,99 @@ QCoro::Task<> ContactsTab::invite()
     co_await showAdaptiveModalSheet(this, sheet, options);
 }
 
-void ContactsTab::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(event); }
+void ContactsTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeIndicator();
+}
+
+bool ContactsTab::listAtTop() const
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    return bar->value() <= bar->minimum() + 1.5;
+}
+
+bool ContactsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
+        case PullPanReader::Step::pulled:
+            return true;
+        case PullPanReader::Step::ended:
+            endPull();
+            break;
+        case PullPanReader::Step::passed:
+            break;
+        }
+    } else if (watched == m_header) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton) {
+                m_dragY = mouse->position().y();
+                m_pull.beginDrag(listAtTop());
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_dragY) {
+                m_pull.dragBy(mouse->position().y() - *m_dragY);
+                m_dragY = mouse->position().y();
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_dragY && mouse->button() == Qt::LeftButton) {
+                m_dragY.reset();
+                endPull();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContactsTab::endPull()
+{
+    const bool refresh = m_pull.end();
+    // The controller opens a strip past the refresh distance; this tab has
+    // none, so the next pull starts from closed again.
+    if (m_pull.storiesExpanded())
+        m_pull.toggle();
+    if (refresh)
+        startRefresh();
+}
+
+void ContactsTab::startRefresh()
+{
+    if (m_refreshing)
+        return;
+    ++m_pullRefreshes;
+    setRefreshing(true);
+    auto run = [](ContactsTab *tab, AppState &state, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+        // Without force: a load of the last 30 s stands.
+        co_await state.contacts().refreshContacts();
+        if (!alive.expired() && *alive.lock())
+            tab->setRefreshing(false);
+    };
+    spawnDetached(run(this, m_deps.state, m_alive));
+}
+
+void ContactsTab::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshIndicator->setVisible(refreshing);
+    placeIndicator();
+}
+
+void ContactsTab::placeIndicator()
+{
+    // It turns just under the header, over the list.
+    const QSize size = m_refreshIndicator->sizeHint();
+    m_refreshIndicator->setGeometry((width() - size.width()) / 2, m_header->height() + 16, size.width(),
+                                    size.height());
+    m_refreshIndicator->raise();
+}
 
 void ContactsTab::paintEvent(QPaintEvent *)
 {

@@ -7,6 +7,7 @@
 // that ends after the tab went does nothing more.
 
 #include "models/user.h"
+#include "ui/chats/chats_pull.h"
 #include "ui/layout/chat_open_requests.h"
 
 #include <QtCore/QPointer>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -28,6 +30,7 @@ namespace velmina {
 
 class AppState;
 class FilePicker;
+class VideoPlayer;
 class PaneVisibilityScope;
 class PictureSource;
 
@@ -46,6 +49,8 @@ public:
         FilePicker *picker = nullptr;
         // Puts a text on the clipboard; true when it got there.
         std::function<bool(const QString &)> copy{};
+        // The guide's demonstration player; the system's when none.
+        std::function<std::unique_ptr<VideoPlayer>()> makePlayer{};
     };
 
     explicit ContactsTab(Deps deps, QWidget *parent = nullptr);
@@ -61,6 +66,10 @@ public:
     QWidget *rowOf(const QString &userId) const;
     QStringList shownUserIds() const;
     int reloads() const { return m_reloads; }
+    // Pulls that asked for a reload, and whether one still runs.
+    int pullRefreshes() const { return m_pullRefreshes; }
+    bool refreshing() const { return m_refreshing; }
+    QWidget *refreshIndicator() const { return m_refreshIndicator; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void readPaneVisibility();
@@ -82,6 +92,11 @@ private:
     QCoro::Task<> invite();
     void snack(const QString &text);
     FilePicker &picker();
+    bool listAtTop() const;
+    void endPull();
+    void startRefresh();
+    void setRefreshing(bool refreshing);
+    void placeIndicator();
 
     Deps m_deps;
     QWidget *m_header = nullptr;
@@ -98,6 +113,14 @@ private:
     std::size_t m_stamp = 0;
     bool m_paneVisible = false;
     int m_reloads = 0;
+    // The pull at the top: a drag on the header or a trackpad pan past the
+    // list's top, as on the chats tab (there is no strip to open here).
+    ChatsPullController m_pull{0};
+    PullPanReader m_pan;
+    std::optional<double> m_dragY;
+    bool m_refreshing = false;
+    int m_pullRefreshes = 0;
+    QWidget *m_refreshIndicator = nullptr;
     QPointer<PaneVisibilityScope> m_paneScope;
     PictureSource *m_pictures = nullptr;
     std::unique_ptr<FilePicker> m_ownPicker;

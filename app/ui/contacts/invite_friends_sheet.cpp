@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/playback/playback_glyphs.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_qr.h"
@@ -14,8 +15,12 @@
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
+#include "utils/completion.h"
+#include "platform/video_player.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -176,7 +181,8 @@ private:
 VelminaIcon inviteIcon() { return hugeIcon(0xF4FE); }
 VelminaIcon inviteCopyIcon() { return hugeIcon(0xF759); }
 VelminaIcon inviteShareIcon() { return iconly(0xE910); }
-VelminaIcon inviteQrIcon() { return hugeIcon(0xF2C0); }
+// The QR glyph the menu's "Мой QR-код" wears too.
+VelminaIcon inviteQrIcon() { return hugeIcon(0xF6AE); }
 VelminaIcon invitePlayIcon() { return hugeIcon(0xF5E8); }
 
 } // namespace
@@ -260,11 +266,12 @@ void InviteModeSelector::paintEvent(QPaintEvent *)
 // ---- sheet ----------------------------------------------------------------
 
 InviteFriendsSheet::InviteFriendsSheet(UserPtr user, std::function<bool(const QString &)> copy,
-                                       std::shared_ptr<ShareSheet> share, QWidget *parent)
+                                       std::shared_ptr<ShareSheet> share, InviteDemoHooks demos, QWidget *parent)
     : QWidget(parent)
     , m_user(std::move(user))
     , m_copyText(std::move(copy))
     , m_shareSheet(share ? std::move(share) : std::make_shared<DesktopShareSheet>())
+    , m_demos(std::move(demos))
 {
     setObjectName(QStringLiteral("InviteFriendsSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -329,10 +336,7 @@ InviteFriendsSheet::InviteFriendsSheet(UserPtr user, std::function<bool(const QS
     layout->addSpacing(12);
     m_guide = inviteTextButton(l10n::tr(QStringLiteral("Как пригласить друга: живые демонстрации")), invitePlayIcon());
     m_guide->setObjectName(QStringLiteral("invite-guide"));
-    connect(m_guide, &QAbstractButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new InviteFriendsGuideScreen)));
-    });
+    connect(m_guide, &QAbstractButton::clicked, this, [this] { openPage(new InviteFriendsGuideScreen(m_demos)); });
     layout->addWidget(m_guide, 0, Qt::AlignLeft);
     layout->addStretch(1);
     scroll->setWidget(column);
@@ -370,15 +374,28 @@ InviteFriendsSheet::InviteFriendsSheet(UserPtr user, std::function<bool(const QS
     m_style->setObjectName(QStringLiteral("invite-style"));
     connect(m_style, &QAbstractButton::clicked, this, [this] {
         // The profile QR screen is not built yet: its named stand-in opens.
-        if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(new PlaceholderScreen(
-                {.name = QStringLiteral("ProfileQrScreen"),
-                 .title = l10n::tr(QStringLiteral("QR-код профиля")),
-                 .withBack = true}))));
+        openPage(new PlaceholderScreen({.name = QStringLiteral("ProfileQrScreen"),
+                                        .title = l10n::tr(QStringLiteral("QR-код профиля")),
+                                        .withBack = true}));
     });
     actionsLayout->addWidget(m_style);
     outer->addWidget(actions);
     apply();
+}
+
+void InviteFriendsSheet::openPage(QWidget *page)
+{
+    if (m_openPage) {
+        // The page would open under the sheet: the sheet goes first.
+        const auto open = m_openPage;
+        closeEnclosingLayer(this);
+        open(page);
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        spawnDetached(ignoreResult(navigator->push(page)));
+    else
+        delete page;
 }
 
 InviteFriendsSheet::~InviteFriendsSheet() { *m_alive = false; }
@@ -478,6 +495,47 @@ QCoro::Task<> InviteFriendsSheet::shareInvite()
 
 namespace {
 
+// The demonstration's picture: as wide as it is given, at the video's
+// ratio, at most 460 high.
+class InviteDemoScreen : public QWidget {
+public:
+    void setFrame(const QImage &frame)
+    {
+        const bool resized = frame.size() != m_frame.size();
+        m_frame = frame;
+        if (resized)
+            updateGeometry();
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (m_frame.isNull())
+            return 0;
+        return std::min(460, int(std::lround(width * double(m_frame.height()) / std::max(1, m_frame.width()))));
+    }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_frame.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF size = QSizeF(m_frame.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        QPainterPath clip;
+        clip.addRoundedRect(target, 12, 12);
+        painter.setClipPath(clip);
+        painter.drawImage(target, m_frame);
+    }
+
+private:
+    QImage m_frame;
+};
+
 const char *const kTextSteps[] = {
     "Откройте «Контакты» → «Пригласить друга» → «Текстом».",
     "Скопируйте текст либо нажмите «Поделиться» и выберите удобное приложение.",
@@ -491,39 +549,167 @@ const char *const kQrSteps[] = {
     "После сканирования откроется ваш профиль в Velmina.",
 };
 
-// The demonstration's card. Playback is not part of this build: the card
-// says the demonstration is unavailable and the steps below explain the way.
-class InviteDemoCard : public QWidget {
-public:
-    explicit InviteDemoCard(const QString &path)
-    {
-        setObjectName(QStringLiteral("invite-demo"));
-        setProperty("videoPath", path);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 12, 12, 12);
-        QLabel *text = inviteLabel(
-            l10n::tr(QStringLiteral(
-                "Демонстрация временно недоступна. Попробуйте ещё раз или следуйте инструкции ниже.")),
-            14, 400, true);
-        text->setContentsMargins(12, 12, 12, 12);
-        layout->addWidget(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 24, 24);
-        painter.fillPath(path, VelminaColors::of(this).surface);
-    }
-};
-
 } // namespace
 
-InviteFriendsGuideScreen::InviteFriendsGuideScreen(QWidget *parent)
+// ---- demonstrations ---------------------------------------------------------
+
+InviteDemoVideo::InviteDemoVideo(QString path, InviteDemoHooks hooks, QWidget *parent)
+    : QWidget(parent)
+    , m_path(std::move(path))
+    , m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("invite-demo"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(4);
+    // The video's own place: as wide as the card at the video's ratio, at
+    // most 460 high; empty until there is a frame.
+    m_screen = new InviteDemoScreen;
+    m_screen->setObjectName(QStringLiteral("invite-demo-screen"));
+    m_screen->hide();
+    layout->addWidget(m_screen);
+    auto *spinner = new VelminaSpinner(28, 2.5);
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->setContentsMargins(24, 24, 24, 24);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_spinner = spinnerBox;
+    m_spinner->hide();
+    layout->addWidget(m_spinner);
+    m_failure = inviteLabel(
+        l10n::tr(QStringLiteral(
+            "Демонстрация временно недоступна. Попробуйте ещё раз или следуйте инструкции ниже.")),
+        14, 400, true);
+    m_failure->setContentsMargins(12, 12, 12, 12);
+    m_failure->hide();
+    layout->addWidget(m_failure);
+    m_button = inviteTextButton(l10n::tr(QStringLiteral("Посмотреть демонстрацию")), invitePlayIcon());
+    m_button->setObjectName(QStringLiteral("invite-demo-play"));
+    connect(m_button, &QAbstractButton::clicked, this, [this] { spawnDetached(play()); });
+    layout->addWidget(m_button, 0, Qt::AlignLeft);
+    whenThemed(this, [this](QWidget *) { refresh(); });
+}
+
+InviteDemoVideo::~InviteDemoVideo()
+{
+    *m_alive = false;
+    // Its player goes with it, and so does the playback copy.
+    m_player.reset();
+    if (!m_file.isEmpty() && m_hooks.removeFile)
+        m_hooks.removeFile(m_file);
+}
+
+bool InviteDemoVideo::playing() const { return m_player && m_player->isPlaying(); }
+
+void InviteDemoVideo::refresh()
+{
+    m_spinner->setVisible(m_loading);
+    m_failure->setVisible(m_failed);
+    const bool shown = m_player && !m_frame.isNull();
+    if (shown)
+        static_cast<InviteDemoScreen *>(m_screen)->setFrame(m_frame);
+    m_screen->setVisible(shown);
+    const bool pausing = playing();
+    // The glyph says what a press does, in the accent as the label is.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap glyph(QSize(18, 18) * ratio);
+    glyph.setDevicePixelRatio(ratio);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintPlaybackGlyph(painter, QRectF(0, 0, 18, 18), pausing ? PlaybackGlyph::pause : PlaybackGlyph::play,
+                           VelminaColors::of(this).accent);
+    }
+    m_button->setIcon(QIcon(glyph));
+    m_button->setText(pausing ? l10n::tr(QStringLiteral("Пауза")) : l10n::tr(QStringLiteral("Посмотреть демонстрацию")));
+    m_button->setAccessibleName(m_button->text());
+    m_button->setEnabled(!m_loading);
+    update();
+}
+
+QCoro::Task<> InviteDemoVideo::play()
+{
+    if (m_loading)
+        co_return;
+    if (m_player) {
+        if (m_player->isPlaying()) {
+            m_player->pause();
+        } else {
+            // Played to its end: again from the beginning.
+            if (m_player->duration() > 0 && m_player->position() >= m_player->duration() - 50)
+                m_player->seek(0);
+            m_player->play();
+        }
+        refresh();
+        co_return;
+    }
+    m_loading = true;
+    m_failed = false;
+    refresh();
+    const std::weak_ptr<bool> alive = m_alive;
+    const InviteDemoHooks hooks = m_hooks; // the view may go while it loads
+    std::unique_ptr<VideoPlayer> player;
+    QString file;
+    try {
+        if (!hooks.resolve || !hooks.download || !hooks.makePlayer)
+            throw std::runtime_error("no demonstration player");
+        const QString url = hooks.resolve(m_path);
+        file = co_await hooks.download(url, QFileInfo(m_path).fileName());
+        if (alive.expired()) {
+            if (hooks.removeFile)
+                hooks.removeFile(file);
+            co_return;
+        }
+        m_file = file;
+        player = hooks.makePlayer();
+        if (!player)
+            throw std::runtime_error("no demonstration player");
+        auto ready = std::make_shared<Completion<bool>>(CompletionResume::NextTurn);
+        connect(player.get(), &VideoPlayer::durationChanged, this, [ready](qint64 ms) {
+            if (ms > 0)
+                ready->complete(true);
+        });
+        connect(player.get(), &VideoPlayer::failed, this, [ready](const QString &) { ready->complete(false); });
+        connect(player.get(), &VideoPlayer::frameReady, this, [this](const QImage &frame) {
+            m_frame = frame;
+            refresh();
+        });
+        connect(player.get(), &VideoPlayer::playingChanged, this, [this](bool) { refresh(); });
+        player->setSource(file);
+        auto waiting = ready->wait();
+        const bool opened = co_await std::move(waiting);
+        if (alive.expired())
+            co_return; // the player was this view's, and went with it
+        if (!opened)
+            throw std::runtime_error("the demonstration did not open");
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+        player.reset();
+        m_failed = true;
+        m_loading = false;
+        refresh();
+        co_return;
+    }
+    m_player = std::move(player);
+    m_loading = false;
+    m_player->play();
+    refresh();
+}
+
+void InviteDemoVideo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 24, 24);
+    painter.fillPath(path, VelminaColors::of(this).surface);
+}
+
+InviteFriendsGuideScreen::InviteFriendsGuideScreen(InviteDemoHooks demos, QWidget *parent)
     : NavigatorPage(parent)
+    , m_demos(std::move(demos))
 {
     setObjectName(QStringLiteral("InviteFriendsGuideScreen"));
     auto *body = new QWidget;
@@ -575,10 +761,13 @@ void InviteFriendsGuideScreen::apply()
 {
     m_selector->setQrMode(m_qrMode);
     // A change of mode starts with a fresh demonstration.
-    if (m_demo)
-        m_demo->deleteLater();
-    m_demo = new InviteDemoCard(m_qrMode ? QStringLiteral("/public/help/invite-qr-1.mp4")
-                                         : QStringLiteral("/public/help/invite-text-1.mp4"));
+    if (m_demo) {
+        // Its player stops now, not when the event loop comes round.
+        delete m_demo;
+    }
+    m_demo = new InviteDemoVideo(m_qrMode ? QStringLiteral("/public/help/invite-qr-1.mp4")
+                                          : QStringLiteral("/public/help/invite-text-1.mp4"),
+                                 m_demos);
     m_demoSlot->addWidget(m_demo);
     while (QLayoutItem *item = m_steps->takeAt(0)) {
         if (QWidget *w = item->widget())

@@ -10,6 +10,8 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <QtGui/QImage>
+#include <qcoro/qcorotask.h>
 #include <memory>
 
 class QLabel;
@@ -19,6 +21,17 @@ class QVBoxLayout;
 namespace velmina {
 
 class ShareSheet;
+class VideoPlayer;
+
+// How the guide's demonstrations are played: a server path made a URL of
+// the active endpoint, fetched into a playback copy, and played from it.
+// Without them a demonstration says it is unavailable.
+struct InviteDemoHooks {
+    std::function<QString(const QString &path)> resolve;
+    std::function<QCoro::Task<QString>(QString url, QString name)> download;
+    std::function<std::unique_ptr<VideoPlayer>()> makePlayer;
+    std::function<void(const QString &path)> removeFile;
+};
 
 // "Текстом" or "QR-кодом": side by side when half the width holds the
 // wider label and 32 px, else stacked.
@@ -53,11 +66,16 @@ public:
     // `copy` puts a text on the clipboard (true when it got there); `share`
     // is the system's sharing, the desktop's when none.
     InviteFriendsSheet(UserPtr user, std::function<bool(const QString &)> copy = {},
-                       std::shared_ptr<ShareSheet> share = nullptr, QWidget *parent = nullptr);
+                       std::shared_ptr<ShareSheet> share = nullptr, InviteDemoHooks demos = {},
+                       QWidget *parent = nullptr);
     ~InviteFriendsSheet() override;
 
     bool qrMode() const { return m_qrMode; }
     void setQrMode(bool qrMode);
+    // Where the sheet's pages (the guide, the QR design) go: the sheet lies
+    // over the window's pages, so it closes and they open on the navigator
+    // of whoever opened it. Without one, on the sheet's own navigator.
+    void setOpenPage(std::function<void(QWidget *page)> openPage) { m_openPage = std::move(openPage); }
     InviteModeSelector *selector() const { return m_selector; }
     QAbstractButton *copyButton() const { return m_copy; }
     QAbstractButton *shareButton() const { return m_share; }
@@ -78,11 +96,14 @@ private:
     void apply();
     void placeIntro();
     void snack(const QString &text);
+    void openPage(QWidget *page);
     QCoro::Task<> shareInvite();
 
     UserPtr m_user;
     std::function<bool(const QString &)> m_copyText;
     std::shared_ptr<ShareSheet> m_shareSheet;
+    InviteDemoHooks m_demos;
+    std::function<void(QWidget *)> m_openPage;
     bool m_qrMode = false;
     bool m_introBeside = true;
     QWidget *m_intro = nullptr;
@@ -100,21 +121,61 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// A demonstration of the guide: a card with the video at its own ratio (at
+// most 460 high), a ring while it loads, a failure text, and the button
+// that plays, pauses and starts it again from the beginning at its end.
+class InviteDemoVideo : public QWidget {
+    Q_OBJECT
+public:
+    InviteDemoVideo(QString path, InviteDemoHooks hooks, QWidget *parent = nullptr);
+    ~InviteDemoVideo() override;
+    const QString &path() const { return m_path; }
+    bool loading() const { return m_loading; }
+    bool failed() const { return m_failed; }
+    bool hasPlayer() const { return m_player != nullptr; }
+    bool playing() const;
+    QAbstractButton *button() const { return m_button; }
+    const QImage &frame() const { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QCoro::Task<> play();
+    void refresh();
+
+    QString m_path;
+    InviteDemoHooks m_hooks;
+    std::unique_ptr<VideoPlayer> m_player;
+    QString m_file;
+    QImage m_frame;
+    bool m_loading = false;
+    bool m_failed = false;
+    QWidget *m_screen = nullptr;
+    QWidget *m_spinner = nullptr;
+    QLabel *m_failure = nullptr;
+    QAbstractButton *m_button = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 // "Пригласить друга": the two ways, a demonstration of each and its steps.
 class InviteFriendsGuideScreen : public NavigatorPage {
     Q_OBJECT
 public:
-    explicit InviteFriendsGuideScreen(QWidget *parent = nullptr);
+    explicit InviteFriendsGuideScreen(InviteDemoHooks demos = {}, QWidget *parent = nullptr);
     bool qrMode() const { return m_qrMode; }
     InviteModeSelector *selector() const { return m_selector; }
+    // The demonstration of the chosen mode.
+    InviteDemoVideo *demo() const { return m_demo; }
     QStringList steps() const;
 
 private:
     void apply();
+    InviteDemoHooks m_demos;
     bool m_qrMode = false;
     InviteModeSelector *m_selector;
     QVBoxLayout *m_steps;
-    QWidget *m_demo = nullptr;
+    InviteDemoVideo *m_demo = nullptr;
     QVBoxLayout *m_demoSlot;
 };
 

@@ -32,6 +32,24 @@ bool Navigator::isTranslucentPage(const QWidget *page)
     return page && page->property("velminaTranslucentPage").toBool();
 }
 
+void Navigator::setPageTransition(QWidget *page, PageTransition transition)
+{
+    page->setProperty("velminaPageForwardMs", qint64(transition.forward.count()));
+    page->setProperty("velminaPageReverseMs", qint64(transition.reverse.count()));
+    page->setProperty("velminaPageCurve", int(transition.curve));
+    page->setProperty("velminaPageDrift", transition.coveredDrift);
+}
+
+std::optional<Navigator::PageTransition> Navigator::pageTransition(const QWidget *page)
+{
+    if (!page || !page->property("velminaPageCurve").isValid())
+        return std::nullopt;
+    return PageTransition{std::chrono::milliseconds(page->property("velminaPageForwardMs").toLongLong()),
+                          std::chrono::milliseconds(page->property("velminaPageReverseMs").toLongLong()),
+                          QEasingCurve::Type(page->property("velminaPageCurve").toInt()),
+                          page->property("velminaPageDrift").toDouble()};
+}
+
 Navigator *Navigator::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
@@ -184,29 +202,37 @@ void Navigator::animate(QWidget *incoming, QWidget *outgoing, bool forward, std:
             in->raise();
         }
     };
-    const Duration duration = reducedMotionDuration(this, forward ? Motion::pageForward : Motion::pageReverse);
+    // The page on top slides over the one below, which drifts a quarter of
+    // the width the other way (or as far as its own transition says).
+    QWidget *above = forward ? in.data() : out.data();
+    QWidget *below = forward ? out.data() : in.data();
+    const std::optional<PageTransition> own = pageTransition(above);
+    const Duration duration =
+        own ? reducedMotionDuration(this, std::chrono::duration_cast<Duration>(forward ? own->forward : own->reverse))
+            : reducedMotionDuration(this, forward ? Motion::pageForward : Motion::pageReverse);
     if (duration <= Duration::zero() || !in || !out || width() <= 0) {
         finishTransition();
         return;
     }
-    // The page on top slides over the one below, which drifts a quarter of
-    // the width the other way.
-    QWidget *above = forward ? in.data() : out.data();
-    QWidget *below = forward ? out.data() : in.data();
     above->raise();
     const int w = width();
+    const std::optional<PageTransition> covered = pageTransition(below);
+    const double drift = covered ? covered->coveredDrift : 0.25;
     auto place = [=](double t) {
         // t runs from the old stack (0) to the new (1).
         const double shown = forward ? t : 1.0 - t; // how far the upper page is in
         above->move(static_cast<int>(std::lround((1.0 - shown) * w)), 0);
         if (!isTranslucentPage(above))
-            below->move(static_cast<int>(std::lround(-0.25 * w * shown)), 0);
+            below->move(static_cast<int>(std::lround(-drift * w * shown)), 0);
     };
     place(0.0);
     auto *animation = new QVariantAnimation(this);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    animation->setEasingCurve(forward ? QEasingCurve::OutCubic : QEasingCurve::InOutCubic);
+    if (own)
+        animation->setEasingCurve(own->curve);
+    else
+        animation->setEasingCurve(forward ? QEasingCurve::OutCubic : QEasingCurve::InOutCubic);
     animation->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
     connect(animation, &QVariantAnimation::valueChanged, above, [place, in, out](const QVariant &v) {
         if (in && out)

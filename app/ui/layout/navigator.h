@@ -3,8 +3,10 @@
 #include "ui/layout/route_result.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QEasingCurve>
 #include <QtCore/QVariant>
 #include <QtWidgets/QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +51,20 @@ public:
     // barrier); set before pushing it.
     static void setTranslucentPage(QWidget *page, bool translucent = true);
     static bool isTranslucentPage(const QWidget *page);
+
+    // A page's own slide, in place of the theme's page durations: how long
+    // it takes to come in and to go, the curve of both (going runs it
+    // backwards, so it eases out either way), and how far it drifts left
+    // while another page covers it (a fraction of the width). Reduced
+    // motion still makes it immediate. Set before pushing the page.
+    struct PageTransition {
+        std::chrono::milliseconds forward{0};
+        std::chrono::milliseconds reverse{0};
+        QEasingCurve::Type curve = QEasingCurve::OutCubic;
+        double coveredDrift = 0.25;
+    };
+    static void setPageTransition(QWidget *page, PageTransition transition);
+    static std::optional<PageTransition> pageTransition(const QWidget *page);
 
     // The nearest navigator above the widget.
     static Navigator *of(const QWidget *widget);

@@ -6,6 +6,10 @@
 // "/public/windows/release.json" is the release manifest the Windows app's
 // update offer reads; none is published until a test sets one.
 //
+// "/public/help/invite-<mode>-<n>.mp4" are the guide's demonstration
+// videos, read without a bearer; none is published until a test sets one
+// (tests make their own small clips).
+//
 // /__test/site replaces or adds a page until the next reset.
 
 import { failure } from '../lib/app.mjs';
@@ -22,6 +26,7 @@ const LEGAL = {
 
 const PIECE = 64 * 1024;
 const RELEASE_MANIFEST = '/public/windows/release.json';
+const HELP_VIDEO = /^\/public\/help\/invite-[a-z]+-\d+\.mp4$/;
 
 export default function siteRoutes(app, deps) {
   deps.sitePages = new Map();
@@ -46,13 +51,17 @@ export default function siteRoutes(app, deps) {
   // The Windows release manifest of the update offer: none published (404)
   // until a test sets one through /__test/site.
   app.get(RELEASE_MANIFEST, ({ res }) => serve(RELEASE_MANIFEST, res));
+  app.get('/public/help/:name', ({ path, res }) => {
+    if (!HELP_VIDEO.test(path)) throw failure(404, 'Файл не найден');
+    return serve(path, res);
+  });
 
   // {"path", "status"?, "contentType"?, "text"? | "base64"?, "padTo"?,
   //  "chunked"?, "headers"?}: the page at that path until the next reset.
   app.post('/__test/site', ({ body }) => {
     const path = typeof body?.path === 'string' ? body.path : '';
-    if (!(path in LEGAL) && path !== RELEASE_MANIFEST && !/^\/site\/[^/]+$/.test(path)) {
-      throw failure(400, `path must be a legal page, ${RELEASE_MANIFEST} or /site/<name>`);
+    if (!(path in LEGAL) && path !== RELEASE_MANIFEST && !/^\/site\/[^/]+$/.test(path) && !HELP_VIDEO.test(path)) {
+      throw failure(400, `path must be a legal page, ${RELEASE_MANIFEST}, /site/<name> or a help video`);
     }
     const padTo = body.padTo ?? 0;
     if (!Number.isInteger(padTo) || padTo < 0 || padTo > 8 * 1024 * 1024) throw failure(400, 'padTo must be an integer up to 8 MiB');

@@ -18,6 +18,7 @@
 #include "ui/composer/photo_privacy_sheet.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 #include "utils/async.h"
 #include "utils/completion.h"
@@ -25,7 +26,9 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QSlider>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -295,6 +298,251 @@ TEST(MediaPreview, EditorReplacesOnlyItsPageAndBlocksSending)
     EXPECT_EQ((*screen.result)->filePaths, paths);
 }
 
+// The editor pushed over the screen's base page, its transition done.
+PhotoEditorPage *openedEditor(PreviewScreen &screen, const QString &path)
+{
+    spawnDetached([](QWidget *context, QString file) -> QCoro::Task<> {
+        auto opening = openPhotoEditor(context, file);
+        co_await std::move(opening);
+    }(screen.base, path));
+    PhotoEditorPage *editor = nullptr;
+    processEventsUntil([&] { return (editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top())) != nullptr; });
+    screen.navigator->finishTransition();
+    return editor;
+}
+
+TEST(PhotoEditor, CropFrameStaysInsideAndKeepsItsRatio)
+{
+    const QSizeF picture(800, 600);
+    struct Case {
+        QRectF wanted;
+        std::optional<double> aspect;
+        QRectF expected;
+    } cases[] = {
+        {{-50, -20, 300, 200}, std::nullopt, {0, 0, 300, 200}},
+        {{700, 500, 300, 300}, std::nullopt, {500, 300, 300, 300}},
+        {{100, 100, 4, 4}, std::nullopt, {100, 100, 16, 16}},
+        {{0, 0, 800, 600}, 1.0, {100, 0, 600, 600}},
+        {{0, 0, 800, 600}, 16.0 / 9.0, {0, 75, 800, 450}},
+        {{0, 0, 2000, 2000}, std::nullopt, {0, 0, 800, 600}},
+    };
+    for (const Case &c : cases) {
+        const QRectF got = clampedCrop(c.wanted, picture, c.aspect);
+        EXPECT_NEAR(got.x(), c.expected.x(), 0.5);
+        EXPECT_NEAR(got.y(), c.expected.y(), 0.5);
+        EXPECT_NEAR(got.width(), c.expected.width(), 0.5);
+        EXPECT_NEAR(got.height(), c.expected.height(), 0.5);
+    }
+}
+
+TEST(PhotoEditor, DraggingTheFrameCropsFreelyAndBackLeavesThePicture)
+{
+    PreviewScreen screen(1200, QStringLiteral("dark"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("c.jpg")));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::crop), Qt::LeftButton);
+    // The right edge dragged to the middle, the bottom edge a quarter up.
+    const QRectF frame = editor->cropRect();
+    const QPoint right = editor->toPage(QPointF(frame.right(), frame.center().y())).toPoint();
+    const QPoint middle = editor->toPage(QPointF(frame.center().x(), frame.center().y())).toPoint();
+    QTest::mousePress(editor, Qt::LeftButton, {}, right);
+    QTest::mouseMove(editor, (right + middle) / 2);
+    QTest::mouseMove(editor, middle);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, middle);
+    EXPECT_NEAR(editor->cropRect().width(), 320, 4);
+    EXPECT_NEAR(editor->cropRect().height(), 480, 0.5);
+    saveScreenshot(&screen.root, QStringLiteral("photo_editor_crop_1200_dark"));
+    // "Отмена" leaves the picture as it was.
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->image().size(), QSize(640, 480));
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
+    // Again, and "Готово" keeps the left half.
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::crop), Qt::LeftButton);
+    QTest::mousePress(editor, Qt::LeftButton, {}, right);
+    QTest::mouseMove(editor, middle);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Отразить")), Qt::LeftButton);
+    EXPECT_NEAR(editor->cropRect().left(), 320, 4) << "the frame follows the mirror";
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_NEAR(editor->image().width(), 320, 4);
+    EXPECT_EQ(editor->image().height(), 480);
+    EXPECT_TRUE(editor->canUndo());
+}
+
+TEST(PhotoEditor, DrawingSettingsShapeTheStrokeAndBackDropsIt)
+{
+    PreviewScreen screen(400, QStringLiteral("light"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("d.jpg"), QColor(20, 20, 20)));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::drawing), Qt::LeftButton);
+    for (const char *label : {"Рисование", "Стрелка", "Линия", "Прямоугольник", "Круг", "Пунктир", "Polygon", "Блюр",
+                              "Пикселизация", "Ластик", "Заливка", "Толщина", "Change opacity"})
+        EXPECT_TRUE(editor->panelButton(QString::fromUtf8(label))) << label;
+    // A filled rectangle at half opacity.
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Прямоугольник")), Qt::LeftButton);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Заливка")), Qt::LeftButton);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Change opacity")), Qt::LeftButton);
+    editor->panelSlider()->setValue(50);
+    EXPECT_EQ(editor->brush(), PhotoEditorPage::Brush::rectangle);
+    EXPECT_TRUE(editor->fill());
+    EXPECT_EQ(editor->opacityPercent(), 50);
+    const QPoint from = editor->toPage(QPointF(100, 100)).toPoint();
+    const QPoint to = editor->toPage(QPointF(300, 300)).toPoint();
+    QTest::mousePress(editor, Qt::LeftButton, {}, from);
+    QTest::mouseMove(editor, to);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, to);
+    const QColor inside = editor->image().pixelColor(200, 200);
+    EXPECT_GT(inside.red(), 110) << "half white over the dark picture";
+    EXPECT_LT(inside.red(), 160);
+    EXPECT_LT(editor->image().pixelColor(400, 400).red(), 40) << "outside the rectangle";
+    // The eraser brings the picture back where it goes.
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Ластик")), Qt::LeftButton);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Толщина")), Qt::LeftButton);
+    editor->panelSlider()->setValue(48);
+    const QPoint a = editor->toPage(QPointF(120, 200)).toPoint(), b = editor->toPage(QPointF(280, 200)).toPoint();
+    QTest::mousePress(editor, Qt::LeftButton, {}, a);
+    QTest::mouseMove(editor, b);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, b);
+    EXPECT_LT(editor->image().pixelColor(200, 200).red(), 40);
+    saveScreenshot(&screen.root, QStringLiteral("photo_editor_drawing_400_light"));
+    // "Назад" drops both strokes and their undo steps.
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->canUndo());
+    EXPECT_LT(editor->image().pixelColor(200, 200).red(), 40);
+}
+
+TEST(PhotoEditor, TextAndEmojiLayersAreMovedSizedAndBakedOnDone)
+{
+    PreviewScreen screen(400, QStringLiteral("dark"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("t.jpg"), QColor(20, 20, 20)));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::text), Qt::LeftButton);
+    ASSERT_TRUE(editor->textInput()->isVisible());
+    EXPECT_EQ(editor->textInput()->placeholderText(), QStringLiteral("Текст..."));
+    QTest::keyClicks(editor->textInput(), QStringLiteral("Hi"));
+    ASSERT_TRUE(editor->layer());
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Background mode")), Qt::LeftButton);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Align text")), Qt::LeftButton);
+    EXPECT_EQ(editor->layer()->background, PhotoEditorPage::TextBackground::solid);
+    EXPECT_EQ(editor->layer()->align, Qt::AlignLeft);
+    editor->panelSlider()->setValue(200);
+    EXPECT_DOUBLE_EQ(editor->layer()->scale, 2.0);
+    // Dragged from the middle to the top left quarter.
+    const QPoint centre = editor->toPage(editor->layer()->centre).toPoint();
+    const QPoint target = editor->toPage(QPointF(160, 120)).toPoint();
+    QTest::mousePress(editor, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(editor, target);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, target);
+    EXPECT_NEAR(editor->layer()->centre.x(), 160, 4);
+    EXPECT_FALSE(editor->canUndo()) << "nothing is baked before \"Готово\"";
+    QTest::keyClick(editor->textInput(), Qt::Key_Return);
+    EXPECT_TRUE(editor->canUndo());
+    EXPECT_FALSE(editor->layer());
+    const auto whiteAround = [&](QPoint centre) {
+        int white = 0;
+        for (int y = centre.y() - 40; y < centre.y() + 40; ++y)
+            for (int x = centre.x() - 40; x < centre.x() + 40; ++x)
+                white += editor->image().pixelColor(x, y).red() > 200;
+        return white;
+    };
+    EXPECT_GT(whiteAround({160, 120}), 1500) << "the white background box at the new place";
+    EXPECT_EQ(whiteAround({480, 360}), 0);
+
+    // Emoji: a category, a pick, then the search.
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::emoji), Qt::LeftButton);
+    for (const char *label : {"Недавние", "Смайлы и люди", "Животные и природа", "Еда и напитки", "Активность",
+                              "Путешествия", "Предметы", "Символы", "Флаги"})
+        EXPECT_TRUE(editor->panelButton(QString::fromUtf8(label))) << label;
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Животные и природа")), Qt::LeftButton);
+    ASSERT_FALSE(editor->emojiShown().isEmpty());
+    EXPECT_EQ(editor->emojiShown().front(), QStringLiteral("🐶"));
+    auto *grid = editor->findChild<QWidget *>(QStringLiteral("photo-editor-emoji-grid"));
+    ASSERT_TRUE(grid);
+    processEventsUntil([&] { return grid->findChildren<QAbstractButton *>().size() == editor->emojiShown().size(); });
+    QAbstractButton *first = nullptr;
+    for (QAbstractButton *cell : grid->findChildren<QAbstractButton *>())
+        if (cell->text() == QStringLiteral("🐶"))
+            first = cell;
+    ASSERT_TRUE(first);
+    QTest::mouseClick(first, Qt::LeftButton);
+    ASSERT_TRUE(editor->layer());
+    EXPECT_TRUE(editor->layer()->emoji);
+    EXPECT_EQ(editor->recentEmoji(), QStringList{QStringLiteral("🐶")});
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Недавние")), Qt::LeftButton);
+    EXPECT_EQ(editor->emojiShown(), QStringList{QStringLiteral("🐶")});
+    auto *search = editor->findChild<QLineEdit *>(QStringLiteral("photo-editor-emoji-search"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Поиск"));
+    search->insert(QStringLiteral("Флаг"));
+    EXPECT_TRUE(editor->emojiShown().contains(QStringLiteral("🏁")));
+    saveScreenshot(&screen.root, QStringLiteral("photo_editor_emoji_400_dark"));
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
+    EXPECT_FALSE(editor->layer());
+}
+
+TEST(PhotoEditor, AdjustmentsMoveThePictureTheirWayAndNothingAtZero)
+{
+    QImage grey(8, 8, QImage::Format_ARGB32);
+    grey.fill(QColor(100, 120, 140));
+    PhotoAdjustments none;
+    EXPECT_EQ(applyPhotoAdjustments(grey, none), grey);
+    struct Case {
+        PhotoAdjustment kind;
+        int value;
+        std::function<bool(QColor)> holds;
+        const char *what;
+    } cases[] = {
+        {PhotoAdjustment::brightness, 60, [](QColor c) { return c.red() > 130; }, "brighter"},
+        {PhotoAdjustment::exposure, -60, [](QColor c) { return c.red() < 80; }, "darker"},
+        {PhotoAdjustment::saturation, -100, [](QColor c) { return std::abs(c.red() - c.blue()) <= 1; }, "grey"},
+        {PhotoAdjustment::warmth, 80, [](QColor c) { return c.red() > 110 && c.blue() < 130; }, "warmer"},
+        {PhotoAdjustment::contrast, 100, [](QColor c) { return c.red() < 100 && c.blue() > 140; }, "apart"},
+        {PhotoAdjustment::fade, 100, [](QColor c) { return c.red() > 100 && c.blue() < 140; }, "towards grey"},
+        {PhotoAdjustment::hue, 100, [](QColor c) { return c.blue() < 130; }, "turned"},
+        {PhotoAdjustment::luminance, 80, [](QColor c) { return c.red() > 120; }, "lifted"},
+    };
+    for (const Case &c : cases) {
+        PhotoAdjustments a;
+        a[c.kind] = c.value;
+        const QColor out = applyPhotoAdjustments(grey, a).pixelColor(4, 4);
+        EXPECT_TRUE(c.holds(out)) << c.what << ": " << out.name().toStdString();
+    }
+    // Through the page: a slider per setting, applied on "Готово".
+    PreviewScreen screen(400, QStringLiteral("dark"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("a.jpg"), QColor(100, 100, 100)));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::adjust), Qt::LeftButton);
+    for (const char *label : {"Яркость", "Контраст", "Насыщенность", "Экспозиция", "Оттенок", "Теплота", "Резкость",
+                              "Выцветание", "Яркость (Lum)"})
+        EXPECT_TRUE(editor->panelButton(QString::fromUtf8(label))) << label;
+    editor->panelSlider()->setValue(50);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Теплота")), Qt::LeftButton);
+    EXPECT_EQ(editor->panelSlider()->value(), 0) << "each setting has its own value";
+    editor->panelSlider()->setValue(40);
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Яркость")), Qt::LeftButton);
+    EXPECT_EQ(editor->panelSlider()->value(), 50);
+    EXPECT_FALSE(editor->canUndo()) << "a preview until \"Готово\"";
+    saveScreenshot(&screen.root, QStringLiteral("photo_editor_adjust_400_dark"));
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    const QColor out = editor->image().pixelColor(10, 10);
+    EXPECT_GT(out.red(), out.blue()) << "warmer";
+    EXPECT_GT(out.green(), 120) << "brighter";
+}
+
+TEST(PhotoEditor, LeavingWithEditsAsksFirst)
+{
+    PreviewScreen screen;
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("l.jpg")));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::blur), Qt::LeftButton);
+    const int depth = screen.navigator->depth();
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen.root.findChild<VelminaAlertDialog *>() != nullptr; }))
+        << "no question before dropping the edits";
+    EXPECT_EQ(screen.navigator->depth(), depth);
+}
+
 TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
 {
     PreviewScreen screen;
@@ -312,7 +560,12 @@ TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
     screen.navigator->finishTransition();
     const QImage before = editor->image();
     QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::crop), Qt::LeftButton);
+    ASSERT_TRUE(editor->panelButton(QStringLiteral("Поворот")));
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Поворот")), Qt::LeftButton);
+    EXPECT_EQ(editor->image().size(), before.size()) << "a turn waits for the crop tool's \"Готово\"";
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
     EXPECT_EQ(editor->image().size(), before.size().transposed());
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
     QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
     QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
     EXPECT_EQ(editor->filterName(), QStringLiteral("AddictiveRed"));

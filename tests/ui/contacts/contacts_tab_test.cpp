@@ -15,6 +15,8 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_qr.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_headers.h"
+#include "platform/video_player.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -121,6 +123,38 @@ public:
     }
 };
 
+// A player the test drives: it opens when told, and says when it went.
+class DemoPlayer final : public VideoPlayer {
+public:
+    QString source;
+    qint64 at = 0;
+    qint64 length = 0;
+    bool running = false;
+    void setSource(const QString &localPath) override { source = localPath; }
+    void play() override
+    {
+        running = true;
+        Q_EMIT playingChanged(true);
+    }
+    void pause() override
+    {
+        running = false;
+        Q_EMIT playingChanged(false);
+    }
+    void seek(qint64 ms) override { at = ms; }
+    qint64 position() const override { return at; }
+    qint64 duration() const override { return length; }
+    bool isPlaying() const override { return running; }
+    void open(qint64 ms)
+    {
+        length = ms;
+        Q_EMIT durationChanged(ms);
+        QImage frame(320, 568, QImage::Format_RGB32);
+        frame.fill(QColor(40, 110, 90));
+        Q_EMIT frameReady(frame);
+    }
+};
+
 class ContactsTabTest : public ChatListFixture {
 protected:
     void SetUp() override
@@ -149,6 +183,11 @@ protected:
                                     .copy = [this](const QString &text) {
                                         copies.push_back(text);
                                         return true;
+                                    },
+                                    .makePlayer = [this] {
+                                        auto player = std::make_unique<DemoPlayer>();
+                                        players.push_back(player.get());
+                                        return std::unique_ptr<VideoPlayer>(std::move(player));
                                     }});
         showPage(pageAround(contacts), size);
         return contacts;
@@ -183,6 +222,7 @@ protected:
     }
 
     ContactsTab *contacts = nullptr;
+    std::vector<QPointer<DemoPlayer>> players;
     ContactsPicker picker;
     std::vector<ChatSelection> pushed;
     QStringList copies;
@@ -389,6 +429,94 @@ TEST_F(ContactsTabTest, InviteSheetCopiesAndSaysSharingIsNotAvailable)
     QTest::mouseClick(sheet->shareButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Не удалось открыть отправку приглашения"));
+}
+
+TEST_F(ContactsTabTest, PulledDownTheContactsReloadUnderARing)
+{
+    buildTab({400, 760});
+    QWidget *header = contacts->findChild<VelminaTabHeader *>();
+    ASSERT_TRUE(header);
+    const struct {
+        int distance;
+        bool refreshes;
+    } pulls[] = {{40, false}, {75, false}, {90, true}, {200, true}};
+    int expected = contacts->pullRefreshes();
+    for (const auto &pull : pulls) {
+        const QPoint from = header->rect().center();
+        QTest::mousePress(header, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(header, from + QPoint(0, pull.distance * step / 5));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, from + QPoint(0, pull.distance));
+        expected += pull.refreshes;
+        EXPECT_EQ(contacts->pullRefreshes(), expected) << pull.distance << " px";
+        if (pull.refreshes) {
+            EXPECT_TRUE(contacts->refreshIndicator()->isVisible() || !contacts->refreshing());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !contacts->refreshing(); }));
+        EXPECT_FALSE(contacts->refreshIndicator()->isVisible());
+    }
+}
+
+TEST_F(ContactsTabTest, GuideDemonstrationPlaysPausesStartsAgainAndSaysWhenItIsMissing)
+{
+    // The text mode's clip is on the server; the QR mode's is not.
+    const QByteArray clip("a demonstration clip, played by the test's own player");
+    control.post(QStringLiteral("/__test/site"), Json{{"path", "/public/help/invite-text-1.mp4"},
+                                                      {"contentType", "video/mp4"},
+                                                      {"base64", clip.toBase64().toStdString()}});
+    buildTab({400, 760});
+    QTest::mouseClick(contacts->inviteCard(), Qt::LeftButton);
+    settle();
+    auto *sheet = root.findChild<InviteFriendsSheet *>();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->guideButton(), Qt::LeftButton);
+    InviteFriendsGuideScreen *guide = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (guide = root.findChild<InviteFriendsGuideScreen *>()) != nullptr; }))
+        << "the guide did not open";
+    InviteDemoVideo *demo = guide->demo();
+    ASSERT_TRUE(demo);
+    EXPECT_EQ(demo->path(), QStringLiteral("/public/help/invite-text-1.mp4"));
+    EXPECT_EQ(demo->button()->text(), QStringLiteral("Посмотреть демонстрацию"));
+    QTest::mouseClick(demo->button(), Qt::LeftButton);
+    EXPECT_TRUE(demo->loading());
+    EXPECT_FALSE(demo->button()->isEnabled()) << "no second load while loading";
+    ASSERT_TRUE(processEventsUntil([&] { return !players.empty() && players.back() && !players.back()->source.isEmpty(); }))
+        << "the clip was not fetched into a playback copy";
+    DemoPlayer *player = players.back();
+    const QString copy = player->source;
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), clip) << "the copy holds the server's clip";
+    file.close();
+    player->open(12000);
+    ASSERT_TRUE(processEventsUntil([&] { return demo->playing(); }));
+    EXPECT_FALSE(demo->loading());
+    EXPECT_EQ(demo->button()->text(), QStringLiteral("Пауза"));
+    shot(QStringLiteral("guide_playing_400_light"));
+    QTest::mouseClick(demo->button(), Qt::LeftButton);
+    EXPECT_FALSE(player->running);
+    EXPECT_EQ(demo->button()->text(), QStringLiteral("Посмотреть демонстрацию"));
+    // Played to its end: from the beginning again.
+    player->at = 12000;
+    QTest::mouseClick(demo->button(), Qt::LeftButton);
+    EXPECT_EQ(player->at, 0);
+    EXPECT_TRUE(player->running);
+    EXPECT_EQ(players.size(), 1u) << "one player per demonstration";
+
+    // Another mode: the playing clip stops with its player and its copy.
+    QTest::mouseClick(guide->selector()->option(true), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(players.front()) << "the text mode's player is gone";
+    EXPECT_FALSE(QFile::exists(copy)) << "its playback copy too";
+    demo = guide->demo();
+    EXPECT_EQ(demo->path(), QStringLiteral("/public/help/invite-qr-1.mp4"));
+    EXPECT_FALSE(demo->hasPlayer());
+    EXPECT_EQ(demo->button()->text(), QStringLiteral("Посмотреть демонстрацию"));
+    QTest::mouseClick(demo->button(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return demo->failed(); })) << "a missing clip must say so";
+    EXPECT_FALSE(demo->loading());
+    EXPECT_TRUE(demo->button()->isEnabled()) << "it can be tried again";
+    shot(QStringLiteral("guide_missing_400_light"));
 }
 
 TEST_F(ContactsTabTest, SelectorAndIntroStackOnNarrowSheets)

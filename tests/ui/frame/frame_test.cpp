@@ -7,7 +7,9 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/screen_utils.h"
+#include "utils/async.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -75,6 +77,69 @@ protected:
 };
 
 // ---- navigation ------------------------------------------------------------
+
+TEST_F(Frame, APageWithItsOwnSlideKeepsItsTimesCurveAndDrift)
+{
+    media->setReducedMotion(false);
+    spawnDetached(ignoreResult(navigator->push(new QWidget)));
+    auto *own = new QWidget;
+    Navigator::setTranslucentPage(own);
+    Navigator::setPageTransition(own, {.forward = std::chrono::milliseconds(260),
+                                       .reverse = std::chrono::milliseconds(220),
+                                       .curve = QEasingCurve::OutQuint,
+                                       .coveredDrift = 0.22});
+    const auto running = [&]() -> QVariantAnimation * {
+        for (QVariantAnimation *animation : navigator->findChildren<QVariantAnimation *>())
+            if (animation->state() == QAbstractAnimation::Running)
+                return animation;
+        return nullptr;
+    };
+    struct Step {
+        std::function<void()> act;
+        int duration;
+        QEasingCurve::Type curve;
+    };
+    auto *cover = new QWidget;
+    const Step steps[] = {
+        {[&] { spawnDetached(ignoreResult(navigator->push(own))); }, 260, QEasingCurve::OutQuint},
+        // The page over it slides at its own pace; this one drifts 22 %.
+        {[&] { spawnDetached(ignoreResult(navigator->push(cover))); }, 300, QEasingCurve::OutCubic},
+        {[&] { navigator->pop(); }, 0, QEasingCurve::InOutCubic},
+        {[&] { navigator->pop(); }, 220, QEasingCurve::OutQuint},
+    };
+    int index = 0;
+    for (const Step &step : steps) {
+        step.act();
+        QVariantAnimation *animation = running();
+        if (index == 2) {
+            // Back from the cover: the theme's reverse page time, and the
+            // uncovered page drifts back from its own 22 %.
+            ASSERT_TRUE(animation);
+            animation->setCurrentTime(animation->duration() / 2);
+            const double shown = 1 - QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(0.5);
+            EXPECT_NEAR(own->x(), -0.22 * 1200 * shown, 1.5);
+        } else {
+            ASSERT_TRUE(animation) << "step " << index;
+            EXPECT_EQ(animation->easingCurve().type(), step.curve) << "step " << index;
+            if (index != 1) {
+                EXPECT_EQ(animation->duration(), step.duration) << "step " << index;
+            }
+            if (index == 1) {
+                animation->setCurrentTime(animation->duration() / 2);
+                const double shown = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5);
+                EXPECT_NEAR(own->x(), -0.22 * 1200 * shown, 1.5) << "the covered preview drifts 22 %";
+            }
+        }
+        navigator->finishTransition();
+        ++index;
+    }
+    // Under reduced motion the page's own slide is immediate too.
+    media->setReducedMotion(true);
+    auto *again = new QWidget;
+    Navigator::setPageTransition(again, Navigator::PageTransition{.forward = std::chrono::milliseconds(260)});
+    spawnDetached(ignoreResult(navigator->push(again)));
+    EXPECT_FALSE(navigator->isTransitioning());
+}
 
 TEST_F(Frame, PushCompletesWithThePopResult)
 {
