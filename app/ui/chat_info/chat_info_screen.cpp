@@ -156,6 +156,7 @@ private:
 QWidget *divider(int indent)
 {
     auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("card-divider"));
     holder->setFixedHeight(1);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(indent, 0, 0, 0);
@@ -288,7 +289,17 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(new VelminaContentFrame(m_body, 720));
+    // The column is at most 720 wide, centred; the holder's layout lets the
+    // list grow with the column's height (wrapped texts included).
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    m_body->setMaximumWidth(720);
+    centre->addStretch(1);
+    centre->addWidget(m_body, 1000);
+    centre->addStretch(1);
+    m_scroll->setWidget(holder);
     m_scroll->widget()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleCollapse(); });
@@ -575,6 +586,10 @@ void ChatInfoScreen::clearSections()
     while (QLayoutItem *item = m_sections->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            // Deleted later: the part it belongs to may be the one running.
+            w->setProperty("gone", true);
+            for (QWidget *child : w->findChildren<QWidget *>())
+                child->setProperty("gone", true);
             w->deleteLater();
         }
         delete item;
@@ -858,6 +873,14 @@ QCoro::Task<> ChatInfoScreen::togglePin()
     if (error)
         snack(*error);
     rebuild();
+}
+
+QWidget *ChatInfoScreen::part(const QString &name) const
+{
+    for (QWidget *w : m_body->findChildren<QWidget *>(name))
+        if (!w->property("gone").toBool())
+            return w;
+    return nullptr;
 }
 
 QWidget *ChatInfoScreen::buildChannelCard(const ProfileChannel &channel)
