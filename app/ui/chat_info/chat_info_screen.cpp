@@ -57,7 +57,24 @@ constexpr Duration kWheelSettleDelay = std::chrono::milliseconds(180);
 
 VelminaIcon copyIcon() { return hugeIcon(0xF759); }
 VelminaIcon chevronIcon() { return hugeIcon(0xF19A); }
-VelminaIcon openOutsideIcon() { return hugeIcon(0xF1E0); }
+VelminaIcon openOutsideIcon() { return iconly(0xE910); }
+VelminaIcon linkIcon() { return hugeIcon(0xF3E4); }
+
+// The icon of a business row by what it holds.
+VelminaIcon businessRowIcon(BusinessRow::Kind kind)
+{
+    switch (kind) {
+    case BusinessRow::Kind::category: return hugeIcon(0xF4B5);
+    case BusinessRow::Kind::address: return {0xE0C8, IconFamily::materialRounded};
+    case BusinessRow::Kind::website: return hugeIcon(0xF658);
+    case BusinessRow::Kind::phone: return hugeIcon(0xF7A2);
+    case BusinessRow::Kind::email: return iconly(0xE93C);
+    case BusinessRow::Kind::timezone: return hugeIcon(0xF2F0);
+    case BusinessRow::Kind::link: return hugeIcon(0xF3E4);
+    case BusinessRow::Kind::additionalInfo: return hugeIcon(0xF7A3);
+    }
+    return hugeIcon(0xF7A3);
+}
 
 bool darkColors(const VelminaColors &c) { return c.bgBody.lightnessF() < 0.5; }
 
@@ -122,6 +139,8 @@ public:
         m_layout->setSpacing(12);
     }
     QHBoxLayout *row() const { return m_layout; }
+    // The row's icon, at the top when the texts run over several lines.
+    void addLeading(QWidget *icon) { m_layout->addWidget(icon, 0, Qt::AlignTop); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -631,7 +650,7 @@ void ChatInfoScreen::rebuild()
         return;
     }
     if (m_error) {
-        QWidget *block = makeListStateBlock(hugeIcon(0xF2E0), *m_error);
+        QWidget *block = makeListStateBlock(hugeIcon(0xF34C), *m_error);
         block->setObjectName(QStringLiteral("chat-info-error"));
         m_sections->addWidget(block);
         m_sections->addStretch(1);
@@ -784,7 +803,7 @@ QWidget *ChatInfoScreen::buildBusinessCard(const Json &profile)
     auto *headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(16, 0, 16, 8);
     headingRow->setSpacing(12);
-    headingRow->addWidget(settingsIcon(hugeIcon(0xF130), l10n::tr(QStringLiteral("Компания"))));
+    headingRow->addWidget(settingsIcon(hugeIcon(0xF1E2), l10n::tr(QStringLiteral("Компания"))));
     headingRow->addWidget(styledLabel(l10n::tr(QStringLiteral("Компания")), sectionCaptionStyle), 1);
     column->addWidget(heading);
     const auto paragraph = [column](const QString &text, const QString &objectName) {
@@ -817,7 +836,7 @@ QWidget *ChatInfoScreen::buildBusinessCard(const Json &profile)
         tile->setObjectName(QStringLiteral("business-row-%1").arg(index));
         tile->setProperty("linked", link.has_value());
         tile->setAccessibleName(row.label);
-        tile->row()->addWidget(settingsIcon(hugeIcon(0xF1A9), row.label, VelminaColors::of(this).accent));
+        tile->addLeading(settingsIcon(businessRowIcon(row.kind), row.label, VelminaColors::of(this).accent));
         QLabel *value = subtitleLabel(row.value);
         value->setObjectName(QStringLiteral("business-value"));
         tile->row()->addWidget(rowTexts(row.label, value), 1);
@@ -834,7 +853,7 @@ QWidget *ChatInfoScreen::buildPinCard()
     if (m_chatId == kNotes) {
         auto *tile = new InfoRow({});
         tile->setObjectName(QStringLiteral("chat-info-notes-count"));
-        tile->row()->addWidget(settingsIcon(hugeIcon(0xF58C), l10n::tr(QStringLiteral("Заметки"))));
+        tile->addLeading(settingsIcon(hugeIcon(0xF58C), l10n::tr(QStringLiteral("Заметки"))));
         tile->row()->addWidget(styledLabel(l10n::tr(QStringLiteral("Заметок")), [](const QWidget *w) {
             return sized(w, 15, 500, VelminaColors::of(w).textMain);
         }), 1);
@@ -919,7 +938,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
     // their tiles show, and the tools tile knows its bot.
     auto *edit = new InfoRow({});
     edit->setObjectName(QStringLiteral("own-bot-edit"));
-    edit->row()->addWidget(settingsIcon(hugeIcon(0xF1D7), l10n::tr(QStringLiteral("Настройки бота"))));
+    edit->addLeading(settingsIcon(hugeIcon(0xF6B1), l10n::tr(QStringLiteral("Настройки бота"))));
     edit->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Редактировать бота")),
                                     subtitleLabel(label.value_or(l10n::tr(QStringLiteral("Имя, описание, аватар (ALPHA)"))), true)),
                            1);
@@ -940,7 +959,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
                                                     QStringLiteral("/docs"));
     auto *docsRow = new InfoRow(docs ? std::function<void()>([this, url = *docs] { openUrl(url); }) : std::function<void()>());
     docsRow->setObjectName(QStringLiteral("own-bot-docs"));
-    docsRow->row()->addWidget(settingsIcon(hugeIcon(0xF7B1), l10n::tr(QStringLiteral("Документация бота"))));
+    docsRow->addLeading(settingsIcon(hugeIcon(0xF7B1), l10n::tr(QStringLiteral("Документация бота"))));
     docsRow->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Документация Bot API")),
                                        subtitleLabel(docs ? docs->toString() : QString(), true)),
                               1);
@@ -949,7 +968,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
     auto *tools = new InfoRow({});
     tools->setObjectName(QStringLiteral("own-bot-tools"));
     tools->setProperty("botId", readText(bot, {"_id"}));
-    tools->row()->addWidget(settingsIcon(hugeIcon(0xF6C0), l10n::tr(QStringLiteral("События бота")), VelminaColors::of(this).accent));
+    tools->addLeading(settingsIcon(hugeIcon(0xF7B6), l10n::tr(QStringLiteral("События бота")), VelminaColors::of(this).accent));
     tools->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Инструменты Bot API")),
                                      subtitleLabel(QStringLiteral("getMe · getUpdates · webhook · sendMessage"), true)),
                             1);
@@ -964,7 +983,7 @@ QWidget *ChatInfoScreen::buildInviteCard(const QString &link)
         copyWithNotice(link, l10n::tr(QStringLiteral("Ссылка скопирована")));
     });
     tile->setObjectName(QStringLiteral("chat-info-invite"));
-    tile->row()->addWidget(settingsIcon(iconly(0xE910), l10n::tr(QStringLiteral("Ссылка-приглашение")),
+    tile->addLeading(settingsIcon(linkIcon(), l10n::tr(QStringLiteral("Ссылка-приглашение")),
                                         VelminaColors::of(this).success()));
     tile->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Ссылка-приглашение")), subtitleLabel(link, true)), 1);
     QToolButton *share = makeIconButton(iconly(0xE910), 22, VelminaColors::of(this).accent,
@@ -1032,7 +1051,7 @@ QWidget *ChatInfoScreen::buildAboutCard()
             copyWithNotice(shownHandle, l10n::tr(QStringLiteral("@username скопирован")));
         });
         row->setObjectName(QStringLiteral("about-handle"));
-        row->row()->addWidget(settingsIcon(hugeIcon(0xF144), l10n::tr(QStringLiteral("Публичный username"))));
+        row->addLeading(settingsIcon(hugeIcon(0xF144), l10n::tr(QStringLiteral("Публичный username"))));
         QLabel *value = subtitleLabel(shownHandle, true, 600);
         value->setObjectName(QStringLiteral("about-handle-value"));
         row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Публичный @username")), value), 1);
@@ -1043,7 +1062,7 @@ QWidget *ChatInfoScreen::buildAboutCard()
         const QString text = QString::number(*number);
         auto *row = new InfoRow([this, text] { copyWithNotice(text, l10n::tr(QStringLiteral("ID скопирован"))); });
         row->setObjectName(QStringLiteral("about-id"));
-        row->row()->addWidget(settingsIcon(hugeIcon(0xF192), l10n::tr(QStringLiteral("Числовой ID"))));
+        row->addLeading(settingsIcon(hugeIcon(0xF479), l10n::tr(QStringLiteral("Числовой ID"))));
         QLabel *value = subtitleLabel(text, true);
         value->setObjectName(QStringLiteral("about-id-value"));
         row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Числовой ID")), value), 1);
@@ -1060,7 +1079,7 @@ QWidget *ChatInfoScreen::buildAboutCard()
                                                                : l10n::tr(QStringLiteral("Бизнес")));
         auto *row = new InfoRow({});
         row->setObjectName(QStringLiteral("about-badges"));
-        row->row()->addWidget(settingsIcon(hugeIcon(0xF2D4), l10n::tr(QStringLiteral("Статусы")), VelminaColors::of(this).accent));
+        row->addLeading(settingsIcon(hugeIcon(0xF7AE), l10n::tr(QStringLiteral("Статусы")), VelminaColors::of(this).accent));
         QLabel *value = subtitleLabel(names.join(QStringLiteral(" · ")));
         value->setObjectName(QStringLiteral("about-badges-value"));
         row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Статусы")), value), 1);
@@ -1069,7 +1088,7 @@ QWidget *ChatInfoScreen::buildAboutCard()
     if (!about.isEmpty()) {
         auto *row = new InfoRow({});
         row->setObjectName(QStringLiteral("about-description"));
-        row->row()->addWidget(settingsIcon(hugeIcon(0xF7B7), l10n::tr(QStringLiteral("Описание")), VelminaColors::of(this).danger()));
+        row->addLeading(settingsIcon(hugeIcon(0xF7B7), l10n::tr(QStringLiteral("Описание")), VelminaColors::of(this).danger()));
         QLabel *value = subtitleLabel(about);
         value->setObjectName(QStringLiteral("about-description-value"));
         row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Описание")), value), 1);
@@ -1078,7 +1097,7 @@ QWidget *ChatInfoScreen::buildAboutCard()
     if (birthday) {
         auto *row = new InfoRow({});
         row->setObjectName(QStringLiteral("about-birthday"));
-        row->row()->addWidget(settingsIcon(hugeIcon(0xF116), l10n::tr(QStringLiteral("День рождения")), VelminaColors::of(this).danger()));
+        row->addLeading(settingsIcon(hugeIcon(0xF3EB), l10n::tr(QStringLiteral("День рождения")), VelminaColors::of(this).danger()));
         auto *texts = new QWidget;
         auto *textColumn = new QVBoxLayout(texts);
         textColumn->setContentsMargins(0, 0, 0, 0);
@@ -1335,6 +1354,8 @@ bool ChatInfoScreen::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 }
+
+void ChatInfoScreen::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
 void ChatInfoScreen::resizeEvent(QResizeEvent *event)
 {

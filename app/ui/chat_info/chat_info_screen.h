@@ -78,6 +78,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Presses nothing inside took stay on the page: beside the list the
+    // page's panel closes on a press that reaches it.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     struct Record;

@@ -94,7 +94,7 @@ void ProfileChannelCard::paintEvent(QPaintEvent *)
     painter.setPen(c.textSec);
     painter.drawText(QRectF(left, height() / 2.0 + 2, w, height() / 2.0 - 2), Qt::AlignLeft | Qt::AlignTop,
                      QFontMetrics(sub).elidedText(subtitleText(), Qt::ElideRight, w));
-    VelminaIcons::paint(painter, QRectF(width() - 14 - 20, (height() - 20) / 2.0, 20, 20), hugeIcon(0xF1E0), c.accent);
+    VelminaIcons::paint(painter, QRectF(width() - 14 - 20, (height() - 20) / 2.0, 20, 20), hugeIcon(0xF19A), c.accent);
 }
 
 } // namespace velmina

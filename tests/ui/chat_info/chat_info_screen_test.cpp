@@ -154,12 +154,17 @@ protected:
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &event);
     }
-    void shoot(const QString &name)
+    // After each resize `arrange` puts the page back as the picture wants it.
+    void shoot(const QString &name, const std::function<void()> &arrange = {})
     {
         for (const bool dark : {false, true}) {
             theme->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
             for (const int width : {400, 1200}) {
                 resize({width, width == 400 ? 820 : 760});
+                if (arrange) {
+                    arrange();
+                    settle();
+                }
                 saveScreenshot(&root, QStringLiteral("chat_info_%1_%2_%3").arg(name).arg(width).arg(dark ? u"dark" : u"light"));
             }
         }
@@ -417,7 +422,45 @@ TEST_F(ChatInfoScreenTest, ScrollingPastTheIdentityCollapsesTheTitle)
     // Dragging the bar away from the top moves nothing.
     dragBar(90);
     EXPECT_DOUBLE_EQ(screen->avatarMotion()->value(), 0);
-    shoot(QStringLiteral("title_collapsed"));
+    shoot(QStringLiteral("title_collapsed"), [&] { bar->setValue(400); });
+}
+
+} // namespace
+} // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+// Counts the presses that reach the widget it watches.
+class PressCounter final : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+// Beside the chat list the page stands in a panel that closes on a press
+// reaching it: a press on the switch, or on the page's empty room, stays on
+// the page.
+TEST_F(ChatInfoScreenTest, PressesInsideThePageNeverReachWhatHoldsIt)
+{
+    const QString chatId = QStringLiteral("6650a1f0c0ffee00000000eb");
+    answerInfo(chatId, privateChat(chatId, peerMap()));
+    open(chatId);
+    PressCounter counter;
+    navigator->installEventFilter(&counter);
+    for (QWidget *target : {part(QStringLiteral("chat-info-pin")), screen->list()->viewport(), static_cast<QWidget *>(screen->appBar())}) {
+        ASSERT_NE(target, nullptr);
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(4, target->height() - 4));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(4, target->height() - 4));
+    }
+    settle();
+    EXPECT_EQ(counter.presses, 0);
+    navigator->removeEventFilter(&counter);
 }
 
 } // namespace
