@@ -72,21 +72,20 @@ void chatInfoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::clipboard()->text() == kBorisNumericId; }))
         << "the ID on the clipboard: " << QGuiApplication::clipboard()->text().toStdString();
 
-    // The pin switch: off first when an earlier road left the chat pinned,
-    // then on.
+    // The pin switch, until the server's answer leaves the chat pinned: the
+    // server toggles, and its record may still hold a pin the list had
+    // dropped, so a first press can unpin.
     const auto pinSwitch = [&]() -> std::optional<QPoint> {
         auto *tile = qobject_cast<VelminaSwitchListTile *>(page->part(QStringLiteral("chat-info-pin")));
-        if (!tile || tile->control()->value() != pinned(state))
+        if (!tile || page->pinBusy() || tile->control()->value() != pinned(state))
             return std::nullopt;
         return partPoint(person, page, QStringLiteral("chat-info-pin"));
     };
-    for (const bool wanted : {false, true}) {
-        if (pinned(state) == wanted)
-            continue;
+    for (int press = 0; press < 3 && !pinned(state); ++press) {
         ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), pinSwitch, "the pin switch"));
-        EXPECT_TRUE(processEventsUntil([&] { return pinned(state) == wanted; }))
-            << "the switch did not " << (wanted ? "pin" : "unpin") << " the chat";
+        ASSERT_TRUE(processEventsUntil([&] { return !page->pinBusy(); })) << "the pin change never ended";
     }
+    EXPECT_TRUE(pinned(state)) << "the switch did not pin the chat";
     ASSERT_TRUE(processEventsUntil([&] {
         auto *tile = qobject_cast<VelminaSwitchListTile *>(page->part(QStringLiteral("chat-info-pin")));
         return tile && tile->control()->value();

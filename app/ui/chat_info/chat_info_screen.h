@@ -69,6 +69,8 @@ public:
     std::optional<QString> statusText() const;
     QString subtitleText() const;
     int rebuilds() const { return m_rebuilds; }
+    // A pin change is on its way to the server.
+    bool pinBusy() const { return m_pinBusy; }
 
     // Loads the details again (after a change the page made).
     QCoro::Task<> load();
