@@ -1188,6 +1188,7 @@ protected:
     {
         const double steps = event->angleDelta().y() / 120.0;
         m_zoom = std::clamp(m_zoom * std::pow(1.2, steps), 0.5, 4.0);
+        setProperty("zoom", m_zoom);
         update();
     }
     void mousePressEvent(QMouseEvent *event) override

@@ -465,3 +465,59 @@ TEST_F(ChatInfoScreenTest, PressesInsideThePageNeverReachWhatHoldsIt)
 
 } // namespace
 } // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+TEST_F(ChatInfoScreenTest, ChangesOutsideWhatThePageShowsRebuildNothing)
+{
+    runTask(state->chats().refreshChats());
+    open(kServerChat);
+    const int before = screen->rebuilds();
+    state->notifyListeners();
+    clock.advance(std::chrono::milliseconds(200));
+    settle();
+    EXPECT_EQ(screen->rebuilds(), before);
+    // The pinned flag is shown: its change rebuilds.
+    const ChatPtr listed = state->chats().chatById(kServerChat);
+    ASSERT_TRUE(listed);
+    state->chats().replaceChat(listed->copyWith({.isPinned = !listed->isPinned}));
+    state->notifyListeners();
+    clock.advance(std::chrono::milliseconds(200));
+    settle();
+    EXPECT_GT(screen->rebuilds(), before);
+}
+
+TEST_F(ChatInfoScreenTest, TheAvatarOpensItsPreviewThatZoomsBetweenHalfAndFour)
+{
+    const QString chatId = QStringLiteral("6650a1f0c0ffee00000000ec");
+    answerInfo(chatId, privateChat(chatId, peerMap({{"avatar", "/uploads/vera.png"}})));
+    open(chatId);
+    auto *avatar = part<ExpandingProfileAvatar>(QStringLiteral("chat-info-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->boxRect().center().toPoint());
+    settle();
+    OverlayLayer *layer = overlays->topLayer();
+    ASSERT_NE(layer, nullptr);
+    QWidget *preview = layer->content();
+    ASSERT_EQ(preview->objectName(), u"chat-info-avatar-preview");
+    const auto turn = [&](int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            const QPointF at(preview->width() / 2.0, preview->height() / 2.0);
+            QWheelEvent event(at, preview->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(preview, &event);
+        }
+    };
+    turn(30);
+    EXPECT_DOUBLE_EQ(preview->property("zoom").toDouble(), 4);
+    turn(-60);
+    EXPECT_DOUBLE_EQ(preview->property("zoom").toDouble(), 0.5);
+    QWidget *close = preview->findChild<QWidget *>(QStringLiteral("avatar-preview-close"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+}
+
+} // namespace
+} // namespace velmina::testing
