@@ -16,6 +16,7 @@
 #include "app/road_panels.h"
 #include "app/road_media_bubbles.h"
 #include "app/road_qr_sign_in.h"
+#include "app/road_chat_info.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1211,6 +1212,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     mediaBubblesRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    chatInfoRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -15,6 +15,10 @@ QString memberCountText(qint64 count, bool isChannel);
 // "заметка" / "заметки" / "заметок" for the count.
 QString notesCountWord(qint64 count);
 // "был(а) 5 минут назад", "был(а) только что", "давно", "не в сети".
-QString lastSeenText(const std::optional<DateTimeUs> &lastSeen, qint64 nowMicros);
+// Minutes and hours agree with the count grammatically (21 минуту), unless
+// `byWholeNumber`: the chat information page words them by the whole number
+// alone (1 минуту, 2-4 минуты, else минут; 21 минут), as its status line has
+// always read.
+QString lastSeenText(const std::optional<DateTimeUs> &lastSeen, qint64 nowMicros, bool byWholeNumber = false);
 
 } // namespace velmina

@@ -1,6 +1,8 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 
+#include "ui/chat_info/chat_info_screen.h"
+
 #include "state/playback/bubble_playback.h"
 #include "state/playback/voice_playback_controller.h"
 
@@ -704,9 +706,8 @@ void ChatDetailScreen::applyHeader()
 
 void ChatDetailScreen::openInfo()
 {
-    auto *page = new PlaceholderScreen({.name = QStringLiteral("ChatInfoScreen"),
-                                        .title = m_header->inputs().title,
-                                        .withBack = true});
+    auto *page = new ChatInfoScreen({.state = m_state, .launcher = &m_linkLauncher}, m_selection.chatId,
+                                    m_header->inputs().title);
     spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 

@@ -30,7 +30,7 @@ export const SUPPORT_USER_ID = '777';
 
 const SAMPLE_USERS = [
   { id: SAMPLE_IDS.anna, username: 'Анна Смирнова', handle: 'anna', email: 'anna@velmina.test', phone: '+79001112233', bio: 'Люблю путешествовать' },
-  { id: SAMPLE_IDS.boris, username: 'Boris Petrov', handle: 'boris', email: 'boris@velmina.test', phone: '+79004445566', bio: '' },
+  { id: SAMPLE_IDS.boris, username: 'Boris Petrov', handle: 'boris', email: 'boris@velmina.test', phone: '+79004445566', bio: '', numericId: 100002, birthdayDate: '1990-03-05' },
   { id: SAMPLE_IDS.dmitry, username: 'Дмитрий Орлов', handle: 'dmitry', email: 'dmitry@velmina.test', phone: '+79007778899', bio: '' },
   { id: SAMPLE_IDS.emma, username: 'Emma Clarke', handle: 'emma', email: 'emma@velmina.test', phone: '+447700900123', bio: 'Design' },
 ];
@@ -60,7 +60,37 @@ const SEED_CHATS = [
     name: 'Новости Velmina',
     owner: SAMPLE_IDS.emma,
     participants: [SAMPLE_IDS.emma, SAMPLE_IDS.anna, SAMPLE_IDS.boris, SAMPLE_IDS.dmitry],
+    handle: 'velmina_news',
+    inviteLink: 'https://velmina.test/+news',
   },
+];
+
+// Accounts only a seeded server has, for the chat information page: a
+// company with its business profile, and a bot Anna owns. Their private
+// chats with Anna carry no messages, so Anna's list does not show them.
+export const SEED_BUSINESS_ID = '6650a1f0c0ffee0000000005';
+export const SEED_BOT_ID = '6650a1f0c0ffee0000000006';
+export const SEED_BUSINESS_CHAT_ID = '6650a1f0c0ffee00000000c5';
+export const SEED_BOT_CHAT_ID = '6650a1f0c0ffee00000000c6';
+const SEED_USERS = [
+  {
+    id: SEED_BUSINESS_ID, username: 'Цветочная лавка', handle: 'flowers', email: '', phone: '', bio: 'Букеты к любому празднику',
+    numericId: 100005, accountType: 'business',
+    businessProfile: {
+      enabled: true, companyName: 'Цветочная лавка «Велмина»', category: 'Цветы и подарки',
+      description: 'Собираем букеты за час.', services: 'Букеты, доставка, оформление праздников',
+      city: 'Казань', region: '', address: 'ул. Баумана, 12',
+      website: 'flowers.velmina.test', phone: '+7 (843) 555-01-02', email: 'shop@flowers.velmina.test', timezone: 'Europe/Moscow',
+      workingHours: [{ day: 'Пн–Пт', open: '09:00', close: '20:00' }, { day: 'Вс', closed: true }],
+      socialLinks: [{ url: 'https://flowers.velmina.test/catalog', label: 'Каталог' }, { url: 'ftp://flowers.velmina.test/price', label: 'Прайс' }],
+      additionalLinks: [{ url: 'https://flowers.velmina.test/reviews' }],
+    },
+  },
+  { id: SEED_BOT_ID, username: 'Помощник Анны', handle: 'anna_helper_bot', email: '', phone: '', bio: 'Напоминаю о делах', isBot: true, botOwner: SAMPLE_IDS.anna },
+];
+const SEED_PRIVATE_CHATS = [
+  { id: SEED_BUSINESS_CHAT_ID, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SEED_BUSINESS_ID] },
+  { id: SEED_BOT_CHAT_ID, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SEED_BOT_ID] },
 ];
 
 // [chat, sender, text, minutes ago]
@@ -119,7 +149,12 @@ export class Store {
     this.passwords = new Map(SAMPLE_USERS.map((u) => [u.id, digest(SAMPLE_PASSWORD)]));
     // No password: nobody signs in as the support account.
     this.users.set(SUPPORT_USER_ID, { id: SUPPORT_USER_ID, username: 'Поддержка Velmina', handle: 'support', email: '', phone: '', bio: '', createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} });
-    const chats = this.withHistory ? [...SAMPLE_CHATS, ...SEED_CHATS] : SAMPLE_CHATS;
+    if (this.withHistory) {
+      for (const u of SEED_USERS) this.users.set(u.id, { ...u, createdAt, lastSeen: createdAt, ...ACCOUNT_DEFAULTS, settings: {} });
+      // Emma shows her channel on her profile.
+      this.users.get(SAMPLE_IDS.emma).profileChannelId = SEED_CHANNEL_ID;
+    }
+    const chats = this.withHistory ? [...SAMPLE_CHATS, ...SEED_CHATS, ...SEED_PRIVATE_CHATS] : SAMPLE_CHATS;
     this.chats = new Map(chats.map((c) => [c.id, withChatState({ ...c, createdAt, updatedAt: createdAt })]));
     this.scheduled = new Map();
     // Uploaded files by stored name: { name, bytes }.
@@ -235,6 +270,7 @@ export class Store {
       phone: user.phone,
       avatar: user.avatar ?? null,
       profileChannelId: user.profileChannelId ?? null,
+      ...this.profileExtras(user),
       bio: user.bio,
       status: 'offline',
       lastSeen: user.lastSeen,
@@ -474,7 +510,30 @@ export class Store {
   memberView(id) {
     const user = this.user(id);
     if (!user) return id;
-    return { _id: user.id, id: user.id, username: user.username, handle: user.handle, avatar: user.avatar ?? null, status: 'offline', lastSeen: user.lastSeen };
+    return {
+      _id: user.id, id: user.id, username: user.username, handle: user.handle, avatar: user.avatar ?? null, status: 'offline', lastSeen: user.lastSeen,
+      ...this.profileExtras(user), ...(user.bio ? { bio: user.bio } : {}),
+    };
+  }
+
+  // What a profile says beyond the basics, only where the account has it:
+  // the numeric id, the birthday, a business profile, a bot's owner, and the
+  // channel shown on the profile.
+  profileExtras(user) {
+    const extras = {};
+    if (user.numericId != null) extras.numericId = user.numericId;
+    if (user.birthdayDate) extras.birthdayDate = user.birthdayDate;
+    if (user.accountType) extras.accountType = user.accountType;
+    if (user.businessProfile) extras.businessProfile = user.businessProfile;
+    if (user.isBot) Object.assign(extras, { isBot: true, botOwner: user.botOwner ?? null });
+    const channel = user.profileChannelId ? this.chats.get(user.profileChannelId) : null;
+    if (channel) {
+      extras.profileChannel = {
+        _id: channel.id, type: channel.type, name: channel.name, handle: channel.handle ?? null,
+        participantsCount: channel.participants.length, requireJoinApproval: Boolean(channel.admin?.requireApproval),
+      };
+    }
+    return extras;
   }
 
   // A new chat; a private chat between the same two people is found again

@@ -1,0 +1,148 @@
+#pragma once
+
+// "О чате": one chat's information page, for every kind of chat. It loads
+// the chat's details through the state (the notes chat stays on this
+// device), names the chat with its status, grows its avatar when pulled,
+// and lists the cards that fit the chat: the company, the pin switch or the
+// notes count, the peer's channel, the own bot, the invite link and the
+// about card. It rebuilds only when one of the values it shows changes; an
+// answer that comes for another account, or after the page has gone,
+// changes nothing.
+
+#include "ui/layout/navigator.h"
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppState;
+class CollapsingProfileTitle;
+class GlassAppBar;
+class PictureSource;
+class ProfileAvatarMotion;
+class ShareSheet;
+class UrlLauncher;
+struct ProfileChannel;
+
+class ChatInfoScreen : public NavigatorPage {
+    Q_OBJECT
+public:
+    struct Deps {
+        AppState &state;
+        // The system's handlers for links; the desktop's when unset.
+        UrlLauncher *launcher = nullptr;
+        // The system's sharing of the invite link; the desktop's when unset.
+        ShareSheet *share = nullptr;
+        // Puts a text on the clipboard; the application's when unset.
+        std::function<void(const QString &)> copyText{};
+    };
+    ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget *parent = nullptr);
+    ~ChatInfoScreen() override;
+
+    const QString &chatId() const { return m_chatId; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString> &errorText() const { return m_error; }
+    const std::optional<Json> &chat() const { return m_chat; }
+    bool hasProfileChannel() const;
+    ProfileAvatarMotion *avatarMotion() const { return m_motion; }
+    CollapsingProfileTitle *titleView() const { return m_title; }
+    GlassAppBar *appBar() const { return m_bar; }
+    QScrollArea *list() const { return m_scroll; }
+    QWidget *backButton() const { return m_back; }
+    // The shown section or row with that object name, or none.
+    QWidget *part(const QString &name) const;
+    // The texts the page derives (as the header and the bar show them).
+    QString displayName() const;
+    std::optional<QString> statusText() const;
+    QString subtitleText() const;
+    int rebuilds() const { return m_rebuilds; }
+    // A pin change is on its way to the server.
+    bool pinBusy() const { return m_pinBusy; }
+
+    // Loads the details again (after a change the page made).
+    QCoro::Task<> load();
+    // Measures the anchor under the identity and moves the title.
+    void syncTitleCollapse();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Presses nothing inside took stay on the page: beside the list the
+    // page's panel closes on a press that reaches it.
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    struct Record;
+    Record record() const;
+    void stateChanged();
+    void rebuild();
+    void clearSections();
+    void addSection(QWidget *section, int gapBefore);
+    QWidget *buildHeader();
+    QWidget *buildIdentity(bool overlay);
+    QWidget *buildBusinessCard(const Json &profile);
+    QWidget *buildPinCard();
+    QWidget *buildChannelCard(const ProfileChannel &channel);
+    QWidget *buildOwnBotCard(const Json &bot);
+    QWidget *buildInviteCard(const QString &link);
+    QWidget *buildAboutCard();
+    QCoro::Task<> loadProfileChannel(qint64 generation);
+    QCoro::Task<> togglePin();
+    void copyWithNotice(const QString &text, const QString &notice);
+    void snack(const QString &text);
+    void openUrl(const QUrl &url);
+    void showAvatarPreview(const QString &url);
+    void wheelAtTop(double pixels);
+
+    // What the page reads of the chat and the state.
+    std::optional<Json> peerMap() const;
+    QString peerId() const;
+    QString type() const;
+    bool isNotes() const;
+    bool isBlocked() const;
+    std::optional<Json> businessProfile() const;
+    std::optional<QString> avatarUrl() const;
+    qint64 memberCount() const;
+
+    Deps m_deps;
+    QString m_chatId;
+    QString m_passedTitle;
+    QString m_ownerId;
+    std::optional<Json> m_chat;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    std::shared_ptr<const ProfileChannel> m_profileChannel;
+    qint64 m_loadGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ProfileAvatarMotion *m_motion = nullptr;
+    CollapsingProfileTitle *m_title = nullptr;
+    GlassAppBar *m_bar = nullptr;
+    QWidget *m_back = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_sections = nullptr;
+    QPointer<QWidget> m_anchor;
+    PictureSource *m_pictures = nullptr;
+    std::optional<double> m_anchorContentOffset;
+    bool m_scrollSyncScheduled = false;
+    std::optional<double> m_barDragY;
+    Timer m_wheelSettle;
+    std::unique_ptr<Record> m_lastRecord;
+    bool m_pinBusy = false;
+    int m_rebuilds = 0;
+};
+
+} // namespace velmina
