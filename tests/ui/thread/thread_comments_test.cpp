@@ -42,9 +42,9 @@ Json event(const char *type, Json payload, const QString &root = kRoot)
 
 TEST(ThreadComments, ARefreshKeepsTheShownCopyAndWhatTheServerNoLongerHas)
 {
-    const std::vector<Json> shown{comment("a", "как показан", "2026-01-01T10:00:00Z"),
+    std::vector<Json> shown{comment("a", "как показан", "2026-01-01T10:00:00Z"),
                                   comment("gone", "удалён на сервере", "2026-01-01T10:01:00Z")};
-    const Json loaded = Json::array({comment("a", "с сервера", "2026-01-01T10:00:00Z"),
+    Json loaded = Json::array({comment("a", "с сервера", "2026-01-01T10:00:00Z"),
                                      comment("late", "новый", "2026-01-01T10:05:00Z"),
                                      comment("early", "раньше всех", "2026-01-01T09:00:00Z"),
                                      comment(nullptr, "без id", "2026-01-01T08:00:00Z"),

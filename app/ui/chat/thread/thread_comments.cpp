@@ -103,16 +103,22 @@ QString threadErrorText(const QString &text)
     return l10n::tr(QStringLiteral("Не удалось выполнить действие. Попробуйте ещё раз."));
 }
 
-std::vector<Json> mergeThreadComments(const Json &loaded, const std::vector<Json> &shown)
+std::vector<Json> mergeThreadComments(Json &loaded, std::vector<Json> &shown)
 {
     // Insertion-ordered by id: a later entry replaces an earlier one's value
-    // and keeps its place, so a shown copy wins over the loaded one.
-    std::vector<Json> merged;
+    // and keeps its place, so a shown copy wins over the loaded one. Only
+    // the winners are moved out; what lost stays where it was, for its owner
+    // to drop.
+    struct Slot {
+        Json *value;
+        qint64 micros = 0;
+    };
+    std::vector<Slot> slots;
     QHash<QString, qsizetype> at;
     const qsizetype expected = (loaded.is_array() ? static_cast<qsizetype>(loaded.size()) : 0) + static_cast<qsizetype>(shown.size());
-    merged.reserve(static_cast<std::size_t>(expected));
+    slots.reserve(static_cast<std::size_t>(expected));
     at.reserve(expected);
-    const auto enter = [&](const Json &comment) {
+    const auto enter = [&](Json &comment) {
         if (!comment.is_object())
             return;
         const QString id = commentIdOf(comment);
@@ -120,26 +126,24 @@ std::vector<Json> mergeThreadComments(const Json &loaded, const std::vector<Json
             return;
         const auto found = at.constFind(id);
         if (found != at.constEnd()) {
-            merged[static_cast<std::size_t>(*found)] = comment;
+            slots[static_cast<std::size_t>(*found)].value = &comment;
             return;
         }
-        at.insert(id, static_cast<qsizetype>(merged.size()));
-        merged.push_back(comment);
+        at.insert(id, static_cast<qsizetype>(slots.size()));
+        slots.push_back({&comment});
     };
     if (loaded.is_array())
-        for (const Json &comment : loaded)
+        for (Json &comment : loaded)
             enter(comment);
-    for (const Json &comment : shown)
+    for (Json &comment : shown)
         enter(comment);
-    std::vector<std::pair<qint64, std::size_t>> order;
-    order.reserve(merged.size());
-    for (std::size_t i = 0; i < merged.size(); ++i)
-        order.emplace_back(createdMicros(merged[i]), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (Slot &slot : slots)
+        slot.micros = createdMicros(*slot.value);
+    std::stable_sort(slots.begin(), slots.end(), [](const Slot &a, const Slot &b) { return a.micros < b.micros; });
     std::vector<Json> sorted;
-    sorted.reserve(merged.size());
-    for (const auto &[micros, index] : order)
-        sorted.push_back(std::move(merged[index]));
+    sorted.reserve(slots.size());
+    for (Slot &slot : slots)
+        sorted.push_back(std::move(*slot.value));
     return sorted;
 }
 
@@ -168,12 +172,12 @@ bool holdsComment(const std::vector<Json> &comments, const QString &id)
     return std::any_of(comments.begin(), comments.end(), [&](const Json &c) { return commentIdOf(c) == id; });
 }
 
-std::optional<QString> ThreadComments::applyLoad(const Json &result)
+std::optional<QString> ThreadComments::applyLoad(Json result)
 {
     if (const Json *error = field(result, "error"); error && !error->is_null())
         return threadTextOf(*error);
-    const Json *loaded = field(result, "comments");
-    m_comments = mergeThreadComments(loaded ? *loaded : Json::array(), m_comments);
+    Json loaded = result.is_object() && result.contains("comments") ? std::move(result["comments"]) : Json::array();
+    m_comments = mergeThreadComments(loaded, m_comments);
     return std::nullopt;
 }
 

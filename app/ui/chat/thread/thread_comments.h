@@ -37,8 +37,9 @@ QString threadErrorText(const QString &text);
 // A loaded answer's comments joined with those shown: a comment shown keeps
 // its shown copy, one shown and missing from the answer stays, one without
 // an id is dropped; the result is ordered by "createdAt", oldest first (an
-// unreadable time counts as the epoch).
-std::vector<Json> mergeThreadComments(const Json &loaded, const std::vector<Json> &shown);
+// unreadable time counts as the epoch). The comments kept are moved out of
+// both; what is left of them is for the caller to drop.
+std::vector<Json> mergeThreadComments(Json &loaded, std::vector<Json> &shown);
 // Indexes of the comments a search shows: all of them for a blank query,
 // else those whose text or sender's name holds it, ignoring case.
 std::vector<int> filterThreadComments(const std::vector<Json> &comments, const QString &search);
@@ -60,7 +61,7 @@ public:
 
     // A load's answer ({"error"?, "comments"}): the error text when it failed,
     // the list kept as it was.
-    std::optional<QString> applyLoad(const Json &result);
+    std::optional<QString> applyLoad(Json result);
     // A comment the user's own send created: appended when not shown yet
     // (a live event may have been first); false when nothing was added.
     bool addSent(const Json &comment);

@@ -105,8 +105,9 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     m_empty->setObjectName(QStringLiteral("thread-empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    emptyColumn->addWidget(m_emptyIcon);
-    emptyColumn->addWidget(m_empty);
+    m_empty->setMaximumWidth(320);
+    emptyColumn->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_empty, 0, Qt::AlignHCenter);
 
     buildHeader();
     buildComposer();
@@ -249,19 +250,17 @@ QCoro::Task<> ThreadScreen::loadThread()
 {
     const WaitGuard guard = WaitGuard(m_state).whileWanted(stillWanted());
     auto loading = m_state.messageActions().loadThreadComments(threadRootId());
-    const Json result = co_await std::move(loading);
+    Json result = co_await std::move(loading);
     if (!guard.holds())
         co_return;
-    const bool first = m_loading;
     m_loading = false;
-    const std::optional<QString> error = m_model.applyLoad(result);
+    const std::optional<QString> error = m_model.applyLoad(std::move(result));
     rebuild();
     Q_EMIT commentsChanged();
     if (error) {
         showError(*error);
         co_return;
     }
-    Q_UNUSED(first);
     scrollToBottom(false);
 }
 
@@ -336,7 +335,7 @@ void ThreadScreen::rebuild()
         QColor faded = colors.textSec;
         m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(faded.name()));
         faded.setAlphaF(0.45);
-        m_emptyIcon->setPixmap(VelminaIcons::pixmap(searchText ? iconly(0xE94B) : hugeIcon(0xF2B7), 56, faded,
+        m_emptyIcon->setPixmap(VelminaIcons::pixmap(searchText ? iconly(0xE94B) : iconly(0xE922), 56, faded,
                                                     devicePixelRatioF()));
     }
     Q_UNUSED(searching);

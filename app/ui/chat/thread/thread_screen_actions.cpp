@@ -11,6 +11,7 @@
 #include "state/chats/chats_state.h"
 #include "state/message_actions/message_actions.h"
 #include "state/wait_guard.h"
+#include "theme/text_style.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/reaction_users_sheet.h"
@@ -160,6 +161,7 @@ QCoro::Task<> ThreadScreen::pickReaction(Json comment)
     row->setSpacing(8);
     row->addStretch();
     QFont font = panel->font();
+    font.setFamilies(familiesWithEmoji(QStringLiteral("Unbounded")));
     font.setPixelSize(25);
     for (const QString &emoji : threadReactionChoices()) {
         auto *button = new QPushButton(emoji, panel);
