@@ -440,7 +440,7 @@ void ThreadScreen::rowPressed(const QString &key, const QString &target, Qt::Mou
     }
     if (button != Qt::LeftButton)
         return;
-    m_press = Press{key, target, m_list->viewport()->mapFromGlobal(globalPos), globalPos};
+    m_press = Press{key, target, m_pressedAt, globalPos};
     m_hold = m_state.clock().singleShot(kHold, [this, alive = std::weak_ptr<bool>(m_alive)] {
         const auto flag = alive.lock();
         if (!flag || !*flag || !m_press || m_press->swiping)
@@ -464,6 +464,10 @@ void ThreadScreen::rowPressed(const QString &key, const QString &target, Qt::Mou
 
 bool ThreadScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where a press lands, in the viewport's own coordinates, before the
+    // list tells which row it hit.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressedAt = static_cast<QMouseEvent *>(event)->position();
     if (watched != m_list->viewport() || !m_press)
         return NavigatorPage::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {

@@ -176,6 +176,7 @@ private:
         bool swiping = false;
     };
     std::optional<Press> m_press;
+    QPointF m_pressedAt;
     Timer m_hold;
 };
 
