@@ -142,6 +142,9 @@ protected:
     }
     void shot(const QString &name, int width, const QString &theme)
     {
+        // Entrances run to their end first.
+        settle();
+        clock.advance(ThreadCommentRows::kEntrance);
         settle();
         saveScreenshot(window.root.get(), QStringLiteral("thread_%1_%2_%3").arg(name).arg(width).arg(theme));
     }
@@ -438,8 +441,15 @@ TEST_F(ThreadScreenTest, ASidewaysDragOf38PxRepliesAndAHoldOpensTheMenu)
         settle();
         EXPECT_FALSE(screen->replyToId()) << dx;
     }
+    // The row follows the hand within 58 px either way.
+    const QString id = commentIdOf(screen->model().comments()[0]);
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseMove(viewport, at + QPoint(37, 0));
+    EXPECT_EQ(screen->rows().swipeOffset(id), 37);
+    QTest::mouseMove(viewport, at + QPoint(90, 0));
+    EXPECT_EQ(screen->rows().swipeOffset(id), ThreadScreen::kSwipeLimit);
     QTest::mouseMove(viewport, at + QPoint(-38, 0));
+    EXPECT_EQ(screen->rows().swipeOffset(id), -38);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(-38, 0));
     settle();
     ASSERT_TRUE(screen->replyToId());
@@ -467,6 +477,18 @@ TEST_F(ThreadScreenTest, ChipsAreSpacedAndTheAddChipOpensThePicker)
     ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
     settle();
     shot(QStringLiteral("reaction_picker"), 400, QStringLiteral("light"));
+    QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return window.overlays->topLayer() == nullptr;
+    }));
+    // A held chip tells who gave it.
+    QTest::mousePress(screen->list()->viewport(), Qt::LeftButton, {}, pointOf(0, ThreadCommentRows::kChipTarget + u'0'));
+    clock.advance(ThreadScreen::kHold);
+    ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
+    QTest::mouseRelease(screen->list()->viewport(), Qt::LeftButton, {}, pointOf(0, ThreadCommentRows::kChipTarget + u'0'));
+    EXPECT_TRUE(menuRows().isEmpty()) << "a held chip opened the comment's menu";
+    shot(QStringLiteral("reaction_users"), 400, QStringLiteral("light"));
 }
 
 // The screen's looks at both widths in both themes: loading, empty, own and

@@ -129,7 +129,7 @@ void ThreadCommentRows::setSwipeOffset(const QString &id, double offset)
 
 std::optional<double> ThreadCommentRows::entranceProgress(const CommentRow &row)
 {
-    if (!row.fresh && !m_enteredAt.contains(row.id))
+    if (!m_environment.animationsOn || (!row.fresh && !m_enteredAt.contains(row.id)))
         return std::nullopt;
     const Duration now = m_clock.monotonic();
     const auto started = m_enteredAt.constFind(row.id);

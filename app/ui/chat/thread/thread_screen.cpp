@@ -103,6 +103,7 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     m_emptyIcon->setAlignment(Qt::AlignCenter);
     m_empty = new QLabel(m_emptyBox);
     m_empty->setObjectName(QStringLiteral("thread-empty"));
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setMaximumWidth(320);
@@ -162,6 +163,7 @@ void ThreadScreen::buildHeader()
     titleRow->setContentsMargins(18, 0, 0, 0);
     m_title = new QLabel(m_titleCapsule);
     m_title->setObjectName(QStringLiteral("thread-title"));
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     QFont bold = m_title->font();
     bold.setBold(true);
@@ -303,6 +305,10 @@ void ThreadScreen::onStateChanged()
         cancelReply();
         m_typingTimer.reset();
         m_typingSent = false;
+        // A send of the old account ends without a word here.
+        m_sending = false;
+        m_composer.setText(QString());
+        m_userKey.clear();
     }
     const auto &book = m_state.chats().contactBookUsers();
     const QString key = userId + QLatin1Char('/') + QString::number(reinterpret_cast<quintptr>(book.data())) +

@@ -70,6 +70,8 @@ void ThreadScreen::buildComposer()
     column->setSpacing(4);
     m_typing = new QLabel(m_composerBlock);
     m_typing->setObjectName(QStringLiteral("thread-typing"));
+    // Names come from other people: never read as markup.
+    m_typing->setTextFormat(Qt::PlainText);
     QFont italic = m_typing->font();
     italic.setItalic(true);
     italic.setPixelSize(12);
