@@ -197,6 +197,26 @@ TEST_F(ThreadScreenTest, AFailedFirstLoadLeavesTheEmptyTextAndASnack)
     shot(QStringLiteral("empty"), 400, QStringLiteral("light"));
 }
 
+// Another account signs in while a refresh is on its way: the screen drops
+// what it showed, and the old account's answer never lands.
+TEST_F(ThreadScreenTest, AfterAnAccountSwitchNothingOfTheOldAnswersShows)
+{
+    comment(2);
+    open();
+    ASSERT_EQ(screen->model().comments().size(), 2u);
+    restFault(Json{{"route", "GET /api/messages/:id/thread"}, {"afterRoute", true}, {"hold", true}});
+    spawnDetached(screen->loadThread());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/messages/:id/thread")) == 2; }));
+    signIn(kBoris, tokensFor(kBoris));
+    settle();
+    EXPECT_TRUE(screen->model().comments().empty());
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    for (int i = 0; i < 20; ++i)
+        settle();
+    EXPECT_TRUE(screen->model().comments().empty()) << "the old account's answer landed";
+    EXPECT_EQ(screen->titleText(), QStringLiteral("Комментарии (0)"));
+}
+
 TEST_F(ThreadScreenTest, TheTitleCountsAllWhileTheSearchShowsSome)
 {
     comment(2, QStringLiteral("про погоду"));
