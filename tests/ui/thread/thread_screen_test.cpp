@@ -84,10 +84,7 @@ protected:
         window.root->layout()->addWidget(screen);
         window.root->show();
         if (wait)
-            EXPECT_TRUE(processEventsUntil([&] {
-                clock.advance(std::chrono::milliseconds(50));
-                return !screen->loading();
-            }));
+            EXPECT_TRUE(processEventsUntil([&] { return !screen->loading(); }, 20000));
         settle();
         return *screen;
     }
@@ -415,6 +412,7 @@ TEST_F(ThreadScreenTest, AReactionOnACommentTheServerHasNotNamedReloadsAndAsksAg
 {
     comment(1);
     open();
+    ASSERT_EQ(screen->model().comments().size(), 1u);
     const int loads = requestsTo(QStringLiteral("GET /api/messages/:id/thread"));
     runTask(screen->toggleReaction(Json{{"_id", "temp_1"}}, QStringLiteral("👍")));
     EXPECT_EQ(requestsTo(QStringLiteral("GET /api/messages/:id/thread")), loads + 1);
@@ -433,6 +431,7 @@ TEST_F(ThreadScreenTest, AnOwnerDeletesOthersCommentsAfterTheQuestion)
     runTask(chats().refreshChats());
     comment(1);
     open();
+    ASSERT_EQ(screen->model().comments().size(), 1u);
     const Json others = screen->model().comments()[0];
     spawnDetached(screen->showCommentMenu(others, QPoint(100, 100)));
     ASSERT_TRUE(processEventsUntil([&] { return !menuRows().isEmpty(); }));
@@ -452,6 +451,7 @@ TEST_F(ThreadScreenTest, ASidewaysDragOf38PxRepliesAndAHoldOpensTheMenu)
 {
     comment(1, QStringLiteral("на что ответить"));
     open();
+    ASSERT_EQ(screen->model().comments().size(), 1u);
     QWidget *viewport = screen->list()->viewport();
     const QPoint at = pointOf(0, QStringLiteral("row"));
     for (const int dx : {37, -37}) {
@@ -488,6 +488,7 @@ TEST_F(ThreadScreenTest, ChipsAreSpacedAndTheAddChipOpensThePicker)
 {
     comment(1);
     open();
+    ASSERT_EQ(screen->model().comments().size(), 1u);
     runTask(screen->toggleReaction(screen->model().comments()[0], QStringLiteral("👍")));
     settle();
     const std::vector<QRectF> chips = screen->rows().chipRects(0, screen->list()->viewport()->width());
@@ -520,10 +521,15 @@ TEST_F(ThreadScreenTest, Looks)
         for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
             restFault(Json{{"route", "GET /api/messages/:id/thread"}, {"afterRoute", true}, {"hold", true}});
+            const int loads = requestsTo(QStringLiteral("GET /api/messages/:id/thread"));
             open(width, theme, false);
             shot(QStringLiteral("loading"), width, theme);
-            control.post(QStringLiteral("/__test/release"), Json::object());
-            ASSERT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
+            // The answer is held only once the request has come.
+            ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/messages/:id/thread")) > loads; }));
+            ASSERT_TRUE(processEventsUntil([&] {
+                control.post(QStringLiteral("/__test/release"), Json::object());
+                return !screen->loading();
+            }, 20000));
             if (screen->model().comments().size() < 4) {
                 typeInComposer(QStringLiteral("Спасибо, очень ждём"));
                 runTask(screen->send());
@@ -539,8 +545,10 @@ TEST_F(ThreadScreenTest, Looks)
             spawnDetached(screen->send());
             ASSERT_TRUE(processEventsUntil([&] { return screen->sending(); }));
             shot(QStringLiteral("sending"), width, theme);
-            control.post(QStringLiteral("/__test/release"), Json::object());
-            ASSERT_TRUE(processEventsUntil([&] { return !screen->sending(); }));
+            ASSERT_TRUE(processEventsUntil([&] {
+                control.post(QStringLiteral("/__test/release"), Json::object());
+                return !screen->sending();
+            }, 20000));
             screen = nullptr;
             window.root.reset();
         }
