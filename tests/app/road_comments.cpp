@@ -118,7 +118,9 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return ownComment(thread, text) != nullptr; }, 10000))
         << "the comment never came back from the server";
     const QString id = commentIdOf(*ownComment(thread, text));
-    EXPECT_EQ(thread->composer().text(), QString());
+    // Its own live event may come before the answer, which clears the composer.
+    EXPECT_TRUE(processEventsUntil([&] { return thread->composer().text().isEmpty() && !thread->sending(); }))
+        << "the composer kept the sent text";
     person.shoot(QStringLiteral("13a_comment_sent"));
 
     // Reacted to from its "＋" chip.

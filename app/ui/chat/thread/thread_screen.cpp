@@ -11,6 +11,7 @@
 #include "state/settings/appearance_settings.h"
 #include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
+#include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
@@ -106,12 +107,14 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setMaximumWidth(320);
+    m_empty->setFixedWidth(300);
     emptyColumn->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(m_empty, 0, Qt::AlignHCenter);
 
     buildHeader();
     buildComposer();
+    // Opening the page puts the keyboard in the composer.
+    setFocusProxy(m_input->field());
 
     connect(&m_composer, &ComposerTextModel::changed, this, &ThreadScreen::onComposerChanged);
     connect(&m_state, &AppState::changed, this, &ThreadScreen::onStateChanged);
@@ -397,6 +400,19 @@ void ThreadScreen::rebuild()
     m_list->setRows(std::move(listRows));
     syncComposer();
     placeParts();
+}
+
+void ThreadScreen::showEvent(QShowEvent *event)
+{
+    NavigatorPage::showEvent(event);
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive = std::weak_ptr<bool>(m_alive)] {
+            const auto flag = alive.lock();
+            if (flag && *flag && isVisible() && !m_searchOpen)
+                m_input->keepFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void ThreadScreen::resizeEvent(QResizeEvent *event)
