@@ -167,6 +167,7 @@ void ThreadScreen::buildHeader()
     m_title = new QLabel(m_titleCapsule);
     m_title->setObjectName(QStringLiteral("thread-title"));
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setAlignment(Qt::AlignCenter);
     QFont bold = m_title->font();
     bold.setBold(true);
@@ -328,9 +329,12 @@ void ThreadScreen::rebuild()
     if (!*m_alive)
         return;
     const VelminaColors &colors = VelminaColors::of(this);
-    m_title->setText(m_title->fontMetrics().elidedText(titleText(), Qt::ElideRight, std::max(40, m_title->width())));
     m_title->setToolTip(titleText());
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMain.name()));
+    QPalette searchColours = m_searchField->palette();
+    searchColours.setColor(QPalette::Text, colors.textMain);
+    searchColours.setColor(QPalette::PlaceholderText, colors.textSec);
+    m_searchField->setPalette(searchColours);
     const std::vector<int> shown = filterThreadComments(m_model.comments(), m_search);
     const bool searching = !m_search.trimmed().isEmpty() || !m_search.isEmpty();
     m_spinner->setVisible(m_loading);
@@ -436,6 +440,8 @@ void ThreadScreen::placeParts()
                      kHeaderHeight);
     m_titleCapsule->setGeometry(rest);
     m_searchCapsule->setGeometry(rest);
+    // The title is cut to the width its capsule's layout gives it now.
+    m_titleCapsule->layout()->activate();
     m_title->setText(m_title->fontMetrics().elidedText(titleText(), Qt::ElideRight, std::max(40, m_title->width())));
     const int composerWidth = static_cast<int>(std::min<double>(w - 2 * kFloatSide, kMaxComposerWidth));
     const int composerHeight = m_composerBlock->sizeHint().height();
