@@ -11,6 +11,7 @@
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
+#include "app/road_comments.h"
 #include "app/road_contacts.h"
 #include "app/road_new_chat.h"
 #include "app/road_panels.h"
@@ -1215,6 +1216,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     chatInfoRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    commentsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

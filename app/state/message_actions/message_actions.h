@@ -53,6 +53,8 @@ public:
     // {"error"?, "reactions"}
     QCoro::Task<Json> reactToThreadComment(QString commentId, QString emoji);
     QCoro::Task<std::optional<QString>> deleteThreadComment(QString rootMessageId, QString commentId);
+    // {"success": true, "comment"} or {"success": false, "error"}
+    QCoro::Task<Json> editThreadComment(QString rootMessageId, QString commentId, QString content);
 
     // The one result of an acknowledged event (message_actions_polls.cpp).
     struct AckResult;

@@ -1,5 +1,5 @@
 // A post's thread of comments: load, send (with a captcha answer when the
-// server asked for one), react and delete. Each is one request turned into a
+// server asked for one), edit, react and delete. Each is one request turned into a
 // small result for the thread screen, which keeps the comments itself.
 
 #include "state/message_actions/message_actions.h"
@@ -143,6 +143,12 @@ QCoro::Task<std::optional<QString>> MessageActions::deleteThreadComment(QString 
     } catch (...) {
         co_return fallback;
     }
+}
+
+QCoro::Task<Json> MessageActions::editThreadComment(QString rootMessageId, QString commentId, QString content)
+{
+    const ResultMap result = co_await api().editThreadComment(std::move(rootMessageId), std::move(commentId), std::move(content));
+    co_return result.json();
 }
 
 } // namespace velmina

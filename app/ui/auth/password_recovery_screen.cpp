@@ -1,5 +1,7 @@
 #include "ui/auth/password_recovery_screen.h"
 
+#include "ui/auth/phone_auth_entry.h"
+
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
@@ -91,13 +93,14 @@ ForgotPasswordScreen::ForgotPasswordScreen(SignInSession &session, QWidget *pare
     column->addWidget(recoveryTitle(l10n::tr(QStringLiteral("Восстановление доступа"))));
     column->addSpacing(12);
     // The phone recovery entry (adding an account off, registration off,
-    // recovery on, enabled unless busy) takes this place; it shows nothing
-    // until the server offers phone sign-in.
+    // recovery on, enabled unless busy); it shows nothing until the server
+    // offers phone sign-in.
     m_phoneSlot = new QWidget;
     m_phoneSlot->setObjectName(QStringLiteral("PhoneAuthEntrySlot"));
     m_phoneSlot->setLayout(new QVBoxLayout);
     m_phoneSlot->layout()->setContentsMargins(0, 0, 0, 12);
-    m_phoneSlot->hide();
+    m_phoneEntry = new PhoneAuthEntry(m_session, PhoneAuthEntry::Options{.recover = true}, m_phoneSlot);
+    m_phoneSlot->layout()->addWidget(m_phoneEntry);
     column->addWidget(m_phoneSlot);
     column->addWidget(recoveryLead(l10n::tr(QStringLiteral(
         "Введите подтверждённую почту, чтобы получить код восстановления. В письме также будет ссылка для сброса "
@@ -147,7 +150,7 @@ void ForgotPasswordScreen::setBusy(bool busy)
     m_send->setLoading(busy);
     for (QToolButton *button : {m_alternatives, m_back, m_haveCode})
         button->setEnabled(!busy);
-    m_phoneSlot->setEnabled(!busy);
+    m_phoneEntry->setSwitchEnabled(!busy);
 }
 
 void ForgotPasswordScreen::notice(const QString &text)

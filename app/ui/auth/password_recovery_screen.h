@@ -32,6 +32,7 @@ public:
     QToolButton *haveCodeButton() const { return m_haveCode; }
     // Where the phone recovery entry goes, between the title and the lead.
     QWidget *phoneEntrySlot() const { return m_phoneSlot; }
+    class PhoneAuthEntry *phoneEntry() const { return m_phoneEntry; }
 
     // Whether an address may be sent: at most 254 characters of the
     // pattern "^[^\s@]+@[^\s@]+\.[^\s@]+$" (after trimming).
@@ -47,6 +48,7 @@ private:
     SignInSession &m_session;
     bool m_busy = false;
     QWidget *m_phoneSlot = nullptr;
+    class PhoneAuthEntry *m_phoneEntry = nullptr;
     AuthTextField *m_email = nullptr;
     AuthPrimaryButton *m_send = nullptr;
     QToolButton *m_alternatives = nullptr;

@@ -178,6 +178,8 @@ QCoro::Task<> AppStateSignInSession::clearExternalAuthIntent(QString provider, s
     auto call = m_state.externalAuthPending().clearIntent(std::move(provider), std::move(intentId),
                                                          std::move(localFlowId));
     co_await std::move(call);
+}
+
 QCoro::Task<Json> AppStateSignInSession::generateQrLogin()
 {
     return m_state.session().generateQrLogin();

@@ -1,5 +1,6 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
 
@@ -1065,9 +1066,29 @@ void ChatDetailScreen::openComments(const QString &messageId)
     const ChatPtr chat = m_screen->currentChat();
     if (chat && m_state.chats().isChatMember(chat.get())) {
         Q_EMIT commentsRequested(m_selection.chatId, messageId);
+        openThreadScreen(messageId);
         return;
     }
     showSnack({.text = l10n::tr(QStringLiteral("Вступите в канал, чтобы открыть комментарии")), .replaceCurrent = true});
+}
+
+void ChatDetailScreen::openThreadScreen(const QString &messageId)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    auto *screen = new ThreadScreen(m_state, m_selection.chatId, messageId, &m_filePicker);
+    // The post's counters come with the chat's messages once the comments
+    // close, while this page is still there.
+    spawnDetached([](QPointer<Navigator> navigator, QWidget *page, QPointer<ChatDetailScreen> chat,
+                     AppState *state, QString chatId) -> QCoro::Task<> {
+        if (!navigator)
+            co_return;
+        const WaitGuard guard(*state);
+        co_await navigator->push(page, QStringLiteral("thread"));
+        if (chat && guard.holds())
+            co_await state->messages().syncChatMessages(chatId);
+    }(navigator, screen, this, &m_state, m_selection.chatId));
 }
 
 void ChatDetailScreen::openViewers(const QString &messageId)

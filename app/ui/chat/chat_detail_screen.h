@@ -169,6 +169,8 @@ public:
     // A channel post's comments: its thread for a member, else the hint to
     // join first.
     void openComments(const QString &messageId);
+    // The post's comments as a page over this one.
+    void openThreadScreen(const QString &messageId);
     // The viewers of a group message: a sheet of its own, a stand-in until
     // that sheet is built.
     void openViewers(const QString &messageId);

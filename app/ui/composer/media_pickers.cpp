@@ -22,7 +22,12 @@ QCoro::Task<std::optional<std::vector<PickedFile>>> QtFilePicker::pick(FilePicke
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("file-picker"));
     dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (request.type == FilePickerType::images)
+    if (!request.allowedExtensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString &extension : request.allowedExtensions)
+            patterns << QStringLiteral("*.") + extension;
+        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    } else if (request.type == FilePickerType::images)
         dialog->setNameFilter(l10n::tr(QStringLiteral("Изображения")) +
                               QStringLiteral(" (*.jpg *.jpeg *.png *.gif *.webp *.bmp *.heic *.heif)"));
     else if (request.type == FilePickerType::videos)

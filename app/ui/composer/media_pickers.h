@@ -25,6 +25,8 @@ enum class FilePickerType { any, images, videos };
 struct FilePickerRequest {
     FilePickerType type = FilePickerType::any;
     bool multiple = false;
+    // Only files ending in these (without the dot); empty: what `type` offers.
+    QStringList allowedExtensions{};
 };
 
 // The picker could not run; `code` is the facility's ("already_active",

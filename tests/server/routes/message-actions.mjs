@@ -1,13 +1,15 @@
 // Actions on one message beyond its text: pins (for everyone, or hidden
 // for one member), poll votes and closing, checklist ticks (acknowledged
 // socket events whose new state every member hears), and a post's thread of
-// comments (a comment is a message sent with "threadRoot" set to the post).
+// comments (a comment is a message sent with "threadRoot" set to the post):
+// its events name the post as "threadRootId", and typing in it is relayed.
 // The captcha switch (/__test/captcha "send") also holds comments: the
 // answer is 202 with the image until the right code comes with one.
 
 import { failure, reply } from '../lib/app.mjs';
 import { emitTo } from '../lib/posting.mjs';
 import { addSocketEvents } from '../lib/socket.mjs';
+import { userRoom } from '../lib/socket-rooms.mjs';
 
 const text = (v) => (typeof v === 'string' ? v : '');
 
@@ -159,10 +161,26 @@ export default function messageActionRoutes(app, deps) {
     return { message, chat };
   };
   const commentsOf = (root) => store.messagesOf(root.chatId).filter((m) => m.threadRoot === root.id);
+  const commentOf = (root, id) => {
+    const comment = typeof id === 'string' ? store.message(id) : null;
+    if (!comment || comment.threadRoot !== root.id) throw failure(404, 'Комментарий не найден', { code: 'COMMENT_NOT_FOUND' });
+    return comment;
+  };
+  // A comment as readers get it: its author as a user map.
+  const commentView = (comment) => ({ ...store.messageView(comment), sender: store.senderMap(comment.sender) });
+  // What the post's bar shows after a change: the count and the first
+  // commenters, as the post itself carries them.
+  const rootSummary = (root) => {
+    const view = store.messageView(root);
+    return { commentCount: view.commentCount ?? 0, commentPreviewUsers: view.commentPreviewUsers ?? [] };
+  };
+  // Every thread event names the post it belongs to and its chat.
+  const emitThread = (chat, root, event, payload) => emitTo(deps, chat.participants, event,
+    { threadRootId: root.id, chatId: chat.id, ...payload });
 
   app.get('/api/messages/:id/thread', ({ params, user }) => {
     const { message } = threadRoot(params.id, user);
-    return { rootMessage: store.messageView(message), comments: commentsOf(message).map((m) => store.messageView(m)) };
+    return { rootMessage: store.messageView(message), comments: commentsOf(message).map(commentView) };
   }, { auth: true });
 
   app.post('/api/messages/:id/thread', ({ params, body, user }) => {
@@ -181,13 +199,27 @@ export default function messageActionRoutes(app, deps) {
     for (const key of ['replyToId', 'fileUrl', 'fileName']) if (typeof body?.[key] === 'string') fields[key] = body[key];
     const comment = store.addMessage({ chatId: chat.id, senderId: user.id, content, fields });
     root.commentsCount = commentsOf(root).length;
-    const view = store.messageView(comment);
-    emitTo(deps, chat.participants, 'thread_comment', { rootMessageId: root.id, chatId: chat.id, comment: view });
+    const view = commentView(comment);
+    emitThread(chat, root, 'thread_comment', { comment: view, rootCommentSummary: rootSummary(root) });
     return reply(201, view);
   }, { auth: true });
 
+  // Only the author edits a comment; everyone in the chat hears the new record.
+  app.put('/api/messages/:id/thread/:commentId', ({ params, body, user }) => {
+    const { message: root, chat } = threadRoot(params.id, user);
+    const comment = commentOf(root, params.commentId);
+    if (comment.sender !== user.id) throw failure(403, 'Можно изменить только своё сообщение', { code: 'NOT_MESSAGE_OWNER' });
+    if (typeof body?.content !== 'string' || !body.content.trim()) throw failure(400, 'Пустой комментарий');
+    comment.content = body.content;
+    comment.editedAt = now();
+    comment.isEdited = true;
+    const view = commentView(comment);
+    emitThread(chat, root, 'thread_comment_edited', { comment: view });
+    return view;
+  }, { auth: true });
+
   app.post('/api/messages/:id/thread-reaction', ({ params, body, user }) => {
-    const { message: comment } = found(params.id, user);
+    const { message: comment, chat } = found(params.id, user);
     const emoji = text(body?.emoji).trim();
     if (!comment.threadRoot || !emoji) throw failure(400, 'Неверная реакция');
     const mine = comment.reactions.find((r) => r.users.includes(user.id));
@@ -197,18 +229,34 @@ export default function messageActionRoutes(app, deps) {
       entry.users.push(user.id);
     }
     comment.reactions = comment.reactions.filter((r) => r.users.length > 0);
-    const reactions = comment.reactions.map((r) => ({ emoji: r.emoji, users: [...r.users], count: r.users.length }));
+    const reactions = comment.reactions.map((r) => ({ emoji: r.emoji, users: r.users.map((id) => store.senderMap(id)), count: r.users.length }));
+    const root = store.message(comment.threadRoot);
+    if (root) emitThread(chat, root, 'thread_reaction', { commentId: comment.id, reactions });
     return { success: true, reactions };
   }, { auth: true });
 
+  // The author, the chat's owner and its admins may delete a comment.
   app.delete('/api/messages/:rootId/thread/:commentId', ({ params, user }) => {
     const { message: root, chat } = threadRoot(params.rootId, user);
-    const comment = store.message(params.commentId);
-    if (!comment || comment.threadRoot !== root.id) throw failure(404, 'Комментарий не найден', { code: 'COMMENT_NOT_FOUND' });
-    if (comment.sender !== user.id && chat.owner !== user.id) throw failure(403, 'Можно удалить только свой комментарий');
+    const comment = commentOf(root, params.commentId);
+    const moderates = chat.owner === user.id || (chat.admins ?? []).includes(user.id);
+    if (comment.sender !== user.id && !moderates) throw failure(403, 'Можно удалить только свой комментарий');
     store.removeMessage(comment);
     root.commentsCount = commentsOf(root).length;
-    emitTo(deps, chat.participants, 'thread_comment_deleted', { rootMessageId: root.id, commentId: comment.id });
+    emitThread(chat, root, 'thread_comment_deleted', { commentId: comment.id, rootCommentSummary: rootSummary(root) });
     return { success: true };
   }, { auth: true });
+
+  // Who types a comment, relayed to the chat's other members.
+  const typingRelay = (event) => ({ io, userId }, [body]) => {
+    const chat = typeof body?.chatId === 'string' ? store.chat(body.chatId) : null;
+    const root = typeof body?.threadRootId === 'string' ? store.message(body.threadRootId) : null;
+    if (!chat || !root || root.chatId !== chat.id || !chat.participants.includes(userId)) return;
+    const payload = { chatId: chat.id, threadRootId: root.id, userId, username: store.user(userId)?.username ?? '' };
+    for (const id of chat.participants) if (id !== userId) io.to(userRoom(id)).emit(event, payload);
+  };
+  addSocketEvents(deps, {
+    thread_typing_start: typingRelay('thread_typing_start'),
+    thread_typing_stop: typingRelay('thread_typing_stop'),
+  });
 }

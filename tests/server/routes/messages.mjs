@@ -221,17 +221,6 @@ export default function messageRoutes(app, deps) {
     return answer;
   }, { auth: true });
 
-  // A comment is a message sent with "threadRoot" set to the post's id.
-  app.put('/api/messages/:id/thread/:commentId', ({ params, body, user }) => {
-    readableMessage(params.id, user);
-    const { message: comment } = ownMessage(params.commentId, user);
-    if (comment.threadRoot !== params.id) throw failure(404, 'Комментарий не найден', { code: 'COMMENT_NOT_FOUND' });
-    if (typeof body?.content !== 'string' || !body.content.trim()) throw failure(400, 'Пустой комментарий');
-    comment.content = body.content;
-    comment.editedAt = now();
-    return store.messageView(comment);
-  }, { auth: true });
-
   // One file of a multipart body (field "file"): its name and bytes, or null.
   const multipartFile = (headers, raw) => {
     const boundary = /boundary="?([^";]+)"?/i.exec(headers['content-type'] ?? '')?.[1];

@@ -15,6 +15,7 @@
 #include "ui/auth/login_support_screen.h"
 #include "ui/auth/outlined_button.h"
 #include "ui/auth/password_recovery_screen.h"
+#include "ui/auth/phone_auth_entry.h"
 #include "ui/auth/qr_login_screen.h"
 #include "ui/auth/security_restriction_screen.h"
 #include "ui/auth/sign_in_session.h"
@@ -536,7 +537,9 @@ TEST_F(Access, TheRecoveryGoesToTheResetPageOrToTheOtherWays)
 {
     makeApp();
     auto *forgot = push(new ForgotPasswordScreen(*session), QStringLiteral("ForgotPasswordScreen"));
-    EXPECT_FALSE(forgot->phoneEntrySlot()->isVisible()) << "the phone entry's place stays empty until it is built";
+    settleAccess();
+    EXPECT_EQ(forgot->phoneEntry()->isVisible(), forgot->phoneEntry()->offered())
+        << "the phone entry shows exactly when the server offers phone sign-in";
     // A refused address sends nothing.
     type(forgot->emailField(), QStringLiteral("a@") + QString(249, QLatin1Char('b')) + QStringLiteral(".com"));
     QTest::mouseClick(forgot->sendButton(), Qt::LeftButton);

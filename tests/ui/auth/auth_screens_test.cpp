@@ -795,19 +795,17 @@ TEST_F(SignIn, NoPasswordOrCodeReachesTheLog)
     EXPECT_FALSE(log.contains(code));
 }
 
-// The gate's adapter declines a call from a notification over REST too: with
-// no socket up, that request is what reaches the caller.
-TEST_F(SignIn, ACallDeclinedWithoutASocketGoesOverRest)
+// The gate's adapter hands a decline from a notification to the call area,
+// which answers only for the call it holds: a decline for another session
+// (a notification left from an ended call) reaches nobody.
+TEST_F(SignIn, ADeclineForACallTheStateDoesNotHoldReachesNobody)
 {
     signIn(kAnna, tokensFor(kAnna));
     ASSERT_FALSE(state->session().isSocketConnected());
     runTask(gateSession->rejectIncomingCall(
         {.peer = kBoris, .chatId = QStringLiteral("c1"), .callSessionId = QStringLiteral("s1")},
         QStringLiteral("notification")));
-    const std::vector<Json> bodies = bodiesOf(QStringLiteral("POST /api/calls/reject"));
-    ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0], (Json{{"callId", kBoris.toStdString()}, {"chatId", "c1"}, {"callSessionId", "s1"},
-                               {"source", "notification"}}));
+    EXPECT_TRUE(bodiesOf(QStringLiteral("POST /api/calls/reject")).empty());
 }
 
 } // namespace
