@@ -10,6 +10,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QAbstractScrollArea>
 #include <gtest/gtest.h>
 
