@@ -255,20 +255,26 @@ QCoro::Task<ProtectedSettings> SecurityService::loadProtectedSettings()
 
 QCoro::Task<> SecurityService::applyScreenProtection(bool on)
 {
-    if (m_window.protectScreen)
-        co_await m_window.protectScreen(on);
+    if (!m_window.protectScreen)
+        co_return;
+    QCoro::Task<> applying = m_window.protectScreen(on);
+    co_await std::move(applying);
 }
 
 QCoro::Task<> SecurityService::applyPreviewHidden(bool hidden)
 {
-    if (m_window.hidePreview)
-        co_await m_window.hidePreview(hidden);
+    if (!m_window.hidePreview)
+        co_return;
+    QCoro::Task<> applying = m_window.hidePreview(hidden);
+    co_await std::move(applying);
 }
 
 QCoro::Task<> SecurityService::applyNotificationPrivacy(bool on)
 {
-    if (m_window.notificationPrivacy)
-        co_await m_window.notificationPrivacy(on);
+    if (!m_window.notificationPrivacy)
+        co_return;
+    QCoro::Task<> applying = m_window.notificationPrivacy(on);
+    co_await std::move(applying);
 }
 
 QCoro::Task<> SecurityService::setSecureScreen(bool on)

@@ -147,12 +147,17 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                 .clock = m_deps.clock,
                 .localAuth = *m_localAuth,
                 .window = {.protectScreen = [shell](bool on) -> QCoro::Task<> {
-                               if (shell)
-                                   co_await (on ? enableScreenProtection(*shell) : disableScreenProtection(*shell));
+                               if (!shell)
+                                   co_return;
+                               // Named before it is awaited (see utils/worker.h).
+                               QCoro::Task<> switching = on ? enableScreenProtection(*shell) : disableScreenProtection(*shell);
+                               co_await std::move(switching);
                            },
                            .hidePreview = [shell](bool hidden) -> QCoro::Task<> {
-                               if (shell)
-                                   co_await setTaskbarPreviewHidden(*shell, hidden);
+                               if (!shell)
+                                   co_return;
+                               QCoro::Task<> hiding = setTaskbarPreviewHidden(*shell, hidden);
+                               co_await std::move(hiding);
                            },
                            .notificationPrivacy = [notifications](bool on) -> QCoro::Task<> {
                                if (notifications)

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/time_picker_sheet.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"

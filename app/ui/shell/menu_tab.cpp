@@ -421,9 +421,14 @@ SecurityCardFacts SecurityStatusCard::facts() const
 void SecurityStatusCard::sync()
 {
     const bool shown = !m_userId.isEmpty() && m_deps.state.currentUser() && !m_dismissed;
-    setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        hide();
         return;
+    }
+    // A card not yet in the menu shows with it; shown on its own it would
+    // be a window of its own and take the activation from the app's.
+    if (parentWidget())
+        show();
     m_scoreLine->setText(l10n::trFormat(QStringLiteral("Защита настроена на {0}%"), {facts().score}));
     m_button->setText(m_sending ? l10n::tr(QStringLiteral("Отправка…")) : l10n::tr(QStringLiteral("Открыть")));
     m_button->setEnabled(!m_sending);
