@@ -161,7 +161,10 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
     VelminaApp *app = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         app = lockRoadSeen<VelminaApp>(window);
-        return app && app->lockGate() && app->lockGate()->cover() == AppLockGate::Cover::lock;
+        // Locked, and the cover shown over the laid-out window.
+        return app && app->lockGate() && app->lockGate()->cover() == AppLockGate::Cover::lock &&
+               app->lockGate()->isVisible() && app->lockGate()->lockScreen() &&
+               app->lockGate()->lockScreen()->isVisible() && app->lockGate()->size() == app->size();
     }, 20000)) << "the restart did not come up locked";
     AppLockGate *gate = app->lockGate();
     ASSERT_TRUE(gate->lockScreen());

@@ -209,7 +209,9 @@ QCoro::Task<> AppLockGate::recheckLockOnResume(Duration since)
         sync();
     });
     sync();
-    if (m_deps.onReadyChanged)
+    // Without a PIN the app stays usable through the re-check: what waits
+    // for a usable app (a link handed over as the window came back) goes on.
+    if (m_deps.onReadyChanged && m_deps.security.pinKnownSet())
         m_deps.onReadyChanged(false);
     try {
         const ProtectedSettings settings = co_await readProtectedSettings(m_deps.security, m_deps.clock);

@@ -76,7 +76,11 @@ QWidget *tappableRow(const QString &name, const QString &title, const QString &s
     row->addWidget(textColumn(title, subtitle), 1);
     if (trailing)
         row->addWidget(trailing);
-    row->addWidget(themedIconLabel(iconly(0xE90D), 16, [](const QWidget *w) { return VelminaColors::of(w).textSec; }));
+    auto *chevron = plainLabel(QStringLiteral("›"));
+    applyTextStyle(chevron, [](const QWidget *w) {
+        return themeOf(w).textTheme.bodyLarge.withSize(22).withWeight(400).withColor(VelminaColors::of(w).textSec);
+    });
+    row->addWidget(chevron);
     auto *card = new VelminaListCard(content, std::move(onTap), {16, 12, 16, 12});
     card->setObjectName(name);
     card->setAccessibleName(title);
@@ -474,8 +478,16 @@ void SecuritySettingsScreen::rebuild()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new VelminaContentFrame(content, 720));
-    scroll->widget()->setAutoFillBackground(false);
+    // At most 720 wide, centred; the rows' wrapped lines set the height.
+    content->setMaximumWidth(720);
+    auto *frame = new QWidget;
+    auto *centre = new QHBoxLayout(frame);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(content, 1000);
+    centre->addStretch(1);
+    scroll->setWidget(frame);
+    frame->setAutoFillBackground(false);
     page->addWidget(new VelminaPageScaffold(bar, scroll));
 }
 

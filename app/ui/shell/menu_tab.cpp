@@ -338,8 +338,16 @@ void MenuRow::paintEvent(QPaintEvent *)
     }
     QColor chevronColor = colors.textSec;
     chevronColor.setAlphaF(0.72);
-    VelminaIcons::paint(painter, QRectF(width() - 16 - chevron, (height() - chevron) / 2.0, chevron, chevron),
-                        iconly(0xE90D), chevronColor);
+    // The chevron's glyph has no artwork in the icon set yet: its character.
+    const QRectF chevronBox(width() - 16 - chevron, (height() - chevron) / 2.0, chevron, chevron);
+    if (VelminaIcons::hasArtwork(iconly(0xE90D))) {
+        VelminaIcons::paint(painter, chevronBox, iconly(0xE90D), chevronColor);
+    } else {
+        QFont mark = themeOf(this).textTheme.bodyLarge.withSize(22).withWeight(400).font();
+        painter.setFont(mark);
+        painter.setPen(chevronColor);
+        painter.drawText(chevronBox.adjusted(-4, -6, 4, 2), Qt::AlignCenter, QStringLiteral("›"));
+    }
 }
 
 // ---- the security card --------------------------------------------------------

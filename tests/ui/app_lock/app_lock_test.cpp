@@ -22,6 +22,7 @@
 #include "utils/storage_errors.h"
 
 #include <QtCore/QMap>
+#include <algorithm>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -305,7 +306,8 @@ TEST_F(AppLockTest, AQuietRecheckShowsItsNoticeOnlyAfter600ms)
     clock.advance(1ms);
     settleLock();
     EXPECT_TRUE(gate->quietNoticeShown());
-    // The app stays usable under the notice.
+    // The app stays usable under the notice, and says so to what waits for it.
+    EXPECT_EQ(std::count(ready.begin(), ready.end(), false), 0);
     QTest::mouseClick(reached(app->geometry().center()), Qt::LeftButton);
     EXPECT_EQ(appClicks, 1);
     vault.holdReads = nullptr;
