@@ -743,6 +743,14 @@ void MenuTab::build()
                 continue;
             auto *item = new MenuRow(QStringLiteral("menu-row"), row.glyph, row.huge, l10n::tr(QString::fromUtf8(row.title)),
                                      row.subtitle ? l10n::tr(QString::fromUtf8(row.subtitle)) : QString(), row.detail);
+            // The shortcuts to the tabs keep the names the shell's tests know.
+            const QString titleText = QString::fromUtf8(row.title);
+            if (titleText == QStringLiteral("Посты"))
+                item->setObjectName(QStringLiteral("menu-open-posts"));
+            else if (titleText == QStringLiteral("Звонки"))
+                item->setObjectName(QStringLiteral("menu-open-calls"));
+            else if (titleText == QStringLiteral("Контакты"))
+                item->setObjectName(QStringLiteral("menu-open-contacts"));
             connect(item, &QAbstractButton::clicked, this, row.action);
             list->addWidget(item);
             made.append(item);

@@ -272,8 +272,9 @@ protected:
 
 TEST_F(SecurityPageTest, ThePinsRowsFollowThePinAndTwoFactorWaitsForTheLoad)
 {
-    SecuritySettingsScreen *screen = openPage();
+    auto *screen = new SecuritySettingsScreen(*state, security);
     EXPECT_FALSE(screen->twoFactorInteractive()) << "the switch took a change before the account loaded";
+    showPage(screen, {400, 900});
     ASSERT_TRUE(loaded(screen));
     settleMenu();
     EXPECT_TRUE(screen->twoFactorInteractive());
