@@ -5,6 +5,7 @@
 #include "services/security_service.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "ui/gate/lock_screen.h"
 #include "ui/widgets/page_background.h"
@@ -347,7 +348,9 @@ void AppLockGate::sync()
             auto *inner = new QVBoxLayout(column);
             inner->setContentsMargins(0, 0, 0, 0);
             inner->setSpacing(0);
-            inner->addWidget(themedIconLabel(iconly(0xE94F), 36, [](const QWidget *w) { return VelminaColors::of(w).accent; }),
+            // The warning glyph until the icon set carries its artwork: the lock.
+            const VelminaIcon warning = VelminaIcons::hasArtwork(iconly(0xE94F)) ? iconly(0xE94F) : iconly(0xE939);
+            inner->addWidget(themedIconLabel(warning, 36, [](const QWidget *w) { return VelminaColors::of(w).accent; }),
                              0, Qt::AlignHCenter);
             inner->addSpacing(20);
             inner->addWidget(centredLabel(l10n::tr(QStringLiteral("Не удалось проверить блокировку приложения")),
