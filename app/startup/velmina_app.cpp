@@ -8,6 +8,8 @@
 #include "platform/native_audio.h"
 #include "platform/windows_shell.h"
 #include "services/call_audio_ownership.h"
+#include "services/notification_service.h"
+#include "services/security_service.h"
 #include "services/media_session_service.h"
 #include "services/sound_service.h"
 #include "state/calls/calls_state.h"
@@ -30,6 +32,7 @@
 #include "ui/layout/menu_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/gate/app_lock_gate.h"
 #include "ui/gate/app_update_panel.h"
 #include "storage/local_chat_options.h"
 #include "ui/shell/battery_saver_notice.h"
@@ -140,8 +143,40 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         });
     }
 
-    // No app lock is set up in this build: the interface may be used at once.
-    m_appLockReady.set(true);
+    // The app lock's service, one for the window.
+    m_security = m_deps.security;
+    if (!m_security && m_deps.state) {
+        m_localAuth = createSystemLocalAuthentication();
+        WindowsShell *shell = m_deps.shell;
+        NotificationService *notifications = m_deps.notifications;
+        m_security = new SecurityService(
+            SecurityService::Deps{
+                .vault = m_deps.state->vault(),
+                .clock = m_deps.clock,
+                .localAuth = *m_localAuth,
+                .window = {.protectScreen = [shell](bool on) -> QCoro::Task<> {
+                               if (!shell)
+                                   co_return;
+                               // Named before it is awaited (see utils/worker.h).
+                               QCoro::Task<> switching = on ? enableScreenProtection(*shell) : disableScreenProtection(*shell);
+                               co_await std::move(switching);
+                           },
+                           .hidePreview = [shell](bool hidden) -> QCoro::Task<> {
+                               if (!shell)
+                                   co_return;
+                               QCoro::Task<> hiding = setTaskbarPreviewHidden(*shell, hidden);
+                               co_await std::move(hiding);
+                           },
+                           .notificationPrivacy = [notifications](bool on) -> QCoro::Task<> {
+                               if (notifications)
+                                   notifications->setNotificationPrivacyEnabled(on);
+                               co_return;
+                           }}},
+            this);
+    }
+    // Without a lock service the interface may be used at once.
+    if (!m_security)
+        m_appLockReady.set(true);
 
     m_gate = new AuthGate(AuthGate::Deps{.session = m_deps.session,
                                          .signIn = m_deps.signIn,
@@ -165,7 +200,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .requests = *m_requests,
                                                                    .commands = m_deps.commands,
                                                                    .options = m_chatOptions,
-                                                                   .voicePlayback = m_voicePlayback});
+                                                                   .voicePlayback = m_voicePlayback,
+                                                                   .security = m_security,
+                                                                   .lifecycle = m_lifecycle});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
@@ -206,6 +243,15 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         new BatterySaverNoticeOverlay(*m_deps.performance, this);
     if (m_deps.state)
         new SessionRepairOverlay(*m_deps.state, this);
+    // The app lock goes above every layer and stays there as layers come;
+    // its readiness lets the gate run what waits for a usable app.
+    if (m_security)
+        m_lockGate = new AppLockGate({.security = *m_security,
+                                      .clock = m_deps.clock,
+                                      .lifecycle = *m_lifecycle,
+                                      .shell = m_deps.shell,
+                                      .onReadyChanged = [this](bool ready) { m_appLockReady.set(ready); }},
+                                     this);
 
     if (m_deps.state)
         connect(m_deps.state, &AppState::changed, this, [this] {
@@ -252,6 +298,9 @@ VelminaApp::~VelminaApp()
     // requests, overlays and chat options, made before them and so deleted
     // before them among its children) still exists: the chats workspace
     // hands its request handler back as it goes.
+    // The lock's cover goes before the service it asks.
+    delete m_lockGate;
+    m_lockGate = nullptr;
     delete m_navigator; // the gate with it
     m_navigator = nullptr;
     m_gate = nullptr;

@@ -13,6 +13,9 @@ namespace velmina {
 class GlassLookSettings;
 
 class AppLifecycle;
+class AppLockGate;
+class LocalAuthentication;
+class SecurityService;
 class QtAppLifecycle;
 class AppState;
 class AppUpdateOverlay;
@@ -80,6 +83,9 @@ public:
         // Whether the window is resumed, inactive or hidden; the app follows
         // its own window when absent.
         AppLifecycle *lifecycle = nullptr;
+        // The app lock's service; made over the state's vault when absent.
+        // Without either the app has no lock.
+        SecurityService *security = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);
@@ -102,6 +108,8 @@ public:
     CallAudioOwnership *callAudio() const { return m_callAudio.get(); }
     SoundService *sounds() const { return m_sounds.get(); }
     AppLifecycle *lifecycle() const { return m_lifecycle; }
+    SecurityService *security() const { return m_security; }
+    AppLockGate *lockGate() const { return m_lockGate; }
     // Keyboard shortcuts work only while this holds.
     bool shortcutsEnabled() const;
 
@@ -127,6 +135,9 @@ private:
     std::unique_ptr<NativeAudio> m_ownAudio;
     AppLifecycle *m_lifecycle = nullptr;
     QtAppLifecycle *m_ownLifecycle = nullptr;
+    std::unique_ptr<LocalAuthentication> m_localAuth;
+    SecurityService *m_security = nullptr;
+    AppLockGate *m_lockGate = nullptr;
     std::unique_ptr<CallAudioOwnership> m_callAudio;
     std::unique_ptr<MediaSessionService> m_mediaSession;
     std::unique_ptr<SoundService> m_sounds;

@@ -274,6 +274,8 @@ public:
 
     // ---- the owned services
     SecureStorage &secureStorage() { return *m_secureStorage; }
+    // The vault itself (the app lock's values live in its primary front).
+    SecureStorageInterface &vault() const { return m_deps.vault; }
     ExternalAuthPendingStore &externalAuthPending();
     ChatDraftStore &chatDraftStore();
     ChatDrafts &chatDrafts();

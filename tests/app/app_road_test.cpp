@@ -5,6 +5,7 @@
 // again for each run (the AppRun tests, which run only when started so).
 
 #include "app/person_at_window.h"
+#include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_sign_in_ways.h"
@@ -1334,6 +1335,42 @@ TEST(AppRoad, APersonSignsInByAQrCodeTheirPhoneConfirms)
     ServerControl control(server);
     EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/qr/claim")).size(), 1u);
     EXPECT_TRUE(control.receivedBodies(QStringLiteral("POST /api/auth/login")).empty()) << "no password was typed";
+}
+
+// The app lock's road: a PIN set after signing in; the next start comes up
+// locked, the PIN unlocks it and the menu signs out.
+TEST_F(AppRun, DISABLED_AppLockSetsAPin)
+{
+    QWidget &window = app.window();
+    signInForLockRoad(person, window);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("lock_00_page_above_shell")), 1);
+    setAppLockPinRoad(person, window, shell(window)->state());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("AppLockSetsAPin"));
+    closeWindow(window);
+}
+
+TEST_F(AppRun, DISABLED_AppLockUnlocksAndSignsOut)
+{
+    QWidget &window = app.window();
+    unlockAndSignOutRoad(person, window);
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("AppLockUnlocksAndSignsOut"));
+    closeWindow(window);
+}
+
+TEST(AppRoad, APersonLocksTheAppWithAPinAndUnlocksItAfterARestart)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    const QProcessEnvironment env = runEnvironment(root.path(), server);
+    ASSERT_TRUE(runApp(env, QStringLiteral("AppLockSetsAPin")));
+    ASSERT_TRUE(runApp(env, QStringLiteral("AppLockUnlocksAndSignsOut")));
 }
 
 TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)

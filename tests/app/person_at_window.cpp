@@ -5,6 +5,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
@@ -54,6 +56,15 @@ bool PersonAtWindow::holdAt(QPoint point, const std::function<bool()> &held)
     const bool done = processEventsUntil(held);
     QTest::mouseRelease(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
     return done;
+}
+
+void PersonAtWindow::scrollAt(QPoint point, int notches)
+{
+    QTest::mouseMove(m_window.windowHandle(), point);
+    // The window hands the wheel to the widget under the pointer.
+    QWheelEvent wheel(QPointF(point), QPointF(m_window.mapToGlobal(point)), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_window.windowHandle(), &wheel);
 }
 
 void PersonAtWindow::dragAt(QPoint from, QPoint to, int steps)

@@ -50,6 +50,9 @@ public:
                          const char *what);
     // The same for the widget's centre.
     bool click(const QWidget *widget);
+    // The wheel turned by `notches` (positive: down the page) with the
+    // pointer at the window's point.
+    void scrollAt(QPoint point, int notches);
     // Types the text key by key into whatever has the keyboard focus.
     void type(const QString &text);
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

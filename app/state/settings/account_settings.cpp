@@ -184,6 +184,27 @@ QCoro::Task<std::optional<QString>> AccountSettings::setTwoFactorEnabled(bool en
     co_return co_await std::move(applying);
 }
 
+QCoro::Task<std::optional<QString>> AccountSettings::sendPasswordResetLink()
+{
+    const QString fallback = l10n::tr(QStringLiteral("Не удалось выполнить действие. Повторите попытку."));
+    try {
+        QCoro::Task<HttpResult> request = api().postJson(QStringLiteral("/users/send-reset"), Json::object());
+        const HttpResult answer = co_await std::move(request);
+        if (!answer.isResponse())
+            co_return describeRequestError(answer.error(), fallback);
+        const HttpResponse &response = answer.response();
+        if (response.status == 200)
+            co_return std::nullopt;
+        const Json body = response.body.is_object() ? response.body : Json::object();
+        for (const char *key : {"error", "message"})
+            if (const Json *text = field(body, key); text && text->is_string())
+                co_return toQString(text->get<std::string>());
+        co_return l10n::tr(QStringLiteral("Ошибка"));
+    } catch (const std::exception &) {
+        co_return fallback;
+    }
+}
+
 QCoro::Task<Json> AccountSettings::requestEmailChange(QString currentPassword, std::optional<QString> managementToken,
                                                       QString newEmail)
 {

@@ -37,6 +37,9 @@ public:
     // ---- two-factor protection and e-mail
     QCoro::Task<std::optional<QString>> requestTwoFactorCode(bool enabled);
     QCoro::Task<std::optional<QString>> setTwoFactorEnabled(bool enabled, QString code);
+    // Asks the server to mail the link that sets a new password; none when
+    // it took the request, else the text to show (never throws).
+    QCoro::Task<std::optional<QString>> sendPasswordResetLink();
     // "success"; "code" and "expiresIn" on success, else "error".
     QCoro::Task<Json> requestEmailChange(QString currentPassword, std::optional<QString> managementToken,
                                          QString newEmail);

@@ -1,5 +1,7 @@
 #include "ui/gate/gate_router.h"
 
+#include "ui/gate/startup_permissions_gate.h"
+
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -145,17 +147,12 @@ QWidget *GateRouter::buildScreen(const SessionTuple &tuple)
     if (!tuple.completed) {
         stack->addWidget(makeSessionRepairPanel(l10n::tr(QStringLiteral("Восстанавливаем сессию"))));
     }
-    auto *permissions = new QWidget;
-    permissions->setObjectName(QStringLiteral("StartupPermissionsGate"));
-    auto *inner = new QVBoxLayout(permissions);
-    inner->setContentsMargins(0, 0, 0, 0);
-    if (m_context.deps.buildMainShell)
-        inner->addWidget(m_context.deps.buildMainShell());
-    else
-        inner->addWidget(new PlaceholderScreen({.name = QStringLiteral("MainShell"),
-                                                .title = l10n::tr(QStringLiteral("Чаты")),
-                                                .message = l10n::tr(QStringLiteral("Список чатов появится здесь."))}));
-    stack->addWidget(permissions, 1);
+    QWidget *shell = m_context.deps.buildMainShell
+                         ? m_context.deps.buildMainShell()
+                         : new PlaceholderScreen({.name = QStringLiteral("MainShell"),
+                                                  .title = l10n::tr(QStringLiteral("Чаты")),
+                                                  .message = l10n::tr(QStringLiteral("Список чатов появится здесь."))});
+    stack->addWidget(new StartupPermissionsGate(shell, m_context.deps.preferences), 1);
     QTimer::singleShot(0, this, [this] {
         if (m_hooks.mainScreenShown)
             m_hooks.mainScreenShown();

@@ -1,5 +1,7 @@
 #include "ui/shell/main_shell.h"
 
+#include "ui/shell/menu_tab.h"
+
 #include "l10n/tr.h"
 #include "services/desktop_commands.h"
 #include "state/app_state.h"
@@ -651,7 +653,19 @@ void MainShell::refreshNavigation()
                     self->selectTab(tab);
             };
         };
-        box->addWidget(makeMenuTab({.onOpenPosts = posts ? std::function<void()>() : go(3),
+        box->addWidget(new MenuTab({.state = m_deps.state,
+                                    .clock = m_deps.clock,
+                                    .requests = &m_deps.requests,
+                                    .security = m_deps.security,
+                                    .lifecycle = m_deps.lifecycle,
+                                    // Beside the menu only when the window splits.
+                                    .openSection = [self](const SectionDetailSelection &selection) {
+                                        if (!self || !self->m_decision.split)
+                                            return false;
+                                        self->m_settings->select(selection);
+                                        return true;
+                                    },
+                                    .onOpenPosts = posts ? std::function<void()>() : go(3),
                                     .onOpenCalls = calls ? std::function<void()>() : go(1),
                                     .onOpenContacts = contacts ? std::function<void()>() : go(2)}));
     }

@@ -22,6 +22,9 @@ class QAbstractButton;
 
 namespace velmina {
 
+class AppLifecycle;
+class SecurityService;
+
 class AppState;
 class ChatDetailScreen;
 class ChatsTab;
@@ -73,6 +76,10 @@ public:
         double bottomPadding = 0;
         // The app-wide voice and audio player; no bar and no strips without it.
         VoicePlaybackController *voicePlayback = nullptr;
+        // The app lock's service (the menu's security page) and the
+        // window's lifecycle (the security card's refresh on return).
+        SecurityService *security = nullptr;
+        AppLifecycle *lifecycle = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);

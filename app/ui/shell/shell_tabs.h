@@ -12,12 +12,5 @@ namespace velmina {
 // A tab whose area is not built yet: its header and a note.
 QWidget *makeTabPlaceholder(const QString &name, const QString &title, const QString &message);
 
-// The menu: its shortcuts to the tabs that are not in the bottom bar.
-struct MenuTabShortcuts {
-    std::function<void()> onOpenPosts = {};
-    std::function<void()> onOpenCalls = {};
-    std::function<void()> onOpenContacts = {};
-};
-QWidget *makeMenuTab(const MenuTabShortcuts &shortcuts);
 
 } // namespace velmina

@@ -85,6 +85,14 @@ VelminaSheetHeader::VelminaSheetHeader(Params params, QWidget *parent)
     applyTheme();
 }
 
+QString VelminaSheetHeader::title() const { return m_title->text(); }
+
+void VelminaSheetHeader::setTitle(const QString &title)
+{
+    m_params.title = title;
+    m_title->setText(title);
+}
+
 bool VelminaSheetHeader::iconShown() const
 {
     return m_params.icon && sheetHeaderShowsIcon(textScalerOf(this).scale(22), window()->width());

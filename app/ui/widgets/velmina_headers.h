@@ -43,6 +43,8 @@ public:
 
     bool iconShown() const;
     QToolButton *closeButton() const { return m_close; }
+    QString title() const;
+    void setTitle(const QString &title);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

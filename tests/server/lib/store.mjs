@@ -336,10 +336,13 @@ export class Store {
   setAccountFlags(userId, flags) {
     const user = this.user(userId);
     if (!user) throw new Error('no such user');
-    for (const key of ['twoFactorEnabled', 'emailVerified', 'loginChallenge', 'verifyWithoutSignIn']) {
+    for (const key of ['twoFactorEnabled', 'emailVerified', 'phoneVerified', 'loginChallenge', 'verifyWithoutSignIn']) {
       if (typeof flags[key] === 'boolean') user[key] = flags[key];
     }
     if (Array.isArray(flags.recoveryMethods)) user.recoveryMethods = flags.recoveryMethods.filter((m) => typeof m === 'string');
+    // The score the security status reports; null takes it away.
+    if (typeof flags.securityScore === 'number') user.securityScore = flags.securityScore;
+    if (flags.securityScore === null) delete user.securityScore;
     if (typeof flags.forwardLinks === 'boolean') user.settings = { ...user.settings, forwardLinks: flags.forwardLinks };
     if (typeof flags.birthdayToday === 'boolean') {
       if (flags.birthdayToday) this.birthdaysToday.add(userId);

@@ -37,15 +37,27 @@ export default function accountRoutes(app, { store }) {
     email: user.email,
     emailVerified: user.emailVerified,
     twoFactorEnabled: user.twoFactorEnabled,
+    phoneVerified: Boolean(user.phoneVerified),
+    ...(typeof user.securityScore === 'number' ? { score: user.securityScore } : {}),
     sessionsCount: store.sessionsOf(user.id).length,
   }), auth);
+
+  // The link to set a new password goes to the account's address.
+  app.post('/api/users/send-reset', ({ user }) => {
+    store.issueCode(user.id, 'passwordReset');
+    return { success: true };
+  }, auth);
 
   app.get('/api/users/sessions', ({ user, sessionId }) => ({
     success: true,
     sessions: store.sessionsOf(user.id).map((s) => ({
       _id: s.id,
       id: s.id,
+      deviceId: s.id,
       deviceName: s.deviceName,
+      userAgent: s.userAgent ?? s.clientName,
+      ip: s.ip ?? '127.0.0.1',
+      lastActive: s.lastActiveAt,
       clientName: s.clientName,
       deviceType: s.deviceType,
       createdAt: s.createdAt,

@@ -1,0 +1,962 @@
+#include "ui/shell/menu_tab.h"
+
+#include "config/preferences.h"
+#include "l10n/tr.h"
+#include "models/user.h"
+#include "platform/app_lifecycle.h"
+#include "state/app_state.h"
+#include "state/chat_actions/chat_actions.h"
+#include "state/session/session_state.h"
+#include "theme/media_settings.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "theme/velmina_theme.h"
+#include "ui/auth/auth_form.h"
+#include "ui/layout/chat_open_requests.h"
+#include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/security/security_settings_screen.h"
+#include "ui/shell/workspaces.h"
+#include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/page_background.h"
+#include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmina {
+
+namespace {
+
+constexpr Duration kLongPress = std::chrono::milliseconds(500);
+
+QString placeholderName() { return l10n::tr(QStringLiteral("Пользователь")); }
+
+// A filled button of the profile card: an icon over a centred label.
+class ProfileButton : public QAbstractButton {
+public:
+    ProfileButton(const VelminaIcon &icon, const QString &label, std::function<void()> onPressed)
+        : m_icon(icon)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(44);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::clicked, this, std::move(onPressed));
+    }
+    QSize sizeHint() const override { return {120, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? colors.raised().darker(110) : colors.raised());
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        QFont font = themeOf(this).textTheme.bodyMedium.withSize(13.5).withWeight(700).font(textScaleOf(this));
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        const QString label = metrics.elidedText(text(), Qt::ElideRight, width() - 14 - 28);
+        const int textWidth = metrics.horizontalAdvance(label);
+        const int total = 20 + 8 + textWidth;
+        const int left = (width() - total) / 2;
+        VelminaIcons::paint(painter, QRectF(left, (height() - 20) / 2.0, 20, 20), m_icon, colors.textMain);
+        painter.setPen(colors.textMain);
+        painter.drawText(QRect(left + 28, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    }
+
+private:
+    VelminaIcon m_icon;
+};
+
+// A rounded surface holding rows with dividers between them.
+class MenuSectionSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.surface);
+        painter.drawRoundedRect(QRectF(rect()), 20, 20);
+        QColor line = colors.border;
+        line.setAlphaF(0.65);
+        painter.setPen(QPen(line, 1));
+        const auto rows = findChildren<MenuRow *>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = 0; i + 1 < rows.size(); ++i) {
+            const int y = rows[i]->geometry().bottom() + 1;
+            painter.drawLine(QPointF(54, y), QPointF(width() - 16, y));
+        }
+    }
+};
+
+class RoundedSurface : public QWidget {
+public:
+    RoundedSurface(double radius) : m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelminaColors::of(this).surface);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    double m_radius;
+};
+
+// The stadium "Выйти" in the error colour.
+class SignOutButton : public QAbstractButton {
+public:
+    SignOutButton()
+    {
+        setText(l10n::tr(QStringLiteral("Выйти")));
+        setAccessibleName(text());
+        setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("menu-sign-out"));
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(themeOf(this).textTheme.bodyMedium.withSize(15).font(textScaleOf(this)));
+        return {200, metrics.height() + 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? colors.surface.darker(108) : colors.surface);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setFont(themeOf(this).textTheme.bodyMedium.withSize(15).withWeight(400).font(textScaleOf(this)));
+        painter.setPen(colors.danger());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+TextStyle headlineStyle(const QWidget *w, double size)
+{
+    TextStyle style = themeOf(w).textTheme.bodyLarge.withSize(size).withWeight(700);
+    style.lineHeight = 1.15;
+    style.color = VelminaColors::of(w).textMain;
+    return style;
+}
+
+} // namespace
+
+// ---- the pure rules -----------------------------------------------------------
+
+MenuProfileText menuProfileText(const User *user)
+{
+    const QString name = user && !user->username.isEmpty() ? user->username : placeholderName();
+    QString handle = user && user->handle ? user->handle->trimmed() : QString();
+    while (handle.startsWith(QLatin1Char('@')))
+        handle.remove(0, 1);
+    const std::optional<qint64> numeric = user ? user->numericId : std::nullopt;
+    const QString idText = numeric ? QStringLiteral("ID ") + QString::number(*numeric) : QString();
+    MenuProfileText text;
+    const QString trimmed = name.trimmed();
+    if (!trimmed.isEmpty() && trimmed != placeholderName())
+        text.headline = trimmed;
+    else if (!handle.isEmpty())
+        text.headline = handle;
+    else if (!idText.isEmpty())
+        text.headline = idText;
+    else
+        text.headline = name;
+    text.subline = !handle.isEmpty() ? QStringLiteral("@") + handle : idText;
+    return text;
+}
+
+MenuRowLayout menuRowLayout(const QString &subtitle, const std::optional<QString> &detail, int width, double scaled14)
+{
+    MenuRowLayout layout;
+    if (!detail) {
+        layout.secondLine = subtitle;
+        return layout;
+    }
+    if (detail->isEmpty()) {
+        layout.minHeight = 44;
+        return layout;
+    }
+    if (width >= 292 && scaled14 <= 18)
+        layout.rightDetail = *detail;
+    else
+        layout.secondLine = *detail;
+    return layout;
+}
+
+double menuHeaderProgress(double topPadding, double anchorTop)
+{
+    return std::clamp(((topPadding + 18) - anchorTop) / 52.0, 0.0, 1.0);
+}
+
+bool menuProgressChanged(double held, double next) { return std::abs(next - held) > 0.005; }
+
+SecurityCardFacts securityCardFacts(const Json &status, const User *user)
+{
+    const bool loaded = status.is_object() && status.contains("emailVerified");
+    const auto flag = [&](const char *key) {
+        const auto found = status.is_object() ? status.find(key) : status.end();
+        return status.is_object() && found != status.end() && found->is_boolean() && found->get<bool>();
+    };
+    SecurityCardFacts facts;
+    const bool email = loaded ? flag("emailVerified") : (user && user->emailVerified);
+    facts.contactVerified = email || flag("phoneVerified");
+    if (loaded) {
+        facts.twoFactor = flag("twoFactorEnabled");
+    } else if (user && user->settings && user->settings->is_object()) {
+        const auto found = user->settings->find("is2FAEnabled");
+        facts.twoFactor = found != user->settings->end() && found->is_boolean() && found->get<bool>();
+    }
+    const auto score = status.is_object() ? status.find("score") : status.end();
+    if (status.is_object() && score != status.end() && score->is_number())
+        facts.score = static_cast<int>(std::lround(std::clamp(score->get<double>(), 0.0, 100.0)));
+    else
+        facts.score = facts.contactVerified ? (facts.twoFactor ? 100 : 70) : 50;
+    return facts;
+}
+
+// ---- a row --------------------------------------------------------------------
+
+MenuRow::MenuRow(QString name, char32_t glyph, bool huge, QString title, QString subtitle,
+                 std::optional<QString> detail, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_huge(huge)
+    , m_title(std::move(title))
+    , m_subtitle(std::move(subtitle))
+    , m_detail(std::move(detail))
+{
+    setObjectName(name);
+    setText(m_title);
+    setAccessibleName(m_title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void MenuRow::setDetail(std::optional<QString> detail)
+{
+    m_detail = std::move(detail);
+    updateGeometry();
+    update();
+}
+
+MenuRowLayout MenuRow::shownLayout() const
+{
+    return menuRowLayout(m_subtitle, m_detail, width(), textScalerOf(this).scale(14));
+}
+
+int MenuRow::heightForWidth(int width) const
+{
+    const MenuRowLayout layout = menuRowLayout(m_subtitle, m_detail, width, textScalerOf(this).scale(14));
+    const double scale = textScaleOf(this);
+    const QFontMetrics title(themeOf(this).textTheme.bodyLarge.withSize(15).withWeight(700).font(scale));
+    int h = 18 + title.height();
+    if (!layout.secondLine.isEmpty()) {
+        const QFontMetrics second(themeOf(this).textTheme.bodyMedium.withSize(13).font(scale));
+        h += 3 + second.height();
+    }
+    return std::max(layout.minHeight, h);
+}
+
+QSize MenuRow::sizeHint() const { return {320, heightForWidth(320)}; }
+QSize MenuRow::minimumSizeHint() const { return {160, heightForWidth(width() > 0 ? width() : 320)}; }
+
+void MenuRow::paintEvent(QPaintEvent *)
+{
+    const VelminaColors &colors = VelminaColors::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown()) {
+        QColor press = colors.accent;
+        press.setAlphaF(0.08);
+        painter.fillRect(rect(), press);
+    }
+    const MenuRowLayout layout = shownLayout();
+    const double scale = textScaleOf(this);
+    VelminaIcons::paint(painter, QRectF(16 + 1.5, (height() - 23) / 2.0, 23, 23),
+                        m_huge ? hugeIcon(m_glyph) : iconly(m_glyph), colors.textMain);
+    const int textLeft = 16 + 26 + 13;
+    const int chevron = 16;
+    const int right = width() - 16 - chevron - 9;
+    const int free = right - textLeft;
+    const int textWidth = layout.rightDetail.isEmpty() ? free : free * 53 / 100;
+    const QFont titleFont = themeOf(this).textTheme.bodyLarge.withSize(15).withWeight(700).font(scale);
+    const QFont secondFont = themeOf(this).textTheme.bodyMedium.withSize(13).font(scale);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics secondMetrics(secondFont);
+    const int block = titleMetrics.height() + (layout.secondLine.isEmpty() ? 0 : 3 + secondMetrics.height());
+    int y = (height() - block) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(colors.textMain);
+    painter.drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+    if (!layout.secondLine.isEmpty()) {
+        y += titleMetrics.height() + 3;
+        painter.setFont(secondFont);
+        painter.setPen(colors.textSec);
+        painter.drawText(QRect(textLeft, y, textWidth, secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         secondMetrics.elidedText(layout.secondLine, Qt::ElideRight, textWidth));
+    }
+    if (!layout.rightDetail.isEmpty()) {
+        const QFont detailFont = themeOf(this).textTheme.bodyMedium.withSize(12).font(scale);
+        painter.setFont(detailFont);
+        painter.setPen(colors.textSec);
+        const int detailLeft = textLeft + textWidth + 6;
+        painter.drawText(QRect(detailLeft, 0, right - detailLeft, height()), Qt::AlignRight | Qt::AlignVCenter,
+                         QFontMetrics(detailFont).elidedText(layout.rightDetail, Qt::ElideRight, right - detailLeft));
+    }
+    QColor chevronColor = colors.textSec;
+    chevronColor.setAlphaF(0.72);
+    // The chevron's glyph has no artwork in the icon set yet: its character.
+    const QRectF chevronBox(width() - 16 - chevron, (height() - chevron) / 2.0, chevron, chevron);
+    if (VelminaIcons::hasArtwork(iconly(0xE90D))) {
+        VelminaIcons::paint(painter, chevronBox, iconly(0xE90D), chevronColor);
+    } else {
+        QFont mark = themeOf(this).textTheme.bodyLarge.withSize(22).withWeight(400).font();
+        painter.setFont(mark);
+        painter.setPen(chevronColor);
+        painter.drawText(chevronBox.adjusted(-4, -6, 4, 2), Qt::AlignCenter, QStringLiteral("›"));
+    }
+}
+
+// ---- the security card --------------------------------------------------------
+
+SecurityStatusCard::SecurityStatusCard(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("SecurityStatusCard"));
+    m_userId = m_deps.state.currentUserId();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16 + 16, 11 + 4, 16 + 12, 4);
+    row->setSpacing(0);
+    row->addWidget(themedIconLabel(iconly(0xE94E), 20, [](const QWidget *w) { return VelminaColors::of(w).textMain; }));
+    row->addSpacing(14);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *title = plainLabel(l10n::tr(QStringLiteral("Защита аккаунта")));
+    applyTextStyle(title, [](const QWidget *w) {
+        return themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(700).withColor(VelminaColors::of(w).textMain);
+    });
+    texts->addWidget(title);
+    m_scoreLine = plainLabel(QString());
+    m_scoreLine->setObjectName(QStringLiteral("security-card-score"));
+    applyTextStyle(m_scoreLine, [](const QWidget *w) {
+        return themeOf(w).textTheme.bodyMedium.withSize(12).withColor(VelminaColors::of(w).textSec);
+    });
+    texts->addWidget(m_scoreLine);
+    row->addLayout(texts, 1);
+    row->addSpacing(6);
+    auto *button = new QPushButton;
+    button->setObjectName(QStringLiteral("security-card-open"));
+    button->setMinimumHeight(32);
+    button->setCursor(Qt::PointingHandCursor);
+    whenThemed(button, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;"
+                                        "padding:0 13px;font-weight:700;font-size:%3px;}"
+                                        "QPushButton:disabled{background:%4;}")
+                             .arg(colors.accent.name(), colors.onPrimary().name())
+                             .arg(qRound(13 * textScaleOf(w)))
+                             .arg(colors.border.name()));
+    });
+    connect(button, &QPushButton::clicked, this, [this] { spawnDetached(act()); });
+    m_button = button;
+    row->addWidget(button, 0, Qt::AlignVCenter);
+
+    if (Preferences *preferences = m_deps.state.preferences())
+        m_dismissed = preferences->getBool(dismissedKey(m_userId)).value_or(false);
+    connect(&m_deps.state, &AppState::changed, this, [this] { sync(); });
+    if (m_deps.lifecycle)
+        connect(m_deps.lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
+            if (now == LifecycleState::resumed && !m_dismissed)
+                spawnDetached(refresh());
+        });
+    m_timer = m_deps.clock.repeating(kRefreshEvery, [this] {
+        // A hidden tab does not refresh.
+        if (!m_dismissed && isVisible())
+            spawnDetached(refresh());
+    });
+    QPointer<SecurityStatusCard> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_dismissed)
+            spawnDetached(self->refresh());
+    });
+    sync();
+}
+
+QString SecurityStatusCard::dismissedKey(const QString &userId)
+{
+    return QStringLiteral("security_status_card_dismissed_") + (userId.isEmpty() ? QStringLiteral("guest") : userId);
+}
+
+SecurityCardFacts SecurityStatusCard::facts() const
+{
+    return securityCardFacts(m_deps.state.session().emailVerification(), m_deps.state.currentUser().get());
+}
+
+void SecurityStatusCard::sync()
+{
+    const bool shown = !m_userId.isEmpty() && m_deps.state.currentUser() && !m_dismissed;
+    if (!shown) {
+        hide();
+        return;
+    }
+    // A card not yet in the menu shows with it; shown on its own it would
+    // be a window of its own and take the activation from the app's.
+    if (parentWidget())
+        show();
+    m_scoreLine->setText(l10n::trFormat(QStringLiteral("Защита настроена на {0}%"), {facts().score}));
+    m_button->setText(m_sending ? l10n::tr(QStringLiteral("Отправка…")) : l10n::tr(QStringLiteral("Открыть")));
+    m_button->setEnabled(!m_sending);
+}
+
+QCoro::Task<> SecurityStatusCard::refresh()
+{
+    if (m_refreshing || !m_deps.state.sessionToken() || !m_deps.state.currentUser())
+        co_return;
+    QPointer<SecurityStatusCard> self(this);
+    m_refreshing = true;
+    ++m_refreshes;
+    SessionState &session = m_deps.state.session();
+    std::vector<QCoro::Task<>> both;
+    both.push_back(session.reloadUserAfterVerification());
+    both.push_back(session.refreshSecuritySummary());
+    try {
+        co_await whenAll(std::move(both));
+    } catch (...) {
+        if (self)
+            m_refreshing = false;
+        throw;
+    }
+    if (self) {
+        m_refreshing = false;
+        sync();
+    }
+}
+
+QCoro::Task<> SecurityStatusCard::askToHide()
+{
+    QPointer<SecurityStatusCard> self(this);
+    auto asking = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Скрыть карточку?")),
+                                                  .cancel = l10n::tr(QStringLiteral("Отмена")),
+                                                  .proceed = l10n::tr(QStringLiteral("Скрыть"))});
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    m_dismissed = true;
+    m_timer.reset();
+    if (Preferences *preferences = m_deps.state.preferences())
+        preferences->setBool(dismissedKey(m_userId), true);
+    sync();
+}
+
+QCoro::Task<> SecurityStatusCard::act()
+{
+    const SecurityCardFacts now = facts();
+    if (!now.contactVerified) {
+        co_await confirmEmail();
+        co_return;
+    }
+    if (!now.twoFactor) {
+        QPointer<SecurityStatusCard> self(this);
+        auto asking = confirmWithVelminaDialog(
+            this, {.title = l10n::tr(QStringLiteral("Включить защиту 2FA?")),
+                   .message = l10n::tr(QStringLiteral("Выберите дополнительный способ проверки: приложение-аутентификатор, "
+                                                      "доверенное устройство или код на подтверждённую почту.")),
+                   .cancel = l10n::tr(QStringLiteral("Отмена")),
+                   .proceed = l10n::tr(QStringLiteral("Включить"))});
+        const bool yes = co_await std::move(asking);
+        if (!self || !yes)
+            co_return;
+    }
+    if (m_deps.openSecurity)
+        m_deps.openSecurity();
+}
+
+QCoro::Task<> SecurityStatusCard::confirmEmail()
+{
+    QPointer<SecurityStatusCard> self(this);
+    const UserPtr &user = m_deps.state.currentUser();
+    const QString email = user && user->email ? user->email->trimmed() : QString();
+    auto asking = confirmWithVelminaDialog(
+        this, {.title = l10n::tr(QStringLiteral("Подтвердить почту?")),
+               .message = email.isEmpty()
+                              ? l10n::tr(QStringLiteral("Письмо будет отправлено на вашу почту. Отправить?"))
+                              : l10n::trFormat(QStringLiteral("Письмо с безопасной ссылкой будет отправлено на {0}. Отправить?"), {email}),
+               .cancel = l10n::tr(QStringLiteral("Отмена")),
+               .proceed = l10n::tr(QStringLiteral("Отправить"))});
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    m_sending = true;
+    sync();
+    const std::optional<QString> error = co_await m_deps.state.session().sendEmailVerification();
+    if (!self)
+        co_return;
+    m_sending = false;
+    sync();
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->replaceSnack(error.value_or(l10n::tr(QStringLiteral("Письмо отправлено. Перейдите по ссылке из письма."))));
+}
+
+void SecurityStatusCard::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    spawnDetached(askToHide());
+}
+
+void SecurityStatusCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_hold = m_deps.clock.singleShot(kLongPress, [this] {
+        m_hold.reset();
+        spawnDetached(askToHide());
+    });
+}
+
+void SecurityStatusCard::mouseReleaseEvent(QMouseEvent *)
+{
+    if (m_hold)
+        m_hold->cancel();
+}
+
+void SecurityStatusCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(VelminaColors::of(this).surface);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(16, 11, -16, 0), 18, 18);
+}
+
+// ---- the tab ------------------------------------------------------------------
+
+MenuTab::MenuTab(Deps deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("MenuTab"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *background = new PageBackground;
+    box->addWidget(background);
+    auto *inner = new QVBoxLayout(background);
+    inner->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("menu-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    inner->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateProgress(); });
+    connect(&m_deps.state, &AppState::changed, this, [this] {
+        if (m_deps.state.currentUserId() != m_builtFor)
+            build();
+        else if (MenuRow *duo = row(QStringLiteral("Vaz Edozar")))
+            duo->update();
+    });
+    build();
+}
+
+MenuRow *MenuTab::row(const QString &title) const
+{
+    for (const QList<MenuRow *> &rows : m_sections)
+        for (MenuRow *row : rows)
+            if (row->text() == title)
+                return row;
+    return nullptr;
+}
+
+QList<MenuRow *> MenuTab::sectionRows(const QString &section) const { return m_sections.value(section); }
+
+void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
+{
+    SectionDetailSelection selection{key, builder};
+    if (m_deps.openSection && m_deps.openSection(selection))
+        return;
+    if (Navigator *navigator = Navigator::of(this))
+        spawnDetached(ignoreResult(navigator->push(builder(), key)));
+}
+
+void MenuTab::openPlaceholder(const QString &name, const QString &title)
+{
+    openPage(name, [name, title] { return new PlaceholderScreen({.name = name, .title = title, .withBack = true}); });
+}
+
+void MenuTab::build()
+{
+    m_builtFor = m_deps.state.currentUserId();
+    m_sections.clear();
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    if (m_compact) {
+        m_compact->deleteLater();
+        m_compact = nullptr;
+    }
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 20, 0, 16);
+    column->setSpacing(0);
+
+    const UserPtr user = m_deps.state.currentUser();
+    const MenuProfileText text = menuProfileText(user.get());
+    const QString name = user && !user->username.isEmpty() ? user->username : placeholderName();
+    const auto openAccounts = [this] {
+        openPlaceholder(QStringLiteral("/accounts"), l10n::tr(QStringLiteral("Аккаунты")));
+    };
+
+    // The profile card.
+    auto *profileHolder = new QWidget;
+    auto *profileBox = new QVBoxLayout(profileHolder);
+    profileBox->setContentsMargins(16, 0, 16, 0);
+    auto *profile = new RoundedSurface(20);
+    profile->setObjectName(QStringLiteral("menu-profile"));
+    auto *card = new QVBoxLayout(profile);
+    card->setContentsMargins(12, 10, 12, 9);
+    card->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto *avatar = new InitialsAvatar(name, 31);
+    avatar->setAccessibleName(l10n::tr(QStringLiteral("Изменить профиль")));
+    if (user && user->avatar && !user->avatar->isEmpty())
+        avatar->setImageUrl(user->avatar);
+    avatar->setCursor(Qt::PointingHandCursor);
+    avatar->installEventFilter(this);
+    avatar->setObjectName(QStringLiteral("menu-avatar"));
+    top->addWidget(avatar, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setContentsMargins(0, 6, 0, 4);
+    names->setSpacing(3);
+    auto *headline = plainLabel(text.headline);
+    headline->setObjectName(QStringLiteral("menu-headline"));
+    headline->setWordWrap(true);
+    applyTextStyle(headline, [](const QWidget *w) { return headlineStyle(w, 18); });
+    names->addWidget(headline);
+    if (!text.subline.isEmpty() && text.subline != text.headline) {
+        auto *subline = plainLabel(text.subline);
+        subline->setObjectName(QStringLiteral("menu-subline"));
+        applyTextStyle(subline, [](const QWidget *w) {
+            return themeOf(w).textTheme.bodyMedium.withSize(13).withColor(VelminaColors::of(w).textSec);
+        });
+        names->addWidget(subline);
+    }
+    top->addLayout(names, 1);
+    auto *qr = makeThemedIconButton(iconly(0xE91F), 16, l10n::tr(QStringLiteral("Сканировать QR-код")), 44);
+    qr->setObjectName(QStringLiteral("menu-scan-qr"));
+    connect(qr, &QAbstractButton::clicked, this, [this] { spawnDetached(scanQr()); });
+    m_qr = qr;
+    top->addWidget(qr, 0, Qt::AlignTop);
+    card->addLayout(top);
+    card->addSpacing(9);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const QString userId = m_builtFor;
+    buttons->addWidget(new ProfileButton(hugeIcon(0xF6AE), l10n::tr(QStringLiteral("Мой QR-код")), [this, userId] {
+                           if (!userId.isEmpty())
+                               openPlaceholder(QStringLiteral("ProfileQrScreen"), l10n::tr(QStringLiteral("Мой QR-код")));
+                       }),
+                       56);
+    buttons->addWidget(new ProfileButton(hugeIcon(0xF144), l10n::tr(QStringLiteral("Аккаунты")), openAccounts), 44);
+    card->addLayout(buttons);
+    profileBox->addWidget(profile);
+    m_profile = profile;
+    column->addWidget(profileHolder);
+    auto *marker = new QWidget;
+    marker->setObjectName(QStringLiteral("menu-profile-marker"));
+    marker->setFixedHeight(1);
+    column->addWidget(marker);
+
+    // The protection card, afresh for each account.
+    QPointer<MenuTab> self(this);
+    m_card = new SecurityStatusCard({.state = m_deps.state,
+                                     .clock = m_deps.clock,
+                                     .lifecycle = m_deps.lifecycle,
+                                     .openSecurity = [self] {
+                                         if (!self || !self->m_deps.security)
+                                             return;
+                                         AppState *state = &self->m_deps.state;
+                                         SecurityService *security = self->m_deps.security;
+                                         self->openPage(QStringLiteral("SecuritySettingsScreen"), [state, security] {
+                                             return new SecuritySettingsScreen(*state, *security);
+                                         });
+                                     }});
+    column->addWidget(m_card);
+
+    struct Row {
+        const char *title;
+        const char *subtitle;
+        char32_t glyph;
+        bool huge;
+        std::function<void()> action;
+        std::optional<QString> detail = std::nullopt;
+    };
+    const auto section = [&](const QString &title, const std::vector<Row> &rows) {
+        auto *caption = plainLabel(title);
+        applyTextStyle(caption, sectionCaptionStyle);
+        caption->setContentsMargins(20, 13, 20, 6);
+        column->addWidget(caption);
+        auto *holder = new QWidget;
+        auto *holderBox = new QVBoxLayout(holder);
+        holderBox->setContentsMargins(16, 0, 16, 0);
+        auto *surface = new MenuSectionSurface;
+        auto *list = new QVBoxLayout(surface);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(1);
+        QList<MenuRow *> made;
+        for (const Row &row : rows) {
+            if (!row.action)
+                continue;
+            auto *item = new MenuRow(QStringLiteral("menu-row"), row.glyph, row.huge, l10n::tr(QString::fromUtf8(row.title)),
+                                     row.subtitle ? l10n::tr(QString::fromUtf8(row.subtitle)) : QString(), row.detail);
+            // The shortcuts to the tabs keep the names the shell's tests know.
+            const QString titleText = QString::fromUtf8(row.title);
+            if (titleText == QStringLiteral("Посты"))
+                item->setObjectName(QStringLiteral("menu-open-posts"));
+            else if (titleText == QStringLiteral("Звонки"))
+                item->setObjectName(QStringLiteral("menu-open-calls"));
+            else if (titleText == QStringLiteral("Контакты"))
+                item->setObjectName(QStringLiteral("menu-open-contacts"));
+            connect(item, &QAbstractButton::clicked, this, row.action);
+            list->addWidget(item);
+            made.append(item);
+        }
+        holderBox->addWidget(surface);
+        column->addWidget(holder);
+        m_sections.insert(title, made);
+    };
+    const auto page = [this](const char *key, const char *title) {
+        return [this, key, title] { openPlaceholder(QString::fromLatin1(key), l10n::tr(QString::fromUtf8(title))); };
+    };
+    section(l10n::tr(QStringLiteral("Основное")),
+            {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false, page("SettingsActionSearchScreen", "Поиск по настройкам")},
+             {"Посты", "Лента и публикации", 0xE928, false, m_deps.onOpenPosts},
+             {"Звонки", "История звонков", 0xE91B, false, m_deps.onOpenCalls},
+             {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
+             {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false, page("AccountSettingsScreen", "Аккаунт")},
+             {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true, page("ChatSettingsScreen", "Оформление")},
+             {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false, page("NotificationSettingsScreen", "Уведомления")},
+             {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
+             {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), QString()}});
+    section(QStringLiteral("Velmina"),
+            {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true, page("MenuCloudStorageScreen", "Хранилище")},
+             {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
+    section(l10n::tr(QStringLiteral("ИИ и инструменты")),
+            {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
+              page("AccountCenterScreen", "Центр аккаунтов")},
+             {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
+              [this] {
+                  if (OverlayHost *host = OverlayHost::of(this))
+                      host->replaceSnack(l10n::tr(QStringLiteral("ОРВЕН AI недоступен")));
+              }},
+             {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
+    section(l10n::tr(QStringLiteral("Данные и память")),
+            {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false, page("DownloadsScreen", "Загрузки")},
+             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true,
+              page("MemoryCacheSettingsScreen", "Память и кэш")}});
+    section(l10n::tr(QStringLiteral("Дополнительно")),
+            {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
+              page("WindowsSettingsScreen", "Velmina для Windows")}});
+    section(l10n::tr(QStringLiteral("Информация")),
+            {{"О приложении", "Версия, возможности и сведения о Velmina", 0xE937, false, page("LegalDocumentScreen", "О приложении")},
+             {"Конфиденциальность", "Обработка, защита и хранение данных", 0xE939, false,
+              page("LegalDocumentScreen", "Конфиденциальность")},
+             {"Условия", "Правила использования сервиса", 0xE928, false, page("LegalDocumentScreen", "Условия")},
+             {"Лицензии открытого ПО", "Сторонние библиотеки и их лицензии", 0xF2C8, true,
+              page("LicensePage", "Лицензии открытого ПО")},
+             {"Документация", "Руководства, возможности и инструкции", 0xF192, true, page("LegalDocumentScreen", "Документация")},
+             {"Поддержка", "Помощь и связь с командой Velmina", 0xF504, true, [this] { spawnDetached(openSupport()); }}});
+
+    column->addSpacing(20);
+    auto *signOutHolder = new QWidget;
+    auto *signOutBox = new QVBoxLayout(signOutHolder);
+    signOutBox->setContentsMargins(16, 0, 16, 0);
+    auto *signOutButton = new SignOutButton;
+    connect(signOutButton, &QAbstractButton::clicked, this, [this] { spawnDetached(signOut()); });
+    m_signOut = signOutButton;
+    signOutBox->addWidget(signOutButton);
+    column->addWidget(signOutHolder);
+    column->addSpacing(20);
+    auto *version = centredLabel(QStringLiteral("Velmina для Windows · %1 (0)").arg(QStringLiteral(VELMINA_VERSION)),
+                                 [](const QWidget *w) {
+                                     QColor color = VelminaColors::of(w).textSec;
+                                     color.setAlphaF(0.7);
+                                     return themeOf(w).textTheme.bodyMedium.withSize(14).withWeight(500).withColor(color);
+                                 });
+    version->setObjectName(QStringLiteral("menu-version"));
+    column->addWidget(version);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+
+    // The compact header over the list's top.
+    m_compact = new QWidget(this);
+    m_compact->setObjectName(QStringLiteral("menu-compact-header"));
+    m_compact->setAutoFillBackground(true);
+    whenThemed(m_compact, [](QWidget *w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, VelminaColors::of(w).sidebar());
+        w->setPalette(palette);
+    });
+    auto *bar = new QHBoxLayout(m_compact);
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->setSpacing(10);
+    auto *small = new InitialsAvatar(name, 21);
+    if (user && user->avatar && !user->avatar->isEmpty())
+        small->setImageUrl(user->avatar);
+    bar->addWidget(small);
+    auto *compactName = plainLabel(text.headline);
+    applyTextStyle(compactName, [](const QWidget *w) { return headlineStyle(w, 15); });
+    bar->addWidget(compactName, 1);
+    const qint64 rating = user ? user->securityRating : 100;
+    auto *badge = plainLabel(QString::number(rating) + QLatin1Char('%'));
+    applyTextStyle(badge, [](const QWidget *w) {
+        return themeOf(w).textTheme.bodyMedium.withSize(13).withWeight(700).withColor(VelminaColors::of(w).accent);
+    });
+    bar->addWidget(badge);
+    auto *accounts = makeThemedIconButton(iconly(0xE95B), 22, l10n::tr(QStringLiteral("Аккаунты")), 44);
+    connect(accounts, &QAbstractButton::clicked, this, openAccounts);
+    bar->addWidget(accounts);
+    auto *fade = new QGraphicsOpacityEffect(m_compact);
+    m_compact->setGraphicsEffect(fade);
+    m_progress = 0;
+    placeCompactHeader();
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->updateProgress();
+    });
+}
+
+bool MenuTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->objectName() == QLatin1String("menu-avatar") && event->type() == QEvent::MouseButtonRelease)
+        openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль")));
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCompactHeader();
+    updateProgress();
+}
+
+void MenuTab::placeCompactHeader()
+{
+    if (!m_compact)
+        return;
+    const double s15 = textScalerOf(this).scale(15);
+    const double s13 = textScalerOf(this).scale(13);
+    const int h = static_cast<int>(std::max(66.0, 1.3 * s15 + 1.4 * s13 + 25));
+    m_compact->setGeometry(0, 0, width(), h);
+}
+
+void MenuTab::updateProgress()
+{
+    QWidget *marker = m_scroll->widget() ? m_scroll->widget()->findChild<QWidget *>(QStringLiteral("menu-profile-marker"))
+                                         : nullptr;
+    if (!marker || !m_compact)
+        return;
+    const double anchorTop = marker->mapTo(this, QPoint(0, 0)).y();
+    const double next = menuHeaderProgress(0, anchorTop);
+    if (menuProgressChanged(m_progress, next) || (next != m_progress && (next == 0 || next == 1)))
+        m_progress = next;
+    const double eased = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(m_progress);
+    m_compact->setVisible(m_progress > 0);
+    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_compact->graphicsEffect()))
+        fade->setOpacity(eased);
+    // Taps go to the header once it is half in, to the card below before.
+    m_compact->setAttribute(Qt::WA_TransparentForMouseEvents, m_progress < 0.5);
+    m_compact->raise();
+}
+
+QCoro::Task<> MenuTab::signOut()
+{
+    QPointer<MenuTab> self(this);
+    auto asking = confirmWithVelminaDialog(this, {.title = l10n::tr(QStringLiteral("Выйти?")),
+                                                  .message = l10n::tr(QStringLiteral("Вы уверены, что хотите выйти из аккаунта?")),
+                                                  .cancel = l10n::tr(QStringLiteral("Отмена")),
+                                                  .proceed = l10n::tr(QStringLiteral("Выйти")),
+                                                  .destructive = true});
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    AppState &state = m_deps.state;
+    try {
+        co_await state.session().logout();
+    } catch (const std::exception &error) {
+        if (self)
+            if (OverlayHost *host = OverlayHost::of(self))
+                host->replaceSnack(l10n::trFormat(QStringLiteral("Не удалось выйти: {0}"), {QString::fromUtf8(error.what())}));
+    }
+}
+
+QCoro::Task<> MenuTab::scanQr()
+{
+    QPointer<MenuTab> self(this);
+    auto asking = confirmWithVelminaDialog(
+        this, {.title = l10n::tr(QStringLiteral("Сканер QR-кодов")),
+               .message = l10n::tr(QStringLiteral("Камера открывает профиль по QR-коду Velmina. Можно также выбрать "
+                                                  "сохранённый QR-код из галереи.")) +
+                          QStringLiteral("\n\n") +
+                          l10n::tr(QStringLiteral("Коды входа на другое устройство всегда требуют отдельного подтверждения.")),
+               .cancel = l10n::tr(QStringLiteral("Отмена")),
+               .proceed = l10n::tr(QStringLiteral("Сканировать"))});
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    if (Navigator *navigator = Navigator::of(self))
+        spawnDetached(ignoreResult(navigator->push(
+            makeLaterSignInPage(QStringLiteral("QrScanScreen"), l10n::tr(QStringLiteral("Сканировать QR-код"))),
+            QStringLiteral("QrScanScreen"))));
+}
+
+QCoro::Task<> MenuTab::openSupport()
+{
+    QPointer<MenuTab> self(this);
+    const QString account = m_deps.state.currentUserId();
+    const OpenChatResult result = co_await m_deps.state.chatActions().openSupportChat();
+    if (!self || m_deps.state.currentUserId() != account)
+        co_return;
+    if (!result.error && result.chatId && m_deps.requests) {
+        m_deps.requests->open({.chatId = *result.chatId, .title = l10n::tr(QStringLiteral("Поддержка"))});
+        co_return;
+    }
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->replaceSnack(result.error.value_or(l10n::tr(QStringLiteral("Чат поддержки недоступен"))));
+}
+
+} // namespace velmina

@@ -1,0 +1,186 @@
+#pragma once
+
+// The "Меню" tab: the signed-in user's profile card, the account protection
+// card, the grouped rows that open the settings and tools, sign-out and the
+// version line. In a wide window its rows open their page in the section
+// workspace beside it; otherwise they push it. A compact header takes the
+// profile card's place as the list scrolls past it.
+
+#include "utils/clock.h"
+#include "utils/json.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppLifecycle;
+class AppState;
+class ChatOpenRequests;
+class SecurityService;
+class User;
+struct SectionDetailSelection;
+
+// The profile's headline and the line under it.
+struct MenuProfileText {
+    QString headline;
+    QString subline;
+};
+MenuProfileText menuProfileText(const User *user);
+
+// What a row shows under its title and at its end.
+struct MenuRowLayout {
+    QString secondLine;
+    QString rightDetail;
+    int minHeight = 49;
+};
+MenuRowLayout menuRowLayout(const QString &subtitle, const std::optional<QString> &detail, int width, double scaled14);
+
+// 0 while the profile card's bottom lies more than 18 px below the top, 1
+// once it is 52 px further up.
+double menuHeaderProgress(double topPadding, double anchorTop);
+// A new progress is taken only when it moved by more than 0.005.
+bool menuProgressChanged(double held, double next);
+
+// The protection card's facts from the security status and the user.
+struct SecurityCardFacts {
+    bool contactVerified = false;
+    bool twoFactor = false;
+    int score = 50;
+};
+SecurityCardFacts securityCardFacts(const Json &status, const User *user);
+
+// One row of the menu.
+class MenuRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    MenuRow(QString icon, char32_t glyph, bool huge, QString title, QString subtitle,
+            std::optional<QString> detail = std::nullopt, QWidget *parent = nullptr);
+    void setDetail(std::optional<QString> detail);
+    MenuRowLayout shownLayout() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    char32_t m_glyph;
+    bool m_huge;
+    QString m_title;
+    QString m_subtitle;
+    std::optional<QString> m_detail;
+};
+
+class SecurityStatusCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr Duration kRefreshEvery = std::chrono::seconds(60);
+    struct Deps {
+        AppState &state;
+        Clock &clock;
+        AppLifecycle *lifecycle = nullptr;
+        // Opens the security page (beside the menu or over it).
+        std::function<void()> openSecurity = {};
+    };
+    explicit SecurityStatusCard(Deps deps, QWidget *parent = nullptr);
+
+    static QString dismissedKey(const QString &userId);
+    bool dismissed() const { return m_dismissed; }
+    bool refreshing() const { return m_refreshing; }
+    int refreshes() const { return m_refreshes; }
+    SecurityCardFacts facts() const;
+    QAbstractButton *button() const { return m_button; }
+    QCoro::Task<> refresh();
+    QCoro::Task<> askToHide();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void sync();
+    QCoro::Task<> act();
+    QCoro::Task<> confirmEmail();
+
+    Deps m_deps;
+    QString m_userId;
+    bool m_refreshing = false;
+    bool m_sending = false;
+    bool m_dismissed = false;
+    int m_refreshes = 0;
+    Timer m_timer;
+    Timer m_hold;
+    class QLabel *m_scoreLine = nullptr;
+    QAbstractButton *m_button = nullptr;
+};
+
+class MenuTab : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        AppState &state;
+        Clock &clock;
+        ChatOpenRequests *requests = nullptr;
+        SecurityService *security = nullptr;
+        AppLifecycle *lifecycle = nullptr;
+        // Shows the section beside the menu; false when the window is too
+        // narrow (the page is pushed then).
+        std::function<bool(const SectionDetailSelection &)> openSection = {};
+        std::function<void()> onOpenPosts = {};
+        std::function<void()> onOpenCalls = {};
+        std::function<void()> onOpenContacts = {};
+    };
+    explicit MenuTab(Deps deps, QWidget *parent = nullptr);
+
+    // The row with this title, or null.
+    MenuRow *row(const QString &title) const;
+    QList<MenuRow *> sectionRows(const QString &section) const;
+    QAbstractButton *signOutButton() const { return m_signOut; }
+    QAbstractButton *qrButton() const { return m_qr; }
+    SecurityStatusCard *securityCard() const { return m_card; }
+    QScrollArea *scroller() const { return m_scroll; }
+    double headerProgress() const { return m_progress; }
+    QWidget *compactHeader() const { return m_compact; }
+    QWidget *profileCard() const { return m_profile; }
+
+    void openPage(const QString &key, std::function<QWidget *()> builder);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void updateProgress();
+    void placeCompactHeader();
+    QCoro::Task<> signOut();
+    QCoro::Task<> scanQr();
+    QCoro::Task<> openSupport();
+    void openPlaceholder(const QString &name, const QString &title);
+
+    Deps m_deps;
+    QString m_builtFor;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_profile = nullptr;
+    QWidget *m_compact = nullptr;
+    SecurityStatusCard *m_card = nullptr;
+    QAbstractButton *m_signOut = nullptr;
+    QAbstractButton *m_qr = nullptr;
+    QHash<QString, QList<MenuRow *>> m_sections;
+    double m_progress = 0;
+};
+
+} // namespace velmina

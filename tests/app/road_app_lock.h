@@ -1,0 +1,24 @@
+#pragma once
+
+// The app lock through the window: a PIN set from the menu's protection
+// card and the security page; after a restart the lock screen, the PIN typed
+// on its keypad, and sign-out from the menu.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+namespace testing {
+class PersonAtWindow;
+
+// The PIN every run of this road sets and types.
+inline constexpr const char *kAppLockRoadPin = "1379";
+
+// Signs in by typing the seeded account's e-mail and password, up to the
+// shell.
+void signInForLockRoad(PersonAtWindow &person, QWidget &window);
+void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window);
+
+} // namespace testing
+} // namespace velmina

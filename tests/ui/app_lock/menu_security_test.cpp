@@ -1,0 +1,328 @@
+// The menu tab, its protection card and the security page, in a window
+// signed in to Anna's account.
+
+#include "ui/signed_in_window_test.h"
+
+#include "models/user.h"
+#include "services/security_service.h"
+#include "state/session/session_state.h"
+#include "state/settings/account_settings.h"
+#include "support/test_support.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/security/security_settings_screen.h"
+#include "ui/shell/menu_tab.h"
+#include "ui/widgets/velmina_dialog.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtTest/QTest>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+namespace {
+
+void settleMenu()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The shown dialog action with this label, pressed.
+bool pressDialogAction(QWidget &root, const QString &label)
+{
+    VelminaDialogAction *found = nullptr;
+    processEventsUntil([&] {
+        for (VelminaDialogAction *action : root.findChildren<VelminaDialogAction *>())
+            if (action->isVisible() && action->text() == label)
+                found = action;
+        return found != nullptr;
+    });
+    if (!found)
+        return false;
+    QTest::mouseClick(found, Qt::LeftButton);
+    settleMenu();
+    return true;
+}
+
+TEST(MenuProfileText, HeadlineAndSublineFollowNameHandleAndId)
+{
+    struct Case {
+        QString username;
+        std::optional<QString> handle;
+        std::optional<qint64> numericId;
+        QString headline;
+        QString subline;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Анна"), QStringLiteral("@@anna"), 7, QStringLiteral("Анна"), QStringLiteral("@anna")},
+        {QString(), QStringLiteral("anna"), std::nullopt, QStringLiteral("anna"), QStringLiteral("@anna")},
+        {QString(), std::nullopt, 12, QStringLiteral("ID 12"), QStringLiteral("ID 12")},
+        {QStringLiteral("Пользователь"), QStringLiteral(" @kit "), std::nullopt, QStringLiteral("kit"), QStringLiteral("@kit")},
+    };
+    for (const Case &c : cases) {
+        const UserPtr user = User::make({.id = QStringLiteral("u"), .username = c.username, .numericId = c.numericId, .handle = c.handle});
+        const MenuProfileText text = menuProfileText(user.get());
+        EXPECT_EQ(text.headline, c.headline) << c.username.toStdString();
+        EXPECT_EQ(text.subline, c.subline) << c.username.toStdString();
+    }
+}
+
+TEST(MenuRowLayout, ADetailStandsBesideOnlyWhenThereIsRoom)
+{
+    const auto beside = menuRowLayout(QStringLiteral("sub"), QStringLiteral("Активен"), 400, 14);
+    EXPECT_EQ(beside.rightDetail, QStringLiteral("Активен"));
+    EXPECT_TRUE(beside.secondLine.isEmpty());
+    const auto below = menuRowLayout(QStringLiteral("sub"), QStringLiteral("Активен"), 400, 20);
+    EXPECT_TRUE(below.rightDetail.isEmpty());
+    EXPECT_EQ(below.secondLine, QStringLiteral("Активен"));
+    EXPECT_EQ(menuRowLayout(QStringLiteral("sub"), QStringLiteral("Активен"), 291, 14).secondLine, QStringLiteral("Активен"));
+    const auto inactive = menuRowLayout(QStringLiteral("sub"), QString(), 400, 14);
+    EXPECT_TRUE(inactive.secondLine.isEmpty());
+    EXPECT_EQ(inactive.minHeight, 44);
+    EXPECT_EQ(menuRowLayout(QStringLiteral("sub"), std::nullopt, 400, 14).secondLine, QStringLiteral("sub"));
+}
+
+TEST(MenuHeaderProgress, RunsOverFiftyTwoPixelsFromEighteenBelowTheTop)
+{
+    EXPECT_DOUBLE_EQ(menuHeaderProgress(0, 18), 0);
+    EXPECT_DOUBLE_EQ(menuHeaderProgress(0, 60), 0);
+    EXPECT_DOUBLE_EQ(menuHeaderProgress(0, -34), 1);
+    EXPECT_DOUBLE_EQ(menuHeaderProgress(0, -80), 1);
+    EXPECT_NEAR(menuHeaderProgress(0, -12), 30.0 / 52, 1e-9);
+    EXPECT_FALSE(menuProgressChanged(0.5, 0.504));
+    EXPECT_FALSE(menuProgressChanged(0.5, 0.5));
+    EXPECT_TRUE(menuProgressChanged(0.5, 0.5051));
+}
+
+TEST(SecurityCardFacts, ScoreAndNextStepFollowTheStatusElseTheUser)
+{
+    const UserPtr unverified = User::make({.id = QStringLiteral("u")});
+    EXPECT_EQ(securityCardFacts(Json::object(), unverified.get()).score, 50);
+    EXPECT_FALSE(securityCardFacts(Json::object(), unverified.get()).contactVerified);
+    const SecurityCardFacts phone =
+        securityCardFacts(Json{{"emailVerified", false}, {"phoneVerified", true}, {"twoFactorEnabled", false}}, unverified.get());
+    EXPECT_TRUE(phone.contactVerified);
+    EXPECT_FALSE(phone.twoFactor);
+    EXPECT_EQ(phone.score, 70);
+    EXPECT_EQ(securityCardFacts(Json{{"emailVerified", true}, {"twoFactorEnabled", true}}, unverified.get()).score, 100);
+    const std::pair<Json, int> scores[] = {{Json(130), 100}, {Json(-5), 0}, {Json("80"), 70}, {Json(64.6), 65}};
+    for (const auto &[score, shown] : scores)
+        EXPECT_EQ(securityCardFacts(Json{{"emailVerified", true}, {"score", score}}, unverified.get()).score, shown)
+            << score.dump();
+}
+
+TEST(SessionsCard, CountWordsAndTimesReadAsTheTablesSay)
+{
+    for (const int n : {1, 21, 101})
+        EXPECT_EQ(devicesWord(n), QStringLiteral("устройство")) << n;
+    for (const int n : {2, 4, 22, 104})
+        EXPECT_EQ(devicesWord(n), QStringLiteral("устройства")) << n;
+    for (const int n : {0, 5, 11, 12, 14, 111, 112})
+        EXPECT_EQ(devicesWord(n), QStringLiteral("устройств")) << n;
+    const qint64 now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    const auto ago = [&](qint64 seconds) {
+        return QDateTime::fromMSecsSinceEpoch(now - seconds * 1000, Qt::UTC).toString(Qt::ISODateWithMs);
+    };
+    EXPECT_EQ(lastActiveText(ago(30), now), QStringLiteral("Только что"));
+    EXPECT_EQ(lastActiveText(ago(-600), now), QStringLiteral("Только что"));
+    EXPECT_EQ(lastActiveText(ago(59 * 60), now), QStringLiteral("59 мин назад"));
+    EXPECT_EQ(lastActiveText(ago(23 * 3600), now), QStringLiteral("23 ч назад"));
+    EXPECT_EQ(lastActiveText(ago(49 * 3600), now), QStringLiteral("2 д назад"));
+    EXPECT_EQ(lastActiveText(QStringLiteral("yesterday"), now), QString());
+    const auto entries = sessionEntriesFrom({Json{{"deviceId", "a"}, {"isCurrent", true}}, Json{{"userAgent", "Agent"}, {"ip", "1.2.3.4"}}});
+    EXPECT_EQ(entries[0].device, QStringLiteral("Устройство"));
+    EXPECT_TRUE(entries[0].location.isEmpty());
+    EXPECT_EQ(entries[1].device, QStringLiteral("Agent"));
+    EXPECT_EQ(entries[1].location, QStringLiteral("1.2.3.4"));
+}
+
+class MenuTabTest : public SignedInWindowTest {
+protected:
+    // Against the test server: the card's refresh gets its answers.
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        makeOnServer();
+        signIn(kAnna, tokensFor(kAnna));
+        makeWindow();
+    }
+    void makeWindow() override
+    {
+        SignedInWindowTest::makeWindow();
+        overlays = new OverlayHost(&root, clock);
+    }
+    MenuTab *showMenu(QSize size, bool shortcuts = true)
+    {
+        auto *menu = new MenuTab({.state = *state,
+                                  .clock = clock,
+                                  .onOpenPosts = shortcuts ? std::function<void()>([] {}) : std::function<void()>(),
+                                  .onOpenCalls = shortcuts ? std::function<void()>([] {}) : std::function<void()>(),
+                                  .onOpenContacts = shortcuts ? std::function<void()>([] {}) : std::function<void()>()});
+        showPage(pageAround(menu), size);
+        settleMenu();
+        return menu;
+    }
+    OverlayHost *overlays = nullptr;
+};
+
+TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
+{
+    MenuTab *menu = showMenu({400, 800});
+    EXPECT_EQ(menu->sectionRows(QStringLiteral("Основное")).size(), 9);
+    EXPECT_TRUE(menu->row(QStringLiteral("Звонки")));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        settleMenu();
+        saveScreenshot(&root, QStringLiteral("menu_tab_400_") + key);
+        resize({1280, 800});
+        saveScreenshot(&root, QStringLiteral("menu_tab_1280_") + key);
+        resize({400, 800});
+    }
+    // Scrolled past the profile card, the compact header takes its place.
+    menu->scroller()->verticalScrollBar()->setValue(300);
+    settleMenu();
+    EXPECT_DOUBLE_EQ(menu->headerProgress(), 1);
+    EXPECT_TRUE(menu->compactHeader()->isVisible());
+    saveScreenshot(&root, QStringLiteral("menu_tab_400_scrolled"));
+    menu->scroller()->verticalScrollBar()->setValue(0);
+    settleMenu();
+    EXPECT_DOUBLE_EQ(menu->headerProgress(), 0);
+    EXPECT_FALSE(menu->compactHeader()->isVisible());
+}
+
+TEST_F(MenuTabTest, WithoutTheShortcutsTheirRowsAreAbsent)
+{
+    MenuTab *menu = showMenu({400, 800}, false);
+    EXPECT_EQ(menu->sectionRows(QStringLiteral("Основное")).size(), 6);
+    EXPECT_FALSE(menu->row(QStringLiteral("Звонки")));
+}
+
+TEST_F(MenuTabTest, AHiddenCardStaysHiddenForItsAccountAfterARestart)
+{
+    MenuTab *menu = showMenu({400, 800});
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(card->isVisible());
+    QTest::mousePress(card, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    clock.advance(500ms);
+    QTest::mouseRelease(card, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
+    ASSERT_TRUE(pressDialogAction(root, QStringLiteral("Скрыть")));
+    EXPECT_TRUE(card->dismissed());
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(preferences.getBool(SecurityStatusCard::dismissedKey(kAnna)), std::optional(true));
+    // A new start of the menu for the same account, then for another one.
+    MenuTab *again = showMenu({400, 800});
+    EXPECT_TRUE(again->securityCard()->dismissed());
+    EXPECT_FALSE(preferences.getBool(SecurityStatusCard::dismissedKey(kBoris)).has_value());
+    EXPECT_EQ(SecurityStatusCard::dismissedKey(QString()), QStringLiteral("security_status_card_dismissed_guest"));
+}
+
+TEST_F(MenuTabTest, TheCardOnAHiddenTabDoesNotRefresh)
+{
+    MenuTab *menu = showMenu({400, 800});
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return !card->refreshing(); }, 20000));
+    const int before = card->refreshes();
+    page->hide();
+    clock.advance(SecurityStatusCard::kRefreshEvery);
+    settleMenu();
+    EXPECT_EQ(card->refreshes(), before);
+    page->show();
+    clock.advance(SecurityStatusCard::kRefreshEvery);
+    settleMenu();
+    EXPECT_EQ(card->refreshes(), before + 1);
+}
+
+// The security page against the test server.
+class SecurityPageTest : public SignedInWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestServer::instance().ensureStarted());
+        makeOnServer();
+        signIn(kAnna, tokensFor(kAnna));
+        makeWindow();
+        overlays = new OverlayHost(&root, clock);
+    }
+    SecuritySettingsScreen *openPage()
+    {
+        auto *screen = new SecuritySettingsScreen(*state, security);
+        showPage(screen, {400, 900});
+        return screen;
+    }
+    QWidget *rowOf(SecuritySettingsScreen *screen, const char *name)
+    {
+        return screen->body()->findChild<QWidget *>(QString::fromLatin1(name));
+    }
+    bool loaded(SecuritySettingsScreen *screen)
+    {
+        return processEventsUntil([&] { return !screen->loading(); }, 20000);
+    }
+
+    std::unique_ptr<LocalAuthentication> auth = createSystemLocalAuthentication();
+    SecurityService security{{.vault = vault,
+                              .clock = clock,
+                              .localAuth = *auth,
+                              .executor = [](std::function<QByteArray()> work) -> QCoro::Task<QByteArray> { co_return work(); }}};
+    OverlayHost *overlays = nullptr;
+};
+
+TEST_F(SecurityPageTest, ThePinsRowsFollowThePinAndTwoFactorWaitsForTheLoad)
+{
+    auto *screen = new SecuritySettingsScreen(*state, security);
+    EXPECT_FALSE(screen->twoFactorInteractive()) << "the switch took a change before the account loaded";
+    showPage(screen, {400, 900});
+    ASSERT_TRUE(loaded(screen));
+    settleMenu();
+    EXPECT_TRUE(screen->twoFactorInteractive());
+    EXPECT_FALSE(rowOf(screen, "security-biometrics"));
+    EXPECT_FALSE(rowOf(screen, "security-timeout"));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        settleMenu();
+        saveScreenshot(&root, QStringLiteral("security_page_") + key);
+    }
+    runTask(security.setPin(QStringLiteral("1379")));
+    runTask(screen->loadSecuritySettings(), 20000);
+    settleMenu();
+    EXPECT_TRUE(screen->hasPin());
+    EXPECT_TRUE(rowOf(screen, "security-biometrics"));
+    EXPECT_TRUE(rowOf(screen, "security-timeout"));
+}
+
+TEST_F(SecurityPageTest, EndingAllSessionsKeepsTheLastErrorAndReloads)
+{
+    Json first = control.post(QStringLiteral("/__test/token"), Json{{"userId", toStd(kAnna)}, {"session", true}});
+    control.post(QStringLiteral("/__test/token"), Json{{"userId", toStd(kAnna)}, {"session", true}});
+    SecuritySettingsScreen *screen = openPage();
+    ASSERT_TRUE(loaded(screen));
+    ASSERT_GE(screen->sessions().size(), 2u);
+    // The first other session goes elsewhere meanwhile: its end fails.
+    control.post(QStringLiteral("/__test/session/revoke"), Json{{"sessionId", first["sessionId"]}});
+    settleMenu();
+    QWidget *header = rowOf(screen, "security-sessions");
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton);
+    settleMenu();
+    ASSERT_TRUE(screen->sessionsExpanded());
+    QWidget *all = rowOf(screen, "security-revoke-all");
+    ASSERT_TRUE(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    ASSERT_TRUE(pressDialogAction(root, QStringLiteral("Завершить все")));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->currentSnack() != nullptr; }, 20000));
+    EXPECT_NE(overlays->currentSnack()->text(), QStringLiteral("Все сеансы завершены"));
+    EXPECT_FALSE(overlays->currentSnack()->text().isEmpty());
+    EXPECT_TRUE(screen->sessions().empty()) << "the list was not reloaded";
+}
+
+TEST_F(SecurityPageTest, ThePasswordLinkIsAskedForAndTheAddressNamed)
+{
+    EXPECT_EQ(runTask(state->accountSettings().sendPasswordResetLink()), std::nullopt);
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/users/send-reset")), 1);
+}
+
+} // namespace
+} // namespace velmina::testing
