@@ -13,6 +13,8 @@
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
 #include "ui/auth/auth_form.h"
+#include "ui/auth/qr_login_screen.h"
+#include "ui/auth/sign_in_session.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -592,6 +594,8 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     build();
 }
 
+MenuTab::~MenuTab() = default;
+
 MenuRow *MenuTab::row(const QString &title) const
 {
     for (const QList<MenuRow *> &rows : m_sections)
@@ -939,9 +943,11 @@ QCoro::Task<> MenuTab::scanQr()
     if (!self || !yes)
         co_return;
     if (Navigator *navigator = Navigator::of(self))
-        spawnDetached(ignoreResult(navigator->push(
-            makeLaterSignInPage(QStringLiteral("QrScanScreen"), l10n::tr(QStringLiteral("Сканировать QR-код"))),
-            QStringLiteral("QrScanScreen"))));
+    {
+        if (!self->m_signIn)
+            self->m_signIn = std::make_unique<AppStateSignInSession>(self->m_deps.state);
+        spawnDetached(ignoreResult(navigator->push(new QrScanScreen(*self->m_signIn), QStringLiteral("QrScanScreen"))));
+    }
 }
 
 QCoro::Task<> MenuTab::openSupport()

@@ -13,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppLifecycle;
+class AppStateSignInSession;
 class AppState;
 class ChatOpenRequests;
 class SecurityService;
@@ -144,6 +146,7 @@ public:
         std::function<void()> onOpenContacts = {};
     };
     explicit MenuTab(Deps deps, QWidget *parent = nullptr);
+    ~MenuTab() override;
 
     // The row with this title, or null.
     MenuRow *row(const QString &title) const;
@@ -172,6 +175,8 @@ private:
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;
+    // The sign-in calls the QR scan page makes, for as long as the tab lives.
+    std::unique_ptr<AppStateSignInSession> m_signIn;
     QString m_builtFor;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_profile = nullptr;
