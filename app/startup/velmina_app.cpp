@@ -157,7 +157,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .requests = *m_requests,
                                                                    .commands = m_deps.commands,
                                                                    .options = m_chatOptions,
-                                                                   .voicePlayback = m_voicePlayback});
+                                                                   .voicePlayback = m_voicePlayback,
+                                                                   .recording = m_deps.recording,
+                                                                   .shell = m_deps.shell});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(

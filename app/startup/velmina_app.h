@@ -21,6 +21,7 @@ class ChatOpenRequests;
 class DesktopCommands;
 class LocalChatOptions;
 class NativeAudio;
+class RecordingDevices;
 class CallAudioOwnership;
 class MediaSessionService;
 class SoundService;
@@ -80,6 +81,8 @@ public:
         // Whether the window is resumed, inactive or hidden; the app follows
         // its own window when absent.
         AppLifecycle *lifecycle = nullptr;
+        // The microphone and the camera; chats record nothing without them.
+        RecordingDevices *recording = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

@@ -1,6 +1,9 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 
+#include "platform/windows_privacy.h"
+#include "ui/widgets/velmina_dialog.h"
+
 #include "state/playback/bubble_playback.h"
 #include "state/playback/voice_playback_controller.h"
 
@@ -464,7 +467,17 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                                             [&state = m_state] { return state.clock().nowMillis(); });
                              },
                              .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
-                             .openLocationPicker = [this] { return openLocationPage(); }});
+                             .openLocationPicker = [this] { return openLocationPage(); },
+                             .recording = nullptr,
+                             .ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
+                                 if (!m_privacy)
+                                     co_return true;
+                                 QPointer<ChatDetailScreen> self(this);
+                                 auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); },
+                                                                       std::move(devices));
+                                 co_return co_await std::move(asking);
+                             },
+                             .confirmVoicePreview = {}});
     setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
@@ -476,6 +489,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             return true;
         });
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(m_screen.get(), &ChatDetailScreenState::recordTicked, this, [this] { syncComposer(); });
     m_jumpCard = new JumpProgressCard(this);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
@@ -592,6 +606,20 @@ QString ChatDetailScreen::title() const
 void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
     m_header->setVoicePlayback(player);
+}
+
+void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
+{
+    m_screen->setRecordingDevices(devices);
+    m_privacy.reset();
+    if (shell)
+        m_privacy = std::make_unique<WindowsPrivacy>(*shell, [this](const QString &title, const QString &body) {
+            return confirmWithVelminaDialog(this, {.title = title,
+                                                   .message = body,
+                                                   .cancel = QStringLiteral("Закрыть"),
+                                                   .proceed = QStringLiteral("Открыть параметры")});
+        });
+    syncComposer();
 }
 
 void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *player)
@@ -1502,6 +1530,8 @@ void ChatDetailScreen::buildComposerArea()
     m_input->field()->installEventFilter(this);
     connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
+    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this, [this] { m_screen->toggleVideoNoteMode(); });
+    connect(m_input, &SmartMessageInput::recordingSendRequested, this, [this] { m_screen->sendLockedRecording(); });
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
@@ -1968,8 +1998,25 @@ void ChatDetailScreen::syncComposer()
     config.showStickerButton = !assistant && !screen.forwardSession();
     config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
     config.stickersEnabled = bool(m_stickerPickerFactory);
-    config.recordEnabled = false; // the recorder comes with voice notes
+    // Recording: not in the assistant's chat, and only with devices.
+    const bool records = !assistant && !screen.forwardSession() && screen.canRecord();
+    config.recordEnabled = records;
     config.showRecordButton = true;
+    config.canSwitchRecordMode = records;
+    config.videoRecordMode = screen.videoNoteMode();
+    config.isRecording = screen.isRecording();
+    config.recordingLocked = screen.recordLocked();
+    config.recordingCancelArmed = screen.slideCancelArmed();
+    config.recordingSeconds = screen.recordSeconds();
+    config.recordingTenths = screen.recordTenths();
+    config.voiceLevels = screen.voiceWaveform();
+    if (records) {
+        ChatDetailScreenState *state = m_screen.get();
+        config.onVoicePressStart = [state] { spawnDetached(state->onVoicePressStart()); };
+        config.onVoicePressEnd = [state] { state->onVoicePressEnd(); };
+        config.onVoicePressCancel = [state] { state->onVoicePressCancel(); };
+        config.onVoiceLongPressMove = [state](QPointF, QPointF offset) { state->onVoiceLongPressMove(offset); };
+    }
     config.replyTitle = screen.replyTitle();
     config.replyPreview = screen.replyPreview();
     config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;

@@ -45,6 +45,9 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class RecordingDevices;
+class WindowsPrivacy;
+class WindowsShell;
 class AppStateBubbleActions;
 class BotStartButton;
 class ChannelReadonlyActions;
@@ -114,6 +117,9 @@ public:
     // queue, and the pages this one opens.
     void setVoicePlaybackController(VoicePlaybackController *player);
     void setBubblePlayback(VoicePlayback *playback);
+    // The microphone and the camera, and the host the system's consent is
+    // asked of; without devices the composer records nothing.
+    void setRecording(RecordingDevices *devices, WindowsShell *shell);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }
@@ -347,6 +353,7 @@ private:
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     QPointer<VoicePlaybackController> m_voicePlayback;
+    std::unique_ptr<WindowsPrivacy> m_privacy;
     bool m_messageAnimations = true;
     RecordSerials m_recordSerials;
     int m_rowDerivations = 0;

@@ -22,6 +22,9 @@ class QAbstractButton;
 
 namespace velmina {
 
+class RecordingDevices;
+class WindowsShell;
+
 class AppState;
 class ChatDetailScreen;
 class VoicePlaybackController;
@@ -72,6 +75,10 @@ public:
         double bottomPadding = 0;
         // The app-wide voice and audio player; no bar and no strips without it.
         VoicePlaybackController *voicePlayback = nullptr;
+        // The microphone and the camera the chats record with, and the host
+        // the system's consent is asked of; chats record nothing without.
+        RecordingDevices *recording = nullptr;
+        WindowsShell *shell = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);
