@@ -9,20 +9,50 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/composer/smart_record_action_button.h"
+#include "ui/layout/overlay_host.h"
 #include "utils/app_paths.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <iostream>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
 
 namespace recording_road {
+
+bool QGuiApplicationPrivateBlocked(QWindow *window) { return window->isModal() || !window->isExposed(); }
+QString visibleWindows()
+{
+    QStringList names;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w->isVisible())
+            names << (w->objectName() + QStringLiteral("/") + QString::fromLatin1(w->metaObject()->className()) +
+                      QStringLiteral("/") + QString::number(int(w->modality())));
+    return names.join(u';');
+}
+
+// Counts the mouse presses a widget is offered.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    QString last;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ++presses;
+        if (event->type() >= QEvent::MouseButtonPress && event->type() <= QEvent::MouseMove)
+            last = QString::number(int(event->type()));
+        return false;
+    }
+};
 
 const QString kRecordingBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
@@ -76,10 +106,43 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // Held: after 150 ms the button records.
     QWindow *handle = window.windowHandle();
     const QPoint at = person.pointOf(recordButton());
+    // A popup left open by an earlier step would take the press for itself.
+    for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) {
+        std::cerr << "a popup was open before the hold: " << QApplication::activePopupWidget()->metaObject()->className()
+                  << "\n";
+        person.press(Qt::Key_Escape);
+        processEventsUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+    }
+    // A button an earlier step left down (as the window last heard it)
+    // would make this press a second one, sent to whatever took the first.
+    const Qt::MouseButtons stale = QGuiApplication::mouseButtons();
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (stale.testFlag(button)) {
+            std::cerr << "a mouse button was still down before the hold: " << int(button) << "\n";
+            QTest::mouseRelease(handle, button, Qt::NoModifier, at);
+        }
+    PressCounter counter;
+    recordButton()->installEventFilter(&counter);
+    SmartRecordActionButton *pressed = recordButton();
     QTest::mouseMove(handle, at);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000))
-        << "holding the button started no recording";
+    const bool started = processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000);
+    if (!started) {
+        QWidget *under = person.widgetAt(at);
+        OverlayHost *host = OverlayHost::of(chat);
+        const QString snack = host && host->currentSnack() ? host->currentSnack()->text() : QString();
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at);
+        FAIL() << "holding the button started no recording; the button held " << recordButton()->recording()
+               << ", presses seen " << counter.presses << " last " << counter.last.toStdString() << ", same button "
+               << (pressed == recordButton()) << ", enabled " << recordButton()->isEnabled() << ", at " << at.x() << ","
+               << at.y() << " window " << window.width() << "x" << window.height()
+               << ", buttons before " << int(stale) << ", modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
+               << ", blocked " << QGuiApplicationPrivateBlocked(handle) << ", windows " << visibleWindows().toStdString()
+               << ", popup " << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+               << ", grabber " << (QWidget::mouseGrabber() ? QWidget::mouseGrabber()->metaObject()->className() : "none")
+               << ", the press landed on " << (under ? under->metaObject()->className() : "nothing") << " "
+               << (under ? under->objectName().toStdString() : "") << ", snack '" << snack.toStdString() << "'";
+    }
     person.shoot(QStringLiteral("53_voice_held"));
     // Up past the lock, in steps as a hand moves.
     for (int step = 1; step <= 10; ++step) {

@@ -596,6 +596,25 @@ public:
     bool stoppingVoice() const { return m_stoppingVoice; }
     const std::optional<QString> &voicePath() const { return m_voicePath; }
     bool canRecord() const;
+    // ---- round videos (chat_detail_screen_state_video_note.cpp)
+    static constexpr Duration kCameraRetryFirst = std::chrono::milliseconds(250);
+    static constexpr Duration kCameraRetrySecond = std::chrono::milliseconds(500);
+    QCoro::Task<> onVideoHoldStart();
+    QCoro::Task<> onVideoHoldEnd();
+    QCoro::Task<> onVideoHoldCancel();
+    // The light of the dock: the backdrop with the front lens, the torch
+    // with the back one.
+    QCoro::Task<> toggleFlash();
+    // Offered, but this system keeps the camera it opened.
+    QCoro::Task<> switchCircleCamera();
+    bool circleLight() const { return m_circleLight; }
+    LensDirection circleLens() const { return m_circleLens; }
+    bool switchingCircleCamera() const { return m_switchingCircleCamera; }
+    // The open camera of the round video (null while it connects).
+    CameraConnection *circleCamera() const { return m_circleCamera.get(); }
+    bool circleCameraReady() const { return m_circleCamera && m_circleCamera->isInitialized(); }
+    const QStringList &videoNoteSegments() const { return m_videoNoteSegments; }
+    bool finishingVideoNote() const { return m_finishingVideoNote; }
     // The devices when they come after the screen (the window's).
     void setRecordingDevices(RecordingDevices *devices) { m_deps.recording = devices; }
 
@@ -798,6 +817,21 @@ private:
     bool m_videoNoteMode = false;
     bool m_recordingVideoNote = false;
     bool m_finishingVideoNote = false;
+    // round videos
+    QCoro::Task<> openCircleCamera(std::function<bool()> abandoned);
+    void abortVideoNoteStart();
+    void onVideoTick();
+    void releaseVideoStart(int number);
+    QCoro::Task<> sendVideoStep(ComposerSendSnapshot snapshot, QString label, QString path, QString replyId);
+    static void disposeCamera(std::unique_ptr<CameraConnection> camera);
+    std::unique_ptr<CameraConnection> m_circleCamera;
+    int m_videoStartCounter = 0;
+    std::optional<int> m_activeVideoStart;
+    QStringList m_videoNoteSegments;
+    bool m_circleLight = false;
+    LensDirection m_circleLens = LensDirection::front;
+    bool m_switchingCircleCamera = false;
+    std::optional<std::vector<CaptureDeviceInfo>> m_cameraList;
 };
 
 } // namespace velmina

@@ -254,7 +254,9 @@ void SmartRecordActionButton::cancel()
 void SmartRecordActionButton::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->buttons() == Qt::LeftButton) {
+    // The primary press is the left button's own press (the other buttons'
+    // state is not asked: a synthetic or stale state must not hide it).
+    if (event->button() == Qt::LeftButton) {
         if (m_params.locked) {
             // The button shows the locked recording's cancel.
             cancel();
@@ -271,7 +273,7 @@ void SmartRecordActionButton::mousePressEvent(QMouseEvent *event)
         });
         return;
     }
-    if (event->buttons() == Qt::RightButton && !m_params.isRecording && m_params.canSwitchMode && m_params.onToggleMode)
+    if (event->button() == Qt::RightButton && !m_tracking && !m_params.isRecording && m_params.canSwitchMode && m_params.onToggleMode)
         m_params.onToggleMode();
 }
 
@@ -349,9 +351,16 @@ void SmartRecordActionButton::pointerCancelled()
 
 bool SmartRecordActionButton::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::TouchCancel)
+    if (event->type() == QEvent::TouchCancel ||
+        (event->type() == QEvent::WindowDeactivate && window() && !window()->isActiveWindow()))
         pointerCancelled();
     return QWidget::event(event);
+}
+
+void SmartRecordActionButton::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncOverlay();
 }
 
 void SmartRecordActionButton::hideEvent(QHideEvent *event)
@@ -374,8 +383,17 @@ void SmartRecordActionButton::paintEvent(QPaintEvent *)
                             colors.textSec);
         return;
     }
-    if (m_recording && m_overlay && m_overlay->isVisible())
-        return; // the overlay draws the disc where the pointer took it
+    if (m_recording && m_overlay && m_overlay->isVisible()) {
+        // The overlay draws the disc where the pointer took it; it follows
+        // the button wherever the layout put it.
+        const QPoint centre = mapTo(m_overlay->parentWidget(), rect().center());
+        if (m_overlay->geometry().topLeft() != centre - QPoint(RecordGestureOverlay::kLeft, RecordGestureOverlay::kUp))
+            QMetaObject::invokeMethod(m_overlay, [overlay = m_overlay] {
+                if (overlay)
+                    overlay->place();
+            }, Qt::QueuedConnection);
+        return;
+    }
     const double glyph = 21;
     const QRectF glyphBox(box.center().x() - glyph / 2, box.center().y() - glyph / 2, glyph, glyph);
     if (m_params.joinedLayout) {

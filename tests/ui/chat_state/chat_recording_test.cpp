@@ -43,11 +43,55 @@ private:
     bool *m_released;
 };
 
+// The generated camera, its torch calls counted.
+class CountingConnection final : public CameraConnection {
+public:
+    CountingConnection(std::unique_ptr<CameraConnection> inner, int *torchCalls)
+        : m_inner(std::move(inner))
+        , m_torchCalls(torchCalls)
+    {
+    }
+    QCoro::Task<> initialize() override { return m_inner->initialize(); }
+    bool isInitialized() const override { return m_inner->isInitialized(); }
+    QCoro::Task<> startVideoRecording() override { return m_inner->startVideoRecording(); }
+    bool isRecordingVideo() const override { return m_inner->isRecordingVideo(); }
+    QCoro::Task<QString> stopVideoRecording() override { return m_inner->stopVideoRecording(); }
+    QCoro::Task<> setTorch(bool on) override
+    {
+        ++*m_torchCalls;
+        return m_inner->setTorch(on);
+    }
+    QImage currentFrame() const override { return m_inner->currentFrame(); }
+    void setFrameListener(std::function<void()> listener) override { m_inner->setFrameListener(std::move(listener)); }
+    QCoro::Task<> dispose() override { return m_inner->dispose(); }
+
+private:
+    std::unique_ptr<CameraConnection> m_inner;
+    int *m_torchCalls;
+};
+
+class CountingCamera final : public CameraFacility {
+public:
+    explicit CountingCamera(CameraFacility &inner) : m_inner(inner) {}
+    QCoro::Task<std::vector<CaptureDeviceInfo>> cameras() override { return m_inner.cameras(); }
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) override
+    {
+        ++opens;
+        return std::make_unique<CountingConnection>(m_inner.open(camera, std::move(folder)), &torchCalls);
+    }
+    int opens = 0;
+    int torchCalls = 0;
+
+private:
+    CameraFacility &m_inner;
+};
+
 // The generated devices, or a recorder that fails to start.
 class TestDevices final : public RecordingDevices {
 public:
     TestDevices(Clock &clock, GeneratedRecordingOptions options)
         : m_generated(createGeneratedRecordingDevices(clock, std::move(options)))
+        , counting(m_generated->camera())
     {
     }
     QCoro::Task<MediaPermission> microphonePermission() override { return m_generated->microphonePermission(); }
@@ -63,7 +107,7 @@ public:
             return std::make_unique<ThrowingRecorder>(&failedReleased);
         return m_generated->createAudioRecorder();
     }
-    CameraFacility &camera() override { return m_generated->camera(); }
+    CameraFacility &camera() override { return counting; }
 
     int created = 0;
     bool failStart = false;
@@ -71,6 +115,9 @@ public:
 
 private:
     std::unique_ptr<RecordingDevices> m_generated;
+
+public:
+    CountingCamera counting;
 };
 
 class ChatRecordingTest : public ChatScreenTest {
@@ -127,11 +174,21 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    void run(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        spawnDetached(markRecordingDone(std::move(task), done));
+        ASSERT_TRUE(processEventsUntil([&] { return *done; }, 30000));
+    }
     std::vector<Json> sent()
     {
         std::vector<Json> payloads;
         for (const Json &event : control.receivedEvents(QStringLiteral("send_message")))
             payloads.push_back(event["args"][0]);
+        // A long recording on the fake clock outlives the socket's pings:
+        // its message may go the REST way.
+        for (const Json &body : control.receivedBodies(QStringLiteral("POST /api/messages")))
+            payloads.push_back(body);
         return payloads;
     }
     QStringList tempFiles() { return QDir(state->paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files); }
@@ -333,6 +390,90 @@ TEST_F(ChatRecordingTest, PreviewCancelOrAChatSwitchSendsNothing)
     screen->setParams({.chatId = kTeamChat, .title = QStringLiteral("Команда")});
     previewGate->complete(true); // "Отправить", but in another chat
     ASSERT_TRUE(processEventsUntil([&] { return settled() && tempFiles().isEmpty(); }));
+    EXPECT_TRUE(sent().empty());
+}
+
+QStringList videoFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("vl_circle_*"), QStringLiteral("vl_videonote_*")}, QDir::Files);
+}
+
+TEST_F(ChatRecordingTest, ARoundVideoOfPointThreeSecondsIsSentAsP2pVideoOfZeroSeconds)
+{
+    open();
+    auto done = std::make_shared<bool>(false);
+    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }));
+    ASSERT_TRUE(screen->recordingVideoNote());
+    ASSERT_TRUE(screen->circleCameraReady());
+    EXPECT_EQ(accessAsked, 2) << "the camera and the microphone";
+    advance(300);
+    run(screen->onVideoHoldEnd());
+    ASSERT_TRUE(processEventsUntil([&] { return !sent().empty() && videoFiles(state->paths().tempDir()).isEmpty(); }, 30000));
+    const Json message = sent().at(0);
+    EXPECT_EQ(readText(message, {"type"}), u"p2p_video");
+    EXPECT_EQ(readText(message, {"duration"}), u"00:00");
+    EXPECT_TRUE(readText(message, {"fileName"}).startsWith(u"video_note_"));
+    EXPECT_FALSE(message.contains("waveform") && !message["waveform"].is_null());
+}
+
+TEST_F(ChatRecordingTest, ACameraThatFailsTwiceOpensAtTheThirdAttempt750MsLater)
+{
+    open({.failingCameraOpens = 2});
+    auto done = std::make_shared<bool>(false);
+    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return devices->counting.opens == 1; }));
+    EXPECT_TRUE(screen->recordingVideoNote()) << "the circle shows while the camera connects";
+    EXPECT_FALSE(screen->circleCameraReady());
+    clock.advance(std::chrono::milliseconds(249));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(devices->counting.opens, 1);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(processEventsUntil([&] { return devices->counting.opens == 2; }));
+    clock.advance(std::chrono::milliseconds(499));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(devices->counting.opens, 2);
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }));
+    EXPECT_EQ(devices->counting.opens, 3);
+    EXPECT_TRUE(screen->circleCameraReady());
+    run(screen->onVideoHoldCancel());
+}
+
+TEST_F(ChatRecordingTest, AReleaseWhileTheCameraConnectsSendsNothing)
+{
+    open({.failingCameraOpens = 2});
+    auto done = std::make_shared<bool>(false);
+    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return devices->counting.opens == 1; }));
+    run(screen->onVideoHoldEnd());
+    advance(1000);
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }));
+    EXPECT_FALSE(screen->recordingVideoNote());
+    EXPECT_FALSE(screen->circleCamera());
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(videoFiles(state->paths().tempDir()).isEmpty());
+}
+
+TEST_F(ChatRecordingTest, TheFrontLensLightLeavesTheTorchAndACancelDeletesTheRecording)
+{
+    open();
+    auto done = std::make_shared<bool>(false);
+    spawnDetached(markRecordingDone(screen->onVideoHoldStart(), done));
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }));
+    ASSERT_EQ(screen->circleLens(), LensDirection::front);
+    run(screen->toggleFlash());
+    EXPECT_TRUE(screen->circleLight());
+    EXPECT_EQ(devices->counting.torchCalls, 0) << "with the front lens the backdrop is the light";
+    run(screen->switchCircleCamera());
+    EXPECT_EQ(screen->circleLens(), LensDirection::front) << "the switch keeps the camera";
+    advance(1500);
+    run(screen->onVideoHoldCancel());
+    EXPECT_FALSE(screen->recordingVideoNote());
+    EXPECT_TRUE(screen->videoNoteSegments().isEmpty());
+    EXPECT_TRUE(videoFiles(state->paths().tempDir()).isEmpty());
     EXPECT_TRUE(sent().empty());
 }
 

@@ -10,12 +10,16 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "ui/chat/circle_capture_controls.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/composer/composer_action_buttons.h"
 #include "ui/composer/composer_recording_row.h"
 #include "ui/composer/composer_text_model.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/composer/smart_record_action_button.h"
+#include "ui/composer/video_circle_recording_preview.h"
 
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -259,6 +263,11 @@ protected:
 TEST_F(RecordingRowTest, TheArmedHintIsInTheDangerColourAndHidesTheJoinedMeter)
 {
     row->setRecording({.video = false, .seconds = 3, .tenths = 2, .levels = {0.5}, .joined = true});
+    QCoreApplication::processEvents();
+    QLabel *time = row->findChild<QLabel *>(QStringLiteral("composer-recording-time"));
+    ASSERT_TRUE(time);
+    EXPECT_TRUE(time->isVisible());
+    EXPECT_GT(time->width(), 20) << time->text().toStdString();
     EXPECT_EQ(row->hintLabel()->text(), QStringLiteral("‹ Влево — отмена"));
     EXPECT_TRUE(row->meter()->isVisible());
     row->setRecording({.video = false, .seconds = 3, .tenths = 2, .levels = {0.5}, .cancelArmed = true, .joined = true});
@@ -302,6 +311,120 @@ TEST(RecordButtonInInputTest, WithoutGesturesTheInputKeepsThePlainToggle)
     recording.onVoicePressStart = [] {};
     input->setConfig(recording);
     EXPECT_TRUE(qobject_cast<SmartRecordActionButton *>(input->actionControl()));
+    // Recording: the time stands in the bar.
+    recording.isRecording = true;
+    recording.recordingSeconds = 3;
+    recording.recordingTenths = 7;
+    input->setConfig(recording);
+    root.resize(400, 200);
+    root.show();
+    QCoreApplication::processEvents();
+    QLabel *time = input->findChild<QLabel *>(QStringLiteral("composer-recording-time"));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->text(), QStringLiteral("0:03,7"));
+    EXPECT_TRUE(time->isVisible());
+    EXPECT_GT(time->width(), 20);
+}
+
+TEST(VideoCircleTimerTest, TenOfSixtySecondsDrawsASixthFromTheTopClockwise)
+{
+    EXPECT_NEAR(circleProgress(std::chrono::seconds(10), std::chrono::seconds(60)), 1.0 / 6, 1e-12);
+    EXPECT_DOUBLE_EQ(circleProgress(std::chrono::seconds(90), std::chrono::seconds(60)), 1.0);
+    EXPECT_DOUBLE_EQ(circleProgress(std::chrono::seconds(1), Duration::zero()), 1.0);
+    const VideoCircleTimerPainter ring{.progress = 1.0 / 6};
+    const auto [start, span] = ring.arcSixteenths();
+    EXPECT_EQ(start, 90 * 16) << "from the top";
+    EXPECT_EQ(span, -60 * 16) << "a sixth, clockwise";
+    // Painted: the ring's colour one twelfth round clockwise (at 30° right
+    // of the top), the track's at a twelfth counter-clockwise.
+    QImage image(200, 200, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    VideoCircleTimerPainter{.progress = 1.0 / 6, .strokeWidth = 4, .trackColor = Qt::blue, .progressColor = Qt::red}
+        .paint(painter, QRectF(0, 0, 200, 200));
+    painter.end();
+    const double r = 98;
+    const auto at = [&](double degreesFromTop) {
+        const double a = degreesFromTop * M_PI / 180;
+        return image.pixelColor(int(100 + r * std::sin(a)), int(100 - r * std::cos(a)));
+    };
+    EXPECT_GT(at(30).red(), 200);
+    EXPECT_GT(at(-30).blue(), 200);
+    EXPECT_GT(at(90).blue(), 200) << "past the sixth only the track";
+    VideoCircleRecordingPreview preview;
+    preview.setTime(std::chrono::seconds(30), std::chrono::seconds(60));
+    EXPECT_EQ(preview.accessibleValue(), QStringLiteral("30 из 60 секунд"));
+    preview.setTime(std::chrono::seconds(75), std::chrono::seconds(60));
+    EXPECT_EQ(preview.accessibleValue(), QStringLiteral("60 из 60 секунд"));
+}
+
+// The composer while recording: held, armed, locked, the round video with
+// its dock; narrow and wide, light and dark, joined and plain.
+TEST(RecordingScreensTest, Screenshots)
+{
+    FakeClock clock;
+    PerformanceSettings performance;
+    ComposerTextModel text;
+    const std::vector<double> levels{0.1, 0.4, 0.8, 0.5, 0.3, 0.9, 0.2, 0.6, 0.7, 0.35};
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200})
+            for (const bool joined : {true, false}) {
+                QWidget root;
+                new MediaSettings(&root);
+                auto *themes = new ThemeController(&root);
+                themes->setThemeKey(theme);
+                auto *column = new QVBoxLayout(&root);
+                column->addStretch(1);
+                auto *circle = new VideoCircleRecordingPreview;
+                circle->setDiameter(200);
+                circle->setTime(std::chrono::seconds(10), std::chrono::seconds(60));
+                QImage frame(240, 240, QImage::Format_RGB32);
+                frame.fill(QColor(40, 160, 220));
+                circle->setFrame(frame);
+                circle->hide();
+                column->addWidget(circle, 0, Qt::AlignHCenter);
+                auto *input = new SmartMessageInput(text, clock, &performance);
+                column->addWidget(input);
+                root.resize(width, 420);
+                root.show();
+                const auto shoot = [&](const QString &name) {
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    saveScreenshot(&root, name);
+                };
+                const QString suffix =
+                    QStringLiteral("%1_%2_%3").arg(width).arg(theme).arg(joined ? QStringLiteral("joined") : QStringLiteral("plain"));
+                SmartMessageInputConfig c{.recordEnabled = true,
+                                          .canSwitchRecordMode = true,
+                                          .isRecording = true,
+                                          .recordingSeconds = 3,
+                                          .recordingTenths = 7,
+                                          .voiceLevels = levels,
+                                          .onVoicePressStart = [] {},
+                                          .joinedLayout = joined,
+                                          .compact = true};
+                input->setConfig(c);
+                shoot(QStringLiteral("recording_held_") + suffix);
+                c.recordingCancelArmed = true;
+                input->setConfig(c);
+                shoot(QStringLiteral("recording_armed_") + suffix);
+                c.recordingCancelArmed = false;
+                c.recordingLocked = true;
+                input->setConfig(c);
+                shoot(QStringLiteral("recording_locked_") + suffix);
+                c.recordingLocked = false;
+                c.videoRecordMode = true;
+                c.onVideoHoldStart = [] {};
+                c.recordingSeconds = 10;
+                c.recordingTenths = 0;
+                QWidget *dock = buildCircleCaptureDock({.torchOn = true, .switchCamera = [] {}, .toggleLight = [] {}});
+                c.captureDock = dock;
+                input->setConfig(c);
+                circle->show();
+                shoot(QStringLiteral("recording_circle_") + suffix);
+                input->setConfig({.joinedLayout = joined});
+                delete dock;
+            }
 }
 
 } // namespace
