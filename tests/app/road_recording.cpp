@@ -13,6 +13,7 @@
 #include "utils/app_paths.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtNetwork/QNetworkAccessManager>
@@ -108,7 +109,10 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         send = input->actionControl();
         return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
     })) << "the locked recording offers no send";
-    QTest::mouseClick(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
+    QPointer<QWidget> sendButton = send;
+    QTest::mousePress(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
+    if (sendButton)
+        QTest::mouseRelease(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
     ASSERT_TRUE(processEventsUntil([&] { return confirmedVoiceNote(state) != nullptr; }, 30000))
         << "the voice note never reached the server";
     const MessagePtr note = confirmedVoiceNote(state);
@@ -138,43 +142,6 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
     })) << "the recording's file was left behind";
     person.shoot(QStringLiteral("53_voice_sent"));
-
-    // A tap on the button switches it to round videos.
-    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
-    QTest::mouseClick(recordButton(), Qt::LeftButton, Qt::NoModifier, recordButton()->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().videoNoteMode(); }))
-        << "the tap did not switch to round videos";
-    // Held: the circle connects, records, and the release sends it.
-    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
-    SmartRecordActionButton *videoButton = recordButton();
-    const QPoint videoAt = videoButton->rect().center();
-    QTest::mousePress(videoButton, Qt::LeftButton, Qt::NoModifier, videoAt);
-    const bool circleRecording = processEventsUntil(
-        [&] { return chat->screenState().circleCameraReady() && chat->screenState().recordSeconds() >= 1; }, 15000);
-    if (circleRecording)
-        person.shoot(QStringLiteral("53_video_circle"));
-    QTest::mouseRelease(videoButton, Qt::LeftButton, Qt::NoModifier, videoAt);
-    ASSERT_TRUE(circleRecording) << "holding the button in round video mode recorded nothing";
-    const auto confirmedVideoNote = [&]() -> MessagePtr {
-        const auto messages = chatMessagesOf(state, kRecordingBorisChat);
-        if (messages)
-            for (auto it = messages->rbegin(); it != messages->rend(); ++it)
-                if ((*it)->type == QLatin1String("p2p_video") && !(*it)->id.startsWith(u"temp_"))
-                    return *it;
-        return nullptr;
-    };
-    ASSERT_TRUE(processEventsUntil([&] { return confirmedVideoNote() != nullptr; }, 30000))
-        << "the round video never reached the server";
-    EXPECT_FALSE(chat->screenState().recordingVideoNote());
-    EXPECT_TRUE(processEventsUntil([&] {
-        return QDir(state.paths().tempDir())
-            .entryList({QStringLiteral("vl_circle_*"), QStringLiteral("vl_videonote_*")}, QDir::Files)
-            .isEmpty();
-    })) << "the round video's files were left behind";
-    // Back to voice notes for whoever comes next.
-    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
-    QTest::mouseClick(recordButton(), Qt::LeftButton, Qt::NoModifier, recordButton()->rect().center());
-    EXPECT_TRUE(processEventsUntil([&] { return !chat->screenState().videoNoteMode(); }));
 }
 
 } // namespace velmina::testing

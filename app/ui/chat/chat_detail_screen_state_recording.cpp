@@ -338,6 +338,30 @@ void ChatDetailScreenState::stopRecorderQuietly()
     m_voicePath.reset();
     if (m_isRecording && !m_recordingVideoNote && !m_state.isDisposed())
         m_state.activity().emitChatActivity(m_params.chatId, false, kVoiceActivity);
+    // A round video ends the same way: its camera stopped, its files gone.
+    m_activeVideoStart.reset();
+    if (std::unique_ptr<CameraConnection> camera = std::move(m_circleCamera)) {
+        camera->setFrameListener({});
+        spawnDetached([](std::unique_ptr<CameraConnection> c) -> QCoro::Task<> {
+            try {
+                if (c->isRecordingVideo()) {
+                    auto stopping = c->stopVideoRecording();
+                    QFile::remove(co_await std::move(stopping));
+                }
+            } catch (...) {
+            }
+            try {
+                auto disposing = c->dispose();
+                co_await std::move(disposing);
+            } catch (...) {
+            }
+        }(std::move(camera)));
+    }
+    for (const QString &segment : std::exchange(m_videoNoteSegments, {}))
+        QFile::remove(segment);
+    if (m_recordingVideoNote && !m_state.isDisposed())
+        m_state.activity().emitChatActivity(m_params.chatId, false, QStringLiteral("recording_video"));
+    m_recordingVideoNote = false;
     m_isRecording = false;
 }
 

@@ -61,7 +61,9 @@ VelminaGlassSurface *buildCircleCaptureDock(const CircleDockState &state)
                                               state.cameraSuspended ? std::function<void()>() : state.switchCamera,
                                               std::nullopt, state.cameraSuspended);
     switcher->setObjectName(QStringLiteral("circle_camera_switch"));
-    auto *light = new CircleCaptureControl(hugeIcon(state.frontLens ? 0xF5A1 : 0xF46C),
+    // The front lens's own glyph where the icon set has its artwork.
+    const VelminaIcon frontLight = VelminaIcons::hasArtwork(hugeIcon(0xF5A1)) ? hugeIcon(0xF5A1) : hugeIcon(0xF46C);
+    auto *light = new CircleCaptureControl(state.frontLens ? frontLight : hugeIcon(0xF46C),
                                            state.torchOn ? l10n::tr(QStringLiteral("Выключить подсветку"))
                                                          : l10n::tr(QStringLiteral("Включить подсветку")),
                                            state.toggleLight, state.torchOn, false);
