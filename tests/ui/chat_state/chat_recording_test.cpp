@@ -237,9 +237,13 @@ TEST_F(ChatRecordingTest, ALockedNoteOfPointEightSecondsIsSentAsP2pAudioWithItsW
     ASSERT_TRUE(screen->voicePath());
     EXPECT_TRUE(screen->voicePath()->startsWith(state->paths().tempDir() + QStringLiteral("/vl_voice_")));
     EXPECT_TRUE(screen->voicePath()->endsWith(u".m4a"));
-    const std::vector<Json> started = control.receivedEvents(QStringLiteral("chat:activity"));
-    ASSERT_FALSE(started.empty());
-    EXPECT_EQ(readText(started.back()["args"][0], {"type"}), u"recording_voice");
+    // The socket's emit reaches the server on its own time.
+    const auto lastActivity = [&]() -> std::optional<Json> {
+        const std::vector<Json> heard = control.receivedEvents(QStringLiteral("chat:activity"));
+        return heard.empty() ? std::nullopt : std::optional<Json>(heard.back()["args"][0]);
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return lastActivity().has_value(); }));
+    EXPECT_EQ(readText(*lastActivity(), {"type"}), u"recording_voice");
 
     screen->onVoiceLongPressMove({-80, 0});
     EXPECT_TRUE(screen->slideCancelArmed());
@@ -264,8 +268,8 @@ TEST_F(ChatRecordingTest, ALockedNoteOfPointEightSecondsIsSentAsP2pAudioWithItsW
     ASSERT_TRUE(message.contains("waveform")) << message.dump();
     EXPECT_EQ(message["waveform"].size(), 8u);
     EXPECT_TRUE(readText(message, {"fileName"}).startsWith(u"voice_"));
-    const std::vector<Json> activity = control.receivedEvents(QStringLiteral("chat:activity"));
-    EXPECT_FALSE(activity.back()["args"][0].value("active", true)) << "the activity ended";
+    EXPECT_TRUE(processEventsUntil([&] { return lastActivity() && !lastActivity()->value("active", true); }))
+        << "the activity ended";
 }
 
 TEST_F(ChatRecordingTest, AReleaseAtHalfASecondDeletesTheFileAndExplains)
