@@ -21,8 +21,6 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
-#include <iostream>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -78,26 +76,26 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the composer offers no record button";
     ASSERT_FALSE(chat->screenState().videoNoteMode());
 
-    // Held: after 150 ms the button records. The press, the drag and the
-    // release go to the button's own points: in this run the window's
-    // routing did not hand them to the record button (see the report).
-    SmartRecordActionButton *held = recordButton();
-    const QPoint centre = held->rect().center();
-    QTest::mouseMove(held, centre);
-    QTest::mousePress(held, Qt::LeftButton, Qt::NoModifier, centre);
+    // An earlier step's notice lies over the composer until it goes; a
+    // person waits for it before holding the button under it.
+    OverlayHost *host = OverlayHost::of(chat);
+    ASSERT_TRUE(processEventsUntil([&] { return !host || !host->currentSnack(); }, 20000))
+        << "a notice never left the composer";
+    // Held: after 150 ms the button records; dragged up, it locks.
+    QWindow *handle = window.windowHandle();
+    const QPoint at = person.pointOf(recordButton());
+    QTest::mouseMove(handle, at);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000))
         << "holding the button started no recording";
     person.shoot(QStringLiteral("53_voice_held"));
-    // Up past the lock, in steps as a hand moves.
     for (int step = 1; step <= 10; ++step) {
-        if (recordButton() != held)
-            break; // locked: the button gave way to the send
-        QTest::mouseMove(held, centre - QPoint(0, 11 * step));
+        QTest::mouseMove(handle, at - QPoint(0, 11 * step));
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }))
         << "dragging up did not lock the recording";
-    QTest::mouseRelease(held, Qt::LeftButton, Qt::NoModifier, centre - QPoint(0, 110));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 110));
     // Locked, it records on hands-free until a second has passed.
     ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
     ASSERT_TRUE(chat->screenState().isRecording()) << "the release ended a locked recording";
@@ -109,10 +107,7 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         send = input->actionControl();
         return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
     })) << "the locked recording offers no send";
-    QPointer<QWidget> sendButton = send;
-    QTest::mousePress(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
-    if (sendButton)
-        QTest::mouseRelease(send, Qt::LeftButton, Qt::NoModifier, send->rect().center());
+    ASSERT_TRUE(person.click(send));
     ASSERT_TRUE(processEventsUntil([&] { return confirmedVoiceNote(state) != nullptr; }, 30000))
         << "the voice note never reached the server";
     const MessagePtr note = confirmedVoiceNote(state);

@@ -100,10 +100,11 @@ void ComposerRecordingRow::setRecording(const RecordingRowState &s)
                               : l10n::trFormat(QStringLiteral("Запись голосового, {0}"), {time}));
     setAccessibleDescription(s.locked ? l10n::tr(QStringLiteral("Запись закреплена: удалить слева, отправить справа"))
                                       : l10n::tr(QStringLiteral("Отпустите, чтобы отправить; влево — отмена")));
-    // Locked in the joined bar: the cancel in the mark's place, no hint.
+    // Locked: the cancel in the mark's place (the button that held the
+    // recording has given way to the send); the joined bar drops the hint.
     const bool joinedLocked = s.joined && s.locked;
-    m_cancel->setVisible(joinedLocked);
-    m_pulse->setVisible(!joinedLocked);
+    m_cancel->setVisible(s.locked);
+    m_pulse->setVisible(!s.locked);
     m_hint->setVisible(!joinedLocked);
     m_hint->setText(recordingReleaseHint(s.cancelArmed, s.locked, s.joined));
     if (m_hint->property("armed").toBool() != s.cancelArmed) {

@@ -287,7 +287,7 @@ TEST_F(RecordingRowTest, LockedJoinedBarOffersTheCancelAndTheInlineRowSaysLocked
     row->lockedCancel()->click();
     EXPECT_EQ(cancels, 1);
     row->setRecording({.video = false, .seconds = 1, .locked = true, .joined = false});
-    EXPECT_FALSE(row->lockedCancel()->isVisible());
+    EXPECT_TRUE(row->lockedCancel()->isVisible()) << "the plain row offers the cancel as well";
     EXPECT_EQ(row->hintLabel()->text(), QStringLiteral("Запись закреплена"));
     row->setRecording({.video = true, .seconds = 10});
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("composer-recording-time"))->text(), QStringLiteral("00:10"));
