@@ -21,6 +21,7 @@
 #include "storage/windows_vault.h"
 #include "ui/gate/gate_session.h"
 #include "ui/auth/sign_in_session.h"
+#include "platform/media_recording.h"
 #include "startup/velmina_app.h"
 #include "services/app_update_service.h"
 #include "services/open_link.h"
@@ -93,6 +94,8 @@ struct AppProcess {
     std::unique_ptr<AppUpdateService> updates;
     DesktopUrlLauncher launcher;
     channel::BinaryMessenger *messenger = nullptr;
+    // The microphone and the camera (generated ones under the tests' switch).
+    std::unique_ptr<RecordingDevices> recording;
 };
 
 AppProcess &process()
@@ -338,6 +341,12 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .package = package,
         });
         p.glassLook = std::make_unique<GlassLookSettings>(p.startup->preferences());
+        // "VELMINA_GENERATED_MEDIA" (set by the whole-app tests only) puts
+        // sources that make their own sound and picture in place of the
+        // machine's microphone and camera, which test machines lack.
+        p.recording = qEnvironmentVariableIsSet("VELMINA_GENERATED_MEDIA")
+                          ? createGeneratedRecordingDevices(p.clock)
+                          : createSystemRecordingDevices();
         auto *app = new VelminaApp(VelminaApp::Deps{
             .session = *p.gateSession,
             .signIn = *p.signInSession,
@@ -358,6 +367,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .glassLook = p.glassLook.get(),
             .commands = &p.commands,
             .messenger = p.messenger,
+            .recording = p.recording.get(),
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);

@@ -202,7 +202,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .options = m_chatOptions,
                                                                    .voicePlayback = m_voicePlayback,
                                                                    .security = m_security,
-                                                                   .lifecycle = m_lifecycle});
+                                                                   .lifecycle = m_lifecycle,
+                                                                   .recording = m_deps.recording,
+                                                                   .shell = m_deps.shell});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(

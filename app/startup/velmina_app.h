@@ -24,6 +24,7 @@ class ChatOpenRequests;
 class DesktopCommands;
 class LocalChatOptions;
 class NativeAudio;
+class RecordingDevices;
 class CallAudioOwnership;
 class MediaSessionService;
 class SoundService;
@@ -86,6 +87,8 @@ public:
         // The app lock's service; made over the state's vault when absent.
         // Without either the app has no lock.
         SecurityService *security = nullptr;
+        // The microphone and the camera; chats record nothing without them.
+        RecordingDevices *recording = nullptr;
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_sign_in_ways.h"
+#include "app/road_recording.h"
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
@@ -323,6 +324,7 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     env.insert(QStringLiteral("VELMINA_API_ORIGIN"), server.origin());
     env.insert(QStringLiteral("VELMINA_EXTRA_CA"), server.caPath());
     env.insert(QStringLiteral("VELMINA_APP_RUN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
     return env;
 }
 
@@ -1220,6 +1222,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     commentsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    recordingRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

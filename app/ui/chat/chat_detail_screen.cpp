@@ -4,6 +4,13 @@
 
 #include "ui/chat_info/chat_info_screen.h"
 
+#include "platform/windows_privacy.h"
+#include "ui/widgets/velmina_dialog.h"
+#include "ui/chat/circle_capture_controls.h"
+#include "ui/chat/voice_preview_sheet.h"
+#include "ui/composer/video_circle_recording_preview.h"
+#include "ui/glass/glass_surface.h"
+
 #include "state/playback/bubble_playback.h"
 #include "state/playback/voice_playback_controller.h"
 
@@ -473,7 +480,19 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                                             [&state = m_state] { return state.clock().nowMillis(); });
                              },
                              .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
-                             .openLocationPicker = [this] { return openLocationPage(); }});
+                             .openLocationPicker = [this] { return openLocationPage(); },
+                             .recording = nullptr,
+                             .ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
+                                 if (!m_privacy)
+                                     co_return true;
+                                 QPointer<ChatDetailScreen> self(this);
+                                 auto asking = m_privacy->ensureAccess([self] { return self && self->isVisible(); },
+                                                                       std::move(devices));
+                                 co_return co_await std::move(asking);
+                             },
+                             .confirmVoicePreview = [this](VoicePreviewRequest request) {
+                                 return showVoicePreviewSheet(this, std::move(request));
+                             }});
     setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
@@ -485,6 +504,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             return true;
         });
     connect(m_screen.get(), &ChatDetailScreenState::changed, this, &ChatDetailScreen::scheduleBuild);
+    connect(m_screen.get(), &ChatDetailScreenState::recordTicked, this, [this] { syncComposer(); });
     m_jumpCard = new JumpProgressCard(this);
     connect(m_screen.get(), &ChatDetailScreenState::snackRequested, this, &ChatDetailScreen::showSnack);
     m_options = options;
@@ -601,6 +621,49 @@ QString ChatDetailScreen::title() const
 void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 {
     m_header->setVoicePlayback(player);
+}
+
+namespace {
+
+// Everything behind a recording round video, dimmed (or lit white as the
+// front camera's light); it takes no pointer input.
+class CircleBackdrop : public QWidget {
+public:
+    explicit CircleBackdrop(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("video_circle_backdrop"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setVeil(QColor veil)
+    {
+        if (veil == m_veil)
+            return;
+        m_veil = veil;
+        update();
+    }
+    QColor veil() const { return m_veil; }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_veil); }
+
+private:
+    QColor m_veil;
+};
+
+} // namespace
+
+void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
+{
+    m_screen->setRecordingDevices(devices);
+    m_privacy.reset();
+    if (shell)
+        m_privacy = std::make_unique<WindowsPrivacy>(*shell, [this](const QString &title, const QString &body) {
+            return confirmWithVelminaDialog(this, {.title = title,
+                                                   .message = body,
+                                                   .cancel = QStringLiteral("Закрыть"),
+                                                   .proceed = QStringLiteral("Открыть параметры")});
+        });
+    syncComposer();
 }
 
 void ChatDetailScreen::setVoicePlaybackController(VoicePlaybackController *player)
@@ -1530,6 +1593,8 @@ void ChatDetailScreen::buildComposerArea()
     m_input->field()->installEventFilter(this);
     connect(m_input, &SmartMessageInput::sendRequested, this, [this] { spawnDetached(m_screen->sendFromInput()); });
     connect(m_input, &SmartMessageInput::replyCancelRequested, this, [this] { m_screen->clearReply(); });
+    connect(m_input, &SmartMessageInput::recordModeToggleRequested, this, [this] { m_screen->toggleVideoNoteMode(); });
+    connect(m_input, &SmartMessageInput::recordingSendRequested, this, [this] { m_screen->sendLockedRecording(); });
     connect(m_input, &SmartMessageInput::oversizedPaste, this,
             [this](const QString &text) { m_screen->onOversizedPaste(text); });
     connect(m_input, &SmartMessageInput::attachRequested, this, &ChatDetailScreen::openAttachMenu);
@@ -1838,6 +1903,82 @@ void ChatDetailScreen::applyBodyContext()
         placeFloatingCards();
 }
 
+void ChatDetailScreen::syncVideoCircle()
+{
+    ChatDetailScreenState &screen = *m_screen;
+    const bool recording = screen.recordingVideoNote();
+    if (!recording) {
+        if (m_circleLayer)
+            m_circleLayer->hide();
+        if (m_circleDock) {
+            m_circleDock->hide();
+            m_circleDock->deleteLater();
+        }
+        m_circleDockKey.clear();
+        return;
+    }
+    // The dock follows the light, the lens and the switch.
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(screen.circleLight())
+                            .arg(screen.circleLens() == LensDirection::front)
+                            .arg(screen.switchingCircleCamera());
+    if (!m_circleDock || key != m_circleDockKey) {
+        if (m_circleDock) {
+            m_circleDock->hide();
+            m_circleDock->deleteLater();
+        }
+        ChatDetailScreenState *state = m_screen.get();
+        m_circleDock = buildCircleCaptureDock({.torchOn = screen.circleLight(),
+                                               .frontLens = screen.circleLens() == LensDirection::front,
+                                               .cameraSuspended = screen.switchingCircleCamera(),
+                                               .switchCamera = [state] { spawnDetached(state->switchCircleCamera()); },
+                                               .toggleLight = [state] { spawnDetached(state->toggleFlash()); }});
+        m_circleDockKey = key;
+    }
+    if (!m_circleLayer) {
+        m_circleLayer = new CircleBackdrop(this);
+        m_circle = new VideoCircleRecordingPreview(m_circleLayer);
+        auto *connecting = new QWidget(m_circleLayer);
+        connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *column = new QVBoxLayout(connecting);
+        column->addWidget(new VelminaSpinner(28, 2.4), 0, Qt::AlignHCenter);
+        auto *label = plainLabel(l10n::tr(QStringLiteral("Подключаем камеру…")));
+        applyTextStyle(label, [](const QWidget *w) {
+            TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(13);
+            style.color = VelminaColors::of(w).textSec;
+            return style;
+        });
+        column->addWidget(label, 0, Qt::AlignHCenter);
+        m_circleConnecting = connecting;
+    }
+    const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
+    static_cast<CircleBackdrop *>(m_circleLayer)
+        ->setVeil(screen.circleLight() && screen.circleLens() == LensDirection::front ? QColor(255, 255, 255, 209)
+                                                                                        : QColor(0, 0, 0, dark ? 122 : 71));
+    const int composerTop = m_composerArea && m_composerArea->isVisible()
+                                ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
+                                : height();
+    m_circleLayer->setGeometry(0, 0, width(), std::max(0, composerTop));
+    const int available = m_circleLayer->height();
+    const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
+    const int top = std::max(12, (available - d - 72) / 2);
+    const bool ready = screen.circleCameraReady();
+    // A little smaller while the camera connects.
+    const int shown = ready ? d : int(std::lround(d * 0.96));
+    m_circle->setDiameter(shown);
+    m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
+    m_circle->setTime(std::chrono::seconds(screen.recordSeconds()) + std::chrono::milliseconds(100 * screen.recordTenths()),
+                      std::chrono::seconds(60));
+    m_circle->setColors(QColor(255, 255, 255, 122), VelminaColors::of(this).accent);
+    m_circle->setFrame(ready ? screen.circleCamera()->currentFrame() : QImage());
+    m_circleConnecting->setVisible(!ready);
+    m_circleConnecting->adjustSize();
+    m_circleConnecting->move((width() - m_circleConnecting->width()) / 2,
+                             top + (d - m_circleConnecting->height()) / 2);
+    m_circleLayer->show();
+    m_circleLayer->raise();
+}
+
 MessageTextField *ChatDetailScreen::composerField() const { return m_input->field(); }
 
 QAbstractButton *ChatDetailScreen::sendButton() const
@@ -1996,8 +2137,31 @@ void ChatDetailScreen::syncComposer()
     config.showStickerButton = !assistant && !screen.forwardSession();
     config.showBotMenu = !selection && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
     config.stickersEnabled = bool(m_stickerPickerFactory);
-    config.recordEnabled = false; // the recorder comes with voice notes
+    // Recording: not in the assistant's chat, and only with devices.
+    const bool records = !assistant && !screen.forwardSession() && screen.canRecord();
+    config.recordEnabled = records;
     config.showRecordButton = true;
+    config.canSwitchRecordMode = records;
+    config.videoRecordMode = screen.videoNoteMode();
+    config.isRecording = screen.isRecording();
+    config.recordingLocked = screen.recordLocked();
+    config.recordingCancelArmed = screen.slideCancelArmed();
+    config.recordingSeconds = screen.recordSeconds();
+    config.recordingTenths = screen.recordTenths();
+    config.voiceLevels = screen.voiceWaveform();
+    if (records) {
+        ChatDetailScreenState *state = m_screen.get();
+        config.onVoicePressStart = [state] { spawnDetached(state->onVoicePressStart()); };
+        config.onVoicePressEnd = [state] { state->onVoicePressEnd(); };
+        config.onVoicePressCancel = [state] { state->onVoicePressCancel(); };
+        config.onVoiceLongPressMove = [state](QPointF, QPointF offset) { state->onVoiceLongPressMove(offset); };
+        config.onVideoHoldStart = [state] { spawnDetached(state->onVideoHoldStart()); };
+        config.onVideoHoldEnd = [state] { spawnDetached(state->onVideoHoldEnd()); };
+        config.onVideoHoldCancel = [state] { spawnDetached(state->onVideoHoldCancel()); };
+        config.onVideoLongPressMove = config.onVoiceLongPressMove;
+    }
+    syncVideoCircle();
+    config.captureDock = m_circleDock;
     config.replyTitle = screen.replyTitle();
     config.replyPreview = screen.replyPreview();
     config.contextPanel = m_statusRows->isEmpty() ? nullptr : m_statusRows;

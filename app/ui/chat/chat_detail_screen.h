@@ -45,6 +45,10 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class RecordingDevices;
+class VideoCircleRecordingPreview;
+class WindowsPrivacy;
+class WindowsShell;
 class AppStateBubbleActions;
 class BotStartButton;
 class ChannelReadonlyActions;
@@ -114,6 +118,9 @@ public:
     // queue, and the pages this one opens.
     void setVoicePlaybackController(VoicePlaybackController *player);
     void setBubblePlayback(VoicePlayback *playback);
+    // The microphone and the camera, and the host the system's consent is
+    // asked of; without devices the composer records nothing.
+    void setRecording(RecordingDevices *devices, WindowsShell *shell);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }
@@ -121,6 +128,9 @@ public:
     // How many builds derived the message rows.
     int rowDerivations() const { return m_rowDerivations; }
     MessageTextField *composerField() const;
+    // The round video's circle (null until a round video first records).
+    VideoCircleRecordingPreview *videoCircle() const { return m_circle; }
+    QWidget *circleDock() const { return m_circleDock; }
     // The input's send (or save) button; null while there is nothing to send.
     QAbstractButton *sendButton() const;
     SmartMessageInput *messageInput() const { return m_input; }
@@ -349,6 +359,15 @@ private:
     LongTextCard *m_longTextCard = nullptr;
     LocalChatOptions *m_options = nullptr;
     QPointer<VoicePlaybackController> m_voicePlayback;
+    std::unique_ptr<WindowsPrivacy> m_privacy;
+    // The round video while it records: the backdrop with the circle, and
+    // the camera's controls (made again only when what they show changes).
+    void syncVideoCircle();
+    QWidget *m_circleLayer = nullptr;
+    VideoCircleRecordingPreview *m_circle = nullptr;
+    QWidget *m_circleConnecting = nullptr;
+    QPointer<QWidget> m_circleDock;
+    QString m_circleDockKey;
     bool m_messageAnimations = true;
     RecordSerials m_recordSerials;
     int m_rowDerivations = 0;

@@ -138,6 +138,10 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
         return;
     }
     const QString oldChatId = m_params.chatId;
+    // A recording belongs to the chat it was made in: it ends unsent.
+    stopRecorderQuietly();
+    m_recordLocked = false;
+    m_slideCancelArmed = false;
     m_params = std::move(params);
 
     completePendingJump(false);
@@ -227,6 +231,8 @@ void ChatDetailScreenState::dispose()
         return;
     completePendingJump(false);
     flushTypingStop();
+    // A running recording stops with the screen; nothing is sent.
+    stopRecorderQuietly();
     cancelComposerTimers();
     saveDraftOf(m_params.chatId);
     if (!m_state.isDisposed())

@@ -192,14 +192,28 @@ void VoiceLevelMeter::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(VelminaColors::of(this).accent);
-    const double slot = double(width()) / double(m_bars.size());
-    const double barWidth = std::max(2.0, slot * 0.55);
-    for (std::size_t i = 0; i < m_bars.size(); ++i) {
-        const double h = std::max(3.0, m_bars[i] * height());
-        const QRectF bar(i * slot + (slot - barWidth) / 2, (height() - h) / 2, barWidth, h);
-        painter.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
+    QColor bars = VelminaColors::of(this).accent;
+    bars.setAlphaF(0.88f);
+    painter.setBrush(bars);
+    const QRectF area = QRectF(rect());
+    for (const QRectF &bar : voiceMeterBars(m_bars, m_compact, area.width(), area.height()))
+        painter.drawRoundedRect(bar, 2, 2);
+}
+
+std::vector<QRectF> voiceMeterBars(const std::vector<double> &values, bool compact, double width, double height)
+{
+    std::vector<QRectF> bars;
+    if (values.empty() || width <= 0 || height <= 0)
+        return bars;
+    const double slot = width / double(values.size());
+    const double barWidth = compact ? std::clamp(0.48 * slot, 0.6, 1.7) : std::clamp(slot - 3, 2.0, 4.0);
+    const QEasingCurve ease(QEasingCurve::OutCubic);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double eased = ease.valueForProgress(std::clamp(values[i], 0.0, 1.0));
+        const double h = compact ? 17 * eased + 2 : 20 * eased + 5;
+        bars.emplace_back(double(i) * slot + (slot - barWidth) / 2, (height - h) / 2, barWidth, h);
     }
+    return bars;
 }
 
 } // namespace velmina

@@ -6,6 +6,7 @@
 
 #include "utils/clock.h"
 
+#include <QtCore/QRectF>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 #include <vector>
@@ -79,6 +80,11 @@ private:
     bool m_video;
     MotionLoop *m_pulse;
 };
+
+// The meter's bars in a box of the given size: the slot is width / n; the
+// bar 0.48 of it within 0.6..1.7 px (compact) or the slot less 3 within
+// 2..4 px; 17 v + 2 (compact) or 20 v + 5 high with v eased out, centred.
+std::vector<QRectF> voiceMeterBars(const std::vector<double> &values, bool compact, double width, double height);
 
 // The bars of recent microphone levels; takes no space without levels.
 class VoiceLevelMeter : public QWidget {

@@ -6,6 +6,7 @@
 #include "theme/velmina_colors.h"
 #include "ui/composer/composer_action_buttons.h"
 #include "ui/composer/composer_glyphs.h"
+#include "ui/composer/smart_record_action_button.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
@@ -21,7 +22,30 @@ namespace velmina {
 
 namespace metrics = composer_metrics;
 
-ComposerActionControl::ComposerActionControl(QWidget *parent) : QWidget(parent)
+RecordButtonParams recordButtonParams(const SmartMessageInputConfig &c, int size)
+{
+    return {.videoMode = c.videoRecordMode,
+            .canSwitchMode = c.canSwitchRecordMode,
+            .joinedLayout = c.joinedLayout,
+            .size = size,
+            .onToggleMode = {},
+            .onVoicePressStart = c.onVoicePressStart,
+            .onVoicePressEnd = c.onVoicePressEnd,
+            .onVoicePressCancel = c.onVoicePressCancel,
+            .onVoiceLongPressMove = c.onVoiceLongPressMove,
+            .onVideoHoldStart = c.onVideoHoldStart,
+            .onVideoHoldEnd = c.onVideoHoldEnd,
+            .onVideoHoldCancel = c.onVideoHoldCancel,
+            .onVideoLongPressMove = c.onVideoLongPressMove,
+            .isRecording = c.isRecording,
+            .locked = c.isRecording && c.recordingLocked,
+            .levels = c.voiceLevels.value_or(std::vector<double>{})};
+}
+
+ComposerActionControl::ComposerActionControl(Clock &clock, PerformanceSettings *performance, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_performance(performance)
 {
     setObjectName(QStringLiteral("record_control_dock"));
     m_layout = new QHBoxLayout(this);
@@ -46,9 +70,17 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
                                   .arg(size)
                                   .arg(c.assistantMode)
                                   .arg(c.isRecording && c.recordingLocked)
-                                  .arg(key);
-    if (m_control && m_signature == signature)
+                                  .arg(key + (recordsFromButton(c) ? QStringLiteral("|gestures") : QString()));
+    const auto withToggle = [this](RecordButtonParams params) {
+        params.onToggleMode = [this] { Q_EMIT recordModeToggleRequested(); };
+        return params;
+    };
+    if (m_control && m_signature == signature) {
+        // The record button keeps its press across the owner's rebuilds.
+        if (auto *record = qobject_cast<SmartRecordActionButton *>(m_control))
+            record->setParams(withToggle(recordButtonParams(c, size)));
         return;
+    }
     m_signature = signature;
     m_kind = kind;
     const Duration fadeIn = composerMotionDuration(this, c, std::chrono::milliseconds(c.joinedLayout ? 220 : 160));
@@ -58,6 +90,10 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
         delete m_outgoing.data();
     if (m_control) {
         QWidget *outgoing = m_control;
+        // A record button on its way out reports nothing more (the press
+        // that locked a recording must not cancel it as the button goes).
+        if (auto *record = qobject_cast<SmartRecordActionButton *>(outgoing))
+            record->detach();
         m_control = nullptr;
         m_layout->removeWidget(outgoing);
         if (fadeOut > Duration::zero() && outgoing->isVisible()) {
@@ -128,6 +164,12 @@ void ComposerActionControl::apply(const SmartMessageInputConfig &c, bool textHas
             button->setObjectName(QStringLiteral("locked_record_actions"));
             connect(button, &QAbstractButton::clicked, this, &ComposerActionControl::recordingSendRequested);
             control = button;
+            break;
+        }
+        if (recordsFromButton(c)) {
+            auto *record = new SmartRecordActionButton(m_clock, m_performance);
+            record->setParams(withToggle(recordButtonParams(c, size)));
+            control = record;
             break;
         }
         const VelminaIcon glyph = c.videoRecordMode ? composer_glyphs::camera() : composer_glyphs::microphone();

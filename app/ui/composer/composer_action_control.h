@@ -18,10 +18,17 @@ class QHBoxLayout;
 
 namespace velmina {
 
+class PerformanceSettings;
+struct RecordButtonParams;
+
+// The record button's parameters from the input's configuration.
+RecordButtonParams recordButtonParams(const SmartMessageInputConfig &config, int size);
+
 class ComposerActionControl : public QWidget {
     Q_OBJECT
 public:
-    explicit ComposerActionControl(QWidget *parent = nullptr);
+    // The clock times the record button's hold.
+    ComposerActionControl(Clock &clock, PerformanceSettings *performance, QWidget *parent = nullptr);
 
     // The control for this configuration and text; the dock's padding and
     // size follow the layout.
@@ -45,6 +52,8 @@ private:
     void fade(QWidget *widget, double from, double to, Duration duration, QEasingCurve curve,
               std::function<void()> done);
 
+    Clock &m_clock;
+    PerformanceSettings *m_performance;
     QHBoxLayout *m_layout;
     QWidget *m_control = nullptr;
     QPointer<QWidget> m_outgoing;

@@ -117,6 +117,16 @@ QString recordingTimeText(int seconds, int tenths)
         .arg(std::clamp(tenths, 0, 9));
 }
 
+QString formatMinutesSeconds(int seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool recordsFromButton(const SmartMessageInputConfig &c)
+{
+    return c.recordEnabled && (c.videoRecordMode ? bool(c.onVideoHoldStart) : bool(c.onVoicePressStart));
+}
+
 // ---- pieces of the view ----------------------------------------------------------
 
 namespace {
@@ -251,6 +261,12 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     m_emojiBar = new EmojiSuggestionBar(m_field);
 
     m_recordingRow = new ComposerRecordingRow(m_clock, m_performance);
+    connect(m_recordingRow, &ComposerRecordingRow::cancelRequested, this, [this] {
+        // A receiver may rebuild the input: the handler is copied first.
+        const auto cancel = m_config.videoRecordMode ? m_config.onVideoHoldCancel : m_config.onVoicePressCancel;
+        if (cancel)
+            cancel();
+    });
     m_recordingRow->hide();
 
     m_processingRow = plainLabel(l10n::tr(QStringLiteral("Распознавание...")));
@@ -267,7 +283,7 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     surfaceRow->addWidget(m_attach, 0, Qt::AlignBottom);
     surfaceColumn->addWidget(m_surface);
 
-    m_dock = new ComposerActionControl;
+    m_dock = new ComposerActionControl(m_clock, m_performance);
     connect(m_dock, &ComposerActionControl::sendClicked, this, &SmartMessageInput::debouncedSend);
     connect(m_dock, &ComposerActionControl::assistantIdleClicked, this, &SmartMessageInput::keepFocus);
     connect(m_dock, &ComposerActionControl::recordModeToggleRequested, this,
@@ -349,8 +365,14 @@ void SmartMessageInput::rebuild()
     m_recordingRow->setVisible(!recognizing && c.isRecording);
     m_field->setVisible(!recognizing && !c.isRecording);
     if (c.isRecording)
-        m_recordingRow->setRecording(c.videoRecordMode, c.recordingSeconds, c.recordingTenths,
-                                     c.voiceLevels.value_or(std::vector<double>{}));
+        m_recordingRow->setRecording({.video = c.videoRecordMode,
+                                      .seconds = c.recordingSeconds,
+                                      .tenths = c.recordingTenths,
+                                      .levels = c.voiceLevels.value_or(std::vector<double>{}),
+                                      .cancelArmed = c.recordingCancelArmed,
+                                      .locked = c.recordingLocked,
+                                      .joined = c.joinedLayout,
+                                      .captureDock = c.videoRecordMode ? c.captureDock : nullptr});
 
     // The field.
     m_field->setHint(c.hintText ? *c.hintText

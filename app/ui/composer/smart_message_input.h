@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -54,6 +55,22 @@ struct SmartMessageInputConfig {
     int recordingSeconds = 0;
     int recordingTenths = 0;
     std::optional<std::vector<double>> voiceLevels;
+    // The recorder's gestures. Without a start the record button only
+    // switches the mode (recordModeToggleRequested), as an input that
+    // records nothing needs.
+    std::function<void()> onVoicePressStart;
+    std::function<void()> onVoicePressEnd;
+    std::function<void()> onVoicePressCancel;
+    // (global position, offset from the press point; dx right, dy down)
+    std::function<void(QPointF, QPointF)> onVoiceLongPressMove;
+    std::function<void()> onVideoHoldStart;
+    std::function<void()> onVideoHoldEnd;
+    std::function<void()> onVideoHoldCancel;
+    std::function<void(QPointF, QPointF)> onVideoLongPressMove;
+    // The round video's camera controls, shown at the start of the
+    // recording bar while a round video records. Taken into the input's
+    // widgets as the context panel is.
+    QPointer<QWidget> captureDock;
     // Replying when the title is not blank.
     std::optional<QString> replyTitle;
     std::optional<QString> replyPreview;
@@ -126,8 +143,12 @@ private:
 // up to 24; otherwise the last 18. Each clamped to 0..1.
 std::vector<double> voiceMeterLevels(const std::vector<double> &levels, bool compact);
 
-// The recording's time as the bar shows it: "0:07,3".
+// The recording's time as the bar shows it: "0:07,3" (formatVoiceDuration).
 QString recordingTimeText(int seconds, int tenths);
+// A round video's time: minutes and seconds of at least two digits, "01:15".
+QString formatMinutesSeconds(int seconds);
+// Whether the record button records (the owner gave it its gestures).
+bool recordsFromButton(const SmartMessageInputConfig &config);
 
 class SmartMessageInput : public QWidget {
     Q_OBJECT

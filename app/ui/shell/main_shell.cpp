@@ -759,6 +759,8 @@ ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
 {
     if (m_deps.voicePlayback)
         page->setVoicePlaybackController(m_deps.voicePlayback);
+    if (m_deps.recording)
+        page->setRecording(m_deps.recording, m_deps.shell);
     return page;
 }
 

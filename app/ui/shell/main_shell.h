@@ -24,6 +24,8 @@ namespace velmina {
 
 class AppLifecycle;
 class SecurityService;
+class RecordingDevices;
+class WindowsShell;
 
 class AppState;
 class ChatDetailScreen;
@@ -80,6 +82,10 @@ public:
         // window's lifecycle (the security card's refresh on return).
         SecurityService *security = nullptr;
         AppLifecycle *lifecycle = nullptr;
+        // The microphone and the camera the chats record with, and the host
+        // the system's consent is asked of; chats record nothing without.
+        RecordingDevices *recording = nullptr;
+        WindowsShell *shell = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);

@@ -1,0 +1,346 @@
+#include "platform/media_recording.h"
+
+#include "utils/completion.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QAudioInput>
+#include <QtMultimedia/QAudioSource>
+#include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraDevice>
+#include <QtMultimedia/QMediaCaptureSession>
+#include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QMediaFormat>
+#include <QtMultimedia/QMediaRecorder>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <cmath>
+#include <limits>
+
+namespace velmina {
+
+namespace {
+
+QMediaFormat formatFor(AudioEncoder encoder)
+{
+    QMediaFormat format;
+    if (encoder == AudioEncoder::aacLc) {
+        format.setFileFormat(QMediaFormat::Mpeg4Audio);
+        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    } else {
+        format.setFileFormat(QMediaFormat::Wave);
+        format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
+    }
+    return format;
+}
+
+bool formatEncodes(AudioEncoder encoder)
+{
+    const QMediaFormat format = formatFor(encoder);
+    QMediaFormat probe;
+    if (!probe.supportedFileFormats(QMediaFormat::Encode).contains(format.fileFormat()))
+        return false;
+    probe.setFileFormat(format.fileFormat());
+    return probe.supportedAudioCodecs(QMediaFormat::Encode).contains(format.audioCodec());
+}
+
+// The level of 16-bit samples as RMS in dBFS; minus infinity for silence.
+double rmsDbfs(const QByteArray &bytes)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    if (count == 0)
+        return -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double v = samples[i] / 32768.0;
+        sum += v * v;
+    }
+    const double rms = std::sqrt(sum / double(count));
+    return rms > 0 ? 20 * std::log10(rms) : -std::numeric_limits<double>::infinity();
+}
+
+// Waits until the recorder leaves the state it is in, or fails.
+QCoro::Task<bool> recorderReaches(QMediaRecorder *recorder, QMediaRecorder::RecorderState wanted)
+{
+    if (recorder->recorderState() == wanted)
+        co_return true;
+    auto done = std::make_shared<Completion<bool>>();
+    QPointer<QMediaRecorder> guard(recorder);
+    auto changed = QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, recorder,
+                                    [done, wanted](QMediaRecorder::RecorderState now) {
+                                        if (now == wanted)
+                                            done->complete(true);
+                                    });
+    auto failed = QObject::connect(recorder, &QMediaRecorder::errorOccurred, recorder,
+                                   [done](QMediaRecorder::Error, const QString &) { done->complete(false); });
+    auto timer = std::make_shared<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [done] { done->complete(false); });
+    timer->start(5000);
+    auto waiting = done->wait();
+    const bool reached = co_await std::move(waiting);
+    if (guard) {
+        QObject::disconnect(changed);
+        QObject::disconnect(failed);
+    }
+    co_return reached;
+}
+
+class QtAudioRecorder final : public AudioRecorder {
+public:
+    QCoro::Task<bool> hasPermission() override { co_return !QMediaDevices::audioInputs().isEmpty(); }
+    QCoro::Task<bool> isEncoderSupported(AudioEncoder encoder) override { co_return formatEncodes(encoder); }
+    QCoro::Task<std::vector<CaptureDeviceInfo>> listInputDevices() override
+    {
+        std::vector<CaptureDeviceInfo> devices;
+        for (const QAudioDevice &device : QMediaDevices::audioInputs())
+            devices.push_back({QString::fromUtf8(device.id()), device.description(), LensDirection::external});
+        co_return devices;
+    }
+    QCoro::Task<> start(AudioRecordSettings settings, QString path) override
+    {
+        QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (settings.deviceId)
+            for (const QAudioDevice &candidate : QMediaDevices::audioInputs())
+                if (QString::fromUtf8(candidate.id()) == *settings.deviceId)
+                    device = candidate;
+        if (device.isNull())
+            throw CaptureError("no microphone");
+        m_input = std::make_unique<QAudioInput>(device);
+        m_session.setAudioInput(m_input.get());
+        m_recorder = std::make_unique<QMediaRecorder>();
+        m_session.setRecorder(m_recorder.get());
+        m_recorder->setMediaFormat(formatFor(settings.encoder));
+        m_recorder->setAudioBitRate(settings.bitRate);
+        m_recorder->setAudioSampleRate(settings.sampleRate);
+        m_recorder->setAudioChannelCount(settings.channels);
+        m_recorder->setQuality(QMediaRecorder::HighQuality);
+        m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
+        m_path = path;
+        m_recorder->record();
+        auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
+        const bool recording = co_await std::move(reaching);
+        if (!recording)
+            throw CaptureError(m_recorder ? m_recorder->errorString().toStdString() : "the recording did not start");
+        // The levels come from a reader of their own on the same input.
+        QAudioFormat format;
+        format.setSampleRate(16'000);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_levelSource = std::make_unique<QAudioSource>(device, format);
+        m_levelStream = m_levelSource->start();
+        m_levelTimer = std::make_unique<QTimer>();
+        QObject::connect(m_levelTimer.get(), &QTimer::timeout, [this] {
+            if (!m_levelStream)
+                return;
+            const double level = rmsDbfs(m_levelStream->readAll());
+            if (m_listener)
+                m_listener(level);
+        });
+        m_levelTimer->start(100);
+    }
+    void setLevelListener(std::function<void(double)> listener) override { m_listener = std::move(listener); }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        stopLevels();
+        if (!m_recorder)
+            co_return std::nullopt;
+        m_recorder->stop();
+        auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
+        const bool stopped = co_await std::move(reaching);
+        if (!stopped)
+            throw CaptureError("the recording did not stop");
+        const QString written = m_recorder->actualLocation().toLocalFile();
+        co_return written.isEmpty() ? m_path : written;
+    }
+    void release() override
+    {
+        stopLevels();
+        m_listener = {};
+        if (m_recorder && m_recorder->recorderState() != QMediaRecorder::StoppedState)
+            m_recorder->stop();
+        m_session.setRecorder(nullptr);
+        m_session.setAudioInput(nullptr);
+        m_recorder.reset();
+        m_input.reset();
+    }
+
+private:
+    void stopLevels()
+    {
+        m_levelTimer.reset();
+        if (m_levelSource)
+            m_levelSource->stop();
+        m_levelStream = nullptr;
+        m_levelSource.reset();
+    }
+
+    QMediaCaptureSession m_session;
+    std::unique_ptr<QAudioInput> m_input;
+    std::unique_ptr<QMediaRecorder> m_recorder;
+    std::unique_ptr<QAudioSource> m_levelSource;
+    QIODevice *m_levelStream = nullptr;
+    std::unique_ptr<QTimer> m_levelTimer;
+    std::function<void(double)> m_listener;
+    QString m_path;
+};
+
+class QtCameraConnection final : public CameraConnection {
+public:
+    QtCameraConnection(const QCameraDevice &device, QString folder)
+        : m_device(device)
+        , m_folder(std::move(folder))
+    {
+    }
+    QCoro::Task<> initialize() override
+    {
+        m_camera = std::make_unique<QCamera>(m_device);
+        m_session.setCamera(m_camera.get());
+        m_audio = std::make_unique<QAudioInput>();
+        m_session.setAudioInput(m_audio.get());
+        m_session.setVideoSink(&m_sink);
+        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, [this](const QVideoFrame &frame) {
+            m_frame = frame.toImage();
+            if (m_frameListener)
+                m_frameListener();
+        });
+        auto done = std::make_shared<Completion<bool>>();
+        QObject::connect(m_camera.get(), &QCamera::activeChanged, [done](bool active) {
+            if (active)
+                done->complete(true);
+        });
+        QObject::connect(m_camera.get(), &QCamera::errorOccurred,
+                         [done](QCamera::Error, const QString &) { done->complete(false); });
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
+        timeout.start(5000);
+        m_camera->start();
+        auto waiting = done->wait();
+        if (!co_await std::move(waiting))
+            throw CaptureError("the camera did not open");
+        m_initialized = true;
+    }
+    bool isInitialized() const override { return m_initialized; }
+    QCoro::Task<> startVideoRecording() override
+    {
+        m_recorder = std::make_unique<QMediaRecorder>();
+        m_session.setRecorder(m_recorder.get());
+        QMediaFormat format;
+        format.setFileFormat(QMediaFormat::MPEG4);
+        format.setVideoCodec(QMediaFormat::VideoCodec::H264);
+        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+        m_recorder->setMediaFormat(format);
+        m_recorder->setQuality(QMediaRecorder::NormalQuality);
+        QDir().mkpath(m_folder);
+        m_path = m_folder + QStringLiteral("/vl_circle_") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
+                 QStringLiteral(".mp4");
+        m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
+        m_recorder->record();
+        auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
+        if (!co_await std::move(reaching))
+            throw CaptureError("the video recording did not start");
+    }
+    bool isRecordingVideo() const override
+    {
+        return m_recorder && m_recorder->recorderState() == QMediaRecorder::RecordingState;
+    }
+    QCoro::Task<QString> stopVideoRecording() override
+    {
+        if (!m_recorder)
+            throw CaptureError("not recording");
+        m_recorder->stop();
+        auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::StoppedState);
+        if (!co_await std::move(reaching))
+            throw CaptureError("the video recording did not stop");
+        const QString written = m_recorder->actualLocation().toLocalFile();
+        co_return written.isEmpty() ? m_path : written;
+    }
+    QCoro::Task<> setTorch(bool on) override
+    {
+        if (!m_camera || !m_camera->isTorchModeSupported(QCamera::TorchOn))
+            throw CaptureError("no torch");
+        m_camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+        co_return;
+    }
+    QImage currentFrame() const override { return m_frame; }
+    void setFrameListener(std::function<void()> listener) override { m_frameListener = std::move(listener); }
+    QCoro::Task<> dispose() override
+    {
+        m_frameListener = {};
+        if (m_recorder && m_recorder->recorderState() != QMediaRecorder::StoppedState)
+            m_recorder->stop();
+        if (m_camera)
+            m_camera->stop();
+        m_session.setRecorder(nullptr);
+        m_session.setCamera(nullptr);
+        m_session.setAudioInput(nullptr);
+        m_session.setVideoSink(nullptr);
+        m_recorder.reset();
+        m_camera.reset();
+        m_audio.reset();
+        m_initialized = false;
+        co_return;
+    }
+
+private:
+    QCameraDevice m_device;
+    QString m_folder;
+    QMediaCaptureSession m_session;
+    QVideoSink m_sink;
+    std::unique_ptr<QCamera> m_camera;
+    std::unique_ptr<QAudioInput> m_audio;
+    std::unique_ptr<QMediaRecorder> m_recorder;
+    QImage m_frame;
+    std::function<void()> m_frameListener;
+    QString m_path;
+    bool m_initialized = false;
+};
+
+class QtCameraFacility final : public CameraFacility {
+public:
+    QCoro::Task<std::vector<CaptureDeviceInfo>> cameras() override
+    {
+        std::vector<CaptureDeviceInfo> list;
+        for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
+            const LensDirection lens = device.position() == QCameraDevice::BackFace    ? LensDirection::back
+                                       : device.position() == QCameraDevice::FrontFace ? LensDirection::front
+                                                                                       : LensDirection::external;
+            list.push_back({QString::fromUtf8(device.id()), device.description(), lens});
+        }
+        co_return list;
+    }
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) override
+    {
+        for (const QCameraDevice &device : QMediaDevices::videoInputs())
+            if (QString::fromUtf8(device.id()) == camera.id)
+                return std::make_unique<QtCameraConnection>(device, std::move(folder));
+        return nullptr;
+    }
+};
+
+// Qt 6.4 has no permission interface: the system's own consent (asked by
+// the privacy check before) is all there is, so the app's answer is yes.
+class QtRecordingDevices final : public RecordingDevices {
+public:
+    QCoro::Task<MediaPermission> microphonePermission() override { co_return MediaPermission::granted; }
+    QCoro::Task<MediaPermission> requestMicrophonePermission() override { co_return MediaPermission::granted; }
+    QCoro::Task<MediaPermission> requestCameraPermission() override { co_return MediaPermission::granted; }
+    std::unique_ptr<AudioRecorder> createAudioRecorder() override { return std::make_unique<QtAudioRecorder>(); }
+    CameraFacility &camera() override { return m_camera; }
+
+private:
+    QtCameraFacility m_camera;
+};
+
+} // namespace
+
+std::unique_ptr<RecordingDevices> createSystemRecordingDevices() { return std::make_unique<QtRecordingDevices>(); }
+
+} // namespace velmina

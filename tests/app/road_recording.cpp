@@ -1,0 +1,142 @@
+#include "app/road_recording.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/composer/smart_message_input.h"
+#include "ui/composer/smart_record_action_button.h"
+#include "ui/layout/overlay_host.h"
+#include "utils/app_paths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace recording_road {
+
+const QString kRecordingBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+// The socket events the run's server heard under that name.
+std::vector<Json> heardEvents(const QString &event)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + QStringLiteral("/__test/socket/events?event=") + event)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    QNetworkReply *reply = nam.get(request);
+    processEventsUntil([&] { return reply->isFinished(); }, 10000);
+    std::vector<Json> events;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+        const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        if (const Json *list = answer.is_discarded() ? nullptr : readArray(answer, {"events"}))
+            events.assign(list->begin(), list->end());
+    }
+    reply->abort();
+    delete reply;
+    return events;
+}
+
+// The chat's voice notes the app holds that the server confirmed.
+MessagePtr confirmedVoiceNote(AppState &state)
+{
+    const auto messages = chatMessagesOf(state, kRecordingBorisChat);
+    if (!messages)
+        return nullptr;
+    for (auto it = messages->rbegin(); it != messages->rend(); ++it)
+        if ((*it)->type == QLatin1String("p2p_audio") && !(*it)->id.startsWith(u"temp_"))
+            return *it;
+    return nullptr;
+}
+
+} // namespace recording_road
+
+void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace recording_road;
+    ChatDetailScreen *chat = openChatFromList(person, window, kRecordingBorisChat);
+    ASSERT_TRUE(chat);
+    SmartMessageInput *input = chat->messageInput();
+    const auto recordButton = [&] { return qobject_cast<SmartRecordActionButton *>(input->actionControl()); };
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }))
+        << "the composer offers no record button";
+    ASSERT_FALSE(chat->screenState().videoNoteMode());
+
+    // An earlier step's notice lies over the composer until it goes; a
+    // person waits for it before holding the button under it.
+    OverlayHost *host = OverlayHost::of(chat);
+    ASSERT_TRUE(processEventsUntil([&] { return !host || !host->currentSnack(); }, 20000))
+        << "a notice never left the composer";
+    // Held: after 150 ms the button records; dragged up, it locks.
+    QWindow *handle = window.windowHandle();
+    const QPoint at = person.pointOf(recordButton());
+    QTest::mouseMove(handle, at);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000))
+        << "holding the button started no recording";
+    person.shoot(QStringLiteral("53_voice_held"));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(handle, at - QPoint(0, 11 * step));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }))
+        << "dragging up did not lock the recording";
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 110));
+    // Locked, it records on hands-free until a second has passed.
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
+    ASSERT_TRUE(chat->screenState().isRecording()) << "the release ended a locked recording";
+    person.shoot(QStringLiteral("53_voice_locked"));
+
+    // The send beside the locked recording.
+    QWidget *send = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        send = input->actionControl();
+        return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
+    })) << "the locked recording offers no send";
+    ASSERT_TRUE(person.click(send));
+    ASSERT_TRUE(processEventsUntil([&] { return confirmedVoiceNote(state) != nullptr; }, 30000))
+        << "the voice note never reached the server";
+    const MessagePtr note = confirmedVoiceNote(state);
+    EXPECT_TRUE(note->waveform && !note->waveform->empty()) << "the voice note carries no waveform";
+    EXPECT_FALSE(chat->screenState().isRecording());
+
+    // Boris's side heard the recording start and end.
+    bool startHeard = false, stopHeard = false;
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::vector<Json> events = heardEvents(QStringLiteral("chat:activity"));
+        // The start names the recording; the end is the chat's activity
+        // ending after it (the end carries no kind of its own).
+        for (const Json &event : events) {
+            const Json payload = event.value("args", Json::array()).empty() ? Json::object() : event["args"][0];
+            if (readText(payload, {"chatId"}) != kRecordingBorisChat)
+                continue;
+            if (payload.value("active", true))
+                startHeard = startHeard || readText(payload, {"type"}) == QLatin1String("recording_voice");
+            else if (startHeard)
+                stopHeard = true;
+        }
+        return startHeard && stopHeard;
+    })) << "the recording's activity was not announced: start " << startHeard << ", stop " << stopHeard;
+
+    // Nothing of the recording is left in the app's temporary folder.
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
+    })) << "the recording's file was left behind";
+    person.shoot(QStringLiteral("53_voice_sent"));
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,17 @@
+#pragma once
+
+// The road of a voice note through the window: in Boris's chat the record
+// button is held, dragged up until it locks, let go, and the locked note
+// sent from the button beside it, with the generated microphone.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+namespace testing {
+class PersonAtWindow;
+
+void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+} // namespace testing
+} // namespace velmina
