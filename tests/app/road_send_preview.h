@@ -5,6 +5,8 @@
 // sheet (its camera data kept), it is turned in the editor, a caption is
 // typed, and it is sent.
 
+#include <QtCore/QString>
+
 class QWidget;
 
 namespace velmina {
