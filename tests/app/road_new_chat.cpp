@@ -61,10 +61,11 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ChatsTab *tab = onScreen<ChatsTab>(window);
     ASSERT_TRUE(tab);
     // The list's own button when it shows, else the window's Ctrl+N.
-    if (tab->newChatButtonShown() && tab->newChatButton()->isVisible())
+    if (tab->newChatButtonShown() && tab->newChatButton()->isVisible()) {
         ASSERT_TRUE(clickSteady(person, tab->newChatButton(), "the new-chat button"));
-    else
+    } else {
         person.press(Qt::Key_N, Qt::ControlModifier);
+    }
     CreateChatScreen *chooser = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (chooser = onScreen<CreateChatScreen>(window)) != nullptr; }))
         << "\"Новый чат\" did not open";
@@ -136,8 +137,9 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                << "; chat pages: " << pages.join(", ").toStdString();
     }
     ASSERT_TRUE(processEventsUntil([&] { return chat->composerField() && chat->composerField()->isVisible(); }));
-    if (!chat->composerField()->hasFocus())
+    if (!chat->composerField()->hasFocus()) {
         ASSERT_TRUE(clickSteady(person, chat->composerField(), "the composer"));
+    }
     person.type(QStringLiteral("Привет, Эмма!"));
     person.press(Qt::Key_Return);
     const QString emmaChat = chat->selection().chatId;

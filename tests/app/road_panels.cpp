@@ -103,8 +103,9 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return keyboard->isVisible() || keyboardButton->isVisible(); }, 15000))
         << "the chat offers no reply keyboard";
     // Hidden (the field took the focus): the composer's keyboard button shows it.
-    if (!keyboard->isVisible())
+    if (!keyboard->isVisible()) {
         ASSERT_TRUE(clickSteadily(person, keyboardButton, "the reply keyboard's button"));
+    }
     ASSERT_TRUE(processEventsUntil([&] { return keyboard->isVisible() && keyboard->buttons().size() == 2; }))
         << "the reply keyboard did not open";
     person.shoot(QStringLiteral("11a_reply_keyboard"));
@@ -119,8 +120,9 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // A text scheduled for a minute ahead: today at 00:00 is past, so the
     // time becomes a minute from now.
     MessageTextField *field = chat->composerField();
-    if (!field->hasFocus())
+    if (!field->hasFocus()) {
         ASSERT_TRUE(clickSteadily(person, field, "the composer"));
+    }
     const QString text = QStringLiteral("Напомню через минуту");
     person.type(text);
     ComposerActionToolbar *toolbar = chat->actionToolbar();
@@ -169,8 +171,9 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     const QDateTime confirmed = QDateTime::currentDateTime();
     EXPECT_GE(flowStart.secsTo(*page->screenState().scheduledAt()), 58) << "a past time becomes a minute ahead";
     EXPECT_LE(confirmed.secsTo(*page->screenState().scheduledAt()), 75) << "a past time becomes a minute ahead";
-    if (!field->hasFocus())
+    if (!field->hasFocus()) {
         ASSERT_TRUE(clickSteadily(person, field, "the composer"));
+    }
     person.press(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return field->toPlainText().isEmpty() && !page->screenState().scheduledAt(); },
                                    15000))
