@@ -1,4 +1,5 @@
 #include "app/road_app_lock.h"
+#include "app/road_support.h"
 
 #include "app/person_at_window.h"
 #include "services/security_service.h"
@@ -27,34 +28,6 @@
 namespace velmina::testing {
 namespace {
 
-template <typename T>
-T *lockRoadSeen(QWidget &window)
-{
-    for (T *widget : window.findChildren<T *>())
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
-bool lockRoadClick(PersonAtWindow &person, const QWidget *widget, const char *what)
-{
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
-}
-
-QAbstractButton *lockRoadTabEntry(MainShell &shell, const QString &label)
-{
-    QList<QAbstractButton *> entries;
-    if (shell.bottomNavShown() && shell.bottomNav())
-        for (GlassNavButton *button : shell.bottomNav()->buttons())
-            entries.push_back(button);
-    else
-        entries = shell.railEntries();
-    for (QAbstractButton *entry : entries)
-        if (entry->isVisible() && (entry->accessibleName() == label || entry->text() == label || entry->toolTip() == label))
-            return entry;
-    return nullptr;
-}
-
 // The shown dialog's action with the label.
 QAbstractButton *lockRoadDialogAction(QWidget &window, const QString &label)
 {
@@ -69,16 +42,16 @@ QAbstractButton *lockRoadDialogAction(QWidget &window, const QString &label)
 
 MenuTab *openMenu(PersonAtWindow &person, QWidget &window)
 {
-    MainShell *shell = lockRoadSeen<MainShell>(window);
+    MainShell *shell = visibleOne<MainShell>(window);
     EXPECT_TRUE(shell);
     if (!shell)
         return nullptr;
-    QAbstractButton *entry = lockRoadTabEntry(*shell, QStringLiteral("Меню"));
+    QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Меню"));
     EXPECT_TRUE(entry) << "no way to the menu tab";
-    if (!entry || !lockRoadClick(person, entry, "the menu entry"))
+    if (!entry || !clickWidget(person, entry, "the menu entry"))
         return nullptr;
     MenuTab *menu = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] { return (menu = lockRoadSeen<MenuTab>(window)) != nullptr; }))
+    EXPECT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }))
         << "the menu tab did not show";
     return menu;
 }
@@ -87,7 +60,7 @@ void typeOnKeypad(PersonAtWindow &person, const std::function<QWidget *(int digi
 {
     for (const char digit : std::string(kAppLockRoadPin)) {
         QWidget *button = key(digit - '0');
-        ASSERT_TRUE(lockRoadClick(person, button, "a keypad digit"));
+        ASSERT_TRUE(clickWidget(person, button, "a keypad digit"));
     }
 }
 
@@ -96,7 +69,7 @@ void typeOnKeypad(PersonAtWindow &person, const std::function<QWidget *(int digi
 void signInForLockRoad(PersonAtWindow &person, QWidget &window)
 {
     LoginScreen *login = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (login = lockRoadSeen<LoginScreen>(window)) != nullptr; }, 20000))
+    ASSERT_TRUE(processEventsUntil([&] { return (login = visibleOne<LoginScreen>(window)) != nullptr; }, 20000))
         << "the sign-in screen never showed";
     QLineEdit *email = login->emailField()->edit();
     ASSERT_TRUE(processEventsUntil([&] { return email->isVisible() && person.reaches(email, person.pointOf(email)); }));
@@ -105,7 +78,7 @@ void signInForLockRoad(PersonAtWindow &person, QWidget &window)
     person.press(Qt::Key_Tab);
     person.type(QStringLiteral("velmina-test"));
     person.press(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return lockRoadSeen<MainShell>(window) != nullptr; }, 20000))
+    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
         << "sign-in never reached the shell";
 }
 
@@ -118,14 +91,14 @@ void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // confirmed and no two-factor protection, so the card asks first.
     SecurityStatusCard *card = menu->securityCard();
     ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
-    ASSERT_TRUE(lockRoadClick(person, card->button(), "the protection card's button"));
+    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
     QAbstractButton *enable = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (enable = lockRoadDialogAction(window, QStringLiteral("Включить"))) != nullptr; }))
         << "the card asked nothing";
-    ASSERT_TRUE(lockRoadClick(person, enable, "\"Включить\""));
+    ASSERT_TRUE(clickWidget(person, enable, "\"Включить\""));
     SecuritySettingsScreen *page = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        page = lockRoadSeen<SecuritySettingsScreen>(window);
+        page = visibleOne<SecuritySettingsScreen>(window);
         return page && !page->loading();
     }, 15000)) << "the security page did not open and load";
     person.shoot(QStringLiteral("lock_02_security_page"));
@@ -134,9 +107,9 @@ void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         pinRow = page->body() ? page->body()->findChild<QWidget *>(QStringLiteral("security-pin")) : nullptr;
         return pinRow && pinRow->isVisible() && pinRow->isEnabled();
     }));
-    ASSERT_TRUE(lockRoadClick(person, pinRow, "the PIN row"));
+    ASSERT_TRUE(clickWidget(person, pinRow, "the PIN row"));
     PinSetupDialog *dialog = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (dialog = lockRoadSeen<PinSetupDialog>(window)) != nullptr; }))
+    ASSERT_TRUE(processEventsUntil([&] { return (dialog = visibleOne<PinSetupDialog>(window)) != nullptr; }))
         << "the PIN row opened no dialog";
     person.shoot(QStringLiteral("lock_03_pin_dialog"));
     typeOnKeypad(person, [&](int d) { return dialog->digitKey(d); });
@@ -146,7 +119,7 @@ void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     typeOnKeypad(person, [&](int d) { return dialog->digitKey(d); });
     if (::testing::Test::HasFatalFailure())
         return;
-    auto *app = lockRoadSeen<VelminaApp>(window);
+    auto *app = visibleOne<VelminaApp>(window);
     ASSERT_TRUE(app && app->security());
     EXPECT_TRUE(processEventsUntil([&] { return app->security()->pinKnownSet() && page->hasPin(); }))
         << "the PIN was not stored";
@@ -160,7 +133,7 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
 {
     VelminaApp *app = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        app = lockRoadSeen<VelminaApp>(window);
+        app = visibleOne<VelminaApp>(window);
         // Locked, and the cover shown over the laid-out window.
         return app && app->lockGate() && app->lockGate()->cover() == AppLockGate::Cover::lock &&
                app->lockGate()->isVisible() && app->lockGate()->lockScreen() &&
@@ -169,7 +142,7 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
     AppLockGate *gate = app->lockGate();
     ASSERT_TRUE(gate->lockScreen());
     // Nothing of the app below takes a press.
-    MainShell *below = lockRoadSeen<MainShell>(window);
+    MainShell *below = visibleOne<MainShell>(window);
     ASSERT_TRUE(below);
     QWidget *reached = person.widgetAt(person.pointOf(below));
     EXPECT_TRUE(gate->isAncestorOf(reached)) << "a press on the shell reaches "
@@ -200,7 +173,7 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
         << scroller->verticalScrollBar()->maximum() << ", the wheel reached "
         << person.widgetAt(person.pointOf(scroller->viewport()))->metaObject()->className();
     person.shoot(QStringLiteral("lock_06_menu_bottom"));
-    ASSERT_TRUE(lockRoadClick(person, signOut, "\"Выйти\""));
+    ASSERT_TRUE(clickWidget(person, signOut, "\"Выйти\""));
     QAbstractButton *confirm = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>())
@@ -208,8 +181,8 @@ void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window)
                 confirm = action;
         return confirm != nullptr;
     })) << "sign-out asked nothing";
-    ASSERT_TRUE(lockRoadClick(person, confirm, "the confirming \"Выйти\""));
-    EXPECT_TRUE(processEventsUntil([&] { return lockRoadSeen<LoginScreen>(window) != nullptr; }, 20000))
+    ASSERT_TRUE(clickWidget(person, confirm, "the confirming \"Выйти\""));
+    EXPECT_TRUE(processEventsUntil([&] { return visibleOne<LoginScreen>(window) != nullptr; }, 20000))
         << "sign-out did not reach the sign-in screen";
     person.shoot(QStringLiteral("lock_07_signed_out"));
 }

@@ -39,14 +39,6 @@ const char *kAudioBoris = "6650a1f0c0ffee0000000002";
 const char *kAudioAnna = "6650a1f0c0ffee0000000001";
 const QString kVoiceName = QStringLiteral("road_voice.wav");
 
-
-
-bool clickOn(PersonAtWindow &person, QWidget *widget, const char *what)
-{
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
-}
-
-
 } // namespace audio_road
 
 void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
@@ -152,19 +144,19 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return strip && strip->isVisible();
     })) << "the chat's header shows no player strip";
     person.shoot(QStringLiteral("11b_strip_playing"));
-    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-play")), "the strip's pause"));
+    ASSERT_TRUE(clickWidget(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-play")), "the strip's pause"));
     EXPECT_TRUE(processEventsUntil([&] { return player.state() == PlayerState::paused; })) << "the strip did not pause";
     person.shoot(QStringLiteral("11c_strip_paused"));
 
     // A tap on the strip's title opens the full player.
-    ASSERT_TRUE(clickOn(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-title")), "the strip's title"));
+    ASSERT_TRUE(clickWidget(person, strip->findChild<QWidget *>(QStringLiteral("voice-strip-title")), "the strip's title"));
     FullAudioPlayerSheet *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<FullAudioPlayerSheet>(window)) != nullptr; }))
         << "the strip opened no full player";
     EXPECT_TRUE(player.fullPlayerOpen());
     EXPECT_TRUE(processEventsUntil([&] { return !strip->isVisible(); })) << "the strip stands back while the sheet is open";
     QWidget *favourite = sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-favourite"));
-    ASSERT_TRUE(clickOn(person, favourite, "the favourite button"));
+    ASSERT_TRUE(clickWidget(person, favourite, "the favourite button"));
     ASSERT_TRUE(player.currentItem());
     const QString id = player.currentItem()->id;
     EXPECT_TRUE(processEventsUntil([&] { return player.isFavorite(id); }))
@@ -175,7 +167,7 @@ void audioRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // Stop: nothing current, the sheet closed, the bar gone.
     const QPointer<FullAudioPlayerSheet> shownSheet(sheet);
-    ASSERT_TRUE(clickOn(person, sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-stop")), "the stop button"));
+    ASSERT_TRUE(clickWidget(person, sheet->findChild<QWidget *>(QStringLiteral("audio-sheet-stop")), "the stop button"));
     EXPECT_TRUE(processEventsUntil([&] { return !player.hasCurrentItem() && (!shownSheet || !shownSheet->isVisible()); }))
         << "stop left the player or the sheet";
     EXPECT_TRUE(processEventsUntil([&] { return !player.fullPlayerOpen() && !strip->isVisible(); }));

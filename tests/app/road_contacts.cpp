@@ -1,4 +1,5 @@
 #include "app/road_contacts.h"
+#include "app/road_support.h"
 
 #include "app/person_at_window.h"
 #include "state/app_state.h"
@@ -29,43 +30,13 @@ namespace {
 const QString kContactsRoadBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kContactsRoadBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
-template <typename T>
-T *seen(QWidget &window)
-{
-    for (T *widget : window.findChildren<T *>())
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
-bool clickSeen(PersonAtWindow &person, const QWidget *widget, const char *what)
-{
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
-}
-
-// The bar's or the rail's entry that leads to the tab of that name.
-QAbstractButton *tabEntry(MainShell &shell, const QString &label)
-{
-    QList<QAbstractButton *> entries;
-    if (shell.bottomNavShown() && shell.bottomNav())
-        for (GlassNavButton *button : shell.bottomNav()->buttons())
-            entries.push_back(button);
-    else
-        entries = shell.railEntries();
-    for (QAbstractButton *entry : entries)
-        if (entry->isVisible() && (entry->accessibleName() == label || entry->text() == label
-                                   || entry->toolTip() == label))
-            return entry;
-    return nullptr;
-}
-
 // The shown menu's (or action sheet's) entry with the label.
 QAbstractButton *menuEntry(QWidget &window, const QString &label)
 {
     QList<QAbstractButton *> rows;
-    if (auto *pane = seen<GlassMenuPane>(window))
+    if (auto *pane = visibleOne<GlassMenuPane>(window))
         rows = pane->rows();
-    else if (auto *sheet = seen<VelminaActionSheet>(window))
+    else if (auto *sheet = visibleOne<VelminaActionSheet>(window))
         rows = sheet->rows();
     for (QAbstractButton *row : rows)
         if (row->text() == label || row->accessibleName() == label)
@@ -85,11 +56,11 @@ VelminaDialogTextField *openRename(PersonAtWindow &person, QWidget &window, Cont
     QAbstractButton *rename = nullptr;
     EXPECT_TRUE(processEventsUntil([&] { return (rename = menuEntry(window, QStringLiteral("Изменить имя"))) != nullptr; }))
         << "the row's menu did not open";
-    if (!clickSeen(person, rename, "\"Изменить имя\""))
+    if (!clickWidget(person, rename, "\"Изменить имя\""))
         return nullptr;
     VelminaDialogTextField *field = nullptr;
     EXPECT_TRUE(processEventsUntil([&] {
-        field = seen<VelminaDialogTextField>(window);
+        field = visibleOne<VelminaDialogTextField>(window);
         return field && field->hasFocus();
     })) << "the name dialog did not open with its field focused";
     return field;
@@ -101,14 +72,14 @@ const UserPtr borisContact(AppState &state) { return state.contacts().contactByI
 
 void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
-    MainShell *shell = seen<MainShell>(window);
+    MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
     QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Контакты"));
     ASSERT_TRUE(entry) << "no way to the contacts tab";
-    ASSERT_TRUE(clickSeen(person, entry, "the contacts entry"));
+    ASSERT_TRUE(clickWidget(person, entry, "the contacts entry"));
     ContactsTab *tab = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        tab = seen<ContactsTab>(window);
+        tab = visibleOne<ContactsTab>(window);
         return tab && tab->rowOf(kContactsRoadBoris);
     }, 10000)) << "the contacts tab shows no Boris";
 
@@ -129,7 +100,7 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }
 
     // Found by typing a part of his handle.
-    ASSERT_TRUE(clickSeen(person, tab->searchField(), "the contacts search"));
+    ASSERT_TRUE(clickWidget(person, tab->searchField(), "the contacts search"));
     person.type(QStringLiteral("@bor"));
     ASSERT_TRUE(processEventsUntil([&] { return tab->shownUserIds() == QStringList{kContactsRoadBoris}; }))
         << "the search kept " << tab->shownUserIds().join(", ").toStdString();
@@ -150,7 +121,7 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("11b_contacts_renamed"));
 
     // His chat opens from his row.
-    ASSERT_TRUE(clickSeen(person, tab->rowOf(kContactsRoadBoris), "Boris's row"));
+    ASSERT_TRUE(clickWidget(person, tab->rowOf(kContactsRoadBoris), "Boris's row"));
     ChatDetailScreen *chat = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
@@ -162,25 +133,25 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("11c_contacts_chat"));
     if (chat->backButton() && chat->backButton()->isVisible()) {
         const QPointer<ChatDetailScreen> shown(chat);
-        ASSERT_TRUE(clickSeen(person, chat->backButton(), "the chat's back button"));
+        ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
         EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); }));
     }
 
     // An invitation copied from the sheet.
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(processEventsUntil([&] { return tab->inviteCard()->isVisible(); }));
-    ASSERT_TRUE(clickSeen(person, tab->inviteCard(), "\"Пригласить друга\""));
+    ASSERT_TRUE(clickWidget(person, tab->inviteCard(), "\"Пригласить друга\""));
     InviteFriendsSheet *sheet = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (sheet = seen<InviteFriendsSheet>(window)) != nullptr; }))
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<InviteFriendsSheet>(window)) != nullptr; }))
         << "the invitation sheet did not open";
-    ASSERT_TRUE(clickSeen(person, sheet->copyButton(), "\"Копировать\""));
+    ASSERT_TRUE(clickWidget(person, sheet->copyButton(), "\"Копировать\""));
     EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::clipboard()->text() == state.currentUser()->inviteText(); }))
         << "the clipboard holds " << QGuiApplication::clipboard()->text().toStdString();
     person.shoot(QStringLiteral("11d_contacts_invitation"));
     const QPointer<InviteFriendsSheet> open(sheet);
     VelminaSheetHeader *header = sheet->findChild<VelminaSheetHeader *>();
     ASSERT_TRUE(header);
-    ASSERT_TRUE(clickSeen(person, header->closeButton(), "the sheet's close button"));
+    ASSERT_TRUE(clickWidget(person, header->closeButton(), "the sheet's close button"));
     ASSERT_TRUE(processEventsUntil([&] { return !open || !open->isVisible(); })) << "the sheet stayed open";
 
     // His own name back: an empty name gives the original again.
@@ -195,11 +166,11 @@ void contactsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 10000)) << "Boris's own name did not come back";
 
     // The search emptied by its clear button, and back to the chats.
-    ASSERT_TRUE(clickSeen(person, tab->clearButton(), "the search's clear button"));
+    ASSERT_TRUE(clickWidget(person, tab->clearButton(), "the search's clear button"));
     EXPECT_TRUE(processEventsUntil([&] { return tab->searchField()->text().isEmpty(); }));
     QAbstractButton *chats = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chats);
-    ASSERT_TRUE(clickSeen(person, chats, "the chats entry"));
+    ASSERT_TRUE(clickWidget(person, chats, "the chats entry"));
     EXPECT_TRUE(processEventsUntil([&] { return !tab->isVisible(); }));
 }
 

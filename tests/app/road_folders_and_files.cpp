@@ -1,4 +1,5 @@
 #include "app/road_folders_and_files.h"
+#include "app/road_support.h"
 
 #include "app/person_at_window.h"
 #include "app/road_send_preview.h"
@@ -32,27 +33,6 @@ namespace velmina::testing {
 
 namespace {
 
-// What the run's own server answers at a /__test/ path; none when it does
-// not answer in time or refuses.
-std::optional<Json> serverAnswerAt(const QString &path)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    QNetworkReply *reply = nam.get(request);
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    std::optional<Json> body;
-    if (answered && reply->error() == QNetworkReply::NoError)
-        body = Json::parse(reply->readAll().toStdString(), nullptr, false);
-    reply->abort();
-    delete reply;
-    if (body && body->is_discarded())
-        body.reset();
-    return body;
-}
 
 // The stored upload behind a sent message's file address.
 std::optional<Json> storedUploadOf(const MessagePtr &message)
@@ -61,7 +41,7 @@ std::optional<Json> storedUploadOf(const MessagePtr &message)
     const QString name = QUrl(url).path().section(QLatin1Char('/'), -1);
     if (name.isEmpty())
         return std::nullopt;
-    return serverAnswerAt(QStringLiteral("/__test/uploads/") + name);
+    return getFromTestServer(QStringLiteral("/__test/uploads/") + name);
 }
 
 // The user's own sent messages (not echoes) of a kind that the chat shows;

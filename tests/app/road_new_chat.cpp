@@ -1,4 +1,5 @@
 #include "app/road_new_chat.h"
+#include "app/road_support.h"
 
 #include "app/person_at_window.h"
 
@@ -41,16 +42,11 @@ ChatDetailScreen *chatTitled(QWidget &window, const QString &title)
     return nullptr;
 }
 
-bool clickSteady(PersonAtWindow &person, QWidget *widget, const char *what)
-{
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
-}
-
 // Leaves the chat page by its back button.
 void leave(PersonAtWindow &person, ChatDetailScreen *chat)
 {
     const QPointer<ChatDetailScreen> page(chat);
-    ASSERT_TRUE(clickSteady(person, chat->backButton(), "the chat's back button"));
+    ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
     EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
 }
 
@@ -62,7 +58,7 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(tab);
     // The list's own button when it shows, else the window's Ctrl+N.
     if (tab->newChatButtonShown() && tab->newChatButton()->isVisible()) {
-        ASSERT_TRUE(clickSteady(person, tab->newChatButton(), "the new-chat button"));
+        ASSERT_TRUE(clickWidget(person, tab->newChatButton(), "the new-chat button"));
     } else {
         person.press(Qt::Key_N, Qt::ControlModifier);
     }
@@ -70,15 +66,15 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return (chooser = onScreen<CreateChatScreen>(window)) != nullptr; }))
         << "\"Новый чат\" did not open";
     person.shoot(QStringLiteral("10_new_chat"));
-    ASSERT_TRUE(clickSteady(person, chooser->row(0), "\"Создать группу\""));
+    ASSERT_TRUE(clickWidget(person, chooser->row(0), "\"Создать группу\""));
     ChatDetailsScreen *form = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (form = onScreen<ChatDetailsScreen>(window)) != nullptr; }));
     ASSERT_TRUE(processEventsUntil([&] { return form->nameField()->hasFocus(); })) << "the name is not focused";
     person.type(QStringLiteral("Road trip"));
-    ASSERT_TRUE(clickSteady(person, form->handleField(), "the id field"));
+    ASSERT_TRUE(clickWidget(person, form->handleField(), "the id field"));
     person.type(QStringLiteral("@RoadTrip"));
     person.shoot(QStringLiteral("10b_group_form"));
-    ASSERT_TRUE(clickSteady(person, form->actionButton(), "\"Далее\""));
+    ASSERT_TRUE(clickWidget(person, form->actionButton(), "\"Далее\""));
 
     GroupInviteScreen *invite = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (invite = onScreen<GroupInviteScreen>(window)) != nullptr; }));
@@ -92,7 +88,7 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(person.clickWhenSteady(friends, borisRow, "Boris among the friends"));
     ASSERT_EQ(invite->selectedIds(), QStringList({kRoadBoris}));
     person.shoot(QStringLiteral("10c_friend_picked"));
-    ASSERT_TRUE(clickSteady(person, invite->actionButton(), "\"Создать и пригласить (1)\""));
+    ASSERT_TRUE(clickWidget(person, invite->actionButton(), "\"Создать и пригласить (1)\""));
     ChatDetailScreen *group = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (group = chatTitled(window, QStringLiteral("Road trip"))) != nullptr; },
                                    15000))
@@ -122,7 +118,7 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                                    15000))
         << "the server's search did not find Emma";
     person.shoot(QStringLiteral("10e_search_found"));
-    ASSERT_TRUE(clickSteady(person, emma, "Emma's row"));
+    ASSERT_TRUE(clickWidget(person, emma, "Emma's row"));
     ChatDetailScreen *chat = nullptr;
     const bool opened = processEventsUntil(
         [&] { return (chat = chatTitled(window, QStringLiteral("Emma Clarke"))) != nullptr; }, 15000);
@@ -138,7 +134,7 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }
     ASSERT_TRUE(processEventsUntil([&] { return chat->composerField() && chat->composerField()->isVisible(); }));
     if (!chat->composerField()->hasFocus()) {
-        ASSERT_TRUE(clickSteady(person, chat->composerField(), "the composer"));
+        ASSERT_TRUE(clickWidget(person, chat->composerField(), "the composer"));
     }
     person.type(QStringLiteral("Привет, Эмма!"));
     person.press(Qt::Key_Return);
@@ -153,7 +149,7 @@ void newChatRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     if (::testing::Test::HasFatalFailure())
         return;
     const QPointer<SearchUsersScreen> searchPage(search);
-    ASSERT_TRUE(clickSteady(person, search->findChild<QWidget *>(QStringLiteral("new-chat-back")), "the search's back"));
+    ASSERT_TRUE(clickWidget(person, search->findChild<QWidget *>(QStringLiteral("new-chat-back")), "the search's back"));
     EXPECT_TRUE(processEventsUntil([&] { return !searchPage || !searchPage->isVisible(); })) << "the search stayed";
 }
 

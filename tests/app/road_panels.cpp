@@ -40,12 +40,6 @@ namespace panels_road {
 const QString kPanelsChat = QStringLiteral("6650a1f0c0ffee00000000c2");
 const char *const kPanelsPeer = "6650a1f0c0ffee0000000003";
 
-bool clickSteadily(PersonAtWindow &person, QWidget *widget, const char *what)
-{
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
-}
-
-
 // The entry of the menu (or sheet) on top, chosen by a click.
 bool chooseEntry(PersonAtWindow &person, QWidget &window, const QString &label)
 {
@@ -69,7 +63,7 @@ bool chooseEntry(PersonAtWindow &person, QWidget &window, const QString &label)
         ADD_FAILURE() << "the menu has no " << label.toStdString();
         return false;
     }
-    return clickSteadily(person, row, "a menu entry");
+    return clickWidget(person, row, "a menu entry");
 }
 
 bool lastMessageReads(AppState &state, const QString &chatId, const QString &text)
@@ -104,24 +98,24 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the chat offers no reply keyboard";
     // Hidden (the field took the focus): the composer's keyboard button shows it.
     if (!keyboard->isVisible()) {
-        ASSERT_TRUE(clickSteadily(person, keyboardButton, "the reply keyboard's button"));
+        ASSERT_TRUE(clickWidget(person, keyboardButton, "the reply keyboard's button"));
     }
     ASSERT_TRUE(processEventsUntil([&] { return keyboard->isVisible() && keyboard->buttons().size() == 2; }))
         << "the reply keyboard did not open";
     person.shoot(QStringLiteral("11a_reply_keyboard"));
-    ASSERT_TRUE(clickSteadily(person, keyboard->buttons()[0][0], "the keyboard's «Да»"));
+    ASSERT_TRUE(clickWidget(person, keyboard->buttons()[0][0], "the keyboard's «Да»"));
     EXPECT_TRUE(processEventsUntil([&] { return lastMessageReads(state, kPanelsChat, QStringLiteral("Да")); }, 15000))
         << "the button's text did not reach the chat";
     EXPECT_TRUE(keyboard->isVisible()) << "the keyboard stays after a press";
     // Its handle hides it.
-    ASSERT_TRUE(clickSteadily(person, keyboard->handle(), "the keyboard's handle"));
+    ASSERT_TRUE(clickWidget(person, keyboard->handle(), "the keyboard's handle"));
     EXPECT_TRUE(processEventsUntil([&] { return !keyboard->isVisible(); })) << "the handle did not hide the keyboard";
 
     // A text scheduled for a minute ahead: today at 00:00 is past, so the
     // time becomes a minute from now.
     MessageTextField *field = chat->composerField();
     if (!field->hasFocus()) {
-        ASSERT_TRUE(clickSteadily(person, field, "the composer"));
+        ASSERT_TRUE(clickWidget(person, field, "the composer"));
     }
     const QString text = QStringLiteral("Напомню через минуту");
     person.type(text);
@@ -138,7 +132,7 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     // The minute is counted from a moment inside the flow, which a loaded
     // machine may take seconds to go through.
     const QDateTime flowStart = QDateTime::currentDateTime();
-    ASSERT_TRUE(clickSteadily(person, schedule, "the toolbar's schedule entry"));
+    ASSERT_TRUE(clickWidget(person, schedule, "the toolbar's schedule entry"));
     ASSERT_TRUE(chooseEntry(person, window, QStringLiteral("Выбрать дату и время")));
     ChatDatePicker *dates = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (dates = visibleOne<ChatDatePicker>(window)) != nullptr; }))
@@ -151,7 +145,7 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }
     ASSERT_TRUE(processEventsUntil([&] { return dates->selected() == today; }));
     person.shoot(QStringLiteral("11c_schedule_date"));
-    ASSERT_TRUE(clickSteadily(person, dates->confirmButton(), "the date's confirm"));
+    ASSERT_TRUE(clickWidget(person, dates->confirmButton(), "the date's confirm"));
     TimePickerSheet *times = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         times = visibleOne<TimePickerSheet>(window);
@@ -165,14 +159,14 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return times->time() == QTime(0, 0); }))
         << "the typed time reads " << times->time().toString().toStdString();
     person.shoot(QStringLiteral("11d_schedule_time"));
-    ASSERT_TRUE(clickSteadily(person, times->confirmButton(), "the time's confirm"));
+    ASSERT_TRUE(clickWidget(person, times->confirmButton(), "the time's confirm"));
     ASSERT_TRUE(processEventsUntil([&] { return page->screenState().scheduledAt().has_value(); }))
         << "no time was set";
     const QDateTime confirmed = QDateTime::currentDateTime();
     EXPECT_GE(flowStart.secsTo(*page->screenState().scheduledAt()), 58) << "a past time becomes a minute ahead";
     EXPECT_LE(confirmed.secsTo(*page->screenState().scheduledAt()), 75) << "a past time becomes a minute ahead";
     if (!field->hasFocus()) {
-        ASSERT_TRUE(clickSteadily(person, field, "the composer"));
+        ASSERT_TRUE(clickWidget(person, field, "the composer"));
     }
     person.press(Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return field->toPlainText().isEmpty() && !page->screenState().scheduledAt(); },
@@ -192,7 +186,7 @@ void panelsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // A chat on a page of its own goes back to the list; one beside the list stays.
     if (chat->backButton()->isVisible()) {
-        ASSERT_TRUE(clickSteadily(person, chat->backButton(), "the chat's back button"));
+        ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
         EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
     }
 }

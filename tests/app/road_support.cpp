@@ -5,6 +5,8 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/shell/glass_bottom_nav.h"
+#include "ui/shell/main_shell.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -16,7 +18,11 @@
 
 namespace velmina::testing {
 
-std::optional<Json> postToTestServer(const QString &path, const Json &body)
+namespace {
+
+// One request to the run's own server: its JSON answer, none when it does not
+// answer in time, refuses or answers something else.
+std::optional<Json> askTestServer(const QString &path, const std::optional<Json> &body)
 {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
@@ -24,8 +30,13 @@ std::optional<Json> postToTestServer(const QString &path, const Json &body)
     tls.setCaCertificates(tls.caCertificates() +
                           QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
     request.setSslConfiguration(tls);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = nam.post(request, QByteArray::fromStdString(body.dump()));
+    QNetworkReply *reply = nullptr;
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = nam.post(request, QByteArray::fromStdString(body->dump()));
+    } else {
+        reply = nam.get(request);
+    }
     const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
     std::optional<Json> answer;
     if (answered && reply->error() == QNetworkReply::NoError)
@@ -37,24 +48,36 @@ std::optional<Json> postToTestServer(const QString &path, const Json &body)
     return answer;
 }
 
+} // namespace
+
+std::optional<Json> postToTestServer(const QString &path, const Json &body)
+{
+    return askTestServer(path, body);
+}
+
 std::optional<Json> getFromTestServer(const QString &path)
 {
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(qEnvironmentVariable("VELMINA_API_ORIGIN") + path)};
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-    request.setSslConfiguration(tls);
-    QNetworkReply *reply = nam.get(request);
-    const bool answered = processEventsUntil([&] { return reply->isFinished(); }, 10000);
-    std::optional<Json> answer;
-    if (answered && reply->error() == QNetworkReply::NoError)
-        answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
-    reply->abort();
-    delete reply;
-    if (answer && answer->is_discarded())
-        answer.reset();
-    return answer;
+    return askTestServer(path, std::nullopt);
+}
+
+bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what)
+{
+    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
+}
+
+QAbstractButton *tabEntry(MainShell &shell, const QString &label)
+{
+    QList<QAbstractButton *> entries;
+    if (shell.bottomNavShown() && shell.bottomNav())
+        for (GlassNavButton *button : shell.bottomNav()->buttons())
+            entries.push_back(button);
+    else
+        entries = shell.railEntries();
+    for (QAbstractButton *entry : entries)
+        if (entry->isVisible() &&
+            (entry->accessibleName() == label || entry->text() == label || entry->toolTip() == label))
+            return entry;
+    return nullptr;
 }
 
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)

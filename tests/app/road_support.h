@@ -9,8 +9,11 @@
 #include <QtWidgets/QWidget>
 #include <optional>
 
+class QAbstractButton;
+
 namespace velmina {
 class ChatDetailScreen;
+class MainShell;
 namespace testing {
 class PersonAtWindow;
 
@@ -29,6 +32,13 @@ T *visibleOne(QWidget &window, const QString &name = {})
             return widget;
     return nullptr;
 }
+
+// A click on the middle of the widget once it stands still; false when
+// there is no widget or the click did not land on it.
+bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what);
+
+// The bottom bar's or the rail's entry that leads to the tab of that name.
+QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 
 // Opens the chat by a click on its row in the chat list; its page.
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);
