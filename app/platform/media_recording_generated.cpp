@@ -1,5 +1,7 @@
 #include "platform/media_recording.h"
 
+#include "platform/tone_writer.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QDateTime>
@@ -54,78 +56,18 @@ bool writePlainWav(const QString &path, double seconds)
     return file.write(header) == header.size() && file.write(body) == body.size() && file.flush();
 }
 
-#ifdef VELMINA_HAVE_LIBAV
 // AAC-LC in an MPEG-4 container through FFmpeg's own encoder.
 bool writeAacTone(const QString &path, double seconds)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // The encoder's own statistics are of no use to anyone here.
-    av_log_set_level(AV_LOG_ERROR);
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec)
-        return false;
-    AVFormatContext *out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "ipod", name.constData()) < 0)
-        return false;
-    AVCodecContext *audio = avcodec_alloc_context3(codec);
-    audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    audio->sample_rate = kToneRate;
-    av_channel_layout_default(&audio->ch_layout, 1);
-    audio->time_base = {1, kToneRate};
-    audio->bit_rate = 96'000;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER)
-        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    bool ok = avcodec_open2(audio, codec, nullptr) >= 0;
-    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
-    if (stream) {
-        avcodec_parameters_from_context(stream->codecpar, audio);
-        stream->time_base = audio->time_base;
-    }
-    ok = ok && stream && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
-         avformat_write_header(out, nullptr) >= 0;
-    if (!ok) {
-        avcodec_free_context(&audio);
-        if (out->pb)
-            avio_closep(&out->pb);
-        avformat_free_context(out);
-        return false;
-    }
-    AVPacket *packet = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(audio, packet) >= 0) {
-            av_packet_rescale_ts(packet, audio->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            av_interleaved_write_frame(out, packet);
-        }
-    };
-    const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
-    // At least one frame, so that even the shortest recording is a file.
-    const qint64 total = std::max<qint64>(frameSize, qint64(seconds * kToneRate));
-    AVFrame *frame = av_frame_alloc();
-    for (qint64 at = 0; at < total; at += frameSize) {
-        frame->format = audio->sample_fmt;
-        frame->sample_rate = audio->sample_rate;
-        av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
-        frame->nb_samples = frameSize;
-        av_frame_get_buffer(frame, 0);
-        for (int s = 0; s < frameSize; ++s)
-            reinterpret_cast<float *>(frame->data[0])[s] = at + s < total ? float(toneSample(at + s)) : 0.0f;
-        frame->pts = at;
-        avcodec_send_frame(audio, frame);
-        drain();
-        av_frame_unref(frame);
-    }
-    avcodec_send_frame(audio, nullptr);
-    drain();
-    av_write_trailer(out);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&audio);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
-    return QFileInfo(path).size() > 0;
+    ToneSpec spec;
+    spec.muxer = QStringLiteral("ipod");
+    spec.encoder = QStringLiteral("aac");
+    spec.seconds = seconds;
+    spec.frequency = kToneFrequency;
+    spec.sampleRate = kToneRate;
+    spec.level = kToneLevel;
+    return writeTone(path, spec);
 }
-#endif
 
 class GeneratedAudioRecorder final : public AudioRecorder {
 public:
@@ -446,12 +388,9 @@ QString audioEncoderExtension(AudioEncoder encoder)
 
 bool writeGeneratedTone(const QString &path, AudioEncoder encoder, double seconds)
 {
-#ifdef VELMINA_HAVE_LIBAV
+    // Without FFmpeg there is no AAC encoder and the tone writer says so.
     if (encoder == AudioEncoder::aacLc)
         return writeAacTone(path, seconds);
-#endif
-    if (encoder == AudioEncoder::aacLc)
-        return false;
     return writePlainWav(path, seconds);
 }
 

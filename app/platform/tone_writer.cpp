@@ -1,17 +1,22 @@
-#include "support/test_audio.h"
+#include "platform/tone_writer.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <algorithm>
 #include <cmath>
 
+#ifdef VELMINA_HAVE_LIBAV
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
+#endif
 
-namespace velmina::testing {
+namespace velmina {
 
+#ifdef VELMINA_HAVE_LIBAV
 namespace {
 
 AVSampleFormat pickFormat(const AVCodec *codec)
@@ -38,10 +43,18 @@ int pickRate(const AVCodec *codec, int wanted)
 }
 
 } // namespace
+#endif
 
-bool makeTestAudio(const QString &path, const TestAudioSpec &spec)
+bool writeTone(const QString &path, const ToneSpec &spec)
 {
+#ifndef VELMINA_HAVE_LIBAV
+    Q_UNUSED(path);
+    Q_UNUSED(spec);
+    return false;
+#else
     const QByteArray name = QFile::encodeName(path);
+    // The encoder's own statistics are of no use to anyone here.
+    av_log_set_level(AV_LOG_ERROR);
     const AVCodec *codec = avcodec_find_encoder_by_name(spec.encoder.toLatin1().constData());
     if (!codec)
         return false;
@@ -84,7 +97,8 @@ bool makeTestAudio(const QString &path, const TestAudioSpec &spec)
         }
     };
     const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
-    const qint64 total = qint64(spec.seconds * audio->sample_rate);
+    // At least one frame, so that even the shortest tone is a file.
+    const qint64 total = std::max<qint64>(frameSize, qint64(spec.seconds * audio->sample_rate));
     AVFrame *frame = av_frame_alloc();
     frame->format = audio->sample_fmt;
     frame->sample_rate = audio->sample_rate;
@@ -95,7 +109,7 @@ bool makeTestAudio(const QString &path, const TestAudioSpec &spec)
         av_frame_get_buffer(frame, 0);
         for (int s = 0; s < frame->nb_samples; ++s) {
             const double t = double(at + s) / audio->sample_rate;
-            double level = at + s < total ? 0.3 : 0.0;
+            double level = at + s < total ? spec.level : 0.0;
             if (spec.shaped)
                 level *= std::sin(M_PI * std::min(1.0, t / spec.seconds)) * (0.6 + 0.4 * std::sin(2 * M_PI * 2 * t));
             const double value = level * std::sin(2 * M_PI * spec.frequency * t);
@@ -121,6 +135,7 @@ bool makeTestAudio(const QString &path, const TestAudioSpec &spec)
     avio_closep(&out->pb);
     avformat_free_context(out);
     return QFileInfo(path).size() > 0;
+#endif
 }
 
-} // namespace velmina::testing
+} // namespace velmina
