@@ -680,7 +680,10 @@ void MediaPreviewPage::keyPressEvent(QKeyEvent *event)
 
 bool MediaPreviewPage::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onContent = watched == m_content || m_photos.contains(static_cast<PreviewPhotoView *>(watched));
+    // Compared as objects: the filter hears widgets of other types too.
+    const bool onContent = watched == m_content || std::any_of(m_photos.cbegin(), m_photos.cend(), [watched](const auto *photo) {
+                               return static_cast<const QObject *>(photo) == watched;
+                           });
     if (onContent && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         // A tap on the content takes the keyboard away.

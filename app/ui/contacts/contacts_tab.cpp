@@ -634,8 +634,9 @@ bool ContactsTab::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (watched == m_header) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        // Only mouse events are read as such; the header hears every kind.
+        auto *mouse = event->isPointerEvent() ? dynamic_cast<QMouseEvent *>(event) : nullptr;
+        switch (mouse ? event->type() : QEvent::None) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
                 m_dragY = mouse->position().y();

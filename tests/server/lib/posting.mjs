@@ -16,6 +16,12 @@ export function emitTo(deps, userIds, event, payload) {
   for (const id of userIds) deps.io?.to(userRoom(id)).emit(event, payload);
 }
 
+// "chat_updated" to each member with the chat as that member sees it: its
+// own pin, mute, archive and readable last message, never another's.
+export function emitChatUpdated(deps, store, chat) {
+  for (const id of chat.participants) deps.io?.to(userRoom(id)).emit('chat_updated', store.chatView(chat, id));
+}
+
 export function memberChat(store, id, user) {
   const chat = typeof id === 'string' ? store.chat(id) : null;
   if (!chat) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });

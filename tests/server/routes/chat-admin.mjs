@@ -12,7 +12,7 @@
 import { failure, MiB } from '../lib/app.mjs';
 import { storeAvatar } from '../lib/chat-creation.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
-import { emitTo } from '../lib/posting.mjs';
+import { emitChatUpdated, emitTo } from '../lib/posting.mjs';
 
 // A large chat's description lists this many members; the chat list has them all.
 export const INFO_MEMBER_LIMIT = 20;
@@ -54,7 +54,7 @@ export default function chatAdminRoutes(app, deps) {
     emitTo(deps, chat.participants, 'receive_message', view);
     return view;
   };
-  const changed = (chat) => emitTo(deps, chat.participants, 'chat_updated', store.chatView(chat, null));
+  const changed = (chat) => emitChatUpdated(deps, store, chat);
 
   const addMember = (chat, userId) => {
     if (!chat.participants.includes(userId)) chat.participants.push(userId);

@@ -4,7 +4,7 @@
 import { failure, MiB, reply } from '../lib/app.mjs';
 import { createNamedChat, isNamedChatType } from '../lib/chat-creation.mjs';
 import { isMultipart, parseMultipart } from '../lib/multipart.mjs';
-import { markRead } from '../lib/posting.mjs';
+import { emitChatUpdated, markRead } from '../lib/posting.mjs';
 import { userRoom } from '../lib/socket.mjs';
 
 export const HISTORY_PAGE = 50;
@@ -67,7 +67,7 @@ export default function chatRoutes(app, deps) {
     const chat = memberChat(params.id, user);
     if (chat.type === 'private') throw failure(400, 'Из личного чата нельзя выйти');
     chat.participants = chat.participants.filter((id) => id !== user.id);
-    emitTo(chat.participants, 'chat_updated', store.chatView(chat, null));
+    emitChatUpdated(deps, store, chat);
     return { success: true };
   }, { auth: true });
 

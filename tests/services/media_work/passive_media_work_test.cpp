@@ -48,11 +48,16 @@ HeldJob queueJob(PassiveMediaWorkQueue &queue, bool priority = false)
 }
 
 // A test ends with jobs still held: their completions go uncompleted, and
-// the waits on them unwind on the next turn of the event loop, which must
-// come before the process ends or their frames are never freed.
+// the waits on them unwind over the next turns of the event loop (each
+// resumed wait hands its caller on to a later turn), which must come before
+// the process ends or their frames are never freed.
 class PassiveMediaWorkQueueTest : public ::testing::Test {
 protected:
-    void TearDown() override { QCoreApplication::processEvents(); }
+    void TearDown() override
+    {
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(PassiveMediaWorkQueueTest, AFullQueueRefusesDropsTheUnwantedAndLetsPriorityWorkFirst)
