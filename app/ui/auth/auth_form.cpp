@@ -1,4 +1,7 @@
 #include "ui/auth/auth_form.h"
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QScrollArea>
+#include "ui/widgets/velmina_headers.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
@@ -115,6 +118,19 @@ QToolButton *makeAppBarBack(QWidget *page)
             }(QPointer<Navigator>(navigator)));
     });
     return back;
+}
+
+void fillWithScrollingPage(QWidget *page, QWidget *bar, QWidget *body, int maxWidth)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(new VelminaContentFrame(body, maxWidth));
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new VelminaPageScaffold(bar, scroll));
 }
 
 } // namespace velmina

@@ -40,4 +40,8 @@ QToolButton *makeBackLink();
 // page on top of the navigator that holds `page` (the route may refuse).
 QToolButton *makeAppBarBack(QWidget *page);
 
+// Fills `page` with a bar over a scrolling body at most `maxWidth` wide,
+// centred: the shape of the sign-in pages.
+void fillWithScrollingPage(QWidget *page, QWidget *bar, QWidget *body, int maxWidth);
+
 } // namespace velmina

@@ -482,15 +482,7 @@ void ExternalAuthScreen::build()
     column->addWidget(m_form);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new VelminaContentFrame(body, 480));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new VelminaPageScaffold(bar, scroll));
+    fillWithScrollingPage(this, bar, body, 480);
 }
 
 void ExternalAuthScreen::sync()

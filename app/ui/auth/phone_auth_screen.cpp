@@ -988,16 +988,7 @@ void PhoneAuthScreen::build()
     list->addWidget(m_errorLine);
     list->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new VelminaContentFrame(body, 440));
-    auto *page = new VelminaPageScaffold(bar, scroll);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(page);
+    fillWithScrollingPage(this, bar, body, 440);
 }
 
 void PhoneAuthScreen::sync()

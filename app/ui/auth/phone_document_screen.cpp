@@ -1,5 +1,7 @@
 #include "ui/auth/phone_document_screen.h"
 
+#include "ui/auth/auth_form.h"
+
 #include "api/html_paragraphs.h"
 #include "api/phone_identity_api.h"
 #include "l10n/tr.h"
@@ -56,15 +58,7 @@ PhoneDocumentScreen::PhoneDocumentScreen(Json document, SignInSession &session, 
     m_body->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(new VelminaContentFrame(content, 720));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new VelminaPageScaffold(bar, scroll));
+    fillWithScrollingPage(this, bar, content, 720);
     spawnDetached(load(QPointer<PhoneDocumentScreen>(this)));
 }
 
