@@ -2,9 +2,9 @@
 
 #include "badge_icon.h"
 #include "channel/arguments.h"
-#include "channel/second_instance.h"
 #include "host_text.h"
 #include "shell_registration.h"
+#include "single_instance.h"
 
 #include <dwmapi.h>
 #include <psapi.h>
@@ -12,7 +12,6 @@
 #include <wtsapi32.h>
 
 #include <algorithm>
-#include <span>
 
 namespace velmina {
 
@@ -88,6 +87,7 @@ DesktopIntegration::DesktopIntegration(HWND window, DesktopServices services)
     , services_(std::move(services))
 {
     quitMessage_ = RegisterWindowMessageW(kQuitMessageName);
+    handOverMessage_ = RegisterWindowMessageW(L"VELMINA_HAND_OVER_ARRIVED");
     taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarButtonCreated");
     // So that the shell's announcement arrives even when the program runs elevated.
     if (taskbarCreatedMessage_)
@@ -95,10 +95,14 @@ DesktopIntegration::DesktopIntegration(HWND window, DesktopServices services)
     sessionNotifications_ = WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION);
     if (services_.createTaskbar)
         taskbar_ = services_.createTaskbar();
+    if (services_.handOver && handOverMessage_)
+        services_.handOver->attach(window_, handOverMessage_);
 }
 
 DesktopIntegration::~DesktopIntegration()
 {
+    if (services_.handOver)
+        services_.handOver->detach();
     if (sessionNotifications_)
         WTSUnRegisterSessionNotification(window_);
     if (taskbar_)
@@ -116,6 +120,7 @@ void DesktopIntegration::RegisterChannel(channel::BinaryMessenger &messenger)
         [this](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
             HandleMethodCall(call, std::move(result));
         });
+    DeliverHandOvers();
 }
 
 void DesktopIntegration::Notify(std::string method, EncodableValue arguments)
@@ -124,7 +129,7 @@ void DesktopIntegration::Notify(std::string method, EncodableValue arguments)
         channel_->invokeMethod(std::move(method), std::move(arguments));
 }
 
-std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
+std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM)
 {
     if (taskbarCreatedMessage_ && message == taskbarCreatedMessage_) {
         ApplyBadge(badgeCount_);
@@ -134,6 +139,10 @@ std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(UINT message, WPA
         Notify("quitRequested");
         return 0;
     }
+    if (handOverMessage_ && message == handOverMessage_) {
+        DeliverHandOvers();
+        return 0;
+    }
     switch (message) {
     case WM_QUERYENDSESSION:
         return 1;
@@ -141,8 +150,6 @@ std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(UINT message, WPA
         if (wParam)
             Notify("sessionEnding");
         return 0;
-    case WM_COPYDATA:
-        return HandleCopyData(lParam);
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMSUSPEND)
             Notify("powerSuspended");
@@ -162,21 +169,14 @@ std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(UINT message, WPA
     }
 }
 
-std::optional<LRESULT> DesktopIntegration::HandleCopyData(LPARAM lParam)
+void DesktopIntegration::DeliverHandOvers()
 {
-    const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
-    if (!data || !data->lpData)
-        return std::nullopt;
-    // The data belongs to the sender and is valid only until we return: the
-    // arguments are copied out here.
-    const std::span<const std::uint8_t> payload(static_cast<const std::uint8_t *>(data->lpData), data->cbData);
-    std::optional<std::vector<std::string>> arguments =
-        channel::decodeSecondInstancePayload(static_cast<std::uint64_t>(data->dwData), payload);
-    if (!arguments)
-        return std::nullopt;
-    Notify("secondInstance", EncodableList(std::make_move_iterator(arguments->begin()),
-                                           std::make_move_iterator(arguments->end())));
-    return 1;
+    // Before the channel exists they keep waiting in the receiver.
+    if (!channel_ || !services_.handOver)
+        return;
+    for (std::vector<std::string> &arguments : services_.handOver->take())
+        Notify("secondInstance", EncodableList(std::make_move_iterator(arguments.begin()),
+                                               std::make_move_iterator(arguments.end())));
 }
 
 void DesktopIntegration::ApplyBadge(int count)

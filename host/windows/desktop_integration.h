@@ -24,6 +24,8 @@
 
 namespace velmina {
 
+class HandOverReceiver;
+
 inline constexpr char kDesktopChannel[] = "velmina/windows";
 inline constexpr wchar_t kQuitMessageName[] = L"VELMINA_QUIT";
 inline constexpr std::size_t kClipboardFileLimit = 100;
@@ -37,6 +39,8 @@ struct DesktopServices {
     std::function<bool()> registerIntegration;
     // The folder of the app's sounds, with its trailing backslash.
     std::wstring soundsFolder;
+    // Where second starts leave their arguments; none in a window of tests.
+    HandOverReceiver *handOver = nullptr;
 
     static DesktopServices System();
 };
@@ -63,11 +67,13 @@ public:
     void ApplyBadge(int count);
     int badgeCount() const { return badgeCount_; }
     UINT quitMessage() const { return quitMessage_; }
+    UINT handOverMessage() const { return handOverMessage_; }
     UINT taskbarCreatedMessage() const { return taskbarCreatedMessage_; }
 
 private:
     void HandleMethodCall(const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result);
-    std::optional<LRESULT> HandleCopyData(LPARAM lParam);
+    // Hands the waiting second starts' arguments to the app, once it listens.
+    void DeliverHandOvers();
     void SetProgress(int percent, int state);
     bool PlayRingtone(const channel::EncodableValue &arguments);
     bool ProtectScreen(bool on);
@@ -78,6 +84,7 @@ private:
     DesktopServices services_;
     UINT taskbarCreatedMessage_ = 0;
     UINT quitMessage_ = 0;
+    UINT handOverMessage_ = 0;
     bool sessionNotifications_ = false;
     ITaskbarList3 *taskbar_ = nullptr;
     HICON badgeIcon_ = nullptr;

@@ -49,13 +49,21 @@ int RunHost(EngineEmbedder &embedder)
     SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
 
     std::vector<std::string> arguments = ReadCommandLineArguments();
-    if (!EnsureSingleInstance(arguments)) {
+    if (const StartRole role = EnsureSingleInstance(arguments); role != StartRole::Instance) {
         CoUninitialize();
-        return 0;
+        return role == StartRole::HandedOver ? 0 : 1;
     }
     const bool autostart = HasAutostartSwitch(arguments);
     {
-        AppHostWindow window(embedder, ProjectBeside(ProgramPath(), std::move(arguments)), autostart);
+        // From the moment this process is the instance, second starts are
+        // taken, however long the interface then takes to come up.
+        HandOverReceiver handOver;
+        const auto desktop = [&handOver](HWND frame) {
+            DesktopServices services = DesktopServices::System();
+            services.handOver = &handOver;
+            return std::make_unique<DesktopIntegration>(frame, std::move(services));
+        };
+        AppHostWindow window(embedder, ProjectBeside(ProgramPath(), std::move(arguments)), autostart, desktop);
         if (!window.Create(kWindowTitle, {10, 10}, {1180, 760}))
             return 1;
         window.SetQuitOnDestroy(true);

@@ -3,6 +3,7 @@
 #include "channel/second_instance.h"
 #include "fake_engine.h"
 #include "host_text.h"
+#include "single_instance.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -71,6 +72,7 @@ public:
 };
 
 struct DesktopFixture : ::testing::Test {
+    HandOverReceiver handOver;
     FakeEngine engine;
     AppSide app{engine.messenger};
     FakeTaskbar taskbar;
@@ -91,6 +93,7 @@ struct DesktopFixture : ::testing::Test {
                 return 0;
             };
             services.soundsFolder = L"C:\\Velmina\\data\\engine_assets\\assets\\sounds\\";
+            services.handOver = &handOver;
             return std::make_unique<DesktopIntegration>(target, std::move(services));
         });
         ASSERT_TRUE(window->Create(kWindowTitle, {10, 10}, {400, 300}));
@@ -100,7 +103,7 @@ struct DesktopFixture : ::testing::Test {
     LRESULT copyData(ULONG_PTR magic, const void *data, DWORD bytes)
     {
         COPYDATASTRUCT copy{magic, bytes, const_cast<void *>(data)};
-        return SendMessageW(handle, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+        return SendMessageW(handOver.window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
     }
 };
 
@@ -161,10 +164,11 @@ TEST_F(DesktopFixture, ASecondStartsTextIsTakenWithinItsSizeLimits)
         app.received.clear();
         engine.log.messages.clear();
         const LRESULT result = copyData(channel::kSecondInstanceMagic, payload.data(), static_cast<DWORD>(payload.size()));
+        testing::PumpMessages();
         app.pump();
         EXPECT_EQ(result, size.taken ? 1 : 0) << size.bytes;
         EXPECT_EQ(app.received.size(), size.taken ? 1u : 0u) << size.bytes;
-        EXPECT_EQ(engine.log.saw(WM_COPYDATA), !size.taken) << size.bytes;
+        EXPECT_FALSE(engine.log.saw(window->desktop()->handOverMessage())) << size.bytes;
     }
 }
 
@@ -176,6 +180,9 @@ TEST_F(DesktopFixture, ASecondStartsArgumentsArriveWithoutEmptyPieces)
     // Another program's message: another magic, or no data.
     EXPECT_EQ(copyData(channel::kSecondInstanceMagic + (1ull << 32), payload.data(), static_cast<DWORD>(payload.size())), 0);
     EXPECT_EQ(copyData(channel::kSecondInstanceMagic, nullptr, 0), 0);
+    // Another program may post the arrival message too: it carries nothing.
+    PostMessageW(handle, window->desktop()->handOverMessage(), 0, 0x1234);
+    testing::PumpMessages();
     app.pump();
     ASSERT_EQ(app.received.size(), 1u);
     EXPECT_EQ(app.received[0].method, "secondInstance");
