@@ -28,22 +28,33 @@ struct HeldJob {
 HeldJob queueJob(PassiveMediaWorkQueue &queue, bool priority = false)
 {
     HeldJob job;
-    auto task = [finish = job.finish, started = job.started]() -> QCoro::Task<int> {
+    // The work holds its completion weakly, as a real job's source is not
+    // kept alive by the job: when the test lets go of a job it never ended,
+    // the completion goes, the wait is abandoned and the frames unwind.
+    // Held strongly, the running job would keep its own completion and
+    // never be resumed.
+    auto task = [finish = std::weak_ptr<Completion<int>>(job.finish), started = job.started]() -> QCoro::Task<int> {
         *started = true;
-        auto waiting = finish->wait();
+        auto waiting = [&finish] {
+            const std::shared_ptr<Completion<int>> source = finish.lock();
+            if (!source)
+                throw std::runtime_error("job abandoned");
+            return source->wait();
+        }();
         const int value = co_await std::move(waiting);
         if (value < 0)
             throw std::runtime_error("job failed");
         co_return value;
     };
     auto wanted = [flag = job.wanted] { return *flag; };
-    [](QCoro::Task<std::optional<int>> run, HeldJob into) -> QCoro::Task<> {
+    // What the caller received, without the completion (see above).
+    [](QCoro::Task<std::optional<int>> run, auto received, auto failed) -> QCoro::Task<> {
         try {
-            into.received->emplace(co_await std::move(run));
+            received->emplace(co_await std::move(run));
         } catch (...) {
-            *into.failed = std::current_exception();
+            *failed = std::current_exception();
         }
-    }(queue.run<int>(task, wanted, priority), job);
+    }(queue.run<int>(task, wanted, priority), job.received, job.failed);
     return job;
 }
 
