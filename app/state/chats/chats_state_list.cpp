@@ -18,6 +18,7 @@
 #include <bit>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -121,31 +122,64 @@ QCoro::Task<bool> ChatsState::loadChats()
 
 namespace {
 
-// Below this many chats the digests are taken here; above it they are
-// spread over the thread pool, as reading every map of a long list is most
-// of the merge's time. The maps are only read.
-constexpr std::size_t kParallelDigestFrom = 1024;
+// Below this many chats the maps are read here; above it they are spread
+// over the thread pool, as reading every map of a long list (its digest, and
+// the chats that changed) is most of the merge's time. The maps are only
+// read, and each range writes its own places.
+constexpr std::size_t kParallelReadFrom = 1024;
 
-std::vector<quint64> digestChatMaps(const Json &list)
+template <typename Each>
+void forEachMapIndex(std::size_t count, const Each &each)
 {
-    std::vector<quint64> digests(list.size(), 0);
-    const auto digestRange = [&list, &digests](std::pair<std::size_t, std::size_t> range) {
-        for (std::size_t i = range.first; i < range.second; ++i)
-            if (list[i].is_object())
-                digests[i] = jsonDigest(list[i]);
+    const auto range = [&each](std::pair<std::size_t, std::size_t> span) {
+        for (std::size_t i = span.first; i < span.second; ++i)
+            each(i);
     };
-    const std::size_t count = list.size();
     const std::size_t threads = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
-    if (count < kParallelDigestFrom || threads == 1) {
-        digestRange({0, count});
-        return digests;
+    if (count < kParallelReadFrom || threads == 1) {
+        range({0, count});
+        return;
     }
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     const std::size_t step = (count + threads - 1) / threads;
     for (std::size_t from = 0; from < count; from += step)
         ranges.emplace_back(from, std::min(count, from + step));
-    QtConcurrent::blockingMap(ranges, digestRange);
+    QtConcurrent::blockingMap(ranges, range);
+}
+
+// The last references of a long list's records go on a worker: freeing ten
+// thousand chats took a sixth of a first answer's merge on the UI thread.
+// Records are plain shared data with atomic counts, so whichever thread lets
+// go last frees them safely.
+template <typename List, typename Table>
+void letGoOfRecords(List list, Table table)
+{
+    if (list.size() + static_cast<std::size_t>(table.size()) < kParallelReadFrom) // here, at once
+        return;
+    auto *held = new std::pair<List, Table>(std::move(list), std::move(table));
+    QThreadPool::globalInstance()->start([held] { delete held; });
+}
+
+std::vector<quint64> digestChatMaps(const Json &list)
+{
+    std::vector<quint64> digests(list.size(), 0);
+    forEachMapIndex(list.size(), [&list, &digests](std::size_t i) {
+        if (list[i].is_object())
+            digests[i] = jsonDigest(list[i]);
+    });
     return digests;
+}
+
+// Reads nothing but its arguments: safe on any thread.
+ChatPtr readChatMap(const Json &map, const std::optional<QString> &userId, const Clock &clock)
+{
+    if (!map.is_object())
+        return nullptr;
+    try {
+        return Chat::fromJson(map, userId, clock);
+    } catch (...) {
+        return nullptr; // one entry that cannot be read does not stop the others
+    }
 }
 
 quint64 digestOfDigests(const std::vector<quint64> &digests)
@@ -173,16 +207,7 @@ ChatPtr ChatsState::reusableLoadedChat(const QString &id, quint64 digest) const
     return same ? loaded.shown : nullptr;
 }
 
-ChatPtr ChatsState::parseChat(const Json &map) const
-{
-    if (!map.is_object())
-        return nullptr;
-    try {
-        return Chat::fromJson(map, state().currentUserId(), clock());
-    } catch (...) {
-        return nullptr; // one entry that cannot be read does not stop the others
-    }
-}
+ChatPtr ChatsState::parseChat(const Json &map) const { return readChatMap(map, state().currentUserId(), clock()); }
 
 quint64 ChatsState::changeCount() const
 {
@@ -191,7 +216,6 @@ quint64 ChatsState::changeCount() const
 
 void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> asked)
 {
-    const std::optional<quint64> askedAt = asked ? std::optional(asked->chats) : std::nullopt;
     const QString userId = state().currentUserId();
     const std::vector<quint64> digests = digestChatMaps(list);
     const quint64 listDigest = digestOfDigests(digests);
@@ -236,14 +260,31 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
     fresh.reserve(list.size() + m_locallyCreated.size() + 1);
     reused.reserve(list.size());
     bool allReused = true;
+    // The chats shown as they are, then the others read from their maps
+    // (alongside one another, as a first answer after a start changes them
+    // all); what depends on this state is applied here afterwards.
+    std::vector<ChatPtr> read(list.size());
+    std::vector<std::size_t> toRead;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (ChatPtr same = reusableLoadedChat(keys[i].first, keys[i].second)) {
-            fresh.push_back(std::move(same));
+        read[i] = reusableLoadedChat(keys[i].first, keys[i].second);
+        if (!read[i])
+            toRead.push_back(i);
+    }
+    const std::optional<QString> reader = userId;
+    forEachMapIndex(toRead.size(), [&, &clock = clock()](std::size_t k) {
+        read[toRead[k]] = readChatMap(list[toRead[k]], reader, clock);
+    });
+    std::size_t nextToRead = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const bool wasReused = nextToRead >= toRead.size() || toRead[nextToRead] != i;
+        if (wasReused) {
+            fresh.push_back(std::move(read[i]));
             reused.push_back(true);
             continue;
         }
+        ++nextToRead;
         allReused = false;
-        ChatPtr chat = parseChat(list[i]);
+        ChatPtr chat = std::move(read[i]);
         if (!chat)
             continue;
         chat = zeroUnreadWhenCleared(withVisibleLastMessage(chat));
@@ -264,9 +305,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         for (auto it = stamps.begin(); it != stamps.end();)
             it = it.value() <= asked ? stamps.erase(it) : std::next(it);
     };
-    if (askedAt) {
+    if (asked) {
+        const quint64 askedAt = asked->chats;
         for (std::size_t i = 0; i < fresh.size() && !m_localChangeAt.isEmpty(); ++i) {
-            if (m_localChangeAt.value(fresh[i]->id, 0) <= *askedAt)
+            if (m_localChangeAt.value(fresh[i]->id, 0) <= askedAt)
                 continue;
             if (const ChatPtr listed = chatById(fresh[i]->id)) {
                 fresh[i] = listed;
@@ -276,13 +318,13 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             }
         }
         for (std::size_t i = 0; i < fresh.size() && !m_snapshotChangeAt.isEmpty(); ++i) {
-            if (!reused[i] && m_snapshotChangeAt.value(fresh[i]->id, 0) > *askedAt) {
+            if (!reused[i] && m_snapshotChangeAt.value(fresh[i]->id, 0) > askedAt) {
                 keptSnapshot.insert(fresh[i]->id);
                 keptLocal.insert(fresh[i]->id);
             }
         }
-        forgetUpTo(m_localChangeAt, *askedAt);
-        forgetUpTo(m_snapshotChangeAt, *askedAt);
+        forgetUpTo(m_localChangeAt, askedAt);
+        forgetUpTo(m_snapshotChangeAt, askedAt);
     } else {
         m_localChangeAt.clear();
         m_snapshotChangeAt.clear();
@@ -364,7 +406,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
 
     // Places still match `reused` unless a removed chat was taken out.
     const std::size_t alignedCount = dropped.isEmpty() ? reused.size() : 0;
-    m_chats = std::move(fresh);
+    std::vector<ChatPtr> previous = std::exchange(m_chats, std::move(fresh));
     m_lastLoadAt = now;
     state().session().startHealthTimer();
 
@@ -409,7 +451,7 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         loaded.removeIf([this](const QHash<QString, LoadedChat>::iterator &it) {
             return it->index >= m_chats.size() || m_chats[it->index] != it->shown;
         });
-    m_loadedChats = std::move(loaded);
+    letGoOfRecords(std::move(previous), std::exchange(m_loadedChats, std::move(loaded)));
 
     m_retryAttempt = 0;
     m_retryTimer.reset();

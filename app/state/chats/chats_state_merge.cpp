@@ -134,16 +134,28 @@ std::vector<UserPtr> ChatsState::mergeParticipants(const Chat &known, const Chat
     const QString userId = state().currentUserId();
     if (isPendingRequestBy(merged.messageRequest, userId))
         return merged.participants;
+    // A chat has two participants, or a few: a table of them costs more than
+    // looking; a large group gets one.
+    constexpr std::size_t kLookUpFrom = 16;
     QHash<QString, UserPtr> knownById;
-    for (const UserPtr &user : known.participants)
-        if (user && !knownById.contains(user->id))
-            knownById.insert(user->id, user);
+    if (known.participants.size() >= kLookUpFrom)
+        for (const UserPtr &user : known.participants)
+            if (user && !knownById.contains(user->id))
+                knownById.insert(user->id, user);
+    const auto knownAs = [&](const QString &id) -> UserPtr {
+        if (known.participants.size() >= kLookUpFrom)
+            return knownById.value(id);
+        for (const UserPtr &user : known.participants)
+            if (user && user->id == id)
+                return user; // the first, as the table keeps
+        return nullptr;
+    };
     std::vector<UserPtr> result;
     result.reserve(merged.participants.size());
     for (const UserPtr &user : merged.participants) {
         if (!user)
             continue;
-        const UserPtr match = knownById.value(user->id);
+        const UserPtr match = knownAs(user->id);
         result.push_back(mergeParticipant(user, match ? match : user));
     }
     if (known.type != u"private" || merged.type != u"private")

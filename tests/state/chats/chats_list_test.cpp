@@ -406,5 +406,40 @@ TEST_F(ChatsTest, ALongListSentAgainKeepsItsUnchangedChatsAndReadsTheChangedOne)
     EXPECT_EQ(changed->unreadCount, 4);
 }
 
+TEST_F(ChatsTest, ALongListWhereMostChatsChangedReadsEachChangedOneIntoItsPlace)
+{
+    // Read on several threads, each changed chat from its own map among
+    // unchanged ones; the records of the list before are let go on a worker.
+    Json list = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(privateChat(QStringLiteral("c-all-") + QString::number(i)));
+    load(list);
+    std::vector<ChatPtr> before;
+    for (int i = 0; i < 1500; ++i)
+        before.push_back(chats().chatById(QStringLiteral("c-all-") + QString::number(i)));
+    ASSERT_TRUE(std::ranges::all_of(before, [](const ChatPtr &chat) { return chat != nullptr; }));
+
+    const auto changes = [](int i) { return i % 3 != 0; };
+    for (int i = 0; i < 1500; ++i)
+        if (changes(i))
+            list[static_cast<std::size_t>(i)]["unreadCount"] = i % 7 + 1;
+    list[700] = "not a chat"; // skipped, and the others keep their places
+    load(list);
+    for (int i = 0; i < 1500; ++i) {
+        const ChatPtr chat = chats().chatById(QStringLiteral("c-all-") + QString::number(i));
+        if (i == 700) {
+            EXPECT_FALSE(chat);
+            continue;
+        }
+        ASSERT_TRUE(chat) << i;
+        if (!changes(i)) {
+            EXPECT_EQ(chat, before[static_cast<std::size_t>(i)]) << i;
+            continue;
+        }
+        EXPECT_NE(chat, before[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(chat->unreadCount, i % 7 + 1) << i;
+    }
+}
+
 } // namespace
 } // namespace velmina::testing
