@@ -14,10 +14,12 @@
 #include "storage/indexed_message_store.h"
 #include "storage/pending_upload_store.h"
 #include "utils/async.h"
+#include "utils/file_copy.h"
 #include "utils/windows_log.h"
 #include "utils/worker.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMetaObject>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -68,7 +70,7 @@ QString MediaSendState::safeUploadFileName(const QString &name, const QString &f
 }
 
 QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString fileName, QString tempId,
-                                                          bool moveSharedSource)
+                                                          bool moveSharedSource, std::function<void(double)> copied)
 {
     if (isPendingUploadPath(path))
         co_return path;
@@ -81,15 +83,27 @@ QCoro::Task<QString> MediaSendState::moveToPendingUploads(QString path, QString 
     const QString target = folder + QLatin1Char('/') + safeUploadFileName(tempId, QStringLiteral("upload")) +
                            QLatin1Char('_') + QString::number(clock().nowMicros()) + QLatin1Char('_') +
                            safeUploadFileName(fileName, MediaSendState::lastPathSegment(path));
-    // A video of gigabytes takes seconds to copy: the loop goes on meanwhile.
-    auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path)] {
+    // A video of gigabytes takes seconds to copy: the loop goes on meanwhile,
+    // and hears of each whole percent copied. The relay lives here, on this
+    // thread, until the copy has ended; what it was sent after that is
+    // dropped with it.
+    QObject relay;
+    const auto tell = [relay = &relay, copied, told = std::make_shared<int>(-1)](qint64 done, qint64 total) {
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (!copied || percent == *told)
+            return;
+        *told = percent;
+        QMetaObject::invokeMethod(relay, [copied, percent] { copied(percent / 100.0); }, Qt::QueuedConnection);
+    };
+    auto place = [source = path, target, rename = moveSharedSource && isShareInboxPath(path), tell] {
         bool placed = rename && QFile::rename(source, target);
         if (!placed)
-            placed = QFile::copy(source, target);
+            placed = copyFileInPieces(source, target, tell);
         return placed && QFileInfo(target).size() > 0;
     };
     QCoro::Task<bool> placing = runOnWorker<bool>(std::move(place));
-    if (co_await std::move(placing))
+    const bool placed = co_await std::move(placing);
+    if (placed)
         co_return target;
     co_return path;
 }

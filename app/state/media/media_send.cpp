@@ -203,8 +203,13 @@ QCoro::Task<std::optional<QString>> MediaSendState::runSend(std::shared_ptr<Send
     if (!changed()) {
         try {
             const QString source = send->path;
-            QCoro::Task<QString> copy =
-                moveToPendingUploads(source, send->fileName, send->tempId, send->options.takeSourceOwnership);
+            // Where the echo already shows, its copy's progress does too.
+            const auto copied = [this, send, changed, earlyEcho](double fraction) {
+                if (earlyEcho && !changed())
+                    setUploadProgress(send->tempId, Json{{"status", "preparing"}, {"progress", fraction}});
+            };
+            QCoro::Task<QString> copy = moveToPendingUploads(source, send->fileName, send->tempId,
+                                                             send->options.takeSourceOwnership, copied);
             const QString staged = co_await std::move(copy);
             if (staged != source) {
                 send->path = staged;

@@ -126,8 +126,10 @@ public:
     bool isPendingUploadPath(const QString &path) const;
     bool isShareInboxPath(const QString &path) const;
     static QString safeUploadFileName(const QString &name, const QString &fallback);
+    // `copied` (0..1) is told on this thread while a copy is made.
     QCoro::Task<QString> moveToPendingUploads(QString path, QString fileName, QString tempId,
-                                              bool moveSharedSource = false);
+                                              bool moveSharedSource = false,
+                                              std::function<void(double copied)> copied = {});
     QCoro::Task<> persistPendingUploadJob(Json job);
     QCoro::Task<> deletePendingUploadCopy(QString tempId, bool deleteDurableCopy = false,
                                           std::optional<QString> ownerId = std::nullopt);

@@ -322,7 +322,8 @@ UploadOverlayLook uploadOverlayLook(const Json &entry, bool cancel, bool pauseRe
                 parts << QString::fromStdString(value->get<std::string>());
         look.detail = parts.join(QStringLiteral(" · "));
     }
-    look.indeterminate = status == u"preparing" || status == u"waiting";
+    // A copy being made says how far it got; other preparation does not.
+    look.indeterminate = (status == u"preparing" && look.progress <= 0.0) || status == u"waiting";
     look.cancel = cancel;
     look.pauseResume = pauseResume;
     look.retry = retry && look.failed;

@@ -10,6 +10,7 @@
 #include "api/upload_support.h"
 #include "state/chats/chats_state.h"
 #include "storage/indexed_message_store.h"
+#include "utils/file_copy.h"
 
 #include <QtCore/QFileInfo>
 
@@ -66,6 +67,38 @@ TEST_F(MediaTest, EchoDurableCopyAndJobExistBeforeTheFirstByteAndTheServerMessag
     EXPECT_TRUE(pendingFiles().isEmpty());
     // The user's own file stays where it was.
     EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+// A file's echo shows before its copy is made, and the copy's progress
+// shows on it, piece by piece, before the upload's own.
+TEST_F(MediaTest, AFilesEchoShowsHowFarItsCopyGotBeforeTheUploadStarts)
+{
+    connectedAs(kAnna);
+    const QString source = makeFile(QStringLiteral("film.mkv"), 3 * kFileCopyPieceBytes, 'f');
+    std::vector<double> preparing;
+    bool uploadingBeforeCopied = false;
+    const QObject listening;
+    QObject::connect(&media(), &MediaSendState::uploadTicks, &listening, [&] {
+        const QStringList ids = tempIds();
+        if (ids.isEmpty())
+            return;
+        const std::optional<Json> entry = media().uploadProgressOf(ids.front());
+        if (!entry)
+            return;
+        const double progress = readNumber(*entry, {"progress"}).value_or(-1);
+        if (statusOf(ids.front()) == u"preparing" && (preparing.empty() || preparing.back() != progress))
+            preparing.push_back(progress);
+        if (statusOf(ids.front()) == u"uploading" && (preparing.empty() || preparing.back() < 1.0))
+            uploadingBeforeCopied = true;
+    });
+    EXPECT_EQ(sendMedia(source, QStringLiteral("file")), std::nullopt);
+    EXPECT_FALSE(uploadingBeforeCopied);
+    ASSERT_FALSE(preparing.empty());
+    EXPECT_EQ(preparing.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(preparing.begin(), preparing.end()));
+    EXPECT_EQ(preparing.back(), 1.0);
+    // Something between: the copy was seen on its way.
+    EXPECT_TRUE(std::any_of(preparing.begin(), preparing.end(), [](double p) { return p > 0.0 && p < 1.0; }));
 }
 
 TEST_F(MediaTest, TwentyMebibytesGoInOneRequestAndOneByteMoreInChunks)
