@@ -1,5 +1,6 @@
 #include "config/app_font_config.h"
 #include "utils/app_paths.h"
+#include "utils/sharded_hash.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,38 @@ TEST(AppPaths, InsideChecksResolveTheRealPath)
     // permission bits do not show.
     EXPECT_EQ(QFileInfo(paths.tempDir()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 #endif
+}
+
+// A copy handed to a writer keeps what it was handed, whatever the table
+// then does; the table reads as one hash.
+TEST(ShardedHash, ACopyKeepsItsEntriesWhileTheTableChanges)
+{
+    ShardedHash<QString, QString> table;
+    for (int i = 0; i < 500; ++i)
+        table.insert(QStringLiteral("chat-%1").arg(i), QStringLiteral("cursor-%1").arg(i));
+    const ShardedHash<QString, QString> handed = table;
+
+    table.insert(QStringLiteral("chat-1"), QStringLiteral("newer"));
+    EXPECT_EQ(table.remove(QStringLiteral("chat-2")), 1);
+    EXPECT_EQ(table.remove(QStringLiteral("chat-nobody")), 0);
+    table.insert(QStringLiteral("chat-new"), QStringLiteral("cursor-new"));
+
+    EXPECT_EQ(handed.size(), 500);
+    EXPECT_EQ(handed.value(QStringLiteral("chat-1")), QStringLiteral("cursor-1"));
+    EXPECT_TRUE(handed.contains(QStringLiteral("chat-2")));
+    EXPECT_FALSE(handed.contains(QStringLiteral("chat-new")));
+    EXPECT_EQ(table.size(), 500);
+    EXPECT_EQ(table.value(QStringLiteral("chat-1")), QStringLiteral("newer"));
+    EXPECT_FALSE(table.contains(QStringLiteral("chat-2")));
+    EXPECT_EQ(table.value(QStringLiteral("chat-2"), QStringLiteral("none")), QStringLiteral("none"));
+
+    QHash<QString, QString> seen;
+    handed.forEach([&](const QString &key, const QString &value) { seen.insert(key, value); });
+    EXPECT_EQ(seen.size(), 500);
+    EXPECT_EQ(seen.value(QStringLiteral("chat-499")), QStringLiteral("cursor-499"));
+    table.clear();
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_FALSE(handed.isEmpty());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "state/state_area.h"
 #include "utils/clock.h"
 #include "utils/debounced_timer.h"
+#include "utils/sharded_hash.h"
 #include "utils/shared_task.h"
 
 #include <QtCore/QHash>
@@ -108,7 +109,7 @@ public:
     void applyMessagesReadUpdate(const QString &chatId, const QString &readerId, const std::optional<Json> &viewsMap,
                                  const std::optional<Json> &viewer, const std::optional<QString> &readThrough);
     bool canShowChatMessages(const QString &chatId) const;
-    const QHash<QString, QString> &pendingReads() const { return m_pendingReadCursors; }
+    const ShardedHash<QString, QString> &pendingReads() const { return m_pendingReadCursors; }
     std::optional<QString> readCursor(const QString &chatId) const;
 
     // ---- reactions (messages_state_reactions.cpp)
@@ -188,7 +189,7 @@ private:
     // read state: the account the pending reads belong to, the reads the
     // server has not confirmed, and the newest cursor sent in this run
     QString m_pendingReadsAccount;
-    QHash<QString, QString> m_pendingReadCursors; // "" when none is known
+    ShardedHash<QString, QString> m_pendingReadCursors; // "" when none is known
     // The other accounts' pending reads, read once per account change.
     std::shared_ptr<const Json> m_pendingReadsOthers = std::make_shared<const Json>(Json::object());
     QHash<QString, QString> m_readCursors;

@@ -178,15 +178,15 @@ void MessagesState::flushPendingReadCursors()
 {
     if (m_pendingReadsAccount != state().currentUserId())
         return;
-    const QHash<QString, QString> pending = m_pendingReadCursors;
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-        if (!MessageReadCursor::isObjectId(it.value())) {
-            dropPendingRead(it.key());
-            continue;
+    const ShardedHash<QString, QString> pending = m_pendingReadCursors;
+    pending.forEach([this](const QString &chatId, const QString &cursor) {
+        if (!MessageReadCursor::isObjectId(cursor)) {
+            dropPendingRead(chatId);
+            return;
         }
-        emitReadMark(it.key(), it.value());
-        spawnDetached(sendReadCursor(it.key(), it.value()));
-    }
+        emitReadMark(chatId, cursor);
+        spawnDetached(sendReadCursor(chatId, cursor));
+    });
 }
 
 void MessagesState::restorePendingReadChats()
@@ -238,8 +238,7 @@ void MessagesState::savePendingReadChats()
                                          key = account.toStdString()] {
         Json all = *others;
         Json mine = Json::object();
-        for (auto it = cursors.begin(); it != cursors.end(); ++it)
-            mine[it.key().toStdString()] = it.value().toStdString();
+        cursors.forEach([&mine](const QString &chat, const QString &cursor) { mine[chat.toStdString()] = cursor.toStdString(); });
         if (!mine.empty())
             all[key] = std::move(mine);
         return QByteArray::fromStdString(dumpJson(all));
