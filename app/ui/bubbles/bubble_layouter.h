@@ -47,8 +47,10 @@ struct BubbleRowState {
     int selectionAnchor = 0;
     int selectionCursor = 0;
     std::pair<int, int> selection(const QString &shown) const;
-    // The photo's retries, on the list's clock.
+    // The photo's retries, on the list's clock; an album's, tile by tile
+    // (by the tile's source).
     MediaRetry media;
+    QHash<QString, MediaRetry> tileRetries;
     // The reactions' order and counts between builds, and the capsule that
     // is fading out while a changed one comes in.
     ReactionRowMemory reactions;

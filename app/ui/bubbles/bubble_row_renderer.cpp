@@ -319,12 +319,41 @@ bool BubbleRowRenderer::retryTileNow(const QString &rowKey, int tile)
     if (m_pictures->pictureState(shown.source, mediaDecodePixels(shown.rect.width(), 1.0)).phase
         != PictureSource::State::Phase::failed)
         return false;
+    mediaRetry::now(m_states[entry->layout->facts.messageId].tileRetries[shown.source]);
     m_pictures->reload(shown.source);
     return true;
 }
 
+void BubbleRowRenderer::followTiles(const BubbleRowLayout &layout, double devicePixelRatio)
+{
+    const std::vector<AlbumTile> &tiles = layout.mediaParts.tiles;
+    if (tiles.empty())
+        return;
+    QHash<QString, MediaRetry> &retries = m_states[layout.facts.messageId].tileRetries;
+    for (const AlbumTile &tile : tiles) {
+        if (tile.source.isEmpty())
+            continue;
+        MediaRetry &retry = retries[tile.source];
+        mediaRetry::follow(retry, m_pictures->identityOf(tile.source), tile.source);
+        const auto phase = m_pictures->pictureState(tile.source, mediaDecodePixels(tile.rect.width(), devicePixelRatio)).phase;
+        if (phase != PictureSource::State::Phase::failed)
+            continue;
+        mediaRetry::failed(retry, *m_clock, [this, id = layout.facts.messageId, source = tile.source] {
+            const auto state = m_states.find(id);
+            if (state == m_states.end() || !state->tileRetries.contains(source))
+                return;
+            MediaRetry &due = state->tileRetries[source];
+            mediaRetry::now(due);
+            if (m_pictures)
+                m_pictures->reload(due.url);
+        });
+    }
+}
+
 void BubbleRowRenderer::followMedia(const BubbleRowLayout &layout, double devicePixelRatio)
 {
+    if (m_pictures && m_clock)
+        followTiles(layout, devicePixelRatio);
     if (!m_pictures || layout.mediaUrl.isEmpty())
         return;
     const QString url = layout.mediaUrl;

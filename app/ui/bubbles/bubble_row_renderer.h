@@ -140,6 +140,7 @@ private:
     bool posterCurrent(const BubbleRowLayout &layout) const;
     // Follows the photo's load: a failure sets its next retry.
     void followMedia(const BubbleRowLayout &layout, double devicePixelRatio);
+    void followTiles(const BubbleRowLayout &layout, double devicePixelRatio);
     void followReactionFade(const BubbleRowLayout &layout, const QString &rowKey);
     // The animation clock for an animated picture painted now, and a
     // repaint set for its next frame; none for a still one.

@@ -167,6 +167,44 @@ TEST_F(ChatPageMediaPartsTest, AnAlbumTileOpensTheViewer)
     ASSERT_TRUE(processEventsUntil([&] { return !viewer(); }));
 }
 
+// A tile whose picture failed is tried again by itself on the clock, as a
+// single photo is; the other tile is left alone.
+TEST_F(ChatPageMediaPartsTest, AnAlbumTileThatFailedIsTriedAgainOnTheClock)
+{
+    for (int i = 0; i < 2; ++i)
+        upload(QStringLiteral("again%1.png").arg(i), QColor(200, 60 * i, 40));
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /uploads/:name"}, {"status", 500}, {"times", 1}});
+    QStringList ids;
+    for (int i = 0; i < 2; ++i)
+        ids << postWith(Json{{"type", "image"}, {"fileUrl", "/uploads/again" + std::to_string(i) + ".png"},
+                             {"systemMeta", Json{{"mediaGroupId", "g2"}, {"mediaGroupIndex", i}}}})
+                   .value(0);
+    openPage();
+    const auto waiting = [&] {
+        int timers = 0;
+        for (const MediaRetry &retry : page->bubbles().stateOf(ids[0]).tileRetries)
+            timers += retry.timer && retry.timer->isActive() ? 1 : 0;
+        return timers;
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        (void)page->list()->viewport()->grab();
+        return requests("GET /uploads/:name") == 2 && waiting() == 1;
+    }));
+    clock.advance(std::chrono::milliseconds(1900));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests("GET /uploads/:name"), 2);
+    clock.advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(processEventsUntil([&] {
+        (void)page->list()->viewport()->grab();
+        return requests("GET /uploads/:name") == 3;
+    }));
+    int attempts = 0;
+    for (const MediaRetry &retry : page->bubbles().stateOf(ids[0]).tileRetries)
+        attempts += retry.attempt;
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(waiting(), 0);
+}
+
 // An own photo on its way shows its overlay; the cancel button takes the
 // message away. A tick of another row's entry lays out that row alone.
 TEST_F(ChatPageMediaPartsTest, TheOverlaysCancelAndATickLaysOutOnlyItsRow)
