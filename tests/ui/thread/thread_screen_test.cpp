@@ -17,6 +17,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -512,6 +513,153 @@ TEST_F(ThreadScreenTest, ChipsAreSpacedAndTheAddChipOpensThePicker)
     shot(QStringLiteral("reaction_users"), 400, QStringLiteral("light"));
 }
 
+// Takes the links the app hands to the system.
+class HandedLinks : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+// A link in a comment is a part of the row: a tap asks before leaving the
+// app and hands the address on only after "Перейти".
+TEST_F(ThreadScreenTest, ALinkInACommentOpensAfterTheQuestion)
+{
+    comment(1, QStringLiteral("Подробнее: https://example.org/news"));
+    open(1200);
+    ASSERT_EQ(screen->model().comments().size(), 1u);
+    MessageListView *list = screen->list();
+    const QRectF rect = list->rowRect(0);
+    const std::optional<QRectF> bubble = screen->rows().bubbleFrame(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(bubble);
+    std::optional<QPoint> link;
+    for (const auto &hit : screen->rows().hitTargets(0, list->rows()[0], rect))
+        if (hit.name.startsWith(u"token:"))
+            link = hit.rect.center().toPoint();
+    ASSERT_TRUE(link) << "the link is no part of the row";
+    EXPECT_TRUE(bubble->translated(rect.topLeft()).contains(*link)) << "the link's part lies outside the drawn bubble";
+    HandedLinks links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *link);
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; })) << "the tap asked nothing";
+    EXPECT_TRUE(links.opened.isEmpty()) << "the link left before the question";
+    EXPECT_TRUE(menuRows().isEmpty()) << "the tap opened the comment's menu";
+    shot(QStringLiteral("link_question"), 1200, QStringLiteral("light"));
+    pressDialog(QStringLiteral("Перейти"));
+    EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); }));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened.front(), QUrl(QStringLiteral("https://example.org/news")));
+}
+
+// A drag down on the title row with the oldest comment in view loads the
+// thread again, its indicator turning under the header and the shown
+// comments kept; a short one does nothing. F5 reaches the same refresh.
+TEST_F(ThreadScreenTest, APullAtTheTopLoadsAgainKeepingWhatIsShown)
+{
+    comment(2);
+    open();
+    ASSERT_EQ(screen->model().comments().size(), 2u);
+    const QString route = QStringLiteral("GET /api/messages/:id/thread");
+    const int loads = requestsTo(route);
+    QWidget *title = screen->titleLabel();
+    const auto drag = [&](int dy) {
+        QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(title, QPoint(10, 10 + dy / 2));
+        QTest::mouseMove(title, QPoint(10, 10 + dy));
+        QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(10, 10 + dy));
+        settle();
+    };
+    drag(static_cast<int>(ChatsPullController::kOpenDistance) - 20);
+    EXPECT_FALSE(screen->isRefreshing()) << "a short pull refreshed";
+    restFault(Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    drag(static_cast<int>(ChatsPullController::kOpenDistance) + 4);
+    ASSERT_TRUE(screen->isRefreshing());
+    EXPECT_TRUE(screen->refreshIndicator()->isVisible());
+    EXPECT_EQ(screen->refreshIndicator()->y(), ThreadScreen::kRefreshIndicatorTop);
+    EXPECT_FALSE(screen->loading()) << "a refresh showed the first load's spinner";
+    shot(QStringLiteral("refreshing"), 400, QStringLiteral("light"));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route) > loads; }));
+    comment(1, QStringLiteral("новый"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        control.post(QStringLiteral("/__test/release"), Json::object());
+        return !screen->isRefreshing();
+    }, 20000));
+    EXPECT_FALSE(screen->refreshIndicator()->isVisible());
+    EXPECT_EQ(screen->model().comments().size(), 3u);
+    // The desktop's refresh key starts the same.
+    screen->startRefresh();
+    EXPECT_TRUE(screen->isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isRefreshing(); }, 20000));
+    EXPECT_EQ(requestsTo(route), loads + 2);
+}
+
+// The title row and the search field replace each other over 280 ms, each
+// fading with its share of the width.
+TEST_F(ThreadScreenTest, TheTitleAndTheSearchSwitchOver280ms)
+{
+    comment(1);
+    open();
+    const int full = screen->titleCapsule()->width();
+    screen->toggleSearch();
+    EXPECT_EQ(screen->headerSwitchProgress(), 0);
+    clock.advance(ThreadScreen::kHeaderSwitch / 2);
+    settle();
+    EXPECT_NEAR(screen->headerSwitchProgress(), 0.5, 0.07);
+    EXPECT_TRUE(screen->titleCapsule()->isVisible());
+    EXPECT_TRUE(screen->searchCapsule()->isVisible());
+    EXPECT_LT(screen->searchCapsule()->width(), full);
+    EXPECT_NEAR(screen->searchCapsule()->width() + screen->titleCapsule()->width(), full, 2);
+    shot(QStringLiteral("search_switching"), 400, QStringLiteral("light"));
+    clock.advance(ThreadScreen::kHeaderSwitch / 2);
+    settle();
+    EXPECT_EQ(screen->headerSwitchProgress(), 1);
+    EXPECT_FALSE(screen->titleCapsule()->isVisible());
+    EXPECT_EQ(screen->searchCapsule()->width(), full);
+    screen->toggleSearch();
+    clock.advance(ThreadScreen::kHeaderSwitch);
+    settle();
+    EXPECT_FALSE(screen->searchCapsule()->isVisible());
+    EXPECT_EQ(screen->titleCapsule()->width(), full);
+}
+
+// The looks of the reply banner, the typing line, the menu and the reaction
+// picker beside the narrow light ones above: wide, and dark.
+TEST_F(ThreadScreenTest, LooksOfTheStates)
+{
+    comment(2, QStringLiteral("Смотрите https://example.org и пишите"));
+    for (const auto &[width, theme] : {std::pair{400, QStringLiteral("dark")}, std::pair{1200, QStringLiteral("light")},
+                                       std::pair{1200, QStringLiteral("dark")}}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+        open(width, theme);
+        ASSERT_EQ(screen->model().comments().size(), 2u);
+        const Json first = screen->model().comments()[0];
+        screen->startReply(first);
+        screen->onThreadEvent(threadEvent("typing_start", {{"username", "Вера"}}));
+        shot(QStringLiteral("reply_typing"), width, theme);
+        screen->cancelReply();
+        spawnDetached(screen->showCommentMenu(first, QPoint(width / 2, 300)));
+        ASSERT_TRUE(processEventsUntil([&] { return !menuRows().isEmpty(); }));
+        shot(QStringLiteral("menu"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        spawnDetached(screen->pickReaction(first));
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
+        shot(QStringLiteral("reaction_picker"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        screen = nullptr;
+        window.root.reset();
+    }
+}
+
 // The screen's looks at both widths in both themes: loading, empty, own and
 // others' comments with chips and the edited mark, the search and sending.
 TEST_F(ThreadScreenTest, Looks)
@@ -557,3 +705,5 @@ TEST_F(ThreadScreenTest, Looks)
 
 } // namespace
 } // namespace velmina::testing
+
+#include "thread_screen_test.moc"
