@@ -123,7 +123,14 @@ public:
     int heightForWidth(int width) const override { return shownHeight(width); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        place();
+        // The card's rounded top clips the photo.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, width(), height() + 40), 20, 20);
+        setMask(QRegion(path.toFillPolygon().toPolygon()) & QRegion(rect()));
+    }
 
 private:
     int fullHeight(int width) const

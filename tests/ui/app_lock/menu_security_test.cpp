@@ -214,6 +214,9 @@ TEST_F(MenuTabTest, TheSharedStatusRowSaysActiveOnlyForTheSignedInAccount)
     EXPECT_EQ(menu->sharedStatusActiveFor(), std::optional(kAnna));
     EXPECT_EQ(duo->shownLayout().rightDetail, QStringLiteral("Активен"));
     EXPECT_TRUE(duo->shownLayout().secondLine.isEmpty());
+    menu->scroller()->ensureWidgetVisible(duo);
+    settleMenu();
+    saveScreenshot(&root, QStringLiteral("menu_tab_400_shared_status_active"));
     menu->reportSharedStatus(kAnna, false);
     EXPECT_FALSE(menu->sharedStatusActiveFor());
     EXPECT_EQ(duo->shownLayout().minHeight, 44);

@@ -573,6 +573,7 @@ TEST_F(ThreadScreenTest, APullAtTheTopLoadsAgainKeepingWhatIsShown)
     };
     drag(static_cast<int>(ChatsPullController::kOpenDistance) - 20);
     EXPECT_FALSE(screen->isRefreshing()) << "a short pull refreshed";
+    comment(1, QStringLiteral("новый"));
     restFault(Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
     drag(static_cast<int>(ChatsPullController::kOpenDistance) + 4);
     ASSERT_TRUE(screen->isRefreshing());
@@ -581,7 +582,6 @@ TEST_F(ThreadScreenTest, APullAtTheTopLoadsAgainKeepingWhatIsShown)
     EXPECT_FALSE(screen->loading()) << "a refresh showed the first load's spinner";
     shot(QStringLiteral("refreshing"), 400, QStringLiteral("light"));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route) > loads; }));
-    comment(1, QStringLiteral("новый"));
     ASSERT_TRUE(processEventsUntil([&] {
         control.post(QStringLiteral("/__test/release"), Json::object());
         return !screen->isRefreshing();
@@ -611,7 +611,7 @@ TEST_F(ThreadScreenTest, TheTitleAndTheSearchSwitchOver280ms)
     EXPECT_TRUE(screen->searchCapsule()->isVisible());
     EXPECT_LT(screen->searchCapsule()->width(), full);
     EXPECT_NEAR(screen->searchCapsule()->width() + screen->titleCapsule()->width(), full, 2);
-    shot(QStringLiteral("search_switching"), 400, QStringLiteral("light"));
+    saveScreenshot(window.root.get(), QStringLiteral("thread_search_switching_400_light"));
     clock.advance(ThreadScreen::kHeaderSwitch / 2);
     settle();
     EXPECT_EQ(screen->headerSwitchProgress(), 1);

@@ -240,10 +240,12 @@ void ThreadScreen::toggleSearch()
     m_searchCapsule->show();
     m_headerT = 0;
     m_headerStartedAt = m_state.clock().monotonic();
-    if (m_state.appearance().messageAnimationEnabled())
+    if (m_state.appearance().messageAnimationEnabled()) {
         m_headerTick = m_state.clock().repeating(std::chrono::milliseconds(16), [this] { stepHeaderSwitch(); });
-    else
+        m_headerEnd = m_state.clock().singleShot(kHeaderSwitch, [this] { stepHeaderSwitch(); });
+    } else {
         m_headerT = 1;
+    }
     placeParts();
     if (m_searchOpen)
         QMetaObject::invokeMethod(
@@ -266,8 +268,10 @@ void ThreadScreen::stepHeaderSwitch()
 {
     const double elapsed = std::chrono::duration<double>(m_state.clock().monotonic() - m_headerStartedAt).count();
     m_headerT = std::clamp(elapsed / std::chrono::duration<double>(kHeaderSwitch).count(), 0.0, 1.0);
-    if (m_headerT >= 1)
+    if (m_headerT >= 1) {
         m_headerTick.reset();
+        m_headerEnd.reset();
+    }
     placeParts();
 }
 
@@ -285,7 +289,7 @@ void ThreadScreen::placeHeader(const QRect &rest)
     }
     // Each takes its share of the width about the row's centre and fades
     // with it.
-    const auto place = [&rest](QWidget *capsule, double share) {
+    const auto place = [&rest](QWidget *capsule, double share, bool coming) {
         const int w = static_cast<int>(std::round(rest.width() * share));
         capsule->setGeometry(rest.x() + (rest.width() - w) / 2, rest.y(), w, rest.height());
         auto *fade = qobject_cast<QGraphicsOpacityEffect *>(capsule->graphicsEffect());
@@ -294,10 +298,11 @@ void ThreadScreen::placeHeader(const QRect &rest)
             capsule->setGraphicsEffect(fade);
         }
         fade->setOpacity(share);
-        capsule->setVisible(share > 0);
+        // The coming one is there at once (its field takes the keyboard).
+        capsule->setVisible(coming || share > 0);
     };
-    place(shown, m_headerT);
-    place(leaving, 1 - m_headerT);
+    place(shown, m_headerT, true);
+    place(leaving, 1 - m_headerT, false);
 }
 
 QString ThreadScreen::titleText() const

@@ -214,6 +214,7 @@ private:
     bool m_refreshing = false;
     VelminaSpinner *m_refreshSpinner = nullptr;
     Timer m_headerTick;
+    Timer m_headerEnd;
     Duration m_headerStartedAt{};
     double m_headerT = 1;
 
