@@ -270,6 +270,17 @@ TEST_F(ThreadScreenTest, TheSpamQuestionsAnswerSendsTheComposersTextAgain)
     EXPECT_TRUE(screen->model().comments().empty());
     EXPECT_EQ(screen->composer().text(), QStringLiteral("Согласен"));
     shot(QStringLiteral("captcha"), 400, QStringLiteral("light"));
+    // The challenge is drawn at its own size on a white card, whatever the
+    // page's font and theme.
+    auto *picture = openDialog()->findChild<QWidget *>(QStringLiteral("thread-captcha-picture"));
+    ASSERT_TRUE(picture);
+    const QImage drawn = picture->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            dark += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 60) << "the challenge's text is too small to read";
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 4), QColor(Qt::white));
     const QString code = QString::fromStdString(
         control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"]["captcha"].get<std::string>());
     auto *answer = openDialog()->findChild<VelminaDialogTextField *>();
@@ -624,8 +635,9 @@ TEST_F(ThreadScreenTest, TheTitleAndTheSearchSwitchOver280ms)
     EXPECT_EQ(screen->titleCapsule()->width(), full);
 }
 
-// The looks of the reply banner, the typing line, the menu and the reaction
-// picker beside the narrow light ones above: wide, and dark.
+// The looks of the reply banner, the typing line, the menu, the reaction
+// picker and users, nothing found and the spam question beside the narrow
+// light ones above: wide, and dark.
 TEST_F(ThreadScreenTest, LooksOfTheStates)
 {
     comment(2, QStringLiteral("Смотрите https://example.org и пишите"));
@@ -655,6 +667,28 @@ TEST_F(ThreadScreenTest, LooksOfTheStates)
             settle();
             return window.overlays->topLayer() == nullptr;
         }));
+        spawnDetached(screen->showReactionUsers(
+            QStringLiteral("👍"), Json::array({Json{{"_id", kBoris.toStdString()}, {"username", "Борис"}}, kAnna.toStdString()})));
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
+        shot(QStringLiteral("reaction_users"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        // Nothing found, then the spam question.
+        screen->toggleSearch();
+        screen->searchField()->setText(QStringLiteral("нет такого"));
+        clock.advance(ThreadScreen::kHeaderSwitch);
+        shot(QStringLiteral("nothing_found"), width, theme);
+        screen->toggleSearch();
+        clock.advance(ThreadScreen::kHeaderSwitch);
+        control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+        typeInComposer(QStringLiteral("Согласен"));
+        runTask(screen->send());
+        ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+        shot(QStringLiteral("captcha"), width, theme);
+        pressDialog(QStringLiteral("Отмена"));
         screen = nullptr;
         window.root.reset();
     }
