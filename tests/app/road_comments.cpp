@@ -1,6 +1,7 @@
 #include "app/road_comments.h"
 
 #include "app/person_at_window.h"
+#include "app/road_media_bubbles.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -108,7 +110,8 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("13_comments"));
 
     // One written and sent with Enter.
-    const QString text = QStringLiteral("Great news!");
+    const QString address = QStringLiteral("https://example.org/velmina-road");
+    const QString text = QStringLiteral("Great news! ") + address;
     MessageTextField *field = thread->input()->field();
     ASSERT_TRUE(person.clickWhenSteady(field, [&] { return std::optional(person.pointOf(field)); }, "the comment field"));
     ASSERT_TRUE(processEventsUntil([&] { return field->hasFocus(); }));
@@ -122,6 +125,30 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_TRUE(processEventsUntil([&] { return thread->composer().text().isEmpty() && !thread->sending(); }))
         << "the composer kept the sent text";
     person.shoot(QStringLiteral("13a_comment_sent"));
+
+    // Its link asks before it leaves the app, then goes to the system.
+    const auto linkOf = [&]() -> std::optional<QPoint> {
+        MessageListView *list = thread->list();
+        list->layoutNow();
+        const std::optional<int> index = list->rowIndexOf(id);
+        if (!index)
+            return std::nullopt;
+        const QRectF rect = list->rowRect(*index);
+        for (const auto &hit : thread->rows().hitTargets(*index, list->rows()[static_cast<std::size_t>(*index)], rect))
+            if (hit.name.startsWith(u"token:") && list->viewport()->rect().contains(hit.rect.center().toPoint()))
+                return person.pointOf(list->viewport(), hit.rect.center().toPoint());
+        return std::nullopt;
+    };
+    RecordingLinkHandler links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    } unset;
+    ASSERT_TRUE(person.clickWhenSteady(thread->list()->viewport(), linkOf, "the comment's link"));
+    ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Перейти")));
+    EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); })) << "the comment's link was not handed on";
+    if (!links.opened.isEmpty())
+        EXPECT_EQ(links.opened.front(), QUrl(address));
 
     // Reacted to from its "＋" chip.
     ASSERT_TRUE(person.clickWhenSteady(thread->list()->viewport(),

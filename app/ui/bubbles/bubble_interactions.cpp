@@ -39,6 +39,22 @@ BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer 
     list.viewport()->installEventFilter(this);
 }
 
+int BubbleInteractions::layoutWidth(int index) const
+{
+    const int width = m_list->viewport()->width();
+    if (const std::optional<QRectF> frame = m_frame ? m_frame(index, width) : std::nullopt)
+        return static_cast<int>(frame->width());
+    return width;
+}
+
+QPointF BubbleInteractions::bubbleOrigin(int index) const
+{
+    const QPointF row = m_list->rowRect(index).topLeft();
+    if (const std::optional<QRectF> frame = m_frame ? m_frame(index, m_list->viewport()->width()) : std::nullopt)
+        return row + frame->topLeft();
+    return row;
+}
+
 QString BubbleInteractions::tooltipOf(const QString &target)
 {
     switch (BubbleTarget::parse(target).kind) {
@@ -77,10 +93,10 @@ std::optional<BubbleInteractions::SelectableHit> BubbleInteractions::selectableA
     if (!index)
         return std::nullopt;
     const auto layout =
-        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], layoutWidth(*index));
     if (!layout || !layout->selecting || !layout->text)
         return std::nullopt;
-    const QPointF inText = viewportPos - m_list->rowRect(*index).topLeft() - layout->textOrigin;
+    const QPointF inText = viewportPos - bubbleOrigin(*index) - layout->textOrigin;
     return SelectableHit{key, layout, layout->text->cursorAt(inText)};
 }
 
@@ -148,12 +164,12 @@ std::optional<BubbleInteractions::CodeHit> BubbleInteractions::codeAt(const QStr
     if (!index)
         return std::nullopt;
     const auto layout =
-        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], layoutWidth(*index));
     if (!layout || !layout->text)
         return std::nullopt;
     for (const MessageTextLayout::CodeScroller &code : layout->text->codeScrollers())
         if (code.block == block)
-            return CodeHit{layout, code, m_list->rowRect(*index).topLeft() + layout->textOrigin};
+            return CodeHit{layout, code, bubbleOrigin(*index) + layout->textOrigin};
     return std::nullopt;
 }
 
@@ -225,7 +241,7 @@ QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPo
     if (!index)
         return nullptr;
     const auto layout =
-        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], m_list->viewport()->width());
+        m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], layoutWidth(*index));
     if (!layout || !layout->selecting || !layout->text)
         return nullptr;
     const QString messageId = layout->facts.messageId;
@@ -330,7 +346,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (hit.kind == BubbleTarget::Kind::selectionDone) {
         if (const auto index = m_list->rowIndexOf(key)) {
             const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
-            if (const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width()))
+            if (const auto layout = m_renderer.layoutAt(*index, row, layoutWidth(*index)))
                 Q_EMIT textSelectionDone(layout->facts.messageId);
         }
         return;
@@ -338,7 +354,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (hit.kind == BubbleTarget::Kind::comments || hit.kind == BubbleTarget::Kind::viewers) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                         m_list->viewport()->width())
+                                                         layoutWidth(*index))
                                   : nullptr;
         if (!layout || !m_linksEnabled || layout->facts.messageId.isEmpty())
             return;
@@ -353,7 +369,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         || hit.kind == BubbleTarget::Kind::forwardStrip) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                         m_list->viewport()->width())
+                                                         layoutWidth(*index))
                                   : nullptr;
         if (!layout)
             return;
@@ -397,7 +413,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         const auto index = m_list->rowIndexOf(key);
         const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                         m_list->viewport()->width())
+                                                         layoutWidth(*index))
                                   : nullptr;
         if (!row || !layout)
             return;
@@ -428,7 +444,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (hit.kind == BubbleTarget::Kind::stickerPackRetry || hit.kind == BubbleTarget::Kind::stickerPackOpen) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                         m_list->viewport()->width())
+                                                         layoutWidth(*index))
                                   : nullptr;
         if (!layout || !layout->stickerPack)
             return;
@@ -441,7 +457,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (hit.kind == BubbleTarget::Kind::reaction || hit.kind == BubbleTarget::Kind::reactionAdd) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                         m_list->viewport()->width())
+                                                         layoutWidth(*index))
                                   : nullptr;
         if (!m_linksEnabled || !layout || !layout->reactions || layout->facts.messageId.isEmpty())
             return;
@@ -452,7 +468,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         const std::vector<ReactionButtonLayout> &buttons = layout->reactions->buttons;
         if (hit.index < 0 || hit.index >= static_cast<int>(buttons.size()))
             return;
-        const QPointF centre = layout->reactions->rect.center() + m_list->rowRect(*index).topLeft();
+        const QPointF centre = layout->reactions->rect.center() + bubbleOrigin(*index);
         const QString messageId = layout->facts.messageId;
         const QString emoji = buttons[std::size_t(hit.index)].emoji;
         const QPoint at = m_list->viewport()->mapToGlobal(centre.toPoint());
@@ -480,7 +496,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (!index)
         return;
     const MessageListRow &row = m_list->rows()[static_cast<std::size_t>(*index)];
-    const auto layout = m_renderer.layoutAt(*index, row, m_list->viewport()->width());
+    const auto layout = m_renderer.layoutAt(*index, row, layoutWidth(*index));
     if (!layout)
         return;
     if (hit.kind == BubbleTarget::Kind::avatar) {
@@ -518,7 +534,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
     if (hit.kind == BubbleTarget::Kind::mediaActions) {
         // The button hands its own centre, so a mouse click opens the
         // actions where a touch would.
-        const QPointF centre = layout->mediaActions.center() + m_list->rowRect(*index).topLeft();
+        const QPointF centre = layout->mediaActions.center() + bubbleOrigin(*index);
         m_actions.openMessageActions(layout->facts.messageId, m_list->viewport()->mapToGlobal(centre.toPoint()));
         return;
     }
@@ -560,7 +576,7 @@ void BubbleInteractions::pollOrChecklistPressed(const QString &key, const Bubble
     const auto index = m_list->rowIndexOf(key);
     const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
     const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                     m_list->viewport()->width())
+                                                     layoutWidth(*index))
                               : nullptr;
     if (!m_linksEnabled || !row || !layout || layout->facts.messageId.isEmpty())
         return;
@@ -639,10 +655,10 @@ std::optional<BubbleInteractions::WaveHit> BubbleInteractions::waveAt(QPointF vi
     if (!index)
         return std::nullopt;
     auto layout = m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                      m_list->viewport()->width());
+                                      layoutWidth(*index));
     if (!layout || layout->attachment.kind != AttachmentKind::voice)
         return std::nullopt;
-    const QRectF wave = layout->attachment.voice.wave.translated(m_list->rowRect(*index).topLeft());
+    const QRectF wave = layout->attachment.voice.wave.translated(bubbleOrigin(*index));
     const double fraction = wave.width() > 0 ? std::clamp((viewportPos.x() - wave.left()) / wave.width(), 0.0, 1.0) : 0;
     return WaveHit{hit->key, layout->facts.messageId, std::move(layout), fraction, *index};
 }
@@ -720,7 +736,7 @@ bool BubbleInteractions::waveEvent(QEvent *event)
             m_waveDrag->moved = true;
         if (m_waveDrag->moved) {
             const QRectF wave = m_waveDrag->hit.layout->attachment.voice.wave.translated(
-                m_list->rowRect(m_waveDrag->hit.index).topLeft());
+                bubbleOrigin(m_waveDrag->hit.index));
             const double fraction = wave.width() > 0 ? std::clamp((x - wave.left()) / wave.width(), 0.0, 1.0) : 0;
             zoomOf(m_waveDrag->hit.messageId).updateGesture(1.0, fraction, false);
             repaintRow(m_waveDrag->hit.index);
@@ -770,7 +786,7 @@ bool BubbleInteractions::attachmentPressed(const QString &key, const BubbleTarge
         return true;
     const auto index = m_list->rowIndexOf(key);
     const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
-                                                     m_list->viewport()->width())
+                                                     layoutWidth(*index))
                               : nullptr;
     if (!layout)
         return true;

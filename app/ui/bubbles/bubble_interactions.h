@@ -11,6 +11,9 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
+#include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -30,6 +33,13 @@ public:
     void setLinksEnabled(bool enabled) { m_linksEnabled = enabled; }
     void setChatId(const QString &chatId) { m_chatId = chatId; }
     LinkPressGesture &gesture() { return m_gesture; }
+    // Where a row's bubble stands inside the row, for lists whose rows draw
+    // more around it (the comments' avatar and name line): its offset from
+    // the row's top left, and its width as the width it is laid out at. The
+    // function answers for the row's index and the list's width; none (or
+    // no answer): the bubble fills the row.
+    using BubbleFrame = std::function<std::optional<QRectF>(int index, int listWidth)>;
+    void setBubbleFrame(BubbleFrame frame) { m_frame = std::move(frame); }
     // The tooltip of a painted part ("Действия с фото", "Загрузить обложку",
     // "Не отправлено"), empty for the others.
     static QString tooltipOf(const QString &target);
@@ -58,6 +68,10 @@ protected:
 
 private:
     void pressed(const QString &key, const QString &target, Qt::MouseButton button);
+    // The width a row's bubble is laid out at and its top left in the
+    // viewport.
+    int layoutWidth(int index) const;
+    QPointF bubbleOrigin(int index) const;
     // The players, the tile and the cards; true when the target was one.
     bool attachmentPressed(const QString &key, const BubbleTarget &hit);
     // Ctrl+wheel, a touchpad pinch, a drag and a click on a voice note's wave.
@@ -90,6 +104,7 @@ private:
     BubbleRowRenderer &m_renderer;
     BubbleActions &m_actions;
     LinkPressGesture m_gesture;
+    BubbleFrame m_frame;
     bool m_linksEnabled = true;
     QString m_chatId;
     QString m_draggingKey; // the row whose text a held button selects

@@ -16,6 +16,8 @@
 #include "utils/windows_log.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -24,6 +26,75 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
+
+namespace {
+
+// The root's property naming the gate that covers it.
+constexpr char kCoveringGate[] = "velminaAppLockGate";
+
+// The root as assistive technology sees it: while a gate covers it, the
+// gate is its only child, so nothing of the app below is read out or
+// reached; otherwise its children as usual.
+class CoveredRootAccessible final : public QAccessibleWidget {
+public:
+    explicit CoveredRootAccessible(QWidget *root)
+        : QAccessibleWidget(root, root->isWindow() ? QAccessible::Window : QAccessible::Client)
+    {
+    }
+    int childCount() const override { return coveringGate() ? 1 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (AppLockGate *gate = coveringGate())
+            return index == 0 ? QAccessible::queryAccessibleInterface(gate) : nullptr;
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (AppLockGate *gate = coveringGate())
+            return child && child->object() == gate ? 0 : -1;
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (AppLockGate *gate = coveringGate()) {
+            QAccessibleInterface *cover = QAccessible::queryAccessibleInterface(gate);
+            return cover && cover->rect().contains(x, y) ? cover : nullptr;
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    AppLockGate *coveringGate() const
+    {
+        auto *gate = qobject_cast<AppLockGate *>(widget()->property(kCoveringGate).value<QObject *>());
+        return gate && gate->covering() ? gate : nullptr;
+    }
+};
+
+QAccessibleInterface *coveredRootFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kCoveringGate).value<QObject *>())
+        return new CoveredRootAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+// The root's interface is made by the factory above, even where one was made
+// before the gate came.
+void useCoveredRootInterface(QWidget *root)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(coveredRootFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleInterface *known = QAccessible::queryAccessibleInterface(root);
+    if (known && !dynamic_cast<CoveredRootAccessible *>(known)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+        QAccessible::queryAccessibleInterface(root);
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -76,6 +147,8 @@ AppLockGate::AppLockGate(Deps deps, QWidget *root)
     setObjectName(QStringLiteral("AppLockGate"));
     setGeometry(root->rect());
     root->installEventFilter(this);
+    root->setProperty(kCoveringGate, QVariant::fromValue<QObject *>(this));
+    useCoveredRootInterface(root);
     for (QObject *child : root->children())
         watchChild(child);
     connect(&m_deps.lifecycle, &AppLifecycle::stateChanged, this, &AppLockGate::onLifecycle);
@@ -90,6 +163,7 @@ AppLockGate::AppLockGate(Deps deps, QWidget *root)
 AppLockGate::~AppLockGate()
 {
     m_root->removeEventFilter(this);
+    m_root->setProperty(kCoveringGate, QVariant());
 }
 
 AppLockGate::Cover AppLockGate::cover() const
@@ -436,7 +510,13 @@ void AppLockGate::setInert(bool inert)
             }
         m_disabled.clear();
     }
+    const bool changed = inert != m_inert;
     m_inert = inert;
+    if (changed && QAccessible::isActive()) {
+        // What assistive technology reads of the window changed.
+        QAccessibleEvent reorder(m_root, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
 }
 
 void AppLockGate::keepOnTop()

@@ -59,6 +59,8 @@ public:
     // The small notice of a quiet re-check is showing.
     bool quietNoticeShown() const;
     LockScreen *lockScreen() const;
+    // The app below is covered: it takes no input, focus or accessibility.
+    bool covering() const { return m_inert; }
     QWidget *coverPage() const { return m_page; }
     QWidget *retryButton() const { return m_retry; }
 

@@ -21,8 +21,10 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
 #include "ui/widgets/placeholder_screen.h"
+#include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -32,7 +34,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -48,6 +51,106 @@ namespace velmina {
 namespace {
 
 constexpr Duration kLongPress = std::chrono::milliseconds(500);
+// A wheel's pull on the avatar settles once the wheel has rested this long.
+constexpr Duration kMenuWheelSettle = std::chrono::milliseconds(180);
+
+// The compact header's and the profile card's motion as the list scrolls:
+// faded, moved up or down and scaled around the top centre, in paint only
+// (their places in the layout stay).
+class MenuHeaderEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void set(double opacity, double dy, double scale)
+    {
+        if (opacity == m_opacity && dy == m_dy && scale == m_scale)
+            return;
+        m_opacity = opacity;
+        m_dy = dy;
+        m_scale = scale;
+        update();
+    }
+    double opacity() const { return m_opacity; }
+    double dy() const { return m_dy; }
+    double scale() const { return m_scale; }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (m_opacity >= 1 && m_dy == 0 && m_scale == 1) {
+            drawSource(painter);
+            return;
+        }
+        if (m_opacity <= 0)
+            return;
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        if (pixmap.isNull())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->translate(offset);
+        const double centre = pixmap.deviceIndependentSize().width() / 2;
+        painter->translate(centre, m_dy);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre, 0);
+        painter->drawPixmap(0, 0, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_opacity = 1;
+    double m_dy = 0;
+    double m_scale = 1;
+};
+
+// The large avatar above the profile card's rows, revealed from the top as
+// far as the motion has gone: hidden at 0, and taking no input before it
+// is half open.
+class MenuAvatarReveal final : public QWidget {
+public:
+    MenuAvatarReveal(ProfileAvatarMotion *motion, QWidget *content) : m_motion(motion), m_content(content)
+    {
+        setObjectName(QStringLiteral("menu-avatar-reveal"));
+        content->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        connect(motion, &ProfileAvatarMotion::changed, this, [this] { follow(); });
+        follow();
+    }
+    QSize sizeHint() const override { return {m_content->sizeHint().width(), shownHeight(width())}; }
+    QSize minimumSizeHint() const override { return {0, shownHeight(width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return shownHeight(width); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        place();
+        // The card's rounded top clips the photo.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, width(), height() + 40), 20, 20);
+        setMask(QRegion(path.toFillPolygon().toPolygon()) & QRegion(rect()));
+    }
+
+private:
+    int fullHeight(int width) const
+    {
+        return m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    }
+    int shownHeight(int width) const { return static_cast<int>(std::round(fullHeight(width) * m_motion->value())); }
+    void place() { m_content->setGeometry(0, 0, width(), fullHeight(width())); }
+    void follow()
+    {
+        const double value = m_motion->value();
+        setVisible(value > 0);
+        setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.5);
+        updateGeometry();
+        place();
+    }
+
+    ProfileAvatarMotion *m_motion;
+    QWidget *m_content;
+};
 
 QString placeholderName() { return l10n::tr(QStringLiteral("Пользователь")); }
 
@@ -585,6 +688,11 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     inner->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateProgress(); });
+    // Qt lists do not scroll past their top: the wheel there pulls the
+    // avatar open, and scrolling back down closes it first.
+    m_motion = new ProfileAvatarMotion(m_deps.clock, this);
+    connect(m_motion, &ProfileAvatarMotion::changed, this, [this] { updateProgress(); });
+    m_scroll->viewport()->installEventFilter(this);
     connect(&m_deps.state, &AppState::changed, this, [this] {
         if (m_deps.state.currentUserId() != m_builtFor)
             build();
@@ -650,7 +758,64 @@ void MenuTab::build()
     profileBox->setContentsMargins(16, 0, 16, 0);
     auto *profile = new RoundedSurface(20);
     profile->setObjectName(QStringLiteral("menu-profile"));
-    auto *card = new QVBoxLayout(profile);
+    auto *cardColumn = new QVBoxLayout(profile);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(0);
+    if (MediaSettings *media = MediaSettings::nearest(this))
+        m_motion->setReduceMotion(media->reducedMotion());
+    const std::optional<QString> avatarUrl =
+        user && user->avatar && !user->avatar->isEmpty() ? user->avatar : std::optional<QString>();
+    const auto openProfile = [this] { openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль"))); };
+    {
+        // The large avatar, its name over the photo and its two buttons.
+        auto *expanded = new QWidget;
+        auto *expandedColumn = new QVBoxLayout(expanded);
+        expandedColumn->setContentsMargins(0, 0, 0, 10);
+        expandedColumn->setSpacing(10);
+        auto *photoName = plainLabel(text.headline);
+        photoName->setObjectName(QStringLiteral("menu-avatar-name"));
+        applyTextStyle(photoName, [](const QWidget *w) {
+            return themeOf(w).textTheme.bodyLarge.withSize(22).withWeight(700).withColor(Qt::white);
+        });
+        auto *overlay = new QWidget;
+        auto *overlayBox = new QVBoxLayout(overlay);
+        overlayBox->setContentsMargins(16, 0, 16, 14);
+        overlayBox->addStretch(1);
+        overlayBox->addWidget(photoName);
+        if (!m_pictures)
+            m_pictures = new NetworkPictureSource(m_deps.state.mediaImages(), m_deps.state.paths(),
+                                                  [state = &m_deps.state] { return state->mediaUrlContext(); }, this);
+        PictureSource *pictures = m_pictures;
+        auto *large = new ExpandingProfileAvatar({
+            .motion = m_motion,
+            .paintFace =
+                [host = QPointer<QWidget>(profile), name, avatarUrl, pictures](QPainter &painter, const QRectF &rect) {
+                    paintInitialsAvatar(painter, rect, {.name = name, .base = avatarBaseColorFor(host), .imageUrl = avatarUrl},
+                                        pictures);
+                },
+            .name = name,
+            .backdrop = VelminaColors::of(this).accent,
+            .imageUrl = avatarUrl,
+            .pictures = pictures,
+            .onTap = openProfile,
+            .overlay = overlay,
+            .reach = 0,
+            .collapsedSize = 64,
+        });
+        large->setObjectName(QStringLiteral("menu-avatar-large"));
+        expandedColumn->addWidget(large);
+        auto *pair = new QHBoxLayout;
+        pair->setContentsMargins(12, 0, 12, 0);
+        pair->setSpacing(8);
+        pair->addWidget(new ProfileButton(iconly(0xE949), l10n::tr(QStringLiteral("Профиль")), openProfile), 1);
+        pair->addWidget(new ProfileButton(hugeIcon(0xF144), l10n::tr(QStringLiteral("Аккаунты")), openAccounts), 1);
+        expandedColumn->addLayout(pair);
+        auto *reveal = new MenuAvatarReveal(m_motion, expanded);
+        m_avatarReveal = reveal;
+        cardColumn->addWidget(reveal);
+    }
+    auto *rows = new QWidget;
+    auto *card = new QVBoxLayout(rows);
     card->setContentsMargins(12, 10, 12, 9);
     card->setSpacing(0);
     auto *top = new QHBoxLayout;
@@ -697,8 +862,13 @@ void MenuTab::build()
                        56);
     buttons->addWidget(new ProfileButton(hugeIcon(0xF144), l10n::tr(QStringLiteral("Аккаунты")), openAccounts), 44);
     card->addLayout(buttons);
+    auto *below = new ProfileActionsBelow(m_motion, rows);
+    below->setObjectName(QStringLiteral("menu-profile-rows"));
+    cardColumn->addWidget(below);
     profileBox->addWidget(profile);
     m_profile = profile;
+    m_profileHolder = profileHolder;
+    profileHolder->setGraphicsEffect(new MenuHeaderEffect(profileHolder));
     column->addWidget(profileHolder);
     auto *marker = new QWidget;
     marker->setObjectName(QStringLiteral("menu-profile-marker"));
@@ -775,7 +945,7 @@ void MenuTab::build()
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true, page("ChatSettingsScreen", "Оформление")},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false, page("NotificationSettingsScreen", "Уведомления")},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
-             {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), QString()}});
+             {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
             {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true, page("MenuCloudStorageScreen", "Хранилище")},
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
@@ -783,10 +953,7 @@ void MenuTab::build()
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
               page("AccountCenterScreen", "Центр аккаунтов")},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
-              [this] {
-                  if (OverlayHost *host = OverlayHost::of(this))
-                      host->replaceSnack(l10n::tr(QStringLiteral("ОРВЕН AI недоступен")));
-              }},
+              [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
     section(l10n::tr(QStringLiteral("Данные и память")),
             {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false, page("DownloadsScreen", "Загрузки")},
@@ -854,8 +1021,7 @@ void MenuTab::build()
     auto *accounts = makeThemedIconButton(iconly(0xE95B), 22, l10n::tr(QStringLiteral("Аккаунты")), 44);
     connect(accounts, &QAbstractButton::clicked, this, openAccounts);
     bar->addWidget(accounts);
-    auto *fade = new QGraphicsOpacityEffect(m_compact);
-    m_compact->setGraphicsEffect(fade);
+    m_compact->setGraphicsEffect(new MenuHeaderEffect(m_compact));
     m_progress = 0;
     placeCompactHeader();
     QTimer::singleShot(0, this, [self] {
@@ -864,8 +1030,34 @@ void MenuTab::build()
     });
 }
 
+void MenuTab::wheelAtTop(double pixels)
+{
+    m_wheelSettle = m_deps.clock.singleShot(kMenuWheelSettle, [this] { m_motion->settle(); });
+    if (pixels > 0)
+        m_motion->dragBy(pixels);
+    else
+        m_motion->collapseBy(-pixels);
+}
+
 bool MenuTab::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Wheel) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
+            const QScrollBar *bar = m_scroll->verticalScrollBar();
+            const bool atTop = bar->value() <= bar->minimum();
+            // Up at the top pulls the avatar open; down while it is open
+            // closes it before the list moves.
+            if (atTop && ((pixels > 0 && m_motion->value() < 1) || (pixels < 0 && m_motion->value() > 0))) {
+                wheelAtTop(pixels);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_motion->settle();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched->objectName() == QLatin1String("menu-avatar") && event->type() == QEvent::MouseButtonRelease)
         openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль")));
     return QWidget::eventFilter(watched, event);
@@ -898,12 +1090,19 @@ void MenuTab::updateProgress()
     const double next = menuHeaderProgress(0, anchorTop);
     if (menuProgressChanged(m_progress, next) || (next != m_progress && (next == 0 || next == 1)))
         m_progress = next;
-    const double eased = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(m_progress);
+    const bool reduce = m_motion->reduceMotion();
+    const double quint = QEasingCurve(QEasingCurve::OutQuint).valueForProgress(m_progress);
+    const double cubic = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_progress);
     m_compact->setVisible(m_progress > 0);
-    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_compact->graphicsEffect()))
-        fade->setOpacity(eased);
+    if (auto *motion = dynamic_cast<MenuHeaderEffect *>(m_compact->graphicsEffect()))
+        motion->set(quint, reduce ? 0 : -14 * (1 - quint), reduce ? 1 : 0.985 + 0.015 * quint);
+    if (m_profileHolder)
+        if (auto *motion = dynamic_cast<MenuHeaderEffect *>(m_profileHolder->graphicsEffect()))
+            motion->set(1 - cubic, reduce ? 0 : -12 * cubic, 1);
     // Taps go to the header once it is half in, to the card below before.
     m_compact->setAttribute(Qt::WA_TransparentForMouseEvents, m_progress < 0.5);
+    if (m_profileHolder)
+        m_profileHolder->setAttribute(Qt::WA_TransparentForMouseEvents, m_progress >= 0.5);
     m_compact->raise();
 }
 
@@ -952,17 +1151,47 @@ QCoro::Task<> MenuTab::scanQr()
 
 QCoro::Task<> MenuTab::openSupport()
 {
+    co_await openNamedChat(m_deps.state.chatActions().openSupportChat(), l10n::tr(QStringLiteral("Поддержка")),
+                           l10n::tr(QStringLiteral("Чат поддержки недоступен")));
+}
+
+QCoro::Task<> MenuTab::openAssistant()
+{
+    co_await openNamedChat(m_deps.state.chatActions().openAiChat(), l10n::tr(QStringLiteral("ОРВЕН AI")),
+                           l10n::tr(QStringLiteral("ОРВЕН AI недоступен")));
+}
+
+QCoro::Task<> MenuTab::openNamedChat(QCoro::Task<OpenChatResult> opening, QString title, QString unavailable)
+{
     QPointer<MenuTab> self(this);
     const QString account = m_deps.state.currentUserId();
-    const OpenChatResult result = co_await m_deps.state.chatActions().openSupportChat();
+    const OpenChatResult result = co_await std::move(opening);
     if (!self || m_deps.state.currentUserId() != account)
         co_return;
     if (!result.error && result.chatId && m_deps.requests) {
-        m_deps.requests->open({.chatId = *result.chatId, .title = l10n::tr(QStringLiteral("Поддержка"))});
+        m_deps.requests->open({.chatId = *result.chatId, .title = title});
         co_return;
     }
     if (OverlayHost *host = OverlayHost::of(this))
-        host->replaceSnack(result.error.value_or(l10n::tr(QStringLiteral("Чат поддержки недоступен"))));
+        host->replaceSnack(result.error.value_or(unavailable));
+}
+
+QString MenuTab::sharedStatusDetail() const
+{
+    const QString userId = m_deps.state.currentUserId();
+    return !userId.isEmpty() && m_duoActiveUserId == userId ? l10n::tr(QStringLiteral("Активен")) : QString();
+}
+
+void MenuTab::reportSharedStatus(const QString &lineUserId, bool active)
+{
+    if (lineUserId.isEmpty() || lineUserId != m_deps.state.currentUserId())
+        return;
+    const std::optional<QString> next = active ? std::optional(lineUserId) : std::nullopt;
+    if (next == m_duoActiveUserId)
+        return;
+    m_duoActiveUserId = next;
+    if (MenuRow *duo = row(QStringLiteral("Vaz Edozar")))
+        duo->setDetail(sharedStatusDetail());
 }
 
 } // namespace velmina

@@ -27,8 +27,11 @@ class AppLifecycle;
 class AppStateSignInSession;
 class AppState;
 class ChatOpenRequests;
+class PictureSource;
+class ProfileAvatarMotion;
 class SecurityService;
 class User;
+struct OpenChatResult;
 struct SectionDetailSelection;
 
 // The profile's headline and the line under it.
@@ -158,6 +161,16 @@ public:
     double headerProgress() const { return m_progress; }
     QWidget *compactHeader() const { return m_compact; }
     QWidget *profileCard() const { return m_profile; }
+    // The large avatar over the profile card: how far it is open, and the
+    // part that shows it.
+    ProfileAvatarMotion *avatarMotion() const { return m_motion; }
+    QWidget *avatarReveal() const { return m_avatarReveal; }
+
+    // The shared-status line's report for the account it was built for:
+    // its row says "Активен" while the status is active. A report for
+    // another account than the signed-in one changes nothing.
+    void reportSharedStatus(const QString &lineUserId, bool active);
+    const std::optional<QString> &sharedStatusActiveFor() const { return m_duoActiveUserId; }
 
     void openPage(const QString &key, std::function<QWidget *()> builder);
 
@@ -172,6 +185,12 @@ private:
     QCoro::Task<> signOut();
     QCoro::Task<> scanQr();
     QCoro::Task<> openSupport();
+    QCoro::Task<> openAssistant();
+    // A chat the server names for the menu (support, the assistant): opened
+    // with the title, else a snack with the error or the fallback.
+    QCoro::Task<> openNamedChat(QCoro::Task<OpenChatResult> opening, QString title, QString unavailable);
+    void wheelAtTop(double pixels);
+    QString sharedStatusDetail() const;
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;
@@ -186,6 +205,12 @@ private:
     QAbstractButton *m_qr = nullptr;
     QHash<QString, QList<MenuRow *>> m_sections;
     double m_progress = 0;
+    ProfileAvatarMotion *m_motion = nullptr;
+    PictureSource *m_pictures = nullptr;
+    QWidget *m_avatarReveal = nullptr;
+    QWidget *m_profileHolder = nullptr;
+    Timer m_wheelSettle;
+    std::optional<QString> m_duoActiveUserId;
 };
 
 } // namespace velmina

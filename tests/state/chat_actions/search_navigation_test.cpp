@@ -84,6 +84,23 @@ TEST_F(ChatActionsTest, TheSupportChatFallsBackToThePrivateChatWithTheSupportAcc
     EXPECT_EQ(runTask(actions().openSupportChat()).error, QStringLiteral("Служба поддержки временно недоступна"));
 }
 
+// The assistant's chat is asked for with its type and no participants, is
+// the same chat the second time, and a refusal gives the server's text.
+TEST_F(ChatActionsTest, TheAssistantsChatIsFoundOrMadeByTheServer)
+{
+    signedInAs();
+    const OpenChatResult opened = runTask(actions().openAiChat());
+    ASSERT_TRUE(opened.chatId) << opened.error.value_or(QString()).toStdString();
+    ASSERT_TRUE(chats().chatById(*opened.chatId));
+    EXPECT_EQ(chats().chatById(*opened.chatId)->type, QStringLiteral("velmina_ai"));
+    const Json body = requests(QStringLiteral("POST /api/chats"))[0]["body"];
+    EXPECT_EQ(body, (Json{{"type", "velmina_ai"}, {"participants", Json::array()}}));
+    EXPECT_EQ(runTask(actions().openAiChat()).chatId, opened.chatId);
+
+    restFault(Json{{"route", "POST /api/chats"}, {"status", 503}, {"body", {{"error", "Ассистент занят"}}}});
+    EXPECT_EQ(runTask(actions().openAiChat()).error, QStringLiteral("Ассистент занят"));
+}
+
 TEST_F(ChatActionsTest, SearchingAChatAsksForFiftyAndReadsItsAnswer)
 {
     signedInAs();

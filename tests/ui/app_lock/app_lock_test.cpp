@@ -24,6 +24,9 @@
 #include <QtCore/QMap>
 #include <algorithm>
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -220,6 +223,65 @@ TEST_F(AppLockTest, UnderTheCoverTheAppAndItsDialogsTakeNoClick)
     EXPECT_TRUE(app->isEnabled());
     QTest::mouseClick(reached(at), Qt::LeftButton);
     EXPECT_EQ(dialogClicks, 1) << "the dialog is usable again after the unlock";
+}
+
+// What assistive technology reaches from the root: every object below it.
+QList<QObject *> accessibleObjectsUnder(QAccessibleInterface *node, int depth = 0)
+{
+    QList<QObject *> found;
+    if (!node || depth > 40)
+        return found;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface *child = node->child(i)) {
+            found.append(child->object());
+            found.append(accessibleObjectsUnder(child, depth + 1));
+        }
+    return found;
+}
+
+// Covered, the app is out of the accessibility tree (the lock screen is
+// what there is to read); unlocked, it is back.
+TEST_F(AppLockTest, UnderTheCoverTheAppIsOutOfReachOfAssistiveTechnology)
+{
+    setPinNow(QStringLiteral("2580"));
+    makeGate();
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::lock);
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&root);
+    ASSERT_TRUE(window);
+    QList<QObject *> reached = accessibleObjectsUnder(window);
+    EXPECT_FALSE(reached.contains(app)) << "the covered app is read out";
+    EXPECT_TRUE(reached.contains(gate.data()));
+    EXPECT_TRUE(reached.contains(lockScreen()->digitKey(5))) << "the keypad is out of reach";
+    EXPECT_EQ(window->childAt(app->mapToGlobal(app->rect().center()).x(), app->mapToGlobal(app->rect().center()).y()),
+              QAccessible::queryAccessibleInterface(gate.data()));
+    type(QStringLiteral("2580"));
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::none);
+    reached = accessibleObjectsUnder(QAccessible::queryAccessibleInterface(&root));
+    EXPECT_TRUE(reached.contains(app)) << "the app stayed out of reach after the unlock";
+}
+
+// The app's own system dialogs (a file dialog, a plain one) would stand
+// beside the cover as windows of their own: locking closes them.
+TEST_F(AppLockTest, LockingClosesTheAppsSystemDialogs)
+{
+    makeGate();
+    setPinNow(QStringLiteral("2580"));
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::none);
+    QFileDialog files(nullptr, QStringLiteral("Открыть"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    int filesRejected = 0;
+    QObject::connect(&files, &QDialog::rejected, [&] { ++filesRejected; });
+    QDialog plain;
+    files.show();
+    plain.show();
+    ASSERT_TRUE(processEventsUntil([&] { return files.isVisible() && plain.isVisible(); }));
+    Q_EMIT shell.events(QStringLiteral("sessionLocked"));
+    settleLock();
+    ASSERT_EQ(gate->cover(), AppLockGate::Cover::lock);
+    EXPECT_FALSE(files.isVisible());
+    EXPECT_FALSE(plain.isVisible());
+    EXPECT_EQ(filesRejected, 1) << "the file dialog did not close as refused";
+    EXPECT_EQ(plain.result(), QDialog::Rejected);
 }
 
 struct AwayCase {

@@ -11,10 +11,12 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -192,6 +194,95 @@ TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
     settleMenu();
     EXPECT_DOUBLE_EQ(menu->headerProgress(), 0);
     EXPECT_FALSE(menu->compactHeader()->isVisible());
+}
+
+// The shared-status row says "Активен" beside its title while the status
+// of the signed-in account is active; a report for another account does
+// nothing, and an inactive one leaves the bare 44 px row.
+TEST_F(MenuTabTest, TheSharedStatusRowSaysActiveOnlyForTheSignedInAccount)
+{
+    MenuTab *menu = showMenu({400, 800});
+    MenuRow *duo = menu->row(QStringLiteral("Vaz Edozar"));
+    ASSERT_TRUE(duo);
+    EXPECT_EQ(duo->shownLayout().minHeight, 44);
+    EXPECT_TRUE(duo->shownLayout().rightDetail.isEmpty());
+    menu->reportSharedStatus(kBoris, true);
+    EXPECT_FALSE(menu->sharedStatusActiveFor());
+    EXPECT_TRUE(duo->shownLayout().rightDetail.isEmpty()) << "another account's report reached the row";
+    menu->reportSharedStatus(kAnna, true);
+    settleMenu();
+    EXPECT_EQ(menu->sharedStatusActiveFor(), std::optional(kAnna));
+    EXPECT_EQ(duo->shownLayout().rightDetail, QStringLiteral("Активен"));
+    EXPECT_TRUE(duo->shownLayout().secondLine.isEmpty());
+    menu->scroller()->ensureWidgetVisible(duo);
+    settleMenu();
+    saveScreenshot(&root, QStringLiteral("menu_tab_400_shared_status_active"));
+    menu->reportSharedStatus(kAnna, false);
+    EXPECT_FALSE(menu->sharedStatusActiveFor());
+    EXPECT_EQ(duo->shownLayout().minHeight, 44);
+}
+
+// A wheel turn up at the list's top pulls the large avatar open; let go at
+// 40 % it settles open and takes taps, and a turn down closes it before the
+// list moves. Scrolled 30 px past the threshold (p ≈ 0.58), the compact
+// header takes the taps and the profile card no longer does.
+TEST_F(MenuTabTest, TheAvatarOpensFromTheTopAndTheCompactHeaderTakesOverPastTheCard)
+{
+    MenuTab *menu = showMenu({400, 800});
+    QWidget *viewport = menu->scroller()->viewport();
+    EXPECT_FALSE(menu->avatarReveal()->isVisible());
+    const auto turn = [&](int pixels) {
+        QWheelEvent wheel(QPointF(200, 200), viewport->mapToGlobal(QPointF(200, 200)), QPoint(0, pixels), QPoint(0, 2 * pixels),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    };
+    const auto settleMotion = [&] {
+        for (int i = 0; i < 400 && (menu->avatarMotion()->isAnimating() || i < 20); ++i)
+            clock.advance(16ms);
+        settleMenu();
+    };
+    turn(60);
+    EXPECT_NEAR(menu->avatarMotion()->value(), 0.4, 1e-9);
+    EXPECT_EQ(menu->scroller()->verticalScrollBar()->value(), 0) << "the list moved under the pull";
+    settleMotion();
+    EXPECT_DOUBLE_EQ(menu->avatarMotion()->value(), 1);
+    EXPECT_TRUE(menu->avatarReveal()->isVisible());
+    EXPECT_FALSE(menu->avatarReveal()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        settleMenu();
+        saveScreenshot(&root, QStringLiteral("menu_tab_400_avatar_open_") + key);
+        resize({1280, 800});
+        settleMotion();
+        saveScreenshot(&root, QStringLiteral("menu_tab_1280_avatar_open_") + key);
+        resize({400, 800});
+        settleMotion();
+    }
+    theme->setThemeKey(QStringLiteral("light"));
+    turn(-200);
+    settleMotion();
+    EXPECT_DOUBLE_EQ(menu->avatarMotion()->value(), 0);
+    EXPECT_FALSE(menu->avatarReveal()->isVisible());
+    EXPECT_EQ(menu->scroller()->verticalScrollBar()->value(), 0);
+
+    QWidget *marker = menu->scroller()->widget()->findChild<QWidget *>(QStringLiteral("menu-profile-marker"));
+    ASSERT_TRUE(marker);
+    const int markerY = marker->mapTo(menu->scroller()->widget(), QPoint()).y();
+    menu->scroller()->verticalScrollBar()->setValue(markerY + 12);
+    settleMenu();
+    EXPECT_NEAR(menu->headerProgress(), 30.0 / 52.0, 0.01);
+    EXPECT_FALSE(menu->compactHeader()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(menu->profileCard()->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QPoint onHeader = menu->compactHeader()->mapTo(&root, menu->compactHeader()->rect().center());
+    QWidget *reached = root.childAt(onHeader);
+    EXPECT_TRUE(reached == menu->compactHeader() || menu->compactHeader()->isAncestorOf(reached));
+    saveScreenshot(&root, QStringLiteral("menu_tab_400_half_scrolled"));
+    // Half-way before, the card still takes taps and the header none.
+    menu->scroller()->verticalScrollBar()->setValue(markerY - 2);
+    settleMenu();
+    EXPECT_LT(menu->headerProgress(), 0.5);
+    EXPECT_TRUE(menu->compactHeader()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(menu->profileCard()->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST_F(MenuTabTest, WithoutTheShortcutsTheirRowsAreAbsent)

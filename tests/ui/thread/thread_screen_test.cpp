@@ -17,6 +17,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
@@ -269,6 +270,17 @@ TEST_F(ThreadScreenTest, TheSpamQuestionsAnswerSendsTheComposersTextAgain)
     EXPECT_TRUE(screen->model().comments().empty());
     EXPECT_EQ(screen->composer().text(), QStringLiteral("Согласен"));
     shot(QStringLiteral("captcha"), 400, QStringLiteral("light"));
+    // The challenge is drawn at its own size on a white card, whatever the
+    // page's font and theme.
+    auto *picture = openDialog()->findChild<QWidget *>(QStringLiteral("thread-captcha-picture"));
+    ASSERT_TRUE(picture);
+    const QImage drawn = picture->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            dark += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 60) << "the challenge's text is too small to read";
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 4), QColor(Qt::white));
     const QString code = QString::fromStdString(
         control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"]["captcha"].get<std::string>());
     auto *answer = openDialog()->findChild<VelminaDialogTextField *>();
@@ -512,6 +524,176 @@ TEST_F(ThreadScreenTest, ChipsAreSpacedAndTheAddChipOpensThePicker)
     shot(QStringLiteral("reaction_users"), 400, QStringLiteral("light"));
 }
 
+// Takes the links the app hands to the system.
+class HandedLinks : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.push_back(url); }
+};
+
+// A link in a comment is a part of the row: a tap asks before leaving the
+// app and hands the address on only after "Перейти".
+TEST_F(ThreadScreenTest, ALinkInACommentOpensAfterTheQuestion)
+{
+    comment(1, QStringLiteral("Подробнее: https://example.org/news"));
+    open(1200);
+    ASSERT_EQ(screen->model().comments().size(), 1u);
+    MessageListView *list = screen->list();
+    const QRectF rect = list->rowRect(0);
+    const std::optional<QRectF> bubble = screen->rows().bubbleFrame(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(bubble);
+    std::optional<QPoint> link;
+    for (const auto &hit : screen->rows().hitTargets(0, list->rows()[0], rect))
+        if (hit.name.startsWith(u"token:"))
+            link = hit.rect.center().toPoint();
+    ASSERT_TRUE(link) << "the link is no part of the row";
+    EXPECT_TRUE(bubble->translated(rect.topLeft()).contains(*link)) << "the link's part lies outside the drawn bubble";
+    HandedLinks links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *link);
+    ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; })) << "the tap asked nothing";
+    EXPECT_TRUE(links.opened.isEmpty()) << "the link left before the question";
+    EXPECT_TRUE(menuRows().isEmpty()) << "the tap opened the comment's menu";
+    shot(QStringLiteral("link_question"), 1200, QStringLiteral("light"));
+    pressDialog(QStringLiteral("Перейти"));
+    EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); }));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened.front(), QUrl(QStringLiteral("https://example.org/news")));
+}
+
+// A drag down on the title row with the oldest comment in view loads the
+// thread again, its indicator turning under the header and the shown
+// comments kept; a short one does nothing. F5 reaches the same refresh.
+TEST_F(ThreadScreenTest, APullAtTheTopLoadsAgainKeepingWhatIsShown)
+{
+    comment(2);
+    open();
+    ASSERT_EQ(screen->model().comments().size(), 2u);
+    const QString route = QStringLiteral("GET /api/messages/:id/thread");
+    const int loads = requestsTo(route);
+    QWidget *title = screen->titleLabel();
+    const auto drag = [&](int dy) {
+        QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(title, QPoint(10, 10 + dy / 2));
+        QTest::mouseMove(title, QPoint(10, 10 + dy));
+        QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(10, 10 + dy));
+        settle();
+    };
+    drag(static_cast<int>(ChatsPullController::kOpenDistance) - 20);
+    EXPECT_FALSE(screen->isRefreshing()) << "a short pull refreshed";
+    comment(1, QStringLiteral("новый"));
+    restFault(Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    drag(static_cast<int>(ChatsPullController::kOpenDistance) + 4);
+    ASSERT_TRUE(screen->isRefreshing());
+    EXPECT_TRUE(screen->refreshIndicator()->isVisible());
+    EXPECT_EQ(screen->refreshIndicator()->y(), ThreadScreen::kRefreshIndicatorTop);
+    EXPECT_FALSE(screen->loading()) << "a refresh showed the first load's spinner";
+    shot(QStringLiteral("refreshing"), 400, QStringLiteral("light"));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route) > loads; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        control.post(QStringLiteral("/__test/release"), Json::object());
+        return !screen->isRefreshing();
+    }, 20000));
+    EXPECT_FALSE(screen->refreshIndicator()->isVisible());
+    EXPECT_EQ(screen->model().comments().size(), 3u);
+    // The desktop's refresh key starts the same.
+    screen->startRefresh();
+    EXPECT_TRUE(screen->isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isRefreshing(); }, 20000));
+    EXPECT_EQ(requestsTo(route), loads + 2);
+}
+
+// The title row and the search field replace each other over 280 ms, each
+// fading with its share of the width.
+TEST_F(ThreadScreenTest, TheTitleAndTheSearchSwitchOver280ms)
+{
+    comment(1);
+    open();
+    const int full = screen->titleCapsule()->width();
+    screen->toggleSearch();
+    EXPECT_EQ(screen->headerSwitchProgress(), 0);
+    clock.advance(ThreadScreen::kHeaderSwitch / 2);
+    settle();
+    EXPECT_NEAR(screen->headerSwitchProgress(), 0.5, 0.07);
+    EXPECT_TRUE(screen->titleCapsule()->isVisible());
+    EXPECT_TRUE(screen->searchCapsule()->isVisible());
+    EXPECT_LT(screen->searchCapsule()->width(), full);
+    EXPECT_NEAR(screen->searchCapsule()->width() + screen->titleCapsule()->width(), full, 2);
+    saveScreenshot(window.root.get(), QStringLiteral("thread_search_switching_400_light"));
+    clock.advance(ThreadScreen::kHeaderSwitch / 2);
+    settle();
+    EXPECT_EQ(screen->headerSwitchProgress(), 1);
+    EXPECT_FALSE(screen->titleCapsule()->isVisible());
+    EXPECT_EQ(screen->searchCapsule()->width(), full);
+    screen->toggleSearch();
+    clock.advance(ThreadScreen::kHeaderSwitch);
+    settle();
+    EXPECT_FALSE(screen->searchCapsule()->isVisible());
+    EXPECT_EQ(screen->titleCapsule()->width(), full);
+}
+
+// The looks of the reply banner, the typing line, the menu, the reaction
+// picker and users, nothing found and the spam question beside the narrow
+// light ones above: wide, and dark.
+TEST_F(ThreadScreenTest, LooksOfTheStates)
+{
+    comment(2, QStringLiteral("Смотрите https://example.org и пишите"));
+    for (const auto &[width, theme] : {std::pair{400, QStringLiteral("dark")}, std::pair{1200, QStringLiteral("light")},
+                                       std::pair{1200, QStringLiteral("dark")}}) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(width).arg(theme).toStdString());
+        open(width, theme);
+        ASSERT_EQ(screen->model().comments().size(), 2u);
+        const Json first = screen->model().comments()[0];
+        screen->startReply(first);
+        screen->onThreadEvent(threadEvent("typing_start", {{"username", "Вера"}}));
+        shot(QStringLiteral("reply_typing"), width, theme);
+        screen->cancelReply();
+        spawnDetached(screen->showCommentMenu(first, QPoint(width / 2, 300)));
+        ASSERT_TRUE(processEventsUntil([&] { return !menuRows().isEmpty(); }));
+        shot(QStringLiteral("menu"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        spawnDetached(screen->pickReaction(first));
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
+        shot(QStringLiteral("reaction_picker"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        spawnDetached(screen->showReactionUsers(
+            QStringLiteral("👍"), Json::array({Json{{"_id", kBoris.toStdString()}, {"username", "Борис"}}, kAnna.toStdString()})));
+        ASSERT_TRUE(processEventsUntil([&] { return window.overlays->topLayer() != nullptr; }));
+        shot(QStringLiteral("reaction_users"), width, theme);
+        QTest::keyClick(window.overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return window.overlays->topLayer() == nullptr;
+        }));
+        // Nothing found, then the spam question.
+        screen->toggleSearch();
+        screen->searchField()->setText(QStringLiteral("нет такого"));
+        clock.advance(ThreadScreen::kHeaderSwitch);
+        shot(QStringLiteral("nothing_found"), width, theme);
+        screen->toggleSearch();
+        clock.advance(ThreadScreen::kHeaderSwitch);
+        control.post(QStringLiteral("/__test/captcha"), Json{{"userId", kAnna.toStdString()}, {"mode", "send"}});
+        typeInComposer(QStringLiteral("Согласен"));
+        runTask(screen->send());
+        ASSERT_TRUE(processEventsUntil([&] { return openDialog() != nullptr; }));
+        shot(QStringLiteral("captcha"), width, theme);
+        pressDialog(QStringLiteral("Отмена"));
+        screen = nullptr;
+        window.root.reset();
+    }
+}
+
 // The screen's looks at both widths in both themes: loading, empty, own and
 // others' comments with chips and the edited mark, the search and sending.
 TEST_F(ThreadScreenTest, Looks)
@@ -557,3 +739,5 @@ TEST_F(ThreadScreenTest, Looks)
 
 } // namespace
 } // namespace velmina::testing
+
+#include "thread_screen_test.moc"

@@ -119,6 +119,18 @@ std::vector<QRectF> ThreadCommentRows::chipRects(int index, int width)
     return geometry(index, row, width).chips;
 }
 
+QRectF ThreadCommentRows::bubbleRect(const Geometry &g)
+{
+    return {g.column + g.bubbleShift, g.nameHeight, g.columnWidth, g.bubbleHeight};
+}
+
+std::optional<QRectF> ThreadCommentRows::bubbleFrame(int index, const MessageListRow &row, int width)
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return std::nullopt;
+    return bubbleRect(geometry(index, row, width));
+}
+
 void ThreadCommentRows::setSwipeOffset(const QString &id, double offset)
 {
     if (offset == 0)
@@ -187,8 +199,7 @@ void ThreadCommentRows::paint(QPainter &painter, int index, const MessageListRow
     }
     // The bubble.
     painter.save();
-    const QRectF bubbleRect(origin.x() + g.column + g.bubbleShift, origin.y() + g.nameHeight, g.columnWidth, g.bubbleHeight);
-    m_bubbles.paint(painter, index, row, bubbleRect);
+    m_bubbles.paint(painter, index, row, bubbleRect(g).translated(origin));
     painter.restore();
     // The chips.
     painter.setFont(chipFont());
@@ -219,6 +230,12 @@ std::vector<MessageRowHitTarget> ThreadCommentRows::hitTargets(int index, const 
         const QString name = i < comment.chips.size() ? kChipTarget + QString::number(i) : kAddChipTarget;
         targets.push_back({name, g.chips[i].translated(origin)});
     }
+    // The bubble's own parts (links, mentions, spoilers, players) before
+    // the row's; its catch-all "row" gives way to the comment's.
+    const QRectF bubble = bubbleRect(g).translated(origin);
+    for (MessageRowHitTarget &target : m_bubbles.hitTargets(index, row, bubble))
+        if (target.name != QLatin1String("row"))
+            targets.push_back(std::move(target));
     targets.push_back({QStringLiteral("row"), QRectF(rect.left(), rect.top(), rect.width(), g.height - kRowGap)});
     return targets;
 }

@@ -64,6 +64,9 @@ public:
     // Where the chips of a row stand, in the row's own coordinates, for the
     // row's width: one rectangle per chip and the "＋" last.
     std::vector<QRectF> chipRects(int index, int width);
+    // Where the bubble stands in the row, in the row's own coordinates, for
+    // the row's width (its width is the one it is laid out at).
+    std::optional<QRectF> bubbleFrame(int index, const MessageListRow &row, int width);
     // How far the row is drawn sideways (a swipe under way).
     void setSwipeOffset(const QString &id, double offset);
     double swipeOffset(const QString &id) const { return m_swipe.value(id, 0); }
@@ -80,6 +83,7 @@ private:
         double height = 0;
     };
     Geometry geometry(int index, const MessageListRow &row, int width);
+    static QRectF bubbleRect(const Geometry &g);
     QFont nameFont() const;
     QFont chipFont() const;
     std::optional<double> entranceProgress(const CommentRow &row);

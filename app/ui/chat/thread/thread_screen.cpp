@@ -11,6 +11,8 @@
 #include "state/settings/appearance_settings.h"
 #include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
+#include "ui/bubbles/app_state_bubble_actions.h"
+#include "ui/bubbles/bubble_interactions.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_surface.h"
@@ -25,6 +27,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -95,8 +99,25 @@ ThreadScreen::ThreadScreen(AppState &state, QString chatId, QString threadRootId
         if (viewport)
             viewport->update();
     });
+    m_bubbleActions = std::make_unique<AppStateBubbleActions>(m_state, this);
+    m_bubbleActions->setPictureSource(pictures);
+    // A chat a comment names (a channel's mention) opens over the comments.
+    m_bubbleActions->setChatHandler([this](const QString &chatId, const QString &title) { openChatPage(chatId, title); });
+    m_interactions = new BubbleInteractions(*m_list, m_rows.bubbles(), *m_bubbleActions, this);
+    m_interactions->setChatId(m_chatId);
+    m_interactions->setClock(&m_state.clock(), m_state.appearance().messageAnimationEnabled());
+    // The bubble stands right of the avatar, under the name line.
+    m_interactions->setBubbleFrame([this](int index, int width) -> std::optional<QRectF> {
+        if (index < 0 || index >= static_cast<int>(m_list->rows().size()))
+            return std::nullopt;
+        return m_rows.bubbleFrame(index, m_list->rows()[static_cast<std::size_t>(index)], width);
+    });
 
     m_spinner = new VelminaSpinner(32, 2.5, this);
+    m_refreshSpinner = new VelminaSpinner(28, 2.5, this);
+    m_refreshSpinner->setObjectName(QStringLiteral("thread-refresh-indicator"));
+    m_refreshSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_refreshSpinner->hide();
     m_emptyBox = new QWidget(this);
     auto *emptyColumn = new QVBoxLayout(m_emptyBox);
     emptyColumn->setAlignment(Qt::AlignCenter);
@@ -178,6 +199,9 @@ void ThreadScreen::buildHeader()
     connect(m_searchButton, &QToolButton::clicked, this, &ThreadScreen::toggleSearch);
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_searchButton);
+    // A drag down on the title row pulls the list as a pan past its top does.
+    m_titleCapsule->installEventFilter(this);
+    m_title->installEventFilter(this);
 
     m_searchCapsule = threadGlass(27, this);
     auto *searchRow = new QHBoxLayout(m_searchCapsule);
@@ -211,8 +235,18 @@ void ThreadScreen::toggleSearch()
         m_searchField->clear();
         m_search.clear();
     }
-    m_titleCapsule->setVisible(!m_searchOpen);
-    m_searchCapsule->setVisible(m_searchOpen);
+    // The shown one fades and narrows away while the other comes.
+    m_titleCapsule->show();
+    m_searchCapsule->show();
+    m_headerT = 0;
+    m_headerStartedAt = m_state.clock().monotonic();
+    if (m_state.appearance().messageAnimationEnabled()) {
+        m_headerTick = m_state.clock().repeating(std::chrono::milliseconds(16), [this] { stepHeaderSwitch(); });
+        m_headerEnd = m_state.clock().singleShot(kHeaderSwitch, [this] { stepHeaderSwitch(); });
+    } else {
+        m_headerT = 1;
+    }
+    placeParts();
     if (m_searchOpen)
         QMetaObject::invokeMethod(
             this,
@@ -222,6 +256,53 @@ void ThreadScreen::toggleSearch()
             },
             Qt::QueuedConnection);
     rebuild();
+}
+
+QWidget *ThreadScreen::titleCapsule() const { return m_titleCapsule; }
+
+QWidget *ThreadScreen::searchCapsule() const { return m_searchCapsule; }
+
+QWidget *ThreadScreen::refreshIndicator() const { return m_refreshSpinner; }
+
+void ThreadScreen::stepHeaderSwitch()
+{
+    const double elapsed = std::chrono::duration<double>(m_state.clock().monotonic() - m_headerStartedAt).count();
+    m_headerT = std::clamp(elapsed / std::chrono::duration<double>(kHeaderSwitch).count(), 0.0, 1.0);
+    if (m_headerT >= 1) {
+        m_headerTick.reset();
+        m_headerEnd.reset();
+    }
+    placeParts();
+}
+
+void ThreadScreen::placeHeader(const QRect &rest)
+{
+    QWidget *shown = m_searchOpen ? static_cast<QWidget *>(m_searchCapsule) : m_titleCapsule;
+    QWidget *leaving = m_searchOpen ? static_cast<QWidget *>(m_titleCapsule) : m_searchCapsule;
+    if (m_headerT >= 1) {
+        shown->setGraphicsEffect(nullptr);
+        leaving->setGraphicsEffect(nullptr);
+        leaving->hide();
+        shown->show();
+        shown->setGeometry(rest);
+        return;
+    }
+    // Each takes its share of the width about the row's centre and fades
+    // with it.
+    const auto place = [&rest](QWidget *capsule, double share, bool coming) {
+        const int w = static_cast<int>(std::round(rest.width() * share));
+        capsule->setGeometry(rest.x() + (rest.width() - w) / 2, rest.y(), w, rest.height());
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(capsule->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(capsule);
+            capsule->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(share);
+        // The coming one is there at once (its field takes the keyboard).
+        capsule->setVisible(coming || share > 0);
+    };
+    place(shown, m_headerT, true);
+    place(leaving, 1 - m_headerT, false);
 }
 
 QString ThreadScreen::titleText() const
@@ -273,6 +354,43 @@ QCoro::Task<> ThreadScreen::loadThread()
 bool ThreadScreen::isNearBottom() const
 {
     return !m_list->hasPosition() || m_list->offset() < MessageListView::kAtBottomPx;
+}
+
+bool ThreadScreen::listAtTop() const
+{
+    // The list counts from its newest end: its top is the largest offset.
+    return !m_list->isVisible() || !m_list->hasPosition() || m_list->offset() >= m_list->maxOffset() - 1.5;
+}
+
+void ThreadScreen::endPull()
+{
+    const bool refresh = m_pull.end();
+    // The controller opens a strip past the refresh distance; this page has
+    // none, so the next pull starts from closed again.
+    if (m_pull.storiesExpanded())
+        m_pull.toggle();
+    if (refresh)
+        startRefresh();
+}
+
+void ThreadScreen::startRefresh()
+{
+    if (m_refreshing || !alive())
+        return;
+    setRefreshing(true);
+    auto run = [](ThreadScreen *screen, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+        co_await screen->loadThread();
+        if (const auto flag = alive.lock(); flag && *flag)
+            screen->setRefreshing(false);
+    };
+    spawnDetached(run(this, m_alive));
+}
+
+void ThreadScreen::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_refreshSpinner->setVisible(refreshing);
+    placeParts();
 }
 
 void ThreadScreen::scrollToBottom(bool animate)
@@ -438,8 +556,7 @@ void ThreadScreen::placeParts()
     m_back->move(0, 0);
     const QRect rest(kFloatSide + kHeaderHeight + kFloatGap, top, std::max(0, w - 2 * kFloatSide - kHeaderHeight - kFloatGap),
                      kHeaderHeight);
-    m_titleCapsule->setGeometry(rest);
-    m_searchCapsule->setGeometry(rest);
+    placeHeader(rest);
     // The title is cut to the width its capsule's layout gives it now.
     m_titleCapsule->layout()->activate();
     m_title->setText(m_title->fontMetrics().elidedText(titleText(), Qt::ElideRight, std::max(40, m_title->width())));
@@ -447,6 +564,9 @@ void ThreadScreen::placeParts()
     const int composerHeight = m_composerBlock->sizeHint().height();
     m_composerBlock->setGeometry((w - composerWidth) / 2, h - kFloatGap - composerHeight, composerWidth, composerHeight);
     m_list->setBottomInset(std::max<double>(kListBottom, composerHeight + 2 * kFloatGap) + kFloatGap);
+    const QSize turning = m_refreshSpinner->sizeHint();
+    m_refreshSpinner->setGeometry((w - turning.width()) / 2, kRefreshIndicatorTop, turning.width(), turning.height());
+    m_refreshSpinner->raise();
     m_backSurface->raise();
     m_titleCapsule->raise();
     m_searchCapsule->raise();
@@ -469,6 +589,11 @@ void ThreadScreen::rowPressed(const QString &key, const QString &target, Qt::Mou
     if (button != Qt::LeftButton)
         return;
     m_press = Press{key, target, m_pressedAt, globalPos};
+    // A link's own long press offers the link's actions: the comment's menu
+    // does not open over them.
+    const BubbleTarget::Kind part = BubbleTarget::parse(target).kind;
+    if (part == BubbleTarget::Kind::token || part == BubbleTarget::Kind::linkCard)
+        return;
     m_hold = m_state.clock().singleShot(kHold, [this, alive = std::weak_ptr<bool>(m_alive)] {
         const auto flag = alive.lock();
         if (!flag || !*flag || !m_press || m_press->swiping)
@@ -492,6 +617,31 @@ void ThreadScreen::rowPressed(const QString &key, const QString &target, Qt::Mou
 
 bool ThreadScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
+        case PullPanReader::Step::pulled:
+            return true;
+        case PullPanReader::Step::ended:
+            endPull();
+            break;
+        case PullPanReader::Step::passed:
+            break;
+        }
+    }
+    if ((watched == m_titleCapsule || watched == m_title) && event->isPointerEvent()) {
+        auto *mouse = dynamic_cast<QMouseEvent *>(event);
+        if (mouse && event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_pullDragY = mouse->globalPosition().y();
+            m_pull.beginDrag(listAtTop());
+        } else if (mouse && event->type() == QEvent::MouseMove && m_pullDragY) {
+            m_pull.dragBy(mouse->globalPosition().y() - *m_pullDragY);
+            m_pullDragY = mouse->globalPosition().y();
+        } else if (mouse && event->type() == QEvent::MouseButtonRelease && m_pullDragY && mouse->button() == Qt::LeftButton) {
+            m_pullDragY.reset();
+            endPull();
+        }
+        return NavigatorPage::eventFilter(watched, event);
+    }
     // Where a press lands, in the viewport's own coordinates, before the
     // list tells which row it hit.
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
@@ -504,6 +654,8 @@ bool ThreadScreen::eventFilter(QObject *watched, QEvent *event)
         if (!m_press->swiping && !m_press->held && std::abs(moved.x()) > 8 && std::abs(moved.x()) > std::abs(moved.y())) {
             m_press->swiping = true;
             m_hold.reset();
+            // Nor does a link under the finger open once the row moved.
+            m_interactions->gesture().cancel();
         }
         if (m_press->swiping) {
             m_rows.setSwipeOffset(m_press->key, std::clamp(moved.x(), -kSwipeLimit, kSwipeLimit));

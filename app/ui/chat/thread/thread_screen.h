@@ -7,10 +7,12 @@
 // same account is signed in.
 
 #include "ui/chat/thread/thread_comment_rows.h"
+#include "ui/chats/chats_pull.h"
 #include "ui/chat/thread/thread_comments.h"
 #include "ui/composer/composer_text_model.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/refreshable_list.h"
 
 #include <QtCore/QPointer>
 #include <memory>
@@ -25,12 +27,14 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class AppStateBubbleActions;
+class BubbleInteractions;
 class MessageListView;
 class SmartMessageInput;
 class VelminaGlassSurface;
 class VelminaSpinner;
 
-class ThreadScreen : public NavigatorPage {
+class ThreadScreen : public NavigatorPage, public RefreshableList {
     Q_OBJECT
 public:
     static constexpr double kSwipeLimit = 58;
@@ -38,6 +42,10 @@ public:
     static constexpr Duration kHold = std::chrono::milliseconds(500);
     static constexpr Duration kTypingIdle = std::chrono::seconds(2);
     static constexpr int kHeaderHeight = 54;
+    // The title row and the search field replace each other in this long.
+    static constexpr Duration kHeaderSwitch = std::chrono::milliseconds(280);
+    // The refresh indicator's distance from the top.
+    static constexpr int kRefreshIndicatorTop = 62 + 8;
 
     // `picker` answers the attachment entries (none: the system's dialog).
     ThreadScreen(AppState &state, QString chatId, QString threadRootId, FilePicker *picker = nullptr,
@@ -54,6 +62,7 @@ public:
     std::vector<Json> shownComments() const;
 
     MessageListView *list() const { return m_list; }
+    BubbleInteractions *interactions() const { return m_interactions; }
     ThreadCommentRows &rows() { return m_rows; }
     SmartMessageInput *input() const { return m_input; }
     ComposerTextModel &composer() { return m_composer; }
@@ -67,6 +76,17 @@ public:
 
     // ---- loading and the list (thread_screen.cpp)
     QCoro::Task<> loadThread();
+    // A pull at the list's top (or F5) loads the thread again, keeping what
+    // is shown, with the indicator turning meanwhile.
+    bool isRefreshing() const override { return m_refreshing; }
+    void startRefresh() override;
+    QWidget *refreshIndicator() const;
+    ChatsPullController &pull() { return m_pull; }
+    // How far the header's switch between the title and the search has
+    // gone: 1 once the shown one stands alone.
+    double headerSwitchProgress() const { return m_headerT; }
+    QWidget *titleCapsule() const;
+    QWidget *searchCapsule() const;
     // At the newest end: no position yet, or less than 140 px from it.
     bool isNearBottom() const;
     void toggleSearch();
@@ -115,6 +135,11 @@ private:
     void syncComposer();
     void placeParts();
     void scrollToBottom(bool animate);
+    bool listAtTop() const;
+    void endPull();
+    void setRefreshing(bool refreshing);
+    void placeHeader(const QRect &rest);
+    void stepHeaderSwitch();
     void showError(const QString &text);
     bool alive() const;
     // Still shown and the same account: an answer may land.
@@ -125,6 +150,8 @@ private:
     void openAttachMenu();
     QCoro::Task<> openAttachMenuTask();
     QCoro::Task<> openSenderChat(Json comment);
+    // A chat pushed over the comments (a sender's, one a comment names).
+    void openChatPage(const QString &chatId, const QString &title);
     QCoro::Task<> showCaptcha(QString svg);
     void rowPressed(const QString &key, const QString &target, Qt::MouseButton button, QPoint globalPos);
     std::optional<Json> commentById(const QString &id) const;
@@ -151,6 +178,9 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     MessageListView *m_list = nullptr;
+    // Links, mentions, spoilers and players in the bubbles act as in a chat.
+    std::unique_ptr<AppStateBubbleActions> m_bubbleActions;
+    BubbleInteractions *m_interactions = nullptr;
     VelminaSpinner *m_spinner = nullptr;
     QWidget *m_emptyBox = nullptr;
     QLabel *m_emptyIcon = nullptr;
@@ -176,6 +206,18 @@ private:
         bool held = false;
         bool swiping = false;
     };
+    // The pull at the list's top: a trackpad pan past it, or a drag down
+    // on the title row while the oldest comment shows.
+    ChatsPullController m_pull{0};
+    PullPanReader m_pan;
+    std::optional<double> m_pullDragY;
+    bool m_refreshing = false;
+    VelminaSpinner *m_refreshSpinner = nullptr;
+    Timer m_headerTick;
+    Timer m_headerEnd;
+    Duration m_headerStartedAt{};
+    double m_headerT = 1;
+
     std::optional<Press> m_press;
     QPointF m_pressedAt;
     Timer m_hold;

@@ -236,12 +236,17 @@ QCoro::Task<> ThreadScreen::openSenderChat(Json comment)
     }
     if (!result.chatId)
         co_return;
+    openChatPage(*result.chatId, commentDisplayName(field(comment, "sender")));
+}
+
+void ThreadScreen::openChatPage(const QString &chatId, const QString &title)
+{
     Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
+    if (!navigator || !alive())
+        return;
     auto opened = std::make_shared<QPointer<QWidget>>();
-    auto *page = new ChatDetailScreen(m_state, {.chatId = *result.chatId, .title = commentDisplayName(field(comment, "sender"))},
-                                      true, [navigator = QPointer<Navigator>(navigator), opened] {
+    auto *page = new ChatDetailScreen(m_state, {.chatId = chatId, .title = title}, true,
+                                      [navigator = QPointer<Navigator>(navigator), opened] {
                                           if (navigator && *opened && navigator->top() == *opened)
                                               navigator->pop();
                                       });

@@ -22,6 +22,7 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -44,8 +45,26 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        if (m_renderer.isValid())
-            m_renderer.render(&painter, QRectF(rect()));
+        // The server draws dark strokes for a light page: a dark theme
+        // keeps them on a white card, as the chat's security check does.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(Qt::white));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        if (!m_renderer.isValid())
+            return;
+        // Drawn on a painter of its own: the widget's font and state must
+        // not leak into the picture's text.
+        const qreal ratio = devicePixelRatioF();
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter own(&image);
+            own.setRenderHint(QPainter::Antialiasing);
+            m_renderer.render(&own);
+        }
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(QRectF(rect()), image);
     }
 
 private:
