@@ -219,7 +219,7 @@ public:
         setAccessibleName(name);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(76, 92);
+        setFixedSize(86, 92);
     }
 
 protected:
