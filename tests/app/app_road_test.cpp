@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_reactors.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_send_preview.h"
@@ -1135,6 +1136,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
         << "the forward was not sent";
     quotesRoad(person, window, state, *team);
+    groupReactorsRoad(person, window, state, *team);
+    if (HasFatalFailure())
+        return;
     // Back from the team chat to Boris's.
     // The page is deleted once it is popped.
     const QPointer<ChatDetailScreen> teamPage(team);

@@ -14,7 +14,6 @@
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_row_chrome.h"
 
-#include <iostream>
 #include "ui/chat/message_row_facts.h"
 #include "ui/chat/message_selection_header.h"
 #include "ui/chat/reaction_users_sheet.h"
@@ -132,15 +131,13 @@ void messageRowsRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
     bubbleOnWindow(person, chat, answeredBack, &backId);
     const MessagePtr back = state.chats().messageInChat(chatId, backId);
     EXPECT_TRUE(back) << "the answer on screen is not in the chat";
-    // An entrance that started comes to rest. On a loaded machine the answer
-    // sometimes shows without one (the cause is not found yet); the rules of
-    // the entrance are the chat page's tests.
-    if (back && chat.rowChrome().enteredKeys().contains(stableMessageKey(*back))) {
-        EXPECT_TRUE(processEventsUntil([&] { return chat.rowChrome().entranceProgress(stableMessageKey(*back)) >= 1; }))
+    // Found laid out in view, it has entered, though a frame may not have
+    // been painted yet; its entrance comes to rest.
+    if (back && chat.rowChrome().entranceMotion() != MessageRowChrome::EntranceMotion::none) {
+        const QString key = stableMessageKey(*back);
+        EXPECT_TRUE(chat.rowChrome().enteredKeys().contains(key)) << "the peer's answer showed without an entrance";
+        EXPECT_TRUE(processEventsUntil([&] { return chat.rowChrome().entranceProgress(key) >= 1; }))
             << "the answer's entrance never ended";
-    } else if (back) {
-        std::cerr << "note: the peer's answer showed without an entrance (motion "
-                  << int(chat.rowChrome().entranceMotion()) << ")\n";
     }
     EXPECT_TRUE(processEventsUntil([&] {
         const ChatPtr open = state.chats().chatById(chatId);

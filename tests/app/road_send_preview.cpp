@@ -181,7 +181,9 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
         editor = qobject_cast<PhotoEditorPage *>(navigator->top());
         if (editor)
             navigator->finishTransition();
-        return editor && editor->isVisible() && !navigator->isTransitioning();
+        // The page says it prepares until the photo is read.
+        return editor && editor->isVisible() && !navigator->isTransitioning() && editor->isLoaded() &&
+               editor->waitingText().isEmpty();
     }, 10000)) << "the editor did not open";
     EXPECT_FALSE(page->header()->editButton()->isEnabled()) << "the editor button while editing";
     ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::crop)));
@@ -214,8 +216,40 @@ void sendPreviewRoad(PersonAtWindow &person, QWidget &window, AppState &state, C
         << "the drag drew nothing";
     EXPECT_GT(editor->image().pixelColor(mid.toPoint()).lightness(), 200) << "a white line through the middle";
     person.shoot(QStringLiteral("09c_photo_editor_drawing"));
+    // The other settings wait under "More"; with "Zoom" on a click on the
+    // picture zooms in about it and draws nothing.
+    const QImage drawn = editor->image();
+    ASSERT_TRUE(person.click(editor->panelButton(QStringLiteral("More"))));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return editor->moreShown() && editor->panelButton(QStringLiteral("Ластик"))->isVisible();
+    })) << "\"More\" showed no second row";
+    ASSERT_TRUE(person.click(editor->panelButton(QStringLiteral("Zoom"))));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->zoomMode(); }));
+    person.clickAt(person.pointOf(editor, editor->toPage(mid).toPoint()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->zoom() == 2; })) << "the click zoomed " << editor->zoom();
+    EXPECT_EQ(editor->image(), drawn) << "the zoom's click drew";
+    person.shoot(QStringLiteral("09c_photo_editor_zoom"));
+    ASSERT_TRUE(person.click(editor->panelButton(QStringLiteral("Zoom"))));
     ASSERT_TRUE(person.click(editor->doneButton()));
     ASSERT_TRUE(processEventsUntil([&] { return editor->tool() == PhotoEditorPage::Tool::none; }));
+    EXPECT_EQ(editor->zoom(), 1);
+
+    // A filter from the list, "Оригинал" first; "Готово" keeps the one chosen.
+    ASSERT_TRUE(person.click(editor->toolButton(PhotoEditorPage::Tool::filters)));
+    const QString blue = QStringLiteral("AddictiveBlue");
+    ASSERT_TRUE(processEventsUntil([&] { return editor->filterEntry(blue) && editor->filterEntry(blue)->isVisible(); }))
+        << "the filter list did not open";
+    EXPECT_EQ(editor->filterEntries().front(), QStringLiteral("Оригинал"));
+    ASSERT_TRUE(person.click(editor->filterEntry(blue)));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->filterEntry(blue)->isChecked(); }));
+    person.shoot(QStringLiteral("09c_photo_editor_filters"));
+    ASSERT_TRUE(person.click(editor->filterEntry(QStringLiteral("Оригинал"))));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->filterEntry(QStringLiteral("Оригинал"))->isChecked(); }));
+    ASSERT_TRUE(person.click(editor->filterEntry(blue)));
+    ASSERT_TRUE(person.click(editor->doneButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->tool() == PhotoEditorPage::Tool::none; }));
+    EXPECT_EQ(editor->filterName(), blue);
+    EXPECT_NE(editor->image(), drawn) << "the filter was not kept";
     ASSERT_TRUE(person.click(editor->doneButton()));
     ASSERT_TRUE(processEventsUntil([&] {
         navigator->finishTransition();

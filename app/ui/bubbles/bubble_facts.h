@@ -18,6 +18,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +73,9 @@ struct BubbleInputs {
     // The first viewers of a group message, as the state names them (in
     // the order of its "readPreviewUsers"; none: the maps' own fields).
     std::vector<ViewerFace> viewers{};
+    // In a group chat, each reaction's first reactors (by emoji), as the
+    // state names them: shown beside its count.
+    QHash<QString, std::vector<ViewerFace>> reactors{};
 };
 
 // What the account and the theme say, read once by the caller.

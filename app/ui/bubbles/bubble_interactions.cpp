@@ -454,6 +454,21 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             packs->retry(layout->stickerPack->code);
         return;
     }
+    if (hit.kind == BubbleTarget::Kind::reactionUsers) {
+        // The reactors' stack lists who reacted, on a tap as on a long press.
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         m_list->viewport()->width())
+                                  : nullptr;
+        if (!m_linksEnabled || !layout || !layout->reactions || layout->facts.messageId.isEmpty() || hit.index < 0 ||
+            hit.index >= static_cast<int>(layout->reactions->buttons.size()))
+            return;
+        const QString messageId = layout->facts.messageId;
+        const QString emoji = layout->reactions->buttons[std::size_t(hit.index)].emoji;
+        const auto list = [this, messageId, emoji] { Q_EMIT reactionUsersRequested(messageId, emoji); };
+        m_gesture.press(list, list);
+        return;
+    }
     if (hit.kind == BubbleTarget::Kind::reaction || hit.kind == BubbleTarget::Kind::reactionAdd) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],

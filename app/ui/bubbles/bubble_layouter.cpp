@@ -348,6 +348,9 @@ BubbleTarget BubbleTarget::parse(const QString &name)
     } else if (parts.size() == 2 && parts[0] == QLatin1String("reaction")) {
         target.kind = Kind::reaction;
         target.index = parts[1].toInt();
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("reaction-users")) {
+        target.kind = Kind::reactionUsers;
+        target.index = parts[1].toInt();
     } else if (name == QLatin1String("reaction-add")) {
         target.kind = Kind::reactionAdd;
     } else if (parts.size() == 2 && parts[0] == QLatin1String("tile")) {
@@ -594,8 +597,14 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                                  fresh);
         const ReactionRowForm form =
             f.reactionPlacement == ReactionPlacement::time ? ReactionRowForm::compact : ReactionRowForm::capsule;
+        // A group chat's reactions show their first reactors.
+        const auto facesOf = [&inputs](const ReactionEntry &entry) {
+            const auto found = inputs.reactors.constFind(entry.emoji);
+            return found == inputs.reactors.cend() ? std::vector<ViewerFace>() : *found;
+        };
         if (!content.isEmpty())
-            reactions = layoutReactionRow(std::move(content), form, options.font, scale);
+            reactions = layoutReactionRow(std::move(content), form, options.font, scale,
+                                          inputs.reactors.isEmpty() ? nullptr : std::function(facesOf), env.avatarBase);
     }
 
     // The metadata row, then where it goes: in the text's last line, on the
@@ -1194,8 +1203,12 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("media-actions"), out->mediaActions);
     // A reaction toggles by its index in the row; without an id none acts.
     if (out->reactions && !f.messageId.isEmpty()) {
-        for (std::size_t i = 0; i < out->reactions->buttons.size(); ++i)
+        for (std::size_t i = 0; i < out->reactions->buttons.size(); ++i) {
+            // The reactors' stack lists who reacted; the rest of the button toggles.
+            if (const QRectF &stack = out->reactions->buttons[i].avatars; !stack.isNull())
+                out->targets.emplace_back(QStringLiteral("reaction-users:%1").arg(i), stack);
             out->targets.emplace_back(QStringLiteral("reaction:%1").arg(i), out->reactions->buttons[i].rect);
+        }
         if (!out->reactions->add.isNull())
             out->targets.emplace_back(QStringLiteral("reaction-add"), out->reactions->add.adjusted(-4, -5, 4, 5));
     }
@@ -1433,7 +1446,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         const QColor ink = row.form == ReactionRowForm::compact ? withOpacity(layout.meta.look.color, 1.0)
                                                                 : f.colors.textMain;
         const auto draw = [&](const ReactionRowLayout &capsule, double opacity, double shift) {
-            capsule.paint(painter, f.colors.raised(), f.colors.border, ink, f.colors.accent, opacity, shift);
+            capsule.paint(painter, f.colors.raised(), f.colors.border, ink, f.colors.accent, opacity, shift,
+                          f.colors.bgBody, pictures);
         };
         const double elapsed = state.reactionFadeMs;
         if (state.fadingReactions && ReactionFade::running(elapsed)) {

@@ -309,7 +309,7 @@ public:
 // "link-card-load", "link-card", "delivery-failed", "avatar", "media" (a photo),
 // "tile:<index>" (an album's), "view-once", "upload-cancel", "upload-pause",
 // "upload-retry", "media-actions", "reaction:<index>" (a reaction of the row),
-// "reaction-add",
+// "reaction-users:<index>" (its reactors' stack), "reaction-add",
 // "selectable-text", "selection-done", "sticker-pack-retry",
 // "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
@@ -334,6 +334,7 @@ struct BubbleTarget {
         mediaActions,
         reaction,
         reactionAdd,
+        reactionUsers, // a reaction's reactors' stack: who reacted
         selectableText,
         selectionDone,
         stickerPackRetry,

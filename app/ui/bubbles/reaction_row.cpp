@@ -2,6 +2,7 @@
 
 #include "theme/text_style.h"
 #include "theme/velmina_icons.h"
+#include "l10n/tr.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -21,6 +22,14 @@ constexpr double kVideoPad = 5;
 constexpr double kGap = 8;
 constexpr double kAddSide = 20;
 constexpr double kAddGlyph = 16;
+// The reactors' stack: discs 22 across, each 14 after the one before, 5
+// after the count, in an area 30 high; the avatar inside a 1.5 ring.
+constexpr double kViewerFace = 22;
+constexpr double kReactorStep = 14;
+constexpr double kReactorGap = 5;
+constexpr double kReactorArea = 30;
+constexpr double kReactorRing = 1.5;
+constexpr double kReactorPad = 0.5;
 
 std::optional<qint64> countOf(const Json &item, const char *key)
 {
@@ -173,8 +182,36 @@ bool reactionHasUser(const ReactionEntry &entry, const QString &userId)
                        [&](const Json &user) { return idToString(user) == userId; });
 }
 
+QStringList reactorAvatarIds(const std::vector<Json> &users)
+{
+    QStringList ids;
+    for (const Json &user : users) {
+        QString id;
+        if (user.is_object()) {
+            id = idToString(field(user, "_id"));
+            if (id.isEmpty())
+                id = idToString(field(user, "id"));
+        } else {
+            id = idToString(&user);
+        }
+        if (id.isEmpty() || ids.contains(id))
+            continue;
+        ids << id;
+        if (ids.size() == 2)
+            break;
+    }
+    return ids;
+}
+
+double reactorStackWidth(int faces)
+{
+    return faces <= 0 ? 0 : kViewerFace + kReactorStep * (faces - 1);
+}
+
 ReactionRowLayout layoutReactionRow(ReactionRowContent content, ReactionRowForm form, const QFont &base,
-                                    double textScale)
+                                    double textScale,
+                                    const std::function<std::vector<ViewerFace>(const ReactionEntry &)> &facesOf,
+                                    const QColor &avatarBase)
 {
     ReactionRowLayout out;
     out.form = form;
@@ -214,8 +251,26 @@ ReactionRowLayout layoutReactionRow(ReactionRowContent content, ReactionRowForm 
         button.rect = QRectF(x, 0, width, height);
         button.glyph = QRectF(x, (height - glyphSide) / 2, glyphWidth, glyphSide);
         button.count = QRectF(button.glyph.right() + (compact ? 1 : 4), 0, countWidth + 1, height);
+        double stack = 0;
+        if (!compact && facesOf && !entry.users.empty()) {
+            const std::vector<ViewerFace> faces = facesOf(entry);
+            const int shown = int(std::min<std::size_t>(faces.size(), 2));
+            if (shown > 0) {
+                stack = kReactorGap + reactorStackWidth(shown);
+                const double left = button.count.left() + countWidth + kReactorGap;
+                button.avatars = QRectF(left, (height - kReactorArea) / 2, reactorStackWidth(shown), kReactorArea);
+                for (int f = 0; f < shown; ++f) {
+                    const QRectF disc(left + kReactorStep * f, (height - kViewerFace) / 2, kViewerFace, kViewerFace);
+                    const QString name = faces[std::size_t(f)].name.trimmed().isEmpty()
+                                             ? l10n::tr(QStringLiteral("Пользователь"))
+                                             : faces[std::size_t(f)].name;
+                    button.faces.push_back({disc, AvatarLook{name, avatarBase, faces[std::size_t(f)].avatarUrl}});
+                }
+            }
+        }
+        button.rect.setWidth(width + stack);
         out.buttons.push_back(button);
-        x += width;
+        x += width + stack;
     }
     if (!compact) {
         x += kGap;
@@ -237,11 +292,16 @@ void ReactionRowLayout::translate(QPointF by)
         button.rect.translate(by);
         button.glyph.translate(by);
         button.count.translate(by);
+        if (!button.avatars.isNull())
+            button.avatars.translate(by);
+        for (auto &face : button.faces)
+            face.first.translate(by);
     }
 }
 
 void ReactionRowLayout::paint(QPainter &painter, const QColor &fill, const QColor &border, const QColor &text,
-                              const QColor &accent, double opacity, double shift) const
+                              const QColor &accent, double opacity, double shift, const QColor &ring,
+                              PictureSource *pictures) const
 {
     if (rect.isEmpty() || opacity <= 0)
         return;
@@ -274,6 +334,14 @@ void ReactionRowLayout::paint(QPainter &painter, const QColor &fill, const QColo
         painter.drawText(button.glyph, Qt::AlignCenter, button.emoji);
         painter.setFont(countFont);
         painter.drawText(button.count, Qt::AlignLeft | Qt::AlignVCenter, button.countText);
+        // The later reactor over the earlier, each ringed in the page's colour.
+        for (const auto &[disc, look] : button.faces) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ring.isValid() ? ring : fill);
+            painter.drawEllipse(disc);
+            const double inset = kReactorRing + kReactorPad;
+            paintInitialsAvatar(painter, disc.adjusted(inset, inset, -inset, -inset), look, pictures);
+        }
     }
     if (!add.isNull()) {
         QColor tint = text;

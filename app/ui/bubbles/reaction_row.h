@@ -7,6 +7,8 @@
 // first seen, the last counts) is the row's own state, kept with the
 // bubble's other state by message id, so equal counts keep their order.
 
+#include "ui/bubbles/bubble_facts.h"
+#include "ui/widgets/initials_avatar.h"
 #include "utils/json.h"
 
 #include <QtCore/QHash>
@@ -16,12 +18,15 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class QPainter;
 
 namespace velmina {
+
+class PictureSource;
 
 struct ReactionEntry {
     QString emoji;
@@ -69,7 +74,18 @@ struct ReactionButtonLayout {
     QRectF rect;  // the touch area, in row coordinates
     QRectF glyph; // the emoji's box
     QRectF count;
+    // In a group chat: the first reactors' avatars after the count, one
+    // touch area that lists who reacted (empty elsewhere).
+    QRectF avatars;
+    std::vector<std::pair<QRectF, AvatarLook>> faces;
 };
+
+// The reactors a group chat's reaction shows beside its count: the ids of
+// its users in order, each once, empty ones skipped, at most two.
+QStringList reactorAvatarIds(const std::vector<Json> &users);
+// The width of that stack: 22 for one, 14 more for each next; 0 for none.
+double reactorStackWidth(int faces);
+
 
 // The laid-out strip, in row coordinates once the bubble is placed.
 struct ReactionRowLayout {
@@ -84,14 +100,20 @@ struct ReactionRowLayout {
     bool alignStart = true;
 
     void translate(QPointF by);
-    // At `opacity`, shifted sideways by `shift`.
+    // At `opacity`, shifted sideways by `shift`; reactors' avatars ringed in
+    // `ring`, their pictures from `pictures`.
     void paint(QPainter &painter, const QColor &fill, const QColor &border, const QColor &text,
-               const QColor &accent, double opacity = 1.0, double shift = 0) const;
+               const QColor &accent, double opacity = 1.0, double shift = 0, const QColor &ring = QColor(),
+               PictureSource *pictures = nullptr) const;
 };
 
-// The strip measured at the origin; its size is `rect`'s.
+// The strip measured at the origin; its size is `rect`'s. `facesOf` gives
+// a reaction's reactors in a group chat (the full form only), drawn over
+// `avatarBase`.
 ReactionRowLayout layoutReactionRow(ReactionRowContent content, ReactionRowForm form, const QFont &base,
-                                    double textScale);
+                                    double textScale,
+                                    const std::function<std::vector<ViewerFace>(const ReactionEntry &)> &facesOf = {},
+                                    const QColor &avatarBase = QColor());
 
 // The capsule's change: the new one comes in over 260 ms, the old goes out
 // over 180 ms.

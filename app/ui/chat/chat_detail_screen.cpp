@@ -1,5 +1,6 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/reaction_users_sheet.h"
 #include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
@@ -926,6 +927,10 @@ void ChatDetailScreen::applyBuild()
                                                                                         : std::optional(avatar))});
                 }
                 return faces;
+            },
+            .reactorsOf = [this](const Message &message) {
+                return message.reactions ? reactorFaces(m_state, *message.reactions)
+                                         : QHash<QString, std::vector<ViewerFace>>();
             },
             .uploadOf = [this](const QString &messageId) {
                 MessageRowUpload upload{m_state.media().uploadEntryOf(messageId)};

@@ -116,12 +116,13 @@ void MessageRowChrome::judgeEntrance(int index, const QString &key, const QRectF
         return;
     if (!entranceTimeQualifies(*row->inputs.message, m_openedAt, m_clock.nowMicros()) || m_entered.contains(key))
         return;
-    // A row barely in view is drawn at rest.
-    if (!inView(key, &rect))
-        return;
+    // A row barely in view waits, paused, for more of it to show: its first
+    // sight may be a frame painted before the list measured it.
+    const Duration now = m_clock.monotonic();
+    const bool shown = inView(key, &rect);
     m_entered.insert(key);
     const bool grow = m_motion == EntranceMotion::grow;
-    m_running.insert(key, {m_clock.monotonic(), grow, std::nullopt});
+    m_running.insert(key, {now, grow, shown ? std::nullopt : std::optional(now)});
     if (grow && m_remeasure)
         m_remeasure(key);
     startTicker();
@@ -200,14 +201,24 @@ double MessageRowChrome::measure(int index, const MessageListRow &row, int width
     return std::ceil(full * easeOutCubic(entranceProgress(row.key)));
 }
 
-void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &room)
+void MessageRowChrome::seen(int index, const QString &key, const QRectF &rect)
 {
-    judgeEntrance(index, row.key, room);
-    if (auto running = m_running.find(row.key); running != m_running.end() && running->pausedAt && inView(row.key, &room)) {
+    judgeEntrance(index, key, rect);
+    if (auto running = m_running.find(key); running != m_running.end() && running->pausedAt && inView(key, &rect)) {
         running->start += m_clock.monotonic() - *running->pausedAt;
         running->pausedAt.reset();
         startTicker();
     }
+}
+
+void MessageRowChrome::laidOutInView(int index, const MessageListRow &row, const QRectF &rect)
+{
+    seen(index, row.key, rect);
+}
+
+void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &room)
+{
+    seen(index, row.key, room);
     const QRectF rect = drawnRect(index, row, room);
     // A row being swiped: its reply icon behind it, and the row moved left.
     if (const double shift = m_swipe ? m_swipe->shift(row.key) : 0; shift < 0) {

@@ -6,9 +6,13 @@
 // while the user watches the newest end (240 ms: it fades in, grows from
 // 94 % about its side's bottom corner and slides up 8 px).
 //
-// A row's entrance is decided the first time the row is painted, so a row
-// is judged once per page: the page's gate (shown, at the newest end,
-// animations on), a key, and the time rule of `entranceTimeQualifies`.
+// A row's entrance is decided the first time the row shows in view, laid
+// out or painted, whichever comes first (a frame comes a few milliseconds
+// after the layout, and what reads the page meanwhile must find the row as
+// it will be drawn), so a row is judged once per page: the page's gate
+// (shown, at the newest end, animations on), a key, and the time rule of
+// `entranceTimeQualifies`. One that shows no more than 1 % of itself when
+// judged enters paused, and runs once more of it is in view.
 
 #include "ui/message_list/message_list_view.h"
 #include "utils/clock.h"
@@ -77,11 +81,15 @@ public:
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
+    void laidOutInView(int index, const MessageListRow &row, const QRectF &rect) override;
     // What the bubble reads out: the chrome adds nothing to be read.
     QString accessibleText(int index, const MessageListRow &row, int width) override;
 
 private:
     void judgeEntrance(int index, const QString &key, const QRectF &rect);
+    // Judges a row seen at `rect` and resumes its paused entrance when
+    // enough of it is in view.
+    void seen(int index, const QString &key, const QRectF &rect);
     void tick();
     // The rectangle the row's bubble is drawn in: a growing row's full
     // height, standing on the bottom of the room it has so far.

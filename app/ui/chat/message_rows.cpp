@@ -94,6 +94,11 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
         row.inputs.viewers = in.viewersOf(message);
         look.viewers = row.inputs.viewers;
     }
+    if (in.reactorsOf && in.chatType == QLatin1String("group") && message.reactions && message.reactions->is_array() &&
+        !message.reactions->empty()) {
+        row.inputs.reactors = in.reactorsOf(message);
+        look.reactors = row.inputs.reactors;
+    }
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
     if (facts.isMine && in.uploadOf) {

@@ -47,6 +47,8 @@ struct MessageRowsInputs {
     // The names and avatars of a group message's first viewers, from the
     // state (none: the maps' own).
     std::function<std::vector<ViewerFace>(const Message &)> viewersOf;
+    // A group message's reactions' first reactors by emoji, from the state.
+    std::function<QHash<QString, std::vector<ViewerFace>>(const Message &)> reactorsOf;
     // An own message's upload entry and whether it can pause (none: no
     // uploads).
     std::function<MessageRowUpload(const QString &messageId)> uploadOf;

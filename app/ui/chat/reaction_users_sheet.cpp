@@ -4,6 +4,7 @@
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
 #include "theme/velmina_colors.h"
+#include "ui/bubbles/reaction_row.h"
 #include "ui/bubbles/user_id_resolver.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
@@ -210,6 +211,41 @@ void ReactionUsersSheet::rebuild()
         m_rows.append(row);
     }
     m_list->addStretch(1);
+}
+
+QHash<QString, std::vector<ViewerFace>> reactorFaces(AppState &state, const Json &reactions)
+{
+    QHash<QString, std::vector<ViewerFace>> out;
+    for (const ReactionEntry &entry : reactionEntries(&reactions)) {
+        std::vector<ViewerFace> faces;
+        for (const QString &id : reactorAvatarIds(entry.users)) {
+            // The map the reaction gives for the id, when it gives one.
+            const Json *map = nullptr;
+            for (const Json &user : entry.users)
+                if (user.is_object() && (idToString(field(user, "_id")) == id || idToString(field(user, "id")) == id)) {
+                    map = &user;
+                    break;
+                }
+            const UserPtr known =
+                state.currentUser() && state.currentUser()->id == id ? state.currentUser() : state.chats().contactUserById(id);
+            QString nameHint = map ? readText(*map, {"username"}) : QString();
+            if (map && nameHint.isEmpty())
+                nameHint = readText(*map, {"name"});
+            if (!map && known)
+                nameHint = known->username;
+            QString avatarHint = map ? readText(*map, {"avatar"}) : QString();
+            if (avatarHint.isEmpty() && known && known->avatar)
+                avatarHint = *known->avatar;
+            QString name = state.chats().userDisplayName(id, nameHint);
+            if (name.trimmed().isEmpty())
+                name = l10n::tr(QStringLiteral("Пользователь"));
+            faces.push_back({name, state.chats().userAvatarUrl(
+                                       id, avatarHint.isEmpty() ? std::nullopt : std::optional(avatarHint))});
+        }
+        if (!faces.empty())
+            out.insert(entry.emoji, std::move(faces));
+    }
+    return out;
 }
 
 void showReactionUsersSheet(QWidget *context, AppState &state, const QString &emoji, const Json &users,

@@ -5,6 +5,7 @@
 // tap on a user opens the profile, only for the account that opened the
 // sheet.
 
+#include "ui/bubbles/bubble_facts.h"
 #include "utils/json.h"
 
 #include <QtCore/QHash>
@@ -54,6 +55,11 @@ private:
     PictureSource *m_pictures = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// A group message's reactions' first reactors by emoji (two at most, each
+// once), named as the state knows them: the account's own user or a
+// contact, else what the reaction's map says.
+QHash<QString, std::vector<ViewerFace>> reactorFaces(AppState &state, const Json &reactions);
 
 // Opens the sheet over the page for the reaction's users.
 void showReactionUsersSheet(QWidget *context, AppState &state, const QString &emoji, const Json &users,

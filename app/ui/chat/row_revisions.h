@@ -50,6 +50,7 @@ struct RowLook {
     // that reaches the store after the reply was drawn brings its quote.
     BubbleHeads heads{};
     std::vector<ViewerFace> viewers{};
+    QHash<QString, std::vector<ViewerFace>> reactors{};
     bool operator==(const RowLook &) const = default;
 };
 

@@ -20,6 +20,7 @@
 #include <QtWidgets/QSlider>
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
+#include "utils/worker.h"
 #include <algorithm>
 #include <cmath>
 
@@ -207,6 +208,73 @@ protected:
     }
 };
 
+// One entry of the filter list: the picture's middle under the filter,
+// its name under it.
+class FilterCell : public QAbstractButton {
+public:
+    FilterCell(const QString &name, QImage thumb, QWidget *parent = nullptr)
+        : QAbstractButton(parent), m_thumb(std::move(thumb))
+    {
+        setText(name);
+        setAccessibleName(name);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(86, 92);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF frame((width() - 60) / 2.0, 4, 60, 60);
+        QPainterPath clip;
+        clip.addRoundedRect(frame, 10, 10);
+        painter.save();
+        painter.setClipPath(clip);
+        painter.drawImage(frame, m_thumb);
+        painter.restore();
+        if (isChecked()) {
+            painter.setPen(QPen(Qt::white, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(frame.adjusted(-2, -2, 2, 2), 12, 12);
+        }
+        QFont font = this->font();
+        font.setPixelSize(12);
+        font.setBold(isChecked());
+        painter.setFont(font);
+        painter.setPen(isChecked() ? QColor(Qt::white) : QColor(255, 255, 255, 190));
+        painter.drawText(QRect(0, 68, width(), 20), Qt::AlignHCenter | Qt::AlignTop,
+                         QFontMetrics(font).elidedText(text(), Qt::ElideRight, width() - 4));
+    }
+
+private:
+    QImage m_thumb;
+};
+
+// The middle square of a picture, small: the filter list's thumbnails.
+QImage thumbnailOf(const QImage &image, int side)
+{
+    if (image.isNull())
+        return {};
+    const int edge = std::min(image.width(), image.height());
+    const QRect middle((image.width() - edge) / 2, (image.height() - edge) / 2, edge, edge);
+    return image.copy(middle).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+constexpr double kMaxZoom = 4;
+// How far a press may move and still count as a click (the zoom's tap).
+constexpr double kTapSlop = 4;
+
 // A labelled slider row of a tool's panel.
 QSlider *panelSliderOf(int minimum, int maximum, int value, QWidget *parent)
 {
@@ -362,10 +430,6 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
 {
     setObjectName(QStringLiteral("photo-editor"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    m_image = reader.read().convertToFormat(QImage::Format_ARGB32);
 
     m_topBar = new QWidget(this);
     auto *top = new QHBoxLayout(m_topBar);
@@ -374,7 +438,7 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
     // they drop or keep what the tool did.
     auto *cancel = new EditorButton(l10n::tr(QStringLiteral("Отмена")), std::nullopt, m_topBar);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
-        if (m_tool == Tool::none || m_tool == Tool::filters || m_tool == Tool::blur)
+        if (m_tool == Tool::none || m_tool == Tool::blur)
             leave();
         else
             backOutOfTool();
@@ -389,7 +453,7 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
     auto *done = new EditorButton(l10n::tr(QStringLiteral("Готово")), std::nullopt, m_topBar);
     done->setObjectName(QStringLiteral("photo-editor-done"));
     connect(done, &QAbstractButton::clicked, this, [this] {
-        if (m_tool == Tool::none || m_tool == Tool::filters || m_tool == Tool::blur)
+        if (m_tool == Tool::none || m_tool == Tool::blur)
             confirm();
         else
             finishTool();
@@ -406,6 +470,12 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,150); padding: 4px 10px;"));
     m_hint->hide();
+    m_waiting = new QLabel(this);
+    m_waiting->setObjectName(QStringLiteral("photo-editor-waiting"));
+    m_waiting->setAlignment(Qt::AlignCenter);
+    m_waiting->setStyleSheet(QStringLiteral(
+        "color: white; background: rgba(255,255,255,28); border-radius: 12px; padding: 10px 18px;"));
+    m_waiting->hide();
     m_textInput = new QLineEdit(this);
     m_textInput->setObjectName(QStringLiteral("photo-editor-text"));
     m_textInput->setPlaceholderText(l10n::tr(QStringLiteral("Текст...")));
@@ -458,6 +528,65 @@ PhotoEditorPage::PhotoEditorPage(QString path, QWidget *parent) : NavigatorPage(
     scroller->setWidget(row);
     m_bottomBar = scroller;
     refresh();
+    spawnDetached(prepare(std::move(path)));
+}
+
+QCoro::Task<> PhotoEditorPage::prepare(QString path)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    showWaiting(l10n::tr(QStringLiteral("Подготовка редактора…")));
+    auto work = [path] { return readPicture(path); };
+    auto reading = runOnWorker<QImage>(std::move(work));
+    QImage image = co_await std::move(reading);
+    if (alive.expired())
+        co_return;
+    m_preparing = false;
+    m_image = std::move(image);
+    showWaiting({});
+    refresh();
+    const bool ok = !m_image.isNull();
+    Q_EMIT prepared(ok);
+    if (!ok) {
+        // The preview says the editor could not be opened.
+        Navigator *navigator = Navigator::of(this);
+        if (!m_routeClosing && navigator && navigator->top() == this) {
+            m_routeClosing = true;
+            markClosing();
+            navigator->pop(QVariant(false));
+        }
+    }
+}
+
+void PhotoEditorPage::showWaiting(const QString &text)
+{
+    m_waiting->setText(text);
+    m_waiting->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        m_waiting->adjustSize();
+        m_waiting->raise();
+    }
+    layoutBars();
+    update();
+}
+
+QString PhotoEditorPage::waitingText() const
+{
+    return m_waiting->isHidden() ? QString() : m_waiting->text();
+}
+
+QStringList PhotoEditorPage::filterEntries() const
+{
+    QStringList entries{l10n::tr(QStringLiteral("Оригинал"))};
+    entries << photoFilterNames();
+    return entries;
+}
+
+QAbstractButton *PhotoEditorPage::filterEntry(const QString &name) const
+{
+    for (const auto &[entry, button] : m_filterEntries)
+        if (entry == name)
+            return button;
+    return nullptr;
 }
 
 QWidget *PhotoEditorPage::toolButton(Tool tool) const
@@ -513,6 +642,12 @@ void PhotoEditorPage::redo()
 
 void PhotoEditorPage::chooseTool(Tool tool)
 {
+    if (m_preparing || m_saving) {
+        m_hint->setText(l10n::tr(QStringLiteral("Подождите…")));
+        m_hint->show();
+        layoutBars();
+        return;
+    }
     if (m_image.isNull())
         return;
     // Another tool keeps what the open one did.
@@ -547,19 +682,12 @@ void PhotoEditorPage::chooseTool(Tool tool)
         m_adjust = {};
         buildAdjustPanel();
         break;
-    case Tool::filters: {
-        // The next filter of the list over the picture before any filter.
-        const QStringList &names = photoFilterNames();
-        const int next = (int(names.indexOf(m_filter)) + 1) % int(names.size());
-        QImage base = m_filter.isEmpty() || m_undo.empty() ? m_image : m_undo.back();
-        if (!m_filter.isEmpty() && !m_undo.empty())
-            undo();
-        m_filter = names[next];
-        commit(applyPhotoFilter(base, m_filter));
-        m_hint->setText(m_filter);
-        m_hint->show();
+    case Tool::filters:
+        // A filter of the list goes over the picture as it is now.
+        m_filterAtOpen = m_filter;
+        m_filter.clear();
+        buildFilterPanel();
         break;
-    }
     case Tool::blur:
         commit(blurred(m_image));
         m_hint->setText(l10n::tr(QStringLiteral("Размытие")));
@@ -594,6 +722,10 @@ void PhotoEditorPage::finishTool()
         if (!m_adjust.isIdentity())
             commit(applyPhotoAdjustments(m_image, m_adjust));
         break;
+    case Tool::filters:
+        if (!m_filter.isEmpty())
+            commit(applyPhotoFilter(m_image, m_filter));
+        break;
     default:
         break;
     }
@@ -608,6 +740,14 @@ void PhotoEditorPage::finishTool()
     m_panelButtons.clear();
     m_adjustPreview = QImage();
     m_adjustSmall = QImage();
+    m_filterPreview = QImage();
+    m_filterSmall = QImage();
+    m_filterEntries.clear();
+    m_more = nullptr;
+    m_zoomMode = false;
+    m_zoom = 1;
+    m_pan = {};
+    m_panGrab.reset();
     m_blurSource = QImage();
     m_pixelSource = QImage();
     m_textInput->hide();
@@ -627,11 +767,13 @@ void PhotoEditorPage::backOutOfTool()
     m_layer.reset();
     m_adjust = {};
     m_cropImage = QImage();
+    if (m_tool == Tool::filters)
+        m_filter = m_filterAtOpen;
     m_tool = Tool::adjust; // nothing left to keep
     finishTool();
 }
 
-void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow)
+void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow, QList<QWidget *> moreRow)
 {
     if (m_panel) {
         m_panel->hide();
@@ -648,24 +790,47 @@ void PhotoEditorPage::openPanel(QList<QWidget *> row, bool sliderRow)
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(8, 4, 8, 4);
     column->setSpacing(4);
-    auto *scroller = new SidewaysScroll;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->setFixedHeight(44);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(2);
-    for (QWidget *w : row)
-        line->addWidget(w);
-    line->addStretch(1);
-    // The row keeps its labels whole and scrolls sideways when narrower.
-    box->setMinimumWidth(box->sizeHint().width());
-    scroller->setWidget(box);
-    column->addWidget(scroller);
+    const auto sideways = [](const QList<QWidget *> &widgets) {
+        auto *scroller = new SidewaysScroll;
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setWidgetResizable(true);
+        scroller->setFixedHeight(44);
+        scroller->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *box = new QWidget;
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(2);
+        for (QWidget *w : widgets)
+            line->addWidget(w);
+        line->addStretch(1);
+        // The row keeps its labels whole and scrolls sideways when narrower.
+        box->setMinimumWidth(box->sizeHint().width());
+        scroller->setWidget(box);
+        return scroller;
+    };
+    m_more = nullptr;
+    if (moreRow.isEmpty()) {
+        column->addWidget(sideways(row));
+    } else {
+        // "More" stays at the row's end in view while the rest scrolls.
+        QWidget *moreButton = row.takeLast();
+        auto *first = new QHBoxLayout;
+        first->setContentsMargins(0, 0, 0, 0);
+        first->setSpacing(2);
+        first->addWidget(sideways(row), 1);
+        first->addWidget(moreButton);
+        column->addLayout(first);
+    }
+    if (!moreRow.isEmpty()) {
+        // The settings used less often wait under "More".
+        m_more = sideways(moreRow);
+        m_more->setObjectName(QStringLiteral("photo-editor-more"));
+        m_more->hide();
+        column->addWidget(m_more);
+    }
     if (sliderRow && m_slider)
         column->addWidget(m_slider);
     m_panel = panel;
@@ -693,6 +858,9 @@ void PhotoEditorPage::updatePanelChecks()
         {Brush::rectangle, "Прямоугольник"}, {Brush::circle, "Круг"}, {Brush::dashed, "Пунктир"},
         {Brush::polygon, "Polygon"}, {Brush::blur, "Блюр"}, {Brush::pixelate, "Пикселизация"},
         {Brush::eraser, "Ластик"}};
+    const QString filter = m_filter.isEmpty() ? l10n::tr(QStringLiteral("Оригинал")) : m_filter;
+    for (const auto &[name, entry] : m_filterEntries)
+        entry->setChecked(name == filter);
     for (const auto &[label, button] : m_panelButtons) {
         bool checked = false;
         if (m_tool == Tool::drawing) {
@@ -705,6 +873,10 @@ void PhotoEditorPage::updatePanelChecks()
                 checked = m_slider && m_slider->property("setting").toString() == u"width";
             if (label == QStringLiteral("Change opacity"))
                 checked = m_slider && m_slider->property("setting").toString() == u"opacity";
+            if (label == QStringLiteral("Zoom"))
+                checked = m_zoomMode;
+            if (label == QStringLiteral("More"))
+                checked = moreShown();
         } else if (m_tool == Tool::adjust) {
             checked = label == l10n::tr(QString::fromUtf8(kAdjustmentNames[static_cast<int>(m_adjustment)]));
         } else if (m_tool == Tool::emoji) {
@@ -728,7 +900,10 @@ void PhotoEditorPage::buildDrawingPanel()
         else
             m_lineWidth = v;
     });
+    // The first row: the common brushes, the width, the zoom and "More";
+    // the second, under "More": the other brushes, the fill and the opacity.
     QList<QWidget *> row;
+    QList<QWidget *> more;
     const std::pair<Brush, QString> brushes[] = {
         {Brush::free, l10n::tr(QStringLiteral("Рисование"))}, {Brush::arrow, l10n::tr(QStringLiteral("Стрелка"))},
         {Brush::line, l10n::tr(QStringLiteral("Линия"))}, {Brush::rectangle, l10n::tr(QStringLiteral("Прямоугольник"))},
@@ -736,21 +911,33 @@ void PhotoEditorPage::buildDrawingPanel()
         {Brush::polygon, QStringLiteral("Polygon")}, {Brush::blur, l10n::tr(QStringLiteral("Блюр"))},
         {Brush::pixelate, l10n::tr(QStringLiteral("Пикселизация"))}, {Brush::eraser, l10n::tr(QStringLiteral("Ластик"))}};
     for (const auto &[kind, label] : brushes)
-        row << panelToggle(label, [this, kind = kind] { m_brush = kind; });
-    row << panelToggle(l10n::tr(QStringLiteral("Заливка")), [this] { m_fill = !m_fill; });
+        (kind <= Brush::circle ? row : more) << panelToggle(label, [this, kind = kind] { m_brush = kind; });
+    more << panelToggle(l10n::tr(QStringLiteral("Заливка")), [this] { m_fill = !m_fill; });
     row << panelToggle(l10n::tr(QStringLiteral("Толщина")), [this] {
         m_slider->setProperty("setting", QStringLiteral("width"));
         const QSignalBlocker quiet(m_slider);
         m_slider->setRange(2, 48);
         m_slider->setValue(m_lineWidth);
     });
-    row << panelToggle(QStringLiteral("Change opacity"), [this] {
+    more << panelToggle(QStringLiteral("Change opacity"), [this] {
         m_slider->setProperty("setting", QStringLiteral("opacity"));
         const QSignalBlocker quiet(m_slider);
         m_slider->setRange(10, 100);
         m_slider->setValue(m_opacity);
     });
-    openPanel(row, true);
+    row << panelToggle(QStringLiteral("Zoom"), [this] {
+        m_zoomMode = !m_zoomMode;
+        m_hint->setText(QStringLiteral("Zoom"));
+        m_hint->setVisible(m_zoomMode);
+        layoutBars();
+    });
+    row << panelToggle(QStringLiteral("More"), [this] {
+        if (m_more)
+            m_more->setVisible(m_more->isHidden());
+        layoutBars();
+        update();
+    });
+    openPanel(row, true, more);
     updatePanelChecks();
     m_hint->setText(l10n::tr(QStringLiteral("Рисовать")));
     m_hint->show();
@@ -863,6 +1050,72 @@ void PhotoEditorPage::previewAdjustments()
                             : m_image;
     }
     m_adjustPreview = applyPhotoAdjustments(m_adjustSmall, m_adjust);
+    update();
+}
+
+void PhotoEditorPage::buildFilterPanel()
+{
+    m_panelButtons.clear();
+    m_filterEntries.clear();
+    m_slider = nullptr;
+    // Choosing is shown on a copy at the size the picture is shown; the
+    // whole picture is filtered once, on "Готово".
+    const QSize shown = imageRect().size().toSize().expandedTo(QSize(1, 1));
+    m_filterSmall = m_image.width() > shown.width() * 1.5
+                        ? m_image.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : m_image;
+    m_filterPreview = QImage();
+    const QImage thumb = thumbnailOf(m_image, 60);
+    QList<QWidget *> row;
+    const auto entry = [&](const QString &name, const QString &filter) {
+        auto *cell = new FilterCell(name, filter.isEmpty() ? thumb : applyPhotoFilter(thumb, filter));
+        connect(cell, &QAbstractButton::clicked, this, [this, filter] { chooseFilter(filter); });
+        m_filterEntries.append({name, cell});
+        row << cell;
+    };
+    entry(l10n::tr(QStringLiteral("Оригинал")), QString());
+    for (const QString &name : photoFilterNames())
+        entry(name, name);
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->deleteLater();
+    }
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("photo-editor-panel"));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 222));
+    panel->setPalette(palette);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(8, 4, 8, 4);
+    auto *scroller = new SidewaysScroll;
+    scroller->setObjectName(QStringLiteral("photo-editor-filters"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *box = new QWidget;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    for (QWidget *w : row)
+        line->addWidget(w);
+    box->setFixedSize(box->sizeHint());
+    scroller->setWidget(box);
+    column->addWidget(scroller);
+    m_panel = panel;
+    m_panel->show();
+    updatePanelChecks();
+}
+
+void PhotoEditorPage::chooseFilter(const QString &name)
+{
+    m_filter = name;
+    m_filterPreview = name.isEmpty() ? QImage() : applyPhotoFilter(m_filterSmall, name);
+    m_hint->setText(name.isEmpty() ? l10n::tr(QStringLiteral("Оригинал")) : name);
+    m_hint->show();
+    layoutBars();
+    updatePanelChecks();
     update();
 }
 
@@ -1087,21 +1340,53 @@ QImage PhotoEditorPage::shapeDrawn(QPointF from, QPointF to) const
 // ---- confirming and leaving ---------------------------------------------------
 void PhotoEditorPage::confirm()
 {
+    if (m_routeClosing || m_saving)
+        return;
+    if (m_preparing) {
+        m_hint->setText(l10n::tr(QStringLiteral("Подождите…")));
+        m_hint->show();
+        layoutBars();
+        return;
+    }
     if (m_image.isNull()) {
         closeEditorRoute(QByteArray());
         return;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    m_image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 92);
-    closeEditorRoute(bytes);
+    spawnDetached(save());
+}
+
+QCoro::Task<> PhotoEditorPage::save()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    m_saving = true;
+    for (QWidget *button : {m_cancel, m_undoButton, m_redoButton, m_done})
+        button->setEnabled(false);
+    showWaiting(l10n::tr(QStringLiteral("Сохранение...")));
+    // A large picture takes a while to encode: off the page's loop.
+    auto work = [image = m_image] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 92);
+        return bytes;
+    };
+    auto encoding = runOnWorker<QByteArray>(std::move(work));
+    QByteArray bytes = co_await std::move(encoding);
+    if (alive.expired())
+        co_return;
+    closeEditorRoute(std::move(bytes));
 }
 
 void PhotoEditorPage::leave()
 {
     if (m_routeClosing)
         return;
+    if (m_saving) {
+        m_hint->setText(l10n::tr(QStringLiteral("Подождите…")));
+        m_hint->show();
+        layoutBars();
+        return;
+    }
     if (!canUndo()) {
         closeEditorRoute(std::nullopt);
         return;
@@ -1154,7 +1439,9 @@ int PhotoEditorPage::panelHeight() const
         return 0;
     if (m_tool == Tool::emoji)
         return std::min(260, height() / 2);
-    return m_slider ? 96 : 56;
+    if (m_tool == Tool::filters)
+        return 108;
+    return (m_slider ? 96 : 56) + (moreShown() ? 48 : 0);
 }
 
 const QImage &PhotoEditorPage::shownImage() const
@@ -1164,17 +1451,43 @@ const QImage &PhotoEditorPage::shownImage() const
     return m_image;
 }
 
+QRectF PhotoEditorPage::imageArea() const
+{
+    // The crop frame's handles need room round the picture.
+    const double margin = m_tool == Tool::crop ? 20 : 0;
+    return QRectF(0, kTopBar, width(), std::max(0, height() - kTopBar - kBottomBar - panelHeight()))
+        .adjusted(margin, margin, -margin, -margin);
+}
+
 QRectF PhotoEditorPage::imageRect() const
 {
     const QImage &image = shownImage();
     if (image.isNull())
         return {};
-    // The crop frame's handles need room round the picture.
-    const double margin = m_tool == Tool::crop ? 20 : 0;
-    const QRectF area = QRectF(0, kTopBar, width(), std::max(0, height() - kTopBar - kBottomBar - panelHeight()))
-                            .adjusted(margin, margin, -margin, -margin);
-    const QSizeF size = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-    return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const QRectF area = imageArea();
+    const QSizeF size = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio) * m_zoom;
+    return QRectF(area.center() + m_pan - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void PhotoEditorPage::zoomAt(QPointF at, double factor)
+{
+    const QPointF under = toImage(at);
+    m_zoom = std::clamp(m_zoom * factor, 1.0, kMaxZoom);
+    if (m_zoom == 1) {
+        m_pan = {};
+    } else {
+        // The point under the pointer stays there; the picture keeps to the
+        // page's area as far as it is larger.
+        m_pan += at - toPage(under);
+        const QRectF area = imageArea();
+        const QSizeF size = QSizeF(m_image.size()).scaled(area.size(), Qt::KeepAspectRatio) * m_zoom;
+        const double dx = std::max(0.0, (size.width() - area.width()) / 2);
+        const double dy = std::max(0.0, (size.height() - area.height()) / 2);
+        m_pan = QPointF(std::clamp(m_pan.x(), -dx, dx), std::clamp(m_pan.y(), -dy, dy));
+    }
+    m_blurSource = QImage();
+    m_pixelSource = QImage();
+    update();
 }
 
 QPointF PhotoEditorPage::toImage(QPointF point) const
@@ -1231,7 +1544,10 @@ void PhotoEditorPage::paintEvent(QPaintEvent *)
             painter.drawLine(corner, corner + QPointF(0, dy));
         }
     } else if (!m_image.isNull()) {
-        if (m_tool == Tool::adjust && !m_adjustPreview.isNull())
+        painter.setClipRect(imageArea());
+        if (m_tool == Tool::filters && !m_filterPreview.isNull())
+            painter.drawImage(shown, m_filterPreview);
+        else if (m_tool == Tool::adjust && !m_adjustPreview.isNull())
             painter.drawImage(shown, m_adjustPreview);
         else if (!m_stroke.isNull())
             painter.drawImage(shown, m_stroke);
@@ -1239,6 +1555,7 @@ void PhotoEditorPage::paintEvent(QPaintEvent *)
             painter.drawImage(shown, withLayer(m_image));
         else
             painter.drawImage(shown, m_image);
+        painter.setClipping(false);
     }
     painter.fillRect(QRect(0, 0, width(), kTopBar), QColor(0, 0, 0, 222));
 }
@@ -1262,6 +1579,10 @@ void PhotoEditorPage::layoutBars()
     m_hint->adjustSize();
     m_hint->move((width() - m_hint->width()) / 2, height() - kBottomBar - panel - m_hint->height() - 12);
     m_textInput->setGeometry(24, kTopBar + 12, std::max(0, width() - 48), 40);
+    if (!m_waiting->isHidden()) {
+        m_waiting->adjustSize();
+        m_waiting->move((width() - m_waiting->width()) / 2, (height() - m_waiting->height()) / 2);
+    }
 }
 
 void PhotoEditorPage::refresh()
@@ -1281,6 +1602,11 @@ void PhotoEditorPage::refresh()
 
 void PhotoEditorPage::wheelEvent(QWheelEvent *event)
 {
+    if (m_tool == Tool::drawing && m_zoomMode) {
+        zoomAt(event->position(), std::pow(1.25, event->angleDelta().y() / 120.0));
+        event->accept();
+        return;
+    }
     // Over a placed text or emoji the wheel turns it; with Ctrl it sizes it.
     if (m_layer && (m_tool == Tool::text || m_tool == Tool::emoji)) {
         const double steps = event->angleDelta().y() / 120.0;
@@ -1323,6 +1649,13 @@ void PhotoEditorPage::mousePressEvent(QMouseEvent *event)
         m_layerGrab = toImage(at) - m_layer->centre;
         return;
     }
+    if (m_tool == Tool::drawing && m_zoomMode) {
+        // With "Zoom" on a drag moves the picture and a click zooms in.
+        m_panGrab = at;
+        m_panFrom = at;
+        m_panMoved = false;
+        return;
+    }
     if (m_tool != Tool::drawing || !imageRect().contains(at))
         return NavigatorPage::mousePressEvent(event);
     m_stroke = m_image;
@@ -1355,6 +1688,17 @@ void PhotoEditorPage::mouseMoveEvent(QMouseEvent *event)
             m_crop = clampedCrop(next, size, m_aspect);
         }
         update();
+        return;
+    }
+    if (m_panGrab) {
+        const QPointF from = m_panMoved ? *m_panGrab : m_panFrom;
+        const QPointF d = event->position() - from;
+        if (!m_panMoved && std::abs(d.x()) + std::abs(d.y()) <= kTapSlop)
+            return;
+        m_panMoved = true;
+        m_pan += event->position() - *m_panGrab;
+        m_panGrab = event->position();
+        zoomAt(imageArea().center(), 1); // keeps the shift inside its bounds
         return;
     }
     if (m_layerGrab && m_layer) {
@@ -1400,6 +1744,14 @@ void PhotoEditorPage::mouseMoveEvent(QMouseEvent *event)
 
 void PhotoEditorPage::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_panGrab) {
+        m_panGrab.reset();
+        // A click zooms in twice as far about its point, and from the
+        // closest zoom back out to the whole picture.
+        if (!m_panMoved)
+            zoomAt(event->position(), m_zoom >= kMaxZoom ? 1 / kMaxZoom : 2);
+        return;
+    }
     if (m_cropGrip) {
         m_cropGrip = 0;
         return;
@@ -1426,12 +1778,11 @@ QCoro::Task<std::optional<QByteArray>> openPhotoEditor(QWidget *context, QString
     if (!navigator)
         throw std::runtime_error("no navigator for the editor");
     auto *page = new PhotoEditorPage(std::move(path));
-    if (!page->isLoaded()) {
-        delete page;
-        throw std::runtime_error("the photo cannot be opened");
-    }
     auto pushed = navigator->push(page, QStringLiteral("photo-editor"));
     const std::optional<QVariant> value = co_await std::move(pushed);
+    // The page closes itself with `false` when the photo could not be read.
+    if (value && value->typeId() == QMetaType::Bool)
+        throw std::runtime_error("the photo cannot be opened");
     if (!value || value->typeId() != QMetaType::QByteArray)
         co_return std::nullopt;
     co_return value->toByteArray();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <QtCore/QPointer>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,10 +67,16 @@ public:
         TextBackground background = TextBackground::none;
     };
 
+    // The picture is read on a worker; until it is there the page says it
+    // is preparing and its tools wait.
     explicit PhotoEditorPage(QString path, QWidget *parent = nullptr);
 
     const QImage &image() const { return m_image; }
     bool isLoaded() const { return !m_image.isNull(); }
+    bool isPreparing() const { return m_preparing; }
+    bool isSaving() const { return m_saving; }
+    // The text over the page while it prepares or saves (empty otherwise).
+    QString waitingText() const;
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
     Tool tool() const { return m_tool; }
@@ -78,7 +85,18 @@ public:
     QWidget *cancelButton() const { return m_cancel; }
     QWidget *undoButton() const { return m_undoButton; }
     QWidget *redoButton() const { return m_redoButton; }
+    // The filter in force (empty for none); the filter list's entries,
+    // "Оригинал" first.
     QString filterName() const { return m_filter; }
+    QStringList filterEntries() const;
+    QAbstractButton *filterEntry(const QString &name) const;
+    // The drawing tool's zoom: with "Zoom" on, the wheel zooms about the
+    // pointer and a drag moves the picture; the zoom stays for drawing once
+    // "Zoom" is off again, until the tool ends.
+    bool zoomMode() const { return m_zoomMode; }
+    double zoom() const { return m_zoom; }
+    // Whether the drawing tool's second row ("More") is shown.
+    bool moreShown() const { return m_more != nullptr && !m_more->isHidden(); }
     // The open tool's settings row (null with no tool open) and its
     // button or slider named by its label.
     QWidget *toolPanel() const { return m_panel; }
@@ -118,6 +136,9 @@ public:
 
     QCoro::Task<bool> willPop() override;
 
+Q_SIGNALS:
+    void prepared(bool ok);
+
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -127,13 +148,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void openPanel(QList<QWidget *> row, bool sliderRow = false);
+    void openPanel(QList<QWidget *> row, bool sliderRow = false, QList<QWidget *> moreRow = {});
     QAbstractButton *panelToggle(const QString &label, std::function<void()> tap);
     void buildDrawingPanel();
     void buildTextPanel();
     void buildCropPanel();
     void buildAdjustPanel();
     void buildEmojiPanel();
+    void buildFilterPanel();
+    void chooseFilter(const QString &name);
+    void showWaiting(const QString &text);
+    QCoro::Task<> prepare(QString path);
+    QCoro::Task<> save();
+    void zoomAt(QPointF at, double steps);
     void showEmojiCategory(int category);
     void placeEmoji(const QString &emoji);
     void selectAdjustment(PhotoAdjustment adjustment);
@@ -145,6 +172,7 @@ private:
     const QImage &shownImage() const;
     int panelHeight() const;
     void commit(QImage next);
+    QRectF imageArea() const;
     QRectF imageRect() const;
     QPointF toImage(QPointF point) const;
     void layoutBars();
@@ -191,6 +219,24 @@ private:
     int m_emojiCategory = 1;
     QList<QPair<QString, QAbstractButton *>> m_panelButtons;
     bool m_routeClosing = false;
+    bool m_preparing = true;
+    bool m_saving = false;
+    QLabel *m_waiting = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The filter tool: the picture it opened over, a copy at the size it is
+    // shown for choosing, and the entries of its list.
+    QImage m_filterSmall;
+    QImage m_filterPreview;
+    QString m_filterAtOpen;
+    QList<QPair<QString, QAbstractButton *>> m_filterEntries;
+    // The drawing tool's zoom and the picture's shift under it, in page pixels.
+    bool m_zoomMode = false;
+    double m_zoom = 1;
+    QPointF m_pan;
+    std::optional<QPointF> m_panGrab;
+    QPointF m_panFrom;
+    bool m_panMoved = false;
+    QWidget *m_more = nullptr;
     QWidget *m_topBar = nullptr;
     QWidget *m_bottomBar = nullptr;
     QWidget *m_cancel = nullptr;

@@ -269,6 +269,19 @@ void MessageListView::layoutNow()
     m_offset = clamped;
     m_hasPosition = true;
     syncScrollBar();
+    // The rows in view, told where they stand before their next frame.
+    if (m_renderer) {
+        const QRectF view = viewport()->rect();
+        const double start = std::max(0.0, m_offset - m_bottomInset);
+        for (auto index = static_cast<int>(m_heights.indexAt(start)); index < static_cast<int>(m_rows.size());
+             ++index) {
+            const QRectF rect = rowRect(index);
+            if (rect.bottom() < view.top())
+                break;
+            if (rect.intersects(view))
+                m_renderer->laidOutInView(index, m_rows[static_cast<std::size_t>(index)], rect);
+        }
+    }
     viewport()->update();
     if (offsetChanged && m_listener)
         m_listener();

@@ -48,6 +48,14 @@ public:
     virtual double measure(int index, const MessageListRow &row, int width) = 0;
     virtual void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) = 0;
     virtual std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) = 0;
+    // The row has been laid out where it reaches into the viewport, at
+    // `rect`; it may not have been painted there yet.
+    virtual void laidOutInView(int index, const MessageListRow &row, const QRectF &rect)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(row);
+        Q_UNUSED(rect);
+    }
     // What a screen reader reads for the row (rows are painted, so they
     // have no widgets to be read from).
     virtual QString accessibleText(int index, const MessageListRow &row, int width)

@@ -209,6 +209,56 @@ TEST(ReactionRow, EachReactionAndTheAddButtonAreTargetsOnlyWithAnId)
         EXPECT_FALSE(target.startsWith(QStringLiteral("reaction"))) << target.toStdString();
 }
 
+// A group chat's reaction shows its first two reactors beside the count,
+// each once, in a stack that is its own target, before the reaction's.
+TEST(ReactionRow, AGroupsReactionShowsTwoReactorsOnceEachInAStackOfItsOwn)
+{
+    const Json users = Json::array({"A", Json{{"_id", "A"}, {"username", "Анна"}}, "B", "C"});
+    EXPECT_EQ(reactorAvatarIds(std::vector<Json>(users.begin(), users.end())), QStringList({"A", "B"}));
+    const Json blanks = Json::array({"", Json{{"_id", ""}}, Json{{"username", "x"}}});
+    EXPECT_TRUE(reactorAvatarIds(std::vector<Json>(blanks.begin(), blanks.end())).isEmpty());
+    EXPECT_EQ(reactorStackWidth(0), 0);
+    EXPECT_EQ(reactorStackWidth(1), 22);
+    EXPECT_EQ(reactorStackWidth(2), 36);
+
+    const Json reactions = Json::array({Json{{"emoji", "👍"}, {"users", users}}, reaction("🔥", 1)});
+    BubbleEnvironment env;
+    env.reactionPlacement = ReactionPlacement::outside;
+    env.currentUserId = QStringLiteral("me");
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    BubbleInputs inputs{.message = record(message("m1", false, reactions)), .chatType = QStringLiteral("group")};
+    const auto plain = BubbleLayouter::layout(inputs, env, {.width = 400, .font = font});
+    inputs.reactors.insert(QStringLiteral("👍"), {{QStringLiteral("Анна"), std::nullopt}, {QStringLiteral("Борис"), std::nullopt}});
+    const auto faced = BubbleLayouter::layout(inputs, env, {.width = 400, .font = font});
+    ASSERT_TRUE(plain->reactions && faced->reactions);
+    const ReactionButtonLayout &thumbs = faced->reactions->buttons[0];
+    EXPECT_EQ(thumbs.avatars.width(), 36);
+    ASSERT_EQ(thumbs.faces.size(), 2u);
+    EXPECT_EQ(thumbs.faces[0].second.name, QStringLiteral("Анна"));
+    EXPECT_DOUBLE_EQ(thumbs.faces[1].first.left() - thumbs.faces[0].first.left(), 14);
+    EXPECT_DOUBLE_EQ(thumbs.avatars.left() - thumbs.count.left(),
+                     plain->reactions->buttons[0].rect.right() - plain->reactions->buttons[0].count.left() + 5)
+        << "5 after the count";
+    EXPECT_DOUBLE_EQ(thumbs.rect.width(), plain->reactions->buttons[0].rect.width() + 5 + 36);
+    EXPECT_TRUE(faced->reactions->buttons[1].avatars.isNull()) << "no reactors named: no stack";
+    // The stack is hit before the button around it.
+    std::vector<QString> names;
+    for (const auto &[target, rect] : faced->targets)
+        if (target.startsWith(QStringLiteral("reaction")))
+            names.push_back(target);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], QStringLiteral("reaction-users:0"));
+    EXPECT_EQ(names[1], QStringLiteral("reaction:0"));
+    const BubbleTarget hit = BubbleTarget::parse(QStringLiteral("reaction-users:0"));
+    EXPECT_EQ(hit.kind, BubbleTarget::Kind::reactionUsers);
+    EXPECT_EQ(hit.index, 0);
+    // The compact line beside the time shows no reactors.
+    env.reactionPlacement = ReactionPlacement::time;
+    const auto compact = BubbleLayouter::layout(inputs, env, {.width = 400, .font = font});
+    ASSERT_TRUE(compact->reactions);
+    EXPECT_TRUE(compact->reactions->buttons[0].faces.empty());
+}
+
 // The order lives with the row: a rebuilt layout (a new revision) keeps it,
 // and a changed capsule cross-fades by painting only its own row again.
 TEST(ReactionRow, TheRendererKeepsTheOrderAndFadesOnlyTheChangedRow)
@@ -295,7 +345,9 @@ TEST(ReactionRow, Screens)
                                   .chatType = QStringLiteral("private")};
                 rows[0].bottomGap = 7;
                 rows[1].inputs = {.message = record(message("b", false, Json::array({reaction("🔥", 2)}))),
-                                  .chatType = QStringLiteral("private")};
+                                  .chatType = QStringLiteral("group")};
+                rows[1].inputs.reactors.insert(QStringLiteral("🔥"), {{QStringLiteral("Анна"), std::nullopt},
+                                                                     {QStringLiteral("Борис"), std::nullopt}});
                 rows[1].bottomGap = 7;
                 renderer.setRows(std::move(rows));
                 auto *list = new MessageListView(&root);

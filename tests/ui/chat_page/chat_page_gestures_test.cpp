@@ -239,6 +239,36 @@ TEST_F(ChatPageGesturesTest, ArrivalsEnterOnceAndOlderMessagesOnlyOnceTheOpening
     EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), 1);
 }
 
+// What reads the page once an arrival is laid out in view (a screen
+// reader, a hit test, a person's eye on the next frame) finds it entering,
+// whether or not a frame has been painted since: the entrance is not left
+// to whichever comes first, the layout or the paint.
+TEST_F(ChatPageGesturesTest, AnArrivalLaidOutInViewEntersBeforeItsFirstPaint)
+{
+    auto page = openPage();
+    page->list()->jumpTo(0);
+    const qint64 openedAt = page->screenState().openedAt();
+    clock.advance(std::chrono::seconds(1));
+    // No frame is painted from here until the row has been laid out.
+    page->list()->viewport()->setUpdatesEnabled(false);
+    const QString arrival = QStringLiteral("6650a1f0c0ffee00000b0031");
+    Json map = messageMap(arrival, kServerChat, kBoris, 0);
+    map["createdAt"] = formatIsoDateTime(DateTimeUs::fromMicros(openedAt + 2'000'000)).toStdString();
+    chats().storeMessage(message(map));
+    state->notifyChanged();
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->rowIndexOf(arrival).has_value(); }));
+    page->list()->layoutNow();
+    const int index = *page->list()->rowIndexOf(arrival);
+    ASSERT_TRUE(MessageRowChrome::showsEnough(page->list()->rowRect(index), page->list()->viewport()->rect()));
+    EXPECT_TRUE(page->rowChrome().enteredKeys().contains(arrival)) << "laid out in view, yet at rest";
+    EXPECT_LT(page->rowChrome().entranceProgress(arrival), 1);
+    // The first frame goes on with it; it is not judged again.
+    page->list()->viewport()->setUpdatesEnabled(true);
+    page->list()->viewport()->repaint();
+    clock.advance(MessageRowChrome::kEntrance);
+    EXPECT_DOUBLE_EQ(page->rowChrome().entranceProgress(arrival), 1);
+}
+
 TEST(MessageRowChromeGate, MoreThanOnePercentInViewCounts)
 {
     const QRectF viewport(0, 0, 400, 600);

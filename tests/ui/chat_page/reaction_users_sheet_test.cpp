@@ -82,5 +82,25 @@ TEST_F(ReactionUsersSheetTest, BareIdsAreNamedLocallyThenByTheServiceOnceEach)
     EXPECT_EQ(opened, QStringList{QStringLiteral("m1")});
 }
 
+// The reactors beside a group's reaction: the account's own user and a
+// chat member named as the state knows them, a map by its own name, each
+// id once, two at most.
+TEST_F(ReactionUsersSheetTest, AGroupsReactorsAreNamedAsTheStateKnowsThem)
+{
+    const QString me = state->currentUserId();
+    const Json reactions = Json::array(
+        {Json{{"emoji", "👍"}, {"users", Json::array({toStd(me), toStd(me), toStd(kBoris), toStd(kNobody)})}},
+         Json{{"emoji", "🔥"}, {"users", Json::array({Json{{"_id", "m9"}, {"username", "Вера"}}})}},
+         Json{{"emoji", "😂"}, {"users", Json::array({""})}}});
+    const QHash<QString, std::vector<ViewerFace>> faces = reactorFaces(*state, reactions);
+    ASSERT_EQ(faces.value(QStringLiteral("👍")).size(), 2u);
+    const QString own = state->chats().userDisplayName(me, state->currentUser()->username);
+    EXPECT_EQ(faces[QStringLiteral("👍")][0].name, own.isEmpty() ? QStringLiteral("Пользователь") : own);
+    EXPECT_EQ(faces[QStringLiteral("👍")][1].name, state->chats().userDisplayName(kBoris, QString()));
+    ASSERT_EQ(faces.value(QStringLiteral("🔥")).size(), 1u);
+    EXPECT_EQ(faces[QStringLiteral("🔥")][0].name, QStringLiteral("Вера"));
+    EXPECT_FALSE(faces.contains(QStringLiteral("😂"))) << "only empty ids: nothing shown";
+}
+
 } // namespace
 } // namespace velmina::testing

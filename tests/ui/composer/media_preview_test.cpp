@@ -308,6 +308,9 @@ PhotoEditorPage *openedEditor(PreviewScreen &screen, const QString &path)
     PhotoEditorPage *editor = nullptr;
     processEventsUntil([&] { return (editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top())) != nullptr; });
     screen.navigator->finishTransition();
+    // The picture is read on a worker while the page says it is preparing.
+    if (editor)
+        processEventsUntil([&] { return editor->isLoaded(); });
     return editor;
 }
 
@@ -378,7 +381,9 @@ TEST(PhotoEditor, DrawingSettingsShapeTheStrokeAndBackDropsIt)
     for (const char *label : {"Рисование", "Стрелка", "Линия", "Прямоугольник", "Круг", "Пунктир", "Polygon", "Блюр",
                               "Пикселизация", "Ластик", "Заливка", "Толщина", "Change opacity"})
         EXPECT_TRUE(editor->panelButton(QString::fromUtf8(label))) << label;
-    // A filled rectangle at half opacity.
+    // A filled rectangle at half opacity (the fill and the opacity wait
+    // under "More").
+    QTest::mouseClick(editor->panelButton(QStringLiteral("More")), Qt::LeftButton);
     QTest::mouseClick(editor->panelButton(QStringLiteral("Прямоугольник")), Qt::LeftButton);
     QTest::mouseClick(editor->panelButton(QStringLiteral("Заливка")), Qt::LeftButton);
     QTest::mouseClick(editor->panelButton(QStringLiteral("Change opacity")), Qt::LeftButton);
@@ -558,6 +563,7 @@ TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
         return editor != nullptr;
     }));
     screen.navigator->finishTransition();
+    ASSERT_TRUE(processEventsUntil([&] { return editor->isLoaded(); }));
     const QImage before = editor->image();
     QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::crop), Qt::LeftButton);
     ASSERT_TRUE(editor->panelButton(QStringLiteral("Поворот")));
@@ -567,8 +573,11 @@ TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
     EXPECT_EQ(editor->image().size(), before.size().transposed());
     EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
     QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
-    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    ASSERT_TRUE(editor->filterEntry(QStringLiteral("AddictiveRed")));
+    QTest::mouseClick(editor->filterEntry(QStringLiteral("AddictiveRed")), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
     EXPECT_EQ(editor->filterName(), QStringLiteral("AddictiveRed"));
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
     QTest::mouseClick(editor->undoButton(), Qt::LeftButton);
     QTest::mouseClick(editor->redoButton(), Qt::LeftButton);
     const int depth = screen.navigator->depth();
@@ -583,6 +592,168 @@ TEST(PhotoEditor, ConfirmedTwiceClosesOnceWithJpeg)
     ASSERT_TRUE(*edited);
     EXPECT_TRUE((*edited)->startsWith("\xff\xd8"));
     EXPECT_EQ(QImage::fromData(**edited).size(), before.size().transposed());
+}
+
+// The page says it prepares while the picture is read and saves while it
+// is encoded; a tool or "Готово" pressed meanwhile asks the user to wait.
+TEST(PhotoEditor, ItSaysWhileItPreparesAndSavesAndAnUnreadablePhotoFails)
+{
+    PreviewScreen screen;
+    std::optional<std::optional<QByteArray>> edited;
+    spawnDetached([](QWidget *context, QString file, std::optional<std::optional<QByteArray>> &out) -> QCoro::Task<> {
+        auto opening = openPhotoEditor(context, file);
+        out = co_await std::move(opening);
+    }(screen.base, screen.photo(QStringLiteral("w.jpg")), edited));
+    auto *editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top());
+    ASSERT_TRUE(editor) << "the page is pushed before the picture is read";
+    EXPECT_TRUE(editor->isPreparing());
+    EXPECT_EQ(editor->waitingText(), QStringLiteral("Подготовка редактора…"));
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::drawing), Qt::LeftButton);
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
+    EXPECT_FALSE(editor->toolPanel());
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(edited) << "done while preparing closes nothing";
+    ASSERT_TRUE(processEventsUntil([&] { return editor->isLoaded(); }));
+    EXPECT_TRUE(editor->waitingText().isEmpty());
+    screen.navigator->finishTransition();
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(editor->isSaving());
+    EXPECT_EQ(editor->waitingText(), QStringLiteral("Сохранение..."));
+    EXPECT_FALSE(editor->cancelButton()->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] {
+        screen.navigator->finishTransition();
+        return edited.has_value();
+    }));
+    ASSERT_TRUE(*edited);
+    EXPECT_FALSE(QImage::fromData(**edited).isNull());
+
+    // Bytes that are no picture: the page goes and the opening fails.
+    const QString broken = screen.dir.file(QStringLiteral("broken.jpg"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xff\xd8 not a picture");
+    }
+    const int depth = screen.navigator->depth();
+    bool threw = false, done = false;
+    spawnDetached([](QWidget *context, QString file, bool &failed, bool &finished) -> QCoro::Task<> {
+        try {
+            auto opening = openPhotoEditor(context, file);
+            co_await std::move(opening);
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        finished = true;
+    }(screen.base, broken, threw, done));
+    ASSERT_TRUE(processEventsUntil([&] {
+        screen.navigator->finishTransition();
+        return done;
+    }));
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(screen.navigator->depth(), depth);
+}
+
+// The filter list starts with "Оригинал"; a filter is tried on the shown
+// picture and only "Готово" puts it on the photo.
+TEST(PhotoEditor, TheFilterListStartsWithTheOriginalAndDoneKeepsTheChoice)
+{
+    PreviewScreen screen(400, QStringLiteral("dark"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("f.jpg"), QColor(200, 80, 60)));
+    ASSERT_TRUE(editor);
+    const QImage before = editor->image();
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    const QStringList entries = editor->filterEntries();
+    ASSERT_EQ(entries.size(), photoFilterNames().size() + 1);
+    EXPECT_EQ(entries.front(), QStringLiteral("Оригинал"));
+    for (const QString &entry : entries)
+        EXPECT_TRUE(editor->filterEntry(entry)) << entry.toStdString();
+    EXPECT_TRUE(editor->filterEntry(QStringLiteral("Оригинал"))->isChecked());
+    QTest::mouseClick(editor->filterEntry(QStringLiteral("Inkwell")), Qt::LeftButton);
+    EXPECT_TRUE(editor->filterEntry(QStringLiteral("Inkwell"))->isChecked());
+    EXPECT_FALSE(editor->filterEntry(QStringLiteral("Оригинал"))->isChecked());
+    EXPECT_EQ(editor->image(), before) << "trying a filter leaves the photo";
+    // "Назад" drops the choice.
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->tool(), PhotoEditorPage::Tool::none);
+    EXPECT_EQ(editor->image(), before);
+    EXPECT_FALSE(editor->canUndo());
+    // "Оригинал" after a filter keeps the photo as it was.
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    QTest::mouseClick(editor->filterEntry(QStringLiteral("Inkwell")), Qt::LeftButton);
+    QTest::mouseClick(editor->filterEntry(QStringLiteral("Оригинал")), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->canUndo());
+    EXPECT_EQ(editor->image(), before);
+    // A filter kept: the photo in grey, one step to undo.
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+    QTest::mouseClick(editor->filterEntry(QStringLiteral("Inkwell")), Qt::LeftButton);
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->canUndo());
+    const QColor grey = editor->image().pixelColor(10, 10);
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    EXPECT_EQ(editor->filterName(), QStringLiteral("Inkwell"));
+    QTest::mouseClick(editor->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->image(), before);
+}
+
+// "More" shows the drawing tool's second row; with "Zoom" on a click zooms
+// in about its point and a drag moves the picture, and what is drawn once
+// "Zoom" is off lands where the pointer is on the zoomed picture.
+TEST(PhotoEditor, DrawingZoomsAboutTheClickAndMoreShowsTheOtherSettings)
+{
+    PreviewScreen screen(400, QStringLiteral("light"));
+    PhotoEditorPage *editor = openedEditor(screen, screen.photo(QStringLiteral("z.jpg"), QColor(20, 20, 20)));
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::drawing), Qt::LeftButton);
+    for (const char *label : {"Zoom", "More"})
+        ASSERT_TRUE(editor->panelButton(QString::fromUtf8(label))) << label;
+    EXPECT_FALSE(editor->moreShown());
+    EXPECT_FALSE(editor->panelButton(QStringLiteral("Ластик"))->isVisible());
+    EXPECT_TRUE(editor->panelButton(QStringLiteral("Линия"))->isVisible());
+    const int panelTop = editor->toolPanel()->y();
+    QTest::mouseClick(editor->panelButton(QStringLiteral("More")), Qt::LeftButton);
+    EXPECT_TRUE(editor->moreShown());
+    EXPECT_TRUE(editor->panelButton(QStringLiteral("More"))->isChecked());
+    EXPECT_TRUE(editor->panelButton(QStringLiteral("Ластик"))->isVisible());
+    EXPECT_LT(editor->toolPanel()->y(), panelTop) << "the panel makes room for the second row";
+
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Zoom")), Qt::LeftButton);
+    EXPECT_TRUE(editor->zoomMode());
+    const QPointF spot(480, 220);
+    const QPoint at = editor->toPage(spot).toPoint();
+    const QImage undrawn = editor->image();
+    QTest::mouseClick(editor, Qt::LeftButton, {}, at);
+    EXPECT_DOUBLE_EQ(editor->zoom(), 2);
+    EXPECT_NEAR(editor->toPage(spot).x(), at.x(), 1) << "the clicked point stays under the pointer";
+    EXPECT_NEAR(editor->toPage(spot).y(), at.y(), 1);
+    EXPECT_EQ(editor->image(), undrawn) << "a click in zoom draws nothing";
+    // A drag moves the picture.
+    const QPointF shifted = editor->toPage(spot);
+    QTest::mousePress(editor, Qt::LeftButton, {}, at);
+    QTest::mouseMove(editor, at + QPoint(-20, 0));
+    QTest::mouseMove(editor, at + QPoint(-40, 0));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, at + QPoint(-40, 0));
+    EXPECT_NEAR(editor->toPage(spot).x(), shifted.x() - 40, 1);
+    EXPECT_DOUBLE_EQ(editor->zoom(), 2);
+    EXPECT_EQ(editor->image(), undrawn);
+
+    // Drawn at the zoom, a line lands under the pointer.
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Zoom")), Qt::LeftButton);
+    EXPECT_FALSE(editor->zoomMode());
+    QTest::mouseClick(editor->panelButton(QStringLiteral("Линия")), Qt::LeftButton);
+    const QPointF middle(320, 240);
+    const QPoint a = editor->toPage(middle - QPointF(30, 0)).toPoint(), b = editor->toPage(middle + QPointF(30, 0)).toPoint();
+    QTest::mousePress(editor, Qt::LeftButton, {}, a);
+    QTest::mouseMove(editor, b);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, b);
+    ASSERT_TRUE(editor->canUndo());
+    EXPECT_GT(editor->image().pixelColor(middle.toPoint()).lightness(), 200);
+    EXPECT_LT(editor->image().pixelColor(middle.toPoint() + QPoint(0, 60)).lightness(), 60);
+    // The tool done, the whole picture again.
+    QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(editor->zoom(), 1);
+    EXPECT_FALSE(editor->zoomMode());
 }
 
 TEST(PhotoPrivacySheet, ChecksTenOfFifteenAndSwitchesKinds)
@@ -700,8 +871,23 @@ TEST(MediaPreview, Screens)
                 ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<PhotoEditorPage *>(screen.navigator->top()); }));
                 screen.navigator->finishTransition();
                 auto *editor = qobject_cast<PhotoEditorPage *>(screen.navigator->top());
+                if (!editor->isLoaded())
+                    saveScreenshot(&screen.root, QStringLiteral("photo_editor_preparing_") + suffix);
+                ASSERT_TRUE(processEventsUntil([&] { return editor->isLoaded(); }));
                 QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::filters), Qt::LeftButton);
+                QTest::mouseClick(editor->filterEntry(QStringLiteral("Clarendon")), Qt::LeftButton);
                 saveScreenshot(&screen.root, QStringLiteral("photo_editor_") + suffix);
+                QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+                QTest::mouseClick(editor->toolButton(PhotoEditorPage::Tool::drawing), Qt::LeftButton);
+                QTest::mouseClick(editor->panelButton(QStringLiteral("More")), Qt::LeftButton);
+                QTest::mouseClick(editor->panelButton(QStringLiteral("Zoom")), Qt::LeftButton);
+                const QPoint middle = editor->toPage(QPointF(editor->image().width() / 2.0, editor->image().height() / 2.0)).toPoint();
+                QTest::mouseClick(editor, Qt::LeftButton, {}, middle);
+                saveScreenshot(&screen.root, QStringLiteral("photo_editor_drawing_more_zoom_") + suffix);
+                QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+                QTest::mouseClick(editor->doneButton(), Qt::LeftButton);
+                if (!editor->waitingText().isEmpty())
+                    saveScreenshot(&screen.root, QStringLiteral("photo_editor_saving_") + suffix);
             }
         }
 }
