@@ -148,6 +148,20 @@ QWidget *blockedBusyRing()
 
 QString blockedOwnerOf(AppState &state) { return state.currentUserId(); }
 
+QColor blockedDangerOf(const QWidget *w) { return VelminaColors::of(w).danger(); }
+QColor blockedSuccessOf(const QWidget *w) { return VelminaColors::of(w).success(); }
+
+// An icon button whose colour follows the theme it is shown in (the rows are
+// built before they join the page).
+QToolButton *blockedIconButton(const VelminaIcon &icon, QColor (*color)(const QWidget *), const QString &tooltip)
+{
+    QToolButton *button = makeIconButton(icon, 22, QColor(), tooltip, 40);
+    whenThemed(button, [icon, color](QWidget *w) {
+        static_cast<QToolButton *>(w)->setIcon(QIcon(VelminaIcons::pixmap(icon, 22, color(w), w->devicePixelRatioF())));
+    });
+    return button;
+}
+
 } // namespace
 
 // ---- the screen ------------------------------------------------------------------
@@ -189,6 +203,8 @@ BlockedUsersScreen::BlockedUsersScreen(AppState &state, QWidget *parent)
     centre->addWidget(m_body, 1000);
     centre->addStretch(1);
     m_scroll->setWidget(holder);
+    // The scroll area fills what it is given; the page's background shows.
+    holder->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     auto *page = new VelminaPageScaffold(m_bar, m_scroll);
@@ -282,7 +298,7 @@ void BlockedUsersScreen::showBlockPicker()
             if (OverlayHost *shown = OverlayHost::of(self))
                 shown->showSnack(text);
     });
-    picker->setMinimumHeight(static_cast<int>(host->root()->height() * 0.86));
+    picker->setWantedHeight(static_cast<int>(host->root()->height() * 0.86));
     spawnDetached(ignoreResult(host->showSheet(
         picker, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true})));
 }
@@ -373,8 +389,8 @@ void BlockedUsersScreen::rebuild()
             if (m_unblocking.contains(user->id)) {
                 line->addWidget(blockedBusyRing());
             } else {
-                QToolButton *button = makeIconButton(blockedUnblockGlyph(), 22, VelminaColors::of(this).success(),
-                                                     l10n::tr(QStringLiteral("Разблокировать")), 40);
+                QToolButton *button =
+                    blockedIconButton(blockedUnblockGlyph(), blockedSuccessOf, l10n::tr(QStringLiteral("Разблокировать")));
                 button->setObjectName(QStringLiteral("blocked-unblock"));
                 connect(button, &QToolButton::clicked, this,
                         [this, id = user->id, name] { spawnDetached(unblock(id, name)); });
@@ -474,6 +490,7 @@ BlockPicker::BlockPicker(AppState &state, PictureSource *pictures, std::function
     m_rows->setContentsMargins(0, 0, 0, 20);
     m_rows->setSpacing(0);
     m_scroll->setWidget(list);
+    list->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     connect(&state, &AppState::changed, this, [this] { rebuild(); });
     rebuild();
@@ -559,8 +576,7 @@ void BlockPicker::rebuild()
         if (busy) {
             line->addWidget(blockedBusyRing());
         } else {
-            QToolButton *button = makeIconButton(blockedBlockGlyph(), 22, VelminaColors::of(this).danger(),
-                                                 l10n::tr(QStringLiteral("Заблокировать")), 40);
+            QToolButton *button = blockedIconButton(blockedBlockGlyph(), blockedDangerOf, l10n::tr(QStringLiteral("Заблокировать")));
             button->setObjectName(QStringLiteral("block-candidate-block"));
             connect(button, &QToolButton::clicked, this,
                     [this, id = candidate.id, n = candidate.name] { spawnDetached(block(id, n)); });

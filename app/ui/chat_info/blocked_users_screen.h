@@ -93,6 +93,11 @@ public:
     QStringList shownIds() const;
     QWidget *part(const QString &name) const;
     QCoro::Task<> block(QString userId, QString name);
+    // The sheet's share of the window it opens in.
+    void setWantedHeight(int height) { m_wantedHeight = height; updateGeometry(); }
+    QSize sizeHint() const override { return {640, m_wantedHeight}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return m_wantedHeight; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +114,7 @@ private:
     QSet<QString> m_blocking;
     QStringList m_shownIds;
     QString m_shown;
+    int m_wantedHeight = 560;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -961,7 +961,9 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath track;
         track.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.fillPath(track, c.subtle());
+        QColor trackColor = c.textSec;
+        trackColor.setAlphaF(0.14);
+        painter.fillPath(track, trackColor);
         if (m_fill > 0) {
             painter.setClipPath(track);
             QColor fillColor = c.accent;

@@ -92,7 +92,8 @@ void ProfileActionButton::paintEvent(QPaintEvent *)
         QTextLine line = layout.createLine();
         if (line.isValid()) {
             line.setLineWidth(width);
-            lines.push_back(text().mid(line.textStart(), line.textLength()).trimmed());
+            // A word wider than the button is cut, as the second line is.
+            lines.push_back(metrics.elidedText(text().mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width));
             const int rest = line.textStart() + line.textLength();
             if (rest < text().size())
                 lines.push_back(metrics.elidedText(text().mid(rest).trimmed(), Qt::ElideRight, width));

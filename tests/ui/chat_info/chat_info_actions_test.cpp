@@ -161,6 +161,31 @@ protected:
         theme->setThemeKey(QStringLiteral("light"));
         resize({400, 820});
     }
+    // A layer's pictures: it takes its colours as it opens, so it opens
+    // once per theme.
+    void shootOpened(const QString &name, const std::function<void()> &openLayer)
+    {
+        for (const bool dark : {false, true}) {
+            theme->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            settle();
+            openLayer();
+            for (const int width : {400, 1200}) {
+                resize({width, width == 400 ? 820 : 760});
+                if (OverlayLayer *layer = top())
+                    layer->finishAnimation();
+                settle();
+                saveScreenshot(&root, QStringLiteral("chat_actions_%1_%2_%3").arg(name).arg(width).arg(dark ? u"dark" : u"light"));
+            }
+            resize({400, 820});
+            if (OverlayLayer *layer = top()) {
+                layer->close();
+                layer->finishAnimation();
+            }
+            settle();
+        }
+        theme->setThemeKey(QStringLiteral("light"));
+        settle();
+    }
     QString statValue(int row)
     {
         QWidget *line = screen->part(QStringLiteral("stats-row-%1").arg(row));
@@ -219,9 +244,14 @@ TEST_F(ChatInfoActionsTest, CallsAreOffForABotAndAnUnlistedChatLeadsBackToIt)
 TEST_F(ChatInfoActionsTest, MutingForeverSendsNoDurationAndUnmutingAsksNothing)
 {
     open(kServerChat);
-    click(quick(QStringLiteral("quick-action-mute")));
-    ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("mute-sheet")); }));
-    shoot(QStringLiteral("mute_sheet"));
+    const auto openSheet = [&] {
+        click(quick(QStringLiteral("quick-action-mute")));
+        ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<QWidget *>(QStringLiteral("mute-sheet")); }));
+    };
+    shootOpened(QStringLiteral("mute_sheet"), openSheet);
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/chats/:id/mute")), 0) << "a dismissed sheet mutes nothing";
+    openSheet();
+    top()->finishAnimation();
     hold(QStringLiteral("POST /api/chats/:id/mute"));
     click(top()->findChild<QWidget *>(QStringLiteral("mute-choice-0")));
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats/:id/mute")) == 1; }));
@@ -545,11 +575,14 @@ TEST_F(BlockedUsersTest, AFailedLoadOffersARetry)
 TEST_F(BlockedUsersTest, ThePickerBlocksSomeoneWhoThenLeavesIt)
 {
     openBlocked();
-    click(blocked->part(QStringLiteral("blocked-add")));
-    ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<BlockPicker *>(); }));
+    const auto openPicker = [&] {
+        click(blocked->part(QStringLiteral("blocked-add")));
+        ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<BlockPicker *>(); }));
+    };
+    shootOpened(QStringLiteral("picker"), openPicker);
+    openPicker();
     BlockPicker *picker = top()->findChild<BlockPicker *>();
     EXPECT_EQ(picker->shownIds(), (QStringList{kBoris, kDmitryId})) << "the team's members are not offered";
-    shoot(QStringLiteral("picker"));
     picker->searchField()->setText(QStringLiteral("@dmi"));
     settle();
     EXPECT_EQ(picker->shownIds(), (QStringList{kDmitryId}));
