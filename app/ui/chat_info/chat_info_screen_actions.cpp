@@ -21,6 +21,7 @@
 #include "ui/chat_info/chat_info_rules.h"
 #include "ui/chat_info/chat_info_values.h"
 #include "ui/layout/adaptive_layout.h"
+#include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/auto_delete_timer_sheet.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -446,10 +447,17 @@ QCoro::Task<> ChatInfoScreen::runConfirmed(Confirmed action)
         if (navigator->pageAt(i) == route)
             index = i;
     const QPointer<QWidget> below = index > 0 ? navigator->pageAt(index - 1) : nullptr;
+    const QPointer<ChatOpenRequests> requests = ChatOpenRequests::of(this);
     navigator->pop();
-    // The chat the page was opened from shows a chat the user has left.
-    if (action.leaves && navigator && below && navigator->top() == below && navigator->depth() > 1)
+    if (!action.leaves)
+        co_return;
+    // The chat the page was opened from shows a chat the user has left: a
+    // page under it goes back too; on a wide window, where the page covered
+    // the open chat beside the list, the workspace closes that chat.
+    if (navigator && below && navigator->top() == below && navigator->depth() > 1)
         navigator->pop();
+    else if (requests && index == 1 && navigator && navigator->depth() == 1)
+        requests->requestChatList();
 }
 
 QCoro::Task<> ChatInfoScreen::setContact(QString peerId, bool add)
