@@ -207,7 +207,9 @@ TEST_F(ChatInfoActionsTest, EachKindHasItsQuickActions)
     EXPECT_EQ(ProfileActionButton::heightFor(14 * 1.5), 93);
     EXPECT_EQ(ProfileActionButton::heightFor(14 * 2.4), 124);
     EXPECT_EQ(ProfileActionButton::heightFor(14 * 4), 140);
-    EXPECT_EQ(quick(QStringLiteral("quick-action-media"))->height(), 84);
+    EXPECT_EQ(quick(QStringLiteral("quick-action-media"))->sizeHint().height(), 84);
+    EXPECT_TRUE(processEventsUntil([&] { return quick(QStringLiteral("quick-action-media"))->height() == 84; }))
+        << "laid out at " << quick(QStringLiteral("quick-action-media"))->height();
     shoot(QStringLiteral("quick_private"));
     delete screen.data();
 
@@ -436,7 +438,8 @@ TEST_F(ChatInfoActionsTest, StatisticsShowTheFiguresBarsAndTheRingWhileRefreshin
     control.post(QStringLiteral("/__test/messages"), Json{{"chatId", kTeamChat.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 3}});
     hold(QStringLiteral("GET /api/chats/:id/stats"));
     open(kTeamChat);
-    ASSERT_TRUE(processEventsUntil([&] { return screen->statsLoading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats/:id/stats")) == 1; }));
+    EXPECT_TRUE(screen->statsLoading());
     EXPECT_NE(screen->part(QStringLiteral("stats-loading")), nullptr);
     EXPECT_NE(screen->part(QStringLiteral("stats-busy")), nullptr);
     shoot(QStringLiteral("stats_loading"), nullptr);
@@ -459,6 +462,8 @@ TEST_F(ChatInfoActionsTest, StatisticsShowTheFiguresBarsAndTheRingWhileRefreshin
     click(screen->part(QStringLiteral("stats-refresh")));
     EXPECT_NE(screen->part(QStringLiteral("stats-busy")), nullptr);
     EXPECT_EQ(screen->part(QStringLiteral("stats-refresh")), nullptr);
+    // The hold takes the request once it arrives: released only after that.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/chats/:id/stats")) == 2; }));
     release();
     ASSERT_TRUE(processEventsUntil([&] { return !screen->statsLoading(); }));
 }
