@@ -243,6 +243,39 @@ TEST_F(ChatInfoActionsTest, CallsAreOffForABotAndAnUnlistedChatLeadsBackToIt)
     shoot(QStringLiteral("quick_bot"));
 }
 
+TEST_F(ChatInfoActionsTest, TheBroadcastWaitsForItsAdminAndMediaOpensItsPage)
+{
+    const QString news = serverChat(Json{{"type", "channel"}, {"name", "Новости"}, {"owner", kBoris.toStdString()},
+                                         {"participants", {kBoris.toStdString(), kAnna.toStdString()}}});
+    open(news);
+    click(quick(QStringLiteral("quick-action-broadcast")));
+    ASSERT_TRUE(snackShows(QStringLiteral("Эфир ещё не начат")));
+    EXPECT_EQ(navigator->depth(), 1);
+    delete screen.data();
+    overlays->clearSnacks();
+
+    const QString own = serverChat(Json{{"type", "channel"}, {"name", "Свой канал"}, {"owner", kAnna.toStdString()},
+                                        {"participants", {kAnna.toStdString()}}});
+    control.post(QStringLiteral("/__test/messages"), Json{{"chatId", own.toStdString()}, {"senderId", kAnna.toStdString()}, {"count", 1}});
+    runTask(state->chats().refreshChats());
+    ASSERT_TRUE(state->chats().chatById(own));
+    open(own);
+    click(quick(QStringLiteral("quick-action-broadcast")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *page = qobject_cast<PlaceholderScreen *>(navigator->top());
+        return page && page->screenName() == QStringLiteral("ChannelBroadcastSetupSheet");
+    })) << "the owner is offered no set-up";
+    EXPECT_TRUE(snack().isEmpty());
+    navigator->pop();
+    navigator->finishTransition();
+    settle();
+    click(quick(QStringLiteral("quick-action-media")));
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *page = qobject_cast<PlaceholderScreen *>(navigator->top());
+        return page && page->screenName() == QStringLiteral("ChatMediaScreen");
+    }));
+}
+
 TEST_F(ChatInfoActionsTest, MutingForeverSendsNoDurationAndUnmutingAsksNothing)
 {
     open(kServerChat);
