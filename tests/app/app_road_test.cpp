@@ -21,6 +21,7 @@
 #include "app/road_media_bubbles.h"
 #include "app/road_qr_sign_in.h"
 #include "app/road_chat_info.h"
+#include "app/road_chatactions.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1229,6 +1230,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     recordingRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    chatActionsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -12,7 +12,7 @@
 #include "state/message_actions/message_actions.h"
 #include "state/previews/message_previews.h"
 #include "storage/local_chat_options.h"
-#include "ui/chat/auto_delete_timer_sheet.h"
+#include "ui/widgets/auto_delete_timer_sheet.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/chat/chat_days.h"
 #include "ui/chat/chat_detail_screen_state.h"

@@ -1,6 +1,6 @@
 #include "ui/chat/chat_header.h"
 
-#include "ui/chat/auto_delete_timer_sheet.h"
+#include "ui/widgets/auto_delete_timer_sheet.h"
 
 #include "l10n/tr.h"
 #include "models/builtin_chat_identity.h"

@@ -13,9 +13,11 @@
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 #include "state/message_view/chat_message_view.h"
+#include "state/wait_guard.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/chat_info/chat_info_rules.h"
 #include "ui/chat_info/chat_info_values.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
@@ -23,6 +25,7 @@
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/page_background.h"
+#include "ui/widgets/profile_action_button.h"
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/profile_channel_card.h"
 #include "ui/widgets/profile_header.h"
@@ -257,6 +260,7 @@ struct ChatInfoScreen::Record {
     qint64 participantsCount = 0;
     QStringList participants;
     bool pinned = false;
+    bool muted = false;
     QString displayName;
     std::optional<QString> avatarUrl;
     std::optional<QString> status;
@@ -289,7 +293,12 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
     m_back = back;
     m_title = new CollapsingProfileTitle(l10n::tr(QStringLiteral("О чате")));
     m_title->setObjectName(QStringLiteral("chat-info-title"));
-    m_bar = new GlassAppBar(m_title, {}, back);
+    auto *actions = makeThemedIconButton(hugeIcon(0xF7A1), 24, l10n::tr(QStringLiteral("Действия")));
+    actions->setObjectName(QStringLiteral("chat-info-actions"));
+    actions->setEnabled(false);
+    connect(actions, &QToolButton::clicked, this, [this] { spawnDetached(showActionsMenu()); });
+    m_actionsButton = actions;
+    m_bar = new GlassAppBar(m_title, {actions}, back);
     m_bar->setObjectName(QStringLiteral("chat-info-bar"));
     // The bar takes vertical drags: they pull the avatar open or push it
     // closed while the list is at its top.
@@ -510,6 +519,7 @@ ChatInfoScreen::Record ChatInfoScreen::record() const
             if (user)
                 r.participants.push_back(user->id);
         r.pinned = listed->isPinned;
+        r.muted = listed->isMuted;
     }
     r.displayName = displayName();
     r.avatarUrl = avatarUrl();
@@ -536,6 +546,8 @@ void ChatInfoScreen::stateChanged()
         ++m_loadGeneration;
         m_chat.reset();
         m_profileChannel.reset();
+        m_stats.reset();
+        m_statsLoading = false;
         m_loading = false;
         m_error = l10n::tr(QStringLiteral("Не удалось загрузить"));
         m_lastRecord.reset();
@@ -565,7 +577,10 @@ QCoro::Task<> ChatInfoScreen::load()
     m_chat = details && details->is_object() ? details : std::nullopt;
     m_error = m_chat ? std::nullopt : std::optional(l10n::tr(QStringLiteral("Не удалось загрузить")));
     m_profileChannel.reset();
+    m_stats.reset();
     rebuild();
+    if (m_chat && (type() == u"group" || type() == u"channel"))
+        spawnDetached(loadStats());
     if (!m_chat || type() != u"private")
         co_return;
     spawnDetached(state.contacts().refreshContacts(false));
@@ -632,6 +647,8 @@ void ChatInfoScreen::addSection(QWidget *section, int gapBefore)
 void ChatInfoScreen::rebuild()
 {
     ++m_rebuilds;
+    // The menu needs the first answer, a failed one included.
+    m_actionsButton->setEnabled(!m_loading);
     if (!m_loading && !m_error)
         m_lastRecord = std::make_unique<Record>(record());
     if (MediaSettings *media = MediaSettings::nearest(this))
@@ -672,6 +689,8 @@ void ChatInfoScreen::rebuild()
             addSection(buildInviteCard(link), 12);
     if (QWidget *about = buildAboutCard())
         addSection(about, 12);
+    if ((type() == u"group" || type() == u"channel") && isChatAdminMap(*m_chat, m_deps.state.currentUserId()))
+        addSection(buildStatsCard(), 12);
     m_sections->addSpacing(40);
     m_sections->addStretch(1);
     m_body->layout()->activate();
@@ -773,7 +792,23 @@ QWidget *ChatInfoScreen::buildHeader()
         .pictures = m_pictures,
         .onTap = url && !url->isEmpty() ? std::function<void()>([this, u = *url] { showAvatarPreview(u); })
                                         : std::function<void()>(),
-        .overlay = buildIdentity(true),
+        .overlay = [this] {
+            auto *over = new QWidget;
+            over->setObjectName(QStringLiteral("chat-info-overlay"));
+            over->setAttribute(Qt::WA_TranslucentBackground);
+            auto *stack = new QVBoxLayout(over);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(12);
+            stack->addWidget(buildIdentity(true));
+            QWidget *row = buildQuickActions();
+            row->setObjectName(QStringLiteral("chat-info-quick-actions-overlay"));
+            auto *inset = new QWidget;
+            auto *insetRow = new QHBoxLayout(inset);
+            insetRow->setContentsMargins(12, 0, 12, 12);
+            insetRow->addWidget(row);
+            stack->addWidget(inset);
+            return over;
+        }(),
         .reach = 16,
         .collapsedSize = 84,
     });
@@ -788,6 +823,14 @@ QWidget *ChatInfoScreen::buildHeader()
     anchor->setFixedHeight(1);
     column->addWidget(anchor);
     m_anchor = anchor;
+    column->addSpacing(16);
+    auto *actionsRow = new QWidget;
+    auto *actionsInset = new QHBoxLayout(actionsRow);
+    actionsInset->setContentsMargins(16, 0, 16, 0);
+    actionsInset->addWidget(buildQuickActions());
+    auto *actionsBelow = new ProfileActionsBelow(m_motion, actionsRow);
+    actionsBelow->setObjectName(QStringLiteral("chat-info-actions-below"));
+    column->addWidget(actionsBelow);
     return header;
 }
 
@@ -891,6 +934,174 @@ QCoro::Task<> ChatInfoScreen::togglePin()
     m_pinBusy = false;
     if (error)
         snack(*error);
+    rebuild();
+}
+
+namespace {
+
+// One day's bar: the track, filled in the accent to the day's share of the
+// busiest day. A day without messages draws the track alone.
+class StatsDayBarView : public QWidget {
+public:
+    explicit StatsDayBarView(double fill)
+        : m_fill(fill)
+    {
+        setObjectName(QStringLiteral("stats-day-bar"));
+        setProperty("fill", fill);
+        setFixedHeight(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    double fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath track;
+        track.addRoundedRect(QRectF(rect()), 4, 4);
+        QColor trackColor = c.textSec;
+        trackColor.setAlphaF(0.14);
+        painter.fillPath(track, trackColor);
+        if (m_fill > 0) {
+            painter.setClipPath(track);
+            QColor fillColor = c.accent;
+            fillColor.setAlphaF(0.88);
+            painter.fillRect(QRectF(0, 0, width() * m_fill, height()), fillColor);
+        }
+    }
+
+private:
+    double m_fill;
+};
+
+} // namespace
+
+QWidget *ChatInfoScreen::buildStatsCard()
+{
+    auto *card = new SectionCard;
+    card->setObjectName(QStringLiteral("chat-info-stats"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto *head = new QWidget;
+    auto *headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(8);
+    headRow->addWidget(iconLabel({0xE801, IconFamily::materialRounded}, 22, accentOf));
+    headRow->addWidget(styledLabel(l10n::tr(QStringLiteral("Статистика")), [](const QWidget *w) {
+        return sized(w, 16, 700, VelminaColors::of(w).textMain);
+    }, false), 1);
+    if (m_statsLoading) {
+        auto *ring = new VelminaSpinner(20, 2);
+        ring->setObjectName(QStringLiteral("stats-busy"));
+        headRow->addWidget(ring);
+    } else {
+        auto *refresh = new QToolButton;
+        refresh->setObjectName(QStringLiteral("stats-refresh"));
+        refresh->setText(l10n::tr(QStringLiteral("Обновить")));
+        refresh->setCursor(Qt::PointingHandCursor);
+        refresh->setAutoRaise(true);
+        whenThemed(refresh, [](QWidget *w) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::ButtonText, VelminaColors::of(w).accent);
+            w->setPalette(palette);
+            QFont font = w->font();
+            font.setPixelSize(std::max(1, qRound(14 * textScaleOf(w))));
+            font.setWeight(QFont::DemiBold);
+            w->setFont(font);
+        });
+        connect(refresh, &QToolButton::clicked, this, [this] { spawnDetached(loadStats()); });
+        headRow->addWidget(refresh);
+    }
+    column->addWidget(head);
+    column->addSpacing(12);
+    if (m_statsLoading) {
+        QLabel *busy = styledLabel(l10n::tr(QStringLiteral("Загрузка…")), [](const QWidget *w) {
+            return sized(w, 14, 400, VelminaColors::of(w).textSec);
+        });
+        busy->setObjectName(QStringLiteral("stats-loading"));
+        busy->setAlignment(Qt::AlignCenter);
+        busy->setContentsMargins(0, 8, 0, 8);
+        column->addWidget(busy);
+        return card;
+    }
+    if (!m_stats) {
+        QLabel *none = styledLabel(l10n::tr(QStringLiteral("Не удалось загрузить статистику.")), [](const QWidget *w) {
+            return sized(w, 13, 400, VelminaColors::of(w).textSec);
+        });
+        none->setObjectName(QStringLiteral("stats-none"));
+        column->addWidget(none);
+        return card;
+    }
+    const Json &stats = *m_stats;
+    const Json *days = stats.is_object() && stats.contains("msgsByDay") ? &stats["msgsByDay"] : nullptr;
+    const std::pair<QString, QString> figures[] = {
+        {l10n::tr(QStringLiteral("Участников")), statsFigureText(stats, "totalMembers")},
+        {l10n::tr(QStringLiteral("Сообщений всего")), statsFigureText(stats, "totalMessages")},
+        {l10n::tr(QStringLiteral("Сообщений за 7 дней")), statsDaySum(days)},
+        {l10n::tr(QStringLiteral("Писали за 7 дней")), statsFigureText(stats, "activeMembers7d")},
+    };
+    int index = 0;
+    for (const auto &[label, value] : figures) {
+        if (index > 0)
+            column->addSpacing(8);
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("stats-row-%1").arg(index++));
+        auto *lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 0, 0, 0);
+        lineRow->addWidget(styledLabel(label, [](const QWidget *w) { return sized(w, 14, 400, VelminaColors::of(w).textSec); }), 1);
+        QLabel *shown = styledLabel(value, [](const QWidget *w) { return sized(w, 14, 700, VelminaColors::of(w).textMain); }, false);
+        shown->setObjectName(QStringLiteral("stats-value"));
+        lineRow->addWidget(shown);
+        column->addWidget(line);
+    }
+    const std::vector<StatsDayBar> bars = statsDayBars(days);
+    if (days && days->is_array() && !days->empty()) {
+        column->addSpacing(8);
+        QLabel *caption = styledLabel(l10n::tr(QStringLiteral("По дням")), [](const QWidget *w) {
+            return sized(w, 12, 600, VelminaColors::of(w).textSec);
+        });
+        caption->setObjectName(QStringLiteral("stats-by-day"));
+        column->addWidget(caption);
+        column->addSpacing(8);
+        for (const StatsDayBar &bar : bars) {
+            auto *line = new QWidget;
+            line->setObjectName(QStringLiteral("stats-day"));
+            auto *lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 6);
+            lineRow->setSpacing(0);
+            QLabel *label = styledLabel(bar.label, [](const QWidget *w) { return sized(w, 11, 400, VelminaColors::of(w).textSec); }, false);
+            label->setFixedWidth(88);
+            lineRow->addWidget(label);
+            lineRow->addWidget(new StatsDayBarView(bar.fill), 1);
+            lineRow->addSpacing(8);
+            QLabel *count = styledLabel(QString::number(bar.count), [](const QWidget *w) {
+                return sized(w, 11, 600, VelminaColors::of(w).textMain);
+            }, false);
+            count->setObjectName(QStringLiteral("stats-day-count"));
+            lineRow->addWidget(count);
+            column->addWidget(line);
+        }
+    }
+    return card;
+}
+
+QCoro::Task<> ChatInfoScreen::loadStats()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    AppState &state = m_deps.state;
+    const WaitGuard noted = WaitGuard(state).whileWanted([alive] { return *alive; });
+    m_statsLoading = true;
+    rebuild();
+    auto loading = state.chatActions().loadChatStats(m_chatId);
+    Json answer = co_await std::move(loading);
+    // Another account's figures never reach this page.
+    if (!noted.holds())
+        co_return;
+    m_stats = std::move(answer);
+    m_statsLoading = false;
     rebuild();
 }
 

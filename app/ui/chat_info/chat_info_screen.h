@@ -7,7 +7,10 @@
 // notes count, the peer's channel, the own bot, the invite link and the
 // about card. It rebuilds only when one of the values it shows changes; an
 // answer that comes for another account, or after the page has gone,
-// changes nothing.
+// changes nothing. Its header carries the quick actions (calls, media, the
+// way back or the notification switch), its bar the "Действия" menu with the
+// chat-level actions for the user's role, and owners and admins of a group
+// or channel see its statistics.
 
 #include "ui/layout/navigator.h"
 #include "utils/clock.h"
@@ -24,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace velmina {
@@ -36,6 +40,8 @@ class ProfileAvatarMotion;
 class ShareSheet;
 class UrlLauncher;
 struct ProfileChannel;
+struct ChatActionFacts;
+struct VelminaActionSheetItem;
 
 class ChatInfoScreen : public NavigatorPage {
     Q_OBJECT
@@ -71,6 +77,15 @@ public:
     int rebuilds() const { return m_rebuilds; }
     // A pin change is on its way to the server.
     bool pinBusy() const { return m_pinBusy; }
+    // A mute or unmute is on its way to the server.
+    bool muteBusy() const { return m_muteBusy; }
+    // The bar's "Действия" button.
+    QToolButton *actionsButton() const { return m_actionsButton; }
+    // The menu's entries as an opening would show them now.
+    QList<VelminaActionSheetItem> actionMenuItems() const;
+    // The statistics answer held (an error map included) and its request.
+    const std::optional<Json> &stats() const { return m_stats; }
+    bool statsLoading() const { return m_statsLoading; }
 
     // Loads the details again (after a change the page made).
     QCoro::Task<> load();
@@ -101,6 +116,25 @@ private:
     QWidget *buildAboutCard();
     QCoro::Task<> loadProfileChannel(qint64 generation);
     QCoro::Task<> togglePin();
+    // Quick actions (chat_info_screen_actions.cpp).
+    QWidget *buildQuickActions();
+    QCoro::Task<> toggleMute(bool muted);
+    QCoro::Task<> startCall(QString kind);
+    QCoro::Task<> openBroadcast();
+    void openGroupCall();
+    void openStandIn(const QString &name, const QString &title);
+    void closeToChat();
+    // Statistics.
+    QWidget *buildStatsCard();
+    QCoro::Task<> loadStats();
+    // The actions menu and what its entries run.
+    ChatActionFacts actionFacts() const;
+    QCoro::Task<> showActionsMenu();
+    QCoro::Task<> runAction(QString value);
+    struct Confirmed;
+    QCoro::Task<> runConfirmed(Confirmed action);
+    QCoro::Task<> setContact(QString peerId, bool add);
+    QCoro::Task<> toggleBlock(QString peerId);
     void copyWithNotice(const QString &text, const QString &notice);
     void snack(const QString &text);
     void openUrl(const QUrl &url);
@@ -142,6 +176,10 @@ private:
     Timer m_wheelSettle;
     std::unique_ptr<Record> m_lastRecord;
     bool m_pinBusy = false;
+    bool m_muteBusy = false;
+    QToolButton *m_actionsButton = nullptr;
+    std::optional<Json> m_stats;
+    bool m_statsLoading = false;
     int m_rebuilds = 0;
 };
 

@@ -208,11 +208,13 @@ export default function chatAdminRoutes(app, deps) {
     const days = [];
     for (let i = 6; i >= 0; i--) {
       const day = new Date(store.now() - i * 86400000).toISOString().slice(0, 10);
-      days.push({ date: day, count: all.filter((m) => m.createdAt.slice(0, 10) === day).length });
+      const count = all.filter((m) => m.createdAt.slice(0, 10) === day).length;
+      // Every other day's count comes as text, as some servers send it.
+      days.push({ _id: day, count: i % 2 === 0 ? count : String(count) });
     }
     const weekAgo = new Date(store.now() - 7 * 86400000).toISOString();
     const active = new Set(all.filter((m) => m.createdAt >= weekAgo).map((m) => m.sender));
-    return { totalMembers: chat.participants.length, totalMessages: all.length, activeMembers: active.size, msgsByDay: days };
+    return { totalMembers: chat.participants.length, totalMessages: String(all.length), activeMembers: active.size, msgsByDay: days };
   }, { auth: true });
 
   // ---- search ------------------------------------------------------------------------

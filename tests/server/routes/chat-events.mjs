@@ -1,6 +1,6 @@
 // What another member's actions on a whole chat look like to everyone in
 // it: "clear_chat_everyone" over the socket clears the history for all
-// members and emits "chat_cleared". (Blocks are emitted by the block route;
+// members and emits "chat_cleared"; only the chat's owner may. (Blocks are emitted by the block route;
 // poll and checklist changes come from later features and are emitted by
 // tests through /__test/socket/emit.)
 
@@ -15,6 +15,10 @@ export default function chatEventRoutes(_app, deps) {
       chat = memberChat(store, body?.chatId, store.user(userId));
     } catch (err) {
       ack({ success: false, error: err?.body?.error ?? 'Error' });
+      return;
+    }
+    if (chat.owner !== userId) {
+      ack({ success: false, error: 'Очистить историю у всех может только владелец' });
       return;
     }
     const clearedAt = new Date(store.now()).toISOString();

@@ -12,7 +12,7 @@
 #include "theme/text_style.h"
 #include "theme/theme_controller.h"
 #include "ui/bubbles/bubble_row_renderer.h"
-#include "ui/chat/auto_delete_timer_sheet.h"
+#include "ui/widgets/auto_delete_timer_sheet.h"
 #include "ui/chat/chat_date_picker.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_sheets.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/auto_delete_timer_sheet.h"
+#include "ui/widgets/auto_delete_timer_sheet.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
