@@ -491,7 +491,19 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                  co_return co_await std::move(asking);
                              },
                              .confirmVoicePreview = [this](VoicePreviewRequest request) {
-                                 return showVoicePreviewSheet(this, std::move(request));
+                                 VoicePreviewAudio audio;
+                                 if (m_voicePlayback) {
+                                     const QPointer<VoicePlaybackController> shared = m_voicePlayback;
+                                     audio.makePlayer = [shared] {
+                                         return shared ? shared->makeLocalPlayer() : nullptr;
+                                     };
+                                     audio.beforePlay = [shared]() -> QCoro::Task<> {
+                                         if (shared)
+                                             shared->stopAndClear();
+                                         co_return;
+                                     };
+                                 }
+                                 return showVoicePreviewSheet(this, std::move(request), std::move(audio));
                              }});
     setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.

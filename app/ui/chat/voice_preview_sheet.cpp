@@ -4,6 +4,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "services/audio_player.h"
+#include "ui/composer/local_voice_preview.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -16,7 +18,8 @@
 
 namespace velmina {
 
-VoicePreviewSheet::VoicePreviewSheet(const VoicePreviewRequest &request, QWidget *parent) : QWidget(parent)
+VoicePreviewSheet::VoicePreviewSheet(const VoicePreviewRequest &request, VoicePreviewAudio audio, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("voice_preview_sheet"));
     auto *content = new QWidget;
@@ -40,6 +43,10 @@ VoicePreviewSheet::VoicePreviewSheet(const VoicePreviewRequest &request, QWidget
         label(request.durationText, 15, 400, false, true);
     if (request.note && !request.note->isEmpty())
         label(*request.note, 13, 400, true, false);
+    if (std::unique_ptr<AudioPlayer> player = !request.path.isEmpty() && audio.makePlayer ? audio.makePlayer() : nullptr) {
+        m_preview = new LocalVoicePreview(std::move(player), request.path, std::move(audio.beforePlay));
+        column->addWidget(m_preview);
+    }
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отменить")));
     cancel->setObjectName(QStringLiteral("voice_preview_cancel"));
@@ -58,12 +65,12 @@ VoicePreviewSheet::VoicePreviewSheet(const VoicePreviewRequest &request, QWidget
     outer->addWidget(surface);
 }
 
-QCoro::Task<bool> showVoicePreviewSheet(const QWidget *context, VoicePreviewRequest request)
+QCoro::Task<bool> showVoicePreviewSheet(const QWidget *context, VoicePreviewRequest request, VoicePreviewAudio audio)
 {
     SheetOptions look;
     look.backgroundColor = QColor(Qt::transparent);
     look.isScrollControlled = true;
-    auto showing = showAdaptiveModalSheet(context, new VoicePreviewSheet(request), look);
+    auto showing = showAdaptiveModalSheet(context, new VoicePreviewSheet(request, std::move(audio)), look);
     const std::optional<QVariant> value = co_await std::move(showing);
     co_return value && value->typeId() == QMetaType::Bool && value->toBool();
 }
