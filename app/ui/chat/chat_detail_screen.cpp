@@ -9,6 +9,7 @@
 #include "ui/chat/circle_capture_controls.h"
 #include "ui/chat/voice_preview_sheet.h"
 #include "ui/composer/video_circle_recording_preview.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 
 #include "state/playback/bubble_playback.h"
@@ -639,6 +640,8 @@ namespace {
 
 // Everything behind a recording round video, dimmed (or lit white as the
 // front camera's light); it takes no pointer input.
+constexpr double kCircleConnectingScale = 0.96;
+
 class CircleBackdrop : public QWidget {
 public:
     explicit CircleBackdrop(QWidget *parent) : QWidget(parent)
@@ -1922,6 +1925,8 @@ void ChatDetailScreen::syncVideoCircle()
     if (!recording) {
         if (m_circleLayer)
             m_circleLayer->hide();
+        if (m_circleZoom)
+            m_circleZoom->animateTo(kCircleConnectingScale, Duration::zero());
         if (m_circleDock) {
             m_circleDock->hide();
             m_circleDock->deleteLater();
@@ -1962,6 +1967,11 @@ void ChatDetailScreen::syncVideoCircle()
         });
         column->addWidget(label, 0, Qt::AlignHCenter);
         m_circleConnecting = connecting;
+        m_circleZoom = new ClockTween(m_state.clock(), kCircleConnectingScale, QEasingCurve::OutCubic, m_circleLayer);
+        connect(m_circleZoom, &ClockTween::valueChanged, this, [this] {
+            if (m_screen)
+                syncVideoCircle();
+        });
     }
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
     static_cast<CircleBackdrop *>(m_circleLayer)
@@ -1975,8 +1985,10 @@ void ChatDetailScreen::syncVideoCircle()
     const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
     const int top = std::max(12, (available - d - 72) / 2);
     const bool ready = screen.circleCameraReady();
-    // A little smaller while the camera connects.
-    const int shown = ready ? d : int(std::lround(d * 0.96));
+    // A little smaller while the camera connects, growing once it is ready.
+    m_circleZoom->animateTo(ready ? 1.0 : kCircleConnectingScale,
+                            reducedMotionDuration(this, std::chrono::milliseconds(220)));
+    const int shown = int(std::lround(d * m_circleZoom->value()));
     m_circle->setDiameter(shown);
     m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
     m_circle->setTime(std::chrono::seconds(screen.recordSeconds()) + std::chrono::milliseconds(100 * screen.recordTenths()),

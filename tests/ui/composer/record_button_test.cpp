@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         root = std::make_unique<QWidget>();
-        new MediaSettings(root.get());
+        media = new MediaSettings(root.get());
         auto *layout = new QVBoxLayout(root.get());
         layout->addStretch(1);
         button = new SmartRecordActionButton(clock, &performance);
@@ -57,6 +57,7 @@ protected:
         p.videoMode = video;
         p.isRecording = recording;
         p.locked = locked;
+        p.levels = levels;
         p.onToggleMode = [this] { ++toggles; };
         p.onVoicePressStart = [this] {
             ++starts;
@@ -93,8 +94,60 @@ protected:
     std::unique_ptr<QWidget> root;
     SmartRecordActionButton *button = nullptr;
     bool video = false, recording = false, locked = false;
+    std::vector<double> levels;
+    MediaSettings *media = nullptr;
     int toggles = 0, starts = 0, ends = 0, cancels = 0;
 };
+
+TEST_F(RecordButtonTest, AHeldVoiceNoteGrowsWithItsLevelAndItsHintPulsesUntilLocked)
+{
+    using std::chrono::milliseconds;
+    performance.setMode(VelminaPerformanceMode::balanced);
+    press();
+    clock.advance(milliseconds(150));
+    ASSERT_TRUE(button->recording());
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1) << "the growth is eased in, not jumped";
+    clock.advance(milliseconds(240));
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08);
+    EXPECT_TRUE(button->pulsing());
+    EXPECT_GT(button->pulseValue(), 0);
+
+    // A loud microphone: the level follows within 110 ms, the disc with it.
+    levels = {1, 1, 1, 1};
+    apply();
+    clock.advance(milliseconds(48));
+    EXPECT_GT(button->shownLevel(), 0);
+    EXPECT_LT(button->shownLevel(), 1);
+    clock.advance(milliseconds(80));
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 1);
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08 * 1.1);
+
+    // Locked: no pulse, and the disc settles back.
+    moveBy(0, -100);
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(button->pulsing());
+    EXPECT_DOUBLE_EQ(button->pulseValue(), 0);
+    clock.advance(milliseconds(240));
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 0);
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1);
+}
+
+TEST_F(RecordButtonTest, WithReducedMotionTheDiscJumpsAndNothingPulses)
+{
+    performance.setMode(VelminaPerformanceMode::balanced);
+    media->setReducedMotion(true);
+    video = true;
+    levels = {1, 1, 1, 1};
+    apply();
+    press();
+    clock.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(button->recording());
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08) << "a round video's disc does not follow the level";
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 0);
+    EXPECT_FALSE(button->pulsing());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_DOUBLE_EQ(button->pulseValue(), 0);
+}
 
 TEST_F(RecordButtonTest, ATapOf149MsTogglesTheModeAndAHoldOf150MsStarts)
 {
