@@ -9,6 +9,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -47,18 +48,19 @@ VoicePreviewSheet::VoicePreviewSheet(const VoicePreviewRequest &request, VoicePr
         m_preview = new LocalVoicePreview(std::move(player), request.path, std::move(audio.beforePlay));
         column->addWidget(m_preview);
     }
-    auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отменить")));
+    // "Отменить" outlined and "Отправить" filled, of one width and height.
+    auto *cancel = makeOutlinedButton(l10n::tr(QStringLiteral("Отменить")));
     cancel->setObjectName(QStringLiteral("voice_preview_cancel"));
-    auto *send = new QPushButton(l10n::tr(QStringLiteral("Отправить")));
+    auto *send = new VelminaFilledButton(l10n::tr(QStringLiteral("Отправить")));
     send->setObjectName(QStringLiteral("voice_preview_send"));
-    send->setDefault(true);
+    send->setMetrics({.minHeight = 40});
+    auto *buttons = new QHBoxLayout;
     buttons->addWidget(cancel, 1);
     buttons->addWidget(send, 1);
     column->addSpacing(8);
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, [this] { closeEnclosingLayer(this, QVariant(false)); });
-    connect(send, &QPushButton::clicked, this, [this] { closeEnclosingLayer(this, QVariant(true)); });
+    connect(send, &QAbstractButton::clicked, this, [this] { closeEnclosingLayer(this, QVariant(true)); });
     auto *surface = new LiquidGlassSurface(content, {.borderRadius = CornerRadii::all(20), .padding = QMargins(20, 20, 20, 20)});
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
