@@ -23,6 +23,8 @@ namespace {
 VelminaIcon recordModeGlyph(bool video) { return iconly(video ? 0xE95C : 0xE95D); }
 VelminaIcon lockedCancelGlyph() { return hugeIcon(0xF659); }
 VelminaIcon lockClosedGlyph() { return iconly(0xE939); }
+VelminaIcon lockOpenGlyph() { return iconly(0xE958); }
+VelminaIcon lockArrowGlyph() { return iconly(0xE912); }
 
 QColor blendColors(const QColor &a, const QColor &b, double t)
 {
@@ -126,10 +128,10 @@ protected:
         painter.drawRoundedRect(pill, 19, 19);
         if (progress < 0.9) {
             painter.setOpacity(opacity * 0.7);
-            VelminaIcons::paint(painter, QRectF(-6.5, -74, 13, 13), VelminaIcons::outline(hugeIcon(0xF2A0)), colors.accent);
+            VelminaIcons::paint(painter, QRectF(-6.5, -74, 13, 13), lockArrowGlyph(), colors.accent);
             painter.setOpacity(opacity);
         }
-        const VelminaIcon lock = progress >= 0.95 ? lockClosedGlyph() : iconly(0xE939);
+        const VelminaIcon lock = progress >= 0.95 ? lockClosedGlyph() : lockOpenGlyph();
         VelminaIcons::paint(painter, QRectF(-8, -55, 16, 16), lock, colors.textSec);
         QFont font = painter.font();
         font.setPixelSize(11);
