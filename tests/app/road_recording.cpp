@@ -2,12 +2,17 @@
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "startup/velmina_app.h"
 #include "state/app_state.h"
+#include "storage/local_chat_options.h"
 #include "state/chats/chats_state.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/voice_preview_sheet.h"
+#include "ui/composer/local_voice_preview.h"
+#include "ui/playback/playback_glyphs.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/composer/smart_record_action_button.h"
 #include "ui/layout/overlay_host.h"
@@ -23,6 +28,8 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -153,6 +160,64 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
     })) << "the recording's file was left behind";
     person.shoot(QStringLiteral("53_voice_sent"));
+
+    // With "hear it first" (a chat option without a screen of its own yet,
+    // kept as a setting made before) a locked note waits in the preview
+    // sheet: played there, then sent from it.
+    VelminaApp *running = window.findChild<VelminaApp *>();
+    ASSERT_TRUE(running);
+    auto *chatOptions = running->findChild<LocalChatOptions *>();
+    ASSERT_TRUE(chatOptions);
+    chatOptions->setChatOption(state.currentUserId(), ChatOption::previewVoice, true);
+    const std::size_t notesBefore = [&] {
+        std::size_t count = 0;
+        if (const auto messages = chatMessagesOf(state, kRecordingBorisChat))
+            for (const MessagePtr &m : *messages)
+                count += m->type == QLatin1String("p2p_audio");
+        return count;
+    }();
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    const QPoint again = person.pointOf(recordButton());
+    QTest::mouseMove(handle, again);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, again);
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(handle, again - QPoint(0, 11 * step));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, again - QPoint(0, 110));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        send = input->actionControl();
+        return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
+    }));
+    ASSERT_TRUE(person.click(send));
+    VoicePreviewSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = window.findChild<VoicePreviewSheet *>();
+        return sheet && sheet->isVisible() && sheet->preview();
+    }, 10000)) << "the locked note did not wait in the preview sheet";
+    LocalVoicePreview *preview = sheet->preview();
+    ASSERT_TRUE(person.click(preview->playButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return preview->loaded() || preview->failed(); }, 10000));
+    EXPECT_FALSE(preview->failed()) << "the recording did not play in its preview";
+    EXPECT_TRUE(preview->slider()->isEnabled()) << "the preview's length is not known";
+    person.shoot(QStringLiteral("53_voice_preview"));
+    auto *sendFromSheet = sheet->findChild<QAbstractButton *>(QStringLiteral("voice_preview_send"));
+    ASSERT_TRUE(sendFromSheet);
+    ASSERT_TRUE(person.click(sendFromSheet));
+    ASSERT_TRUE(processEventsUntil([&] {
+        std::size_t count = 0;
+        if (const auto messages = chatMessagesOf(state, kRecordingBorisChat))
+            for (const MessagePtr &m : *messages)
+                count += m->type == QLatin1String("p2p_audio") && !m->id.startsWith(u"temp_");
+        return count > notesBefore;
+    }, 30000)) << "the previewed note was not sent";
+    chatOptions->setChatOption(state.currentUserId(), ChatOption::previewVoice, false);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
+    })) << "the previewed recording's file was left behind";
 
     // A tap on the button switches it to round videos.
     ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
