@@ -638,31 +638,47 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 
 namespace {
 
-// Everything behind a recording round video, dimmed (or lit white as the
-// front camera's light); it takes no pointer input.
 constexpr double kCircleConnectingScale = 0.96;
 
+// Everything behind a recording round video, dimmed (or lit white as the
+// front camera's light); it takes no pointer input. A new veil fades in
+// from the one shown.
 class CircleBackdrop : public QWidget {
 public:
-    explicit CircleBackdrop(QWidget *parent) : QWidget(parent)
+    CircleBackdrop(QWidget *parent, Clock &clock)
+        : QWidget(parent)
+        , m_mix(new ClockTween(clock, 1, QEasingCurve::OutCubic, this))
     {
         setObjectName(QStringLiteral("video_circle_backdrop"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        QObject::connect(m_mix, &ClockTween::valueChanged, this, [this] { update(); });
     }
-    void setVeil(QColor veil)
+    void setVeil(QColor veil, Duration fade)
     {
-        if (veil == m_veil)
+        if (veil == m_to)
             return;
-        m_veil = veil;
+        m_from = m_to.isValid() ? shown() : veil;
+        m_to = veil;
+        m_mix->animateTo(0, Duration::zero());
+        m_mix->animateTo(1, fade);
         update();
     }
-    QColor veil() const { return m_veil; }
+    QColor shown() const
+    {
+        const double t = m_mix->value();
+        const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+        return QColor::fromRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
+                                mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
+    }
+    QColor veil() const { return m_to; }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_veil); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), shown()); }
 
 private:
-    QColor m_veil;
+    ClockTween *m_mix;
+    QColor m_from;
+    QColor m_to;
 };
 
 } // namespace
@@ -1953,7 +1969,7 @@ void ChatDetailScreen::syncVideoCircle()
         m_circleDockKey = key;
     }
     if (!m_circleLayer) {
-        m_circleLayer = new CircleBackdrop(this);
+        m_circleLayer = new CircleBackdrop(this, m_state.clock());
         m_circle = new VideoCircleRecordingPreview(m_circleLayer);
         auto *connecting = new QWidget(m_circleLayer);
         connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -1976,7 +1992,8 @@ void ChatDetailScreen::syncVideoCircle()
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
     static_cast<CircleBackdrop *>(m_circleLayer)
         ->setVeil(screen.circleLight() && screen.circleLens() == LensDirection::front ? QColor(255, 255, 255, 209)
-                                                                                        : QColor(0, 0, 0, dark ? 122 : 71));
+                                                                                        : QColor(0, 0, 0, dark ? 122 : 71),
+                  reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int composerTop = m_composerArea && m_composerArea->isVisible()
                                 ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
                                 : height();
