@@ -2010,7 +2010,7 @@ void ChatDetailScreen::syncVideoCircle()
     m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
     m_circle->setTime(std::chrono::seconds(screen.recordSeconds()) + std::chrono::milliseconds(100 * screen.recordTenths()),
                       std::chrono::seconds(60));
-    m_circle->setColors(QColor(255, 255, 255, 122), VelminaColors::of(this).accent);
+    m_circle->setColors(kVideoCircleTrack, VelminaColors::of(this).accent);
     m_circle->setFrame(ready ? screen.circleCamera()->currentFrame() : QImage());
     m_circleConnecting->setVisible(!ready);
     m_circleConnecting->adjustSize();

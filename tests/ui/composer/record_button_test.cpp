@@ -450,7 +450,7 @@ TEST(RecordingScreensTest, Screenshots)
                 QImage frame(240, 240, QImage::Format_RGB32);
                 frame.fill(QColor(40, 160, 220));
                 circle->setFrame(frame);
-                circle->setColors(QColor(255, 255, 255, 122), VelminaColors::of(&root).accent);
+                circle->setColors(kVideoCircleTrack, VelminaColors::of(&root).accent);
                 circle->hide();
                 column->addWidget(circle, 0, Qt::AlignHCenter);
                 auto *input = new SmartMessageInput(text, clock, &performance);
