@@ -2,14 +2,21 @@
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "startup/velmina_app.h"
 #include "state/app_state.h"
+#include "storage/local_chat_options.h"
 #include "state/chats/chats_state.h"
 #include "support/test_support.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/voice_preview_sheet.h"
+#include "ui/composer/local_voice_preview.h"
+#include "ui/playback/playback_glyphs.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/composer/smart_record_action_button.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/message_list/message_list_view.h"
 #include "utils/app_paths.h"
 
 #include <QtCore/QDir>
@@ -21,6 +28,8 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -51,16 +60,30 @@ std::vector<Json> heardEvents(const QString &event)
     return events;
 }
 
-// The chat's voice notes the app holds that the server confirmed.
-MessagePtr confirmedVoiceNote(AppState &state)
+// The chat's newest message of this type the server confirmed.
+MessagePtr confirmedOfType(AppState &state, QLatin1String type)
 {
     const auto messages = chatMessagesOf(state, kRecordingBorisChat);
     if (!messages)
         return nullptr;
     for (auto it = messages->rbegin(); it != messages->rend(); ++it)
-        if ((*it)->type == QLatin1String("p2p_audio") && !(*it)->id.startsWith(u"temp_"))
+        if ((*it)->type == type && !(*it)->id.startsWith(u"temp_"))
             return *it;
     return nullptr;
+}
+
+MessagePtr confirmedVoiceNote(AppState &state) { return confirmedOfType(state, QLatin1String("p2p_audio")); }
+
+// Whether the chat's list shows a row of that message.
+bool rowShown(ChatDetailScreen *chat, const QString &messageId)
+{
+    MessageListView *list = chat->list();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const BubbleRow *row = chat->bubbles().rowAt(i);
+        if (row && row->inputs.message && row->inputs.message->id == messageId)
+            return list->viewport()->rect().intersects(list->rowRect(i).toRect());
+    }
+    return false;
 }
 
 } // namespace recording_road
@@ -137,6 +160,101 @@ void recordingRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
     })) << "the recording's file was left behind";
     person.shoot(QStringLiteral("53_voice_sent"));
+
+    // With "hear it first" (a chat option without a screen of its own yet,
+    // kept as a setting made before) a locked note waits in the preview
+    // sheet: played there, then sent from it.
+    VelminaApp *running = window.findChild<VelminaApp *>();
+    ASSERT_TRUE(running);
+    auto *chatOptions = running->findChild<LocalChatOptions *>();
+    ASSERT_TRUE(chatOptions);
+    chatOptions->setChatOption(state.currentUserId(), ChatOption::previewVoice, true);
+    const std::size_t notesBefore = [&] {
+        std::size_t count = 0;
+        if (const auto messages = chatMessagesOf(state, kRecordingBorisChat))
+            for (const MessagePtr &m : *messages)
+                count += m->type == QLatin1String("p2p_audio");
+        return count;
+    }();
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    const QPoint again = person.pointOf(recordButton());
+    QTest::mouseMove(handle, again);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, again);
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().isRecording(); }, 10000));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(handle, again - QPoint(0, 11 * step));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordLocked(); }));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, again - QPoint(0, 110));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().recordSeconds() >= 1; }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        send = input->actionControl();
+        return send && send->objectName() == QStringLiteral("locked_record_actions") && send->isVisible();
+    }));
+    ASSERT_TRUE(person.click(send));
+    VoicePreviewSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = window.findChild<VoicePreviewSheet *>();
+        return sheet && sheet->isVisible() && sheet->preview();
+    }, 10000)) << "the locked note did not wait in the preview sheet";
+    LocalVoicePreview *preview = sheet->preview();
+    ASSERT_TRUE(person.click(preview->playButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return preview->loaded() || preview->failed(); }, 10000));
+    EXPECT_FALSE(preview->failed()) << "the recording did not play in its preview";
+    EXPECT_TRUE(preview->slider()->isEnabled()) << "the preview's length is not known";
+    person.shoot(QStringLiteral("53_voice_preview"));
+    auto *sendFromSheet = sheet->findChild<QAbstractButton *>(QStringLiteral("voice_preview_send"));
+    ASSERT_TRUE(sendFromSheet);
+    ASSERT_TRUE(person.click(sendFromSheet));
+    ASSERT_TRUE(processEventsUntil([&] {
+        std::size_t count = 0;
+        if (const auto messages = chatMessagesOf(state, kRecordingBorisChat))
+            for (const MessagePtr &m : *messages)
+                count += m->type == QLatin1String("p2p_audio") && !m->id.startsWith(u"temp_");
+        return count > notesBefore;
+    }, 30000)) << "the previewed note was not sent";
+    chatOptions->setChatOption(state.currentUserId(), ChatOption::previewVoice, false);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QDir(state.paths().tempDir()).entryList({QStringLiteral("vl_voice_*")}, QDir::Files).isEmpty();
+    })) << "the previewed recording's file was left behind";
+
+    // A tap on the button switches it to round videos.
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    ASSERT_TRUE(person.click(recordButton()));
+    ASSERT_TRUE(processEventsUntil([&] { return chat->screenState().videoNoteMode(); }))
+        << "the tap did not switch to round videos";
+    // Held: the circle connects to the camera and records while the
+    // button stays under the hand; the release sends the note.
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    const QPointer<SmartRecordActionButton> held = recordButton();
+    const QPoint videoAt = person.pointOf(held);
+    QTest::mouseMove(handle, videoAt);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, videoAt);
+    const bool circleRecording = processEventsUntil(
+        [&] { return chat->screenState().circleCameraReady() && chat->screenState().recordSeconds() >= 2; }, 15000);
+    if (circleRecording)
+        person.shoot(QStringLiteral("53_video_circle"));
+    const bool stillHeld = held && held->isVisible() && held == recordButton() && held->recording();
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, videoAt);
+    ASSERT_TRUE(circleRecording) << "holding the button in round video mode recorded nothing";
+    ASSERT_TRUE(stillHeld) << "the held button went away while the round video recorded";
+    ASSERT_TRUE(processEventsUntil([&] { return confirmedOfType(state, QLatin1String("p2p_video")) != nullptr; }, 30000))
+        << "the round video never reached the server";
+    EXPECT_FALSE(chat->screenState().recordingVideoNote());
+    const MessagePtr video = confirmedOfType(state, QLatin1String("p2p_video"));
+    EXPECT_TRUE(processEventsUntil([&] { return rowShown(chat, video->id); }, 15000))
+        << "the round video is not shown in the chat";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return QDir(state.paths().tempDir())
+            .entryList({QStringLiteral("vl_circle_*"), QStringLiteral("vl_videonote_*")}, QDir::Files)
+            .isEmpty();
+    })) << "the round video's files were left behind";
+    person.shoot(QStringLiteral("53_video_sent"));
+    // Back to voice notes for whoever comes next.
+    ASSERT_TRUE(processEventsUntil([&] { return recordButton() && recordButton()->isVisible(); }));
+    ASSERT_TRUE(person.click(recordButton()));
+    EXPECT_TRUE(processEventsUntil([&] { return !chat->screenState().videoNoteMode(); }));
 }
 
 } // namespace velmina::testing

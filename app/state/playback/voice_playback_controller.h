@@ -116,6 +116,12 @@ public:
     void setFullPlayerOpen(bool open);
     void openFullPlayer() override;
     void setOpenFullPlayer(std::function<void()> open) { m_deps.openFullPlayer = std::move(open); }
+    // A player of its own over the same system sound, for a preview that
+    // plays beside (never through) the shared queue.
+    std::unique_ptr<AudioPlayer> makeLocalPlayer() const
+    {
+        return std::make_unique<AudioPlayer>(m_deps.audio, m_deps.clock, m_deps.tempDir);
+    }
     // The system media session's commands ("play", "pause", "prev", "next",
     // "stop", "seek" with "positionMs", "seekRelative" with "deltaMs").
     QCoro::Task<> handleMediaCommand(QString action, channel::EncodableMap arguments);

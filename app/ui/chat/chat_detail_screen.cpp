@@ -10,6 +10,7 @@
 #include "ui/chat/circle_capture_controls.h"
 #include "ui/chat/voice_preview_sheet.h"
 #include "ui/composer/video_circle_recording_preview.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 
 #include "state/playback/bubble_playback.h"
@@ -492,7 +493,19 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                  co_return co_await std::move(asking);
                              },
                              .confirmVoicePreview = [this](VoicePreviewRequest request) {
-                                 return showVoicePreviewSheet(this, std::move(request));
+                                 VoicePreviewAudio audio;
+                                 if (m_voicePlayback) {
+                                     const QPointer<VoicePlaybackController> shared = m_voicePlayback;
+                                     audio.makePlayer = [shared] {
+                                         return shared ? shared->makeLocalPlayer() : nullptr;
+                                     };
+                                     audio.beforePlay = [shared]() -> QCoro::Task<> {
+                                         if (shared)
+                                             shared->stopAndClear();
+                                         co_return;
+                                     };
+                                 }
+                                 return showVoicePreviewSheet(this, std::move(request), std::move(audio));
                              }});
     setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.
@@ -626,29 +639,47 @@ void ChatDetailScreen::setVoicePlayback(VoicePlaybackStrip *player)
 
 namespace {
 
+constexpr double kCircleConnectingScale = 0.96;
+
 // Everything behind a recording round video, dimmed (or lit white as the
-// front camera's light); it takes no pointer input.
+// front camera's light); it takes no pointer input. A new veil fades in
+// from the one shown.
 class CircleBackdrop : public QWidget {
 public:
-    explicit CircleBackdrop(QWidget *parent) : QWidget(parent)
+    CircleBackdrop(QWidget *parent, Clock &clock)
+        : QWidget(parent)
+        , m_mix(new ClockTween(clock, 1, QEasingCurve::OutCubic, this))
     {
         setObjectName(QStringLiteral("video_circle_backdrop"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        QObject::connect(m_mix, &ClockTween::valueChanged, this, [this] { update(); });
     }
-    void setVeil(QColor veil)
+    void setVeil(QColor veil, Duration fade)
     {
-        if (veil == m_veil)
+        if (veil == m_to)
             return;
-        m_veil = veil;
+        m_from = m_to.isValid() ? shown() : veil;
+        m_to = veil;
+        m_mix->animateTo(0, Duration::zero());
+        m_mix->animateTo(1, fade);
         update();
     }
-    QColor veil() const { return m_veil; }
+    QColor shown() const
+    {
+        const double t = m_mix->value();
+        const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+        return QColor::fromRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
+                                mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
+    }
+    QColor veil() const { return m_to; }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_veil); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), shown()); }
 
 private:
-    QColor m_veil;
+    ClockTween *m_mix;
+    QColor m_from;
+    QColor m_to;
 };
 
 } // namespace
@@ -1915,6 +1946,8 @@ void ChatDetailScreen::syncVideoCircle()
     if (!recording) {
         if (m_circleLayer)
             m_circleLayer->hide();
+        if (m_circleZoom)
+            m_circleZoom->animateTo(kCircleConnectingScale, Duration::zero());
         if (m_circleDock) {
             m_circleDock->hide();
             m_circleDock->deleteLater();
@@ -1941,7 +1974,7 @@ void ChatDetailScreen::syncVideoCircle()
         m_circleDockKey = key;
     }
     if (!m_circleLayer) {
-        m_circleLayer = new CircleBackdrop(this);
+        m_circleLayer = new CircleBackdrop(this, m_state.clock());
         m_circle = new VideoCircleRecordingPreview(m_circleLayer);
         auto *connecting = new QWidget(m_circleLayer);
         connecting->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -1955,11 +1988,17 @@ void ChatDetailScreen::syncVideoCircle()
         });
         column->addWidget(label, 0, Qt::AlignHCenter);
         m_circleConnecting = connecting;
+        m_circleZoom = new ClockTween(m_state.clock(), kCircleConnectingScale, QEasingCurve::OutCubic, m_circleLayer);
+        connect(m_circleZoom, &ClockTween::valueChanged, this, [this] {
+            if (m_screen)
+                syncVideoCircle();
+        });
     }
     const bool dark = VelminaColors::of(this).bgBody.lightnessF() < 0.5;
     static_cast<CircleBackdrop *>(m_circleLayer)
         ->setVeil(screen.circleLight() && screen.circleLens() == LensDirection::front ? QColor(255, 255, 255, 209)
-                                                                                        : QColor(0, 0, 0, dark ? 122 : 71));
+                                                                                        : QColor(0, 0, 0, dark ? 122 : 71),
+                  reducedMotionDuration(this, std::chrono::milliseconds(220)));
     const int composerTop = m_composerArea && m_composerArea->isVisible()
                                 ? m_composerArea->mapTo(this, QPoint(0, 0)).y()
                                 : height();
@@ -1968,13 +2007,15 @@ void ChatDetailScreen::syncVideoCircle()
     const int d = std::max(40, int(std::min({0.72 * width(), 0.5 * available, 280.0})));
     const int top = std::max(12, (available - d - 72) / 2);
     const bool ready = screen.circleCameraReady();
-    // A little smaller while the camera connects.
-    const int shown = ready ? d : int(std::lround(d * 0.96));
+    // A little smaller while the camera connects, growing once it is ready.
+    m_circleZoom->animateTo(ready ? 1.0 : kCircleConnectingScale,
+                            reducedMotionDuration(this, std::chrono::milliseconds(220)));
+    const int shown = int(std::lround(d * m_circleZoom->value()));
     m_circle->setDiameter(shown);
     m_circle->move((width() - shown) / 2, top + (d - shown) / 2);
     m_circle->setTime(std::chrono::seconds(screen.recordSeconds()) + std::chrono::milliseconds(100 * screen.recordTenths()),
                       std::chrono::seconds(60));
-    m_circle->setColors(QColor(255, 255, 255, 122), VelminaColors::of(this).accent);
+    m_circle->setColors(kVideoCircleTrack, VelminaColors::of(this).accent);
     m_circle->setFrame(ready ? screen.circleCamera()->currentFrame() : QImage());
     m_circleConnecting->setVisible(!ready);
     m_circleConnecting->adjustSize();

@@ -56,6 +56,7 @@ class ChatBodyClip;
 class ChatJoinBar;
 class PeerSecurityRestrictionOverlay;
 class RestrictedChatBackButton;
+class ClockTween;
 class VoicePlaybackStrip;
 class VoicePlaybackController;
 class VoicePlayback;
@@ -366,6 +367,7 @@ private:
     QWidget *m_circleLayer = nullptr;
     VideoCircleRecordingPreview *m_circle = nullptr;
     QWidget *m_circleConnecting = nullptr;
+    ClockTween *m_circleZoom = nullptr;
     QPointer<QWidget> m_circleDock;
     QString m_circleDockKey;
     bool m_messageAnimations = true;

@@ -32,20 +32,6 @@ QString shortestNumber(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QPushButton *outlinedButton(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    whenThemed(button, [](QWidget *w) {
-        const VelminaColors &colors = VelminaColors::of(w);
-        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
-                                        "border-radius: 20px; font-size: 14px; font-weight: 600; padding: 0 18px; }")
-                             .arg(colors.accent.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
-    });
-    return button;
-}
-
 // Covers its parent's whole area, on the page's background.
 class LocationCover : public QWidget {
 public:
@@ -217,7 +203,7 @@ LocationPickerScreen::LocationPickerScreen(std::unique_ptr<PositionSource> sourc
     m_placeLine->setAlignment(Qt::AlignCenter);
     m_placeLine->setWordWrap(true);
     place->addWidget(m_placeLine);
-    m_placeButton = outlinedButton(QString());
+    m_placeButton = makeOutlinedButton(QString());
     m_placeButton->setObjectName(QStringLiteral("location-place-action"));
     connect(m_placeButton, &QPushButton::clicked, this, [this] {
         const auto &position = m_state->position();

@@ -1,10 +1,13 @@
 #include "ui/composer/smart_record_action_button.h"
 
+#include "config/performance_settings.h"
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/composer/composer_action_buttons.h"
+#include "ui/glass/clock_tween.h"
+#include "ui/glass/motion_loop.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtGui/QMouseEvent>
@@ -20,6 +23,8 @@ namespace {
 VelminaIcon recordModeGlyph(bool video) { return iconly(video ? 0xE95C : 0xE95D); }
 VelminaIcon lockedCancelGlyph() { return hugeIcon(0xF659); }
 VelminaIcon lockClosedGlyph() { return iconly(0xE939); }
+VelminaIcon lockOpenGlyph() { return iconly(0xE958); }
+VelminaIcon lockArrowGlyph() { return iconly(0xE912); }
 
 QColor blendColors(const QColor &a, const QColor &b, double t)
 {
@@ -78,7 +83,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF rest(kLeft, kUp);
         const QPointF centre = rest + m_button->followOffset();
-        const double level = p.videoMode ? 0 : recordRingLevel(p.levels);
+        const double level = m_button->shownLevel();
         // Rings under the disc.
         if (!p.videoMode) {
             painter.setBrush(Qt::NoBrush);
@@ -92,7 +97,7 @@ protected:
         }
         // The disc: the accent on a diagonal to the accent blended with the
         // theme's, grown with the level.
-        const double scale = 1.08 * (p.videoMode ? 1.0 : 1 + 0.1 * level);
+        const double scale = m_button->shownScale();
         const double side = (p.joinedLayout ? p.size : 44) * scale;
         const QRectF disc(centre.x() - side / 2, centre.y() - side / 2, side, side);
         QLinearGradient fill(disc.topLeft(), disc.bottomRight());
@@ -110,7 +115,7 @@ protected:
         const double progress = m_button->lockProgress();
         const double hintScale = 0.88 + 0.18 * progress;
         const double opacity = std::clamp(0.72 + 0.28 * progress, 0.0, 1.0);
-        const double bottom = rest.y() + side / 2 - (54 + 34 * progress);
+        const double bottom = rest.y() + side / 2 - (54 + 34 * progress) - 2.5 * m_button->pulseValue();
         painter.save();
         painter.setOpacity(opacity);
         painter.translate(rest.x(), bottom);
@@ -123,10 +128,10 @@ protected:
         painter.drawRoundedRect(pill, 19, 19);
         if (progress < 0.9) {
             painter.setOpacity(opacity * 0.7);
-            VelminaIcons::paint(painter, QRectF(-6.5, -74, 13, 13), VelminaIcons::outline(hugeIcon(0xF2A0)), colors.accent);
+            VelminaIcons::paint(painter, QRectF(-6.5, -74, 13, 13), lockArrowGlyph(), colors.accent);
             painter.setOpacity(opacity);
         }
-        const VelminaIcon lock = progress >= 0.95 ? lockClosedGlyph() : iconly(0xE939);
+        const VelminaIcon lock = progress >= 0.95 ? lockClosedGlyph() : lockOpenGlyph();
         VelminaIcons::paint(painter, QRectF(-8, -55, 16, 16), lock, colors.textSec);
         QFont font = painter.font();
         font.setPixelSize(11);
@@ -145,9 +150,42 @@ SmartRecordActionButton::SmartRecordActionButton(Clock &clock, PerformanceSettin
     : QWidget(parent)
     , m_clock(clock)
     , m_performance(performance)
+    , m_pulse(new MotionLoop(this, clock, performance, std::chrono::milliseconds(800)))
+    , m_level(new ClockTween(clock, 0, QEasingCurve::OutCubic, this))
+    , m_scale(new ClockTween(clock, 1, QEasingCurve::OutBack, this))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    m_pulse->setReverse(true);
+    m_pulse->setEnabled(false);
+    const auto redraw = [this] {
+        if (m_overlay && m_overlay->isVisible())
+            m_overlay->update();
+    };
+    connect(m_pulse, &MotionLoop::valueChanged, this, redraw);
+    connect(m_level, &ClockTween::valueChanged, this, redraw);
+    connect(m_scale, &ClockTween::valueChanged, this, redraw);
+}
+
+double SmartRecordActionButton::shownLevel() const { return m_params.videoMode ? 0 : m_level->value(); }
+
+double SmartRecordActionButton::shownScale() const
+{
+    return m_scale->value() * (m_params.videoMode ? 1.0 : 1 + 0.1 * m_level->value());
+}
+
+double SmartRecordActionButton::pulseValue() const { return m_pulse->value(); }
+
+bool SmartRecordActionButton::pulsing() const { return m_pulse->isRunning(); }
+
+void SmartRecordActionButton::syncMotion()
+{
+    const bool held = m_recording && !m_params.locked;
+    m_pulse->setEnabled(held);
+    const bool motion = composerMotionAllowed(this) && (!m_performance || m_performance->motionAllowed());
+    const double level = held && !m_params.videoMode ? recordRingLevel(m_params.levels) : 0;
+    m_level->animateTo(level, motion ? std::chrono::milliseconds(110) : Duration::zero());
+    m_scale->animateTo(held ? 1.08 : 1.0, motion ? std::chrono::milliseconds(220) : Duration::zero());
 }
 
 SmartRecordActionButton::~SmartRecordActionButton()
@@ -183,6 +221,7 @@ void SmartRecordActionButton::setParams(RecordButtonParams params)
         else
             leaveRecording();
     }
+    syncMotion();
     syncOverlay();
     update();
 }
@@ -203,6 +242,7 @@ void SmartRecordActionButton::enterRecording()
     m_recording = true;
     m_dragOffset = {};
     m_lockSeen = false;
+    syncMotion();
     syncOverlay();
     update();
 }
@@ -212,6 +252,7 @@ void SmartRecordActionButton::leaveRecording()
     m_recording = false;
     m_dragOffset = {};
     m_lockSeen = false;
+    syncMotion();
     syncOverlay();
     update();
 }
@@ -327,6 +368,7 @@ void SmartRecordActionButton::detach()
     m_holdTimer.reset();
     m_params = RecordButtonParams{.videoMode = m_params.videoMode, .joinedLayout = m_params.joinedLayout, .size = m_params.size};
     m_recording = false;
+    m_pulse->setEnabled(false);
     if (m_overlay)
         m_overlay->hide();
 }

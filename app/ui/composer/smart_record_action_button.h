@@ -18,6 +18,8 @@
 
 namespace velmina {
 
+class ClockTween;
+class MotionLoop;
 class PerformanceSettings;
 
 struct RecordButtonParams {
@@ -62,6 +64,14 @@ public:
     // Where the visual stands now relative to its rest place.
     QPointF followOffset() const;
     double lockProgress() const;
+    // The drawn motion: the level the rings follow (toward the newest in
+    // 110 ms), the disc's scale (1.08 while held, in 220 ms, times
+    // 1 + 0.1 × the level for a voice note) and the lock hint's pulse
+    // (800 ms back and forth while held, where motion is allowed).
+    double shownLevel() const;
+    double shownScale() const;
+    double pulseValue() const;
+    bool pulsing() const;
     // The floating hint above the button (null while it is not shown).
     QWidget *lockHint() const;
     // Forgets the press and every callback: the button is going.
@@ -87,6 +97,7 @@ private:
     void finish();
     void cancel();
     void syncOverlay();
+    void syncMotion();
     int visualSize() const;
 
     Clock &m_clock;
@@ -99,6 +110,9 @@ private:
     Timer m_holdTimer;
     bool m_lockSeen = false;
     QPointer<RecordGestureOverlay> m_overlay;
+    MotionLoop *m_pulse;
+    ClockTween *m_level;
+    ClockTween *m_scale;
 };
 
 } // namespace velmina

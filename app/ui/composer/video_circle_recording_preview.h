@@ -29,6 +29,10 @@ struct VideoCircleTimerPainter {
     std::pair<int, int> arcSixteenths() const;
 };
 
+// The ring's track: white at 35 %, faint enough on either theme's veil for
+// the accent's arc to stand out.
+inline const QColor kVideoCircleTrack = QColor(255, 255, 255, 89);
+
 // elapsed ÷ maximum within 0..1; a maximum under 1 µs counts as full.
 double circleProgress(Duration elapsed, Duration maximum);
 
@@ -54,7 +58,7 @@ private:
     int m_diameter = 200;
     Duration m_elapsed{};
     Duration m_maximum = std::chrono::seconds(60);
-    QColor m_track = QColor(255, 255, 255, 122);
+    QColor m_track = kVideoCircleTrack;
     QColor m_progress;
     QImage m_frame;
 };

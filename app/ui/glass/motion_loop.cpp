@@ -7,10 +7,6 @@
 
 namespace velmina {
 
-namespace {
-constexpr Duration kMotionFrameInterval = 16ms;
-}
-
 MotionLoop::MotionLoop(QWidget *host, Clock &clock, PerformanceSettings *performance, Duration period)
     : QObject(host)
     , m_host(host)

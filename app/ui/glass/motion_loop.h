@@ -11,6 +11,9 @@ namespace velmina {
 
 class MediaSettings;
 
+// How often decorative motion draws a frame.
+inline constexpr Duration kMotionFrameInterval = std::chrono::milliseconds(16);
+
 // The one driver of decorative looping animations (pulsing call buttons and
 // the like). It repeats 0..1 over its period (or back and forth) only while
 // it is enabled, its host widget is shown, the window does not ask for

@@ -4,6 +4,7 @@
 #include "theme/velmina_colors.h"
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 namespace velmina {
@@ -105,6 +106,20 @@ QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor 
 {
     QToolButton *button = iconlessButton(iconSize, tooltip, minSide, parent);
     button->setIcon(QIcon(VelminaIcons::pixmap(icon, iconSize, color, button->devicePixelRatioF())));
+    return button;
+}
+
+QPushButton *makeOutlinedButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    whenThemed(button, [](QWidget *w) {
+        const VelminaColors &colors = VelminaColors::of(w);
+        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; "
+                                        "border-radius: 20px; font-size: 14px; font-weight: 600; padding: 0 18px; }")
+                             .arg(colors.accent.name(QColor::HexArgb), colors.border.name(QColor::HexArgb)));
+    });
     return button;
 }
 

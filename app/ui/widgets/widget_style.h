@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -31,6 +32,9 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 QLabel *centredLabel(const QString &text, std::function<TextStyle(const QWidget *)> style,
                      Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop);
 
+// A stadium-shaped button 40 high outlined in the theme's border, its text
+// in the accent colour.
+QPushButton *makeOutlinedButton(const QString &text, QWidget *parent = nullptr);
 // A flat icon button of at least `minSide` on each side.
 QToolButton *makeIconButton(const VelminaIcon &icon, int iconSize, const QColor &color, const QString &tooltip,
                             int minSide = 44, QWidget *parent = nullptr);

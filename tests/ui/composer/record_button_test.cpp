@@ -4,13 +4,19 @@
 // texts, meter and hint.
 
 #include "support/fake_clock.h"
+#include "support/fake_native_audio.h"
 #include "support/test_support.h"
 
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
+#include "services/audio_player.h"
+#include "theme/velmina_theme.h"
 #include "ui/chat/circle_capture_controls.h"
+#include "ui/chat/voice_preview_sheet.h"
+#include "ui/composer/local_voice_preview.h"
+#include "ui/playback/playback_glyphs.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/composer/composer_action_buttons.h"
 #include "ui/composer/composer_recording_row.h"
@@ -38,7 +44,7 @@ protected:
     void SetUp() override
     {
         root = std::make_unique<QWidget>();
-        new MediaSettings(root.get());
+        media = new MediaSettings(root.get());
         auto *layout = new QVBoxLayout(root.get());
         layout->addStretch(1);
         button = new SmartRecordActionButton(clock, &performance);
@@ -57,6 +63,7 @@ protected:
         p.videoMode = video;
         p.isRecording = recording;
         p.locked = locked;
+        p.levels = levels;
         p.onToggleMode = [this] { ++toggles; };
         p.onVoicePressStart = [this] {
             ++starts;
@@ -93,8 +100,60 @@ protected:
     std::unique_ptr<QWidget> root;
     SmartRecordActionButton *button = nullptr;
     bool video = false, recording = false, locked = false;
+    std::vector<double> levels;
+    MediaSettings *media = nullptr;
     int toggles = 0, starts = 0, ends = 0, cancels = 0;
 };
+
+TEST_F(RecordButtonTest, AHeldVoiceNoteGrowsWithItsLevelAndItsHintPulsesUntilLocked)
+{
+    using std::chrono::milliseconds;
+    performance.setMode(VelminaPerformanceMode::balanced);
+    press();
+    clock.advance(milliseconds(150));
+    ASSERT_TRUE(button->recording());
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1) << "the growth is eased in, not jumped";
+    clock.advance(milliseconds(240));
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08);
+    EXPECT_TRUE(button->pulsing());
+    EXPECT_GT(button->pulseValue(), 0);
+
+    // A loud microphone: the level follows within 110 ms, the disc with it.
+    levels = {1, 1, 1, 1};
+    apply();
+    clock.advance(milliseconds(48));
+    EXPECT_GT(button->shownLevel(), 0);
+    EXPECT_LT(button->shownLevel(), 1);
+    clock.advance(milliseconds(80));
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 1);
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08 * 1.1);
+
+    // Locked: no pulse, and the disc settles back.
+    moveBy(0, -100);
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(button->pulsing());
+    EXPECT_DOUBLE_EQ(button->pulseValue(), 0);
+    clock.advance(milliseconds(240));
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 0);
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1);
+}
+
+TEST_F(RecordButtonTest, WithReducedMotionTheDiscJumpsAndNothingPulses)
+{
+    performance.setMode(VelminaPerformanceMode::balanced);
+    media->setReducedMotion(true);
+    video = true;
+    levels = {1, 1, 1, 1};
+    apply();
+    press();
+    clock.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(button->recording());
+    EXPECT_DOUBLE_EQ(button->shownScale(), 1.08) << "a round video's disc does not follow the level";
+    EXPECT_DOUBLE_EQ(button->shownLevel(), 0);
+    EXPECT_FALSE(button->pulsing());
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_DOUBLE_EQ(button->pulseValue(), 0);
+}
 
 TEST_F(RecordButtonTest, ATapOf149MsTogglesTheModeAndAHoldOf150MsStarts)
 {
@@ -358,8 +417,16 @@ TEST(VideoCircleTimerTest, TenOfSixtySecondsDrawsASixthFromTheTopClockwise)
     EXPECT_EQ(preview.accessibleValue(), QStringLiteral("60 из 60 секунд"));
 }
 
+// A window's ground in the theme it sees, as the app's own window paints
+// it behind everything (a bare widget would leave the system's grey).
+class ThemedGround : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), themeOf(this).scaffoldBackground); }
+};
+
 // The composer while recording: held, armed, locked, the round video with
-// its dock; narrow and wide, light and dark, joined and plain.
+// its dock, the dock lit with either lens; narrow and wide, light and dark,
+// joined and plain.
 TEST(RecordingScreensTest, Screenshots)
 {
     FakeClock clock;
@@ -369,10 +436,12 @@ TEST(RecordingScreensTest, Screenshots)
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
         for (const int width : {400, 1200})
             for (const bool joined : {true, false}) {
-                QWidget root;
-                new MediaSettings(&root);
+                ThemedGround root;
+                // Still: the controls' cross-fades run on the wall clock.
+                (new MediaSettings(&root))->setReducedMotion(true);
                 auto *themes = new ThemeController(&root);
                 themes->setThemeKey(theme);
+                themes->finishAnimation();
                 auto *column = new QVBoxLayout(&root);
                 column->addStretch(1);
                 auto *circle = new VideoCircleRecordingPreview;
@@ -381,12 +450,14 @@ TEST(RecordingScreensTest, Screenshots)
                 QImage frame(240, 240, QImage::Format_RGB32);
                 frame.fill(QColor(40, 160, 220));
                 circle->setFrame(frame);
+                circle->setColors(kVideoCircleTrack, VelminaColors::of(&root).accent);
                 circle->hide();
                 column->addWidget(circle, 0, Qt::AlignHCenter);
                 auto *input = new SmartMessageInput(text, clock, &performance);
                 column->addWidget(input);
                 root.resize(width, 420);
                 root.show();
+                ASSERT_EQ(themeOf(input).dark, theme == QLatin1String("dark"));
                 const auto shoot = [&](const QString &name) {
                     for (int i = 0; i < 3; ++i)
                         QCoreApplication::processEvents();
@@ -417,14 +488,66 @@ TEST(RecordingScreensTest, Screenshots)
                 c.onVideoHoldStart = [] {};
                 c.recordingSeconds = 10;
                 c.recordingTenths = 0;
-                QWidget *dock = buildCircleCaptureDock({.torchOn = true, .switchCamera = [] {}, .toggleLight = [] {}});
+                QWidget *dock = buildCircleCaptureDock({.switchCamera = [] {}, .toggleLight = [] {}});
                 c.captureDock = dock;
                 input->setConfig(c);
                 circle->show();
                 shoot(QStringLiteral("recording_circle_") + suffix);
+                // The light on: the back lens's torch, and the front lens's
+                // glyph that the page's white veil stands in for.
+                for (const bool front : {false, true}) {
+                    QWidget *lit = buildCircleCaptureDock(
+                        {.torchOn = true, .frontLens = front, .switchCamera = [] {}, .toggleLight = [] {}});
+                    c.captureDock = lit;
+                    input->setConfig(c);
+                    delete dock;
+                    dock = lit;
+                    shoot(QStringLiteral("recording_dock_lit_") + (front ? QStringLiteral("front_") : QStringLiteral("back_")) +
+                          suffix);
+                }
                 input->setConfig({.joinedLayout = joined});
                 delete dock;
             }
+}
+
+// The sheet a locked voice note waits in with the account's "hear it
+// first": its length, the 60-second note, and the player of the file.
+TEST(RecordingScreensTest, PreviewSheet)
+{
+    FakeClock clock;
+    FakeNativeAudio audio;
+    TempDir dir;
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            ThemedGround root;
+            auto *media = new MediaSettings(&root);
+            media->setReducedMotion(true);
+            auto *themes = new ThemeController(&root);
+            themes->setThemeKey(theme);
+            themes->finishAnimation();
+            auto *column = new QVBoxLayout(&root);
+            column->addStretch(1);
+            auto *sheet = new VoicePreviewSheet(
+                {.title = QStringLiteral("Голосовое сообщение"),
+                 .durationText = QStringLiteral("Длительность 01:00"),
+                 .note = QStringLiteral("Максимум 60 секунд"),
+                 .path = dir.file(QStringLiteral("vl_voice_1.m4a"))},
+                {.makePlayer = [&] { return std::make_unique<AudioPlayer>(audio, clock, dir.path()); }});
+            column->addWidget(sheet, 0, width > 600 ? Qt::AlignHCenter : Qt::Alignment());
+            if (width > 600)
+                sheet->setFixedWidth(560);
+            root.resize(width, 420);
+            root.show();
+            ASSERT_TRUE(sheet->preview());
+            // Played a quarter in: the pause and the slider part way.
+            QTest::mouseClick(sheet->preview()->playButton(), Qt::LeftButton);
+            ASSERT_TRUE(processEventsUntil([&] { return sheet->preview()->player().state() == PlayerState::playing; }));
+            audio.last()->position = 15000;
+            clock.advance(AudioPlayer::kPositionInterval);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            saveScreenshot(&root, QStringLiteral("recording_preview_%1_%2").arg(width).arg(theme));
+        }
 }
 
 } // namespace
