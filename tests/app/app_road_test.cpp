@@ -1137,6 +1137,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return !team->screenState().forwardSession(); }, 10000))
         << "the forward was not sent";
     quotesRoad(person, window, state, *team);
+    if (HasFatalFailure())
+        return;
     groupReactorsRoad(person, window, state, *team);
     if (HasFatalFailure())
         return;
