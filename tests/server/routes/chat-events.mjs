@@ -17,7 +17,8 @@ export default function chatEventRoutes(_app, deps) {
       ack({ success: false, error: err?.body?.error ?? 'Error' });
       return;
     }
-    if (chat.owner !== userId) {
+    // A private chat has no owner: either side may clear it for both.
+    if (chat.type !== 'private' && chat.owner !== userId) {
       ack({ success: false, error: 'Очистить историю у всех может только владелец' });
       return;
     }
