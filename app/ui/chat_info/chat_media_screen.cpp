@@ -34,12 +34,29 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
 
 namespace velmina {
+
+namespace {
+
+// The chips in one row that the wheel scrolls sideways.
+class ChipStripScroll : public QScrollArea {
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+        event->accept();
+    }
+};
+
+} // namespace
 
 // The grid of the selected kind, painted: taps open, a held press or the
 // secondary button shows the actions.
@@ -173,7 +190,7 @@ ChatMediaScreen::ChatMediaScreen(Deps deps, QString chatId, QString title, QWidg
     m_actions = std::make_unique<AppStateBubbleActions>(state, this);
     m_actions->setDownloadOrigin(m_chatId, m_title);
 
-    m_refresh = makeThemedIconButton(hugeIcon(0xF5DC), 22, l10n::tr(QStringLiteral("Обновить медиа")));
+    m_refresh = makeThemedIconButton(hugeIcon(0xF130), 22, l10n::tr(QStringLiteral("Обновить медиа")));
     m_refresh->setObjectName(QStringLiteral("chat-media-refresh"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });
     auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
@@ -196,12 +213,12 @@ ChatMediaScreen::ChatMediaScreen(Deps deps, QString chatId, QString title, QWidg
     m_chips = new QHBoxLayout(m_chipStrip);
     m_chips->setContentsMargins(8, 8, 8, 8);
     m_chips->setSpacing(8);
-    auto *chipScroll = new QScrollArea;
+    auto *chipScroll = new ChipStripScroll;
     chipScroll->setWidget(m_chipStrip);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(int(mediaTabsHeight(14 * textScaleOf(this))));
     chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
     column->addWidget(chipScroll);

@@ -32,6 +32,8 @@ QToolButton *headerButton(const VelminaIcon &icon, const QString &tooltip, const
 {
     QToolButton *button = makeIconButton(icon, 22, color, tooltip, 44, parent);
     button->setAccessibleName(tooltip);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    button->setFixedSize(44, 44);
     return button;
 }
 
@@ -90,6 +92,7 @@ FileViewerScreen::FileViewerScreen(Options options, Clock &clock, QWidget *paren
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("viewer-title"));
     m_title->setWordWrap(true);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_previous = galleryArrow(false, this);
     m_next = galleryArrow(true, this);
