@@ -99,6 +99,10 @@ FileViewerScreen::FileViewerScreen(Options options, Clock &clock, QWidget *paren
     m_action = new VelminaFilledButton(QString(), {}, std::nullopt, this);
     m_action->setObjectName(QStringLiteral("viewer-action"));
     m_action->hide();
+    // The page keeps the keyboard: the arrow keys page the gallery.
+    for (QWidget *control : std::initializer_list<QWidget *>{m_back, m_showInChat, m_forward, m_download, m_previous,
+                                                             m_next, m_action})
+        control->setFocusPolicy(Qt::NoFocus);
 
     connect(m_back, &QToolButton::clicked, this, &FileViewerScreen::close);
     connect(m_showInChat, &QToolButton::clicked, this, [this] {
