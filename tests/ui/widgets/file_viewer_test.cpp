@@ -309,6 +309,13 @@ TEST_F(ViewerPage, AnAlbumPagesByArrowsAndKeysAndHidesTheArrowsAtItsEnds)
              }});
     EXPECT_EQ(viewer->headerTitle(), QStringLiteral("2 из 3"));
     EXPECT_EQ(viewer->title(), QStringLiteral("p1.png"));
+    // Black behind the photo, whatever the theme.
+    theme->setThemeKey(QStringLiteral("light"));
+    pictures.arrived.insert(items.galleryUrls[1], QColor(Qt::red));
+    QImage shot(viewer->size(), QImage::Format_RGB32);
+    viewer->render(&shot);
+    EXPECT_EQ(shot.pixelColor(viewer->width() / 2, int(viewer->imageArea().top()) + 4), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(viewer->width() / 2, int(viewer->imageArea().center().y())), QColor(Qt::red));
     key(viewer, Qt::Key_Right);
     EXPECT_EQ(viewer->currentIndex(), 2);
     EXPECT_EQ(viewer->arrowOpacity(true), 0.0);
