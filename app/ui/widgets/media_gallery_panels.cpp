@@ -286,6 +286,41 @@ private:
     bool m_danger;
 };
 
+// The destructive button wears the danger colour of the theme it is shown in.
+class DangerButton : public VelminaFilledButton {
+public:
+    using VelminaFilledButton::VelminaFilledButton;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        setFill(VelminaColors::of(this).danger());
+        VelminaFilledButton::showEvent(event);
+    }
+};
+
+// Colours the message and the cancel button once the dialog is in a window.
+class ThemedTexts : public QObject {
+public:
+    ThemedTexts(QLabel *message, QPushButton *cancel, QObject *parent) : QObject(parent), m_message(message), m_cancel(cancel) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            const VelminaColors &colors = VelminaColors::of(m_message);
+            m_message->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSec.name()));
+            m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-radius: 24px; }")
+                                        .arg(colors.textSec.name()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel *m_message;
+    QPushButton *m_cancel;
+};
+
 class SheetPanel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -329,24 +364,43 @@ QWidget *makeMediaGalleryActionSheet(const QString &deleteLabel, const QString &
 
 QWidget *makeMediaGalleryDeleteDialog(const QString &message)
 {
-    auto *remove = new VelminaFilledButton(l10n::tr(QStringLiteral("Удалить")));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *text = new QLabel(message);
+    text->setObjectName(QStringLiteral("media-delete-message"));
+    text->setWordWrap(true);
+    QFont font = text->font();
+    font.setPixelSize(16);
+    text->setFont(font);
+    // The dialog's body scrolls by its hint: room for the two lines the
+    // message takes at the dialog's width.
+    text->setMinimumHeight(QFontMetrics(font).lineSpacing() * 2 + 4);
+    column->addWidget(text);
+    column->addSpacing(24);
+    auto *remove = new DangerButton(l10n::tr(QStringLiteral("Удалить")));
     remove->setObjectName(QStringLiteral("media-delete-confirm"));
+    column->addWidget(remove);
+    column->addSpacing(8);
     auto *cancel = new QPushButton(l10n::tr(QStringLiteral("Отмена")));
     cancel->setObjectName(QStringLiteral("media-delete-cancel"));
     cancel->setFlat(true);
     cancel->setMinimumHeight(48);
     cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setFont(font);
+    // Styled now, so the dialog measures the button as it will be drawn.
+    cancel->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 24px; }"));
+    column->addWidget(cancel);
     auto *dialog = new VelminaAlertDialog({.title = l10n::tr(QStringLiteral("Удалить медиа?")),
-                                           .message = message,
-                                           .actions = {remove, cancel},
+                                           .content = content,
                                            .radius = 24,
-                                           .maxWidth = 380,
-                                           .fullWidthActions = true});
+                                           .maxWidth = 380});
     dialog->setObjectName(QStringLiteral("media-delete-dialog"));
     QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog, true); });
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog, false); });
-    // The destructive button wears the danger colour.
-    remove->setFill(VelminaColors::of(dialog).danger());
+    // The texts take the theme of the window they are shown in.
+    content->installEventFilter(new ThemedTexts(text, cancel, content));
     return dialog;
 }
 
