@@ -9,6 +9,7 @@
 #include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_reactors.h"
+#include "app/road_viewer.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_send_preview.h"
@@ -1235,6 +1236,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     chatActionsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    viewerRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -21,6 +21,7 @@
 #include <QtCore/QFile>
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/file_viewer_screen.h"
+#include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/widgets/picture_source.h"
 #include "utils/async.h"
 
@@ -200,7 +201,29 @@ void AppStateBubbleActions::openMediaViewer(const MediaViewerRequest &request)
 {
     if (!m_view || request.url.isEmpty())
         return;
-    auto *viewer = new FileViewerScreen({.title = request.title, .size = request.size}, m_state.clock());
+    std::vector<Json> galleryMessages;
+    for (const MessagePtr &message : request.galleryMessages)
+        galleryMessages.push_back(message ? message->toJson() : Json::object());
+    auto *viewer = new FileViewerScreen({.title = request.title,
+                                         .size = request.size,
+                                         .url = request.url,
+                                         .galleryUrls = request.galleryUrls,
+                                         .galleryNames = request.galleryNames,
+                                         .galleryMessages = std::move(galleryMessages),
+                                         .message = request.message ? std::optional<Json>(request.message->toJson())
+                                                                    : std::nullopt,
+                                         .album = request.album,
+                                         .index = request.index},
+                                        m_state.clock());
+    std::optional<DownloadOrigin> origin;
+    if (!m_origin.first.isEmpty())
+        origin = DownloadOrigin{m_origin.first, m_origin.second};
+    const QPointer<FileViewerScreen> shown(viewer);
+    auto forward = m_viewerForward;
+    viewer->setHooks(fileViewerAppHooks(m_state, viewer, origin, [shown, forward](Json message) -> QCoro::Task<> {
+        if (forward && shown)
+            co_await forward(shown.data(), std::move(message));
+    }));
     viewer->setPicture(m_pictures.data(), request.url);
     spawnDetached(showFileViewer(m_view, viewer));
 }

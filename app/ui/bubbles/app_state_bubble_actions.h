@@ -81,6 +81,11 @@ public:
     QCoro::Task<std::optional<QString>> toggleChecklistItem(QString messageId, qint64 itemIndex) override;
     // Where the viewer's pictures come from.
     void setPictureSource(PictureSource *pictures) { m_pictures = pictures; }
+    // The viewer's "Переслать" (the page that owns the picker runs it).
+    void setViewerForwardHandler(std::function<QCoro::Task<>(QPointer<QWidget> viewer, Json message)> handler)
+    {
+        m_viewerForward = std::move(handler);
+    }
     QString serviceOrigin() const override;
     void showSnack(const QString &text) override;
     UrlLauncher &launcher() override { return m_launcher; }
@@ -96,6 +101,7 @@ private:
     std::function<void(const QString &)> m_profile;
     std::function<void(const QString &)> m_comments;
     std::function<void(const QString &)> m_viewers;
+    std::function<QCoro::Task<>(QPointer<QWidget>, Json)> m_viewerForward;
     QPointer<PictureSource> m_pictures;
     QPointer<VoicePlayback> m_playback;
     std::function<std::unique_ptr<VideoPlayer>()> m_makePlayer;

@@ -1,6 +1,8 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/reaction_users_sheet.h"
+#include "ui/composer/viewer_forwarding.h"
+#include "ui/widgets/file_drop_zone.h"
 #include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
@@ -132,16 +134,7 @@ namespace {
 
 // The local files a drag or the clipboard carries (network and device
 // paths are left to the send, which refuses them).
-QStringList localFilesOf(const QMimeData *data)
-{
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
+QStringList localFilesOf(const QMimeData *data) { return droppedLocalPaths(data); }
 
 QCoro::Task<QStringList> clipboardLocalFiles()
 {
@@ -327,6 +320,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
     m_bubbleActions->setViewersHandler([this](const QString &messageId) { openViewers(messageId); });
+    m_bubbleActions->setViewerForwardHandler([state = &m_state](QPointer<QWidget> viewer, Json message) {
+        return forwardFromViewer(std::move(viewer), *state, std::move(message));
+    });
     // Voice notes and audio files play in the app-wide player; until it is
     // handed in, a stand-in notes each request.
     m_bubblePlayback = new StandInVoicePlayback(this);
@@ -457,7 +453,12 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_banned = new QWidget;
     m_banned->setObjectName(QStringLiteral("chat-banned"));
     m_pages = new QStackedLayout(this);
-    m_pages->addWidget(framed);
+    // Files dragged from the desktop are sent while the composer is there.
+    m_dropZone = new FileDropZone(selection.title.value_or(QString()), [this](QStringList paths) {
+        if (m_screen)
+            spawnDetached(m_screen->sendDroppedFiles(std::move(paths)));
+    }, framed);
+    m_pages->addWidget(m_dropZone);
     m_pages->addWidget(m_removedText);
     m_pages->addWidget(m_banned);
     m_removed = new RemovedChatRouteBoundary(this, m_onClose);
@@ -507,7 +508,6 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                  }
                                  return showVoicePreviewSheet(this, std::move(request), std::move(audio));
                              }});
-    setAcceptDrops(true);
     // Ctrl+O while this chat is the one on screen.
     m_commands = commands;
     if (commands)
@@ -2058,6 +2058,8 @@ void ChatDetailScreen::syncComposer()
     const bool canWrite = notes || (chat && m_state.chats().canSendToChat(chat.get()));
     const bool showsComposer = canWrite && !botStartPending && !request.pending;
     m_showsComposer = showsComposer;
+    m_dropZone->setEnabledForDrops(showsComposer && !selection);
+    m_dropZone->setHint(title());
     // A group or channel not joined has its join bar over the page instead.
     const bool needsJoin = chat && (chat->type == u"group" || chat->type == u"channel") &&
                            !m_state.chats().isChatMember(chat.get());
@@ -2466,21 +2468,6 @@ QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
     if (map.value(QStringLiteral("address")).typeId() == QMetaType::QString)
         location["address"] = toStd(map.value(QStringLiteral("address")).toString());
     co_return location;
-}
-
-void ChatDetailScreen::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!localFilesOf(event->mimeData()).isEmpty() && m_composerBlock && m_composerBlock->isVisible())
-        event->acceptProposedAction();
-}
-
-void ChatDetailScreen::dropEvent(QDropEvent *event)
-{
-    const QStringList paths = localFilesOf(event->mimeData());
-    if (paths.isEmpty() || !m_screen)
-        return;
-    event->acceptProposedAction();
-    spawnDetached(m_screen->sendDroppedFiles(paths));
 }
 
 void ChatDetailScreen::setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make)

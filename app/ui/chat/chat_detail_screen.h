@@ -44,6 +44,8 @@ class QToolButton;
 
 namespace velmina {
 
+class FileDropZone;
+
 class AppState;
 class RecordingDevices;
 class VideoCircleRecordingPreview;
@@ -234,8 +236,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // Local files dropped on the chat go out as files (photos as an album).
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -321,6 +321,7 @@ private:
     ChatSkeleton *m_skeleton;
     QStackedWidget *m_area;
     QStackedWidget *m_body;
+    FileDropZone *m_dropZone = nullptr;
     QStackedLayout *m_pages;
     QLabel *m_removedText;
     QWidget *m_banned;

@@ -5,6 +5,7 @@
 // who moved on meanwhile is neither told nor taken anywhere.
 
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
 #include "models/channel_broadcast.h"
@@ -169,7 +170,7 @@ QWidget *ChatInfoScreen::buildQuickActions()
         case ChatQuickAction::media:
             // The shared media page is not built yet: its named stand-in.
             button = new ProfileActionButton(quickMediaGlyph(), l10n::tr(QStringLiteral("Медиа")),
-                                             unlessBlocked([this] { openStandIn(QStringLiteral("ChatMediaScreen"), displayName()); }),
+                                             unlessBlocked([this] { openChatMediaScreen(this, m_deps.state, m_chatId, displayName()); }),
                                              c.success());
             button->setObjectName(QStringLiteral("quick-action-media"));
             break;

@@ -332,6 +332,12 @@ void VelminaFilledButton::setMetrics(Metrics metrics)
     update();
 }
 
+void VelminaFilledButton::setFill(std::optional<QColor> fill)
+{
+    m_fill = std::move(fill);
+    update();
+}
+
 void VelminaFilledButton::paintEvent(QPaintEvent *)
 {
     const VelminaColors &colors = VelminaColors::of(this);
@@ -341,7 +347,8 @@ void VelminaFilledButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         p.setOpacity(0.45);
     p.setPen(Qt::NoPen);
-    QColor fill = colors.accent;
+    QColor fill = m_fill.value_or(colors.accent);
+    const QColor label = m_fill ? (m_fill->lightnessF() < 0.6 ? QColor(Qt::white) : QColor(Qt::black)) : colors.onPrimary();
     if (isDown())
         fill = fill.darker(112);
     p.setBrush(fill);
@@ -360,11 +367,11 @@ void VelminaFilledButton::paintEvent(QPaintEvent *)
     int x = (width() - contentWidth) / 2;
     if (m_icon) {
         p.drawPixmap(x, (height() - iconSize) / 2,
-                     VelminaIcons::pixmap(*m_icon, iconSize, colors.onPrimary(), devicePixelRatioF()));
+                     VelminaIcons::pixmap(*m_icon, iconSize, label, devicePixelRatioF()));
         x += iconWidth;
     }
     p.setFont(font);
-    p.setPen(colors.onPrimary());
+    p.setPen(label);
     p.drawText(QRect(x, 0, width() - x - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
                metrics.elidedText(text(), Qt::ElideRight, width() - x - 8));
 }

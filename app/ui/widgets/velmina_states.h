@@ -124,12 +124,16 @@ public:
         int verticalPadding = 0; // around the text's line; 0 keeps the height at minHeight
     };
     void setMetrics(Metrics metrics);
+    // Another fill than the accent (a destructive action's danger colour);
+    // the label is then white on a dark fill and black on a light one.
+    void setFill(std::optional<QColor> fill);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     std::optional<VelminaIcon> m_icon;
+    std::optional<QColor> m_fill;
     Metrics m_metrics;
 };
 

@@ -19,7 +19,12 @@ export default function uploadRoutes(app, deps) {
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // name -> how GET /uploads/<name> answers (POST /__test/media); emptied by /__test/reset.
   const mediaShapes = new Map();
-  deps.resetMediaShapes = () => mediaShapes.clear();
+  // The path the media lists plant (POST /__test/media/plant); cleared by /__test/reset too.
+  const plantedMedia = { localPath: null };
+  deps.resetMediaShapes = () => {
+    mediaShapes.clear();
+    plantedMedia.localPath = null;
+  };
 
   const storeFile = (name, bytes) => {
     const ext = (name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '') || 'bin';
@@ -250,8 +255,20 @@ export default function uploadRoutes(app, deps) {
   app.get('/api/messages/:chatId/media', ({ params, user }) => {
     const chat = memberChat(params.chatId, user);
     const media = store.visibleMessages(chat.id, user.id).filter((m) => m.fileUrl).map((m) => store.messageView(m));
+    // Planted: every item names a local file and one more points at one,
+    // as an untrusted peer or server might.
+    if (plantedMedia.localPath) {
+      for (const item of media) item.localFilePath = plantedMedia.localPath;
+      media.push({ _id: 'planted-file-url', type: 'image', fileUrl: `file://${plantedMedia.localPath}`, fileName: 'planted.png', chatId: chat.id });
+    }
     return { success: true, media };
   }, { auth: true });
+
+  // {"localPath"?}: the media lists plant that path (and a file URL of it); {} stops.
+  app.post('/__test/media/plant', ({ body }) => {
+    plantedMedia.localPath = typeof body?.localPath === 'string' && body.localPath ? body.localPath : null;
+    return { ok: true };
+  });
 
   // ---- switches -----------------------------------------------------------------
 

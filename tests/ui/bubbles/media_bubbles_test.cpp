@@ -537,6 +537,19 @@ TEST_F(ViewerFixture, ACachedCopyNotStartedIn18sFallsBackToTheDownload)
     EXPECT_EQ(removed, QStringList{"/tmp/playback_clip.mp4"});
 }
 
+// Closed while its playback copy still downloads: the copy that arrives
+// afterwards is deleted and never opened.
+TEST_F(ViewerFixture, ClosingMidDownloadDeletesTheVideo)
+{
+    auto session = open(QStringLiteral("/uploads/clip.mp4"));
+    ASSERT_TRUE(processEventsUntil([&] { return downloads == 1 && pendingDownload; }));
+    session->close();
+    pendingDownload->complete(QStringLiteral("/tmp/late_clip.mp4"));
+    ASSERT_TRUE(processEventsUntil([&] { return removed.contains(QStringLiteral("/tmp/late_clip.mp4")); }));
+    EXPECT_FALSE(ScriptedPlayer::opened.contains(QStringLiteral("/tmp/late_clip.mp4")));
+    EXPECT_FALSE(session->player());
+}
+
 TEST_F(ViewerFixture, ASecondPlayerErrorShowsThePlaybackError)
 {
     cached = QStringLiteral("/cache/clip.mp4");

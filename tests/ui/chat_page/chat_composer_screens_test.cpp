@@ -718,12 +718,15 @@ TEST_F(ComposerScreensTest, DropsAndPastesReachTheSends)
         for (const QString &path : paths)
             urls << QUrl::fromLocalFile(path);
         data->setUrls(urls);
-        const QPoint at = page->rect().center();
+        // The page's drop zone takes what is dragged over the page.
+        QWidget *zone = page->findChild<QWidget *>(QStringLiteral("file-drop-zone"));
+        ASSERT_TRUE(zone);
+        const QPoint at = zone->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(page, &enter);
+        QCoreApplication::sendEvent(zone, &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(page, &dropped);
+        QCoreApplication::sendEvent(zone, &dropped);
         delete data;
     };
     const auto sentCount = [&] { return control.receivedEvents(QStringLiteral("send_message")).size(); };
