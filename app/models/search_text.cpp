@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "utils/text_rules.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 namespace velmina {
@@ -141,6 +142,30 @@ QList<MessageInlineToken> messageLinkTokens(const QString &text)
                 links.append(std::move(token));
     }
     return links;
+}
+
+std::optional<QString> normalizeWebLink(const QString &text)
+{
+    QString lowered = text.trimmed().toLower();
+    for (QChar c : lowered)
+        if (c.isSpace())
+            return std::nullopt;
+    if (lowered.isEmpty())
+        return std::nullopt;
+    if (!lowered.contains(QLatin1String("://")))
+        lowered.prepend(QLatin1String("https://"));
+    const QUrl url(lowered, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https"))
+        return std::nullopt;
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    static const QRegularExpression kHost(
+        QStringLiteral("^(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+(?:[a-z]{2,63}|xn--[a-z0-9-]+)$"));
+    if (!kHost.match(host).hasMatch())
+        return std::nullopt;
+    return host;
 }
 
 bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)

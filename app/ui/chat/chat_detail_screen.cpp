@@ -238,6 +238,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .snack = [this](QString text) { showSnack({.text = std::move(text), .replaceCurrent = true}); }});
     connect(m_header, &ChatHeader::slotChanged, this, &ChatDetailScreen::applyBodyContext);
     connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
+    connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
     connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
@@ -1627,12 +1628,7 @@ void ChatDetailScreen::buildComposerArea()
     column->addLayout(readonlyRow);
     m_readonlyBar->hide();
     m_channelActions = new ChannelReadonlyActions(
-        [this] {
-            auto *page = new PlaceholderScreen({.name = QStringLiteral("InChatSearchPanel"),
-                                                .title = l10n::tr(QStringLiteral("Поиск")),
-                                                .withBack = true});
-            spawnDetached(withoutResult(openInRightPanel(this, page)));
-        },
+        [this] { openSearchPanel(); },
         [this] { spawnDetached(toggleMute()); });
     column->addWidget(m_channelActions);
     m_channelActions->hide();

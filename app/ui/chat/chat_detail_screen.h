@@ -208,6 +208,8 @@ public Q_SLOTS:
     // The chat's auto-delete timer; nothing where the chat has no timer
     // to set.
     void openAutoDeleteSheet();
+    // "Поиск в чате" over the page; the hit opened is brought into view.
+    void openSearchPanel();
 
 Q_SIGNALS:
     // The message's actions, asked for at the pointer (the actions menu
@@ -292,6 +294,7 @@ private:
     QCoro::Task<> jumpToDate();
     QCoro::Task<> showDaysSheet();
     QCoro::Task<> showPinnedSheet();
+    QCoro::Task<> showSearchPanel();
     // A card of its own for the calendar's waits (the jump's card follows
     // the jump's loading).
     JumpProgressCard *dateCard();
@@ -310,6 +313,7 @@ private:
     ChatJoinBar *m_joinBar = nullptr;
     ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;
+    bool m_searchOpen = false;
     bool m_muteBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;
@@ -412,6 +416,8 @@ private:
     // The sheets over one message's text.
     QCoro::Task<> showTextSelectionSheet(QString messageId);
     QCoro::Task<> showTranslationSheet(Json message);
+    // "Сохранить в галерею": the photo or video into Downloads, inline.
+    void saveMessageMedia(const Json &message);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);
