@@ -12,6 +12,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/chat/chat_sheets.h"
+#include "ui/composer/tool_sheet_parts.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/search_field.h"
@@ -528,6 +529,11 @@ void InChatSearchPanel::placeParts()
     m_progress->setVisible(!inert && m_state->searching());
 }
 
+QToolButton *InChatSearchPanel::closeButton() const
+{
+    return m_compact && !m_state->invalidated() ? m_fieldClose : m_headerClose;
+}
+
 QWidget *InChatSearchPanel::hitRow(const QString &messageId) const { return m_hitRows.value(messageId); }
 
 QWidget *InChatSearchPanel::recentRow(const QString &query) const { return m_recentRows.value(query); }
@@ -545,8 +551,12 @@ void InChatSearchPanel::rebuild()
     QWidget *list = m_scroll->widget();
     const bool hadFocusInList = list->isAncestorOf(QApplication::focusWidget());
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Gone from sight at once; deleted later, as a row's own click may
+        // be what rebuilds the list.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_hitRows.clear();
@@ -558,21 +568,20 @@ void InChatSearchPanel::rebuild()
     if (s.showRecents()) {
         auto *head = new QWidget;
         auto *headLine = new QHBoxLayout(head);
-        headLine->setContentsMargins(20, 8, 12, 4);
+        headLine->setContentsMargins(16, 8, 8, 4);
         headLine->addWidget(styledLabel(l10n::tr(QStringLiteral("Недавние запросы")), 13, true, 600), 1);
         if (s.recents().size() > InChatSearchState::kRecentsCollapsed) {
-            auto *toggle = new QPushButton(s.showAllRecents()
+            auto *toggle = toolSheetTextButton(s.showAllRecents()
                                                ? l10n::tr(QStringLiteral("Свернуть"))
                                                : l10n::trFormat(QStringLiteral("Показать все ({0})"),
                                                                 {QString::number(s.recents().size())}));
             toggle->setObjectName(QStringLiteral("search-recents-toggle"));
-            toggle->setFlat(true);
-            toggle->setCursor(Qt::PointingHandCursor);
             connect(toggle, &QPushButton::clicked, this, [this] { m_state->toggleAllRecents(); });
             headLine->addWidget(toggle);
         }
         m_rows->addWidget(head);
-        const VelminaIcon history = hugeIcon(0xF3C0);
+        // The clock of the app's timers stands for "recent".
+        const VelminaIcon history = hugeIcon(0xF6C1);
         for (const QString &query : s.shownRecents()) {
             auto *row = new SearchListRow(query, QString(), 0, &history);
             row->setObjectName(QStringLiteral("search-recent"));
@@ -590,15 +599,14 @@ void InChatSearchPanel::rebuild()
     if (!note.isEmpty()) {
         m_note = styledLabel(note, 13, true);
         m_note->setObjectName(QStringLiteral("search-note"));
-        m_note->setContentsMargins(20, 8, 20, 4);
+        m_note->setContentsMargins(16, 8, 16, 4);
         m_rows->addWidget(m_note);
         if (s.retryOffered()) {
-            auto *retry = new QPushButton(l10n::tr(QStringLiteral("Повторить поиск")));
+            auto *retry = toolSheetTextButton(l10n::tr(QStringLiteral("Повторить поиск")));
             retry->setObjectName(QStringLiteral("search-retry"));
-            retry->setCursor(Qt::PointingHandCursor);
             connect(retry, &QPushButton::clicked, this, [this] { m_state->retry(); });
             auto *line = new QHBoxLayout;
-            line->setContentsMargins(16, 2, 16, 6);
+            line->setContentsMargins(8, 0, 16, 6);
             line->addWidget(retry);
             line->addStretch(1);
             auto *holder = new QWidget;

@@ -162,7 +162,7 @@ public:
                       QWidget *parent = nullptr);
     InChatSearchState &state() { return *m_state; }
     SearchField *field() const { return m_field; }
-    QToolButton *closeButton() const { return m_compact ? m_fieldClose : m_headerClose; }
+    QToolButton *closeButton() const;
     bool compact() const { return m_compact; }
     // The hit rows by message id; the recent rows by query.
     QWidget *hitRow(const QString &messageId) const;
