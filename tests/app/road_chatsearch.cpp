@@ -13,6 +13,7 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/in_chat_search_panel.h"
+#include "ui/chat/message_action_popup.h"
 #include "ui/composer/download_bar.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/overlay_host.h"
@@ -184,15 +185,13 @@ void chatSearchRoad(PersonAtWindow &person, QWidget &window, AppState &state)
             << "the photo is not in view";
     }
     person.rightClickAt(*photoPoint(person, chat, photo));
-    QAbstractButton *save = nullptr;
+    MessageActionItem *save = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
         save = nullptr;
-        for (QAbstractButton *button : top ? top->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
-            if (button->isVisible() &&
-                (button->text() == QStringLiteral("Сохранить в галерею") ||
-                 button->accessibleName() == QStringLiteral("Сохранить в галерею")))
-                save = button;
+        for (MessageActionItem *item : top ? top->findChildren<MessageActionItem *>() : QList<MessageActionItem *>())
+            if (item->isVisible() && item->label() == QStringLiteral("Сохранить в галерею"))
+                save = item;
         return save != nullptr;
     })) << "the photo's menu has no \"Сохранить в галерею\"";
     person.shoot(QStringLiteral("14c_photo_menu"));

@@ -21,6 +21,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -655,6 +656,11 @@ QCoro::Task<std::optional<QString>> showInChatSearchPanel(QWidget *context, InCh
     const QPointer<QWidget> page(context);
     auto shown = showAdaptiveModalSheet(
         context, panel, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true});
+    // The layer takes the keyboard as it opens; the field has it after.
+    QTimer::singleShot(0, panel, [panel] {
+        if (!panel->state().invalidated())
+            panel->field()->setFocus(Qt::OtherFocusReason);
+    });
     const std::optional<QVariant> chosen = co_await std::move(shown);
     if (!page || !chosen)
         co_return std::nullopt;
