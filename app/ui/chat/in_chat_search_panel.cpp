@@ -502,7 +502,10 @@ InChatSearchPanel::InChatSearchPanel(InChatSearchServices services, QString chat
     rebuild();
 }
 
-QSize InChatSearchPanel::sizeHint() const { return {560, 520}; }
+QSize InChatSearchPanel::sizeHint() const
+{
+    return {560, maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : 520};
+}
 
 void InChatSearchPanel::showEvent(QShowEvent *event)
 {
@@ -581,8 +584,7 @@ void InChatSearchPanel::rebuild()
             headLine->addWidget(toggle);
         }
         m_rows->addWidget(head);
-        // The clock of the app's timers stands for "recent".
-        const VelminaIcon history = hugeIcon(0xF6C1);
+        const VelminaIcon history = hugeIcon(0xF2F0);
         for (const QString &query : s.shownRecents()) {
             auto *row = new SearchListRow(query, QString(), 0, &history);
             row->setObjectName(QStringLiteral("search-recent"));

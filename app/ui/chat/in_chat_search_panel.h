@@ -169,7 +169,9 @@ public:
     QWidget *recentRow(const QString &query) const;
     QLabel *noteLabel() const { return m_note; }
     QLabel *emptyLabel() const { return m_empty; }
+    // The height it was given (a share of the window's), else its own.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -27,7 +27,7 @@
 namespace velmina {
 namespace {
 
-VelminaIcon historyIcon() { return hugeIcon(0xF6C1); }
+VelminaIcon historyIcon() { return hugeIcon(0xF2F0); }
 
 // The failure's text: the server's "error" when the refusal carries one.
 QString failureText(const HttpResult &answer)
@@ -240,7 +240,10 @@ AdminLogSheet::AdminLogSheet(AdminLogServices services, QString chatId, QWidget 
     rebuild();
 }
 
-QSize AdminLogSheet::sizeHint() const { return {560, 560}; }
+QSize AdminLogSheet::sizeHint() const
+{
+    return {560, maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : 560};
+}
 
 void AdminLogSheet::showEvent(QShowEvent *event)
 {

@@ -101,7 +101,9 @@ public:
     QPushButton *olderButton() const { return m_older; }
     QPushButton *retryButton() const { return m_retry; }
     QLabel *errorLabel() const { return m_errorLabel; }
+    // The height it was given (a share of the window's), else its own.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void showEvent(QShowEvent *event) override;
