@@ -168,17 +168,29 @@ std::optional<QString> normalizeWebLink(const QString &text)
     return host;
 }
 
-bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
+std::optional<QString> linkHostOf(const MessageInlineToken &token)
 {
     if (!token.target)
-        return false;
+        return std::nullopt;
     const QUrl url(*token.target);
     if (!url.isValid())
-        return false;
+        return std::nullopt;
     QString host = url.host().toLower();
     if (host.endsWith(u'.'))
         host.chop(1);
-    return host == domain || (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
+    return host;
+}
+
+bool hostMatchesDomain(const QString &host, const QString &domain)
+{
+    return host == domain ||
+           (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
+}
+
+bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
+{
+    const std::optional<QString> host = linkHostOf(token);
+    return host && hostMatchesDomain(*host, domain);
 }
 
 namespace {

@@ -38,6 +38,11 @@ QList<MessageInlineToken> messageLinkTokens(const QString &text);
 // with a letter top-level label (or an "xn--" one).
 std::optional<QString> normalizeWebLink(const QString &text);
 
+// A link's host, lower-cased and without one trailing "."; none when its
+// target is no address.
+std::optional<QString> linkHostOf(const MessageInlineToken &token);
+// The host is the domain or one of its sub-domains.
+bool hostMatchesDomain(const QString &host, const QString &domain);
 // The link points to the domain or one of its subdomains.
 bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain);
 

@@ -125,24 +125,53 @@ private:
 std::vector<ChatMessageView::MessageMap> inChatLocalMatches(const SearchMessageMaps &messages, const QString &query,
                                                             std::size_t limit)
 {
+    InChatSearchIndex index;
+    return index.matches(messages, query, limit);
+}
+
+InChatSearchIndex::Entry &InChatSearchIndex::entryOf(const ChatMessageView::MessageMap &message)
+{
+    auto found = m_entries.find(message.get());
+    // The same address may hold a newer map once the old one went.
+    if (found != m_entries.end() && found->second.message.lock() == message)
+        return found->second;
+    Entry entry{message, std::nullopt, std::nullopt};
+    if (const std::optional<QString> text = messageSearchText(*message))
+        entry.text = text->toLower();
+    return m_entries.insert_or_assign(message.get(), std::move(entry)).first->second;
+}
+
+std::vector<ChatMessageView::MessageMap> InChatSearchIndex::matches(const SearchMessageMaps &messages,
+                                                                    const QString &query, std::size_t limit)
+{
     std::vector<ChatMessageView::MessageMap> found;
     const QString q = query.trimmed().toLower();
     if (q.size() < InChatSearchState::kMinQuery || !messages)
         return found;
+    // Entries of messages no longer loaded go once they outnumber the list.
+    if (m_entries.size() > 2 * messages->size() + 64)
+        std::erase_if(m_entries, [](const auto &pair) { return pair.second.message.expired(); });
     const std::optional<QString> host = wantedHost(q);
     for (auto it = messages->rbegin(); it != messages->rend() && found.size() < limit; ++it) {
         if (!*it)
             continue;
-        const std::optional<QString> text = messageSearchText(**it);
-        if (!text)
+        Entry &entry = entryOf(*it);
+        if (!entry.text)
             continue;
         bool matches = false;
         if (host) {
-            for (const MessageInlineToken &link : messageLinkTokens(*text))
-                if ((matches = linkMatchesDomain(link, *host)))
+            if (!entry.hosts) {
+                QStringList hosts;
+                for (const MessageInlineToken &link : messageLinkTokens(*messageSearchText(**it)))
+                    if (const std::optional<QString> linkHost = linkHostOf(link))
+                        hosts << *linkHost;
+                entry.hosts = hosts;
+            }
+            for (const QString &linkHost : *entry.hosts)
+                if ((matches = hostMatchesDomain(linkHost, *host)))
                     break;
         } else {
-            matches = text->contains(q, Qt::CaseInsensitive);
+            matches = entry.text->contains(q);
         }
         if (matches)
             found.push_back(*it);
@@ -302,7 +331,7 @@ std::vector<ChatMessageView::MessageMap> InChatSearchState::localMatches() const
 {
     if (m_invalidated)
         return {};
-    return inChatLocalMatches(m_local, m_query, kLocalCap);
+    return m_index.matches(m_local, m_query, kLocalCap);
 }
 
 std::vector<Json> InChatSearchState::shownHits() const

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,25 @@ using SearchMessageMaps = ChatMessageView::MessageMaps;
 // or to a sub-domain of it. At most `limit`.
 std::vector<ChatMessageView::MessageMap> inChatLocalMatches(const SearchMessageMaps &messages, const QString &query,
                                                             std::size_t limit = 100);
+
+// The same matching, with what each message offers to it (its lower-cased
+// search text, the hosts of its links) kept per message: the messages are
+// immutable, so a message's entry holds while its map lives, and typing
+// pays only for the comparisons.
+class InChatSearchIndex {
+public:
+    std::vector<ChatMessageView::MessageMap> matches(const SearchMessageMaps &messages, const QString &query,
+                                                     std::size_t limit = 100);
+
+private:
+    struct Entry {
+        std::weak_ptr<const Json> message;
+        std::optional<QString> text; // lower-cased; none: the message is not searched
+        std::optional<QStringList> hosts; // read on the first site query
+    };
+    Entry &entryOf(const ChatMessageView::MessageMap &message);
+    std::unordered_map<const Json *, Entry> m_entries;
+};
 
 // The preference key of a chat's recent queries for an account.
 QString inChatRecentsKey(const QString &accountId, const QString &chatId);
@@ -141,6 +161,7 @@ private:
     QString m_query;
     Timer m_debounce;
     std::optional<std::vector<Json>> m_serverHits;
+    mutable InChatSearchIndex m_index;
     quint64 m_generation = 0;
     bool m_searching = false;
     bool m_serverFailed = false;
