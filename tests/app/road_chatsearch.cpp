@@ -179,12 +179,18 @@ void chatSearchRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_FALSE(photo.isEmpty()) << "the team chat has no seeded photo";
     auto opened = std::make_shared<QStringList>();
     state.downloads().setFileOpener(std::make_unique<RecordingOpener>(opened));
-    if (!photoPoint(person, chat, photo)) {
-        person.scrollAt(person.pointOf(chat->list()->viewport()), 3);
-        ASSERT_TRUE(processEventsUntil([&] { return photoPoint(person, chat, photo).has_value(); }, 5000))
-            << "the photo is not in view";
+    // The photo above the newest messages: scrolled to a notch at a time
+    // until its middle is in reach.
+    const auto reachable = [&]() -> std::optional<QPoint> {
+        const std::optional<QPoint> at = photoPoint(person, chat, photo);
+        return at && person.reaches(chat->list()->viewport(), *at) ? at : std::nullopt;
+    };
+    for (int notch = 0; notch < 12 && !reachable(); ++notch) {
+        person.scrollAt(person.pointOf(chat->list()->viewport()), -1);
+        processEventsUntil([&] { return reachable().has_value(); }, 300);
     }
-    person.rightClickAt(*photoPoint(person, chat, photo));
+    ASSERT_TRUE(reachable()) << "the photo is not in view";
+    person.rightClickAt(*reachable());
     MessageActionItem *save = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
