@@ -1,5 +1,6 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/in_chat_search_panel.h"
 #include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
@@ -590,6 +591,9 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
 {
     const bool otherChat = selection.chatId != m_selection.chatId;
     m_selection = selection;
+    // The open search belonged to the chat the page showed.
+    if (otherChat && m_searchPanel)
+        m_searchPanel->state().invalidateAccount();
     if (otherChat)
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),

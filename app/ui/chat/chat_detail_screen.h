@@ -60,6 +60,7 @@ class VoicePlaybackStrip;
 class VoicePlaybackController;
 class VoicePlayback;
 class VideoPlayer;
+class InChatSearchPanel;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -313,7 +314,8 @@ private:
     ChatJoinBar *m_joinBar = nullptr;
     ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;
-    bool m_searchOpen = false;
+    // The search over this page while it is open.
+    QPointer<InChatSearchPanel> m_searchPanel;
     bool m_muteBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;

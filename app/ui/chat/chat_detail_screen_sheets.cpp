@@ -62,22 +62,21 @@ void ChatDetailScreen::openSearchPanel() { spawnDetached(showSearchPanel()); }
 
 QCoro::Task<> ChatDetailScreen::showSearchPanel()
 {
-    if (!m_screen || !m_screen->isMounted() || m_searchOpen)
+    if (!m_screen || !m_screen->isMounted() || m_searchPanel)
         co_return;
     const QString chatId = m_selection.chatId;
     const QString account = m_state.currentUserId();
     const QPointer<ChatDetailScreen> self(this);
-    m_searchOpen = true;
     auto *panel = new InChatSearchPanel(InChatSearchServices::of(m_state), chatId,
                                         m_state.messageView().chatMessageMaps(chatId));
     // The panel follows the state's changes while it is open.
     connect(&m_state, &AppState::changed, panel, [panel] { panel->state().onAppChanged(); });
+    m_searchPanel = panel;
     closeWithPage(panel);
     auto shown = showInChatSearchPanel(this, panel);
     const std::optional<QString> id = co_await std::move(shown);
     if (!self)
         co_return;
-    m_searchOpen = false;
     // Only into the chat and the account the panel was opened for.
     if (!id || !m_screen->isMounted() || m_selection.chatId != chatId || m_state.currentUserId() != account)
         co_return;
