@@ -5,6 +5,7 @@
 #include "l10n/tr.h"
 #include "utils/text_rules.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 namespace velmina {
@@ -143,17 +144,53 @@ QList<MessageInlineToken> messageLinkTokens(const QString &text)
     return links;
 }
 
-bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
+std::optional<QString> normalizeWebLink(const QString &text)
+{
+    QString lowered = text.trimmed().toLower();
+    for (QChar c : lowered)
+        if (c.isSpace())
+            return std::nullopt;
+    if (lowered.isEmpty())
+        return std::nullopt;
+    if (!lowered.contains(QLatin1String("://")))
+        lowered.prepend(QLatin1String("https://"));
+    const QUrl url(lowered, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https"))
+        return std::nullopt;
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    static const QRegularExpression kHost(
+        QStringLiteral("^(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+(?:[a-z]{2,63}|xn--[a-z0-9-]+)$"));
+    if (!kHost.match(host).hasMatch())
+        return std::nullopt;
+    return host;
+}
+
+std::optional<QString> linkHostOf(const MessageInlineToken &token)
 {
     if (!token.target)
-        return false;
+        return std::nullopt;
     const QUrl url(*token.target);
     if (!url.isValid())
-        return false;
+        return std::nullopt;
     QString host = url.host().toLower();
     if (host.endsWith(u'.'))
         host.chop(1);
-    return host == domain || (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
+    return host;
+}
+
+bool hostMatchesDomain(const QString &host, const QString &domain)
+{
+    return host == domain ||
+           (host.size() > domain.size() && host.endsWith(domain) && host[host.size() - domain.size() - 1] == u'.');
+}
+
+bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain)
+{
+    const std::optional<QString> host = linkHostOf(token);
+    return host && hostMatchesDomain(*host, domain);
 }
 
 namespace {

@@ -33,6 +33,16 @@ std::optional<QString> messageSearchText(const Json &message);
 // The link tokens of a text, outside code blocks, in text order.
 QList<MessageInlineToken> messageLinkTokens(const QString &text);
 
+// The web host a query names ("Example.COM/page" → "example.com"), none
+// when it holds white space or names no http(s) host of two or more labels
+// with a letter top-level label (or an "xn--" one).
+std::optional<QString> normalizeWebLink(const QString &text);
+
+// A link's host, lower-cased and without one trailing "."; none when its
+// target is no address.
+std::optional<QString> linkHostOf(const MessageInlineToken &token);
+// The host is the domain or one of its sub-domains.
+bool hostMatchesDomain(const QString &host, const QString &domain);
 // The link points to the domain or one of its subdomains.
 bool linkMatchesDomain(const MessageInlineToken &token, const QString &domain);
 

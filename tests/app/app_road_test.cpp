@@ -12,6 +12,7 @@
 #include "app/road_viewer.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
+#include "app/road_chatsearch.h"
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
@@ -1239,6 +1240,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     viewerRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    chatSearchRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

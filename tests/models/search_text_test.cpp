@@ -235,3 +235,29 @@ TEST(MessageTextPresentation, CachedPerMessageForTwoTexts)
 }
 
 } // namespace
+
+TEST(SearchText, WebLinkQueriesNameOnlyAHost)
+{
+    const struct {
+        const char *query;
+        const char *host; // "" = none
+    } cases[] = {
+        {"Example.COM/Some/Path", "example.com"},
+        {"  https://www.example.com/a?b=1 ", "www.example.com"},
+        {"http://sub.example.org.", "sub.example.org"},
+        {"xn--80ak6aa92e.xn--p1ai", "xn--80ak6aa92e.xn--p1ai"},
+        {"example", ""},
+        {"example.c", ""},
+        {"example.com and more", ""},
+        {"ftp://example.com", ""},
+        {"user@example.com", ""},
+        {"https://user:pw@example.com", ""},
+        {"-bad.example.com", ""},
+        {"1.2.3.4", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> host = normalizeWebLink(QString::fromUtf8(c.query));
+        EXPECT_EQ(host.value_or(QString()), QString::fromUtf8(c.host)) << c.query;
+    }
+}

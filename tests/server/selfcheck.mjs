@@ -494,6 +494,30 @@ async function main() {
     assert((await call(info, 'GET', '/api/auth/phone/documents/terms')).text.length < 1000, 'reset restores the document');
   });
 
+  await check('the admin log pages the admin routes\' events newest first, by kind, for administrators only', async () => {
+    await call(info, 'POST', '/__test/reset', { body: { store: true } });
+    const TEAM = '6650a1f0c0ffee00000000c3';
+    const BORIS_ID = '6650a1f0c0ffee0000000002';
+    const login = async (email) => (await call(info, 'POST', '/api/auth/login', { body: { email, password: 'velmina-test' } })).json.token;
+    const anna = { authorization: `Bearer ${await login('anna@velmina.test')}` };
+    for (let i = 0; i < 12; i += 1) {
+      for (const action of ['promote', 'demote']) {
+        await call(info, 'POST', `/api/chats/${TEAM}/participants`, { body: { userId: BORIS_ID, action }, headers: anna });
+      }
+    }
+    await call(info, 'POST', `/api/chats/${TEAM}/participants`, { body: { userId: BORIS_ID, action: 'remove' }, headers: anna });
+    let res = await call(info, 'GET', `/api/chats/${TEAM}/admin-log`, { headers: anna });
+    assertEqual([res.status, res.json.events.length, res.json.events[0].action, typeof res.json.next], [200, 20, 'member_remove', 'string'], 'first page');
+    assertEqual(Object.keys(res.json.events[0].actor).sort(), ['_id', 'avatar', 'name'], 'actor');
+    res = await call(info, 'GET', `/api/chats/${TEAM}/admin-log?before=${res.json.next}`, { headers: anna });
+    assertEqual([res.json.events.length, res.json.next], [5, null], 'the older page ends the log');
+    res = await call(info, 'GET', `/api/chats/${TEAM}/admin-log?kind=members`, { headers: anna });
+    assertEqual([res.json.events.map((e) => e.action), res.json.next], [['member_remove'], null], 'by kind');
+    const boris = { authorization: `Bearer ${await login('boris@velmina.test')}` };
+    res = await call(info, 'GET', `/api/chats/${TEAM}/admin-log`, { headers: boris });
+    assertEqual(res.status, 404, 'a removed member');
+  });
+
   await check('stdout holds nothing but the first line', () => {
     assertEqual(server.extraStdout().trim(), '', 'extra stdout');
   });

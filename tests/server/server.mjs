@@ -24,6 +24,7 @@ import callRoutes from './lib/calls.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
+import adminLogRoutes from './routes/admin-log.mjs';
 import aiComposerRoutes from './routes/ai-composer.mjs';
 import captchaRoutes from './routes/captcha.mjs';
 import chatEventRoutes from './routes/chat-events.mjs';
@@ -50,6 +51,7 @@ const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
   chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
+  adminLogRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

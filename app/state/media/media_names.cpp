@@ -1,8 +1,11 @@
 #include "state/media/media_names.h"
 
+#include "utils/json.h"
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 
 namespace velmina {
 
@@ -118,6 +121,43 @@ QString friendlyMediaFileName(const QString &name, const QDateTime &at)
     const QDateTime local = at.toLocalTime();
     return (photo ? QStringLiteral("photo_") : QStringLiteral("video_")) +
            local.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + extension;
+}
+
+std::optional<MediaSaveRequest> mediaSaveRequest(const QString &type, const QString &fileName, const QString &fileUrl,
+                                                 const QString &createdAt)
+{
+    const QString url = fileUrl.trimmed();
+    const bool driveLetter = url.size() >= 2 && url[1] == u':' && url[0].isLetter() &&
+                             (url.size() == 2 || url[2] == u'\\' || url[2] == u'/');
+    if (url.isEmpty() || url.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) || driveLetter ||
+        url.contains(u'\\') || isNetworkOrDevicePath(url))
+        return std::nullopt;
+    QString name = fileName.trimmed();
+    if (name.isEmpty())
+        name = type == u"video" ? QStringLiteral("video.mp4") : QStringLiteral("photo.jpg");
+    if (const std::optional<DateTimeUs> at = parseIsoDateTime(createdAt))
+        name = friendlyMediaFileName(name, QDateTime::fromMSecsSinceEpoch(at->micros / 1000, Qt::UTC));
+    return MediaSaveRequest{name, url};
+}
+
+StickerPackLookup stickerPackLookup(const QString &fileUrl, const QString &stickerPackId, const QString &stickerPackIdOfSticker)
+{
+    StickerPackLookup out;
+    const QUrl url(fileUrl);
+    const QString path = url.isValid() ? url.path() : QString();
+    static const QRegularExpression workshop(QStringLiteral("^/api/sticker-workshop/media/([a-f0-9-]{36})/"));
+    if (const QRegularExpressionMatch m = workshop.match(path); m.hasMatch()) {
+        out.workshopMediaId = m.captured(1);
+        return out;
+    }
+    out.packId = !stickerPackId.isEmpty() ? stickerPackId : stickerPackIdOfSticker;
+    if (out.packId.isEmpty() && fileUrl.contains(QLatin1String("/stickers/"))) {
+        const QString last = QUrl::fromPercentEncoding(fileUrl.section(u'/', -1).toUtf8());
+        static const QRegularExpression fileName(QStringLiteral("^(.+?)\\d+\\."));
+        if (const QRegularExpressionMatch m = fileName.match(last); m.hasMatch())
+            out.packId = m.captured(1).toLower();
+    }
+    return out;
 }
 
 QString pathExtension(const QString &path)

@@ -52,6 +52,32 @@ QString preparedVideoName(const QString &name, bool forceMp4 = false);
 // The name a video is sent under: always with a video extension.
 QString videoUploadFileName(const QString &name, const QString &path, const QDateTime &at);
 
+// What "Сохранить в галерею" saves of a photo or video message: the name
+// ("fileName" trimmed, else "video.mp4" for a video and "photo.jpg" for
+// anything else, a machine-made one made readable at "createdAt") and the
+// address. None without an address, or for one that names a file of this
+// device or of a share ("file:", a drive, a UNC or backslash path): the
+// wire never chooses a local file to copy.
+struct MediaSaveRequest {
+    QString name;
+    QString url;
+};
+std::optional<MediaSaveRequest> mediaSaveRequest(const QString &type, const QString &fileName, const QString &fileUrl,
+                                                 const QString &createdAt);
+
+// Where a sticker message's pack is found: a sticker made in the sticker
+// workshop names its media id in its address's path
+// ("/api/sticker-workshop/media/<36 hex digits or hyphens>/…"); any other
+// gives the pack id it carries ("stickerPackId", else the sticker's
+// "packId"), else, for an address under "/stickers/", the lower-cased part
+// of its file name before the digits ahead of its dot ("Cats12.webp" →
+// "cats"). Empty fields when nothing names one.
+struct StickerPackLookup {
+    QString workshopMediaId;
+    QString packId;
+};
+StickerPackLookup stickerPackLookup(const QString &fileUrl, const QString &stickerPackId, const QString &stickerPackIdOfSticker);
+
 // The image type the first bytes show ("gif", "webp", "png", "jpg", "bmp"),
 // or none.
 std::optional<QString> detectedImageType(const QByteArray &head);

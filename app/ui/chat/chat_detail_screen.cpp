@@ -3,6 +3,7 @@
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
+#include "ui/chat/in_chat_search_panel.h"
 #include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
@@ -233,6 +234,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
          .snack = [this](QString text) { showSnack({.text = std::move(text), .replaceCurrent = true}); }});
     connect(m_header, &ChatHeader::slotChanged, this, &ChatDetailScreen::applyBodyContext);
     connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
+    connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
     connect(m_header, &ChatHeader::pinnedListRequested, this, &ChatDetailScreen::openPinnedSheet);
     connect(m_header, &ChatHeader::autoDeleteRequested, this, &ChatDetailScreen::openAutoDeleteSheet);
     connect(m_header, &ChatHeader::scheduledListRequested, this, [this] { spawnDetached(showScheduledMessagesSheet()); });
@@ -603,6 +605,9 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
 {
     const bool otherChat = selection.chatId != m_selection.chatId;
     m_selection = selection;
+    // The open search belonged to the chat the page showed.
+    if (otherChat && m_searchPanel)
+        m_searchPanel->state().invalidateAccount();
     if (otherChat)
         m_screen->setParams({.chatId = selection.chatId,
                              .title = selection.title.value_or(QString()),
@@ -1663,12 +1668,7 @@ void ChatDetailScreen::buildComposerArea()
     column->addLayout(readonlyRow);
     m_readonlyBar->hide();
     m_channelActions = new ChannelReadonlyActions(
-        [this] {
-            auto *page = new PlaceholderScreen({.name = QStringLiteral("InChatSearchPanel"),
-                                                .title = l10n::tr(QStringLiteral("Поиск")),
-                                                .withBack = true});
-            spawnDetached(withoutResult(openInRightPanel(this, page)));
-        },
+        [this] { openSearchPanel(); },
         [this] { spawnDetached(toggleMute()); });
     column->addWidget(m_channelActions);
     m_channelActions->hide();

@@ -63,6 +63,7 @@ class VoicePlaybackStrip;
 class VoicePlaybackController;
 class VoicePlayback;
 class VideoPlayer;
+class InChatSearchPanel;
 class JumpProgressCard;
 class BubbleInteractions;
 class StickerPackCardStore;
@@ -211,6 +212,8 @@ public Q_SLOTS:
     // The chat's auto-delete timer; nothing where the chat has no timer
     // to set.
     void openAutoDeleteSheet();
+    // "Поиск в чате" over the page; the hit opened is brought into view.
+    void openSearchPanel();
 
 Q_SIGNALS:
     // The message's actions, asked for at the pointer (the actions menu
@@ -293,6 +296,7 @@ private:
     QCoro::Task<> jumpToDate();
     QCoro::Task<> showDaysSheet();
     QCoro::Task<> showPinnedSheet();
+    QCoro::Task<> showSearchPanel();
     // A card of its own for the calendar's waits (the jump's card follows
     // the jump's loading).
     JumpProgressCard *dateCard();
@@ -311,6 +315,8 @@ private:
     ChatJoinBar *m_joinBar = nullptr;
     ChannelReadonlyActions *m_channelActions = nullptr;
     bool m_joinBusy = false;
+    // The search over this page while it is open.
+    QPointer<InChatSearchPanel> m_searchPanel;
     bool m_muteBusy = false;
     QWidget *m_framed = nullptr;
     ChatBodyClip *m_bodyClip = nullptr;
@@ -415,6 +421,8 @@ private:
     // The sheets over one message's text.
     QCoro::Task<> showTextSelectionSheet(QString messageId);
     QCoro::Task<> showTranslationSheet(Json message);
+    // "Сохранить в галерею": the photo or video into Downloads, inline.
+    void saveMessageMedia(const Json &message);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);

@@ -7,6 +7,8 @@
 #include "models/message_markup.h"
 #include "state/messages/messages_state.h"
 #include "state/app_state.h"
+#include "state/media/media_names.h"
+#include "ui/bubbles/app_state_bubble_actions.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_interactions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
@@ -86,6 +88,17 @@ QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
     auto shown = showAdaptiveModalSheet(
         this, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true});
     co_await std::move(shown);
+}
+
+void ChatDetailScreen::saveMessageMedia(const Json &message)
+{
+    const std::optional<MediaSaveRequest> save =
+        mediaSaveRequest(readText(message, {"type"}), readText(message, {"fileName"}), readText(message, {"fileUrl"}),
+                         readText(message, {"createdAt"}));
+    // The download bar shows the save; a file saved before is offered for
+    // opening instead.
+    if (save && m_bubbleActions)
+        m_bubbleActions->openMessageMedia(save->name, save->url, true);
 }
 
 void ChatDetailScreen::connectMessageActions()
@@ -190,6 +203,8 @@ void ChatDetailScreen::connectMessageActions()
     hooks.later = [this](const QString &name, const Json &message) {
         if (name == QLatin1String("translate"))
             spawnDetached(showTranslationSheet(message));
+        else if (name == QLatin1String("save-media"))
+            saveMessageMedia(message);
     };
     m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
     // The chat beneath the open popup holds its pictures still.

@@ -901,7 +901,7 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
         if (m_actions.openInfo)
             m_actions.openInfo();
     } else if (value == u"search") {
-        openPlaceholder(QStringLiteral("InChatSearchPanel"), l10n::tr(QStringLiteral("Поиск")));
+        Q_EMIT searchRequested();
     } else if (value == u"beginning") {
         if (m_actions.jumpToBeginning)
             m_actions.jumpToBeginning();

@@ -214,6 +214,7 @@ Q_SIGNALS:
     // The height of the row under the bar changed.
     void slotChanged();
     void datesRequested();
+    void searchRequested();
     void pinnedListRequested();
     void autoDeleteRequested();
     void scheduledListRequested();

@@ -1,4 +1,5 @@
 #include "ui/composer/media_preview_screen.h"
+#include "ui/composer/media_view_timer_sheet.h"
 
 #include "l10n/tr.h"
 #include "platform/video_player.h"
@@ -15,7 +16,6 @@
 #include "ui/composer/photo_editor_page.h"
 #include "ui/composer/photo_privacy_sheet.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -965,13 +965,9 @@ QCoro::Task<> MediaPreviewPage::showViewTimerMenu()
     if (m_deps.viewTimerSheet) {
         auto asking = m_deps.viewTimerSheet(this, pageCount());
         answer = co_await std::move(asking);
-    } else if (Navigator *navigator = Navigator::of(this)) {
-        // The view timer sheet is not built yet: its named stand-in.
-        auto *stand = new PlaceholderScreen({.name = QStringLiteral("MediaViewTimerSheet"),
-                                             .title = l10n::tr(QStringLiteral("Таймер просмотра")),
-                                             .withBack = true});
-        auto pushed = navigator->push(stand);
-        co_await std::move(pushed);
+    } else {
+        auto asking = showMediaViewTimerSheet(this, pageCount());
+        answer = co_await std::move(asking);
     }
     if (alive.expired() || !isRouteCurrent() || !answer)
         co_return;

@@ -14,31 +14,43 @@ namespace velmina {
 
 namespace {
 
-// The lower-cased text after the last "." of an address's path (of the
-// whole text when it is no address); empty without a dot or after a
-// trailing one.
-QString pinnedExtensionOf(const QString &text)
+// The part of the text the extension and the name are taken from: an
+// address's path, or the text itself. A drive-letter path ("C:\\a\\b.mov",
+// "C:/a") and one with a backslash are paths: a URI parser would read the
+// drive as a scheme and escape the backslashes.
+QString mediaPathPart(const QString &text)
 {
+    const bool driveLetter = text.size() >= 2 && text[1] == u':' && text[0].isLetter() &&
+                             (text.size() == 2 || text[2] == u'\\' || text[2] == u'/');
+    if (driveLetter || text.contains(u'\\'))
+        return text;
     const QUrl url(text);
-    const QString path = url.isValid() && !url.scheme().isEmpty() ? url.path() : text;
-    const int dot = path.lastIndexOf(u'.');
+    return url.isValid() ? url.path() : text;
+}
+
+} // namespace
+
+QString fileExtensionOf(const QString &pathOrUrl)
+{
+    const QString path = mediaPathPart(pathOrUrl);
+    const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || dot + 1 >= path.size())
         return {};
     return path.mid(dot + 1).toLower();
 }
 
-// The last segment of an address's path or of a path, with backslashes
-// read as slashes.
-QString pinnedLastSegment(const QString &text)
+QString fileNameOfPath(const QString &pathOrUrl)
 {
-    const QUrl url(text);
-    QString path = url.isValid() && !url.scheme().isEmpty() ? url.path() : text;
+    QString path = mediaPathPart(pathOrUrl);
     path.replace(u'\\', u'/');
-    const int slash = path.lastIndexOf(u'/');
+    const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-} // namespace
+bool isVideoMedia(const QString &pathOrUrl)
+{
+    return pinnedMediaKindForExtension(pathOrUrl) == PinnedMessageMediaKind::video;
+}
 
 FileTypeIconKind fileTypeIconKind(const QString &nameOrUrl)
 {
@@ -87,7 +99,7 @@ VelminaIcon fileTypeIcon(const QString &nameOrUrl) { return fileTypeGlyph(fileTy
 
 PinnedMessageMediaKind pinnedMediaKindForExtension(const QString &source)
 {
-    const QString ext = pinnedExtensionOf(source);
+    const QString ext = fileExtensionOf(source);
     static const QStringList kImages{"jpg", "jpeg", "png", "gif", "webp", "bmp", "heic"};
     static const QStringList kVideos{"mp4", "mov", "m4v", "avi", "mkv", "webm"};
     if (kImages.contains(ext))
@@ -108,7 +120,7 @@ PinnedMessageMediaDescriptor PinnedMessageMediaDescriptor::fromMessage(const Mes
     const QString source = messageMediaSource(m);
     const bool local = source.startsWith(u"file:", Qt::CaseInsensitive);
     const QString given = m.fileName.value_or(QString());
-    const QString fileName = !given.isEmpty() ? given : pinnedLastSegment(m.fileUrl.value_or(source));
+    const QString fileName = !given.isEmpty() ? given : fileNameOfPath(m.fileUrl.value_or(source));
     K kind = K::none;
     if (type == u"image" || type == u"photo")
         kind = K::image;

@@ -34,6 +34,15 @@ enum class PinnedMessageMediaKind { none, image, video, videoCircle, voice, audi
 // `image` or `video` by the extension of an address or path, else `none`.
 PinnedMessageMediaKind pinnedMediaKindForExtension(const QString &source);
 
+// On a web address, a "file:" URI or a local path (Windows ones with
+// drive letters and backslashes included): the lower-cased text after the
+// last "." of its path ("" without one or after a trailing one), the last
+// segment of its path (backslashes read as slashes; "" after a trailing
+// separator), and whether the extension names a video.
+QString fileExtensionOf(const QString &pathOrUrl);
+QString fileNameOfPath(const QString &pathOrUrl);
+bool isVideoMedia(const QString &pathOrUrl);
+
 struct PinnedMessageMediaDescriptor {
     PinnedMessageMediaKind kind = PinnedMessageMediaKind::none;
     QString source;

@@ -2,6 +2,7 @@
 // image type from the first bytes.
 
 #include "state/media/media_names.h"
+#include "state/downloads/download_names.h"
 
 #include <QtCore/QDateTime>
 #include <gtest/gtest.h>
@@ -118,4 +119,65 @@ TEST(MediaNames, PolicyKeepsAnimatedAndModernFormats)
 }
 
 } // namespace
+// "Сохранить в галерею": the name a photo or video goes under (through the
+// download's safe name), and the addresses that are never followed.
+TEST(MediaSave, NamesFromTheMessageAndRefusedAddresses)
+{
+    const QString url = QStringLiteral("https://cdn.example/m/abc");
+    const QString dated = QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3), Qt::UTC)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const struct {
+        const char *type;
+        const char *fileName;
+        const char *createdAt;
+        QString saved;
+    } cases[] = {
+        {"image", "", "", QStringLiteral("photo.jpg")},
+        {"video", "  ", "", QStringLiteral("video.mp4")},
+        {"image", "1712345678.jpg", "2025-03-05T09:07:03Z", QStringLiteral("photo_") + dated + QStringLiteral(".jpg")},
+        {"image", "1712345678.jpg", "not a date", QStringLiteral("1712345678.jpg")},
+        {"image", " Holiday.PNG ", "2025-03-05T09:07:03Z", QStringLiteral("Holiday.PNG")},
+        {"image", "CON.jpg", "", QStringLiteral("_CON.jpg")},
+    };
+    for (const auto &c : cases) {
+        const auto save = mediaSaveRequest(QString::fromUtf8(c.type), QString::fromUtf8(c.fileName), url,
+                                           QString::fromUtf8(c.createdAt));
+        ASSERT_TRUE(save) << c.fileName;
+        EXPECT_EQ(save->url, url);
+        EXPECT_EQ(safeDownloadFileName(save->name, save->url, 1), c.saved) << c.fileName;
+    }
+    for (const char *refused : {"file:///etc/passwd", "FILE:C:/Users/a.jpg", "\\\\host\\share\\a.jpg", "//host/share/a.jpg",
+                                "C:\\a\\b.jpg", "c:/a/b.jpg", "", "   "})
+        EXPECT_FALSE(mediaSaveRequest(QStringLiteral("image"), {}, QString::fromUtf8(refused), {})) << refused;
+}
+
+TEST(StickerPacks, PackOfAStickerMessage)
+{
+    const QString id = QStringLiteral("0123abcd-0123-4567-89ab-0123456789ab");
+    const struct {
+        QString url;
+        const char *packId;
+        const char *stickerPackId;
+        const char *workshop;
+        const char *pack;
+    } cases[] = {
+        {QStringLiteral("https://x.example/api/sticker-workshop/media/") + id + QStringLiteral("/file.webp"), "p", "", "", ""},
+        {QStringLiteral("https://x.example/stickers/Cats12.webp"), "", "", "", "cats"},
+        {QStringLiteral("https://x.example/stickers/Big%20Cats7.webp"), "", "", "", "big cats"},
+        {QStringLiteral("https://x.example/stickers/Cats12.webp"), "dogs", "", "", "dogs"},
+        {QStringLiteral("https://x.example/stickers/Cats12.webp"), "", "owls", "", "owls"},
+        {QStringLiteral("https://x.example/stickers/cats.webp"), "", "", "", ""},
+        {QStringLiteral("https://x.example/media/Cats12.webp"), "", "", "", ""},
+        {QStringLiteral("https://x.example/api/sticker-workshop/media/short/file.webp"), "", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        const StickerPackLookup found =
+            stickerPackLookup(c.url, QString::fromUtf8(c.packId), QString::fromUtf8(c.stickerPackId));
+        const QString workshop = c.url.contains(id) ? id : QString();
+        EXPECT_EQ(found.workshopMediaId, workshop) << c.url.toStdString();
+        EXPECT_EQ(found.packId, workshop.isEmpty() ? QString::fromUtf8(c.pack) : QString()) << c.url.toStdString();
+    }
+}
+
 } // namespace velmina::testing

@@ -868,3 +868,31 @@ TEST(PinnedPreview, AVideosFirstFrameIsAskedOncePerFile)
     EXPECT_EQ(preview.size(), QSize(0, 0));
     EXPECT_FALSE(preview.hasPoster());
 }
+
+TEST(MediaPaths, NameExtensionAndVideoOfAddressesAndLocalPaths)
+{
+    struct Case {
+        const char *text;
+        const char *extension;
+        const char *name;
+        bool video;
+    };
+    const Case cases[] = {
+        {"https://cdn.example/v/CLIP.MP4?x=1", "mp4", "CLIP.MP4", true},
+        {"CLIP.MP4?x=1", "mp4", "CLIP.MP4", true},
+        {"C:\\a\\b.mov", "mov", "b.mov", true},
+        {"C:/a/b.jpg", "jpg", "b.jpg", false},
+        {"\\\\server\\share\\clip.webm", "webm", "clip.webm", true},
+        {"file:///home/me/v.m4v", "m4v", "v.m4v", true},
+        {"photo.", "", "photo.", false},
+        {"noextension", "", "noextension", false},
+        {"/folder.d/file", "d/file", "file", false},
+        {"https://cdn.example/dir/", "", "", false},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(fileExtensionOf(text), QString::fromUtf8(c.extension)) << c.text;
+        EXPECT_EQ(fileNameOfPath(text), QString::fromUtf8(c.name)) << c.text;
+        EXPECT_EQ(isVideoMedia(text), c.video) << c.text;
+    }
+}

@@ -14,6 +14,7 @@
 #include "theme/theme_controller.h"
 #include "ui/composer/media_preview_header.h"
 #include "ui/composer/media_preview_screen.h"
+#include "ui/composer/media_view_timer_sheet.h"
 #include "ui/composer/photo_editor_page.h"
 #include "ui/composer/photo_privacy_sheet.h"
 #include "ui/layout/navigator.h"
@@ -1092,4 +1093,40 @@ TEST(MediaPreviewVideo, Screens)
                 saveScreenshot(&video.screen.root, QStringLiteral("media_preview_video_failed_") + suffix);
             }
         }
+}
+
+// "Таймер просмотра": the seconds as text, "all" only with two images,
+// nothing when dismissed.
+TEST(MediaViewTimer, ChoicesAndTheirAnswers)
+{
+    for (const auto &[width, theme] : {std::pair{400, "light"}, std::pair{1200, "dark"}}) {
+        for (int count : {1, 3}) {
+            PreviewScreen screen(width, QString::fromLatin1(theme));
+            std::optional<std::optional<QString>> answer;
+            spawnDetached([](QWidget *context, int count, std::optional<std::optional<QString>> *into) -> QCoro::Task<> {
+                *into = co_await showMediaViewTimerSheet(context, count);
+            }(&screen.root, count, &answer));
+            MediaViewTimerSheet *sheet = nullptr;
+            ASSERT_TRUE(processEventsUntil([&] { return (sheet = screen.root.findChild<MediaViewTimerSheet *>()) && sheet->isVisible(); }));
+            screen.clock.advance(std::chrono::seconds(1));
+            ASSERT_EQ(sheet->choices().size(), 5);
+            EXPECT_EQ(sheet->choices()[3]->text(), QStringLiteral("Для всех изображений (%1)").arg(count));
+            EXPECT_EQ(sheet->choices()[3]->isEnabled(), count >= 2);
+            processEventsUntil([&] { return sheet->mapTo(&screen.root, QPoint()).y() + sheet->height() <= screen.root.height(); });
+            saveScreenshot(&screen.root, QStringLiteral("media_view_timer_%1_%2_%3").arg(count).arg(width).arg(QString::fromLatin1(theme)));
+            if (count == 1) {
+                QTest::mouseClick(sheet->choices()[3], Qt::LeftButton);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(answer) << "a disabled choice closes nothing";
+                if (OverlayLayer *layer = screen.host->topLayer())
+                    layer->close();
+                ASSERT_TRUE(processEventsUntil([&] { return answer.has_value(); }));
+                EXPECT_EQ(*answer, std::nullopt) << "dismissed: nothing";
+            } else {
+                QTest::mouseClick(sheet->choices()[1], Qt::LeftButton);
+                ASSERT_TRUE(processEventsUntil([&] { return answer.has_value(); }));
+                EXPECT_EQ(*answer, std::optional<QString>(QStringLiteral("10")));
+            }
+        }
+    }
 }
