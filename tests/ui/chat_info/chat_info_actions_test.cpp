@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 #include "ui/chat_info/blocked_users_screen.h"
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/chat_info/chat_media_screen.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/profile_action_button.h"
@@ -270,10 +271,7 @@ TEST_F(ChatInfoActionsTest, TheBroadcastWaitsForItsAdminAndMediaOpensItsPage)
     navigator->finishTransition();
     settle();
     click(quick(QStringLiteral("quick-action-media")));
-    ASSERT_TRUE(processEventsUntil([&] {
-        auto *page = qobject_cast<PlaceholderScreen *>(navigator->top());
-        return page && page->screenName() == QStringLiteral("ChatMediaScreen");
-    }));
+    ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<ChatMediaScreen *>(navigator->top()) != nullptr; }));
 }
 
 TEST_F(ChatInfoActionsTest, MutingForeverSendsNoDurationAndUnmutingAsksNothing)
