@@ -6,6 +6,7 @@
 // whether something is live and is told of their changes.
 
 #include "models/channel_broadcast.h"
+#include "services/call_ice.h"
 #include "services/call_media.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -128,18 +129,6 @@ private:
     QHash<QString, Json> m_activeCallsByChat;
     std::optional<Json> m_currentCall;
     bool m_screenVisible = false;
-};
-
-// ICE servers per account, kept on the wall clock.
-class CallIceConfigurationCache {
-public:
-    explicit CallIceConfigurationCache(Clock &clock)
-        : m_clock(clock)
-    {
-    }
-
-private:
-    [[maybe_unused]] Clock &m_clock;
 };
 
 } // namespace velmina

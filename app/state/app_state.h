@@ -9,6 +9,7 @@
 // stand-in (state.stories()) that the real area replaces.
 
 #include "api/result_map.h"
+#include "services/call_ice.h"
 #include "models/user.h"
 #include "state/changed_chats.h"
 #include "config/media_urls.h"
@@ -33,7 +34,6 @@
 
 namespace velmina {
 
-class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
@@ -117,6 +117,8 @@ struct AppStateDeps {
     channel::BinaryMessenger *messenger = nullptr;
     // The media of one-to-one calls; null: the state's own WebRTCService.
     CallMedia *callMedia = nullptr;
+    // The fallback ICE servers and whether calls stay on the loopback.
+    CallIceSettings callIce = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };

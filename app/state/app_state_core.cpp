@@ -114,8 +114,9 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
     m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
-    m_callsArea = std::make_unique<CallsState>(
-        *this, m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce);
+    m_callsArea = std::make_unique<CallsState>(*this,
+        m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce, *m_iceConfigCache,
+        m_deps.callIce.defaultIceServers);
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 
