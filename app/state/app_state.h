@@ -10,6 +10,7 @@
 
 #include "api/result_map.h"
 #include "services/call_ice.h"
+#include "services/peer_connection.h"
 #include "models/user.h"
 #include "state/changed_chats.h"
 #include "config/media_urls.h"
@@ -119,6 +120,10 @@ struct AppStateDeps {
     CallMedia *callMedia = nullptr;
     // The fallback ICE servers and whether calls stay on the loopback.
     CallIceSettings callIce = {};
+    // Where calls capture from; the platform's layer carries the media.
+    CaptureSources callCapture = {};
+    // Null: the platform's layer over `callCapture`.
+    std::function<std::unique_ptr<PeerConnectionFactory>()> peerConnections = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };

@@ -71,7 +71,12 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("contact aliases");
     m_offlineBridge = std::make_unique<NativeOfflineBridge>(m_deps.preferences);
     trace("offline bridge");
-    m_webRtc = std::make_unique<WebRTCService>();
+    {
+        CaptureSources capture = m_deps.callCapture;
+        capture.loopbackOnly = capture.loopbackOnly || m_deps.callIce.loopbackOnly;
+        m_webRtc = std::make_unique<WebRTCService>(m_deps.clock, m_deps.callIce.defaultIceServers,
+            m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
+    }
     m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
     m_groupCalls = std::make_unique<GroupCallService>();
     trace("call services");
