@@ -289,12 +289,12 @@ public:
                            .value_or(audio ? 111 : 96 + 1);
         const QString description =
             audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
-                                   "! application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
+                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
                         .arg(own->source())
                         .arg(pt)
                   : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! valve "
                                    "name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
                         .arg(own->source())
                         .arg(pt);
         GError *error = nullptr;
