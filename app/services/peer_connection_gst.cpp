@@ -662,15 +662,18 @@ public:
     explicit GstPeerConnections(CaptureSources sources)
         : m_sources(std::move(sources))
     {
-        ensureGstreamer();
     }
 
     QCoro::Task<PeerConnectionPtr> createPeerConnection(Json configuration, Json) override
     {
+        // Started at the first call, not with every state: GStreamer's
+        // start reads its plugin registry.
+        ensureGstreamer();
         co_return std::make_shared<GstPeerConnection>(configuration, m_sources.loopbackOnly);
     }
     QCoro::Task<MediaStreamPtr> getUserMedia(Json constraints) override
     {
+        ensureGstreamer();
         auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
