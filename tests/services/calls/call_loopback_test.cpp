@@ -103,13 +103,14 @@ TEST_F(CallLoopbackTest, AudioFlowsBothWaysAndMuteStopsSending)
         return;
     anna->toggleMicrophone();
     ASSERT_TRUE(anna->micMuted());
-    // What was under way when the valve closed may still arrive; once Boris
-    // has sent a good deal more, nothing more of Anna's may have come.
-    const qint64 fromAnna = received(*boris, "audio");
+    // What was under way when the valve closed may still arrive while Boris
+    // sends a second's worth; in the second after that nothing of Anna's may.
     const qint64 fromBoris = received(*anna, "audio");
     ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > fromBoris + 50; }, 15000));
+    const qint64 drained = received(*boris, "audio");
+    ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > fromBoris + 100; }, 15000));
     const qint64 settled = received(*boris, "audio");
-    EXPECT_LT(settled - fromAnna, 10) << "a muted microphone sends nothing";
+    EXPECT_EQ(settled, drained) << "a muted microphone sends nothing";
     anna->toggleMicrophone();
     EXPECT_TRUE(processEventsUntil([&] { return received(*boris, "audio") > settled + 20; }, 15000));
 }
