@@ -8,6 +8,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -126,6 +127,53 @@ TEST_F(CallLoopbackTest, TheCameraTurnedOnMidCallBringsVideo)
     EXPECT_TRUE(boris->remoteVideoEnabled());
     EXPECT_TRUE(processEventsUntil([&] { return !boris->remoteRenderer().frame().isNull(); }, 15000));
     EXPECT_EQ(sentEvents.count(QStringLiteral("call_video_state")), 1);
+}
+
+} // namespace
+
+namespace {
+
+QCoro::Task<QString> answerToOfferWithOpusOn96()
+{
+    const CaptureSources sources{QStringLiteral("audiotestsrc"), QStringLiteral("videotestsrc"), true};
+    auto offering = makeSystemPeerConnectionFactory(sources);
+    auto answering = makeSystemPeerConnectionFactory(sources);
+    auto capture = offering->getUserMedia(Json{{"audio", true}, {"video", false}});
+    const MediaStreamPtr local = co_await std::move(capture);
+    auto making = offering->createPeerConnection(Json{{"iceServers", Json::array()}}, Json::object());
+    const PeerConnectionPtr caller = co_await std::move(making);
+    auto adding = caller->addTrack(local->audioTracks().front(), local);
+    co_await std::move(adding);
+    auto creating = caller->createOffer(Json::object());
+    SessionDescription offer = co_await std::move(creating);
+    // Another client numbers opus 96; our own offer says 111.
+    offer.sdp.replace(QRegularExpression(QStringLiteral("\\b111\\b")), QStringLiteral("96"));
+
+    auto making2 = answering->createPeerConnection(Json{{"iceServers", Json::array()}}, Json::object());
+    const PeerConnectionPtr callee = co_await std::move(making2);
+    auto remote = callee->setRemoteDescription(offer);
+    co_await std::move(remote);
+    auto capture2 = answering->getUserMedia(Json{{"audio", true}, {"video", false}});
+    const MediaStreamPtr own = co_await std::move(capture2);
+    auto adding2 = callee->addTrack(own->audioTracks().front(), own);
+    co_await std::move(adding2);
+    auto answeringTask = callee->createAnswer();
+    const SessionDescription answer = co_await std::move(answeringTask);
+    auto closing = caller->close();
+    co_await std::move(closing);
+    auto closing2 = callee->close();
+    co_await std::move(closing2);
+    co_return answer.sdp;
+}
+
+TEST(CallLayerTest, AnAnswerKeepsTheOffersPayloadTypes)
+{
+    if (!systemCallMediaAvailable())
+        GTEST_SKIP() << "no WebRTC library on this platform";
+    const QString answer = runTask(answerToOfferWithOpusOn96());
+    EXPECT_TRUE(answer.contains(QRegularExpression(QStringLiteral("m=audio \\d+ [A-Z/]+ 96\\b")))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QRegularExpression(QStringLiteral("a=rtpmap:96 OPUS/48000"),
+                                                   QRegularExpression::CaseInsensitiveOption)));
 }
 
 } // namespace
