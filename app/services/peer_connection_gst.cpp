@@ -8,6 +8,7 @@
 // on its own threads: every result and event is posted to the UI loop
 // before anything of the service sees it.
 
+#include "services/video_frame_image.h"
 #include "utils/completion.h"
 
 #include <QtCore/QCoreApplication>
@@ -606,7 +607,7 @@ private:
                     GstBuffer *buffer = gst_sample_get_buffer(sample);
                     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                         const int stride = static_cast<int>(map.size / std::max(1, height));
-                        t->setFrame(QImage(map.data, width, height, stride, QImage::Format_RGBA8888).copy());
+                        t->setFrame(videoFrameImage(map.data, width, height, stride));
                         gst_buffer_unmap(buffer, &map);
                     }
                 }
