@@ -219,8 +219,13 @@ public:
         m_context->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
         m_pipeline = gst_pipeline_new(nullptr);
         m_webrtc = gst_element_factory_make("webrtcbin", nullptr);
-        if (!m_pipeline || !m_webrtc)
+        if (!m_pipeline || !m_webrtc) {
+            if (m_webrtc)
+                gst_object_unref(m_webrtc);
+            m_webrtc = nullptr;
+            shutDown();
             throw std::runtime_error("webrtcbin is not installed");
+        }
         gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
         g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
         applyServers(configuration);
@@ -230,9 +235,10 @@ public:
         g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAddedC), this);
         g_signal_connect(m_webrtc, "notify::ice-connection-state", G_CALLBACK(&GstPeerConnection::onIceStateC), this);
         g_signal_connect(m_webrtc, "notify::connection-state", G_CALLBACK(&GstPeerConnection::onStateC), this);
-        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            shutDown();
             throw std::runtime_error("the call pipeline does not start");
-        m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
+        }
     }
 
     ~GstPeerConnection() override { shutDown(); }
@@ -287,7 +293,7 @@ public:
             throw std::runtime_error("not a track of this layer");
         const bool audio = own->kind() == QLatin1String("audio");
         const int pt = payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
-                           .value_or(audio ? 111 : 96 + 1);
+                           .value_or(audio ? 111 : 97);
         const QString description =
             audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
                                    "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
@@ -470,9 +476,12 @@ private:
 
     void shutDown()
     {
-        if (!m_pipeline)
+        if (!m_pipeline) {
+            delete m_context.data();
             return;
-        g_signal_handlers_disconnect_by_data(m_webrtc, this);
+        }
+        if (m_webrtc)
+            g_signal_handlers_disconnect_by_data(m_webrtc, this);
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
@@ -637,7 +646,7 @@ private:
     QString m_state = QStringLiteral("new");
     QString m_localSdp;
     QString m_remoteSdp;
-    std::shared_ptr<GstStream> m_remote;
+    std::shared_ptr<GstStream> m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
 };
 
 class GstRenderer final : public VideoRenderer {

@@ -267,6 +267,30 @@ TEST_F(RecoveryTest, TheScheduleBacksOffFromHalfASecondAndStopsAfterTheEighthAtt
     EXPECT_EQ(logLines.first(), QStringLiteral("pc failed"));
 }
 
+TEST_F(RecoveryTest, AttemptsThatFailFollowTheBackOffAlone)
+{
+    start();
+    runTask(service->handleAnswer(answer()));
+    const auto pc = factory->last();
+    script.failing = QStringList{QStringLiteral("createOffer")};
+    pc->report(QStringLiteral("failed"));
+    fireAfter(Duration::zero());
+    EXPECT_EQ(service->iceRestartAttempts(), 1);
+    // 500 ms doubling from the count of attempts, at most 30 s.
+    const std::vector<int> delaysMs = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (std::size_t i = 0; i < delaysMs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clock.hasTimerDueIn(std::chrono::milliseconds(delaysMs[i])));
+        fireAfter(std::chrono::milliseconds(delaysMs[i]));
+        EXPECT_EQ(service->iceRestartAttempts(), static_cast<int>(i) + 2);
+    }
+    EXPECT_FALSE(service->iceRestartScheduled());
+    EXPECT_EQ(offers(), 0);
+    service->onSignalingReconnected();
+    EXPECT_EQ(service->iceRestartAttempts(), 0) << "a socket that comes back resets the count";
+    EXPECT_TRUE(clock.hasTimerDueIn(std::chrono::milliseconds(500)));
+}
+
 TEST_F(RecoveryTest, WhileTheSocketIsDownAttemptsAreNotCountedAndComeNoSoonerThanFiveSeconds)
 {
     start();
