@@ -3,6 +3,7 @@
 #include "utils/async.h"
 #include "utils/completion.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 #include <algorithm>
 

@@ -8,6 +8,10 @@
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+
 namespace velmina::testing {
 namespace {
 
@@ -104,6 +108,48 @@ TEST_F(CallsMediaServerTest, AnnaCallsBorisTheMediaConnectAndHerHangUpIdlesBoth)
     EXPECT_FALSE(peer->state->webRtc().hasPeerConnection());
     EXPECT_EQ(control.receivedEvents(QStringLiteral("call_hangup")).size(), 1u);
     EXPECT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/calls/end")) == 1; }));
+}
+
+// Another WebRTC library calls Анна: aiortc numbers opus 96 and puts its
+// candidates in the offer. Her answer keeps 96 and its audio arrives there.
+TEST_F(CallsMediaServerTest, AnotherClientsOfferWithOpusOn96IsAnsweredOn96AndHearsUs)
+{
+    const QString script = QStringLiteral(VELMINA_AIORTC_CALLER);
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+        || QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiortc, socketio")}) != 0)
+        GTEST_SKIP() << "python3-aiortc and python3-socketio are not installed";
+    peer.reset();
+    QProcess caller;
+    caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    caller.start(QStringLiteral("/usr/bin/python3"),
+                 {script, TestServer::instance().origin(), TestServer::instance().caPath(), tokensFor(kBoris).access, kAnna,
+                  kServerChat, QStringLiteral("m-aiortc")});
+    QStringList lines;
+    auto readLines = [&] {
+        while (caller.canReadLine())
+            lines << QString::fromUtf8(caller.readLine()).trimmed();
+    };
+    auto has = [&](const char *key) {
+        readLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            const auto j = parseJson(l.toUtf8());
+            return j && j->contains(key);
+        });
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return state->calls().callPhase() == CallPhase::incomingRinging || has("error"); },
+                                   20000))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(runTask(state->calls().acceptIncomingCall()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return has("frames") || has("error"); }, 30000))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(has("error")) << lines.join(QLatin1Char('\n')).toStdString();
+    QString answer;
+    for (const QString &l : lines)
+        if (const auto j = parseJson(l.toUtf8()); j && j->contains("answer"))
+            answer = readText(*j, {"answer"});
+    EXPECT_TRUE(answer.contains(QRegularExpression(QStringLiteral("m=audio \\d+ [A-Z/]+ 96\\b")))) << answer.toStdString();
+    caller.waitForFinished(10000);
+    runTask(state->calls().endCallFromScreen());
 }
 
 } // namespace
