@@ -101,6 +101,16 @@ Json normalizeIceServers(const Json &input, const Json &defaults)
     return result;
 }
 
+QString turnUrlWithCredentials(const QString &url, const QString &user, const QString &credential)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return {};
+    return url.left(colon) + QStringLiteral("://") + QString::fromLatin1(QUrl::toPercentEncoding(user))
+        + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(credential)) + QLatin1Char('@')
+        + url.mid(colon + 1);
+}
+
 CallIceConfigurationCache::CallIceConfigurationCache(Clock &clock)
     : m_clock(clock)
 {

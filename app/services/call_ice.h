@@ -39,6 +39,11 @@ struct CallIceSettings {
 // An input that yields nothing gives the defaults cleaned.
 Json normalizeIceServers(const Json &input, const Json &defaults);
 
+// A TURN entry as one URL with its credentials ("turn://user:pass@host:port"),
+// the form webrtcbin takes. User and credential are percent-encoded, so a
+// ':', '@' or '/' in them cannot change where the URL points.
+QString turnUrlWithCredentials(const QString &url, const QString &user, const QString &credential);
+
 // The last valid configuration of one account, reused until 30 s before it
 // expires; concurrent loads for a key share one request.
 class CallIceConfigurationCache {

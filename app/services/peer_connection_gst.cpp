@@ -8,6 +8,7 @@
 // on its own threads: every result and event is posted to the UI loop
 // before anything of the service sees it.
 
+#include "services/call_ice.h"
 #include "services/video_frame_image.h"
 #include "utils/completion.h"
 
@@ -440,14 +441,7 @@ private:
                 g_object_set(m_webrtc, "stun-server", ("stun://" + url.mid(5)).toUtf8().constData(), nullptr);
                 stunSet = true;
             } else if (url.startsWith(QLatin1String("turn:")) || url.startsWith(QLatin1String("turns:"))) {
-                // User and credential go percent-encoded into the URL, so a ':'
-                // or '@' in them cannot change where it points.
-                const int colon = static_cast<int>(url.indexOf(QLatin1Char(':')));
-                const QString scheme = url.left(colon);
-                const QString rest = url.mid(colon + 1);
-                const QString full = scheme + QStringLiteral("://")
-                    + QString::fromLatin1(QUrl::toPercentEncoding(user)) + QLatin1Char(':')
-                    + QString::fromLatin1(QUrl::toPercentEncoding(credential)) + QLatin1Char('@') + rest;
+                const QString full = turnUrlWithCredentials(url, user, credential);
                 gboolean added = FALSE;
                 g_signal_emit_by_name(m_webrtc, "add-turn-server", full.toUtf8().constData(), &added);
             }

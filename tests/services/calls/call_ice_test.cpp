@@ -58,6 +58,15 @@ TEST(NormalizeIceServersTest, CleansOrdersAndFallsBack)
     EXPECT_EQ(urlsOf(normalizeIceServers(Json::array(), Json::array())), QStringList()) << "no defaults: none";
 }
 
+TEST(TurnUrlTest, CredentialsArePercentEncodedIntoTheUrl)
+{
+    EXPECT_EQ(turnUrlWithCredentials(QStringLiteral("turn:relay.test:3478?transport=tcp"), QStringLiteral("a:b@c"),
+                                     QStringLiteral("p/ss word")),
+              QStringLiteral("turn://a%3Ab%40c:p%2Fss%20word@relay.test:3478?transport=tcp"));
+    EXPECT_EQ(turnUrlWithCredentials(QStringLiteral("turns:relay.test:5349"), QStringLiteral("u"), QString()),
+              QStringLiteral("turns://u:@relay.test:5349"));
+}
+
 class IceCacheTest : public ::testing::Test {
 protected:
     FakeClock clock;

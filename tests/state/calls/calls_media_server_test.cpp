@@ -1,7 +1,8 @@
 // Two people on the test server with real call media on this machine:
 // Анна calls Boris, he answers, the connection comes up and carries sound
 // both ways, and her hang-up ends the call at both ends. Test sources in,
-// fake sinks out, only the loopback address gathered.
+// fake sinks out, only the loopback address gathered. Beside it another
+// WebRTC library (aiortc, in a process of its own) calls Анна.
 
 #include "state/chats/chats_test_support.h"
 
