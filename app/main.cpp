@@ -201,6 +201,34 @@ QCoro::Task<> loadGlassLook(AppProcess &p)
 
 } // namespace
 
+namespace {
+
+// "VELMINA_ICE_SERVERS" (a JSON list; the run command and the whole-app
+// tests give "[]") replaces the public STUN servers calls fall back to.
+CallIceSettings callIceSettings()
+{
+    CallIceSettings settings;
+    if (qEnvironmentVariableIsSet("VELMINA_ICE_SERVERS")) {
+        const auto given = parseJson(qgetenv("VELMINA_ICE_SERVERS"));
+        settings.defaultIceServers = given && given->is_array() ? *given : Json::array();
+    }
+    settings.loopbackOnly = qEnvironmentVariableIsSet("VELMINA_GENERATED_MEDIA");
+    return settings;
+}
+
+// With generated media (the whole-app tests) calls capture test sources
+// and stay on the loopback address: test machines have no devices and no
+// network.
+CaptureSources callCaptureSources()
+{
+    CaptureSources sources;
+    if (qEnvironmentVariableIsSet("VELMINA_GENERATED_MEDIA"))
+        sources = CaptureSources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
+    return sources;
+}
+
+} // namespace
+
 extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *context)
 {
     // Without the host's messenger the app could not reach its window or
@@ -282,6 +310,8 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
                                                        .connectivity = p.connectivity.get(),
                                                        .performance = p.performance.get(),
                                                        .messenger = p.messenger,
+                                                       .callIce = callIceSettings(),
+                                                       .callCapture = callCaptureSources(),
                                                        .trace = {}});
     };
     hooks.createInterface = [&p](AppState &state) -> QWidget * {

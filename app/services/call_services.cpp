@@ -1,30 +1,7 @@
 #include "services/call_services.h"
 
-#include <stdexcept>
 
 namespace velmina {
-
-QCoro::Task<> WebRTCService::startCall(QString, QString, QString, bool)
-{
-    throw std::runtime_error("CALL_MEDIA_CLOSED");
-    co_return;
-}
-
-QCoro::Task<> WebRTCService::answerCall(QString, QString, bool, Json, QString)
-{
-    throw std::runtime_error("CALL_MEDIA_CLOSED");
-    co_return;
-}
-
-QCoro::Task<std::optional<QString>> WebRTCService::toggleVideo()
-{
-    co_return QStringLiteral("Нет активного звонка");
-}
-
-QCoro::Task<std::optional<QString>> WebRTCService::toggleSpeakerphone()
-{
-    co_return QStringLiteral("Нет активного звонка");
-}
 
 std::optional<ChannelBroadcast> ChannelBroadcastService::liveBroadcastForChat(const QString &chatId) const
 {

@@ -1,12 +1,15 @@
 #pragma once
 
-// The call media, channel broadcast and group call services as the session
-// code sees them. They hold no media and never connect until the calls and
-// broadcasts areas give them their real work; the session code only reads
-// whether something is live and is told of their changes.
+// The call services as the session code sees them: the one-to-one call
+// media (webrtc_service.h), and the channel broadcast and group call
+// services, which hold no media until their areas give them their work;
+// the session code only reads whether something is live and is told of
+// their changes.
 
 #include "models/channel_broadcast.h"
+#include "services/call_ice.h"
 #include "services/call_media.h"
+#include "services/webrtc_service.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -16,50 +19,6 @@
 #include <optional>
 
 namespace velmina {
-
-// The media of one-to-one calls. Until the real peer connection is built it
-// refuses every start and answer, so a call fails as one whose capture
-// failed, and it never has a connection.
-class WebRTCService : public QObject, public CallMedia {
-    Q_OBJECT
-public:
-    // Closes the media for good.
-    void dispose() { disconnect(); }
-
-    void configure(CallMediaCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
-    QCoro::Task<> startCall(QString, QString, QString, bool) override;
-    QCoro::Task<> answerCall(QString, QString, bool, Json, QString) override;
-    QCoro::Task<> handleAnswer(Json) override { co_return; }
-    QCoro::Task<> addRemoteCandidate(Json) override { co_return; }
-    QCoro::Task<> handleRenegotiationOffer(QString, QString, QString, bool, Json) override { co_return; }
-    QCoro::Task<> closeMedia() override { co_return; }
-    void onSignalingReconnected() override {}
-    bool hasPeerConnection() const override { return false; }
-    bool isPeerConnected() const override { return false; }
-    QCoro::Task<std::optional<QString>> toggleVideo() override;
-    QCoro::Task<std::optional<QString>> toggleSpeakerphone() override;
-    QCoro::Task<> switchCamera() override { co_return; }
-    void setRemoteVideoEnabled(bool) override {}
-    bool micMuted() const override { return false; }
-    bool videoEnabled() const override { return false; }
-    bool remoteVideoEnabled() const override { return false; }
-    bool videoUsed() const override { return false; }
-    bool speakerphoneOn() const override { return false; }
-    bool isSpeakerphoneSwitching() const override { return false; }
-    bool hasExternalAudioDevice() const override { return false; }
-    double audioLevel() const override { return 0.0; }
-    int qualityLevel() const override { return 0; }
-    std::optional<int> roundTripMs() const override { return std::nullopt; }
-
-    QString preferredInputDevice = QStringLiteral("default");
-    QString preferredOutputDevice = QStringLiteral("default");
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    CallMediaCallbacks m_callbacks;
-};
 
 // What the chat screens read of the broadcasts: the broadcasts known per
 // chat, the one the user takes part in, and whether its screen is shown.
@@ -128,18 +87,6 @@ private:
     QHash<QString, Json> m_activeCallsByChat;
     std::optional<Json> m_currentCall;
     bool m_screenVisible = false;
-};
-
-// ICE servers per account, kept on the wall clock.
-class CallIceConfigurationCache {
-public:
-    explicit CallIceConfigurationCache(Clock &clock)
-        : m_clock(clock)
-    {
-    }
-
-private:
-    [[maybe_unused]] Clock &m_clock;
 };
 
 } // namespace velmina

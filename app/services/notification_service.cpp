@@ -1,5 +1,6 @@
 #include "services/notification_service.h"
 
+#include "services/call_actions_port.h"
 #include "utils/byte_size.h"
 
 #include "config/preferences.h"
@@ -71,10 +72,26 @@ NotificationService::NotificationService(Deps deps, QObject *parent)
     connect(&m_deps.center, &NotificationCenter::responded, this, &NotificationService::onResponded);
 }
 
+NotificationService::~NotificationService()
+{
+    // Only our own registration goes: a newer service's stays.
+    if (!m_callActionsPort)
+        return;
+    const auto registered = MessagePortRegistry::process().lookup(callActionsPortName());
+    if (registered && registered->sameAs(MessageSendPort(m_callActionsPort)))
+        removeCallActionsPort();
+}
+
 QCoro::Task<> NotificationService::initialize()
 {
     if (m_initialized)
         co_return;
+    // A registration left by an earlier service of this process is stale.
+    removeCallActionsPort();
+    delete m_callActionsPort;
+    m_callActionsPort = new MessageReceivePort(this);
+    connect(m_callActionsPort, &MessageReceivePort::received, this, &NotificationService::callActionEvents);
+    registerCallActionsPort(MessageSendPort(m_callActionsPort));
     const NotificationAppIdentity identity{QStringLiteral("Velmina для Windows"),
                                            QStringLiteral("com.velmina.messenger"),
                                            QStringLiteral("a3b4c5d6-e7f8-9012-a3b4-c5d6e7f89012")};
@@ -423,7 +440,12 @@ QCoro::Task<> NotificationService::handleNotificationActionInBackground(Notifica
             co_await std::move(clear);
         } catch (...) {
         }
-        if (self)
+        if (!self)
+            co_return;
+        // The handler may run where the UI loop is not: the port brings the
+        // action there; without one (not initialised) it goes out directly.
+        const std::optional<MessageSendPort> port = MessagePortRegistry::process().lookup(callActionsPortName());
+        if (!port || !port->send(action))
             Q_EMIT callActionEvents(action);
         co_return;
     }

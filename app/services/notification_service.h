@@ -67,6 +67,7 @@ public:
     using TapHandler = std::function<QCoro::Task<bool>(NotificationResponse)>;
 
     explicit NotificationService(Deps deps, QObject *parent = nullptr);
+    ~NotificationService() override;
 
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }
@@ -116,6 +117,7 @@ private:
 
     Deps m_deps;
     bool m_initialized = false;
+    class MessageReceivePort *m_callActionsPort = nullptr;
     TapHandler m_tapHandler;
     ReplySender m_replySender;
     int m_callGeneration = 0;

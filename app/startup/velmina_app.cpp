@@ -8,6 +8,7 @@
 #include "platform/native_audio.h"
 #include "platform/windows_shell.h"
 #include "services/call_audio_ownership.h"
+#include "services/webrtc_service.h"
 #include "services/notification_service.h"
 #include "services/security_service.h"
 #include "services/media_session_service.h"
@@ -114,6 +115,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         host.beep = [] { QApplication::beep(); };
         m_sounds = std::make_unique<SoundService>(m_deps.clock, std::move(host));
         // The call's ring tones follow its phase.
+        // The call takes the sound from the players while its media are open.
+        state.webRtc().setCallAudio(m_callAudio.get());
         state.calls().setRingtones([sounds = m_sounds.get()](bool incoming) { spawnDetached(sounds->playRingtone(incoming)); },
                                    [sounds = m_sounds.get()] { sounds->stopRingtone(); });
         LocalChatOptions *options = m_chatOptions;
@@ -288,8 +291,10 @@ VelminaApp::~VelminaApp()
     // The pages close after this body and tell the state so (a chat page
     // clears the open chat); the root view's half-destroyed theme must not
     // hear of it.
-    if (m_deps.state)
+    if (m_deps.state) {
         disconnect(m_deps.state, nullptr, this, nullptr);
+        m_deps.state->webRtc().setCallAudio(nullptr);
+    }
     if (m_deps.performance)
         disconnect(m_deps.performance, nullptr, this, nullptr);
     if (m_deps.desktop)

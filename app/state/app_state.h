@@ -9,6 +9,8 @@
 // stand-in (state.stories()) that the real area replaces.
 
 #include "api/result_map.h"
+#include "services/call_ice.h"
+#include "services/peer_connection.h"
 #include "models/user.h"
 #include "state/changed_chats.h"
 #include "config/media_urls.h"
@@ -33,7 +35,6 @@
 
 namespace velmina {
 
-class CallIceConfigurationCache;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
@@ -117,6 +118,12 @@ struct AppStateDeps {
     channel::BinaryMessenger *messenger = nullptr;
     // The media of one-to-one calls; null: the state's own WebRTCService.
     CallMedia *callMedia = nullptr;
+    // The fallback ICE servers and whether calls stay on the loopback.
+    CallIceSettings callIce = {};
+    // Where calls capture from; the platform's layer carries the media.
+    CaptureSources callCapture = {};
+    // Null: the platform's layer over `callCapture`.
+    std::function<std::unique_ptr<PeerConnectionFactory>()> peerConnections = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };

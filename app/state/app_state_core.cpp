@@ -71,7 +71,12 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     trace("contact aliases");
     m_offlineBridge = std::make_unique<NativeOfflineBridge>(m_deps.preferences);
     trace("offline bridge");
-    m_webRtc = std::make_unique<WebRTCService>();
+    {
+        CaptureSources capture = m_deps.callCapture;
+        capture.loopbackOnly = capture.loopbackOnly || m_deps.callIce.loopbackOnly;
+        m_webRtc = std::make_unique<WebRTCService>(m_deps.clock, m_deps.callIce.defaultIceServers,
+            m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
+    }
     m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
     m_groupCalls = std::make_unique<GroupCallService>();
     trace("call services");
@@ -114,8 +119,9 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);
     m_cloudDiskArea = std::make_unique<CloudDisk>(*this);
-    m_callsArea = std::make_unique<CallsState>(
-        *this, m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce);
+    m_callsArea = std::make_unique<CallsState>(*this,
+        m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce, *m_iceConfigCache,
+        m_deps.callIce.defaultIceServers);
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 

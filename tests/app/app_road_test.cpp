@@ -329,6 +329,7 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     env.insert(QStringLiteral("VELMINA_EXTRA_CA"), server.caPath());
     env.insert(QStringLiteral("VELMINA_APP_RUN"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
     return env;
 }
 

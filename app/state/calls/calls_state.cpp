@@ -10,10 +10,13 @@
 
 namespace velmina {
 
-CallsState::CallsState(AppState &state, CallMedia &media, PendingCallIceBuffer &pendingIce)
+CallsState::CallsState(AppState &state, CallMedia &media, PendingCallIceBuffer &pendingIce,
+                       CallIceConfigurationCache &iceCache, Json defaultIceServers)
     : StateArea(state)
     , m_media(media)
     , m_pendingIce(pendingIce)
+    , m_iceCache(iceCache)
+    , m_defaultIceServers(std::move(defaultIceServers))
 {
 }
 
@@ -377,22 +380,30 @@ QCoro::Task<bool> CallsState::connectLiveSocket()
     co_return connected;
 }
 
-namespace {
-
-// Five public STUN servers: the configuration the media use until the
-// server's TURN credentials are fetched.
-Json defaultIceConfiguration()
+QCoro::Task<Json> CallsState::fetchTurnConfig()
 {
-    Json servers = Json::array();
-    for (const char *url : {"stun:stun.cloudflare.com:3478", "stun:stun.nextcloud.com:3478",
-             "stun:stun.sipgate.net:3478", "stun:stun.l.google.com:19302", "stun:stun1.l.google.com:19302"})
-        servers.push_back(Json{{"urls", url}});
-    return Json{{"iceServers", servers}};
+    Json fallback{{"iceServers", m_defaultIceServers}};
+    const QString userId = state().currentUser() ? state().currentUser()->id : QString();
+    if (userId.isEmpty())
+        co_return fallback;
+    auto fetch = [this]() -> QCoro::Task<std::optional<Json>> {
+        auto request = api().get(QStringLiteral("/turn-credentials"));
+        const HttpResult result = co_await std::move(request);
+        if (!result.isResponse())
+            throw std::runtime_error("turn credentials unavailable");
+        const HttpResponse &response = result.response();
+        if (response.status < 200 || response.status > 299)
+            throw std::runtime_error("turn credentials refused");
+        if (response.status == 200 && response.body.is_object())
+            co_return response.body;
+        if (response.status == 200 && response.body.is_array())
+            co_return Json{{"iceServers", response.body}};
+        co_return std::nullopt;
+    };
+    auto isCurrent = [this, userId] { return state().currentUser() && state().currentUser()->id == userId; };
+    auto loading = m_iceCache.load(userId, std::move(fallback), std::move(isCurrent), std::move(fetch));
+    co_return co_await std::move(loading);
 }
-
-} // namespace
-
-QCoro::Task<Json> CallsState::fetchTurnConfig() { co_return defaultIceConfiguration(); }
 
 QCoro::Task<> CallsState::prefetchIceConfiguration()
 {

@@ -13,6 +13,7 @@
 
 #include "models/chat.h"
 #include "platform/windows_privacy.h"
+#include "services/call_ice.h"
 #include "services/call_media.h"
 #include "services/pending_call_ice.h"
 #include "state/calls/call_phase.h"
@@ -68,7 +69,8 @@ public:
         friend bool operator==(const MessageTarget &, const MessageTarget &) = default;
     };
 
-    CallsState(AppState &state, CallMedia &media, PendingCallIceBuffer &pendingIce);
+    CallsState(AppState &state, CallMedia &media, PendingCallIceBuffer &pendingIce, CallIceConfigurationCache &iceCache,
+               Json defaultIceServers);
     ~CallsState() override;
 
     void setDesktop(CallDesktop desktop) { m_desktop = std::move(desktop); }
@@ -230,6 +232,8 @@ private:
 
     CallMedia &m_media;
     PendingCallIceBuffer &m_pendingIce;
+    CallIceConfigurationCache &m_iceCache;
+    Json m_defaultIceServers;
     CallDesktop m_desktop;
     std::function<void(bool)> m_playRingtone;
     std::function<void()> m_stopRingtone;

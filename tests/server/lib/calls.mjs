@@ -12,7 +12,8 @@
 // - "serverSessionId": the waiting offer carries this id instead of the
 //   caller's, as a server that names its calls itself;
 // - "callError": {message, recoverable?}: the next offer is not relayed; its
-//   sender hears "call_error" with that message and the offer's session id.
+//   sender hears "call_error" with that message and the offer's session id;
+// - "turnCredentials": the body GET /api/turn-credentials answers.
 // {ok: false} for a heartbeat is a socket fault (/__test/socket/fault), and
 // a socket drop is /__test/socket/drop.
 
@@ -104,6 +105,11 @@ export default function callRoutes(app, deps) {
       return { success: true };
     });
   }
+
+  // The TURN credentials: none by default (no TURN server here), good for
+  // an hour; "turnCredentials" replaces the answer's body.
+  app.get('/api/turn-credentials', () => switches.turnCredentials
+    ?? { iceServers: [], expiresAt: new Date(Date.now() + 3600_000).toISOString() }, { auth: true });
 
   app.post('/__test/calls', ({ body }) => {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');

@@ -145,6 +145,8 @@ protected:
                           .connectivity = &connectivity,
                           .performance = &performance,
                           .callMedia = callMedia,
+                          .callIce = callIce,
+                          .callCapture = callCapture,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -222,6 +224,9 @@ protected:
     int notifications = 0;
     // The call media the state is made with; null: its own.
     CallMedia *callMedia = nullptr;
+    // No public STUN server and no devices: test sources on the loopback.
+    CallIceSettings callIce{.defaultIceServers = Json::array(), .loopbackOnly = true};
+    CaptureSources callCapture{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

@@ -1,0 +1,136 @@
+#pragma once
+
+// The thin layer the call media stand on: peer connections, captured
+// streams and their tracks, senders and video renderers. The system layer
+// puts it on GStreamer's webrtcbin (a stream is a source bin, a disabled
+// track a valve, a renderer an appsink); where the platform has no WebRTC
+// library the layer refuses every capture. Every handler is called on the
+// UI loop.
+
+#include "utils/json.h"
+
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+namespace velmina {
+
+struct SessionDescription {
+    QString sdp;
+    QString type;
+};
+
+struct IceCandidateValue {
+    QString candidate;
+    std::optional<QString> sdpMid;
+    std::optional<int> sdpMLineIndex;
+    friend bool operator==(const IceCandidateValue &, const IceCandidateValue &) = default;
+};
+
+class MediaTrack {
+public:
+    virtual ~MediaTrack() = default;
+    // "audio" or "video".
+    virtual QString kind() const = 0;
+    virtual bool enabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void stop() = 0;
+    // Buffers of the other party that arrived on a remote track (0 for an
+    // own one): what shows that media flows.
+    virtual qint64 buffersReceived() const { return 0; }
+};
+using MediaTrackPtr = std::shared_ptr<MediaTrack>;
+
+class MediaStream {
+public:
+    virtual ~MediaStream() = default;
+    virtual QString label() const = 0;
+    virtual std::vector<MediaTrackPtr> audioTracks() const = 0;
+    virtual std::vector<MediaTrackPtr> videoTracks() const = 0;
+    virtual void addTrack(MediaTrackPtr track) = 0;
+    virtual void removeTrack(const MediaTrackPtr &track) = 0;
+    virtual void dispose() = 0;
+};
+using MediaStreamPtr = std::shared_ptr<MediaStream>;
+
+class RtpSender {
+public:
+    virtual ~RtpSender() = default;
+    virtual QCoro::Task<> replaceTrack(MediaTrackPtr track) = 0;
+};
+using RtpSenderPtr = std::shared_ptr<RtpSender>;
+
+class PeerConnection {
+public:
+    struct Handlers {
+        std::function<void(IceCandidateValue)> onIceCandidate;
+        std::function<void(MediaTrackPtr track, std::vector<MediaStreamPtr> streams)> onTrack;
+        // "new", "checking", "connected", "completed", "failed", "disconnected", "closed".
+        std::function<void(QString)> onIceConnectionState;
+        // "new", "connecting", "connected", "disconnected", "failed", "closed".
+        std::function<void(QString)> onConnectionState;
+    };
+
+    virtual ~PeerConnection() = default;
+    virtual void setHandlers(Handlers handlers) = 0;
+    virtual QCoro::Task<SessionDescription> createOffer(Json constraints) = 0;
+    virtual QCoro::Task<SessionDescription> createAnswer() = 0;
+    virtual QCoro::Task<> setLocalDescription(SessionDescription description) = 0;
+    virtual QCoro::Task<> setRemoteDescription(SessionDescription description) = 0;
+    // With the candidates gathered so far.
+    virtual QCoro::Task<std::optional<SessionDescription>> localDescription() = 0;
+    virtual QCoro::Task<RtpSenderPtr> addTrack(MediaTrackPtr track, MediaStreamPtr stream) = 0;
+    virtual QCoro::Task<> addCandidate(IceCandidateValue candidate) = 0;
+    virtual QCoro::Task<> setConfiguration(Json configuration) = 0;
+    virtual QCoro::Task<> close() = 0;
+    virtual QString connectionState() const = 0;
+    virtual std::vector<MediaStreamPtr> remoteStreams() const = 0;
+};
+using PeerConnectionPtr = std::shared_ptr<PeerConnection>;
+
+class VideoRenderer {
+public:
+    virtual ~VideoRenderer() = default;
+    virtual QCoro::Task<> initialize() = 0;
+    // None clears it.
+    virtual void setSource(MediaStreamPtr stream) = 0;
+    virtual MediaStreamPtr source() const = 0;
+    virtual void dispose() = 0;
+    // The last frame shown; null before the first.
+    virtual QImage frame() const = 0;
+};
+
+class PeerConnectionFactory {
+public:
+    virtual ~PeerConnectionFactory() = default;
+    virtual QCoro::Task<PeerConnectionPtr> createPeerConnection(Json configuration, Json constraints) = 0;
+    // Throws when the device is missing or refused.
+    virtual QCoro::Task<MediaStreamPtr> getUserMedia(Json constraints) = 0;
+    virtual QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) = 0;
+    virtual std::unique_ptr<VideoRenderer> createRenderer() = 0;
+    // None removes it.
+    virtual void setDeviceChangeHandler(std::function<void()> handler) = 0;
+};
+
+// Where calls capture from: the system's devices in the app; test sources
+// ("audiotestsrc", "videotestsrc") or a refusal ("refused", "no device")
+// in tests.
+struct CaptureSources {
+    QString audio = QStringLiteral("autoaudiosrc");
+    QString video = QStringLiteral("v4l2src");
+    // Gathers only 127.0.0.1 (two peers on one machine, no network).
+    bool loopbackOnly = false;
+};
+
+// The platform's layer; one that refuses every capture where there is no
+// WebRTC library.
+std::unique_ptr<PeerConnectionFactory> makeSystemPeerConnectionFactory(CaptureSources sources);
+// Whether the platform's layer carries media at all.
+bool systemCallMediaAvailable();
+
+} // namespace velmina

@@ -1,0 +1,727 @@
+#include "services/peer_connection.h"
+
+// The layer over GStreamer's webrtcbin. One pipeline per peer connection;
+// a local track is a source bin (the capture, a valve, the encoder and the
+// payloader) linked into webrtcbin when it is added; the other party's
+// media leave webrtcbin into decodebin and end in a counting fake sink
+// (audio) or an appsink that gives QImages (video). GStreamer calls back
+// on its own threads: every result and event is posted to the UI loop
+// before anything of the service sees it.
+
+#include "services/call_ice.h"
+#include "services/video_frame_image.h"
+#include "utils/completion.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
+
+namespace velmina {
+
+namespace {
+
+void ensureGstreamer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+// Runs `work` on the UI loop (the application's thread) unless `context`
+// has gone.
+void postToUi(QObject *context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+QString mediaKindOfCaps(GstCaps *caps)
+{
+    if (!caps || gst_caps_get_size(caps) == 0)
+        return {};
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    const QString name = QString::fromUtf8(gst_structure_get_name(s));
+    if (name.startsWith(QLatin1String("audio")))
+        return QStringLiteral("audio");
+    if (name.startsWith(QLatin1String("video")))
+        return QStringLiteral("video");
+    if (const char *media = gst_structure_get_string(s, "media"))
+        return QString::fromUtf8(media);
+    return {};
+}
+
+// The payload type the other party's SDP gives a codec, so that an answer
+// keeps the offer's numbering.
+std::optional<int> payloadTypeOf(const QString &sdp, const QString &codec)
+{
+    const QRegularExpression rtpmap(QStringLiteral("a=rtpmap:(\\d+) %1/").arg(codec),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const auto match = rtpmap.match(sdp);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+// The media id ("a=mid:") of each media line of an SDP text, in order.
+QStringList midsOf(const QString &sdp)
+{
+    QStringList mids;
+    int line = -1;
+    for (const QString &row : sdp.split(QLatin1Char('\n'))) {
+        const QString trimmed = row.trimmed();
+        if (trimmed.startsWith(QLatin1String("m="))) {
+            ++line;
+            mids << QString();
+        } else if (line >= 0 && trimmed.startsWith(QLatin1String("a=mid:"))) {
+            mids[line] = trimmed.mid(6);
+        }
+    }
+    return mids;
+}
+
+class GstTrack final : public MediaTrack {
+public:
+    GstTrack(QString kind, QString source, bool remote)
+        : m_kind(std::move(kind))
+        , m_source(std::move(source))
+        , m_remote(remote)
+    {
+    }
+    ~GstTrack() override { setValve(nullptr); }
+
+    QString kind() const override { return m_kind; }
+    bool enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override
+    {
+        m_enabled = enabled;
+        applyValve();
+    }
+    void stop() override
+    {
+        m_stopped = true;
+        applyValve();
+    }
+    qint64 buffersReceived() const override { return m_buffers.load(); }
+
+    const QString &source() const { return m_source; }
+    bool remote() const { return m_remote; }
+    void setValve(GstElement *valve)
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_valve)
+            gst_object_unref(m_valve);
+        m_valve = valve ? GST_ELEMENT(gst_object_ref(valve)) : nullptr;
+        if (m_valve)
+            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+    }
+    void countBuffer() { m_buffers.fetch_add(1); }
+    void setFrame(QImage frame)
+    {
+        const std::lock_guard lock(m_lock);
+        m_frame = std::move(frame);
+    }
+    QImage frame() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_frame;
+    }
+
+private:
+    void applyValve()
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_valve)
+            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+    }
+
+    QString m_kind;
+    QString m_source;
+    bool m_remote;
+    bool m_enabled = true;
+    bool m_stopped = false;
+    std::atomic<qint64> m_buffers{0};
+    mutable std::mutex m_lock;
+    GstElement *m_valve = nullptr;
+    QImage m_frame;
+};
+
+class GstStream final : public MediaStream {
+public:
+    explicit GstStream(QString label)
+        : m_label(std::move(label))
+    {
+    }
+    QString label() const override { return m_label; }
+    std::vector<MediaTrackPtr> audioTracks() const override { return of(QStringLiteral("audio")); }
+    std::vector<MediaTrackPtr> videoTracks() const override { return of(QStringLiteral("video")); }
+    void addTrack(MediaTrackPtr track) override
+    {
+        if (std::find(m_tracks.begin(), m_tracks.end(), track) == m_tracks.end())
+            m_tracks.push_back(std::move(track));
+    }
+    void removeTrack(const MediaTrackPtr &track) override { std::erase(m_tracks, track); }
+    void dispose() override { m_tracks.clear(); }
+
+private:
+    std::vector<MediaTrackPtr> of(const QString &kind) const
+    {
+        std::vector<MediaTrackPtr> out;
+        for (const MediaTrackPtr &t : m_tracks)
+            if (t->kind() == kind)
+                out.push_back(t);
+        return out;
+    }
+    QString m_label;
+    std::vector<MediaTrackPtr> m_tracks;
+};
+
+class GstSender final : public RtpSender {
+public:
+    explicit GstSender(std::shared_ptr<GstTrack> track)
+        : m_track(std::move(track))
+    {
+    }
+    QCoro::Task<> replaceTrack(MediaTrackPtr track) override
+    {
+        // The source bin stays linked: a track taken away closes its valve,
+        // the same track given back opens it.
+        if (!track) {
+            m_track->setEnabled(false);
+        } else if (track != m_track) {
+            throw std::runtime_error("a sender carries the track it was made with");
+        }
+        co_return;
+    }
+
+private:
+    std::shared_ptr<GstTrack> m_track;
+};
+
+struct PromiseReply {
+    QString error;
+    SessionDescription description;
+};
+
+class GstPeerConnection final : public PeerConnection, public std::enable_shared_from_this<GstPeerConnection> {
+public:
+    GstPeerConnection(const Json &configuration, bool loopbackOnly)
+        : m_context(new QObject)
+    {
+        m_context->moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+        m_pipeline = gst_pipeline_new(nullptr);
+        m_webrtc = gst_element_factory_make("webrtcbin", nullptr);
+        if (!m_pipeline || !m_webrtc) {
+            if (m_webrtc)
+                gst_object_unref(m_webrtc);
+            m_webrtc = nullptr;
+            shutDown();
+            throw std::runtime_error("webrtcbin is not installed");
+        }
+        gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
+        g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+        applyServers(configuration);
+        if (loopbackOnly)
+            restrictToLoopback();
+        g_signal_connect(m_webrtc, "on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidateC), this);
+        g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAddedC), this);
+        g_signal_connect(m_webrtc, "notify::ice-connection-state", G_CALLBACK(&GstPeerConnection::onIceStateC), this);
+        g_signal_connect(m_webrtc, "notify::connection-state", G_CALLBACK(&GstPeerConnection::onStateC), this);
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            shutDown();
+            throw std::runtime_error("the call pipeline does not start");
+        }
+    }
+
+    ~GstPeerConnection() override { shutDown(); }
+
+    void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
+
+    QCoro::Task<SessionDescription> createOffer(Json) override
+    {
+        auto waiting = promised("create-offer", nullptr, "offer");
+        co_return co_await std::move(waiting);
+    }
+    QCoro::Task<SessionDescription> createAnswer() override
+    {
+        auto waiting = promised("create-answer", nullptr, "answer");
+        co_return co_await std::move(waiting);
+    }
+    QCoro::Task<> setLocalDescription(SessionDescription description) override
+    {
+        GstWebRTCSessionDescription *desc = toGst(description);
+        auto waiting = promised("set-local-description", desc, nullptr);
+        gst_webrtc_session_description_free(desc);
+        co_await std::move(waiting);
+        m_localSdp = description.sdp;
+    }
+    QCoro::Task<> setRemoteDescription(SessionDescription description) override
+    {
+        GstWebRTCSessionDescription *desc = toGst(description);
+        auto waiting = promised("set-remote-description", desc, nullptr);
+        gst_webrtc_session_description_free(desc);
+        co_await std::move(waiting);
+        m_remoteSdp = description.sdp;
+    }
+    QCoro::Task<std::optional<SessionDescription>> localDescription() override
+    {
+        if (!m_webrtc)
+            co_return std::nullopt;
+        GstWebRTCSessionDescription *desc = nullptr;
+        g_object_get(m_webrtc, "local-description", &desc, nullptr);
+        if (!desc)
+            co_return std::nullopt;
+        gchar *text = gst_sdp_message_as_text(desc->sdp);
+        SessionDescription out{QString::fromUtf8(text),
+                               QString::fromUtf8(gst_webrtc_sdp_type_to_string(desc->type))};
+        g_free(text);
+        gst_webrtc_session_description_free(desc);
+        co_return out;
+    }
+    QCoro::Task<RtpSenderPtr> addTrack(MediaTrackPtr track, MediaStreamPtr) override
+    {
+        auto own = std::dynamic_pointer_cast<GstTrack>(track);
+        if (!own || !m_webrtc)
+            throw std::runtime_error("not a track of this layer");
+        const bool audio = own->kind() == QLatin1String("audio");
+        const int pt = payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
+                           .value_or(audio ? 111 : 97);
+        const QString description =
+            audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
+                        .arg(own->source())
+                        .arg(pt)
+                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! valve "
+                                   "name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                        .arg(own->source())
+                        .arg(pt);
+        GError *error = nullptr;
+        GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (!bin) {
+            const QString message = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            throw std::runtime_error(("the source does not start: " + message).toStdString());
+        }
+        GstElement *valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
+        own->setValve(valve);
+        if (valve)
+            gst_object_unref(valve);
+        gst_bin_add(GST_BIN(m_pipeline), bin);
+        GstPad *src = gst_element_get_static_pad(bin, "src");
+        GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+        const GstPadLinkReturn linked = gst_pad_link(src, sink);
+        gst_object_unref(src);
+        gst_object_unref(sink);
+        if (linked != GST_PAD_LINK_OK)
+            throw std::runtime_error("the source does not link to the connection");
+        gst_element_sync_state_with_parent(bin);
+        co_return std::make_shared<GstSender>(own);
+    }
+    QCoro::Task<> addCandidate(IceCandidateValue candidate) override
+    {
+        if (!m_webrtc)
+            co_return;
+        int line = candidate.sdpMLineIndex.value_or(-1);
+        if (line < 0 && candidate.sdpMid)
+            line = static_cast<int>(midsOf(m_remoteSdp).indexOf(*candidate.sdpMid));
+        if (line < 0)
+            line = 0;
+        QString text = candidate.candidate;
+        if (text.isEmpty())
+            co_return; // the end of the other party's candidates
+        g_signal_emit_by_name(m_webrtc, "add-ice-candidate", static_cast<guint>(line), text.toUtf8().constData());
+    }
+    QCoro::Task<> setConfiguration(Json configuration) override
+    {
+        applyServers(configuration);
+        co_return;
+    }
+    QCoro::Task<> close() override
+    {
+        shutDown();
+        m_state = QStringLiteral("closed");
+        co_return;
+    }
+    QString connectionState() const override { return m_state; }
+    std::vector<MediaStreamPtr> remoteStreams() const override
+    {
+        if (m_remote->audioTracks().empty() && m_remote->videoTracks().empty())
+            return {};
+        return {m_remote};
+    }
+
+private:
+    static GstWebRTCSessionDescription *toGst(const SessionDescription &description)
+    {
+        GstSDPMessage *sdp = nullptr;
+        if (gst_sdp_message_new_from_text(description.sdp.toUtf8().constData(), &sdp) != GST_SDP_OK || !sdp)
+            throw std::runtime_error("the session description does not parse");
+        const GstWebRTCSDPType type = description.type == QLatin1String("answer") ? GST_WEBRTC_SDP_TYPE_ANSWER
+                                                                                   : GST_WEBRTC_SDP_TYPE_OFFER;
+        return gst_webrtc_session_description_new(type, sdp);
+    }
+
+    // Emits a promise-taking action signal and waits on the UI loop for its
+    // reply; `field` names the description the reply carries, if any.
+    QCoro::Task<SessionDescription> promised(const char *signal, GstWebRTCSessionDescription *desc,
+                                             const char *field)
+    {
+        if (!m_webrtc)
+            throw std::runtime_error("the connection is closed");
+        auto done = std::make_shared<Completion<PromiseReply>>();
+        struct Pending {
+            QPointer<QObject> context;
+            std::function<void(PromiseReply)> complete;
+            const char *field;
+        };
+        auto *pending = new Pending{m_context, done->completer(), field};
+        GstPromise *promise = gst_promise_new_with_change_func(
+            [](GstPromise *p, gpointer data) {
+                auto *pend = static_cast<Pending *>(data);
+                PromiseReply reply;
+                const GstStructure *s = gst_promise_get_reply(p);
+                if (gst_promise_wait(p) != GST_PROMISE_RESULT_REPLIED) {
+                    reply.error = QStringLiteral("no reply");
+                } else if (s && gst_structure_has_field(s, "error")) {
+                    GError *error = nullptr;
+                    gst_structure_get(s, "error", G_TYPE_ERROR, &error, nullptr);
+                    reply.error = error ? QString::fromUtf8(error->message) : QStringLiteral("failed");
+                    g_clear_error(&error);
+                } else if (pend->field && s) {
+                    GstWebRTCSessionDescription *out = nullptr;
+                    gst_structure_get(s, pend->field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &out, nullptr);
+                    if (out) {
+                        gchar *text = gst_sdp_message_as_text(out->sdp);
+                        reply.description = {QString::fromUtf8(text), QString::fromLatin1(pend->field)};
+                        g_free(text);
+                        gst_webrtc_session_description_free(out);
+                    } else {
+                        reply.error = QStringLiteral("no description");
+                    }
+                }
+                gst_promise_unref(p);
+                if (pend->context)
+                    postToUi(pend->context, [complete = pend->complete, reply] { complete(reply); });
+                delete pend;
+            },
+            pending, nullptr);
+        if (desc)
+            g_signal_emit_by_name(m_webrtc, signal, desc, promise);
+        else
+            g_signal_emit_by_name(m_webrtc, signal, nullptr, promise);
+        auto waiting = done->wait();
+        const PromiseReply reply = co_await std::move(waiting);
+        if (!reply.error.isEmpty())
+            throw std::runtime_error(reply.error.toStdString());
+        co_return reply.description;
+    }
+
+    void applyServers(const Json &configuration)
+    {
+        const Json *servers = configuration.is_object() ? readArray(configuration, {"iceServers"}) : nullptr;
+        if (!servers)
+            return;
+        bool stunSet = false;
+        for (const Json &entry : *servers) {
+            const QString url = readText(entry, {"urls"});
+            const QString user = readText(entry, {"username"});
+            const QString credential = readText(entry, {"credential"});
+            if (url.startsWith(QLatin1String("stun:")) && !stunSet) {
+                // webrtcbin takes one STUN server, as a "stun://" URL.
+                g_object_set(m_webrtc, "stun-server", ("stun://" + url.mid(5)).toUtf8().constData(), nullptr);
+                stunSet = true;
+            } else if (url.startsWith(QLatin1String("turn:")) || url.startsWith(QLatin1String("turns:"))) {
+                const QString full = turnUrlWithCredentials(url, user, credential);
+                gboolean added = FALSE;
+                g_signal_emit_by_name(m_webrtc, "add-turn-server", full.toUtf8().constData(), &added);
+            }
+        }
+    }
+
+    void restrictToLoopback()
+    {
+        GstWebRTCICE *ice = nullptr;
+        g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
+        if (!ice)
+            return;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+            NiceAgent *agent = nullptr;
+            g_object_get(ice, "agent", &agent, nullptr);
+            if (agent) {
+                NiceAddress address;
+                nice_address_init(&address);
+                if (nice_address_set_from_string(&address, "127.0.0.1"))
+                    nice_agent_add_local_address(agent, &address);
+                g_object_unref(agent);
+            }
+        }
+        gst_object_unref(ice);
+    }
+
+    void shutDown()
+    {
+        if (!m_pipeline) {
+            delete m_context.data();
+            return;
+        }
+        if (m_webrtc)
+            g_signal_handlers_disconnect_by_data(m_webrtc, this);
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+        m_webrtc = nullptr;
+        delete m_context.data();
+    }
+
+    // ---- GStreamer's threads
+
+    static void onIceCandidateC(GstElement *, guint line, gchar *candidate, gpointer self)
+    {
+        auto *pc = static_cast<GstPeerConnection *>(self);
+        const QString text = QString::fromUtf8(candidate);
+        postToUi(pc->m_context, [pc, line, text] {
+            if (!pc->m_handlers.onIceCandidate)
+                return;
+            const QStringList mids = midsOf(pc->m_localSdp);
+            IceCandidateValue value{text, std::nullopt, static_cast<int>(line)};
+            if (static_cast<qsizetype>(line) < mids.size() && !mids[line].isEmpty())
+                value.sdpMid = mids[line];
+            pc->m_handlers.onIceCandidate(value);
+        });
+    }
+
+    static QString iceStateName(GstWebRTCICEConnectionState state)
+    {
+        switch (state) {
+        case GST_WEBRTC_ICE_CONNECTION_STATE_NEW: return QStringLiteral("new");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING: return QStringLiteral("checking");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED: return QStringLiteral("connected");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED: return QStringLiteral("completed");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED: return QStringLiteral("failed");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED: return QStringLiteral("disconnected");
+        case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED: return QStringLiteral("closed");
+        }
+        return QStringLiteral("new");
+    }
+
+    static QString stateName(GstWebRTCPeerConnectionState state)
+    {
+        switch (state) {
+        case GST_WEBRTC_PEER_CONNECTION_STATE_NEW: return QStringLiteral("new");
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return QStringLiteral("connecting");
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return QStringLiteral("connected");
+        case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return QStringLiteral("disconnected");
+        case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return QStringLiteral("failed");
+        case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return QStringLiteral("closed");
+        }
+        return QStringLiteral("new");
+    }
+
+    static void onIceStateC(GstElement *webrtc, GParamSpec *, gpointer self)
+    {
+        auto *pc = static_cast<GstPeerConnection *>(self);
+        GstWebRTCICEConnectionState state{};
+        g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+        const QString name = iceStateName(state);
+        postToUi(pc->m_context, [pc, name] {
+            if (pc->m_handlers.onIceConnectionState)
+                pc->m_handlers.onIceConnectionState(name);
+        });
+    }
+
+    static void onStateC(GstElement *webrtc, GParamSpec *, gpointer self)
+    {
+        auto *pc = static_cast<GstPeerConnection *>(self);
+        GstWebRTCPeerConnectionState state{};
+        g_object_get(webrtc, "connection-state", &state, nullptr);
+        const QString name = stateName(state);
+        postToUi(pc->m_context, [pc, name] {
+            pc->m_state = name;
+            if (pc->m_handlers.onConnectionState)
+                pc->m_handlers.onConnectionState(name);
+        });
+    }
+
+    static void onPadAddedC(GstElement *, GstPad *pad, gpointer self)
+    {
+        auto *pc = static_cast<GstPeerConnection *>(self);
+        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+            return;
+        GstElement *decode = gst_element_factory_make("decodebin", nullptr);
+        g_signal_connect(decode, "pad-added", G_CALLBACK(&GstPeerConnection::onDecodedC), self);
+        gst_bin_add(GST_BIN(pc->m_pipeline), decode);
+        gst_element_sync_state_with_parent(decode);
+        GstPad *sink = gst_element_get_static_pad(decode, "sink");
+        gst_pad_link(pad, sink);
+        gst_object_unref(sink);
+    }
+
+    static void onDecodedC(GstElement *, GstPad *pad, gpointer self)
+    {
+        auto *pc = static_cast<GstPeerConnection *>(self);
+        GstCaps *caps = gst_pad_get_current_caps(pad);
+        if (!caps)
+            caps = gst_pad_query_caps(pad, nullptr);
+        const QString kind = mediaKindOfCaps(caps);
+        gst_caps_unref(caps);
+        if (kind.isEmpty())
+            return;
+        auto track = std::make_shared<GstTrack>(kind, QString(), true);
+        const char *chain = kind == QLatin1String("audio")
+            ? "queue ! audioconvert ! fakesink name=sink sync=false"
+            : "queue ! videoconvert ! video/x-raw,format=RGBA ! appsink name=sink sync=false max-buffers=2 drop=true";
+        GstElement *bin = gst_parse_bin_from_description(chain, TRUE, nullptr);
+        if (!bin)
+            return;
+        GstElement *sinkElement = gst_bin_get_by_name(GST_BIN(bin), "sink");
+        auto *counted = new std::weak_ptr<GstTrack>(track);
+        GstPad *sinkPad = gst_element_get_static_pad(sinkElement, "sink");
+        gst_pad_add_probe(
+            sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad *, GstPadProbeInfo *, gpointer data) {
+                if (auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock())
+                    t->countBuffer();
+                return GST_PAD_PROBE_OK;
+            },
+            counted, [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+        gst_object_unref(sinkPad);
+        if (kind == QLatin1String("video")) {
+            GstAppSinkCallbacks callbacks{};
+            callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
+                GstSample *sample = gst_app_sink_pull_sample(sink);
+                if (!sample)
+                    return GST_FLOW_OK;
+                auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
+                GstCaps *sampleCaps = gst_sample_get_caps(sample);
+                const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
+                int width = 0, height = 0;
+                if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
+                    GstMapInfo map;
+                    GstBuffer *buffer = gst_sample_get_buffer(sample);
+                    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                        const int stride = static_cast<int>(map.size / std::max(1, height));
+                        t->setFrame(videoFrameImage(map.data, width, height, stride));
+                        gst_buffer_unmap(buffer, &map);
+                    }
+                }
+                gst_sample_unref(sample);
+                return GST_FLOW_OK;
+            };
+            gst_app_sink_set_callbacks(GST_APP_SINK(sinkElement), &callbacks, new std::weak_ptr<GstTrack>(track),
+                                       [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+        }
+        gst_object_unref(sinkElement);
+        gst_bin_add(GST_BIN(pc->m_pipeline), bin);
+        gst_element_sync_state_with_parent(bin);
+        GstPad *binSink = gst_element_get_static_pad(bin, "sink");
+        gst_pad_link(pad, binSink);
+        gst_object_unref(binSink);
+        postToUi(pc->m_context, [pc, track] {
+            pc->m_remote->addTrack(track);
+            if (pc->m_handlers.onTrack)
+                pc->m_handlers.onTrack(track, {pc->m_remote});
+        });
+    }
+
+    QPointer<QObject> m_context;
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_webrtc = nullptr;
+    Handlers m_handlers;
+    QString m_state = QStringLiteral("new");
+    QString m_localSdp;
+    QString m_remoteSdp;
+    std::shared_ptr<GstStream> m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
+};
+
+class GstRenderer final : public VideoRenderer {
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    void setSource(MediaStreamPtr stream) override { m_source = std::move(stream); }
+    MediaStreamPtr source() const override { return m_source; }
+    void dispose() override { m_source.reset(); }
+    QImage frame() const override
+    {
+        if (!m_source || m_source->videoTracks().empty())
+            return {};
+        auto track = std::dynamic_pointer_cast<GstTrack>(m_source->videoTracks().front());
+        return track ? track->frame() : QImage();
+    }
+
+private:
+    MediaStreamPtr m_source;
+};
+
+class GstPeerConnections final : public PeerConnectionFactory {
+public:
+    explicit GstPeerConnections(CaptureSources sources)
+        : m_sources(std::move(sources))
+    {
+    }
+
+    QCoro::Task<PeerConnectionPtr> createPeerConnection(Json configuration, Json) override
+    {
+        // Started at the first call, not with every state: GStreamer's
+        // start reads its plugin registry.
+        ensureGstreamer();
+        co_return std::make_shared<GstPeerConnection>(configuration, m_sources.loopbackOnly);
+    }
+    QCoro::Task<MediaStreamPtr> getUserMedia(Json constraints) override
+    {
+        ensureGstreamer();
+        auto stream = std::make_shared<GstStream>(QStringLiteral("local"));
+        const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
+        const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
+        if (audio)
+            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"), capture(m_sources.audio), false));
+        if (video)
+            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), capture(m_sources.video), false));
+        co_return stream;
+    }
+    QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) override
+    {
+        co_return std::make_shared<GstStream>(std::move(label));
+    }
+    std::unique_ptr<VideoRenderer> createRenderer() override { return std::make_unique<GstRenderer>(); }
+    void setDeviceChangeHandler(std::function<void()>) override {}
+
+private:
+    static QString capture(const QString &source)
+    {
+        if (source == QLatin1String("refused"))
+            throw std::runtime_error("NotAllowedError: the device was refused");
+        if (source == QLatin1String("no device") || source.isEmpty())
+            throw std::runtime_error("NotFoundError: no such device");
+        const QString element = source.section(QLatin1Char(' '), 0, 0);
+        GstElementFactory *factory = gst_element_factory_find(element.toUtf8().constData());
+        if (!factory)
+            throw std::runtime_error("NotFoundError: no such device");
+        gst_object_unref(factory);
+        // Test sources run at the pace of the clock, as a device does.
+        if (element.endsWith(QLatin1String("testsrc")))
+            return source + QStringLiteral(" is-live=true");
+        return source;
+    }
+
+    CaptureSources m_sources;
+};
+
+} // namespace
+
+std::unique_ptr<PeerConnectionFactory> makeSystemPeerConnectionFactory(CaptureSources sources)
+{
+    return std::make_unique<GstPeerConnections>(std::move(sources));
+}
+
+bool systemCallMediaAvailable() { return true; }
+
+} // namespace velmina

@@ -1,0 +1,179 @@
+// Two call media on this machine, their signalling wired to each other,
+// over the system's layer: test sources in, fake sinks out, only the
+// loopback address gathered.
+
+#include "services/webrtc_service.h"
+
+#include "support/test_support.h"
+#include "utils/async.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace velmina;
+using namespace velmina::testing;
+
+namespace {
+
+qint64 received(WebRTCService &media, const char *kind)
+{
+    const MediaStreamPtr &remote = media.remoteStream();
+    if (!remote)
+        return 0;
+    const auto tracks = QLatin1String(kind) == QLatin1String("audio") ? remote->audioTracks() : remote->videoTracks();
+    qint64 total = 0;
+    for (const auto &track : tracks)
+        total += track->buffersReceived();
+    return total;
+}
+
+class CallLoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!systemCallMediaAvailable())
+            GTEST_SKIP() << "no WebRTC library on this platform";
+        const CaptureSources sources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
+        anna = std::make_unique<WebRTCService>(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
+        boris = std::make_unique<WebRTCService>(clock, Json::array(), makeSystemPeerConnectionFactory(sources));
+        wire(*anna, *boris, QStringLiteral("anna"));
+        wire(*boris, *anna, QStringLiteral("boris"));
+    }
+    void TearDown() override
+    {
+        if (anna)
+            runTask(anna->closeMedia());
+        if (boris)
+            runTask(boris->closeMedia());
+    }
+
+    // What one side sends reaches the other on a later turn, as over a socket.
+    void wire(WebRTCService &from, WebRTCService &to, QString self)
+    {
+        from.configure(CallMediaCallbacks{
+            .sendSignal =
+                [this, &to, self](const QString &event, const Json &payload) {
+                    sentEvents << event;
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [this, &to, self, event, payload] { deliver(to, self, event, payload); }, Qt::QueuedConnection);
+                },
+            .fetchIceConfiguration = {},
+            .onMediaConnectionChanged = {},
+            .isSignalingConnected = [] { return true; },
+            .onLog = {},
+        });
+    }
+    void deliver(WebRTCService &to, const QString &from, const QString &event, const Json &payload)
+    {
+        if (event == QLatin1String("call_offer") && readFlag(payload, {"isRenegotiation"}))
+            spawnDetached(to.handleRenegotiationOffer(readText(payload, {"callSessionId"}),
+                                                      readText(payload, {"chatId"}), from,
+                                                      readFlag(payload, {"isVideo"}), payload["offer"]));
+        else if (event == QLatin1String("call_offer"))
+            spawnDetached(to.answerCall(readText(payload, {"callSessionId"}), readText(payload, {"chatId"}),
+                                        readFlag(payload, {"isVideo"}), payload["offer"], from));
+        else if (event == QLatin1String("call_answer"))
+            spawnDetached(to.handleAnswer(payload["answer"]));
+        else if (event == QLatin1String("ice_candidate"))
+            spawnDetached(to.addRemoteCandidate(payload["candidate"]));
+        else if (event == QLatin1String("call_video_state"))
+            to.setRemoteVideoEnabled(readFlag(payload, {"enabled"}));
+    }
+
+    void connectAudioCall()
+    {
+        runTask(anna->startCall(QStringLiteral("m-loop"), QStringLiteral("chat"), QStringLiteral("boris"), false));
+        ASSERT_TRUE(processEventsUntil([&] { return anna->isPeerConnected() && boris->isPeerConnected(); }, 15000))
+            << "connected: " << anna->isPeerConnected() << boris->isPeerConnected();
+        ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > 20 && received(*boris, "audio") > 20; },
+                                       15000));
+    }
+
+    SystemClock clock;
+    std::unique_ptr<WebRTCService> anna;
+    std::unique_ptr<WebRTCService> boris;
+    QStringList sentEvents;
+};
+
+TEST_F(CallLoopbackTest, AudioFlowsBothWaysAndMuteStopsSending)
+{
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    anna->toggleMicrophone();
+    ASSERT_TRUE(anna->micMuted());
+    // What was under way when the valve closed may still arrive while Boris
+    // sends a second's worth; in the second after that nothing of Anna's may.
+    const qint64 fromBoris = received(*anna, "audio");
+    ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > fromBoris + 50; }, 15000));
+    const qint64 drained = received(*boris, "audio");
+    ASSERT_TRUE(processEventsUntil([&] { return received(*anna, "audio") > fromBoris + 100; }, 15000));
+    const qint64 settled = received(*boris, "audio");
+    EXPECT_EQ(settled, drained) << "a muted microphone sends nothing";
+    anna->toggleMicrophone();
+    EXPECT_TRUE(processEventsUntil([&] { return received(*boris, "audio") > settled + 20; }, 15000));
+}
+
+TEST_F(CallLoopbackTest, TheCameraTurnedOnMidCallBringsVideo)
+{
+    connectAudioCall();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(runTask(anna->toggleVideo()), std::nullopt);
+    EXPECT_TRUE(anna->videoEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return received(*boris, "video") > 5; }, 15000));
+    EXPECT_TRUE(boris->remoteVideoEnabled());
+    EXPECT_TRUE(processEventsUntil([&] { return !boris->remoteRenderer().frame().isNull(); }, 15000));
+    EXPECT_EQ(sentEvents.count(QStringLiteral("call_video_state")), 1);
+}
+
+} // namespace
+
+namespace {
+
+QCoro::Task<QString> answerToOfferWithOpusOn96()
+{
+    const CaptureSources sources{QStringLiteral("audiotestsrc"), QStringLiteral("videotestsrc"), true};
+    auto offering = makeSystemPeerConnectionFactory(sources);
+    auto answering = makeSystemPeerConnectionFactory(sources);
+    auto capture = offering->getUserMedia(Json{{"audio", true}, {"video", false}});
+    const MediaStreamPtr local = co_await std::move(capture);
+    auto making = offering->createPeerConnection(Json{{"iceServers", Json::array()}}, Json::object());
+    const PeerConnectionPtr caller = co_await std::move(making);
+    auto adding = caller->addTrack(local->audioTracks().front(), local);
+    co_await std::move(adding);
+    auto creating = caller->createOffer(Json::object());
+    SessionDescription offer = co_await std::move(creating);
+    // Another client numbers opus 96; our own offer says 111.
+    offer.sdp.replace(QRegularExpression(QStringLiteral("\\b111\\b")), QStringLiteral("96"));
+
+    auto making2 = answering->createPeerConnection(Json{{"iceServers", Json::array()}}, Json::object());
+    const PeerConnectionPtr callee = co_await std::move(making2);
+    auto remote = callee->setRemoteDescription(offer);
+    co_await std::move(remote);
+    auto capture2 = answering->getUserMedia(Json{{"audio", true}, {"video", false}});
+    const MediaStreamPtr own = co_await std::move(capture2);
+    auto adding2 = callee->addTrack(own->audioTracks().front(), own);
+    co_await std::move(adding2);
+    auto answeringTask = callee->createAnswer();
+    const SessionDescription answer = co_await std::move(answeringTask);
+    auto closing = caller->close();
+    co_await std::move(closing);
+    auto closing2 = callee->close();
+    co_await std::move(closing2);
+    co_return answer.sdp;
+}
+
+TEST(CallLayerTest, AnAnswerKeepsTheOffersPayloadTypes)
+{
+    if (!systemCallMediaAvailable())
+        GTEST_SKIP() << "no WebRTC library on this platform";
+    const QString answer = runTask(answerToOfferWithOpusOn96());
+    EXPECT_TRUE(answer.contains(QRegularExpression(QStringLiteral("m=audio \\d+ [A-Z/]+ 96\\b")))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QRegularExpression(QStringLiteral("a=rtpmap:96 OPUS/48000"),
+                                                   QRegularExpression::CaseInsensitiveOption)));
+}
+
+} // namespace
