@@ -44,12 +44,14 @@ import signInRoutes from './routes/signin.mjs';
 import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 import uploadRoutes from './routes/uploads.mjs';
+import assistantRoutes from './routes/assistant.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
   chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
+  assistantRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

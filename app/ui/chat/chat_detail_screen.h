@@ -412,6 +412,7 @@ private:
     // The sheets over one message's text.
     QCoro::Task<> showTextSelectionSheet(QString messageId);
     QCoro::Task<> showTranslationSheet(Json message);
+    QCoro::Task<> regenerateAnswer(QString messageId);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);

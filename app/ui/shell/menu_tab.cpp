@@ -6,6 +6,7 @@
 #include "platform/app_lifecycle.h"
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/assistant/assistant_state.h"
 #include "state/session/session_state.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -782,11 +783,7 @@ void MenuTab::build()
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
               page("AccountCenterScreen", "Центр аккаунтов")},
-             {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
-              [this] {
-                  if (OverlayHost *host = OverlayHost::of(this))
-                      host->replaceSnack(l10n::tr(QStringLiteral("ОРВЕН AI недоступен")));
-              }},
+             {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true, [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
     section(l10n::tr(QStringLiteral("Данные и память")),
             {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false, page("DownloadsScreen", "Загрузки")},
@@ -948,6 +945,21 @@ QCoro::Task<> MenuTab::scanQr()
             self->m_signIn = std::make_unique<AppStateSignInSession>(self->m_deps.state);
         spawnDetached(ignoreResult(navigator->push(new QrScanScreen(*self->m_signIn), QStringLiteral("QrScanScreen"))));
     }
+}
+
+QCoro::Task<> MenuTab::openAssistant()
+{
+    QPointer<MenuTab> self(this);
+    const QString account = m_deps.state.currentUserId();
+    const OpenChatResult result = co_await m_deps.state.assistant().openAiChat();
+    if (!self || m_deps.state.currentUserId() != account)
+        co_return;
+    if (!result.error && result.chatId && m_deps.requests) {
+        m_deps.requests->open({.chatId = *result.chatId, .title = l10n::tr(QStringLiteral("ОРВЕН AI"))});
+        co_return;
+    }
+    if (OverlayHost *host = OverlayHost::of(this))
+        host->replaceSnack(result.error.value_or(l10n::tr(QStringLiteral("ОРВЕН AI недоступен"))));
 }
 
 QCoro::Task<> MenuTab::openSupport()

@@ -172,6 +172,7 @@ private:
     QCoro::Task<> signOut();
     QCoro::Task<> scanQr();
     QCoro::Task<> openSupport();
+    QCoro::Task<> openAssistant();
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;

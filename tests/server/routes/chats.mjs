@@ -40,6 +40,7 @@ export default function chatRoutes(app, deps) {
     const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
     const body = form ? form.fields : json;
     const type = body?.type ?? 'private';
+    if (type === 'velmina_ai' && deps.assistant) return deps.assistant.openFor(user);
     // The creation form names a group, channel or bot; a group given by its
     // members is made from them as before.
     if (isNamedChatType(type) && !Array.isArray(body?.participants)) return createNamedChat(deps, user, body, form?.files.avatar);
