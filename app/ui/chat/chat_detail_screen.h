@@ -69,6 +69,11 @@ class ChatDetailScreenState;
 class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
+class AiComposerPanel;
+class AiThinkingBubble;
+class AiTypewriter;
+class AiThinkingAnchor;
+enum class ComposerAiAction;
 class BotMenu;
 class DownloadBar;
 struct DownloadProgress;
@@ -138,6 +143,13 @@ public:
     QWidget *composerArea() const { return m_composerArea; }
     ComposerPositioned *composerLayer() const { return m_composerLayer; }
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
+    // The assistant's panel under the composer (hidden while closed).
+    AiComposerPanel *aiComposerPanel() const { return m_aiPanel; }
+    bool aiComposerOpen() const { return m_aiPanelOpen; }
+    // The assistant's thinking bubble at the newest end (hidden while it
+    // does not think) and the typed-in answer.
+    AiThinkingBubble *aiThinkingBubble() const { return m_aiThinking; }
+    const AiTypewriter *aiTypewriter() const { return m_typewriter.get(); }
     // The bot's reply keyboard under the composer (hidden without one).
     BotMenu *botPanel() const { return m_botPanel; }
     // The sticker picker the panel under the composer holds: made once, with
@@ -239,7 +251,7 @@ protected:
 
 private:
     // What stands in the page, or in its message area, instead of the chat.
-    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory };
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome };
 
     void scheduleBuild();
     void applyBuild();
@@ -272,6 +284,14 @@ private:
     // the toolbar's entries, the self-destruct and schedule menus, the
     // chat's scheduled messages and their actions.
     void applyActionToolbar();
+    // The assistant's panel: opening and closing it, one action at a time.
+    void toggleAiComposerPanel();
+    QCoro::Task<> runComposerAiAction(ComposerAiAction action);
+    void syncAiComposerPanel();
+    // The assistant chat's thinking bubble follows the chat's activity.
+    void syncAiThinking();
+    void placeAiThinking();
+    void selectAiPrompt(const QString &prompt);
     QCoro::Task<> showSelfDestructMenu();
     QCoro::Task<> showScheduleMenu();
     QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
@@ -338,6 +358,14 @@ private:
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
+    AiComposerPanel *m_aiPanel = nullptr;
+    bool m_aiPanelOpen = false;
+    std::optional<ComposerAiAction> m_aiRunning;
+    std::optional<ComposerAiAction> m_aiApplied;
+    AiThinkingBubble *m_aiThinking = nullptr;
+    std::unique_ptr<AiThinkingAnchor> m_aiAnchor;
+    std::unique_ptr<AiTypewriter> m_typewriter;
+    Timer m_typewriterTick;
     BotMenu *m_botPanel = nullptr;
     StickerPickerFactory m_stickerPickerFactory;
     QWidget *m_stickerPanel = nullptr;
