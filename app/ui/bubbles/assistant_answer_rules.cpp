@@ -12,12 +12,12 @@ AiActionLook aiActionLook(const QString &kind)
 {
     const QString lower = kind.toLower();
     if (lower.contains(u"file"))
-        return {l10n::tr(QStringLiteral("Работа с файлом")), hugeIcon(62305)};
+        return {l10n::tr(QStringLiteral("Работа с файлом")), hugeIcon(0xF2E0)};
     if (lower.contains(u"command"))
-        return {l10n::tr(QStringLiteral("Команда")), hugeIcon(62914)};
+        return {l10n::tr(QStringLiteral("Команда")), hugeIcon(0xF450)};
     if (lower.contains(u"search"))
-        return {l10n::tr(QStringLiteral("Поиск")), iconly(59723)};
-    return {l10n::tr(QStringLiteral("Действие")), hugeIcon(62165)};
+        return {l10n::tr(QStringLiteral("Поиск")), iconly(0xE94B)};
+    return {l10n::tr(QStringLiteral("Действие")), hugeIcon(0xF1C0)};
 }
 
 QString aiActionLabel(const AiAction &action)

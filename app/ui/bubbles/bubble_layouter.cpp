@@ -342,7 +342,7 @@ void paintAiActionCard(QPainter &painter, const AssistantSection &section, const
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(end.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
     } else if (aiActionExpandable(action)) {
-        VelminaIcons::paint(painter, end, iconly(section.open ? 59666 : 59651), colors.textSec);
+        VelminaIcons::paint(painter, end, section.open ? hugeIcon(0xF2A0) : iconly(0xE910), colors.textSec);
     }
     if (section.open && section.layout) {
         const double lineY = section.rect.top() + 12 + headerHeight + 7;

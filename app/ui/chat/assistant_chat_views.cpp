@@ -92,7 +92,7 @@ protected:
         painter.drawText(QRectF(textLeft, 36, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(sub).elidedText(l10n::tr(QString::fromUtf8(m_item.subtitle)), Qt::ElideRight,
                                                        textWidth));
-        VelminaIcons::paint(painter, QRectF(width() - 14 - 20, 22, 20, 20), iconly(59651),
+        VelminaIcons::paint(painter, QRectF(width() - 14 - 20, 22, 20, 20), iconly(0xE910),
                             withAlpha(colors.textSec, 0.72));
     }
 
@@ -362,7 +362,19 @@ int AiLimitCard::heightForWidth(int width) const
     body.setPixelSize(14);
     const QRectF text = QFontMetricsF(body).boundingRect(QRectF(0, 0, std::min(width, 310) - 32, 1000),
                                                           Qt::TextWordWrap, aiLimitBody(m_details));
-    return int(16 + 36 + 12 + std::ceil(text.height() * 1.1) + 14 + 5 + 12 + 38 + 15);
+    return int(16 + 36 + 12 + std::ceil(text.height() * 1.1) + 14 + 5 + 12 + (twoLineReset(std::min(width, 310)) ? 54 : 38) + 15);
+}
+
+bool AiLimitCard::twoLineReset(int cardWidth) const
+{
+    QFont reset = font();
+    reset.setPixelSize(13);
+    reset.setWeight(QFont::Bold);
+    QFont moment = font();
+    moment.setPixelSize(12);
+    moment.setWeight(QFont::DemiBold);
+    const double room = cardWidth - 32 - 37 - 11 - 12;
+    return QFontMetricsF(reset).horizontalAdvance(resetText()) + QFontMetricsF(moment).horizontalAdvance(momentText()) > room;
 }
 
 void AiLimitCard::paintEvent(QPaintEvent *)
@@ -385,7 +397,7 @@ void AiLimitCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(boxFill);
     painter.drawRoundedRect(QRectF(left, y, 36, 36), 12, 12);
-    VelminaIcons::paint(painter, QRectF(left + 8.5, y + 8.5, 19, 19), hugeIcon(0xF2D0), colors.accent);
+    VelminaIcons::paint(painter, QRectF(left + 8.5, y + 8.5, 19, 19), hugeIcon(0xF6C0), colors.accent);
     QFont title = font();
     title.setPixelSize(16);
     title.setWeight(QFont::Black);
@@ -411,12 +423,12 @@ void AiLimitCard::paintEvent(QPaintEvent *)
     painter.setBrush(colors.accent);
     painter.drawRoundedRect(QRectF(left, y, inner * aiLimitProgress(m_details, now), 5), 2.5, 2.5);
     y += 5 + 12;
-    const QRectF box(left, y, inner, 38);
+    const QRectF box(left, y, inner, twoLineReset(int(card.width())) ? 54 : 38);
     painter.setBrush(colors.subtle());
     painter.drawRoundedRect(box, 13, 13);
     const bool waiting = now.msecsTo(m_details.resetAt) > 0;
     VelminaIcons::paint(painter, QRectF(box.left() + 11, box.center().y() - 9, 18, 18),
-                        waiting ? hugeIcon(0xF1F5) : hugeIcon(0xF17E), waiting ? colors.accent : colors.success());
+                        waiting ? hugeIcon(0xF2F0) : hugeIcon(0xF2D8), waiting ? colors.accent : colors.success());
     QFont reset = font();
     reset.setPixelSize(13);
     reset.setWeight(QFont::Bold);
@@ -425,9 +437,20 @@ void AiLimitCard::paintEvent(QPaintEvent *)
     moment.setWeight(QFont::DemiBold);
     const QString momentLine = momentText();
     const double momentWidth = QFontMetricsF(moment).horizontalAdvance(momentLine);
+    const double textLeft = box.left() + 11 + 18 + 8;
     painter.setFont(reset);
     painter.setPen(colors.textMain);
-    const QRectF resetRect(box.left() + 11 + 18 + 8, box.top(), box.width() - 37 - momentWidth - 20, box.height());
+    if (twoLineReset(int(card.width()))) {
+        // Too narrow for both on one line: the moment goes under the countdown.
+        painter.drawText(QRectF(textLeft, box.top() + 8, box.right() - 11 - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(reset).elidedText(resetText(), Qt::ElideRight, box.right() - 11 - textLeft));
+        painter.setFont(moment);
+        painter.setPen(colors.textSec);
+        painter.drawText(QRectF(textLeft, box.top() + 28, box.right() - 11 - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         momentLine);
+        return;
+    }
+    const QRectF resetRect(textLeft, box.top(), box.width() - 37 - momentWidth - 20, box.height());
     painter.drawText(resetRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(reset).elidedText(resetText(), Qt::ElideRight, resetRect.width()));
     painter.setFont(moment);

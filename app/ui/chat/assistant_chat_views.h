@@ -87,6 +87,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool twoLineReset(int cardWidth) const;
+
     Clock &m_clock;
     AiLimitDetails m_details;
     Timer m_ticker;

@@ -4,7 +4,6 @@
 #include "theme/color_utils.h"
 #include "theme/velmina_colors.h"
 #include "ui/composer/composer_glyphs.h"
-#include "ui/glass/glass_surface.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -26,14 +25,14 @@ struct ActionRow {
 };
 
 const ActionRow kActionRows[] = {
-    {ComposerAiAction::improve, "improve", "Улучшить\nтекст", 0xF3EE},
-    {ComposerAiAction::correct, "correct", "Исправить\nошибки", 0xF2F2},
-    {ComposerAiAction::translate, "translate", "Перевести\nтекст", 0xF35A},
-    {ComposerAiAction::explain, "explain", "Объяснить\nсмысл", 0xF3B5},
-    {ComposerAiAction::reply, "reply", "Сгенерировать\nответ", 0xF1C6},
-    {ComposerAiAction::shorten, "shorten", "Сделать\nкороче", 0xF51A},
-    {ComposerAiAction::friendly, "friendly", "Дружелюбный\nтон", 0xF4B4},
-    {ComposerAiAction::formal, "formal", "Деловой\nтон", 0xF1E3},
+    {ComposerAiAction::improve, "improve", "Улучшить\nтекст", 0xF1C0},
+    {ComposerAiAction::correct, "correct", "Исправить\nошибки", 0xF2D4},
+    {ComposerAiAction::translate, "translate", "Перевести\nтекст", 0xF4FC},
+    {ComposerAiAction::explain, "explain", "Объяснить\nсмысл", 0xF7A3},
+    {ComposerAiAction::reply, "reply", "Сгенерировать\nответ", 0xF3E0},
+    {ComposerAiAction::shorten, "shorten", "Сделать\nкороче", 0xF4D6},
+    {ComposerAiAction::friendly, "friendly", "Дружелюбный\nтон", 0xF3EB},
+    {ComposerAiAction::formal, "formal", "Деловой\nтон", 0xF7AF},
 };
 
 const ActionRow &rowOf(ComposerAiAction action)
@@ -85,6 +84,37 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
         VelminaIcons::paint(painter, QRectF(8, 8, 18, 18), composer_glyphs::assistant(), colors.accent);
+    }
+};
+
+// The scrolling row of tiles, on the card's own colour: the dimmed tiles
+// show it through.
+class TileStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VelminaColors::of(this).surface);
+    }
+};
+
+// The panel's rounded card on the surface colour with a hairline edge.
+class PanelCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const VelminaColors &colors = VelminaColors::of(this);
+        painter.setPen(QPen(colors.border, 1));
+        painter.setBrush(colors.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     }
 };
 
@@ -157,7 +187,7 @@ void AiComposerTile::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(box.adjusted(10, 10, -10, -10), 90 * 16, -270 * 16);
     } else {
-        const VelminaIcon icon = m_selected ? hugeIcon(0xF17E) : composerAiActionIcon(m_action);
+        const VelminaIcon icon = m_selected ? hugeIcon(0xF2D8) : composerAiActionIcon(m_action);
         VelminaIcons::paint(painter, QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)), icon, glyph);
     }
     QFont font = this->font();
@@ -180,7 +210,7 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("ai-composer-panel"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 5, 0, 0);
-    auto *card = new VelminaGlassSurface(GlassSurfaceOptions{.borderRadius = CornerRadii::all(24)}, this);
+    auto *card = new PanelCard(this);
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
@@ -216,8 +246,7 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
+    auto *strip = new TileStrip;
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
