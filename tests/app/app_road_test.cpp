@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_assistant.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_send_preview.h"
@@ -1225,6 +1226,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     recordingRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    assistantRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -7,6 +7,9 @@
 #include "ui/bubbles/assistant_answer_rules.h"
 #include "ui/chat/assistant_chat_rules.h"
 #include "ui/composer/ai_composer_panel.h"
+#include "ui/chat/ai_dictation.h"
+#include "support/fake_clock.h"
+#include "utils/async.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -204,6 +207,92 @@ TEST(AssistantComposerPanel, TilesAndTheirStates)
     QTest::mouseClick(panel.tile(ComposerAiAction::improve), Qt::LeftButton);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.front(), ComposerAiAction::improve);
+}
+
+} // namespace
+} // namespace velmina
+
+namespace velmina {
+namespace {
+
+using testing::FakeClock;
+
+// A recogniser that answers only when told to.
+class HeldRecognizer final : public SpeechRecognizer {
+public:
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        ++stops;
+        while (!answer)
+            co_await clock->sleep(std::chrono::milliseconds(10));
+        co_return *answer;
+    }
+    Clock *clock = nullptr;
+    std::optional<std::optional<QString>> answer;
+    int stops = 0;
+};
+
+struct DictationFixture {
+    FakeClock clock;
+    bool recording = true;
+    bool shown = true;
+    int captureEnds = 0;
+    QStringList notices;
+    QString composer = QStringLiteral("уже набранный текст");
+    AiDictationFinisher::Hooks hooks()
+    {
+        return {.isRecording = [this] { return recording; },
+                .stopCapture = [this] { ++captureEnds; },
+                .shown = [this] { return shown; },
+                .insertText = [this](const QString &text) { composer = text; },
+                .notice = [this](const QString &text) { notices << text; }};
+    }
+};
+
+TEST(AssistantDictation, NothingHeardLeavesTheComposerAndASecondPressGivesOneNotice)
+{
+    DictationFixture f;
+    HeldRecognizer recognizer;
+    recognizer.clock = &f.clock;
+    AiDictationFinisher finisher(f.clock, recognizer, f.hooks());
+    spawnDetached(finisher.finish());
+    EXPECT_TRUE(finisher.finishing());
+    spawnDetached(finisher.finish());
+    EXPECT_EQ(f.captureEnds, 2) << "the second press only ends the capture again";
+    EXPECT_EQ(recognizer.stops, 1);
+    f.clock.advance(std::chrono::milliseconds(950));
+    EXPECT_FALSE(finisher.finishing()) << "the recogniser gets at most 900 ms";
+    EXPECT_EQ(f.notices, QStringList{QStringLiteral("Не удалось распознать русскую речь")});
+    EXPECT_EQ(f.composer, QStringLiteral("уже набранный текст")) << "nothing recognised empties nothing";
+    recognizer.answer = std::optional<QString>();
+    f.clock.advance(std::chrono::milliseconds(20));
+}
+
+TEST(AssistantDictation, ARecognisedTextGoesInAndLeavingMeanwhileShowsNothing)
+{
+    DictationFixture f;
+    HeldRecognizer recognizer;
+    recognizer.clock = &f.clock;
+    recognizer.answer = std::optional<QString>(QStringLiteral("  привет ассистент  "));
+    {
+        AiDictationFinisher finisher(f.clock, recognizer, f.hooks());
+        spawnDetached(finisher.finish());
+        f.clock.advance(std::chrono::milliseconds(100));
+        EXPECT_EQ(f.composer, QStringLiteral("привет ассистент"));
+        EXPECT_TRUE(f.notices.isEmpty());
+    }
+    DictationFixture gone;
+    SilentSpeechRecognizer silent;
+    AiDictationFinisher finisher(gone.clock, silent, gone.hooks());
+    gone.shown = false;
+    spawnDetached(finisher.finish());
+    gone.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(gone.notices.isEmpty()) << "a chat left while stopping shows no notice";
+    EXPECT_FALSE(finisher.finishing());
+    // Without a running recording nothing happens at all.
+    gone.recording = false;
+    spawnDetached(finisher.finish());
+    EXPECT_EQ(gone.captureEnds, 1);
 }
 
 } // namespace
