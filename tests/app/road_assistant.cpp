@@ -21,6 +21,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -83,11 +84,20 @@ void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
     QWidget *row = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("ОРВЕН AI"))) != nullptr; }));
-    // Down the menu by the wheel until the entry shows.
-    for (int i = 0; i < 40 && !(row->isVisible() && person.reaches(row, person.pointOf(row))); ++i) {
-        person.scrollAt(person.pointOf(menu->scroller()->viewport()), -2);
-        processEventsUntil([] { return false; }, 30);
-    }
+    // Down the menu until the entry shows inside it.
+    QScrollArea *scroller = menu->scroller();
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row)) &&
+            scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        // A press on the scroll bar's groove below its handle pages down.
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+        return false;
+    })) << "the menu never scrolled to its ОРВЕН AI entry";
     ASSERT_TRUE(clickWidget(person, row, "the menu's ОРВЕН AI entry"));
     ChatDetailScreen *page = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (page = assistantPage(window)) != nullptr; }, 10000))
@@ -135,7 +145,8 @@ void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     AiComposerTile *shorten = page->aiComposerPanel()->tile(ComposerAiAction::shorten);
     // The strip scrolls sideways: the wheel brings the tile in.
     for (int i = 0; i < 20 && !person.reaches(shorten, person.pointOf(shorten)); ++i) {
-        person.scrollAt(person.pointOf(page->aiComposerPanel()->tile(ComposerAiAction::improve)), -2);
+        AiComposerPanel *panel = page->aiComposerPanel();
+        person.scrollAt(person.pointOf(panel, QPoint(panel->width() / 2, panel->height() - 50)), 2);
         processEventsUntil([] { return false; }, 30);
     }
     ASSERT_TRUE(clickWidget(person, shorten, "the \"Сделать короче\" tile"));

@@ -7,6 +7,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -261,6 +262,8 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     }
     strip->adjustSize();
     m_scroll->setWidget(strip);
+    // A mouse wheel turns the row sideways: it has no other way to scroll.
+    m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (!busy())
@@ -268,6 +271,18 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     });
     setFixedHeight(kOpenHeight);
     setState({});
+}
+
+bool AiComposerPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const int delta = wheel->angleDelta().x() != 0 ? wheel->angleDelta().x() : wheel->angleDelta().y();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - delta / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AiComposerPanel::setState(const AiComposerPanelState &state)

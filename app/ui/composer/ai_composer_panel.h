@@ -71,6 +71,9 @@ Q_SIGNALS:
     void actionChosen(ComposerAiAction action);
     void closeRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     AiComposerPanelState m_state;
     QLabel *m_subtitle;
