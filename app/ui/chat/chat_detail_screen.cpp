@@ -1924,7 +1924,12 @@ void ChatDetailScreen::applyBodyContext()
     const double bottom = in.selectionMode || in.needsJoin ? next.listBottomReserve
                           : m_composerArea->isHidden()    ? 0
                                                           : next.composerSpace;
-    m_list->setBottomInset(bottom);
+    // The assistant's thinking bubble stands at the newest end: the list
+    // keeps its room under the newest row while it shows.
+    m_listBottomBase = bottom;
+    const double thinking = m_aiThinking && !m_aiThinking->isHidden() ? m_aiThinking->sizeHint().height() : 0;
+    m_list->setBottomInset(bottom + thinking);
+    placeAiThinking();
     // The list runs under the header, which covers its top.
     m_list->setTopPadding(next.listTopPadding);
     // Over its oldest rows the list leaves the request card its place.
@@ -2223,6 +2228,8 @@ void ChatDetailScreen::syncComposer()
     config.continueLists = option(ChatOption::continueLists);
     config.emojiSuggestions = option(ChatOption::emojiSuggestions);
     config.assistantMode = assistant;
+    // The dictation's phase shows only in the assistant's chat.
+    config.dictationPhase = assistant ? screen.dictation().session().phase : AiDictationPhase::idle;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.appearance().chatFontPx();
     m_input->setConfig(std::move(config));

@@ -363,6 +363,7 @@ private:
     std::optional<ComposerAiAction> m_aiRunning;
     std::optional<ComposerAiAction> m_aiApplied;
     AiThinkingBubble *m_aiThinking = nullptr;
+    double m_listBottomBase = 0; // the list's room under its newest row without the thinking bubble
     std::unique_ptr<AiThinkingAnchor> m_aiAnchor;
     std::unique_ptr<AiTypewriter> m_typewriter;
     Timer m_typewriterTick;

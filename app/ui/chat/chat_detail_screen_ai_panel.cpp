@@ -126,9 +126,9 @@ void ChatDetailScreen::syncAiThinking()
     const bool shown = m_aiAnchor->update(active, lastIncoming);
     if (shown)
         m_aiThinking->setLabel(*label);
-    if (m_aiThinking->isVisible() != shown) {
+    if (m_aiThinking->isHidden() == shown) {
         m_aiThinking->setVisible(shown);
-        placeAiThinking();
+        applyBodyContext();
     }
 }
 
@@ -138,7 +138,7 @@ void ChatDetailScreen::placeAiThinking()
         return;
     const QSize size = m_aiThinking->sizeHint();
     const int left = std::max(12, (m_chatBody->width() - int(ChatPaneContentFrame::kMaxWidth)) / 2 + 12);
-    m_aiThinking->setGeometry(left, m_chatBody->height() - int(m_list->bottomInset()) - size.height(),
+    m_aiThinking->setGeometry(left, m_chatBody->height() - int(m_listBottomBase) - size.height(),
                               std::min(size.width(), m_chatBody->width() - left), size.height());
     m_aiThinking->raise();
 }

@@ -88,11 +88,36 @@ protected:
     }
 };
 
+// A mouse wheel turns the row sideways, as it has no other way to scroll.
+void turnRow(QScrollArea *area, QWheelEvent *event)
+{
+    const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+    QScrollBar *bar = area->horizontalScrollBar();
+    bar->setValue(bar->value() - delta / 2);
+    event->accept();
+}
+
+class TileScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { turnRow(this, event); }
+};
+
 // The scrolling row of tiles, on the card's own colour: the dimmed tiles
-// show it through.
+// show it through. A wheel over it or a tile turns the row.
 class TileStrip : public QWidget {
 public:
     using QWidget::QWidget;
+    void turn(QWheelEvent *event)
+    {
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *area = dynamic_cast<TileScroll *>(up)) {
+                turnRow(area, event);
+                return;
+            }
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -100,6 +125,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), VelminaColors::of(this).surface);
     }
+    void wheelEvent(QWheelEvent *event) override { turn(event); }
 };
 
 // The panel's rounded card on the surface colour with a hairline edge.
@@ -147,6 +173,14 @@ AiComposerTile::AiComposerTile(ComposerAiAction action, QWidget *parent) : QAbst
     setObjectName(QStringLiteral("ai-composer-tile-") + composerAiActionKey(action));
     QString spoken = composerAiActionLabel(action);
     setAccessibleName(spoken.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+void AiComposerTile::wheelEvent(QWheelEvent *event)
+{
+    if (auto *strip = dynamic_cast<TileStrip *>(parentWidget()))
+        strip->turn(event);
+    else
+        QAbstractButton::wheelEvent(event);
 }
 
 void AiComposerTile::setLook(bool busy, bool selected, bool enabled)
@@ -239,11 +273,15 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     header->addWidget(m_close);
     column->addLayout(header);
 
-    m_scroll = new QScrollArea(card);
+    m_scroll = new TileScroll(card);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(78);
+    // The row scrolls inside whatever width the composer has: it never
+    // widens the composer to the length of all its tiles.
+    m_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_scroll->setMinimumWidth(0);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -262,8 +300,7 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     }
     strip->adjustSize();
     m_scroll->setWidget(strip);
-    // A mouse wheel turns the row sideways: it has no other way to scroll.
-    m_scroll->viewport()->installEventFilter(this);
+
     column->addWidget(m_scroll);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
         if (!busy())
@@ -271,18 +308,6 @@ AiComposerPanel::AiComposerPanel(QWidget *parent) : QWidget(parent)
     });
     setFixedHeight(kOpenHeight);
     setState({});
-}
-
-bool AiComposerPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto *wheel = static_cast<QWheelEvent *>(event);
-        const int delta = wheel->angleDelta().x() != 0 ? wheel->angleDelta().x() : wheel->angleDelta().y();
-        QScrollBar *bar = m_scroll->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AiComposerPanel::setState(const AiComposerPanelState &state)

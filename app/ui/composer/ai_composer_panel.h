@@ -46,6 +46,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     ComposerAiAction m_action;
@@ -70,9 +71,6 @@ public:
 Q_SIGNALS:
     void actionChosen(ComposerAiAction action);
     void closeRequested();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     AiComposerPanelState m_state;

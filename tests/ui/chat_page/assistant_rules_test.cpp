@@ -13,6 +13,12 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
+#include <iostream>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina {
@@ -200,6 +206,24 @@ TEST(AssistantComposerPanel, TilesAndTheirStates)
     QTest::mouseClick(panel.closeButton(), Qt::LeftButton);
     EXPECT_EQ(chosen.count(), 0) << "a second tile is ignored while one runs";
     EXPECT_EQ(closing.count(), 0) << "the panel does not close while busy";
+
+    // The wheel over the row brings the far tiles in.
+    panel.setState({});
+    AiComposerTile *far = panel.tile(ComposerAiAction::formal);
+    const QPoint before = far->mapTo(&panel, QPoint());
+    const QPoint over = panel.tile(ComposerAiAction::improve)->mapTo(&panel, QPoint(20, 20));
+    QWheelEvent wheel(QPointF(over), QPointF(panel.mapToGlobal(over)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QTest::mouseMove(panel.windowHandle(), over);
+    QCoreApplication::sendEvent(panel.windowHandle(), &wheel);
+    {
+        QWheelEvent direct(QPointF(20, 20), QPointF(panel.mapToGlobal(over)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel.tile(ComposerAiAction::improve), &direct);
+        std::cerr << "after direct " << far->mapTo(&panel, QPoint()).x() << " accepted " << direct.isAccepted() << "\n";
+    }
+    EXPECT_LT(far->mapTo(&panel, QPoint()).x(), before.x()) << "the wheel did not turn the row";
+    panel.setState({.running = ComposerAiAction::shorten});
 
     panel.setState({.applied = ComposerAiAction::shorten});
     EXPECT_TRUE(panel.tile(ComposerAiAction::shorten)->selected());
