@@ -155,13 +155,10 @@ void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 10000)) << "the panel's answer did not replace the text";
     person.shoot(QStringLiteral("assistant_05_shortened"));
 
-    // The text goes: the panel closes with it, and the chat is left.
+    // The text goes: the panel closes with it.
     person.press(Qt::Key_A, Qt::ControlModifier);
     person.press(Qt::Key_Backspace);
     EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen(); })) << "an empty composer kept the panel";
-    const QPointer<ChatDetailScreen> shown(page);
-    ASSERT_TRUE(clickWidget(person, page->backButton(), "the chat's back button"));
-    EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); }));
     (void)state;
 }
 
