@@ -42,6 +42,7 @@ class CallMedia;
 class CallsState;
 class StoriesStandIn;
 class ChatActions;
+class AssistantState;
 class MessageActions;
 class ChatStates;
 class ContactsState;
@@ -214,6 +215,7 @@ public:
     ChatWallpapers &wallpapers() { return *m_wallpapersArea; }
     ChatActions &chatActions() { return *m_chatActionsArea; }
     MessageActions &messageActions() { return *m_messageActionsArea; }
+    AssistantState &assistant() { return *m_assistantArea; }
     AppearanceSettings &appearance() { return *m_appearanceArea; }
     const AppearanceSettings &appearance() const { return *m_appearanceArea; }
     AccountSettings &accountSettings() { return *m_accountSettingsArea; }
@@ -403,6 +405,7 @@ private:
     std::unique_ptr<ChatWallpapers> m_wallpapersArea;
     std::unique_ptr<ChatActions> m_chatActionsArea;
     std::unique_ptr<MessageActions> m_messageActionsArea;
+    std::unique_ptr<AssistantState> m_assistantArea;
     std::unique_ptr<AppearanceSettings> m_appearanceArea;
     std::unique_ptr<AccountSettings> m_accountSettingsArea;
     std::unique_ptr<ExternalSignIn> m_externalSignInArea;

@@ -13,6 +13,7 @@
 #include "state/calls/calls_state.h"
 #include "state/stories/stories_standin.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/assistant/assistant_state.h"
 #include "state/chat_states/chat_states.h"
 #include "state/message_actions/message_actions.h"
 #include "state/chats/chats_state.h"
@@ -115,6 +116,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_wallpapersArea = std::make_unique<ChatWallpapers>(*this);
     m_chatActionsArea = std::make_unique<ChatActions>(*this);
     m_messageActionsArea = std::make_unique<MessageActions>(*this);
+    m_assistantArea = std::make_unique<AssistantState>(*this);
     m_appearanceArea = std::make_unique<AppearanceSettings>(*this);
     m_accountSettingsArea = std::make_unique<AccountSettings>(*this);
     m_externalSignInArea = std::make_unique<ExternalSignIn>(*this);

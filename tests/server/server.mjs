@@ -45,6 +45,7 @@ import signInRoutes from './routes/signin.mjs';
 import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 import uploadRoutes from './routes/uploads.mjs';
+import assistantRoutes from './routes/assistant.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -52,6 +53,7 @@ const ROUTE_MODULES = [
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
   chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
   adminLogRoutes,
+  assistantRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

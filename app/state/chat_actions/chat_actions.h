@@ -141,8 +141,6 @@ public:
     QCoro::Task<OpenChatResult> openEntity(Json chatMap);
     void openChatOrBanNotice(const ChatPtr &chat);
     QCoro::Task<OpenChatResult> openSupportChat();
-    // The assistant's chat, found or made by the server ("velmina_ai").
-    QCoro::Task<OpenChatResult> openAiChat();
 
     // Everything of the signed-in account, on a switch or a sign-out.
     void clearAccount();

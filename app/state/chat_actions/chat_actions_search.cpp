@@ -250,32 +250,4 @@ QCoro::Task<OpenChatResult> ChatActions::openSupportChat()
     }
 }
 
-QCoro::Task<OpenChatResult> ChatActions::openAiChat()
-{
-    try {
-        // An answer for the account that asked lands only in that account.
-        const WaitGuard noted = guard();
-        const ResultMap result = co_await api().createChat({}, QStringLiteral("velmina_ai"));
-        if (!noted.holds())
-            co_return OpenChatResult{.error = chat_actions_texts::accountChanged()};
-        if (result.success() && field(result.json(), "chat")) {
-            const std::optional<Json> map = ChatsState::chatFromResponse(result.json());
-            if (!map)
-                co_return OpenChatResult{.error = l10n::tr(QStringLiteral("Неверный формат чата ОРВЕН AI от сервера"))};
-            const QString id = idToString(field(*map, {"_id", "id"}));
-            ChatsState &chats = state().chats();
-            // One the user removed a moment ago may come back.
-            chats.unmarkRemoved(id);
-            const ChatPtr listed = chats.mergeChatMap(*map);
-            spawnDetached(chats.refreshChats());
-            const QString chatId = listed ? listed->id : id;
-            co_return OpenChatResult{.chatId = chatId.isEmpty() ? std::nullopt : std::optional(chatId)};
-        }
-        const std::optional<QString> error = readOptionalText(result.json(), {"error"});
-        co_return OpenChatResult{.error = error.value_or(l10n::tr(QStringLiteral("ОРВЕН AI недоступен")))};
-    } catch (...) {
-        co_return OpenChatResult{.error = describeRequestError(nullptr)};
-    }
-}
-
 } // namespace velmina

@@ -13,6 +13,7 @@
 
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
+#include "state/assistant/assistant_state.h"
 #include "models/message_markup.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/send_errors.h"
@@ -311,6 +312,9 @@ QCoro::Task<SendOutcome> SendingState::runSend(MessageToSend message, WaitGuard 
         recordCaptchaChallenge(result);
     const QString text = sendErrorText(raw).value_or(l10n::tr(QStringLiteral("Не удалось отправить сообщение")));
     removeLocalEcho(chatId, tempId);
+    // The assistant's limit refusal becomes its notice in the chat instead.
+    if (!spam && state().assistant().parseAiLimit(chatId, text))
+        co_return SendOutcome{};
     co_return SendOutcome::failed(spam ? SendErrorKind::SecurityCheck : SendErrorKind::Refused, text);
 }
 

@@ -307,6 +307,7 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::stickerPackRetry
                          || target.kind == BubbleTarget::Kind::stickerPackOpen
                          || target.kind == BubbleTarget::Kind::quoteToggle
+                         || target.kind == BubbleTarget::Kind::aiAction
                          || target.kind == BubbleTarget::Kind::comments
                          || target.kind == BubbleTarget::Kind::viewers
                          || ((target.kind == BubbleTarget::Kind::replyQuote
@@ -362,6 +363,17 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             m_actions.openComments(layout->facts.messageId);
         else
             m_actions.openViewers(layout->facts.messageId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::aiAction) {
+        const auto index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (!row || !row->inputs.message)
+            return;
+        const Message &message = *row->inputs.message;
+        m_renderer.toggleAiAction(message.id, message.content.value_or(QString()), hit.index);
+        // Measured again: the card's details open or close.
+        m_list->remeasureRow(*index);
         return;
     }
     if (hit.kind == BubbleTarget::Kind::replyQuote || hit.kind == BubbleTarget::Kind::quoteToggle

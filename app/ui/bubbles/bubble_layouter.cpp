@@ -1,4 +1,5 @@
 #include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/assistant_answer_rules.h"
 
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
@@ -311,16 +312,84 @@ void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges
         mark(colors.accent, bubbleIcons::business());
 }
 
+constexpr double kAiActionIconRoom = 26; // the 18 px icon and its gap
+constexpr double kAiActionEndRoom = 24;  // the chevron or the ring and its gap
+
+// An action block's card: the kind's icon (accent once done), the label, and
+// a ring while the block is still arriving or a chevron when it has details;
+// its details in monospace on the subtle fill under a hairline.
+void paintAiActionCard(QPainter &painter, const AssistantSection &section, const VelminaColors &colors)
+{
+    const AiAction &action = *section.action;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors.border, 0.5));
+    painter.setBrush(colors.surface);
+    painter.drawRoundedRect(section.rect, 16, 16);
+    const double headerHeight = std::max(18.0, section.titleLayout ? section.titleLayout->size().height() : 18.0);
+    const QRectF header(section.rect.left() + 12, section.rect.top() + 12, section.rect.width() - 24, headerHeight);
+    const AiActionLook look = aiActionLook(action.kind);
+    VelminaIcons::paint(painter, QRectF(header.left(), header.center().y() - 9, 18, 18), look.icon,
+                        action.closed ? colors.accent : colors.textSec);
+    if (section.titleLayout)
+        section.titleLayout->draw(painter,
+                                  QPointF(header.left() + kAiActionIconRoom,
+                                          header.center().y() - section.titleLayout->size().height() / 2),
+                                  {});
+    const QRectF end(header.right() - 16, header.center().y() - 8, 16, 16);
+    if (!action.closed) {
+        painter.setPen(QPen(colors.textSec, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(end.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+    } else if (aiActionExpandable(action)) {
+        VelminaIcons::paint(painter, end, section.open ? hugeIcon(0xF2A0) : iconly(0xE910), colors.textSec);
+    }
+    if (section.open && section.layout) {
+        const double lineY = section.rect.top() + 12 + headerHeight + 7;
+        const QRectF panel(section.rect.left() + 0.5, lineY, section.rect.width() - 1,
+                           section.rect.bottom() - lineY - 0.5);
+        QPainterPath clip;
+        clip.addRoundedRect(section.rect.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.setClipPath(clip);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.subtle());
+        painter.drawRect(panel);
+        painter.setClipping(false);
+        painter.setPen(QPen(colors.border, 0.5));
+        painter.drawLine(QPointF(section.rect.left(), lineY), QPointF(section.rect.right(), lineY));
+        section.layout->draw(painter, QPointF(section.rect.left() + 14, lineY + 7), {});
+    }
+    painter.restore();
+}
+
 } // namespace
 
-std::vector<AssistantSection> assistantSections(const AiParsedContent &content)
+void BubbleRowState::toggleAction(const QString &text, int index)
+{
+    if (text != actionsText) {
+        actionsText = text;
+        openActions.clear();
+    }
+    if (!openActions.remove(index))
+        openActions.insert(index);
+}
+
+std::vector<AssistantSection> assistantSections(const AiParsedContent &content, const QSet<int> &openActions)
 {
     using Kind = AssistantSection::Kind;
     std::vector<AssistantSection> sections;
     if (!content.reasoning.isEmpty())
         sections.push_back({Kind::reasoning, l10n::tr(QStringLiteral("Размышления")), content.reasoning});
-    for (const AiAction &action : content.actions)
-        sections.push_back({Kind::action, action.kind, action.title.isEmpty() ? action.payload : action.title});
+    for (int i = 0; i < int(content.actions.size()); ++i) {
+        const AiAction &action = content.actions[i];
+        // The card's details show only once opened.
+        const bool open = openActions.contains(i) && aiActionExpandable(action);
+        AssistantSection section{Kind::action, action.kind, open ? action.payload : QString()};
+        section.action = action;
+        section.actionIndex = i;
+        section.open = open;
+        sections.push_back(std::move(section));
+    }
     if (!content.text.isEmpty())
         sections.push_back({Kind::text, {}, content.text});
     if (content.filesChanged)
@@ -408,6 +477,9 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::replyQuote;
     } else if (name == QLatin1String("quote-toggle")) {
         target.kind = Kind::quoteToggle;
+    } else if (parts.size() == 2 && parts[0] == QLatin1String("ai-action")) {
+        target.kind = Kind::aiAction;
+        target.index = parts[1].toInt();
     } else if (name == QLatin1String("voice-play")) {
         target.kind = Kind::voicePlay;
     } else if (name == QLatin1String("voice-wave")) {
@@ -756,7 +828,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         } else if (out->selecting) {
             sections.push_back({AssistantSection::Kind::text, {}, f.previewText});
         } else if (f.kind == QLatin1String("text") && f.textPresentation) {
-            sections = assistantSections(f.textPresentation->content);
+            sections = assistantSections(f.textPresentation->content, options.openActions);
         } else {
             // Kinds whose content view is not built yet show their text.
             const AiParsedContent parsed = AiMessageParser::parse(f.previewText);
@@ -811,17 +883,42 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                                       13 * scale);
             title.font.setWeight(QFont::DemiBold);
             title.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-            section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
+            // An action's card: its icon before the label, its chevron or
+            // ring after it, the label on one line.
+            const double iconRoom = section.action ? kAiActionIconRoom : 0;
+            const double endRoom = section.action ? kAiActionEndRoom : 0;
+            if (section.action) {
+                title.font.setWeight(QFont::Medium);
+                title.font.setPixelSize(int(std::lround(14 * scale)));
+                const QString label = QFontMetricsF(title.font)
+                                          .elidedText(aiActionLabel(*section.action), Qt::ElideRight,
+                                                      std::max(1.0, textRoom - 24 - iconRoom - endRoom));
+                section.titleLayout = MessageTextLayout::plain(label, title, f.colors);
+            } else {
+                section.titleLayout = MessageTextLayout::plain(section.title, title, f.colors);
+            }
             MessageTextStyle body = messageTextStyle(options.font, reasoning ? f.colors.textSec : textColor,
                                                      f.fontSize * (reasoning ? 0.9 : 0.88) * scale);
             body.lineHeight = 1.4;
             section.layout = MessageTextLayout::plain(section.body.trimmed(), body, f.colors);
             const double inner = std::max(1.0, textRoom - 24);
-            const QSizeF titleBox = section.titleLayout->layout(inner);
+            if (section.action && section.open) {
+                MessageTextStyle mono = messageTextStyle(options.font, textColor, 12 * scale);
+                mono.font.setFamily(QStringLiteral("monospace"));
+                mono.font.setStyleHint(QFont::Monospace);
+                mono.lineHeight = 1.4;
+                section.layout = MessageTextLayout::plain(section.body.trimmed(), mono, f.colors);
+            }
+            const QSizeF titleBox = section.titleLayout->layout(std::max(1.0, inner - iconRoom - endRoom));
             const QSizeF bodyBox = section.body.trimmed().isEmpty() ? QSizeF() : section.layout->layout(inner);
-            section.bodyTop = titleBox.height() + (bodyBox.isEmpty() ? 0 : 6);
-            section.rect = QRectF(textInset, y, std::min(textRoom, std::max(titleBox.width(), bodyBox.width()) + 24),
+            const double titleHeight = section.action ? std::max(titleBox.height(), 18.0) : titleBox.height();
+            section.bodyTop = titleHeight + (bodyBox.isEmpty() ? 0 : section.action ? 14 : 6);
+            const double wanted = std::max(titleBox.width() + iconRoom + endRoom, bodyBox.width()) + 24;
+            section.rect = QRectF(textInset, y, std::min(textRoom, section.action ? std::max(wanted, 220.0) : wanted),
                                   section.bodyTop + bodyBox.height() + 24);
+            if (section.action && aiActionExpandable(*section.action))
+                out->targets.emplace_back(QStringLiteral("ai-action:") + QString::number(section.actionIndex),
+                                          QRectF(section.rect.topLeft(), QSizeF(section.rect.width(), titleHeight + 24)));
             y += section.rect.height();
             contentWidth = std::max(contentWidth, section.rect.width() + 2 * textInset);
         }
@@ -1388,6 +1485,10 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             } else if (layout.text) {
                 layout.text->draw(painter, layout.textOrigin, state.revealedSpoilers, {0, 0}, {}, state.codeScroll);
             }
+            continue;
+        }
+        if (section.action) {
+            paintAiActionCard(painter, section, f.colors);
             continue;
         }
         painter.setPen(QPen(withOpacity(f.colors.border, 0.5), 0.5));

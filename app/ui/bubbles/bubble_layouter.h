@@ -41,6 +41,11 @@ struct BubbleRowState {
     void followText(const QString &shown);
     QString quoteText; // the quote the flag below belongs to
     bool quoteUnfolded = false;
+    // The action cards opened in the text below; a new text closes them.
+    QString actionsText;
+    QSet<int> openActions;
+    QSet<int> openActionsFor(const QString &text) const { return text == actionsText ? openActions : QSet<int>(); }
+    void toggleAction(const QString &text, int index);
     // The text selected while the message's text is selectable: [anchor,
     // cursor) in either order, in the text it was made in.
     QString selectionText;
@@ -75,6 +80,8 @@ struct BubbleLayoutOptions {
     const ReactionRowContent *reactions = nullptr;
     // The row's reply quote shows all of its text.
     bool quoteUnfolded = false;
+    // The assistant's action cards whose details are open, by their order.
+    QSet<int> openActions;
     // Wall time in milliseconds: a poll's time left and its expiry.
     qint64 nowMs = 0;
     // The posters known so far: a video tile takes their proportions.
@@ -93,11 +100,16 @@ struct AssistantSection {
     std::shared_ptr<MessageTextLayout> titleLayout{};
     std::shared_ptr<MessageTextLayout> layout{}; // the reasoning, action and summary text
     double bodyTop = 0;                          // of the body under the title, inside the padding
+    // An action block's card: the block, its place among the blocks, and
+    // whether its details are open.
+    std::optional<AiAction> action{};
+    int actionIndex = -1;
+    bool open = false;
 };
 
 // The parts of an answer in their drawing order: reasoning, the actions,
 // the text, the change summary, whatever their order in the message.
-std::vector<AssistantSection> assistantSections(const AiParsedContent &content);
+std::vector<AssistantSection> assistantSections(const AiParsedContent &content, const QSet<int> &openActions = {});
 
 // The metadata row: edited mark, time, delivery status, views; measured
 // once, drawn wherever the layout puts it (beside the text, in the footer,
@@ -349,6 +361,7 @@ struct BubbleTarget {
         forwardStrip,
         replyQuote,
         quoteToggle,
+        aiAction,
         comments,
         viewers,
         voicePlay,

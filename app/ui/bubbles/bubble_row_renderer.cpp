@@ -120,8 +120,16 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
                            && state->quoteUnfolded;
         return unfolded == known.quoteUnfolded;
     };
+    // So are the assistant's opened action cards.
+    const auto actionsCurrent = [this](const Entry &known) {
+        if (!known.layout || known.layout->sections.empty())
+            return true;
+        const auto state = m_states.constFind(known.layout->facts.messageId);
+        return (state == m_states.cend() ? QSet<int>() : state->openActionsFor(known.actionsText)) == known.openActions;
+    };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
         && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry)
+        && actionsCurrent(entry)
         && (!entry.layout || posterCurrent(*entry.layout)))
         return entry;
     const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
@@ -146,6 +154,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         options.reactions = &reactions;
         if (source->inputs.heads.quote)
             options.quoteUnfolded = ExpandableQuote::expandedFor(*kept, source->inputs.heads.quote->text);
+        options.openActions = kept->openActionsFor(message.content.value_or(QString()));
+        entry.actionsText = message.content.value_or(QString());
     }
     if (source->isDate)
         entry.date = std::make_shared<DateRowLayout>(BubbleLayouter::layoutDate(source->date, options, source->dateLabel));
@@ -154,6 +164,7 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
     else
         entry.layout = BubbleLayouter::layout(source->inputs, m_environment, options);
     entry.quoteUnfolded = options.quoteUnfolded;
+    entry.openActions = options.openActions;
     // An own message's link card asks for its preview by itself.
     if (entry.layout && entry.layout->linkCard && m_links) {
         const LinkCardLayout &card = *entry.layout->linkCard;
@@ -472,6 +483,11 @@ bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &mess
     const double next = std::clamp(was + by, 0.0, std::max(0.0, maxOffset));
     state.codeScroll.insert(block, next);
     return next != was;
+}
+
+void BubbleRowRenderer::toggleAiAction(const QString &messageId, const QString &messageText, int index)
+{
+    m_states[messageId].toggleAction(messageText, index);
 }
 
 void BubbleRowRenderer::toggleQuote(const QString &messageId, const QString &quoteText)

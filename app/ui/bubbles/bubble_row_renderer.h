@@ -113,6 +113,7 @@ public:
     // message's text tells a later edit apart.
     void toggleSpoiler(const QString &messageId, const QString &messageText, const QString &text);
     // Unfolds or folds the message's reply quote showing this text.
+    void toggleAiAction(const QString &messageId, const QString &messageText, int index);
     void toggleQuote(const QString &messageId, const QString &quoteText);
     // Moves a code block of the message sideways by `by` px, within
     // [0, maxOffset]; true when it moved.
@@ -134,6 +135,8 @@ private:
         std::shared_ptr<const DateRowLayout> date;
         std::shared_ptr<const UnreadDividerLayout> divider;
         bool quoteUnfolded = false;
+        QString actionsText;
+        QSet<int> openActions;
     };
     Entry &entryFor(int index, const MessageListRow &row, int width);
     const BubbleRowState &stateFor(const BubbleRowLayout &layout) const;

@@ -4,6 +4,9 @@
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
 #include "ui/chat/in_chat_search_panel.h"
+#include "ui/composer/ai_composer_panel.h"
+#include "ui/chat/assistant_chat_views.h"
+#include "ui/chat/assistant_typewriter.h"
 #include "ui/chat/thread/thread_screen.h"
 
 #include "ui/chat_info/chat_info_screen.h"
@@ -985,8 +988,20 @@ void ChatDetailScreen::applyBuild()
             m_hiddenRows = std::move(hidden);
             m_rowDeriver.reset();
         }
-        const std::shared_ptr<const std::vector<MessageListItem>> items(build.presentation,
-                                                                        &build.presentation->items);
+        std::shared_ptr<const std::vector<MessageListItem>> items(build.presentation, &build.presentation->items);
+        // The assistant's fresh answer is shown as far as it is typed in.
+        if (chatType == QLatin1String("velmina_ai")) {
+            const bool still = reducedMotionDuration(this, std::chrono::milliseconds(220)) == Duration::zero();
+            items = m_typewriter->apply(std::move(items), me, m_state.clock().nowMicros(), m_state.clock().monotonic(),
+                                        still);
+            // One frame at a time while it types; the frame rebuilds only
+            // the answer's row (its record is the one that changed).
+            if (!m_typewriter->running())
+                m_typewriterTick.reset();
+            else if (!m_typewriterTick)
+                m_typewriterTick =
+                    m_state.clock().repeating(std::chrono::milliseconds(16), [this] { scheduleBuild(); });
+        }
         MessageRowDeriver::Update update = m_rowDeriver.derive(items, inputs, m_recordSerials);
         if (!update.full) {
             // Only some rows' marks changed: those rows alone are replaced.
@@ -1334,6 +1349,9 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     const bool loadedOrNotes = notes || m_state.messages().hasLoadedHistory(chatId);
     if (historyError && !loadingFirst) {
         showStatus(m_area, StatusKind::HistoryError, *historyError);
+    } else if (chat && chat->type == u"velmina_ai") {
+        // The assistant's chat opens on its own views.
+        showStatus(m_area, loadingFirst && !loadedOrNotes ? StatusKind::AiLoading : StatusKind::AiWelcome, {});
     } else if (loadingFirst && !loadedOrNotes) {
         m_skeleton->setShowOutgoing(!chat || chat->type != QLatin1String("channel"));
         showStatus(m_area, StatusKind::None, {});
@@ -1405,6 +1423,12 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
         break;
     case StatusKind::ClosedHistory:
         status = new RestrictedChatHistory(text == u"channel");
+        break;
+    case StatusKind::AiLoading:
+        status = new AiConversationLoading;
+        break;
+    case StatusKind::AiWelcome:
+        status = new AiWelcomePanel(m_state.clock(), [this](const QString &prompt) { selectAiPrompt(prompt); });
         break;
     case StatusKind::EmptyChannel:
     case StatusKind::EmptyInvite: {
@@ -1660,6 +1684,12 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
+    m_aiPanel = new AiComposerPanel;
+    m_aiPanel->hide();
+    block->addWidget(m_aiPanel);
+    connect(m_aiPanel, &AiComposerPanel::actionChosen, this,
+            [this](ComposerAiAction action) { spawnDetached(runComposerAiAction(action)); });
+    connect(m_aiPanel, &AiComposerPanel::closeRequested, this, [this] { toggleAiComposerPanel(); });
 
     m_readonlyBar = new ReadonlyComposerBar;
     auto *readonlyRow = new QHBoxLayout;
@@ -1689,6 +1719,10 @@ void ChatDetailScreen::buildComposerArea()
     // Hidden until one of its actions comes with the composer's options.
     m_toolbar = new ComposerActionToolbar(m_chatBody);
     m_toolbar->setConfig({.visible = false});
+    m_aiThinking = new AiThinkingBubble(m_state.clock(), m_state.performanceSettings(), m_chatBody);
+    m_aiThinking->hide();
+    m_aiAnchor = std::make_unique<AiThinkingAnchor>();
+    m_typewriter = std::make_unique<AiTypewriter>();
     // The bot's reply keyboard stands under the composer, which it lifts.
     m_botPanel = new BotMenu(m_chatBody);
     m_botPanel->hide();
@@ -1875,6 +1909,7 @@ void ChatDetailScreen::placeFloatingCards()
         applyBodyContext();
     }
     placeBotPanel();
+    placeAiThinking();
     // The composer's actions float 11 px above the input's action dock.
     if (QWidget *dock = m_input->actionDock(); dock && dock->isVisible()) {
         m_toolbar->adjustSize();
@@ -1892,6 +1927,7 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     const QString type = chat ? chat->type : QString();
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
+    in.aiComposerOpen = m_aiPanelOpen;
     in.voicePlayerShown = m_voicePlayback && m_voicePlayback->hasCurrentItem() && !m_voicePlayback->fullPlayerOpen();
     in.hasHeaderRow = m_header->hasSlotRow();
     in.composerText = screen.composer().text();
@@ -1924,7 +1960,12 @@ void ChatDetailScreen::applyBodyContext()
     const double bottom = in.selectionMode || in.needsJoin ? next.listBottomReserve
                           : m_composerArea->isHidden()    ? 0
                                                           : next.composerSpace;
-    m_list->setBottomInset(bottom);
+    // The assistant's thinking bubble stands at the newest end: the list
+    // keeps its room under the newest row while it shows.
+    m_listBottomBase = bottom;
+    const double thinking = m_aiThinking && !m_aiThinking->isHidden() ? m_aiThinking->sizeHint().height() : 0;
+    m_list->setBottomInset(bottom + thinking);
+    placeAiThinking();
     // The list runs under the header, which covers its top.
     m_list->setTopPadding(next.listTopPadding);
     // Over its oldest rows the list leaves the request card its place.
@@ -2235,11 +2276,15 @@ void ChatDetailScreen::syncComposer()
     config.continueLists = option(ChatOption::continueLists);
     config.emojiSuggestions = option(ChatOption::emojiSuggestions);
     config.assistantMode = assistant;
+    // The dictation's phase shows only in the assistant's chat.
+    config.dictationPhase = assistant ? screen.dictation().session().phase : AiDictationPhase::idle;
     config.animationsEnabled = m_messageAnimations;
     config.fontSize = m_state.appearance().chatFontPx();
     m_input->setConfig(std::move(config));
 
     m_composerArea->setVisible(showsComposer || !pending.isEmpty() || botStartPending || readonly);
+    syncAiComposerPanel();
+    syncAiThinking();
     applyActionToolbar();
     syncBotPanel(showsComposer && !selection);
     m_composerLayer->setBottom(m_panelHeight, std::numeric_limits<double>::max(),

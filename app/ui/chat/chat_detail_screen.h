@@ -73,6 +73,11 @@ class ChatDetailScreenState;
 class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
+class AiComposerPanel;
+class AiThinkingBubble;
+class AiTypewriter;
+class AiThinkingAnchor;
+enum class ComposerAiAction;
 class BotMenu;
 class DownloadBar;
 struct DownloadProgress;
@@ -142,6 +147,13 @@ public:
     QWidget *composerArea() const { return m_composerArea; }
     ComposerPositioned *composerLayer() const { return m_composerLayer; }
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
+    // The assistant's panel under the composer (hidden while closed).
+    AiComposerPanel *aiComposerPanel() const { return m_aiPanel; }
+    bool aiComposerOpen() const { return m_aiPanelOpen; }
+    // The assistant's thinking bubble at the newest end (hidden while it
+    // does not think) and the typed-in answer.
+    AiThinkingBubble *aiThinkingBubble() const { return m_aiThinking; }
+    const AiTypewriter *aiTypewriter() const { return m_typewriter.get(); }
     // The bot's reply keyboard under the composer (hidden without one).
     BotMenu *botPanel() const { return m_botPanel; }
     // The sticker picker the panel under the composer holds: made once, with
@@ -243,7 +255,7 @@ protected:
 
 private:
     // What stands in the page, or in its message area, instead of the chat.
-    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory };
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome };
 
     void scheduleBuild();
     void applyBuild();
@@ -276,6 +288,14 @@ private:
     // the toolbar's entries, the self-destruct and schedule menus, the
     // chat's scheduled messages and their actions.
     void applyActionToolbar();
+    // The assistant's panel: opening and closing it, one action at a time.
+    void toggleAiComposerPanel();
+    QCoro::Task<> runComposerAiAction(ComposerAiAction action);
+    void syncAiComposerPanel();
+    // The assistant chat's thinking bubble follows the chat's activity.
+    void syncAiThinking();
+    void placeAiThinking();
+    void selectAiPrompt(const QString &prompt);
     QCoro::Task<> showSelfDestructMenu();
     QCoro::Task<> showScheduleMenu();
     QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
@@ -346,6 +366,15 @@ private:
     SmartMessageInput *m_input = nullptr;
     ComposerStatusRows *m_statusRows = nullptr;
     ComposerActionToolbar *m_toolbar = nullptr;
+    AiComposerPanel *m_aiPanel = nullptr;
+    bool m_aiPanelOpen = false;
+    std::optional<ComposerAiAction> m_aiRunning;
+    std::optional<ComposerAiAction> m_aiApplied;
+    AiThinkingBubble *m_aiThinking = nullptr;
+    double m_listBottomBase = 0; // the list's room under its newest row without the thinking bubble
+    std::unique_ptr<AiThinkingAnchor> m_aiAnchor;
+    std::unique_ptr<AiTypewriter> m_typewriter;
+    Timer m_typewriterTick;
     BotMenu *m_botPanel = nullptr;
     StickerPickerFactory m_stickerPickerFactory;
     QWidget *m_stickerPanel = nullptr;
@@ -423,6 +452,7 @@ private:
     QCoro::Task<> showTranslationSheet(Json message);
     // "Сохранить в галерею": the photo or video into Downloads, inline.
     void saveMessageMedia(const Json &message);
+    QCoro::Task<> regenerateAnswer(QString messageId);
     void rowTapped(const QString &key, const QString &target, QPoint globalPos, bool withMouse);
     void rowLongPressed(const QString &key, const QString &target, QPoint globalPos);
     void rowDoubleTapped(const QString &key, QPoint globalPos);

@@ -2,6 +2,7 @@
 // page's requests, and the page lends it what only the page can do.
 
 #include "ui/chat/chat_detail_screen.h"
+#include "state/assistant/assistant_state.h"
 
 #include "l10n/tr.h"
 #include "models/message_markup.h"
@@ -205,6 +206,8 @@ void ChatDetailScreen::connectMessageActions()
             spawnDetached(showTranslationSheet(message));
         else if (name == QLatin1String("save-media"))
             saveMessageMedia(message);
+        else if (name == QLatin1String("regenerate"))
+            spawnDetached(regenerateAnswer(idToString(field(message, {"_id", "id"}))));
     };
     m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
     // The chat beneath the open popup holds its pictures still.
@@ -236,6 +239,20 @@ void ChatDetailScreen::connectMessageActions()
                     return;
                 }
             });
+}
+
+} // namespace velmina
+
+namespace velmina {
+
+QCoro::Task<> ChatDetailScreen::regenerateAnswer(QString messageId)
+{
+    QPointer<ChatDetailScreen> page(this);
+    const QString chatId = m_selection.chatId;
+    const std::optional<QString> error = co_await m_state.assistant().regenerateAiAnswer(messageId);
+    if (!page || page->m_selection.chatId != chatId)
+        co_return;
+    page->showSnack({.text = error.value_or(l10n::tr(QStringLiteral("ОРВЕН AI готовит новый ответ"))), .replaceCurrent = true});
 }
 
 } // namespace velmina

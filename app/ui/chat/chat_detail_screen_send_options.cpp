@@ -206,6 +206,8 @@ void ChatDetailScreen::applyActionToolbar()
     config.timerLabel = selfDestructLabel(screen.selfDestructSeconds());
     config.onSchedule = [this] { spawnDetached(showScheduleMenu()); };
     config.onTimer = [this] { spawnDetached(showSelfDestructMenu()); };
+    config.assistantActive = m_aiPanelOpen;
+    config.onAssistant = [this] { toggleAiComposerPanel(); };
     const bool shown = config.visible;
     m_toolbar->setConfig(std::move(config));
     // Shown only while it offers something: a hidden toolbar takes no clicks.

@@ -35,6 +35,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include "ui/chat/ai_dictation.h"
+
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -120,6 +122,9 @@ struct ChatDetailScreenDeps {
     std::function<QCoro::Task<std::optional<Json>>()> openLocationPicker = {};
     // The microphone and the camera; without them nothing is recorded.
     RecordingDevices *recording = nullptr;
+    // Dictation's recogniser in the assistant chat; without one nothing is
+    // ever recognised.
+    SpeechRecognizer *speech = nullptr;
     // The system's consent for the devices, with its dialog (true: allowed);
     // without it the system is not asked.
     std::function<QCoro::Task<bool>(QList<WindowsDevice> devices)> ensureAccess = {};
@@ -576,6 +581,8 @@ public:
                                        bool userCancelled = false);
     // The send beside a locked recording.
     void sendLockedRecording();
+    // The assistant chat's dictation and its finishing.
+    AiDictationFinisher &dictation();
     void toggleVideoNoteMode();
     // AAC-LC, else WAV; none when the recorder has neither.
     static QCoro::Task<std::optional<AudioEncoder>> chooseVoiceEncoder(AudioRecorder &recorder);
@@ -803,6 +810,8 @@ private:
     std::unique_ptr<AudioRecorder> m_voiceRecorder;
     std::optional<QString> m_voicePath;
     bool m_isRecording = false;
+    SilentSpeechRecognizer m_silentSpeech;
+    std::unique_ptr<AiDictationFinisher> m_dictation;
     Timer m_recordTimer;
     int m_recordSeconds = 0;
     int m_recordTenths = 0;

@@ -4,6 +4,7 @@
 // and the send that owns the file from then on.
 
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/ai_dictation.h"
 
 #include "l10n/tr.h"
 #include "state/activity/activity_state.h"
@@ -300,7 +301,42 @@ void ChatDetailScreenState::onVoicePressEnd()
 
 void ChatDetailScreenState::onVoicePressCancel() { spawnDetached(finishVoiceRecording(false, false, true)); }
 
-void ChatDetailScreenState::sendLockedRecording() { spawnDetached(finishVoiceRecording()); }
+void ChatDetailScreenState::sendLockedRecording()
+{
+    // In the assistant's chat a running recording is a dictation.
+    if (const ChatPtr chat = currentChat(); chat && chat->type == u"velmina_ai") {
+        spawnDetached(dictation().finish());
+        return;
+    }
+    spawnDetached(finishVoiceRecording());
+}
+
+AiDictationFinisher &ChatDetailScreenState::dictation()
+{
+    if (!m_dictation)
+        m_dictation = std::make_unique<AiDictationFinisher>(
+            m_state.clock(), m_deps.speech ? *m_deps.speech : m_silentSpeech,
+            AiDictationFinisher::Hooks{
+                .isRecording = [this] { return m_isRecording; },
+                .stopCapture =
+                    [this] {
+                        if (m_disposed)
+                            return;
+                        stopRecorderQuietly();
+                        m_isRecording = false;
+                        m_recordLocked = false;
+                        m_slideCancelArmed = false;
+                        m_recordSeconds = 0;
+                        m_recordTenths = 0;
+                        m_voiceWaveform.clear();
+                        m_levelHistory.clear();
+                        rebuild();
+                    },
+                .shown = [this] { return !m_disposed && !m_state.isDisposed(); },
+                .insertText = [this](const QString &text) { insertComposerText(text); },
+                .notice = [this](const QString &text) { showSnack({.text = text}); }});
+    return *m_dictation;
+}
 
 void ChatDetailScreenState::toggleVideoNoteMode()
 {

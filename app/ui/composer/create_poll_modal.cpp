@@ -8,6 +8,7 @@
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
+#include "ui/widgets/widget_style.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>

@@ -6,6 +6,7 @@
 #include "platform/app_lifecycle.h"
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
+#include "state/assistant/assistant_state.h"
 #include "state/session/session_state.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -1157,7 +1158,7 @@ QCoro::Task<> MenuTab::openSupport()
 
 QCoro::Task<> MenuTab::openAssistant()
 {
-    co_await openNamedChat(m_deps.state.chatActions().openAiChat(), l10n::tr(QStringLiteral("ОРВЕН AI")),
+    co_await openNamedChat(m_deps.state.assistant().openAiChat(), l10n::tr(QStringLiteral("ОРВЕН AI")),
                            l10n::tr(QStringLiteral("ОРВЕН AI недоступен")));
 }
 

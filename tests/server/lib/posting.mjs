@@ -42,6 +42,8 @@ export function checkedSend(store, body, user) {
   const captcha = store.captcha?.get(user.id);
   if (captcha?.sends) throw failure(403, 'SPAM_DETECTED', { code: 'SPAM_DETECTED', captcha: captcha.svg });
   if (typeof body.content !== 'string') throw failure(400, 'Неверный текст сообщения');
+  const limit = store.assistantRefusal?.(chat);
+  if (limit) throw failure(429, limit, { code: 'AI_LIMIT' });
   if (!body.content.trim() && !PAYLOAD_KEYS.some((k) => body[k] !== undefined && body[k] !== null)) {
     throw failure(400, 'Пустое сообщение', { code: 'EMPTY_MESSAGE' });
   }
@@ -72,6 +74,7 @@ export function postMessage(deps, chat, user, body) {
   const message = store.addMessage({ chatId: chat.id, senderId: user.id, content: body.content, fields });
   emitTo(deps, chat.participants, 'receive_message', store.messageView(message));
   deps.responder?.heard(chat, user.id, message);
+  deps.assistant?.heard(chat, user.id, message);
   return message;
 }
 

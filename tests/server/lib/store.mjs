@@ -529,6 +529,7 @@ export class Store {
     if (user.accountType) extras.accountType = user.accountType;
     if (user.businessProfile) extras.businessProfile = user.businessProfile;
     if (user.isBot) Object.assign(extras, { isBot: true, botOwner: user.botOwner ?? null });
+    if (user.role) extras.role = user.role;
     const channel = user.profileChannelId ? this.chats.get(user.profileChannelId) : null;
     if (channel) {
       extras.profileChannel = {

@@ -40,16 +40,10 @@ export default function chatRoutes(app, deps) {
     const form = isMultipart(headers) ? parseMultipart(headers, rawBody) : null;
     const body = form ? form.fields : json;
     const type = body?.type ?? 'private';
+    if (type === 'velmina_ai' && deps.assistant) return deps.assistant.openFor(user);
     // The creation form names a group, channel or bot; a group given by its
     // members is made from them as before.
     if (isNamedChatType(type) && !Array.isArray(body?.participants)) return createNamedChat(deps, user, body, form?.files.avatar);
-    // The assistant's chat: one per user, made on the first ask and shown
-    // again when it was removed.
-    if (type === 'velmina_ai') {
-      const known = [...store.chats.values()].find((c) => c.type === 'velmina_ai' && c.participants.includes(user.id));
-      if (known) known.hiddenFor.delete(user.id);
-      return store.chatView(known ?? store.addChat({ type, participants: [user.id], owner: user.id, name: 'ОРВЕН AI' }), user.id);
-    }
     const others = Array.isArray(body?.participants) ? body.participants.map(String).filter((id) => id !== user.id) : null;
     if (!['private', 'group'].includes(type) || !others || others.length === 0) throw failure(400, 'Укажите участников чата');
     if (type === 'private' && others.length !== 1) throw failure(400, 'В личном чате один собеседник');

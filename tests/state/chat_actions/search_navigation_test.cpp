@@ -4,6 +4,7 @@
 
 #include "chat_actions_test_support.h"
 
+#include "state/assistant/assistant_state.h"
 #include "state/sending/sending_state.h"
 
 namespace velmina::testing {
@@ -89,16 +90,16 @@ TEST_F(ChatActionsTest, TheSupportChatFallsBackToThePrivateChatWithTheSupportAcc
 TEST_F(ChatActionsTest, TheAssistantsChatIsFoundOrMadeByTheServer)
 {
     signedInAs();
-    const OpenChatResult opened = runTask(actions().openAiChat());
+    const OpenChatResult opened = runTask(state->assistant().openAiChat());
     ASSERT_TRUE(opened.chatId) << opened.error.value_or(QString()).toStdString();
     ASSERT_TRUE(chats().chatById(*opened.chatId));
     EXPECT_EQ(chats().chatById(*opened.chatId)->type, QStringLiteral("velmina_ai"));
     const Json body = requests(QStringLiteral("POST /api/chats"))[0]["body"];
     EXPECT_EQ(body, (Json{{"type", "velmina_ai"}, {"participants", Json::array()}}));
-    EXPECT_EQ(runTask(actions().openAiChat()).chatId, opened.chatId);
+    EXPECT_EQ(runTask(state->assistant().openAiChat()).chatId, opened.chatId);
 
     restFault(Json{{"route", "POST /api/chats"}, {"status", 503}, {"body", {{"error", "Ассистент занят"}}}});
-    EXPECT_EQ(runTask(actions().openAiChat()).error, QStringLiteral("Ассистент занят"));
+    EXPECT_EQ(runTask(state->assistant().openAiChat()).error, QStringLiteral("Ассистент занят"));
 }
 
 TEST_F(ChatActionsTest, SearchingAChatAsksForFiftyAndReadsItsAnswer)

@@ -1,0 +1,151 @@
+#include "ui/chat/assistant_chat_rules.h"
+
+#include "l10n/tr.h"
+#include "ui/bubbles/assistant_answer_rules.h"
+
+#include <QtCore/QRegularExpression>
+#include <cmath>
+
+namespace velmina {
+
+QString aiGreeting(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return l10n::tr(QStringLiteral("Доброе утро"));
+    if (hour >= 12 && hour <= 17)
+        return l10n::tr(QStringLiteral("Добрый день"));
+    if (hour >= 18 && hour <= 22)
+        return l10n::tr(QStringLiteral("Добрый вечер"));
+    return l10n::tr(QStringLiteral("Доброй ночи"));
+}
+
+const QList<AiWelcomePrompt> &aiWelcomePrompts()
+{
+    static const QList<AiWelcomePrompt> prompts{
+        {"Написать текст", "Создать любой текст", "Напиши красивый текст на тему: ", 0xF3E0},
+        {"Объяснить просто", "Понятно и доступно", "Объясни простыми словами: ", 0xF7A3},
+        {"Придумать идеи", "Идеи для любых задач", "Предложи 10 сильных идей для: ", 0xF1C0},
+        {"Исправить текст", "Проверка и улучшение", "Исправь ошибки и улучши стиль текста: ", 0xF2D4},
+    };
+    return prompts;
+}
+
+const QList<const char *> &aiHeadlines()
+{
+    static const QList<const char *> headlines{"Чем могу\nпомочь?", "Что создадим\nсегодня?", "Давайте найдём\nрешение",
+                                               "Есть идея?\nРазовьём её"};
+    return headlines;
+}
+
+std::optional<QString> aiTypewriterCandidate(const QList<AiAnswerFacts> &newestFirst, const QString &ownUserId,
+                                             qint64 nowMicros)
+{
+    for (const AiAnswerFacts &m : newestFirst) {
+        if (!ownUserId.isEmpty() && m.senderId == ownUserId)
+            continue;
+        if (m.type != u"text")
+            continue;
+        const bool fresh = nowMicros - m.createdAtMicros < typewriter::kFreshFor.count();
+        if (m.id.isEmpty() || !fresh)
+            return std::nullopt;
+        return m.id;
+    }
+    return std::nullopt;
+}
+
+QString aiThinkingTitle(const QString &label)
+{
+    return label.toLower().contains(QStringLiteral("думает")) ? l10n::tr(QStringLiteral("ОРВЕН AI думает")) : label;
+}
+
+bool AiThinkingAnchor::update(bool activityVisible, const std::optional<QString> &lastIncomingId)
+{
+    if (activityVisible && !m_wasVisible)
+        m_anchor = lastIncomingId;
+    if (!activityVisible)
+        m_anchor.reset();
+    m_wasVisible = activityVisible;
+    return activityVisible && lastIncomingId == m_anchor;
+}
+
+std::optional<AiLimitDetails> parseAiLimitDetails(const Json &message, const QDateTime &now)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("Лимит ИИ исчерпан:\\s*(\\d+)\\s+(текстовых|голосовых).*?за\\s+([0-9]+(?:[.,][0-9]+)?)\\s*ч"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption |
+            QRegularExpression::DotMatchesEverythingOption);
+    const QString text = readText(message, {"content"});
+    const Json *metaField = field(message, "systemMeta");
+    const Json meta = metaField && metaField->is_object() ? *metaField : Json::object();
+    const QRegularExpressionMatch match = pattern.match(text);
+    const Json *flag = field(meta, "aiLimit");
+    if (!match.hasMatch() && !(flag && flag->is_boolean() && flag->get<bool>()))
+        return std::nullopt;
+    AiLimitDetails details;
+    const std::optional<DateTimeUs> created = readDateTime(message, {"createdAt"});
+    const QDateTime createdAt = created ? QDateTime::fromMSecsSinceEpoch(created->millis()).toLocalTime() : now;
+    QString hoursText = match.hasMatch() ? match.captured(3) : readText(meta, {"windowHours"});
+    if (hoursText.isEmpty())
+        hoursText = QStringLiteral("3");
+    bool ok = false;
+    const double hours = hoursText.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    // An endless run of digits is no window: the default one, held to a day.
+    details.windowHours = ok && std::isfinite(hours) ? std::clamp(hours, 1.0 / 60, 24.0) : 3.0;
+    const std::optional<DateTimeUs> reset = readDateTime(meta, {"resetAt"});
+    details.resetAt = reset ? QDateTime::fromMSecsSinceEpoch(reset->millis()).toLocalTime()
+                            : createdAt.addSecs(qint64(std::llround(details.windowHours * 60)) * 60);
+    if (match.hasMatch()) {
+        bool fits = false;
+        const int used = match.captured(1).toInt(&fits);
+        if (fits)
+            details.used = used;
+    }
+    details.kind = match.hasMatch() ? match.captured(2).toLower() : l10n::tr(QStringLiteral("текстовых"));
+    return details;
+}
+
+QString aiLimitResetText(Duration remaining)
+{
+    if (remaining <= Duration::zero())
+        return l10n::tr(QStringLiteral("Лимит уже обновлён"));
+    const qint64 h = std::chrono::duration_cast<std::chrono::hours>(remaining).count();
+    const qint64 m = std::chrono::duration_cast<std::chrono::minutes>(remaining).count();
+    if (h < 1)
+        return l10n::trFormat(QStringLiteral("Обновится через {0} мин"), {std::max<qint64>(m, 1)});
+    if (m - 60 * h < 1)
+        return l10n::trFormat(QStringLiteral("Обновится через {0} ч"), {h});
+    return l10n::trFormat(QStringLiteral("Обновится через {0} ч {1} мин"), {h, m - 60 * h});
+}
+
+QString aiLimitResetMomentText(const QDateTime &resetAt, const QDateTime &now)
+{
+    const QDate day = resetAt.toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    QString word;
+    if (day == today)
+        word = l10n::tr(QStringLiteral("Сегодня"));
+    else if (day == today.addDays(1))
+        word = l10n::tr(QStringLiteral("Завтра"));
+    else
+        word = resetAt.toLocalTime().toString(QStringLiteral("dd.MM"));
+    return l10n::trFormat(QStringLiteral("{0} в {1}"), {word, resetAt.toLocalTime().toString(QStringLiteral("HH:mm"))});
+}
+
+double aiLimitProgress(const AiLimitDetails &details, const QDateTime &now)
+{
+    const qint64 remainingMinutes = now.secsTo(details.resetAt) / 60;
+    const double window = std::max<qint64>(1, std::llround(details.windowHours * 60));
+    return std::clamp(1.0 - double(remainingMinutes) / window, 0.0, 1.0);
+}
+
+QString aiLimitBody(const AiLimitDetails &details)
+{
+    if (!details.used)
+        return l10n::tr(QStringLiteral("Доступные запросы в текущем периоде закончились."));
+    const double hours = details.windowHours;
+    const QString window = std::abs(hours - std::round(hours)) < 1e-9 ? QString::number(qint64(std::round(hours)))
+                                                                      : QString::number(hours, 'f', 1);
+    return l10n::trFormat(QStringLiteral("Использовано {0} {1} запросов за {2} ч."), {*details.used, details.kind, window});
+}
+
+} // namespace velmina

@@ -1,0 +1,199 @@
+// The assistant's chat page over the test server: the composer panel's
+// request and where its answer lands, the welcome panel's prompts, the
+// thinking bubble and the typed-in answer; and pictures of its views.
+
+#include "ui/chat_state/chat_screen_test_support.h"
+#include "ui/chat_page/chat_page_window.h"
+
+#include "state/app_state.h"
+#include "state/assistant/assistant_state.h"
+#include "state/sending/sending_state.h"
+#include "state/activity/activity_state.h"
+#include "ui/chat/assistant_chat_views.h"
+#include "ui/chat/assistant_typewriter.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/composer/ai_composer_panel.h"
+#include "ui/composer/composer_action_toolbar.h"
+#include "ui/layout/overlay_host.h"
+#include "theme/media_settings.h"
+
+#include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+
+namespace velmina::testing {
+namespace {
+
+class AssistantChatTest : public ChatScreenTest {
+protected:
+    void SetUp() override { signInConnectedWithList(); }
+    void TearDown() override
+    {
+        page = nullptr;
+        root.reset();
+        ChatScreenTest::TearDown();
+    }
+    void openPage(int width = 400, const QString &theme = QStringLiteral("light"))
+    {
+        const OpenChatResult opened = runTask(state->assistant().openAiChat());
+        ASSERT_TRUE(opened.chatId);
+        chatId = *opened.chatId;
+        ChatPageWindow window = makeChatPageWindow(theme, {width, 760}, clock);
+        root = std::move(window.root);
+        overlays = window.overlays;
+        page = new ChatDetailScreen(*state, {.chatId = chatId, .title = QStringLiteral("ОРВЕН AI")}, true, [] {},
+                                    nullptr, &chatOptions);
+        root->layout()->addWidget(page);
+        root->show();
+        ASSERT_TRUE(processEventsUntil([&] { return !page->screenState().initialLoading(); }));
+    }
+    int requestsTo(const QString &route)
+    {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("route"), route);
+        return int(control.get(QStringLiteral("/__test/requests?") + query.toString(QUrl::FullyEncoded))["requests"].size());
+    }
+    void type(const QString &text)
+    {
+        page->screenState().insertComposerText(text);
+        QCoreApplication::processEvents();
+    }
+    QString composerText() { return page->screenState().composer().text(); }
+    void openPanel()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return page->actionToolbar()->isVisible(); }));
+        QAbstractButton *assistant = nullptr;
+        for (QAbstractButton *entry : page->actionToolbar()->entries())
+            if (entry->accessibleName() == QStringLiteral("ИИ-помощник"))
+                assistant = entry;
+        ASSERT_NE(assistant, nullptr);
+        QTest::mouseClick(assistant, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return page->aiComposerPanel()->isVisible(); }));
+    }
+    void tap(ComposerAiAction action) { QTest::mouseClick(page->aiComposerPanel()->tile(action), Qt::LeftButton); }
+
+    std::unique_ptr<QWidget> root;
+    OverlayHost *overlays = nullptr;
+    ChatDetailScreen *page = nullptr;
+    QString chatId;
+};
+
+const QString kLong = QStringLiteral("Завтра в десять утра мы собираемся у входа в парк. Возьмите воду.");
+
+TEST_F(AssistantChatTest, AnAnswerReplacesTheTextAndEmptyingTheComposerClosesThePanel)
+{
+    openPage();
+    type(kLong);
+    openPanel();
+    EXPECT_TRUE(page->aiComposerOpen());
+    tap(ComposerAiAction::shorten);
+    ASSERT_TRUE(processEventsUntil([&] { return composerText() != kLong; }));
+    EXPECT_EQ(composerText(), QStringLiteral("Завтра в десять утра мы собираемся…"));
+    EXPECT_TRUE(page->aiComposerPanel()->tile(ComposerAiAction::shorten)->selected());
+    EXPECT_EQ(page->aiComposerPanel()->subtitleText(), QStringLiteral("Текст вставлен — можно редактировать"));
+    type(QString());
+    EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen(); }));
+    EXPECT_FALSE(page->aiComposerPanel()->isVisible());
+}
+
+TEST_F(AssistantChatTest, TextTypedDuringARequestStaysAndASecondTileIsIgnored)
+{
+    openPage();
+    type(kLong);
+    openPanel();
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/ai/composer"}, {"afterRoute", true}, {"hold", true}});
+    tap(ComposerAiAction::shorten);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/ai/composer")) == 1; }));
+    EXPECT_TRUE(page->aiComposerPanel()->busy());
+    tap(ComposerAiAction::formal);
+    QCoreApplication::processEvents();
+    type(QStringLiteral("Нет, я сам напишу"));
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    ASSERT_TRUE(processEventsUntil([&] { return !page->aiComposerPanel()->busy(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(composerText(), QStringLiteral("Нет, я сам напишу")) << "the answer overwrote what the user typed";
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/ai/composer")), 1) << "the second tile sent a request";
+    EXPECT_FALSE(page->aiComposerPanel()->tile(ComposerAiAction::shorten)->selected());
+}
+
+TEST_F(AssistantChatTest, AnEmptyChatWelcomesAndAPromptGoesIntoTheComposer)
+{
+    openPage();
+    AiWelcomePanel *welcome = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (welcome = page->findChild<AiWelcomePanel *>()) && welcome->isVisible(); }));
+    ASSERT_EQ(welcome->promptRows().size(), 4);
+    type(QStringLiteral("что-то"));
+    QTest::mouseClick(welcome->promptRows()[1], Qt::LeftButton);
+    EXPECT_EQ(composerText(), QStringLiteral("Объясни простыми словами: "));
+    // Reduced motion keeps the first headline.
+    clock.advance(std::chrono::seconds(9));
+    EXPECT_EQ(welcome->headlineIndex(), 0);
+}
+
+TEST_F(AssistantChatTest, TheThinkingBubbleGoesWhenTheAnswerComesWhichIsTypedInOnce)
+{
+    openPage();
+    control.post(QStringLiteral("/__test/assistant"), Json{{"hold", true}});
+    ASSERT_FALSE(runTask(state->sending().sendMessage(chatId, QStringLiteral("Что умеет Velmina?"), {})));
+    // The state tells its listeners within 80 ms of the activity.
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(40));
+        return page->aiThinkingBubble()->isVisible();
+    }));
+    EXPECT_EQ(page->aiThinkingBubble()->title(), QStringLiteral("ОРВЕН AI думает"));
+    control.post(QStringLiteral("/__test/assistant"), Json{{"release", true}});
+    ASSERT_TRUE(processEventsUntil([&] { return !page->aiTypewriter()->typingId().isEmpty(); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(10));
+        return !page->aiThinkingBubble()->isVisible();
+    }))
+        << "a new answer hides the bubble even while the activity is still reported";
+    EXPECT_EQ(page->aiTypewriter()->played().size(), 1);
+}
+
+// Pictures of the assistant's views for people to look at.
+TEST(AssistantViewsShots, WelcomeThinkingLimitAndPanel)
+{
+    FakeClock clock;
+    for (const int width : {400, 1200})
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            ChatPageWindow window = makeChatPageWindow(theme, {width, 760}, clock);
+            QWidget &root = *window.root;
+            auto *welcome = new AiWelcomePanel(clock, [](const QString &) {});
+            root.layout()->addWidget(welcome);
+            root.show();
+            QCoreApplication::processEvents();
+            const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(theme);
+            saveScreenshot(&root, QStringLiteral("assistant_welcome") + suffix);
+            delete welcome;
+
+            auto *column = new QWidget;
+            auto *rows = new QVBoxLayout(column);
+            rows->setContentsMargins(12, 12, 12, 12);
+            auto *thinking = new AiThinkingBubble(clock, nullptr);
+            thinking->setFixedSize(thinking->sizeHint());
+            rows->addWidget(thinking);
+            const QDateTime now = clock.nowLocal();
+            auto *limit = new AiLimitCard(clock, {.used = 20, .kind = QStringLiteral("текстовых"), .windowHours = 1.5,
+                                                  .resetAt = now.addSecs(61 * 60)});
+            limit->setFixedSize(std::min(310, width - 24), limit->heightForWidth(std::min(310, width - 24)));
+            rows->addWidget(limit);
+            auto *panel = new AiComposerPanel;
+            panel->setState({.running = ComposerAiAction::shorten});
+            rows->addWidget(panel);
+            auto *applied = new AiComposerPanel;
+            applied->setState({.applied = ComposerAiAction::reply});
+            rows->addWidget(applied);
+            rows->addStretch(1);
+            root.layout()->addWidget(column);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(limit->resetText(), QStringLiteral("Обновится через 1 ч 1 мин"));
+            saveScreenshot(&root, QStringLiteral("assistant_views") + suffix);
+        }
+}
+
+} // namespace
+} // namespace velmina::testing
