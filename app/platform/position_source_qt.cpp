@@ -1,5 +1,7 @@
 #include "platform/position_source_qt.h"
 
+#include "platform/position_source.h"
+
 #ifdef VELMINA_HAVE_QT_POSITIONING
 
 #include <QtCore/QCoreApplication>

@@ -27,17 +27,17 @@ public:
     QCoro::Task<PeerConnectionPtr> createPeerConnection(Json, Json) override
     {
         throw std::runtime_error("call media are not available on this platform");
-        co_return nullptr;
+        co_return {};
     }
     QCoro::Task<MediaStreamPtr> getUserMedia(Json) override
     {
         throw std::runtime_error("call media are not available on this platform");
-        co_return nullptr;
+        co_return {};
     }
     QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString) override
     {
         throw std::runtime_error("call media are not available on this platform");
-        co_return nullptr;
+        co_return {};
     }
     std::unique_ptr<VideoRenderer> createRenderer() override { return std::make_unique<BlankRenderer>(); }
     void setDeviceChangeHandler(std::function<void()>) override {}
