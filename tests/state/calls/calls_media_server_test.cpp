@@ -5,6 +5,7 @@
 // WebRTC library (aiortc, in a process of its own) calls Анна.
 
 #include "state/chats/chats_test_support.h"
+#include "state/session/second_device.h"
 
 #include "services/call_services.h"
 #include "state/calls/calls_state.h"
@@ -31,35 +32,15 @@ qint64 audioReceived(AppState &state)
 // Boris's device with media of its own.
 struct MediaPeer {
     explicit MediaPeer(FakeClock &clock)
-        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
+        : device(clock, [](AppStateDeps &deps) {
+            deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
+            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true};
+        })
     {
-        preferences.load();
-        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
-        state = std::make_unique<AppState>(AppStateDeps{
-            .clock = clock,
-            .transport = transport,
-            .endpoints = *endpoints,
-            .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; }),
-            .vault = vault,
-            .tokens = tokens,
-            .paths = AppPaths::under(dataDir.path()),
-            .preferences = &preferences,
-            .connectivity = &connectivity,
-            .performance = &performance,
-            .callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true},
-            .callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true}});
     }
-    ~MediaPeer() { state.reset(); }
 
-    TempDir dataDir;
-    MemoryVault vault;
-    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens;
-    FakeConnectivity connectivity;
-    PerformanceSettings performance;
-    HttpTransport transport;
-    std::unique_ptr<EndpointManager> endpoints;
-    std::unique_ptr<AppState> state;
+    SecondDevice device;
+    std::unique_ptr<AppState> &state = device.state;
 };
 
 class CallsMediaServerTest : public ChatsTest {

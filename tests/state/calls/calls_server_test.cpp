@@ -5,6 +5,7 @@
 // upload of a short or failed call's log.
 
 #include "state/chats/chats_test_support.h"
+#include "state/session/second_device.h"
 
 #include "fake_call_media.h"
 #include "state/calls/calls_state.h"
@@ -20,36 +21,14 @@ const QString kChat = kServerChat;
 // Boris's own device on the same server and clock.
 struct BorisClient {
     explicit BorisClient(FakeClock &clock)
-        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
+        : device(clock, [this](AppStateDeps &deps) { deps.callMedia = &media; })
     {
-        preferences.load();
-        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
-        state = std::make_unique<AppState>(AppStateDeps{
-            .clock = clock,
-            .transport = transport,
-            .endpoints = *endpoints,
-            .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(), [] { return 0.5; }),
-            .vault = vault,
-            .tokens = tokens,
-            .paths = AppPaths::under(dataDir.path()),
-            .preferences = &preferences,
-            .connectivity = &connectivity,
-            .performance = &performance,
-            .callMedia = &media});
     }
-    ~BorisClient() { state.reset(); }
     CallsState &calls() { return state->calls(); }
 
     FakeCallMedia media;
-    TempDir dataDir;
-    MemoryVault vault;
-    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens;
-    FakeConnectivity connectivity;
-    PerformanceSettings performance;
-    HttpTransport transport;
-    std::unique_ptr<EndpointManager> endpoints;
-    std::unique_ptr<AppState> state;
+    SecondDevice device;
+    std::unique_ptr<AppState> &state = device.state;
 };
 
 class CallsServerTest : public ChatsTest {

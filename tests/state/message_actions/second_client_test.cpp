@@ -2,6 +2,7 @@
 // client over its socket: a reaction, and a deletion for everyone.
 
 #include "state/chat_actions/chat_actions_test_support.h"
+#include "state/session/second_device.h"
 
 #include "state/messages/messages_state.h"
 #include "state/sending/sending_state.h"
@@ -10,39 +11,7 @@
 namespace velmina::testing {
 namespace {
 
-// A second device of its own (data folder, vault, preferences, transport)
-// on the same server and clock, signed in as another user.
-struct SecondClient {
-    explicit SecondClient(FakeClock &clock)
-        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
-    {
-        preferences.load();
-        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
-        state = std::make_unique<AppState>(
-            AppStateDeps{.clock = clock,
-                         .transport = transport,
-                         .endpoints = *endpoints,
-                         .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(),
-                                                            [] { return 0.5; }),
-                         .vault = vault,
-                         .tokens = tokens,
-                         .paths = AppPaths::under(dataDir.path()),
-                         .preferences = &preferences,
-                         .connectivity = &connectivity,
-                         .performance = &performance});
-    }
-    ~SecondClient() { state.reset(); }
-
-    TempDir dataDir;
-    MemoryVault vault;
-    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
-    TokenStorageContext tokens;
-    FakeConnectivity connectivity;
-    PerformanceSettings performance;
-    HttpTransport transport;
-    std::unique_ptr<EndpointManager> endpoints;
-    std::unique_ptr<AppState> state;
-};
+using SecondClient = SecondDevice;
 
 class SecondClientTest : public ChatActionsTest {
 protected:

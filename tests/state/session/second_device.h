@@ -1,0 +1,47 @@
+#pragma once
+
+// Another person's device on the same server and clock: a data folder,
+// vault, preferences and transport of its own. `adjust` sets what this
+// device differs in (its call media, say) before its state is made.
+
+#include "state/session/app_state_test_support.h"
+
+#include <functional>
+
+namespace velmina::testing {
+
+struct SecondDevice {
+    explicit SecondDevice(FakeClock &clock, const std::function<void(AppStateDeps &)> &adjust = {})
+        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
+    {
+        preferences.load();
+        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
+        AppStateDeps deps{.clock = clock,
+                          .transport = transport,
+                          .endpoints = *endpoints,
+                          .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(),
+                                                             [] { return 0.5; }),
+                          .vault = vault,
+                          .tokens = tokens,
+                          .paths = AppPaths::under(dataDir.path()),
+                          .preferences = &preferences,
+                          .connectivity = &connectivity,
+                          .performance = &performance};
+        if (adjust)
+            adjust(deps);
+        state = std::make_unique<AppState>(std::move(deps));
+    }
+    ~SecondDevice() { state.reset(); }
+
+    TempDir dataDir;
+    MemoryVault vault;
+    Preferences preferences{dataDir.path() + QStringLiteral("/preferences.json")};
+    TokenStorageContext tokens;
+    FakeConnectivity connectivity;
+    PerformanceSettings performance;
+    HttpTransport transport;
+    std::unique_ptr<EndpointManager> endpoints;
+    std::unique_ptr<AppState> state;
+};
+
+} // namespace velmina::testing
