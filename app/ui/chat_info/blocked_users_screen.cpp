@@ -162,6 +162,37 @@ QToolButton *blockedIconButton(const VelminaIcon &icon, QColor (*color)(const QW
     return button;
 }
 
+// What a block or an unblock came to: the server's text, or a failure.
+struct ContactChange {
+    bool failed = false;
+    std::optional<QString> error;
+};
+
+// One change for one person at a time: `busy` names who is in flight while
+// the page shows it. None when the person is already in flight, or when the
+// page went during the request (then nothing of it is touched).
+QCoro::Task<std::optional<ContactChange>> changeOnce(QSet<QString> &busy, QString userId, std::shared_ptr<bool> alive,
+                                                     std::function<void()> rebuild,
+                                                     std::function<QCoro::Task<std::optional<QString>>()> request)
+{
+    if (userId.isEmpty() || busy.contains(userId))
+        co_return std::nullopt;
+    busy.insert(userId);
+    rebuild();
+    ContactChange change;
+    try {
+        auto asking = request();
+        change.error = co_await std::move(asking);
+    } catch (...) {
+        change.failed = true;
+    }
+    if (!*alive)
+        co_return std::nullopt;
+    busy.remove(userId);
+    rebuild();
+    co_return change;
+}
+
 } // namespace
 
 // ---- the screen ------------------------------------------------------------------
@@ -262,29 +293,18 @@ QCoro::Task<> BlockedUsersScreen::load()
 
 QCoro::Task<> BlockedUsersScreen::unblock(QString userId, QString name)
 {
-    if (userId.isEmpty() || m_unblocking.contains(userId))
-        co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    m_unblocking.insert(userId);
-    rebuild();
-    std::optional<QString> error;
-    bool failed = false;
-    try {
-        auto unblocking = m_state.contacts().unblockUser(userId);
-        error = co_await std::move(unblocking);
-    } catch (...) {
-        failed = true;
-    }
-    if (!*alive)
+    const auto rebuilt = [this] { rebuild(); };
+    const auto request = [this, userId] { return m_state.contacts().unblockUser(userId); };
+    auto changing = changeOnce(m_unblocking, userId, m_alive, rebuilt, request);
+    const std::optional<ContactChange> change = co_await std::move(changing);
+    if (!change)
         co_return;
     if (OverlayHost *host = OverlayHost::of(this)) {
-        if (failed)
+        if (change->failed)
             host->showSnack(l10n::tr(QStringLiteral("Не удалось разблокировать. Повторите попытку.")));
         else
-            host->showSnack(error.value_or(l10n::trFormat(QStringLiteral("{0} разблокирован"), {name})));
+            host->showSnack(change->error.value_or(l10n::trFormat(QStringLiteral("{0} разблокирован"), {name})));
     }
-    m_unblocking.remove(userId);
-    rebuild();
 }
 
 void BlockedUsersScreen::showBlockPicker()
@@ -603,29 +623,16 @@ bool BlockPicker::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<> BlockPicker::block(QString userId, QString name)
 {
-    if (userId.isEmpty() || m_blocking.contains(userId))
+    const auto rebuilt = [this] { rebuild(); };
+    const auto request = [this, userId] { return m_state.contacts().blockUser(userId); };
+    auto changing = changeOnce(m_blocking, userId, m_alive, rebuilt, request);
+    const std::optional<ContactChange> change = co_await std::move(changing);
+    if (!change || !m_onMessage)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    m_blocking.insert(userId);
-    rebuild();
-    std::optional<QString> error;
-    bool failed = false;
-    try {
-        auto blocking = m_state.contacts().blockUser(userId);
-        error = co_await std::move(blocking);
-    } catch (...) {
-        failed = true;
-    }
-    if (!*alive)
-        co_return;
-    if (m_onMessage) {
-        if (failed)
-            m_onMessage(l10n::tr(QStringLiteral("Не удалось заблокировать. Повторите попытку.")));
-        else
-            m_onMessage(error.value_or(l10n::trFormat(QStringLiteral("{0} добавлен в чёрный список"), {name})));
-    }
-    m_blocking.remove(userId);
-    rebuild();
+    if (change->failed)
+        m_onMessage(l10n::tr(QStringLiteral("Не удалось заблокировать. Повторите попытку.")));
+    else
+        m_onMessage(change->error.value_or(l10n::trFormat(QStringLiteral("{0} добавлен в чёрный список"), {name})));
 }
 
 } // namespace velmina
