@@ -20,6 +20,7 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
 
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -37,6 +38,8 @@ class ChatInfoActionsTest : public SignedInWindowTest {
 protected:
     void SetUp() override
     {
+        // The pointer off the window: the pictures show no button hovered.
+        QCursor::setPos(-100, -100);
         ASSERT_TRUE(TestServer::instance().ensureStarted());
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
