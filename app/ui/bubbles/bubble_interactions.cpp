@@ -35,6 +35,13 @@ BubbleInteractions::BubbleInteractions(MessageListView &list, BubbleRowRenderer 
                 pressed(key, target, button);
             });
     connect(&list, &MessageListView::pressReleased, this, [this] { m_gesture.release(); });
+    // Past this the list's pointer may not be read as a list (the filter
+    // still hears its viewport while the viewport's children are destroyed).
+    connect(&list, &MessageListView::goingAway, this, [this] {
+        if (m_list)
+            m_list->viewport()->removeEventFilter(this);
+        m_list = nullptr;
+    });
     list.viewport()->setMouseTracking(true);
     list.viewport()->installEventFilter(this);
 }

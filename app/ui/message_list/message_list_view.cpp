@@ -56,7 +56,7 @@ MessageListView::MessageListView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
 }
 
-MessageListView::~MessageListView() = default;
+MessageListView::~MessageListView() { Q_EMIT goingAway(); }
 
 void MessageListView::setRenderer(MessageRowRenderer *renderer)
 {

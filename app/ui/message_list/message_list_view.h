@@ -157,6 +157,9 @@ Q_SIGNALS:
     void rowPressed(const QString &key, const QString &target, Qt::MouseButton button, QPoint globalPos);
     // The press ended (a link press decides between a tap and a long press).
     void pressReleased();
+    // The list is being destroyed: from now on it is no longer a list, though
+    // its viewport still sends events while its children go.
+    void goingAway();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
