@@ -62,11 +62,13 @@ function(velmina_add_subdirectories base)
   endforeach()
 endfunction()
 
-# velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT])
+# velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>])
 # One GoogleTest executable per area, one CTest entry per executable (a
-# suite that needs the test server starts it once, not once per test).
+# suite that needs the test server starts it once, not once per test);
+# TEST_ARGS are added to that entry's command (an area that splits its
+# entry in parts by a filter).
 function(velmina_add_test_area area)
-  cmake_parse_arguments(ARG "NO_QT" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "" "LIBS;LABELS;TEST_ARGS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   # An area's fixtures that other areas share are a library of their own
   # (tests/CMakeLists.txt), compiled once rather than once per user.
@@ -80,7 +82,7 @@ function(velmina_add_test_area area)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmina_test_support)
   endif()
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 ${ARG_TEST_ARGS})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -25,6 +25,7 @@
 #include "app/road_qr_sign_in.h"
 #include "app/road_chat_info.h"
 #include "app/road_chatactions.h"
+#include "app/road_support.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1220,6 +1221,25 @@ TEST_F(AppRun, DISABLED_FirstRun)
     panelsRoad(person, window, state);
     if (HasFatalFailure())
         return;
+    markPassed(QStringLiteral("FirstRun"));
+    closeWindow(window);
+}
+
+// The signed-in user's tools and panels, in a run of its own beside the
+// first run (its own server and data), so the two halves of the road take
+// turns on the machine's cores instead of one long line.
+TEST_F(AppRun, DISABLED_SignedInTools)
+{
+    QWidget &window = app.window();
+    signInThroughTheForm(person, window);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
+    ASSERT_TRUE(processEventsUntil([&] {
+        ChatsTab *tab = chatsTab(window);
+        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
+    })) << "the chat list never showed the sample chats";
+    AppState &state = shell(window)->state();
     contactsRoad(person, window, state);
     if (HasFatalFailure())
         return;
@@ -1250,7 +1270,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
     assistantRoad(person, window, state);
     if (HasFatalFailure())
         return;
-    markPassed(QStringLiteral("FirstRun"));
+    markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
 }
 
@@ -1370,7 +1390,7 @@ TEST(AppRoad, APersonSignsInByAQrCodeTheirPhoneConfirms)
 TEST_F(AppRun, DISABLED_AppLockSetsAPin)
 {
     QWidget &window = app.window();
-    signInForLockRoad(person, window);
+    signInThroughTheForm(person, window);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("lock_00_page_above_shell")), 1);
@@ -1471,6 +1491,14 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
     EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
+}
+
+TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
 }
 
 } // namespace

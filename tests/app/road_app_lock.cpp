@@ -66,22 +66,6 @@ void typeOnKeypad(PersonAtWindow &person, const std::function<QWidget *(int digi
 
 } // namespace
 
-void signInForLockRoad(PersonAtWindow &person, QWidget &window)
-{
-    LoginScreen *login = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (login = visibleOne<LoginScreen>(window)) != nullptr; }, 20000))
-        << "the sign-in screen never showed";
-    QLineEdit *email = login->emailField()->edit();
-    ASSERT_TRUE(processEventsUntil([&] { return email->isVisible() && person.reaches(email, person.pointOf(email)); }));
-    ASSERT_TRUE(person.click(email));
-    person.type(QStringLiteral("anna@velmina.test"));
-    person.press(Qt::Key_Tab);
-    person.type(QStringLiteral("velmina-test"));
-    person.press(Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
-        << "sign-in never reached the shell";
-}
-
 void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
     MenuTab *menu = openMenu(person, window);

@@ -14,9 +14,6 @@ class PersonAtWindow;
 // The PIN every run of this road sets and types.
 inline constexpr const char *kAppLockRoadPin = "1379";
 
-// Signs in by typing the seeded account's e-mail and password, up to the
-// shell.
-void signInForLockRoad(PersonAtWindow &person, QWidget &window);
 void setAppLockPinRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 void unlockAndSignOutRoad(PersonAtWindow &person, QWidget &window);
 

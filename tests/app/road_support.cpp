@@ -2,6 +2,8 @@
 
 #include "app/person_at_window.h"
 #include "support/test_support.h"
+#include "ui/auth/auth_input.h"
+#include "ui/auth/login_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
@@ -14,6 +16,7 @@
 #include <QtNetwork/QSslConfiguration>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -78,6 +81,22 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label)
             (entry->accessibleName() == label || entry->text() == label || entry->toolTip() == label))
             return entry;
     return nullptr;
+}
+
+void signInThroughTheForm(PersonAtWindow &person, QWidget &window)
+{
+    LoginScreen *login = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (login = visibleOne<LoginScreen>(window)) != nullptr; }, 20000))
+        << "the sign-in screen never showed";
+    QLineEdit *email = login->emailField()->edit();
+    ASSERT_TRUE(processEventsUntil([&] { return email->isVisible() && person.reaches(email, person.pointOf(email)); }));
+    ASSERT_TRUE(person.click(email));
+    person.type(QStringLiteral("anna@velmina.test"));
+    person.press(Qt::Key_Tab);
+    person.type(QStringLiteral("velmina-test"));
+    person.press(Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<MainShell>(window) != nullptr; }, 20000))
+        << "sign-in never reached the shell";
 }
 
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId)

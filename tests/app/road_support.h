@@ -40,6 +40,10 @@ bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what
 // The bottom bar's or the rail's entry that leads to the tab of that name.
 QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 
+// Signs the sample user in through the sign-in form, typed as a person
+// types it; returns (with a fatal failure) unless the shell shows.
+void signInThroughTheForm(PersonAtWindow &person, QWidget &window);
+
 // Opens the chat by a click on its row in the chat list; its page.
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);
 
