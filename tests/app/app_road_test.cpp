@@ -680,8 +680,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
         return nearColour(paintedAt(dmitry, {first.center().x(), first.top() + first.height() * 0.25}), 200, 40, 40) &&
                nearColour(paintedAt(dmitry, {first.center().x(), first.top() + first.height() * 0.75}), 240, 200, 60);
     }, 15000)) << "the album's first tile never showed its picture";
-    if (const auto row = album())
+    if (const auto row = album()) {
         EXPECT_EQ(row->layout->mediaParts.tiles[3].moreLabel, QStringLiteral("+1"));
+    }
     const auto stickerColour = [&]() -> std::optional<int> {
         const auto row = mediaRow(dmitry, [](const BubbleRowLayout &l) { return l.mediaParts.sticker; });
         if (!row)
@@ -765,8 +766,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     EXPECT_TRUE(processEventsUntil([&] { return rowsReading(list, kBorisReplies) >= 1; }, 10000))
         << "Boris's answer never showed";
     for (const QString &reply : kBorisReplies) {
-        if (rowsReading(list, {reply}))
+        if (rowsReading(list, {reply})) {
             EXPECT_TRUE(processEventsUntil([&] { return paintedInView(list, reply); }));
+        }
     }
     person.shoot(QStringLiteral("08_answer"));
 

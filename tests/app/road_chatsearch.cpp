@@ -215,8 +215,9 @@ void chatSearchRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(person.clickWhenSteady(bar->openButton(), [&] { return std::optional(person.pointOf(bar->openButton())); },
                                        "the bar's open"));
     EXPECT_TRUE(processEventsUntil([&] { return !opened->isEmpty(); })) << "the bar opened nothing";
-    if (!opened->isEmpty())
+    if (!opened->isEmpty()) {
         EXPECT_EQ(opened->first(), QFileInfo(QFileInfo(*savedPath).absolutePath()).canonicalFilePath());
+    }
 }
 
 } // namespace velmina::testing

@@ -147,8 +147,9 @@ void commentsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(person.clickWhenSteady(thread->list()->viewport(), linkOf, "the comment's link"));
     ASSERT_TRUE(clickLayerButton(person, thread, QStringLiteral("Перейти")));
     EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); })) << "the comment's link was not handed on";
-    if (!links.opened.isEmpty())
+    if (!links.opened.isEmpty()) {
         EXPECT_EQ(links.opened.front(), QUrl(address));
+    }
 
     // Reacted to from its "＋" chip.
     ASSERT_TRUE(person.clickWhenSteady(thread->list()->viewport(),

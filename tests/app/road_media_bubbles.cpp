@@ -219,8 +219,9 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(back);
     ASSERT_TRUE(person.click(back));
     EXPECT_TRUE(processEventsUntil([&] { return !viewerShown || !viewerShown->isVisible(); })) << "the viewer stayed";
-    if (playback)
+    if (playback) {
         EXPECT_TRUE(processEventsUntil([&] { return !QFile::exists(*playback); })) << "the playback copy stayed";
+    }
 
     // Boris sends a file and his location.
     const QByteArray notes = "Boris's notes for the road\n";
@@ -240,9 +241,10 @@ void mediaBubblesRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                                        "the location card"));
     EXPECT_TRUE(processEventsUntil([&] { return !links.opened.isEmpty(); })) << "the map link was not handed on";
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    if (!links.opened.isEmpty())
+    if (!links.opened.isEmpty()) {
         EXPECT_EQ(QUrlQuery(links.opened.front()).queryItemValue(QStringLiteral("query")),
                   QStringLiteral("55.7558,37.6173"));
+    }
     person.shoot(QStringLiteral("11d_file_and_location"));
     ASSERT_TRUE(person.clickWhenSteady(page->list()->viewport(), [&] { return partOf(person, page, "file", "file"); },
                                        "the file card"));
