@@ -50,8 +50,8 @@ struct SummaryFigure {
 std::array<SummaryFigure, 3> summaryFigures(const DiffSummaryCardLook &look)
 {
     return {{{hugeIcon(0xF2E0), QString::number(look.files), l10n::tr(QStringLiteral("Файлов"))},
-             {hugeIcon(0xF4FE), QStringLiteral("+") + QString::number(look.added), l10n::tr(QStringLiteral("Добавлено"))},
-             {iconly(0xE925), QString(QChar(0x2212)) + QString::number(look.removed),
+             {hugeIcon(0xF23C), QStringLiteral("+") + QString::number(look.added), l10n::tr(QStringLiteral("Добавлено"))},
+             {hugeIcon(0xF3E8), QString(QChar(0x2212)) + QString::number(look.removed),
               l10n::tr(QStringLiteral("Удалено"))}}};
 }
 

@@ -54,7 +54,7 @@ void AiHeaderCircle::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
     // The ink in a circle round the icon: hover lighter than a press.
-    if (isDown() || m_hovered || hasFocus()) {
+    if (isDown() || m_hovered) {
         QColor ink = m_color;
         ink.setAlphaF(isDown() ? 0.16f : 0.08f);
         painter.setPen(Qt::NoPen);

@@ -299,6 +299,42 @@ TEST_F(AssistantChatTest, TheBotsReplyKeyboardOpeningClosesThePanelButAnOpenOneS
     EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen(); })) << "the keyboard opened over the panel";
 }
 
+// Pictures of the assistant chat as it stands: its header, an answer with
+// an action card and the change summary, and the limit card in the list.
+TEST_F(AssistantChatTest, PicturesOfTheHeaderTheSummaryAndTheLimitCard)
+{
+    const OpenChatResult opened = runTask(state->assistant().openAiChat());
+    ASSERT_TRUE(opened.chatId);
+    const QString assistantId = QStringLiteral("6650a1f0c0ffee00000000a1");
+    const auto store = [&](const QString &, const QString &sender, qint64, const QString &content) {
+        control.post(QStringLiteral("/__test/messages"),
+                     Json{{"chatId", opened.chatId->toStdString()}, {"senderId", sender.toStdString()}, {"count", 1},
+                          {"content", content.toStdString()}});
+    };
+    store(QStringLiteral("p1"), state->currentUserId(), -300, QStringLiteral("Составь план переезда"));
+    store(QStringLiteral("p2"), assistantId, -290,
+          QStringLiteral("Готово: план в файле, по шагам.\n```action_file_write план.md\n+ коробки\n+ грузчики\n```\n"
+                         "[DiffSummary files=3 added=12 removed=0]"));
+    store(QStringLiteral("p3"), state->currentUserId(), -60, QStringLiteral("А бюджет?"));
+    store(QStringLiteral("p4"), assistantId, -59, QStringLiteral("Лимит ИИ исчерпан: 20 текстовых запросов за 1,5 ч"));
+    for (const int width : {400, 1200})
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            page = nullptr;
+            root.reset();
+            openPage(width, theme);
+            MessageListView *list = page->list();
+            ASSERT_TRUE(processEventsUntil([&] { return list->rows().size() >= 4; }, 10000));
+            list->layoutNow();
+            int cards = 0;
+            for (int i = 0; i < int(list->rows().size()); ++i)
+                if (const auto layout = page->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width()))
+                    for (const AssistantSection &section : layout->sections)
+                        cards += section.summary ? 1 : 0;
+            EXPECT_EQ(cards, 1);
+            saveScreenshot(root.get(), QStringLiteral("assistant_chat_page_%1_%2").arg(width).arg(theme));
+        }
+}
+
 // Pictures of the assistant's views for people to look at.
 TEST(AssistantViewsShots, WelcomeThinkingLimitAndPanel)
 {
