@@ -287,8 +287,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             motion = Motion::slide;
         m_chrome->setEntranceMotion(motion);
         // The assistant's running blocks pulse only while effects may run.
-        m_renderer->setMotionEffects((!performance || performance->effectsEnabled()) &&
-                                     reducedMotionDuration(this, std::chrono::milliseconds(220)) != Duration::zero());
+        m_renderer->setMotionEffects(assistantMotionAllowed());
         m_list->viewport()->update();
     };
     followPerformance();
@@ -911,6 +910,7 @@ void ChatDetailScreen::applyBuild()
         environment.readCheckColor = QStringLiteral("#0A84FF");
     environment.avatarBase = avatarBaseColorFor(m_list);
     environment.displayFontFamily = displayFontFamilyOf(m_list);
+    m_renderer->setMotionEffects(assistantMotionAllowed());
     const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
     const QUrl api(m_state.api().baseUrl());
     const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();

@@ -302,6 +302,9 @@ private:
     QCoro::Task<> clearAiHistory();
     void syncAiComposerPanel();
     void applyAiPanelSize(double opened);
+    // The performance settings allow effects and the platform asks for no
+    // reduced motion: the assistant's running blocks pulse.
+    bool assistantMotionAllowed() const;
     // The assistant chat's thinking bubble follows the chat's activity.
     void syncAiThinking();
     void placeAiThinking();

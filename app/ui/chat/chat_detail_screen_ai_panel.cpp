@@ -18,6 +18,7 @@
 #include "state/activity/activity_state.h"
 #include "models/message.h"
 #include "ui/composer/smart_message_input.h"
+#include "config/performance_settings.h"
 #include "theme/media_settings.h"
 #include "ui/glass/clock_tween.h"
 #include "state/chat_actions/chat_actions.h"
@@ -66,6 +67,13 @@ void ChatDetailScreen::syncAiComposerPanel()
     const bool shown = m_aiPanelOpen && m_composerBlock && !m_composerBlock->isHidden();
     // Its size moves over 260 ms, easing out (at once under reduced motion).
     m_aiPanelSize->animateTo(shown ? 1.0 : 0.0, reducedMotionDuration(this, std::chrono::milliseconds(260)));
+}
+
+bool ChatDetailScreen::assistantMotionAllowed() const
+{
+    const PerformanceSettings *performance = m_state.performanceSettings();
+    return (!performance || performance->effectsEnabled()) &&
+           reducedMotionDuration(this, std::chrono::milliseconds(220)) != Duration::zero();
 }
 
 void ChatDetailScreen::applyAiPanelSize(double opened)

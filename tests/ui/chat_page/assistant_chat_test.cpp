@@ -269,6 +269,18 @@ TEST_F(AssistantChatTest, ThePanelGrowsAndShrinksFromTheTopOver260Ms)
     EXPECT_FALSE(page->aiComposerPanel()->isVisible());
 }
 
+TEST_F(AssistantChatTest, TheBatterySaverAndReducedMotionStillTheRunningBlocks)
+{
+    openPage();
+    EXPECT_FALSE(page->bubbles().motionEffects()) << "blocks pulse under reduced motion";
+    MediaSettings::nearest(page)->setReducedMotion(false);
+    performance.setMode(VelminaPerformanceMode::balanced);
+    EXPECT_TRUE(page->bubbles().motionEffects());
+    performance.setBatterySaverEnabled(true);
+    performance.applyBatteryStatus(15, false);
+    EXPECT_FALSE(page->bubbles().motionEffects()) << "blocks pulse under the battery saver";
+}
+
 TEST_F(AssistantChatTest, TheBotsReplyKeyboardOpeningClosesThePanelButAnOpenOneStays)
 {
     Json keys = Json::array();
