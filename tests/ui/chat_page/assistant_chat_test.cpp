@@ -198,6 +198,8 @@ TEST_F(AssistantChatTest, ItsOwnHeaderClearsTheHistoryOnceAfterAskingAndLeavesCh
     header->chooseMenuItem(QStringLiteral("clear"));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogAction(*root, QStringLiteral("Очистить")), nullptr);
+    // Released once the server holds it.
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/chats/:id/clear")) == 1; }));
     control.post(QStringLiteral("/__test/release"), Json::object());
     ASSERT_TRUE(processEventsUntil([&] { return !page->clearHistoryBusy(); }, 10000));
     EXPECT_TRUE(header->menuButton()->isVisibleTo(header));
