@@ -6,7 +6,12 @@
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/assistant_chat_header.h"
 #include "ui/chat/assistant_chat_views.h"
+#include "ui/chat/chat_header.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_action_menu.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "ui/chat/assistant_typewriter.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
@@ -70,6 +75,56 @@ bool actionCardOpen(ChatDetailScreen &page)
     return false;
 }
 
+OverlayLayer *aiTopLayer(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    return host ? host->topLayer() : nullptr;
+}
+
+// The entry of the open glass menu with this label, once it stands still.
+std::optional<QPoint> aiMenuEntry(PersonAtWindow &person, QWidget &window, const QString &label)
+{
+    OverlayLayer *layer = aiTopLayer(window);
+    auto *pane = layer ? layer->findChild<GlassMenuPane *>() : nullptr;
+    if (!pane || layer->isAnimating())
+        return std::nullopt;
+    for (QAbstractButton *entry : pane->rows())
+        if (entry->text() == label)
+            return person.pointOf(entry);
+    return std::nullopt;
+}
+
+std::optional<QPoint> aiDialogAction(PersonAtWindow &person, QWidget &window, const QString &label)
+{
+    OverlayLayer *layer = aiTopLayer(window);
+    if (!layer || layer->isAnimating())
+        return std::nullopt;
+    for (VelminaDialogAction *button : layer->findChildren<VelminaDialogAction *>())
+        if (button->text() == label && button->isVisible())
+            return person.pointOf(button);
+    return std::nullopt;
+}
+
+// The row of the list that shows the limit card, when one does.
+bool limitCardShown(ChatDetailScreen &page)
+{
+    MessageListView *list = page.list();
+    list->layoutNow();
+    for (int i = 0; i < int(list->rows().size()); ++i)
+        if (const auto layout = page.bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+            layout && layout->aiLimit)
+            return list->viewport()->rect().intersects(list->rowRect(i).toRect());
+    return false;
+}
+
+QAbstractButton *assistantEntryOf(ComposerActionToolbar *toolbar)
+{
+    for (QAbstractButton *entry : toolbar->entries())
+        if (entry->accessibleName() == QStringLiteral("ИИ-помощник"))
+            return entry;
+    return nullptr;
+}
+
 } // namespace assistant_road
 
 void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
@@ -106,6 +161,11 @@ void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         AiWelcomePanel *welcome = visibleOne<AiWelcomePanel>(window);
         return welcome != nullptr;
     }, 10000)) << "the empty assistant chat shows no welcome";
+    // The chat wears its own header: the assistant's name and its menu.
+    AiChatHeader *aiHeader = page->aiHeader();
+    ASSERT_TRUE(processEventsUntil([&] { return aiHeader->isVisible() && !page->header()->isVisible(); }))
+        << "the assistant chat shows the ordinary chat header";
+    EXPECT_TRUE(person.reaches(aiHeader->menuButton(), person.pointOf(aiHeader->menuButton())));
     person.shoot(QStringLiteral("assistant_01_welcome"));
 
     // A question typed and sent with Enter: the assistant thinks first.
@@ -155,10 +215,45 @@ void assistantRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 10000)) << "the panel's answer did not replace the text";
     person.shoot(QStringLiteral("assistant_05_shortened"));
 
+    // Its close button folds the panel away; the assistant button opens it again.
+    QAbstractButton *closePanel = page->aiComposerPanel()->closeButton();
+    ASSERT_TRUE(clickWidget(person, closePanel, "the panel's close button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen() && page->aiComposerStrip()->height() == 0; }))
+        << "the panel did not close";
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar->isVisible() && toolbar->shownValue() >= 1; }));
+    ASSERT_TRUE(clickWidget(person, assistantEntryOf(toolbar), "the assistant button"));
+    ASSERT_TRUE(processEventsUntil([&] { return page->aiComposerPanel()->isVisible(); })) << "no assistant panel again";
+
     // The text goes: the panel closes with it.
     person.press(Qt::Key_A, Qt::ControlModifier);
     person.press(Qt::Key_Backspace);
     EXPECT_TRUE(processEventsUntil([&] { return !page->aiComposerOpen(); })) << "an empty composer kept the panel";
+
+    // The answers run out: the next question is refused, and the limit's
+    // card stands in the list with its countdown.
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/assistant"), Json{{"limitNext", true}}));
+    ASSERT_TRUE(clickWidget(person, field, "the composer"));
+    person.type(QStringLiteral("И ещё один вопрос"));
+    person.press(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return limitCardShown(*page); }, 10000)) << "no limit card in the list";
+    person.shoot(QStringLiteral("assistant_06_limit_card"));
+
+    // The header's menu clears the conversation after asking: the welcome
+    // comes back.
+    QAbstractButton *menuButton = aiHeader->menuButton();
+    ASSERT_TRUE(person.clickWhenSteady(menuButton, [&]() -> std::optional<QPoint> {
+        if (aiTopLayer(window) || !menuButton->isVisible())
+            return std::nullopt;
+        return person.pointOf(menuButton);
+    }, "the assistant header's menu"));
+    ASSERT_TRUE(person.clickWhenSteady(&window, [&] { return aiMenuEntry(person, window, QStringLiteral("Очистить историю")); },
+                                       "the menu's clearing entry"));
+    ASSERT_TRUE(person.clickWhenSteady(&window, [&] { return aiDialogAction(person, window, QStringLiteral("Очистить")); },
+                                       "the clearing's confirmation"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        AiWelcomePanel *welcome = visibleOne<AiWelcomePanel>(window);
+        return welcome != nullptr && !page->clearHistoryBusy();
+    }, 10000)) << "the cleared chat does not welcome again";
     (void)state;
 }
 

@@ -46,6 +46,50 @@ bool diffSummaryInOneRow(double width, double textScale)
     return width >= 300 && 14 * textScale <= 20;
 }
 
+QString aiLimitResetText(Duration remaining)
+{
+    if (remaining <= Duration::zero())
+        return l10n::tr(QStringLiteral("Лимит уже обновлён"));
+    const qint64 h = std::chrono::duration_cast<std::chrono::hours>(remaining).count();
+    const qint64 m = std::chrono::duration_cast<std::chrono::minutes>(remaining).count();
+    if (h < 1)
+        return l10n::trFormat(QStringLiteral("Обновится через {0} мин"), {std::max<qint64>(m, 1)});
+    if (m - 60 * h < 1)
+        return l10n::trFormat(QStringLiteral("Обновится через {0} ч"), {h});
+    return l10n::trFormat(QStringLiteral("Обновится через {0} ч {1} мин"), {h, m - 60 * h});
+}
+
+QString aiLimitResetMomentText(const QDateTime &resetAt, const QDateTime &now)
+{
+    const QDate day = resetAt.toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    QString word;
+    if (day == today)
+        word = l10n::tr(QStringLiteral("Сегодня"));
+    else if (day == today.addDays(1))
+        word = l10n::tr(QStringLiteral("Завтра"));
+    else
+        word = resetAt.toLocalTime().toString(QStringLiteral("dd.MM"));
+    return l10n::trFormat(QStringLiteral("{0} в {1}"), {word, resetAt.toLocalTime().toString(QStringLiteral("HH:mm"))});
+}
+
+double aiLimitProgress(const AiLimitDetails &details, const QDateTime &now)
+{
+    const qint64 remainingMinutes = now.secsTo(details.resetAt) / 60;
+    const double window = std::max<qint64>(1, std::llround(details.windowHours * 60));
+    return std::clamp(1.0 - double(remainingMinutes) / window, 0.0, 1.0);
+}
+
+QString aiLimitBody(const AiLimitDetails &details)
+{
+    if (!details.used)
+        return l10n::tr(QStringLiteral("Доступные запросы в текущем периоде закончились."));
+    const double hours = details.windowHours;
+    const QString window = std::abs(hours - std::round(hours)) < 1e-9 ? QString::number(qint64(std::round(hours)))
+                                                                      : QString::number(hours, 'f', 1);
+    return l10n::trFormat(QStringLiteral("Использовано {0} {1} запросов за {2} ч."), {*details.used, details.kind, window});
+}
+
 namespace typewriter {
 
 qsizetype codePointCount(const QString &text)

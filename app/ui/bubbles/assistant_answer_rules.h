@@ -8,6 +8,7 @@
 #include "theme/velmina_icons.h"
 #include "utils/clock.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <optional>
 
@@ -35,6 +36,21 @@ inline bool aiActionExpandable(const AiAction &action) { return !action.payload.
 // The three figures share one row from 300 px on while 14 px text is at most
 // 20 px high; below that they stack.
 bool diffSummaryInOneRow(double width, double textScale);
+
+// ---- the limit card
+struct AiLimitDetails {
+    std::optional<int> used; // absent without the numbers or when they do not fit
+    QString kind;            // "текстовых" or "голосовых"
+    double windowHours = 3;
+    QDateTime resetAt;       // local
+    bool operator==(const AiLimitDetails &) const = default;
+};
+QString aiLimitResetText(Duration remaining);
+QString aiLimitResetMomentText(const QDateTime &resetAt, const QDateTime &now);
+// The share of the window gone: 0..1.
+double aiLimitProgress(const AiLimitDetails &details, const QDateTime &now);
+QString aiLimitBody(const AiLimitDetails &details);
+inline constexpr Duration kAiLimitTick = std::chrono::seconds(30);
 
 // ---- typing in a fresh answer
 namespace typewriter {

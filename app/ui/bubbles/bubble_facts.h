@@ -11,6 +11,7 @@
 #include "models/message_text_presentation.h"
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
+#include "ui/bubbles/assistant_answer_rules.h"
 #include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/service_rows.h"
@@ -76,6 +77,9 @@ struct BubbleInputs {
     // In a group chat, each reaction's first reactors (by emoji), as the
     // state names them: shown beside its count.
     QHash<QString, std::vector<ViewerFace>> reactors{};
+    // The assistant's limit notice, read by the chat: its card stands in
+    // place of the bubble.
+    std::optional<AiLimitDetails> aiLimit{};
 };
 
 // What the account and the theme say, read once by the caller.
@@ -97,6 +101,7 @@ struct BubbleEnvironment {
     QString deliveredCheckShape = QStringLiteral("check");
     QString readCheckShape = QStringLiteral("check");
     QColor avatarBase = QColor(0x48, 0x69, 0x86); // avatarBaseColor of the palette
+    QString displayFontFamily{}; // the theme's title family (the change summary's title)
 };
 
 struct BubbleFacts {

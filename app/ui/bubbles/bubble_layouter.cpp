@@ -318,7 +318,8 @@ constexpr double kAiActionEndRoom = 24;  // the chevron or the ring and its gap
 // An action block's card: the kind's icon (accent once done), the label, and
 // a ring while the block is still arriving or a chevron when it has details;
 // its details in monospace on the subtle fill under a hairline.
-void paintAiActionCard(QPainter &painter, const AssistantSection &section, const VelminaColors &colors)
+void paintAiActionCard(QPainter &painter, const AssistantSection &section, const VelminaColors &colors,
+                       double runningOpacity)
 {
     const AiAction &action = *section.action;
     painter.save();
@@ -329,8 +330,11 @@ void paintAiActionCard(QPainter &painter, const AssistantSection &section, const
     const double headerHeight = std::max(18.0, section.titleLayout ? section.titleLayout->size().height() : 18.0);
     const QRectF header(section.rect.left() + 12, section.rect.top() + 12, section.rect.width() - 24, headerHeight);
     const AiActionLook look = aiActionLook(action.kind);
-    VelminaIcons::paint(painter, QRectF(header.left(), header.center().y() - 9, 18, 18), look.icon,
-                        action.closed ? colors.accent : colors.textSec);
+    // A block still arriving fades its icon with the pulse.
+    QColor iconColor = action.closed ? colors.accent : colors.textSec;
+    if (!action.closed)
+        iconColor.setAlphaF(float(iconColor.alphaF() * std::clamp(runningOpacity, 0.0, 1.0)));
+    VelminaIcons::paint(painter, QRectF(header.left(), header.center().y() - 9, 18, 18), look.icon, iconColor);
     if (section.titleLayout)
         section.titleLayout->draw(painter,
                                   QPointF(header.left() + kAiActionIconRoom,
@@ -392,11 +396,12 @@ std::vector<AssistantSection> assistantSections(const AiParsedContent &content, 
     }
     if (!content.text.isEmpty())
         sections.push_back({Kind::text, {}, content.text});
-    if (content.filesChanged)
-        sections.push_back({Kind::diffSummary, l10n::tr(QStringLiteral("Изменения")),
-                            l10n::trFormat(QStringLiteral("Файлов: {0} · +{1} −{2}"),
-                                           {*content.filesChanged, content.linesAdded.value_or(0),
-                                            content.linesRemoved.value_or(0)})});
+    if (content.filesChanged) {
+        AssistantSection summary{Kind::diffSummary, l10n::tr(QStringLiteral("Сводка изменений"))};
+        summary.summary = DiffSummaryCardLook{*content.filesChanged, content.linesAdded.value_or(0),
+                                              content.linesRemoved.value_or(0)};
+        sections.push_back(std::move(summary));
+    }
     return sections;
 }
 
@@ -629,6 +634,24 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->height = row.pill.bottom() + row.margin;
         out->filled = false;
         out->service = std::move(row);
+        out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
+        return out;
+    }
+    // The assistant's limit notice: its card beside the avatar, no bubble.
+    if (inputs.aiLimit && !inputs.isMine) {
+        const double column = f.hasAvatarColumn ? kAvatarColumnAvatar + kAvatarColumnGap : 0.0;
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(options.nowMs).toLocalTime();
+        const double room = std::max(1.0, options.width - 2 * kSidePadding - column);
+        out->aiLimit = layoutAiLimitCard(*inputs.aiLimit, room, options.font, now);
+        const double rowHeight = std::max(out->aiLimit->height, f.hasAvatarColumn && f.showAvatar ? kAvatarColumnAvatar : 0.0);
+        out->bubble = QRectF(kSidePadding + column, rowHeight - out->aiLimit->height, out->aiLimit->width,
+                             out->aiLimit->height);
+        out->height = rowHeight;
+        out->filled = false;
+        if (f.hasAvatarColumn && f.showAvatar) {
+            out->avatar = QRectF(kSidePadding, rowHeight - kAvatarColumnAvatar, kAvatarColumnAvatar, kAvatarColumnAvatar);
+            out->avatarLook = {f.avatarName, env.avatarBase, f.avatarUrl};
+        }
         out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
         return out;
     }
@@ -876,6 +899,20 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                 }
                 continue;
             }
+            // The change summary: its card, as wide as the answer may be.
+            if (section.summary) {
+                DiffSummaryCardLook &card = *section.summary;
+                card = layoutDiffSummaryCard(card.files, card.added, card.removed, textRoom, options.font,
+                                             env.displayFontFamily, scale);
+                // Its 8 px above are the sections' gap when something stands above it.
+                const double above = y > 0 ? 0.0 : DiffSummaryCardLook::kAbove;
+                section.rect = QRectF(textInset, y + above, card.width, card.height);
+                y += above + card.height + DiffSummaryCardLook::kBelow;
+                contentWidth = std::max(contentWidth, card.width + 2 * textInset);
+                continue;
+            }
+            if (section.action && !section.action->closed)
+                out->runningAiAction = true;
             // Reasoning, actions and the summary: a title over plain text in
             // a framed box (the reasoning's text smaller, lines 1.4 apart).
             const bool reasoning = section.kind == AssistantSection::Kind::reasoning;
@@ -1088,9 +1125,18 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     }
 
     // Full-width sections line up with the widest content.
-    for (AssistantSection &section : sections)
-        if (section.kind != AssistantSection::Kind::text)
-            section.rect.setWidth(contentWidth - 2 * textInset);
+    for (AssistantSection &section : sections) {
+        if (section.kind == AssistantSection::Kind::text)
+            continue;
+        section.rect.setWidth(contentWidth - 2 * textInset);
+        // The summary's figures follow the width it ends up with (its
+        // height too: they stack below 300 px).
+        if (section.summary && section.summary->width != section.rect.width()) {
+            DiffSummaryCardLook &card = *section.summary;
+            card = layoutDiffSummaryCard(card.files, card.added, card.removed, section.rect.width(), card.font,
+                                         card.displayFamily, card.scale);
+        }
+    }
 
     const double headsTop = (headerHeight > 0 ? headerHeight : pad.top()) + headsInset;
     const double contentTop = headed ? headsTop + out->heads.height : (headerHeight > 0 ? headerHeight : pad.top());
@@ -1381,6 +1427,12 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                                 bubbleIcons::business(), f.colors.onPrimary());
         }
     }
+    if (layout.aiLimit) {
+        paintAiLimitCard(painter, *layout.aiLimit, layout.bubble.topLeft(),
+                         media.now.isValid() ? media.now : layout.aiLimit->laidOutAt, f.colors);
+        painter.restore();
+        return;
+    }
 
     // The frame: the fill, the tail in the same colour, the outline border.
     // The tail is filled over the bubble in the same opaque colour: the same
@@ -1488,7 +1540,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             continue;
         }
         if (section.action) {
-            paintAiActionCard(painter, section, f.colors);
+            paintAiActionCard(painter, section, f.colors, media.aiActionOpacity);
+            continue;
+        }
+        if (section.summary) {
+            paintDiffSummaryCard(painter, *section.summary, section.rect.topLeft(), f.colors);
             continue;
         }
         painter.setPen(QPen(withOpacity(f.colors.border, 0.5), 0.5));

@@ -4,6 +4,7 @@
 // layouter turns the facts into rectangles, text layouts and hit targets,
 // the painter only draws what the layout holds. Nothing here is a widget.
 
+#include "ui/bubbles/assistant_cards.h"
 #include "ui/bubbles/bubble_attachments.h"
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
@@ -105,6 +106,8 @@ struct AssistantSection {
     std::optional<AiAction> action{};
     int actionIndex = -1;
     bool open = false;
+    // The change summary's card: its figures, measured at the section's width.
+    std::optional<DiffSummaryCardLook> summary{};
 };
 
 // The parts of an answer in their drawing order: reasoning, the actions,
@@ -209,6 +212,11 @@ struct BubbleRowLayout {
     bool mediaActionsVisible = false;
     bool mediaActionsOnCard = false; // over a channel card's corner
     bool assistantAnswer = false;    // the assistant's message: a hairline border
+    // The assistant's limit notice: its card in `bubble`, painted at the
+    // moment of painting (its countdown moves without a new layout).
+    std::optional<AiLimitCardLook> aiLimit;
+    // A block of the answer still arriving: its icon pulses while painted.
+    bool runningAiAction = false;
     // A photo: the picture's box, its source and corners; the capsule
     // carrying the time over it; the caption under it.
     QRectF media;
@@ -302,6 +310,11 @@ struct BubblePaintMedia {
     const VoicePlayback *playback = nullptr;
     VideoPosterSource *posters = nullptr;
     QString accessToken;
+    // The opacity of running action blocks' icons at this moment (their pulse).
+    double aiActionOpacity = 1.0;
+    // The local time now, for the limit card's countdown (invalid: the
+    // moment of the layout).
+    QDateTime now{};
 };
 
 class BubblePainter {

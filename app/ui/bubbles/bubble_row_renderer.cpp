@@ -254,9 +254,10 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     std::optional<qint64> animationMs;
     if (entry.layout->mediaParts.sticker && !entry.layout->mediaParts.videoSticker && m_clock && !m_mediaHeld)
         animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio);
+    BubblePaintMedia media{m_playback.data(), m_posters.data(), m_accessToken ? m_accessToken() : QString()};
+    followAssistantMotion(*entry.layout, row.key, media);
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
-                         m_links.data(), animationMs,
-                         {m_playback.data(), m_posters.data(), m_accessToken ? m_accessToken() : QString()});
+                         m_links.data(), animationMs, media);
 }
 
 std::vector<int> BubbleRowRenderer::rowsOfVoiceItem(const QString &messageId) const
@@ -396,6 +397,40 @@ void BubbleRowRenderer::followReactionFade(const BubbleRowLayout &layout, const 
         return;
     m_fadeFrames.emplace(rowKey, m_clock->singleShot(16ms, [this, rowKey] {
         m_fadeFrames.erase(rowKey);
+        if (m_repaintRow)
+            m_repaintRow(rowKey);
+    }));
+}
+
+void BubbleRowRenderer::followAssistantMotion(const BubbleRowLayout &layout, const QString &rowKey,
+                                              BubblePaintMedia &media)
+{
+    if (!m_clock || (!layout.aiLimit && !layout.runningAiAction)) {
+        m_pulseStarts.remove(layout.facts.messageId);
+        return;
+    }
+    Duration next{};
+    if (layout.aiLimit) {
+        media.now = m_clock->nowLocal();
+        next = kAiLimitTick;
+    }
+    const bool pulses = layout.runningAiAction && m_motionEffects;
+    if (pulses) {
+        const Duration now = m_clock->monotonic();
+        const auto start = m_pulseStarts.constFind(layout.facts.messageId);
+        const Duration since = start == m_pulseStarts.cend() ? Duration::zero() : now - *start;
+        if (start == m_pulseStarts.cend())
+            m_pulseStarts.insert(layout.facts.messageId, now);
+        media.aiActionOpacity = aiActionPulseOpacity(since, true);
+        next = std::chrono::milliseconds(33);
+    } else {
+        m_pulseStarts.remove(layout.facts.messageId);
+    }
+    // Only what was painted asks for its next frame: a row scrolled away stops.
+    if (!m_repaintRow || next == Duration::zero() || m_rowFrames.count(rowKey))
+        return;
+    m_rowFrames.emplace(rowKey, m_clock->singleShot(next, [this, rowKey] {
+        m_rowFrames.erase(rowKey);
         if (m_repaintRow)
             m_repaintRow(rowKey);
     }));

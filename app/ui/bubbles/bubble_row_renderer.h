@@ -122,6 +122,14 @@ public:
     // Paints one row again (its key); a reactions fade asks for it once a
     // frame on the clock while it runs.
     void setRowRepaint(std::function<void(const QString &rowKey)> repaint) { m_repaintRow = std::move(repaint); }
+    // Whether motion effects may run (the performance settings allow them
+    // and the platform asks for no reduced motion): the assistant's running
+    // blocks pulse only then.
+    void setMotionEffects(bool allowed) { m_motionEffects = allowed; }
+    bool motionEffects() const { return m_motionEffects; }
+    // The rows painted again on the clock by their own motion (a pulse, a
+    // limit card's countdown), by key.
+    bool repaintsOnClock(const QString &rowKey) const { return m_rowFrames.count(rowKey) > 0; }
     // A layout of the row for another width (the action popup's), made
     // without caching or moving the row's memory on.
     std::shared_ptr<const BubbleRowLayout> layoutForWidth(const BubbleRow &row, int width) const;
@@ -145,6 +153,9 @@ private:
     void followMedia(const BubbleRowLayout &layout, double devicePixelRatio);
     void followTiles(const BubbleRowLayout &layout, double devicePixelRatio);
     void followReactionFade(const BubbleRowLayout &layout, const QString &rowKey);
+    // The paint-time look of the assistant's rows: the pulse's opacity and
+    // the moment of the limit card, with the row's next frame asked for.
+    void followAssistantMotion(const BubbleRowLayout &layout, const QString &rowKey, BubblePaintMedia &media);
     // The animation clock for an animated picture painted now, and a
     // repaint set for its next frame; none for a still one.
     std::optional<qint64> followAnimation(const QString &url, double width, double devicePixelRatio);
@@ -167,6 +178,9 @@ private:
     std::optional<double> m_screenWidth;
     std::function<void(const QString &)> m_repaintRow;
     std::map<QString, Timer> m_fadeFrames; // the next frame of each fading row
+    std::map<QString, Timer> m_rowFrames;  // the next frame of each pulsing or counting-down row
+    QHash<QString, Duration> m_pulseStarts; // by message: when its pulse began
+    bool m_motionEffects = true;
     std::function<void()> m_repaint;
     bool m_mediaHeld = false;
     Timer m_frameTimer; // the next frame of the animations painted last

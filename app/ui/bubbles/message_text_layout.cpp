@@ -333,8 +333,29 @@ QSizeF MessageTextLayout::layout(double width)
     return m_size;
 }
 
+bool MessageTextLayout::wrapped() const
+{
+    if (m_laidOutAt <= 0)
+        return true;
+    for (const auto &block : m_blocks) {
+        if (block->source.kind == MessageMarkupBlockKind::spacer)
+            continue;
+        if (!block->wraps ? block->contentWidth > block->width
+                          : block->lines > block->layout.text().count(QChar::LineSeparator) + 1)
+            return true;
+    }
+    return false;
+}
+
 double MessageTextLayout::naturalWidth()
 {
+    // Laid out with no line broken or cut, the lines are the text's own:
+    // their sizes are those of an unbounded layout, and shaping the text
+    // again (the dearest part of a layout) would only find them again.
+    if (!m_natural && !wrapped()) {
+        m_natural = m_size.width();
+        m_naturalLast = lastLineWidth();
+    }
     if (!m_natural) {
         const double at = m_laidOutAt;
         m_natural = layout(kUnbounded).width();
@@ -623,7 +644,11 @@ AdaptiveMetadata::Placement AdaptiveMetadata::place(MessageTextLayout &text, QSi
 {
     const double s = slack(textScale);
     const double bounded = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e7;
-    const double width = std::min(bounded, preferredWidth(text, meta.width(), s));
+    // Laid out at the bound first: a text that wraps there is wider than
+    // the bound (so it takes it all) and is shaped once; one that does not
+    // gives its natural sizes from this same layout.
+    text.layout(bounded);
+    const double width = text.wrapped() ? bounded : std::min(bounded, preferredWidth(text, meta.width(), s));
     const QSizeF textSize = text.layout(width);
     const double last = text.lastLineWidth();
     Placement p;

@@ -62,6 +62,9 @@ public:
     // The widest line at an unbounded width (the text's hard lines), and
     // the last of those lines.
     double naturalWidth();
+    // The last layout broke or cut a line the text does not break itself
+    // (true before any layout).
+    bool wrapped() const;
     double naturalLastLineWidth();
     int lineCount() const;
 

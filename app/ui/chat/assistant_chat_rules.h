@@ -4,6 +4,7 @@
 // greeting, headlines and prompts; which answer is typed in; the thinking
 // bubble's title and anchor; and the limit card's details and texts.
 
+#include "ui/bubbles/assistant_answer_rules.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace velmina {
+
+struct Message;
 
 // ---- the welcome panel
 // By the local hour: morning 5–11, day 12–17, evening 18–22, night otherwise.
@@ -55,20 +58,10 @@ private:
     std::optional<QString> m_anchor;
 };
 
-// ---- the limit card
-struct AiLimitDetails {
-    std::optional<int> used; // absent without the numbers or when they do not fit
-    QString kind;            // "текстовых" or "голосовых"
-    double windowHours = 3;
-    QDateTime resetAt;       // local
-};
+// ---- the limit card (its details and texts are the bubbles' rules)
 // None when the message is no limit notice.
 std::optional<AiLimitDetails> parseAiLimitDetails(const Json &message, const QDateTime &now);
-QString aiLimitResetText(Duration remaining);
-QString aiLimitResetMomentText(const QDateTime &resetAt, const QDateTime &now);
-// The share of the window gone: 0..1.
-double aiLimitProgress(const AiLimitDetails &details, const QDateTime &now);
-QString aiLimitBody(const AiLimitDetails &details);
-inline constexpr Duration kAiLimitTick = std::chrono::seconds(30);
+// The quick look before a parse: the notice's words or its flag.
+bool isAiLimitNotice(const Message &message);
 
 } // namespace velmina

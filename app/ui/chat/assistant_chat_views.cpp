@@ -1,6 +1,7 @@
 #include "ui/chat/assistant_chat_views.h"
 
 #include "l10n/tr.h"
+#include "ui/bubbles/assistant_cards.h"
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -354,109 +355,19 @@ QString AiLimitCard::resetText() const
 
 QString AiLimitCard::momentText() const { return aiLimitResetMomentText(m_details.resetAt, m_clock.nowLocal()); }
 
-QSize AiLimitCard::sizeHint() const { return {310, heightForWidth(310)}; }
+QSize AiLimitCard::sizeHint() const { return {int(kAiLimitCardMaxWidth), heightForWidth(int(kAiLimitCardMaxWidth))}; }
 
 int AiLimitCard::heightForWidth(int width) const
 {
-    QFont body = font();
-    body.setPixelSize(14);
-    const QRectF text = QFontMetricsF(body).boundingRect(QRectF(0, 0, std::min(width, 310) - 32, 1000),
-                                                          Qt::TextWordWrap, aiLimitBody(m_details));
-    return int(16 + 36 + 12 + std::ceil(text.height() * 1.1) + 14 + 5 + 12 + (twoLineReset(std::min(width, 310)) ? 54 : 38) + 15);
-}
-
-bool AiLimitCard::twoLineReset(int cardWidth) const
-{
-    QFont reset = font();
-    reset.setPixelSize(13);
-    reset.setWeight(QFont::Bold);
-    QFont moment = font();
-    moment.setPixelSize(12);
-    moment.setWeight(QFont::DemiBold);
-    const double room = cardWidth - 32 - 37 - 11 - 12;
-    return QFontMetricsF(reset).horizontalAdvance(resetText()) + QFontMetricsF(moment).horizontalAdvance(momentText()) > room;
+    return int(std::ceil(layoutAiLimitCard(m_details, width, font(), m_clock.nowLocal()).height));
 }
 
 void AiLimitCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const VelminaColors &colors = VelminaColors::of(this);
     const QDateTime now = m_clock.nowLocal();
-    const QRectF card = QRectF(0.5, 0.5, std::min(width(), 310) - 1, height() - 1);
-    QColor edge = colors.accent;
-    edge.setAlphaF(0.5);
-    painter.setPen(QPen(edge, 1));
-    painter.setBrush(colors.msgIn);
-    painter.drawRoundedRect(card, 24, 24);
-    const double left = card.left() + 16;
-    const double inner = card.width() - 32;
-    double y = card.top() + 16;
-    QColor boxFill = colors.accent;
-    boxFill.setAlphaF(0.14);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(boxFill);
-    painter.drawRoundedRect(QRectF(left, y, 36, 36), 12, 12);
-    VelminaIcons::paint(painter, QRectF(left + 8.5, y + 8.5, 19, 19), hugeIcon(0xF6C0), colors.accent);
-    QFont title = font();
-    title.setPixelSize(16);
-    title.setWeight(QFont::Black);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.25);
-    painter.setFont(title);
-    painter.setPen(colors.textMain);
-    painter.drawText(QRectF(left + 36 + 11, y, inner - 47, 36), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(title).elidedText(l10n::tr(QStringLiteral("Лимит запросов исчерпан")), Qt::ElideRight,
-                                                     inner - 47));
-    y += 36 + 12;
-    QFont body = font();
-    body.setPixelSize(14);
-    painter.setFont(body);
-    const QRectF bodyRect = QFontMetricsF(body).boundingRect(QRectF(left, y, inner, 1000), Qt::TextWordWrap,
-                                                             aiLimitBody(m_details));
-    painter.drawText(QRectF(left, y, inner, bodyRect.height() * 1.1), Qt::TextWordWrap, aiLimitBody(m_details));
-    y += std::ceil(bodyRect.height() * 1.1) + 14;
-    QColor track = colors.accent;
-    track.setAlphaF(0.16);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(QRectF(left, y, inner, 5), 2.5, 2.5);
-    painter.setBrush(colors.accent);
-    painter.drawRoundedRect(QRectF(left, y, inner * aiLimitProgress(m_details, now), 5), 2.5, 2.5);
-    y += 5 + 12;
-    const QRectF box(left, y, inner, twoLineReset(int(card.width())) ? 54 : 38);
-    painter.setBrush(colors.subtle());
-    painter.drawRoundedRect(box, 13, 13);
-    const bool waiting = now.msecsTo(m_details.resetAt) > 0;
-    VelminaIcons::paint(painter, QRectF(box.left() + 11, box.center().y() - 9, 18, 18),
-                        waiting ? hugeIcon(0xF2F0) : hugeIcon(0xF2D8), waiting ? colors.accent : colors.success());
-    QFont reset = font();
-    reset.setPixelSize(13);
-    reset.setWeight(QFont::Bold);
-    QFont moment = font();
-    moment.setPixelSize(12);
-    moment.setWeight(QFont::DemiBold);
-    const QString momentLine = momentText();
-    const double momentWidth = QFontMetricsF(moment).horizontalAdvance(momentLine);
-    const double textLeft = box.left() + 11 + 18 + 8;
-    painter.setFont(reset);
-    painter.setPen(colors.textMain);
-    if (twoLineReset(int(card.width()))) {
-        // Too narrow for both on one line: the moment goes under the countdown.
-        painter.drawText(QRectF(textLeft, box.top() + 8, box.right() - 11 - textLeft, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(reset).elidedText(resetText(), Qt::ElideRight, box.right() - 11 - textLeft));
-        painter.setFont(moment);
-        painter.setPen(colors.textSec);
-        painter.drawText(QRectF(textLeft, box.top() + 28, box.right() - 11 - textLeft, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         momentLine);
-        return;
-    }
-    const QRectF resetRect(textLeft, box.top(), box.width() - 37 - momentWidth - 20, box.height());
-    painter.drawText(resetRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(reset).elidedText(resetText(), Qt::ElideRight, resetRect.width()));
-    painter.setFont(moment);
-    painter.setPen(colors.textSec);
-    painter.drawText(QRectF(box.right() - 11 - momentWidth, box.top(), momentWidth, box.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, momentLine);
+    paintAiLimitCard(painter, layoutAiLimitCard(m_details, width(), font(), now), QPointF(0, 0), now,
+                     VelminaColors::of(this));
 }
 
 } // namespace velmina

@@ -87,8 +87,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool twoLineReset(int cardWidth) const;
-
     Clock &m_clock;
     AiLimitDetails m_details;
     Timer m_ticker;

@@ -25,7 +25,11 @@ AiTypewriter::Items AiTypewriter::apply(Items items, const QString &ownUserId, q
         m_played.insert(*id);
         m_id = *id;
         m_start = monotonic;
-        m_running = !still;
+        // A limit notice stands as its card at once: nothing is typed in.
+        const auto notice = std::find_if(items->begin(), items->end(), [&](const MessageListItem &item) {
+            return item.kind == MessageListItem::Kind::Message && item.message && item.message->id == *id;
+        });
+        m_running = !still && !(notice != items->end() && isAiLimitNotice(*notice->message));
         m_source.reset();
         m_shown.reset();
     }

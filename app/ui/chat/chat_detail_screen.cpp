@@ -5,6 +5,7 @@
 #include "ui/widgets/file_drop_zone.h"
 #include "ui/chat/in_chat_search_panel.h"
 #include "ui/composer/ai_composer_panel.h"
+#include "ui/chat/assistant_chat_header.h"
 #include "ui/chat/assistant_chat_views.h"
 #include "ui/chat/assistant_typewriter.h"
 #include "ui/chat/thread/thread_screen.h"
@@ -235,6 +236,18 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                  applyHeader();
              },
          .snack = [this](QString text) { showSnack({.text = std::move(text), .replaceCurrent = true}); }});
+    m_aiHeader = new AiChatHeader({.back =
+                                       [this] {
+                                           if (m_screen)
+                                               m_screen->handleBack(m_onClose);
+                                       },
+                                   .jumpToBeginning =
+                                       [this] {
+                                           if (m_screen)
+                                               spawnDetached(m_screen->jumpToBeginning());
+                                       },
+                                   .clearHistory = [this] { spawnDetached(clearAiHistory()); }});
+    m_aiHeader->hide();
     connect(m_header, &ChatHeader::slotChanged, this, &ChatDetailScreen::applyBodyContext);
     connect(m_header, &ChatHeader::datesRequested, this, &ChatDetailScreen::openDatesSheet);
     connect(m_header, &ChatHeader::searchRequested, this, &ChatDetailScreen::openSearchPanel);
@@ -273,6 +286,9 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                  performance->effectiveMode() == VelminaPerformanceMode::maximumOptimization))
             motion = Motion::slide;
         m_chrome->setEntranceMotion(motion);
+        // The assistant's running blocks pulse only while effects may run.
+        m_renderer->setMotionEffects(assistantMotionAllowed());
+        m_list->viewport()->update();
     };
     followPerformance();
     if (PerformanceSettings *performance = m_state.performanceSettings())
@@ -428,6 +444,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     column->setSpacing(0);
     column->addWidget(m_body, 1);
     m_header->setParent(framed);
+    m_aiHeader->setParent(framed);
     // While messages are chosen their header stands in the chat header's place.
     m_selectionHeader = new MessageSelectionHeader(
         m_state.clock(),
@@ -797,7 +814,11 @@ void ChatDetailScreen::applyHeader()
     }
     // Over a restricted peer the round back button stands in for the header
     // where the page offers a way back; else the header stays, inert.
-    m_header->setVisible(!(restricted && m_showsBack) && !choosing);
+    // The assistant's chat wears its own header.
+    const bool assistant = chat && chat->type == u"velmina_ai";
+    m_header->setVisible(!assistant && !(restricted && m_showsBack) && !choosing);
+    m_aiHeader->setInputs(m_showsBack, m_clearHistoryBusy);
+    m_aiHeader->setVisible(assistant && !choosing);
     m_restrictedBack->setVisible(restricted && m_showsBack);
     if (restricted && !m_restriction) {
         m_restriction = new PeerSecurityRestrictionOverlay(m_state, m_selection.chatId, m_framed);
@@ -888,6 +909,8 @@ void ChatDetailScreen::applyBuild()
     if (environment.readCheckColor.isEmpty())
         environment.readCheckColor = QStringLiteral("#0A84FF");
     environment.avatarBase = avatarBaseColorFor(m_list);
+    environment.displayFontFamily = displayFontFamilyOf(m_list);
+    m_renderer->setMotionEffects(assistantMotionAllowed());
     const bool blocked = chat && m_state.chats().isPrivateChatBlocked(chat.get());
     const QUrl api(m_state.api().baseUrl());
     const QString origin = api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
@@ -978,6 +1001,12 @@ void ChatDetailScreen::applyBuild()
                     upload.pausable = status == u"uploading" || status == u"paused";
                 }
                 return upload;
+            },
+            // The assistant's limit notices stand as their card.
+            .aiLimitOf = [this](const Message &message) -> std::optional<AiLimitDetails> {
+                if (!isAiLimitNotice(message))
+                    return std::nullopt;
+                return parseAiLimitDetails(message.toJson(), m_state.clock().nowLocal());
             }};
         // Messages in their undo window stay out of the list.
         const std::optional<PendingDeletion> &deleting = m_screen->pendingDelete();
@@ -1684,9 +1713,18 @@ void ChatDetailScreen::buildComposerArea()
     block->setContentsMargins(composer_metrics::kBlockPadding);
     block->addWidget(m_input);
     column->addWidget(m_composerBlock);
-    m_aiPanel = new AiComposerPanel;
-    m_aiPanel->hide();
-    block->addWidget(m_aiPanel);
+    // The panel stands in a strip that grows and shrinks from its top, the
+    // panel at its full height inside it, so its content is cut, never
+    // squeezed, while the strip moves.
+    m_aiPanelStrip = new QWidget;
+    m_aiPanelStrip->setObjectName(QStringLiteral("ai-composer-strip"));
+    m_aiPanelStrip->setFixedHeight(0);
+    m_aiPanelStrip->hide();
+    m_aiPanel = new AiComposerPanel(m_aiPanelStrip);
+    m_aiPanelStrip->installEventFilter(this);
+    block->addWidget(m_aiPanelStrip);
+    m_aiPanelSize = new ClockTween(m_state.clock(), 0, QEasingCurve::OutCubic, this);
+    connect(m_aiPanelSize, &ClockTween::valueChanged, this, [this](double value) { applyAiPanelSize(value); });
     connect(m_aiPanel, &AiComposerPanel::actionChosen, this,
             [this](ComposerAiAction action) { spawnDetached(runComposerAiAction(action)); });
     connect(m_aiPanel, &AiComposerPanel::closeRequested, this, [this] { toggleAiComposerPanel(); });
@@ -1868,12 +1906,14 @@ void ChatDetailScreen::placeFloatingCards()
     // and the join bar over the bottom.
     const int headerHeight = int(std::lround(m_lengths.headerHeight));
     m_header->setGeometry(0, 0, width(), headerHeight);
+    m_aiHeader->setGeometry(0, 0, width(), AiChatHeader::kBarHeight);
     m_restrictedBack->move(16, 8);
     if (m_restriction) {
         m_restriction->setGeometry(m_framed->rect());
         m_restriction->raise();
     }
     m_header->raise();
+    m_aiHeader->raise();
     m_selectionHeader->setGeometry(0, 0, width(), m_selectionHeader->sizeHint().height());
     m_selectionHeader->raise();
     m_restrictedBack->raise();
@@ -2426,6 +2466,9 @@ QCoro::Task<> ChatDetailScreen::openSecurityCheck()
 
 bool ChatDetailScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    // The panel keeps the strip's width at its full height.
+    if (watched == m_aiPanelStrip && event->type() == QEvent::Resize)
+        m_aiPanel->setGeometry(0, 0, m_aiPanelStrip->width(), AiComposerPanel::kOpenHeight);
     if (m_input && watched == m_input->field() && m_screen &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;

@@ -74,8 +74,10 @@ class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
 class AiComposerPanel;
+class AiChatHeader;
 class AiThinkingBubble;
 class AiTypewriter;
+class ClockTween;
 class AiThinkingAnchor;
 enum class ComposerAiAction;
 class BotMenu;
@@ -121,6 +123,9 @@ public:
     // The bar over the chat; its dates, pinned list and auto-delete entries
     // are answered by their sheets through its signals.
     ChatHeader *header() const { return m_header; }
+    // The assistant chat's own header, shown in the chat header's place there.
+    AiChatHeader *aiHeader() const { return m_aiHeader; }
+    bool clearHistoryBusy() const { return m_clearHistoryBusy; }
     // The app-wide player whose current item the header's strip shows.
     void setVoicePlayback(VoicePlaybackStrip *player);
     // The app-wide player: the header's strip, the chat's audio as its
@@ -149,6 +154,8 @@ public:
     ComposerActionToolbar *actionToolbar() const { return m_toolbar; }
     // The assistant's panel under the composer (hidden while closed).
     AiComposerPanel *aiComposerPanel() const { return m_aiPanel; }
+    // The strip the panel grows in (0 high while closed).
+    QWidget *aiComposerStrip() const { return m_aiPanelStrip; }
     bool aiComposerOpen() const { return m_aiPanelOpen; }
     // The assistant's thinking bubble at the newest end (hidden while it
     // does not think) and the typed-in answer.
@@ -291,7 +298,13 @@ private:
     // The assistant's panel: opening and closing it, one action at a time.
     void toggleAiComposerPanel();
     QCoro::Task<> runComposerAiAction(ComposerAiAction action);
+    // The assistant header's clearing: asked first, one at a time.
+    QCoro::Task<> clearAiHistory();
     void syncAiComposerPanel();
+    void applyAiPanelSize(double opened);
+    // The performance settings allow effects and the platform asks for no
+    // reduced motion: the assistant's running blocks pulse.
+    bool assistantMotionAllowed() const;
     // The assistant chat's thinking bubble follows the chat's activity.
     void syncAiThinking();
     void placeAiThinking();
@@ -328,6 +341,8 @@ private:
     std::function<void()> m_onClose;
     ChatScrollMemory m_scrollMemory;
     ChatHeader *m_header = nullptr;
+    AiChatHeader *m_aiHeader = nullptr;
+    bool m_clearHistoryBusy = false; // the assistant chat's history is being cleared
     bool m_showsBack = false;
     std::optional<PinnedBarCursor> m_pinnedCursor;
     RestrictedChatBackButton *m_restrictedBack = nullptr;
@@ -368,6 +383,9 @@ private:
     ComposerActionToolbar *m_toolbar = nullptr;
     AiComposerPanel *m_aiPanel = nullptr;
     bool m_aiPanelOpen = false;
+    bool m_aiKeyboardShown = false; // the reply keyboard showed at the panel's last sync
+    QWidget *m_aiPanelStrip = nullptr;  // the panel's strip under the composer
+    ClockTween *m_aiPanelSize = nullptr; // its opening, 0..1
     std::optional<ComposerAiAction> m_aiRunning;
     std::optional<ComposerAiAction> m_aiApplied;
     AiThinkingBubble *m_aiThinking = nullptr;

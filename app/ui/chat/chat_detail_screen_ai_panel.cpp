@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/composer/ai_composer_panel.h"
+#include "ui/composer/bot_menu.h"
 #include "ui/chat/assistant_chat_rules.h"
 #include "ui/chat/assistant_chat_views.h"
 #include "ui/message_list/message_list_view.h"
@@ -17,6 +18,12 @@
 #include "state/activity/activity_state.h"
 #include "models/message.h"
 #include "ui/composer/smart_message_input.h"
+#include "config/performance_settings.h"
+#include "theme/media_settings.h"
+#include "ui/glass/clock_tween.h"
+#include "state/chat_actions/chat_actions.h"
+#include "state/wait_guard.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
 #include <QtCore/QPointer>
@@ -42,6 +49,13 @@ void ChatDetailScreen::syncAiComposerPanel()
 {
     if (!m_aiPanel || !m_screen)
         return;
+    // The bot's reply keyboard opening closes it (the panel opening leaves
+    // an open keyboard as it is, so only the keyboard's opening counts).
+    const bool keyboardShown =
+        m_screen->botKeyboardOpen() && m_replyKeyboard && BotMenu::showsKeyboard(*m_replyKeyboard);
+    if (keyboardShown && !m_aiKeyboardShown)
+        m_aiPanelOpen = false;
+    m_aiKeyboardShown = keyboardShown;
     // The panel lives with the text: an emptied composer closes it and
     // forgets what was applied; the sticker panel opening closes it too.
     if (m_aiPanelOpen && !m_aiRunning && (!m_screen->composerHasText() || m_screen->stickerPanelOpen())) {
@@ -51,8 +65,25 @@ void ChatDetailScreen::syncAiComposerPanel()
     }
     m_aiPanel->setState({.running = m_aiRunning, .applied = m_aiApplied});
     const bool shown = m_aiPanelOpen && m_composerBlock && !m_composerBlock->isHidden();
-    if (m_aiPanel->isVisible() != shown)
-        m_aiPanel->setVisible(shown);
+    // Its size moves over 260 ms, easing out (at once under reduced motion).
+    m_aiPanelSize->animateTo(shown ? 1.0 : 0.0, reducedMotionDuration(this, std::chrono::milliseconds(260)));
+}
+
+bool ChatDetailScreen::assistantMotionAllowed() const
+{
+    const PerformanceSettings *performance = m_state.performanceSettings();
+    return (!performance || performance->effectsEnabled()) &&
+           reducedMotionDuration(this, std::chrono::milliseconds(220)) != Duration::zero();
+}
+
+void ChatDetailScreen::applyAiPanelSize(double opened)
+{
+    const int height = int(std::lround(AiComposerPanel::kOpenHeight * std::clamp(opened, 0.0, 1.0)));
+    m_aiPanelStrip->setFixedHeight(height);
+    m_aiPanelStrip->setVisible(height > 0);
+    m_aiPanel->setGeometry(0, 0, m_aiPanelStrip->width(), AiComposerPanel::kOpenHeight);
+    if (height > 0 && m_aiPanel->isHidden())
+        m_aiPanel->show();
 }
 
 QCoro::Task<> ChatDetailScreen::runComposerAiAction(ComposerAiAction action)
@@ -89,6 +120,46 @@ QCoro::Task<> ChatDetailScreen::runComposerAiAction(ComposerAiAction action)
     syncComposer();
     showSnack({.text = readOptionalText(result.json(), {"error"})
                            .value_or(l10n::tr(QStringLiteral("ОРВЕН AI не смог обработать текст")))});
+}
+
+QCoro::Task<> ChatDetailScreen::clearAiHistory()
+{
+    if (!m_screen || m_clearHistoryBusy)
+        co_return;
+    const QPointer<ChatDetailScreen> page(this);
+    auto asking = confirmWithVelminaDialog(
+        this, {.title = l10n::tr(QStringLiteral("Очистить историю?")),
+               .message = l10n::tr(
+                   QStringLiteral("Все сообщения в чате с ОРВЕН AI будут удалены. Это действие нельзя отменить.")),
+               .cancel = l10n::tr(QStringLiteral("Отмена")),
+               .proceed = l10n::tr(QStringLiteral("Очистить")),
+               .destructive = true});
+    const bool confirmed = co_await std::move(asking);
+    // A second clearing may have started while this one asked.
+    if (!page || !page->m_screen || !confirmed || m_clearHistoryBusy)
+        co_return;
+    const QString chatId = m_selection.chatId;
+    m_clearHistoryBusy = true;
+    applyHeader();
+    // The answer counts for this account and this chat only.
+    const WaitGuard noted = WaitGuard(m_state).whileWanted(
+        [page, chatId] { return page && page->m_screen && page->m_selection.chatId == chatId; });
+    auto clearing = m_state.chatActions().clearHistory(chatId);
+    const std::optional<QString> error = co_await std::move(clearing);
+    if (!page || !page->m_screen)
+        co_return;
+    m_clearHistoryBusy = false;
+    if (!noted.holds()) {
+        applyHeader();
+        co_return;
+    }
+    if (!error) {
+        m_screen->setReplyTo(std::nullopt);
+        m_screen->setSelection(false, {});
+        scheduleBuild();
+    }
+    applyHeader();
+    showSnack({.text = error ? *error : l10n::tr(QStringLiteral("История чата очищена")), .replaceCurrent = true});
 }
 
 void ChatDetailScreen::selectAiPrompt(const QString &prompt)

@@ -99,6 +99,8 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
         row.inputs.reactors = in.reactorsOf(message);
         look.reactors = row.inputs.reactors;
     }
+    if (in.aiLimitOf && !facts.isMine && row.inputs.isAssistantChat)
+        row.inputs.aiLimit = in.aiLimitOf(message);
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
     if (facts.isMine && in.uploadOf) {

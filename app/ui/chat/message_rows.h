@@ -52,6 +52,9 @@ struct MessageRowsInputs {
     // An own message's upload entry and whether it can pause (none: no
     // uploads).
     std::function<MessageRowUpload(const QString &messageId)> uploadOf;
+    // In the assistant's chat: the limit card's details of a message that
+    // is a limit notice (none: its ordinary bubble).
+    std::function<std::optional<AiLimitDetails>(const Message &)> aiLimitOf;
 };
 
 struct MessageRow {

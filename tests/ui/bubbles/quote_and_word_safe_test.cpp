@@ -2,6 +2,11 @@
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/expandable_quote.h"
 #include "ui/bubbles/word_safe_text.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "support/fake_clock.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <QtGui/QFontMetricsF>
 #include <gtest/gtest.h>
@@ -87,7 +92,10 @@ TEST(AssistantContent, SectionsInDrawingOrder)
         kinds.push_back(section.kind);
     EXPECT_EQ(kinds, (std::vector<K>{K::reasoning, K::action, K::action, K::text, K::diffSummary}));
     EXPECT_EQ(sections[1].title, QStringLiteral("action_search"));
-    EXPECT_EQ(sections.back().body, QStringLiteral("Файлов: 3 · +10 −2"));
+    ASSERT_TRUE(sections.back().summary);
+    EXPECT_EQ(sections.back().summary->files, 3);
+    EXPECT_EQ(sections.back().summary->added, 10);
+    EXPECT_EQ(sections.back().summary->removed, 2);
 
     // In a bubble the parts stack top to bottom in that order, and the
     // time goes under them all.
@@ -102,4 +110,128 @@ TEST(AssistantContent, SectionsInDrawingOrder)
     EXPECT_FALSE(layout->facts.textInlineMeta);
     EXPECT_GE(layout->metaRect.top(), layout->sections.back().rect.bottom());
     EXPECT_EQ(layout->facts.cornerRadius, BubbleCorners({20, 20, 4, 20}));
+}
+
+// The change summary's card: its figures share a row from 300 px on at the
+// default text scale and stack below that (or with larger text).
+TEST(AssistantContent, TheSummaryCardStacksBelow300PxOrWithLargeText)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"));
+    const DiffSummaryCardLook narrow = layoutDiffSummaryCard(3, 0, 0, 299, font, {}, 1.0);
+    const DiffSummaryCardLook wide = layoutDiffSummaryCard(3, 0, 0, 300, font, {}, 1.0);
+    const DiffSummaryCardLook large = layoutDiffSummaryCard(3, 0, 0, 400, font, {}, 1.5);
+    EXPECT_FALSE(narrow.oneRow);
+    EXPECT_TRUE(wide.oneRow);
+    EXPECT_FALSE(large.oneRow);
+    EXPECT_GT(narrow.height, wide.height + 40) << "three stacked figures take their rows";
+
+    // In a bubble: the card as wide as the answer may be, the time under it.
+    const Json message{{"_id", "a1"}, {"type", "text"}, {"content", "Готово [DiffSummary files=2 added=0 removed=0]"},
+                       {"createdAt", "2026-03-01T10:00:00.000Z"}};
+    for (const double width : {360.0, 1200.0}) {
+        const auto layout = BubbleLayouter::layout(
+            {.message = record(message), .chatType = QStringLiteral("velmina_ai"), .isAssistantChat = true}, {},
+            {width, 1.0, font});
+        ASSERT_EQ(layout->sections.size(), 2u);
+        const AssistantSection &summary = layout->sections.back();
+        ASSERT_TRUE(summary.summary);
+        EXPECT_DOUBLE_EQ(summary.summary->width, summary.rect.width());
+        EXPECT_DOUBLE_EQ(summary.summary->height, summary.rect.height());
+        EXPECT_EQ(summary.summary->oneRow, summary.rect.width() >= 300);
+        EXPECT_GE(layout->metaRect.top(), summary.rect.bottom());
+        QImage image(int(width), int(layout->height) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        BubblePainter::paint(painter, *layout, {}, {});
+    }
+}
+
+// A block still arriving pulses its icon, asking for its next frame, only
+// while motion effects may run (not under the battery saver).
+TEST(AssistantContent, ARunningBlockPulsesOnlyWhileEffectsMayRun)
+{
+    FakeClock clock;
+    BubbleRowRenderer renderer;
+    renderer.setClock(&clock);
+    int repaints = 0;
+    renderer.setRowRepaint([&](const QString &) { ++repaints; });
+    renderer.setEnvironment({}, QFont(QStringLiteral("DejaVu Sans")));
+    const Json running{{"_id", "a1"}, {"type", "text"}, {"content", "Смотрю\n```action_file_read отчёт.txt\nстрока"},
+                       {"sender", Json{{"_id", "ai"}}}, {"createdAt", "2026-03-01T10:00:00.000Z"}};
+    BubbleInputs inputs{.message = record(running), .chatType = QStringLiteral("velmina_ai"), .isAssistantChat = true};
+    renderer.setRows({{false, {}, inputs}});
+    const MessageListRow row{QStringLiteral("a1"), 1};
+    QImage frame(400, 300, QImage::Format_ARGB32_Premultiplied);
+    const auto paintOnce = [&] {
+        QPainter painter(&frame);
+        renderer.paint(painter, 0, row, QRectF(0, 0, 400, 300));
+    };
+    ASSERT_TRUE(renderer.layoutAt(0, row, 400)->runningAiAction);
+    paintOnce();
+    EXPECT_TRUE(renderer.repaintsOnClock(row.key));
+    clock.advance(std::chrono::milliseconds(40));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_NEAR(aiActionPulseOpacity(std::chrono::milliseconds(750), true), 0.7, 0.01);
+
+    renderer.setMotionEffects(false);
+    paintOnce();
+    EXPECT_FALSE(renderer.repaintsOnClock(row.key));
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(repaints, 1) << "a still block asked for frames";
+
+    // Complete: it stops whatever the settings.
+    renderer.setMotionEffects(true);
+    Json done = running;
+    done["content"] = "Смотрю\n```action_file_read отчёт.txt\nстрока\n```";
+    inputs.message = record(done);
+    renderer.setRows({{false, {}, inputs}});
+    const MessageListRow doneRow{QStringLiteral("a1"), 2};
+    EXPECT_FALSE(renderer.layoutAt(0, doneRow, 400)->runningAiAction);
+}
+
+// A text laid out at its bound without a line broken gives the sizes an
+// unbounded layout gives, without shaping it again; one that wraps is
+// told so.
+TEST(MessageTextLayoutNatural, TheBoundedLayoutGivesTheNaturalSizesWhenNothingWraps)
+{
+    const MessageTextStyle style = messageTextStyle(QFont(QStringLiteral("DejaVu Sans")), Qt::black, 15);
+    const VelminaColors &colors = VelminaColors::fallback();
+    struct Case {
+        const char *text;
+        double width;
+    };
+    const Case cases[] = {
+        {"Коротко", 400},
+        {"Две строки\nвторая длиннее первой", 400},
+        {"Эмодзи 👍🏽 и текст\n\nпосле пустой", 300},
+        {"Очень длинная строка, которая не помещается в узкий пузырь и переносится", 120},
+        {"```\nкод, который не переносится никогда и уходит вбок\n```", 100},
+        {"", 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QList<MessageMarkupBlock> blocks = MessageMarkup::parseBlocks(QString::fromUtf8(c.text));
+        MessageTextLayout fresh(blocks, style, false, colors);
+        const double natural = fresh.naturalWidth();
+        const double naturalLast = fresh.naturalLastLineWidth();
+        MessageTextLayout bounded(blocks, style, false, colors);
+        bounded.layout(c.width);
+        if (bounded.wrapped()) {
+            EXPECT_GT(natural, c.width - 1);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(bounded.naturalWidth(), natural);
+        EXPECT_DOUBLE_EQ(bounded.naturalLastLineWidth(), naturalLast);
+    }
+    // The width the time's placement takes is the one the unbounded
+    // layout's sizes give.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QList<MessageMarkupBlock> blocks = MessageMarkup::parseBlocks(QString::fromUtf8(c.text));
+        MessageTextLayout reference(blocks, style, false, colors);
+        const double expected =
+            std::min(c.width, AdaptiveMetadata::preferredWidth(reference, 40, AdaptiveMetadata::slack(1.0)));
+        MessageTextLayout text(blocks, style, false, colors);
+        EXPECT_DOUBLE_EQ(AdaptiveMetadata::place(text, QSizeF(40, 16), c.width, 1.0).size.width(), expected);
+    }
 }
