@@ -141,16 +141,18 @@ void PersonAtWindow::press(int key, Qt::KeyboardModifiers modifiers)
 void PersonAtWindow::shoot(const QString &name) const
 {
     // What a person sees once the motion has stopped (an entrance, a fade):
-    // two grabs a moment apart agree, or a second has passed.
+    // two grabs two frames apart agree (anything that moves changes every
+    // frame), or a second has passed. The last grab is the picture.
     QImage before = m_window.grab().toImage();
-    for (int look = 0; look < 16; ++look) {
-        QTest::qWait(60);
+    for (int look = 0; look < 32; ++look) {
+        QTest::qWait(30);
         QImage now = m_window.grab().toImage();
-        if (now == before)
-            break;
+        const bool still = now == before;
         before = std::move(now);
+        if (still)
+            break;
     }
-    saveScreenshot(&m_window, QStringLiteral("app_") + name);
+    saveScreenshot(before, QStringLiteral("app_") + name);
 }
 
 } // namespace velmina::testing

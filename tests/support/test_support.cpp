@@ -40,14 +40,16 @@ void runTask(QCoro::Task<> task, int timeoutMs)
     }(std::move(task)), timeoutMs);
 }
 
-QString saveScreenshot(QWidget *widget, const QString &name)
+QString saveScreenshot(QWidget *widget, const QString &name) { return saveScreenshot(widget->grab().toImage(), name); }
+
+QString saveScreenshot(const QImage &picture, const QString &name)
 {
     QString dir = qEnvironmentVariable("VELMINA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(VELMINA_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    widget->grab().save(path);
+    picture.save(path);
     return path;
 }
 

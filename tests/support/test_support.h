@@ -63,6 +63,8 @@ void runTask(QCoro::Task<> task, int timeoutMs = 20000);
 
 // Saves a picture of the widget for people to look at: <build>/screenshots.
 QString saveScreenshot(QWidget *widget, const QString &name);
+// The same for a picture already taken of what the window shows.
+QString saveScreenshot(const QImage &picture, const QString &name);
 
 // Every text the widget and the children it shows draw when painted, in
 // paint order: labels and buttons as much as texts a view paints itself.
