@@ -4,6 +4,7 @@
 #include "app/road_send_preview.h"
 #include "app/road_support.h"
 #include "state/app_state.h"
+#include "state/media/media_state.h"
 #include "support/test_support.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"

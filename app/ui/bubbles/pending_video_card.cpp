@@ -170,7 +170,7 @@ void paintPendingVideoUpload(QPainter &painter, const PendingVideoUploadLayout &
         painter.setBrush(QColor(0, 0, 0, 133));
         painter.drawEllipse(layout.cancel);
         VelminaIcons::paint(painter, layout.cancel.adjusted(7, 7, -7, -7),
-                            VelminaIcon{0xE5CD, IconFamily::materialRounded}, Qt::white);
+                            hugeIcon(0xF659), Qt::white);
     }
     painter.restore();
 }

@@ -29,8 +29,8 @@ namespace {
 // A hold this long on the shutter starts a video.
 constexpr int kShutterHoldMs = 450;
 
-VelminaIcon cameraSwitchGlyph() { return {0xE41E, IconFamily::materialRounded}; }
-VelminaIcon cameraCloseGlyph() { return {0xE5CD, IconFamily::materialRounded}; }
+VelminaIcon cameraSwitchGlyph() { return VelminaIcons::materialCameraSwitchOutlined(); }
+VelminaIcon cameraCloseGlyph() { return composer_glyphs::close(); }
 
 } // namespace
 

@@ -324,7 +324,7 @@ LiveVideoReactionRecorder::LiveVideoReactionRecorder(LiveVideoReactionRecorderSt
     column->addWidget(title);
     auto *noteRow = new QHBoxLayout;
     noteRow->addStretch(1);
-    noteRow->addWidget(themedIconLabel(VelminaIcon{0xE5CA, IconFamily::materialRounded}, 16,
+    noteRow->addWidget(themedIconLabel(hugeIcon(0xF2D4), 16,
                                        [](const QWidget *w) { return VelminaColors::of(w).success(); }));
     noteRow->addWidget(toolSheetLabel(l10n::tr(QStringLiteral("Запись зафиксирована")), 13, false,
                                       ToolSheetInk::secondary));

@@ -164,6 +164,14 @@ TEST_F(P2pVideoTest, AServerVideoThatDoesNotOpenIn8SecondsIsOpenedFromTheCacheWi
     EXPECT_EQ(timerWaits.front(), Duration(8s));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(alive, 1) << "the first player is released";
+    result.reset();
+
+    // Neither answers: the cached open had its 18 s.
+    answers = {CountedPlayer::Answer::silent, CountedPlayer::Answer::silent};
+    timerWaits.clear();
+    EXPECT_FALSE(load(QStringLiteral("/uploads/round.mp4"), 1));
+    EXPECT_EQ(timerWaits, (std::vector<Duration>{8s, 18s}));
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(P2pVideoTest, AServerVideoNotCachedYetIsFetchedFirst)
