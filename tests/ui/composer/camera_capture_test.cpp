@@ -118,10 +118,13 @@ protected:
         navigator->push(new QWidget);
         page = new CameraCaptureScreen({.devices = devices, .clock = clock, .folder = dir.path(),
                                         .lifecycle = &lifecycle});
-        spawnDetached([](CameraCaptureTest *self, QCoro::Task<std::optional<QVariant>> pushed) -> QCoro::Task<> {
-            self->result = co_await std::move(pushed);
-            self->closed = true;
-        }(this, navigator->push(page)));
+        // The page's answer lands in a box of its own: a push still waiting
+        // when the test ends completes after the fixture has gone.
+        box = std::make_shared<Pushed>();
+        spawnDetached([](std::shared_ptr<Pushed> into, QCoro::Task<std::optional<QVariant>> pushing) -> QCoro::Task<> {
+            into->result = co_await std::move(pushing);
+            into->closed = true;
+        }(box, navigator->push(page)));
     }
     bool waitReady()
     {
@@ -137,8 +140,11 @@ protected:
     std::unique_ptr<QWidget> root;
     Navigator *navigator = nullptr;
     QPointer<CameraCaptureScreen> page;
-    std::optional<QVariant> result;
-    bool closed = false;
+    struct Pushed {
+        std::optional<QVariant> result;
+        bool closed = false;
+    };
+    std::shared_ptr<Pushed> box = std::make_shared<Pushed>();
 };
 
 TEST_F(CameraCaptureTest, ARightClickStartsRecordingAndASecondStopsWithAVideo)
@@ -153,9 +159,9 @@ TEST_F(CameraCaptureTest, ARightClickStartsRecordingAndASecondStopsWithAVideo)
     clock.advance(2s);
     EXPECT_EQ(page->state().recordSeconds(), 2);
     rightClick();
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
-    ASSERT_TRUE(result && result->typeId() == QMetaType::QVariantMap);
-    const QVariantMap map = result->toMap();
+    ASSERT_TRUE(processEventsUntil([&] { return box->closed; }));
+    ASSERT_TRUE(box->result && box->result->typeId() == QMetaType::QVariantMap);
+    const QVariantMap map = box->result->toMap();
     EXPECT_EQ(map.value(QStringLiteral("type")).toString(), QStringLiteral("video"));
     const QString file = map.value(QStringLiteral("file")).toString();
     EXPECT_TRUE(QFileInfo(file).size() > 0);
@@ -169,12 +175,12 @@ TEST_F(CameraCaptureTest, TwoQuickTapsTakeOnePhoto)
     CameraShutter *shutter = page->chrome()->shutter();
     QTest::mouseClick(shutter, Qt::LeftButton);
     QTest::mouseClick(shutter, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->toMap().value(QStringLiteral("type")).toString(), QStringLiteral("image"));
+    ASSERT_TRUE(processEventsUntil([&] { return box->closed; }));
+    ASSERT_TRUE(box->result);
+    EXPECT_EQ(box->result->toMap().value(QStringLiteral("type")).toString(), QStringLiteral("image"));
     QCoreApplication::processEvents();
     EXPECT_EQ(filesIn().size(), 1) << filesIn().join(u',').toStdString();
-    QImage photo(result->toMap().value(QStringLiteral("file")).toString());
+    QImage photo(box->result->toMap().value(QStringLiteral("file")).toString());
     EXPECT_FALSE(photo.isNull());
 }
 
@@ -208,9 +214,9 @@ TEST_F(CameraCaptureTest, RecordingBlocksClosing)
     EXPECT_FALSE(page->chrome()->closeButton()->isEnabled());
     EXPECT_FALSE(page->chrome()->switchButton()->isEnabled());
     EXPECT_FALSE(runTask(navigator->maybePop()));
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(box->closed);
     rightClick();
-    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
+    ASSERT_TRUE(processEventsUntil([&] { return box->closed; }));
 }
 
 TEST_F(CameraCaptureTest, HiddenReleasesResumedReopensInactiveKeeps)
@@ -331,16 +337,16 @@ TEST_F(CameraCaptureTest, Screens)
                       24);
             saveScreenshot(root.get(), QStringLiteral("camera_recording_") + suffix);
             rightClick();
-            ASSERT_TRUE(processEventsUntil([&] { return closed; }));
+            ASSERT_TRUE(processEventsUntil([&] { return box->closed; }));
             root.reset();
-            closed = false;
+            box->closed = false;
             devices.camera_.lenses = {};
             open({width, 720}, theme);
             ASSERT_TRUE(processEventsUntil([&] { return !page->state().initializing(); }));
             QCoreApplication::processEvents();
             saveScreenshot(root.get(), QStringLiteral("camera_unavailable_") + suffix);
             root.reset();
-            closed = false;
+            box->closed = false;
         }
 }
 
