@@ -10,8 +10,15 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/camera_capture_screen.h"
+#include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/message_action_popup.h"
+#include "ui/composer/live_video_reaction_recorder.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/navigator.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/message_list/message_list_view.h"
+#include "ui/widgets/velmina_states.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -51,6 +58,34 @@ bool chooseCameraEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen
         return entry != nullptr;
     })) << "the attach menu has no camera entry";
     return entry && clickWidget(person, entry, "the camera entry");
+}
+
+MessageActionPopup *actionsOver(ChatDetailScreen &chat)
+{
+    OverlayLayer *top = OverlayHost::of(&chat) ? OverlayHost::of(&chat)->topLayer() : nullptr;
+    return top ? qobject_cast<MessageActionPopup *>(top->content()) : nullptr;
+}
+
+// Boris's text wholly in view: its id and the window's point of its bubble.
+std::optional<QPoint> borisText(PersonAtWindow &person, ChatDetailScreen &chat, const QString &me, QString *id)
+{
+    MessageListView *list = chat.list();
+    list->layoutNow();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const BubbleRow *row = chat.bubbles().rowAt(i);
+        if (!row || !row->inputs.message || !row->inputs.message->sender || row->inputs.message->sender->id == me ||
+            row->inputs.message->type != u"text" || row->inputs.message->id.startsWith(QStringLiteral("temp_")))
+            continue;
+        const auto layout = chat.bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+        if (!layout)
+            continue;
+        const QPoint local = (list->rowRect(i).topLeft() + layout->bubble.center()).toPoint();
+        if (!list->viewport()->rect().adjusted(0, 40, 0, -40).contains(local))
+            continue;
+        *id = row->inputs.message->id;
+        return person.pointOf(list->viewport(), local);
+    }
+    return std::nullopt;
 }
 
 } // namespace camera_road
@@ -108,6 +143,58 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("camera_video_sent"));
     const QString file = QFileInfo(sent->fileName.value_or(QString())).fileName();
     EXPECT_TRUE(file.endsWith(QLatin1String(".mp4"))) << file.toStdString();
+
+    // A video reaction to Boris's message: the menu's entry, the recorder
+    // over the generated camera, and "Отправить" half a second in.
+    const std::optional<Json> posted = postToTestServer(
+        QStringLiteral("/__test/messages"), Json{{"chatId", kCameraBorisChat.toStdString()},
+                                                 {"senderId", "6650a1f0c0ffee0000000002"},
+                                                 {"count", 1},
+                                                 {"content", "Покажи ещё раз"},
+                                                 {"deliver", true}});
+    ASSERT_TRUE(posted && readArray(*posted, {"ids"}) && !readArray(*posted, {"ids"})->empty());
+    const QString reactedId = idToString(&readArray(*posted, {"ids"})->front());
+    std::optional<QPoint> text;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QString shown;
+        text = borisText(person, *chat, state.currentUserId(), &shown);
+        return text && shown == reactedId;
+    })) << "Boris's new message is not on screen";
+    person.rightClickAt(*text);
+    ASSERT_TRUE(processEventsUntil([&] { return actionsOver(*chat) != nullptr; })) << "a right click opened no actions";
+    const auto reactionItem = [&]() -> MessageActionItem * {
+        MessageActionPopup *popup = actionsOver(*chat);
+        for (MessageActionItem *item : popup ? popup->items() : std::vector<MessageActionItem *>())
+            if (item->label() == u"Видео реакция")
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(reactionItem()) << "the actions offer no video reaction";
+    for (int notch = 0; notch < 10 && reactionItem() && reactionItem()->visibleRegion().boundingRect().height() <
+                                                          reactionItem()->height(); ++notch)
+        person.scrollAt(person.pointOf(actionsOver(*chat)->commands()->viewport()), 2);
+    ASSERT_TRUE(person.clickWhenSteady(reactionItem(), [&]() -> std::optional<QPoint> {
+        MessageActionItem *item = reactionItem();
+        return item ? std::optional(person.pointOf(item)) : std::nullopt;
+    }, "Видео реакция"));
+    LiveVideoReactionRecorder *recorder = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        recorder = visibleOne<LiveVideoReactionRecorder>(window);
+        return recorder && recorder->state().recording();
+    })) << "the recorder did not start recording";
+    ASSERT_TRUE(processEventsUntil([&] { return recorder->state().elapsedMs() >= 500; }));
+    person.shoot(QStringLiteral("video_reaction_recording"));
+    ASSERT_TRUE(clickWidget(person, recorder->sendButton(), "the recorder's send"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto messages = chatMessagesOf(state, kCameraBorisChat);
+        if (!messages)
+            return false;
+        for (const MessagePtr &m : *messages)
+            if (m->id == reactedId)
+                return m->videoReactions && m->videoReactions->is_array() && !m->videoReactions->empty();
+        return false;
+    }, 30000)) << "the video reaction never reached the message";
+    EXPECT_FALSE(visibleOne<LiveVideoReactionRecorder>(window));
 
     // Back to the list, as the next road expects.
     if (chat->backButton()->isVisible())

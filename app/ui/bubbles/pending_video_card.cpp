@@ -125,7 +125,8 @@ void paintPendingVideoUpload(QPainter &painter, const PendingVideoUploadLayout &
         painter.drawImage(QRectF(inner.center() - QPointF(size.width() / 2, size.height() / 2), size), frame);
     } else {
         painter.fillRect(inner, colors.surface);
-        VelminaIcons::paint(painter, QRectF(inner.center() - QPointF(15, 15), QSizeF(30, 30)),
+        // Above the status lines, which stand in the middle.
+        VelminaIcons::paint(painter, QRectF(inner.center() - QPointF(15, 15 + 38), QSizeF(30, 30)),
                             VelminaIcon{0xE04B, IconFamily::materialRounded}, colors.textSec);
     }
     painter.fillRect(inner, QColor(0, 0, 0, 110));

@@ -3,6 +3,7 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "utils/async.h"
@@ -215,9 +216,11 @@ TEST(PendingVideoUploadLook, Screens)
 {
     for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         QWidget root;
+        (new MediaSettings(&root))->setReducedMotion(true);
         (new ThemeController(&root))->setThemeKey(theme);
         root.resize(400, 200);
         root.show();
+        QCoreApplication::processEvents();
         QImage shot(400 * 2, 200 * 2, QImage::Format_ARGB32_Premultiplied);
         shot.setDevicePixelRatio(2);
         shot.fill(VelminaColors::of(&root).bgBody);
