@@ -194,7 +194,8 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                 return m->videoReactions && m->videoReactions->is_array() && !m->videoReactions->empty();
         return false;
     }, 30000)) << "the video reaction never reached the message";
-    EXPECT_FALSE(visibleOne<LiveVideoReactionRecorder>(window));
+    EXPECT_TRUE(processEventsUntil([&] { return !visibleOne<LiveVideoReactionRecorder>(window); }))
+        << "the recorder stayed open after its send";
 
     // Back to the list, as the next road expects.
     if (chat->backButton()->isVisible())
