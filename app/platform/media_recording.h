@@ -85,6 +85,9 @@ public:
     virtual bool isRecordingVideo() const = 0;
     // The recorded file; throws CaptureError.
     virtual QCoro::Task<QString> stopVideoRecording() = 0;
+    // One photo as a JPEG file of its own in the connection's folder;
+    // throws CaptureError.
+    virtual QCoro::Task<QString> takePicture() = 0;
     virtual QCoro::Task<> setTorch(bool on) = 0;
     // The last picture and its listener (every new frame).
     virtual QImage currentFrame() const = 0;

@@ -301,6 +301,24 @@ public:
         }
         co_return path;
     }
+    QCoro::Task<QString> takePicture() override
+    {
+        if (!m_initialized)
+            throw CaptureError("the camera is not open");
+        QDir().mkpath(m_folder);
+        const QString path = m_folder + QStringLiteral("/vl_photo_") + QString::number(m_clock.nowMicros()) +
+                             QStringLiteral(".jpg");
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw CaptureError("the photo's file could not be made");
+        const bool written = m_frame.save(&out, "JPEG", 90);
+        out.close();
+        if (!written) {
+            QFile::remove(path);
+            throw CaptureError("the photo could not be written");
+        }
+        co_return path;
+    }
     QCoro::Task<> setTorch(bool on) override
     {
         torch = on;

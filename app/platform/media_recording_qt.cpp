@@ -4,6 +4,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -16,6 +17,7 @@
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QMediaFormat>
+#include <QtMultimedia/QImageCapture>
 #include <QtMultimedia/QMediaRecorder>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
@@ -262,6 +264,43 @@ public:
         const QString written = m_recorder->actualLocation().toLocalFile();
         co_return written.isEmpty() ? m_path : written;
     }
+    QCoro::Task<QString> takePicture() override
+    {
+        if (!m_initialized)
+            throw CaptureError("the camera is not open");
+        if (!m_capture) {
+            m_capture = std::make_unique<QImageCapture>();
+            m_capture->setFileFormat(QImageCapture::JPEG);
+            m_session.setImageCapture(m_capture.get());
+        }
+        // The name is claimed first so that no other file is ever written over.
+        QDir().mkpath(m_folder);
+        const QString path = m_folder + QStringLiteral("/vl_photo_") +
+                             QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".jpg");
+        QFile claim(path);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw CaptureError("the photo's file could not be made");
+        claim.close();
+        auto done = std::make_shared<Completion<bool>>();
+        QObject::connect(m_capture.get(), &QImageCapture::imageSaved,
+                         [done](int, const QString &) { done->complete(true); });
+        QObject::connect(m_capture.get(), &QImageCapture::errorOccurred,
+                         [done](int, QImageCapture::Error, const QString &) { done->complete(false); });
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [done] { done->complete(false); });
+        timeout.start(5000);
+        m_capture->captureToFile(path);
+        auto waiting = done->wait();
+        const bool saved = co_await std::move(waiting);
+        if (m_capture)
+            QObject::disconnect(m_capture.get(), nullptr, nullptr, nullptr);
+        if (!saved || QFileInfo(path).size() <= 0) {
+            QFile::remove(path);
+            throw CaptureError("the photo could not be taken");
+        }
+        co_return path;
+    }
     QCoro::Task<> setTorch(bool on) override
     {
         if (!m_camera || !m_camera->isTorchModeSupported(QCamera::TorchOn))
@@ -279,6 +318,8 @@ public:
         if (m_camera)
             m_camera->stop();
         m_session.setRecorder(nullptr);
+        m_session.setImageCapture(nullptr);
+        m_capture.reset();
         m_session.setCamera(nullptr);
         m_session.setAudioInput(nullptr);
         m_session.setVideoSink(nullptr);
@@ -297,6 +338,7 @@ private:
     std::unique_ptr<QCamera> m_camera;
     std::unique_ptr<QAudioInput> m_audio;
     std::unique_ptr<QMediaRecorder> m_recorder;
+    std::unique_ptr<QImageCapture> m_capture;
     QImage m_frame;
     std::function<void()> m_frameListener;
     QString m_path;

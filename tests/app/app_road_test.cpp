@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_m80.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1270,6 +1271,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (HasFatalFailure())
         return;
     assistantRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    cameraVideoRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));

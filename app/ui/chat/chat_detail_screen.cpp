@@ -1,5 +1,7 @@
 #include "ui/chat/jump_progress_card.h"
 #include "ui/chat/chat_detail_screen.h"
+
+#include "ui/composer/camera_capture_screen.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
@@ -506,6 +508,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                              },
                              .openChecklistSheet = [this] { return showCreateChecklistModal(this); },
                              .openLocationPicker = [this] { return openLocationPage(); },
+                             .openCameraPage = [this] { return openCameraPage(); },
+                             .recordVideoReaction = [this] { return recordVideoReaction(); },
                              .recording = nullptr,
                              .ensureAccess = [this](QList<WindowsDevice> devices) -> QCoro::Task<bool> {
                                  if (!m_privacy)
@@ -712,6 +716,8 @@ private:
 void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
 {
     m_screen->setRecordingDevices(devices);
+    m_cameraDevices = devices;
+    m_cameraShell = shell;
     m_privacy.reset();
     if (shell)
         m_privacy = std::make_unique<WindowsPrivacy>(*shell, [this](const QString &title, const QString &body) {
@@ -2558,8 +2564,44 @@ QCoro::Task<std::optional<Json>> ChatDetailScreen::openLocationPage()
     co_return location;
 }
 
+QCoro::Task<std::optional<Json>> ChatDetailScreen::openCameraPage()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !m_cameraDevices)
+        co_return std::nullopt;
+    CameraCaptureScreenState::Deps deps{.devices = *m_cameraDevices,
+                                        .clock = m_state.clock(),
+                                        .folder = m_state.paths().tempDir(),
+                                        .lifecycle = m_lifecycle};
+    if (m_cameraShell)
+        deps.windowsAllows = [shell = m_cameraShell](WindowsDevice device) { return isAllowed(*shell, device); };
+    auto *page = new CameraCaptureScreen(std::move(deps));
+    auto pushed = navigator->push(page, QStringLiteral("camera"));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!result || result->typeId() != QMetaType::QVariantMap)
+        co_return std::nullopt;
+    const QVariantMap map = result->toMap();
+    co_return Json{{"file", toStd(map.value(QStringLiteral("file")).toString())},
+                   {"type", toStd(map.value(QStringLiteral("type")).toString())}};
+}
+
+QCoro::Task<std::optional<LiveVideoReactionResult>> ChatDetailScreen::recordVideoReaction()
+{
+    if (!m_cameraDevices)
+        co_return std::nullopt;
+    LiveVideoReactionRecorderState::Deps deps{.devices = *m_cameraDevices,
+                                              .clock = m_state.clock(),
+                                              .folder = m_state.paths().tempDir(),
+                                              .makePlayer = m_makeVideoPlayer};
+    if (m_cameraShell)
+        deps.windowsAllows = [shell = m_cameraShell](WindowsDevice device) { return isAllowed(*shell, device); };
+    auto showing = showLiveVideoReactionRecorder(this, std::move(deps));
+    co_return co_await std::move(showing);
+}
+
 void ChatDetailScreen::setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make)
 {
+    m_makeVideoPlayer = make;
     m_bubbleActions->setVideoPlayerFactory(std::move(make));
 }
 

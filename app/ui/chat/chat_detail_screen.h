@@ -18,6 +18,7 @@
 #include "ui/chat/message_rows.h"
 #include "ui/chat/row_revisions.h"
 #include "ui/composer/composer_area_box.h"
+#include "ui/composer/live_video_reaction_recorder.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/composer/media_preview_screen.h"
 #include "ui/composer/readonly_composer_bar.h"
@@ -51,6 +52,7 @@ class RecordingDevices;
 class VideoCircleRecordingPreview;
 class WindowsPrivacy;
 class WindowsShell;
+class AppLifecycle;
 class AppStateBubbleActions;
 class BotStartButton;
 class ChannelReadonlyActions;
@@ -135,6 +137,8 @@ public:
     // The microphone and the camera, and the host the system's consent is
     // asked of; without devices the composer records nothing.
     void setRecording(RecordingDevices *devices, WindowsShell *shell);
+    // The app's shown or hidden state, which the camera page follows.
+    void setAppLifecycle(AppLifecycle *lifecycle) { m_lifecycle = lifecycle; }
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }
@@ -415,6 +419,9 @@ private:
     LocalChatOptions *m_options = nullptr;
     QPointer<VoicePlaybackController> m_voicePlayback;
     std::unique_ptr<WindowsPrivacy> m_privacy;
+    RecordingDevices *m_cameraDevices = nullptr;
+    WindowsShell *m_cameraShell = nullptr;
+    AppLifecycle *m_lifecycle = nullptr;
     // The round video while it records: the backdrop with the circle, and
     // the camera's controls (made again only when what they show changes).
     void syncVideoCircle();
@@ -492,6 +499,9 @@ private:
     void openAttachMenu();
     // The location page; its map ("lat", "lng", "address"), or none.
     QCoro::Task<std::optional<Json>> openLocationPage();
+    QCoro::Task<std::optional<Json>> openCameraPage();
+    QCoro::Task<std::optional<LiveVideoReactionResult>> recordVideoReaction();
+    std::function<std::unique_ptr<VideoPlayer>()> m_makeVideoPlayer;
     DesktopUrlLauncher m_linkLauncher;
     // The bubbles' player: a stand-in until the app-wide one is handed in.
     QPointer<VoicePlayback> m_bubblePlayback;

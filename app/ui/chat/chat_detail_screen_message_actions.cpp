@@ -208,6 +208,8 @@ void ChatDetailScreen::connectMessageActions()
             saveMessageMedia(message);
         else if (name == QLatin1String("regenerate"))
             spawnDetached(regenerateAnswer(idToString(field(message, {"_id", "id"}))));
+        else if (name == QLatin1String("video-reaction") && m_screen)
+            spawnDetached(m_screen->sendVideoReactionFromMenu(idToString(field(message, {"_id", "id"}))));
     };
     m_actionMenu = new MessageActionMenu(m_state, *this, m_options, std::move(hooks));
     // The chat beneath the open popup holds its pictures still.

@@ -21,6 +21,7 @@
 #include "models/chat.h"
 #include "models/message.h"
 #include "platform/media_recording.h"
+#include "ui/composer/live_video_reaction_recorder.h"
 #include "platform/windows_privacy.h"
 #include "state/media/media_preparation.h"
 #include "ui/composer/composer_send_guard.h"
@@ -120,6 +121,10 @@ struct ChatDetailScreenDeps {
     std::function<QCoro::Task<std::optional<Json>>(bool pasteFromList)> openPollSheet = {};
     std::function<QCoro::Task<std::optional<Json>>()> openChecklistSheet = {};
     std::function<QCoro::Task<std::optional<Json>>()> openLocationPicker = {};
+    // The camera page: {"file": path, "type": "image"|"video"} or none.
+    std::function<QCoro::Task<std::optional<Json>>()> openCameraPage = {};
+    // The video reaction recorder's sheet: the clip (ours to delete) or none.
+    std::function<QCoro::Task<std::optional<LiveVideoReactionResult>>()> recordVideoReaction = {};
     // The microphone and the camera; without them nothing is recorded.
     RecordingDevices *recording = nullptr;
     // Dictation's recogniser in the assistant chat; without one nothing is
@@ -541,6 +546,12 @@ public:
     // None: the preparation failed and the user was told.
     QCoro::Task<std::optional<PreparedMedia>> prepareImageForSend(QString path, QString fileName, bool strip,
                                                                   bool explicitStrip = false);
+    // "Снять на камеру": the camera page, then the send preview, then the
+    // send (chat_detail_screen_state_camera.cpp).
+    QCoro::Task<> openCamera();
+    // "Видео реакция" of the message menu: records, sends while the chat
+    // and account are still the ones it was asked in, and deletes the clip.
+    QCoro::Task<> sendVideoReactionFromMenu(QString messageId);
     void clearComposerAfterMediaSend(const ComposerSendSnapshot &snapshot);
     bool allowsViewOnce() const;
     bool stripPhotoMetadataByDefault() const;

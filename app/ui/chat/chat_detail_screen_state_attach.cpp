@@ -66,9 +66,10 @@ QCoro::Task<> ChatDetailScreenState::runAttachChoice(QString choice)
     } else if (choice == u"location") {
         auto flow = openLocationPicker();
         co_await std::move(flow);
+    } else if (choice == u"camera") {
+        auto flow = openCamera();
+        co_await std::move(flow);
     }
-    // "camera": the camera page comes with the camera capture; until then
-    // its entry is shown disabled and chooses nothing.
 }
 
 QCoro::Task<> ChatDetailScreenState::openPollCreator()

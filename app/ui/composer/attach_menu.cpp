@@ -110,7 +110,7 @@ QList<AttachMenuEntry> chatAttachEntries(const QStringList &choices)
         {QStringLiteral("photo"), {QStringLiteral("photo"), QStringLiteral("Фото"), composer_glyphs::photo()}},
         {QStringLiteral("video"), {QStringLiteral("video"), QStringLiteral("Видео"), composer_glyphs::video()}},
         {QStringLiteral("camera"),
-         {QStringLiteral("camera"), QStringLiteral("Снять на камеру"), composer_glyphs::camera(), false}},
+         {QStringLiteral("camera"), QStringLiteral("Снять на камеру"), composer_glyphs::camera()}},
         {QStringLiteral("location"),
          {QStringLiteral("location"), QStringLiteral("Геопозиция"), composer_glyphs::location()}},
         {QStringLiteral("poll"), {QStringLiteral("poll"), QStringLiteral("Опрос"), composer_glyphs::poll()}},

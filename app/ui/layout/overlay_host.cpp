@@ -490,7 +490,7 @@ QCoro::Task<std::optional<QVariant>> OverlayHost::showSheet(QWidget *content, co
                                  options.showDragHandle);
     auto *frame = new AdaptiveModalFrame(panel, options.maxWidth);
     OverlayLayer::Settings s;
-    s.barrierDismissible = true;
+    s.barrierDismissible = options.isDismissible;
     s.scrollControlled = options.isScrollControlled;
     s.barrierColor = options.barrierColor.value_or(theme.components.bottomSheet.barrier);
     s.forward = reducedMotionDuration(root(), Motion::sheetForward);

@@ -39,6 +39,8 @@ struct SheetOptions {
     std::optional<double> topRadius{}; // the theme's 24 when absent
     bool showDragHandle = false;
     bool useSafeArea = false;
+    // False: neither a press outside nor Escape closes it.
+    bool isDismissible = true;
 };
 
 // One layer above the page: a barrier over the whole window and a panel

@@ -761,6 +761,7 @@ ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
         page->setVoicePlaybackController(m_deps.voicePlayback);
     if (m_deps.recording)
         page->setRecording(m_deps.recording, m_deps.shell);
+    page->setAppLifecycle(m_deps.lifecycle);
     return page;
 }
 

@@ -172,12 +172,16 @@ export default function messageRoutes(app, deps) {
   }, { auth: true });
 
   app.post('/api/messages/:id/video-reaction', ({ params, body, user }) => {
-    const { message } = readableMessage(params.id, user);
+    const { message, chat } = readableMessage(params.id, user);
     if (typeof body?.fileUrl !== 'string' || !body.fileUrl || !Number.isInteger(body.durationMs)) {
       throw failure(400, 'Неверная видео-реакция');
     }
     const reaction = { id: store.newId(), userId: user.id, fileUrl: body.fileUrl, durationMs: body.durationMs, createdAt: now() };
     (message.videoReactions ??= []).push(reaction);
+    // The chat's other devices and members see the new video reaction.
+    emitTo(chat.participants, 'reaction_update', {
+      messageId: message.id, chatId: chat.id, reactions: message.reactions, videoReactions: message.videoReactions,
+    });
     return { success: true, reaction, reactions: message.reactions, videoReactions: message.videoReactions };
   }, { auth: true });
 

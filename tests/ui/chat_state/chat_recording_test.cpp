@@ -56,6 +56,7 @@ public:
     QCoro::Task<> startVideoRecording() override { return m_inner->startVideoRecording(); }
     bool isRecordingVideo() const override { return m_inner->isRecordingVideo(); }
     QCoro::Task<QString> stopVideoRecording() override { return m_inner->stopVideoRecording(); }
+    QCoro::Task<QString> takePicture() override { return m_inner->takePicture(); }
     QCoro::Task<> setTorch(bool on) override
     {
         ++*m_torchCalls;

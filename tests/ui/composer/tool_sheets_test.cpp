@@ -172,7 +172,7 @@ TEST(AttachMenu, EntriesFollowTheChat)
     EXPECT_EQ(labels(chatAttachEntries(base + QStringList{QStringLiteral("poll")})), common + QStringList{QStringLiteral("Опрос")});
     const QList<AttachMenuEntry> five = chatAttachEntries(base);
     EXPECT_EQ(labels(five), common);
-    EXPECT_FALSE(five[3].enabled) << "the camera's entry waits for its page";
+    EXPECT_TRUE(five[3].enabled) << "the camera opens its page";
 }
 
 namespace {

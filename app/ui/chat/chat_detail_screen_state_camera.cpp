@@ -1,0 +1,173 @@
+// "Снять на камеру": a photo or a video from the camera page goes through
+// the send preview like a picked file. The camera writes into the app's
+// temp folder; the names come from the file's last path part whatever the
+// separator, since a camera path on this system has no "\".
+
+#include "ui/chat/chat_detail_screen_state.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "state/media/media_names.h"
+#include "state/media/media_state.h"
+
+#include "state/chats/chats_state.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace velmina {
+
+namespace {
+
+qint64 cameraFileLength(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+} // namespace
+
+QCoro::Task<> ChatDetailScreenState::openCamera()
+{
+    const std::weak_ptr<bool> self = m_alive;
+    if (m_disposed || !m_deps.openCameraPage)
+        co_return;
+    if (m_deps.ensureAccess) {
+        auto asking = m_deps.ensureAccess({WindowsDevice::camera});
+        const bool allowed = co_await std::move(asking);
+        if (self.expired() || m_disposed || !allowed)
+            co_return;
+    }
+    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    // The state outlives this screen: a copy made after the screen went is
+    // still released through it.
+    AppState &state = m_state;
+    try {
+        auto page = m_deps.openCameraPage();
+        const std::optional<Json> shot = co_await std::move(page);
+        if (self.expired() || m_disposed || !shot || !shot->is_object())
+            co_return;
+        const Json *file = field(*shot, "file");
+        if (!file || !file->is_string())
+            co_return;
+        const QString taken = toQString(file->get<std::string>());
+        const Json *type = field(*shot, "type");
+        const bool video = type && type->is_string() && type->get<std::string>() == "video";
+        if (!QFileInfo(taken).isFile()) {
+            showSnack({.text = l10n::tr(QStringLiteral("Не удалось прочитать файл с камеры"))});
+            co_return;
+        }
+        const QDateTime at = m_state.clock().nowLocal();
+        if (video) {
+            const QString takenName = fileNameFromPath(taken).trimmed();
+            const QString previewName =
+                videoUploadFileName(takenName.isEmpty() ? QStringLiteral("camera.mp4") : takenName, taken, at);
+            auto previewing = openPreview({.fileName = previewName,
+                                           .filePath = taken,
+                                           .type = MediaPreviewType::video,
+                                           .initialCaption = snapshot.text.trimmed(),
+                                           .allowViewOnce = allowsViewOnce()});
+            const std::optional<MediaPreviewResult> preview = co_await std::move(previewing);
+            if (self.expired() || m_disposed || !preview)
+                co_return;
+            QString path = preview->editedPath.value_or(taken);
+            QString name = previewName;
+            if (const QString last = fileNameFromPath(path); !last.isEmpty())
+                name = videoUploadFileName(last, path, at);
+            qint64 size = cameraFileLength(path);
+            if (size < 1 && path != taken) {
+                // An edit that left nothing: the untrimmed video goes.
+                name = videoUploadFileName(takenName.isEmpty() ? name : takenName, taken, at);
+                path = taken;
+                size = cameraFileLength(taken);
+            }
+            if (size < 1) {
+                showSnack({.text = l10n::tr(QStringLiteral("Не удалось прочитать видео"))});
+                co_return;
+            }
+            auto sending = sendOneMedia(snapshot, *preview, name, path, QStringLiteral("video"), size, std::nullopt,
+                                        false);
+            co_await std::move(sending);
+            co_return;
+        }
+        QString name = fileNameFromPath(taken).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("camera.jpg");
+        auto previewing = openPreview({.fileName = name,
+                                       .filePath = taken,
+                                       .type = MediaPreviewType::image,
+                                       .stripPhotoMetadata = stripPhotoMetadataByDefault(),
+                                       .initialCaption = snapshot.text.trimmed(),
+                                       .allowViewOnce = allowsViewOnce()});
+        const std::optional<MediaPreviewResult> preview = co_await std::move(previewing);
+        if (self.expired() || m_disposed || !preview)
+            co_return;
+        const QString path = preview->editedPath.value_or(taken);
+        const QString last = fileNameFromPath(path);
+        auto preparing = prepareImageForSend(path, last.isEmpty() ? name : last,
+                                             preview->stripPhotoMetadata.value_or(false));
+        std::optional<PreparedMedia> prepared = co_await std::move(preparing);
+        if (!prepared) {
+            co_return;
+        }
+        if (self.expired() || m_disposed) {
+            state.media().preparation().deletePendingTempFile(*prepared);
+            co_return;
+        }
+        const QString preparedName = prepared->fileName;
+        const QString preparedPath = prepared->path;
+        const qint64 preparedSize = prepared->size;
+        // A snapshot no longer current releases the copy and sends nothing.
+        auto sending = sendOneMedia(snapshot, *preview, preparedName, preparedPath, QStringLiteral("image"),
+                                    preparedSize, std::move(prepared), true);
+        co_await std::move(sending);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Camera send failed:" << error.what();
+        if (!self.expired() && !m_disposed)
+            showSnack({.text = l10n::tr(QStringLiteral("Не удалось подготовить файл с камеры"))});
+    }
+}
+
+QCoro::Task<> ChatDetailScreenState::sendVideoReactionFromMenu(QString messageId)
+{
+    const std::weak_ptr<bool> self = m_alive;
+    if (m_disposed)
+        co_return;
+    if (!isPrivateChat()) {
+        showSnack({.text = l10n::tr(QStringLiteral("Видео-реакции доступны только в личных чатах"))});
+        co_return;
+    }
+    if (!m_deps.recordVideoReaction)
+        co_return;
+    // The sheet can stay open across a chat or account switch: the clip
+    // belongs to the chat it was recorded for.
+    const ComposerSendSnapshot snapshot = takeSendSnapshot();
+    AppState &state = m_state;
+    auto recording = m_deps.recordVideoReaction();
+    const std::optional<LiveVideoReactionResult> clip = co_await std::move(recording);
+    if (!clip)
+        co_return;
+    if (self.expired() || m_disposed || !isSendTargetCurrent(snapshot)) {
+        QFile::remove(clip->path);
+        co_return;
+    }
+    showSnack({.text = l10n::tr(QStringLiteral("Сжимаем и отправляем видео-реакцию…")),
+               .replaceCurrent = true,
+               .shownFor = std::chrono::seconds(30)});
+    std::optional<QString> error;
+    try {
+        auto sending = state.media().sendVideoReaction(snapshot.lease.chatId, clip->durationMs, clip->path, messageId);
+        error = co_await std::move(sending);
+    } catch (const std::exception &failure) {
+        QFile::remove(clip->path);
+        qDebug().noquote() << "Video reaction failed:" << failure.what();
+        co_return;
+    }
+    QFile::remove(clip->path);
+    if (self.expired() || m_disposed)
+        co_return;
+    showSnack({.text = error.value_or(l10n::tr(QStringLiteral("Видео-реакция отправлена"))), .replaceCurrent = true});
+}
+
+} // namespace velmina
