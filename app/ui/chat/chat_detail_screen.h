@@ -70,6 +70,7 @@ class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
+class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
@@ -121,6 +122,8 @@ public:
     // The bar over the chat; its dates, pinned list and auto-delete entries
     // are answered by their sheets through its signals.
     ChatHeader *header() const { return m_header; }
+    // The chat's wallpaper and theme.
+    ChatLookScope *look() const { return m_look; }
     // The app-wide player whose current item the header's strip shows.
     void setVoicePlayback(VoicePlaybackStrip *player);
     // The app-wide player: the header's strip, the chat's audio as its
@@ -466,6 +469,7 @@ private:
     void openForwardedProfile(const QString &userId);
     // The media sends' picker and preview; they outlive the screen state.
     QtFilePicker m_filePicker{this};
+    ChatLookScope *m_look = nullptr;
     NavigatorMediaPreview m_mediaPreview{this, [this] { return mediaPreviewDeps(); }};
     MediaPreviewDeps mediaPreviewDeps();
     // Handed on to pages opened from this one (a forward's target).
