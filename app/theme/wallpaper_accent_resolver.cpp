@@ -2,6 +2,7 @@
 
 #include "theme/chat_wallpaper_catalog.h"
 #include "theme/color_utils.h"
+#include "theme/velmina_icons.h"
 #include "utils/async.h"
 #include "utils/worker.h"
 
@@ -160,6 +161,7 @@ std::optional<QByteArray> ChatWallpaperAccentResolver::loadWallpaperBytes(const 
         // Only the app's own resources: the prefix keeps it inside them.
         if (id.contains(QLatin1String("..")))
             return std::nullopt;
+        ensureAppResources();
         return readWhole(QStringLiteral(":/velmina/") + id);
     }
     if (id.startsWith(QLatin1Char('/')) || id.contains(QLatin1String(":\\"))) {

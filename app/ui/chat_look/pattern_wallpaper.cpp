@@ -1,5 +1,6 @@
 #include "ui/chat_look/pattern_wallpaper.h"
 
+#include "theme/velmina_icons.h"
 #include "ui/chat_look/chat_look.h"
 #include "utils/async.h"
 #include "utils/worker.h"
@@ -116,6 +117,7 @@ QString PatternArtworks::keyFor(const ChatWallpaperSpec &spec, int decodeWidth)
 
 QImage PatternArtworks::renderArtwork(const QString &artwork, int width)
 {
+    ensureAppResources();
     QSvgRenderer svg(QStringLiteral(":/velmina/assets/wallpapers/") + artwork + QStringLiteral(".svg"));
     if (!svg.isValid() || width <= 0)
         return {};
