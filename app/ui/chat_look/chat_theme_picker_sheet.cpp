@@ -104,6 +104,14 @@ protected:
 
 double scaled14(const QWidget *w) { return textScalerOf(w).scale(14); }
 
+QFont scaledFont(const QWidget *w, double size, QFont::Weight weight)
+{
+    QFont font = w->font();
+    font.setPixelSize(static_cast<int>(std::lround(textScalerOf(w).scale(size))));
+    font.setWeight(weight);
+    return font;
+}
+
 } // namespace
 
 QList<ChatThemeChoice> chatThemeChoices()
@@ -167,9 +175,10 @@ ChatThemeCard::ChatThemeCard(ChatThemeChoice choice, QWidget *parent)
         auto *button = static_cast<QPushButton *>(w);
         const QColor accent = themeOf(w).colors.accent;
         button->setIcon(QIcon(VelminaIcons::pixmap(proposeGlyph(), 16, accent, button->devicePixelRatioF())));
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                             "font-weight: 600; } QPushButton:disabled { color: %2; }")
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; } "
+                                             "QPushButton:disabled { color: %2; }")
                                   .arg(accent.name(), themeOf(w).colors.textSec.name()));
+        button->setFont(scaledFont(w, 13, QFont::DemiBold));
     });
     connect(m_propose, &QPushButton::clicked, this, [this] { Q_EMIT proposed(m_choice.key); });
 }
@@ -285,6 +294,7 @@ ChatThemePickerSheet::ChatThemePickerSheet(AppState &state, QString chatId, File
     whenThemed(m_ownPicture, [](QWidget *w) {
         static_cast<QPushButton *>(w)->setIcon(
             QIcon(VelminaIcons::pixmap(pictureIcon(), 18, themeOf(w).colors.accent, w->devicePixelRatioF())));
+        w->setFont(scaledFont(w, 14, QFont::DemiBold));
     });
     connect(m_ownPicture, &QPushButton::clicked, this, [this] { spawnDetached(pickOwnPicture()); });
     auto *buttonRow = new QHBoxLayout;

@@ -76,6 +76,8 @@ public:
     bool isBusy() const { return m_busy; }
     void setWantedHeight(int height);
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return m_wantedHeight; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
