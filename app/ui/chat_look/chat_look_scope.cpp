@@ -44,8 +44,10 @@ ChatLook *ChatLookScope::look()
         m_look = ChatLook::of(m_host);
         const QPointer<ChatLookScope> self(this);
         m_listener = m_look->accents().addListener([self] {
-            if (self)
-                self->refresh();
+            if (!self)
+                return;
+            ++self->m_accentGeneration;
+            self->refresh();
         });
     }
     return m_look;
@@ -102,6 +104,13 @@ void ChatLookScope::refresh()
         return;
     followParentScope();
     const std::optional<QString> id = m_state.wallpapers().chatWallpaperId(m_chatId);
+    // The state notifies on every change of anything; the look is worked
+    // out again only when its id, the theme above or an accent changed.
+    const QString inputs = m_chatId + QLatin1Char('|') + id.value_or(QStringLiteral("\u0000")) + QLatin1Char('|') +
+        QString::number(m_parentGeneration) + QLatin1Char('|') + QString::number(m_accentGeneration);
+    if (inputs == m_inputs && m_scope)
+        return;
+    m_inputs = inputs;
     m_wallpaperId = id;
     ChatLook *chatLook = look();
     const VelminaTheme base = m_parentScope ? m_parentScope->theme() : themeOf(nullptr);

@@ -65,6 +65,8 @@ private:
     bool m_sourced = false;
     bool m_applying = false;
     int m_parentGeneration = 0;
+    int m_accentGeneration = 0;
+    QString m_inputs;
     QString m_applied;
 };
 
