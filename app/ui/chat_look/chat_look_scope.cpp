@@ -2,6 +2,7 @@
 
 #include "state/app_state.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "theme/attached.h"
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
@@ -38,10 +39,17 @@ ChatLookScope::~ChatLookScope()
         m_look->accents().removeListener(m_listener);
 }
 
+ChatLook *ChatLookScope::chatLook() const { return m_look; }
+
 ChatLook *ChatLookScope::look()
 {
     if (!m_look) {
-        m_look = ChatLook::of(m_host);
+        // A page made before it joins its window waits for the window's
+        // look: one made for the page alone would keep its own caches.
+        ChatLook *found = nearestAttached<ChatLook>(m_host);
+        if (!found && !m_host->parentWidget())
+            return nullptr;
+        m_look = found ? found : ChatLook::of(m_host);
         const QPointer<ChatLookScope> self(this);
         m_listener = m_look->accents().addListener([self] {
             if (!self)
@@ -110,10 +118,14 @@ void ChatLookScope::refresh()
         QString::number(m_parentGeneration) + QLatin1Char('|') + QString::number(m_accentGeneration);
     if (inputs == m_inputs && m_scope)
         return;
-    m_inputs = inputs;
     m_wallpaperId = id;
-    ChatLook *chatLook = look();
     const VelminaTheme base = m_parentScope ? m_parentScope->theme() : themeOf(nullptr);
+    ChatLook *chatLook = look();
+    if (!chatLook) {
+        m_background->setWallpaper(id, base.colors.bgBody);
+        return;
+    }
+    m_inputs = inputs;
     const std::optional<VelminaTheme> own = chatLook->chatTheme(m_host, id);
     m_background->setWallpaper(id, (own ? *own : base).colors.bgBody);
     if (own) {

@@ -36,6 +36,8 @@ public:
     CustomChatBackground *background() const { return m_background; }
     ThemeScope *scope() const { return m_scope; }
     const std::optional<QString> &wallpaperId() const { return m_wallpaperId; }
+    // The window's look this page uses; none before it joined one.
+    ChatLook *chatLook() const;
     // The own-bubble colour being eased toward.
     QColor targetOutgoing() const { return m_targetOut; }
 

@@ -183,7 +183,9 @@ PatternArtworks *PatternWallpaper::artworks() { return &ChatLook::of(this)->artw
 
 void PatternWallpaper::requestPicture()
 {
-    if (width() <= 0)
+    // Only once shown: a view not yet in its window would find no store of
+    // the window's to ask.
+    if (width() <= 0 || !isVisible())
         return;
     const double ratio = devicePixelRatioF();
     const QString key = PatternArtworks::keyFor(m_spec, patternDecodeWidth(width(), ratio));

@@ -15,6 +15,7 @@
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_look/chat_look.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat_look/chat_theme_picker_sheet.h"
 #include "ui/chat_look/custom_chat_background.h"
@@ -245,9 +246,9 @@ TEST_F(ChatLookTest, AnOwnPictureIsStoredByItsPathAndACancelChangesNothing)
 
 class DressedChatTest : public ChatLookTest {
 protected:
-    ChatDetailScreen &openChat(int width, const QString &theme)
+    ChatDetailScreen &openChat(int width, const QString &theme, QWidget *made = nullptr)
     {
-        QWidget &host = window(width, theme);
+        QWidget &host = made ? *made : window(width, theme);
         page = new ChatDetailScreen(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {},
                                     nullptr, &chatOptions);
         host.layout()->addWidget(page);
@@ -346,6 +347,18 @@ TEST_F(DressedChatTest, ADeletedOwnPictureShowsTheOpaqueBase)
     EXPECT_EQ(chat.look()->background()->plainColor().alpha(), 255);
     const QImage shot = chat.look()->background()->grab().toImage();
     EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), chat.look()->background()->plainColor().rgba());
+}
+
+TEST_F(DressedChatTest, APageMadeBeforeItsWindowUsesTheWindowsLook)
+{
+    runTask(state->wallpapers().setChatWallpaper(kServerChat, QStringLiteral("loc_ocean")));
+    QWidget &host = window(400, QStringLiteral("light"));
+    auto *windowLook = new ChatLook(&host);
+    ChatDetailScreen &chat = openChat(400, QStringLiteral("light"), &host);
+    EXPECT_EQ(chat.look()->chatLook(), windowLook);
+    EXPECT_EQ(chat.findChild<ChatLook *>(), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return chat.look()->background()->pattern()->hasPicture(); }));
+    EXPECT_EQ(windowLook->artworks().requestsStarted(), 1);
 }
 
 TEST_F(DressedChatTest, APeerThemeNamingAFileShowsTheDefaultBackground)
