@@ -166,8 +166,9 @@ void chatLookRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_EQ(state.wallpapers().chatWallpaperId(kBorisPrivate), QStringLiteral("chat_app_default"));
     ASSERT_TRUE(backFrom(person, page, page->backButton()));
     EXPECT_TRUE(processEventsUntil([&] { return background->kind() == CustomChatBackground::Kind::defaultLook; }));
-    if (chat->backButton()->isVisible())
+    if (chat->backButton()->isVisible()) {
         ASSERT_TRUE(backFrom(person, chat, chat->backButton()));
+    }
 }
 
 } // namespace velmina::testing
