@@ -26,6 +26,7 @@
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_look/chat_look.h"
 #include "ui/chats/search_moved_hint.h"
 #include "ui/contacts/share_chat_picker_screen.h"
 #include "ui/glass/glass_scope.h"
@@ -62,6 +63,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     setWindowTitle(QStringLiteral("Velmina для Windows"));
     m_media = new MediaSettings(this);
     m_theme = new ThemeController(this);
+    // The wallpapers, chat themes and accents of this window's chats.
+    new ChatLook(this);
     // The glass of every screen; its light runs on the clock.
     auto *glass = new VelminaGlassScope(this, &m_deps.clock, m_deps.performance);
     if (m_deps.glassLook && m_deps.performance && m_deps.preferences)

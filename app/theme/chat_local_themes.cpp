@@ -66,12 +66,12 @@ AppColorPalette ChatLocalThemes::wallpaperPalette(const ChatWallpaperSpec &spec,
                                                   const QString &chatThemeId)
 {
     const QColor white(Qt::white);
-    const auto &p = spec.patternColors;
+    const QList<QColor> &p = spec.glowColors;
     AppColorPalette::Fields f;
     f.id = QStringLiteral("wallpaper_") + chatThemeId;
     f.name = chatThemeId;
     f.accent = b.accent;
-    if (!spec.dark) {
+    if (!spec.isDark) {
         f.background = lerpColor(p[0], white, 0.62);
         f.surface = lerpColor(p[2], white, 0.45);
         f.incoming = b.incoming;
@@ -82,7 +82,9 @@ AppColorPalette ChatLocalThemes::wallpaperPalette(const ChatWallpaperSpec &spec,
     } else {
         // A dark wallpaper without its gradient falls back on its first
         // pattern colour for both ends.
-        const std::array<QColor, 2> g = spec.gradient.value_or(std::array<QColor, 2>{p[0], p[0]});
+        const std::array<QColor, 2> g = spec.baseColors.size() == 2
+            ? std::array<QColor, 2>{spec.baseColors[0], spec.baseColors[1]}
+            : std::array<QColor, 2>{p.value(0), p.value(0)};
         f.darkBackground = g[0];
         f.darkSurface = lerpColor(lerpColor(g[0], g[1], 0.5), p[0], 0.06);
         f.darkIncoming = b.incoming;
@@ -121,7 +123,7 @@ std::optional<VelminaTheme> ChatLocalThemes::forChatTheme(const std::optional<QS
     auto it = m_palettes.find(id);
     if (it == m_palettes.end())
         it = m_palettes.emplace(id, wallpaperPalette(*spec, m_catalog.bubblesFor(*spec), id)).first;
-    return VelminaTheme::build(spec->dark ? QStringLiteral("dark") : QStringLiteral("light"), it->second, std::nullopt,
+    return VelminaTheme::build(spec->isDark ? QStringLiteral("dark") : QStringLiteral("light"), it->second, std::nullopt,
                                currentFontKey);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/app_color_palette.h"
+#include "theme/chat_wallpaper_spec.h"
 #include "theme/velmina_theme.h"
 
 #include <QtCore/QList>
@@ -9,22 +10,6 @@
 #include <optional>
 
 namespace velmina {
-
-// A chat's pattern wallpaper as the chat appearance settings define it.
-struct ChatWallpaperSpec {
-    bool dark = false;
-    std::array<QColor, 4> patternColors;
-    // The two background gradient colours of a dark wallpaper.
-    std::optional<std::array<QColor, 2>> gradient;
-};
-
-// The bubble colours that go with a wallpaper.
-struct ChatWallpaperBubbles {
-    QColor incoming;
-    QColor outgoing;
-    QColor outgoingText;
-    QColor accent;
-};
 
 // What chat themes need of the chat appearance settings: the pattern
 // wallpaper of a chat theme id, if it has one, and its bubble colours.

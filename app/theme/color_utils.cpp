@@ -81,6 +81,22 @@ double worstContrast(const QColor &color, const std::vector<QColor> &backgrounds
 
 } // namespace
 
+HslColor toHsl(const QColor &color)
+{
+    const Hsl hsl = Hsl::of(color);
+    return {hsl.hue, hsl.saturation, hsl.lightness, hsl.alpha};
+}
+
+QColor fromHsl(double hue, double saturation, double lightness, int alpha)
+{
+    Hsl hsl;
+    hsl.hue = std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0);
+    hsl.saturation = std::clamp(saturation, 0.0, 1.0);
+    hsl.lightness = std::clamp(lightness, 0.0, 1.0);
+    hsl.alpha = alpha;
+    return hsl.toColor();
+}
+
 double relativeLuminance(const QColor &color)
 {
     return 0.2126 * linearChannel(color.red()) + 0.7152 * linearChannel(color.green())

@@ -28,6 +28,17 @@ QColor withOpacity(const QColor &color, double opacity);
 // The foreground drawn over the background, by the foreground's alpha.
 QColor alphaBlend(const QColor &foreground, const QColor &background);
 
+// Hue in degrees (0..360), saturation and lightness in 0..1.
+struct HslColor {
+    double hue = 0;
+    double saturation = 0;
+    double lightness = 0;
+    int alpha = 255;
+};
+HslColor toHsl(const QColor &color);
+// The hue is wrapped into 0..360, saturation and lightness clamped to 0..1.
+QColor fromHsl(double hue, double saturation, double lightness, int alpha = 255);
+
 // Every channel (alpha too) moved from `from` toward `to` by t.
 QColor lerpColor(const QColor &from, const QColor &to, double t);
 

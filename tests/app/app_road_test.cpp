@@ -27,6 +27,7 @@
 #include "app/road_chat_info.h"
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
+#include "app/road_m69.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1222,6 +1223,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     panelsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    chatLookRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

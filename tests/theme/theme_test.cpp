@@ -148,17 +148,18 @@ public:
     std::optional<ChatWallpaperSpec> patternFor(const QString &id) const override
     {
         if (id == QLatin1String("loc_icecave"))
-            return ChatWallpaperSpec{false, {argb(0xFF8FB8DE), argb(0xFF6A9AC8), argb(0xFFB5D3EE), argb(0xFFDDEAF6)}, std::nullopt};
+            return ChatWallpaperSpec{QStringLiteral("ice"), false,
+                                     {argb(0xFF8FB8DE), argb(0xFF6A9AC8), argb(0xFFB5D3EE), argb(0xFFDDEAF6)}, {}, 0.4};
         if (id == QLatin1String("loc_space"))
-            return ChatWallpaperSpec{true,
+            return ChatWallpaperSpec{QStringLiteral("space"), true,
                                      {argb(0xFF5B6CFF), argb(0xFF9A5BFF), argb(0xFF2C3E8F), argb(0xFF101530)},
-                                     std::array<QColor, 2>{argb(0xFF0B0E1E), argb(0xFF1B1440)}};
+                                     {argb(0xFF0B0E1E), argb(0xFF1B1440)}, 0.32};
         return std::nullopt;
     }
     ChatWallpaperBubbles bubblesFor(const ChatWallpaperSpec &spec) const override
     {
         ++bubbleCalls;
-        if (spec.dark)
+        if (spec.isDark)
             return {argb(0xFF1C2030), argb(0xFF3A3F8A), argb(0xFFFFFFFF), argb(0xFF5B6CFF)};
         return {argb(0xFFFFFFFF), argb(0xFFC8DDF0), argb(0xFF162434), argb(0xFF2C5E8C)};
     }

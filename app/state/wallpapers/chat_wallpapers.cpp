@@ -5,6 +5,7 @@
 #include "config/theme_mode.h"
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
+#include "state/wallpapers/chat_wallpaper_ids.h"
 #include "utils/storage_errors.h"
 
 #include <QtCore/QUrl>
@@ -70,13 +71,16 @@ std::optional<QString> ChatWallpapers::themeWallpaperId(const QString &chatId) c
     const auto theme = m_chatThemes.constFind(chatId);
     if (theme == m_chatThemes.cend())
         return std::nullopt;
+    // The other side chose this theme: a path or a picture in it would make
+    // this device open a file of their naming (a share's path would send
+    // the user's credentials to their host), so only catalogue ids count.
+    const auto known = [](const QString &text) {
+        return text.isEmpty() || !isCatalogueWallpaperId(text) ? std::nullopt : std::optional(text);
+    };
     if (const Json *payload = field(*theme, "payload"); payload && payload->is_object())
-        if (const Json *wallpaper = field(*payload, "wallpaper")) {
-            const QString text = textForm(*wallpaper);
-            return text.isEmpty() ? std::nullopt : std::optional(text);
-        }
-    const QString themeId = readText(*theme, {"themeId"});
-    return themeId.isEmpty() ? std::nullopt : std::optional(themeId);
+        if (const Json *wallpaper = field(*payload, "wallpaper"))
+            return known(textForm(*wallpaper));
+    return known(readText(*theme, {"themeId"}));
 }
 
 QCoro::Task<> ChatWallpapers::setChatWallpaper(QString chatId, QString wallpaper)

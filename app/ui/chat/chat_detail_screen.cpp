@@ -2,6 +2,7 @@
 #include "ui/chat/chat_detail_screen.h"
 
 #include "ui/composer/camera_capture_screen.h"
+#include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
@@ -433,6 +434,8 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     // through its glass.
     m_bodyClip = new ChatBodyClip(m_area);
     chatColumn->addWidget(m_bodyClip, 1);
+    // The chat's wallpaper lies under the messages and the composer.
+    m_look = new ChatLookScope(this, m_chatBody, m_state, m_selection.chatId);
     m_body = new QStackedWidget;
     m_body->setObjectName(QStringLiteral("chat-body"));
     m_body->addWidget(m_chatBody);
@@ -637,6 +640,8 @@ void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool show
                              .title = selection.title.value_or(QString()),
                              .initialMessageId = selection.messageId});
     m_showsBack = showsBack;
+    if (otherChat)
+        m_look->setChatId(selection.chatId);
     if (otherChat) {
         // A cursor or an overlay of the other chat goes with it.
         m_pinnedCursor.reset();
@@ -837,7 +842,7 @@ void ChatDetailScreen::applyHeader()
 
 void ChatDetailScreen::openInfo()
 {
-    auto *page = new ChatInfoScreen({.state = m_state, .launcher = &m_linkLauncher}, m_selection.chatId,
+    auto *page = new ChatInfoScreen({.state = m_state, .launcher = &m_linkLauncher, .files = &m_filePicker}, m_selection.chatId,
                                     m_header->inputs().title);
     spawnDetached(withoutResult(openInRightPanel(this, page)));
 }

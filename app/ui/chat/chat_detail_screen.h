@@ -72,6 +72,7 @@ class StickerPackCardStore;
 class LinkCardStore;
 class LinkPagePreviewService;
 class ChatDetailScreenState;
+class ChatLookScope;
 class ChatSkeleton;
 class DesktopCommands;
 class ComposerActionToolbar;
@@ -128,6 +129,8 @@ public:
     // The assistant chat's own header, shown in the chat header's place there.
     AiChatHeader *aiHeader() const { return m_aiHeader; }
     bool clearHistoryBusy() const { return m_clearHistoryBusy; }
+    // The chat's wallpaper and theme.
+    ChatLookScope *look() const { return m_look; }
     // The app-wide player whose current item the header's strip shows.
     void setVoicePlayback(VoicePlaybackStrip *player);
     // The app-wide player: the header's strip, the chat's audio as its
@@ -491,6 +494,7 @@ private:
     void openForwardedProfile(const QString &userId);
     // The media sends' picker and preview; they outlive the screen state.
     QtFilePicker m_filePicker{this};
+    ChatLookScope *m_look = nullptr;
     NavigatorMediaPreview m_mediaPreview{this, [this] { return mediaPreviewDeps(); }};
     MediaPreviewDeps mediaPreviewDeps();
     // Handed on to pages opened from this one (a forward's target).

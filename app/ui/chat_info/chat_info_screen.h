@@ -32,6 +32,8 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class FilePicker;
+
 class AppState;
 class CollapsingProfileTitle;
 class GlassAppBar;
@@ -54,6 +56,8 @@ public:
         ShareSheet *share = nullptr;
         // Puts a text on the clipboard; the application's when unset.
         std::function<void(const QString &)> copyText{};
+        // Own pictures for the chat's look; the system's dialog when unset.
+        FilePicker *files = nullptr;
     };
     ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget *parent = nullptr);
     ~ChatInfoScreen() override;

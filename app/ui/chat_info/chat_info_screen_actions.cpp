@@ -8,6 +8,7 @@
 #include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
+#include "ui/chat_look/chat_theme_picker_sheet.h"
 #include "models/channel_broadcast.h"
 #include "services/call_services.h"
 #include "state/app_state.h"
@@ -371,7 +372,7 @@ QCoro::Task<> ChatInfoScreen::runAction(QString value)
     } else if (value == u"gift") {
         openStandIn(QStringLiteral("PersonGiftsScreen"), l10n::tr(QStringLiteral("Сделать подарок")));
     } else if (value == u"theme") {
-        openStandIn(QStringLiteral("ChatThemePicker"), l10n::tr(QStringLiteral("Оформление чата")));
+        showChatThemePicker(this, m_deps.state, m_chatId, m_deps.files);
     } else if (value == u"contact") {
         const ChatActionFacts facts = actionFacts();
         co_await setContact(facts.peerId, !facts.isContact);

@@ -52,6 +52,13 @@ bool GlassBackdrop::hasSources() const
     return std::any_of(m_sources.begin(), m_sources.end(), [](const QPointer<QWidget> &w) { return bool(w); });
 }
 
+bool GlassBackdrop::covers(const QWidget *widget) const
+{
+    return std::any_of(m_sources.begin(), m_sources.end(), [widget](const QPointer<QWidget> &w) {
+        return w && (w == widget || w->isAncestorOf(widget));
+    });
+}
+
 void GlassBackdrop::setScrolling(bool on)
 {
     m_scrolling = on;

@@ -32,6 +32,8 @@ public:
     static void addSource(QWidget *source);
     void removeSource(QWidget *source);
     bool hasSources() const;
+    // Whether a source is the widget or holds it (it is drawn already).
+    bool covers(const QWidget *widget) const;
 
     // Whether a capture is being rendered right now.
     bool capturing() const { return m_capturing > 0; }

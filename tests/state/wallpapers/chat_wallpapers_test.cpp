@@ -30,22 +30,52 @@ protected:
 
 TEST_F(ChatWallpapersTest, ALocalWallpaperWinsOverTheThemeUntilRemoved)
 {
-    wallpapers().applyChatThemeState(themeState({{"themeId", "sunset"}, {"payload", {{"wallpaper", "dunes"}}}}));
-    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("dunes"));
+    wallpapers().applyChatThemeState(themeState({{"themeId", "loc_ocean"}, {"payload", {{"wallpaper", "loc_desert"}}}}));
+    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("loc_desert"));
     runTask(wallpapers().setChatWallpaper(kChatB, QStringLiteral("forest")));
     EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("forest"));
     runTask(wallpapers().setChatWallpaper(kChatB, QString()));
-    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("dunes"));
+    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("loc_desert"));
 
-    wallpapers().applyChatThemeState(themeState({{"themeId", "sunset"}, {"payload", {{"wallpaper", ""}}}}));
+    wallpapers().applyChatThemeState(themeState({{"themeId", "loc_ocean"}, {"payload", {{"wallpaper", ""}}}}));
     EXPECT_FALSE(wallpapers().chatWallpaperId(kChatB));
-    wallpapers().applyChatThemeState(themeState({{"themeId", "sunset"}}));
-    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("sunset"));
+    wallpapers().applyChatThemeState(themeState({{"themeId", "loc_ocean"}}));
+    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("loc_ocean"));
     // Without "chatTheme" the theme stays; an empty one removes it.
     wallpapers().applyChatThemeState(Json{{"chatId", kChatB.toStdString()}});
-    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("sunset"));
+    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), QStringLiteral("loc_ocean"));
     wallpapers().applyChatThemeState(themeState(Json::object()));
     EXPECT_FALSE(wallpapers().chatWallpaperId(kChatB));
+}
+
+TEST_F(ChatWallpapersTest, AThemeFromTheOtherSideNamesOnlyCatalogueWallpapers)
+{
+    // Paths and pictures are honoured only from this device's own choices.
+    const struct {
+        const char *wallpaper;
+        std::optional<const char *> shown;
+    } cases[] = {
+        {"loc_ocean", "loc_ocean"},
+        {"gradient_night", "gradient_night"},
+        {"chat_app_default", "chat_app_default"},
+        {R"(C:\x.png)", std::nullopt},
+        {R"(\\host\share\x.png)", std::nullopt},
+        {"/home/anna/x.png", std::nullopt},
+        {"assets/wallpapers/ocean.svg", std::nullopt},
+        {R"({"type":"custom_image","path":"C:\\x.png"})", std::nullopt},
+        {" loc_ocean", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        wallpapers().applyChatThemeState(themeState({{"themeId", "loc_ocean"}, {"payload", {{"wallpaper", c.wallpaper}}}}));
+        const std::optional<QString> shown = wallpapers().chatWallpaperId(kChatB);
+        EXPECT_EQ(shown, c.shown ? std::optional(QString::fromUtf8(*c.shown)) : std::nullopt) << c.wallpaper;
+    }
+    wallpapers().applyChatThemeState(themeState({{"themeId", R"(\\host\x.png)"}}));
+    EXPECT_FALSE(wallpapers().chatWallpaperId(kChatB));
+    // The own store keeps a picture of the user's choosing.
+    const QString own = QStringLiteral(R"({"type":"custom_image","path":"/home/anna/x.png"})");
+    runTask(wallpapers().setChatWallpaper(kChatB, own));
+    EXPECT_EQ(wallpapers().chatWallpaperId(kChatB), own);
 }
 
 TEST_F(ChatWallpapersTest, OnlyPendingProposalsAreKept)
@@ -151,10 +181,10 @@ TEST_F(ChatThemesServerTest, ThemeEventsReachTheStateAndAProposalReachesTheOther
     EXPECT_EQ(readText(heard[0]["pendingThemeProposal"], {"themeId"}), QStringLiteral("sea"));
 
     const Json accepted{{"chatId", chat.toStdString()},
-                        {"chatTheme", {{"themeId", "sea"}, {"payload", {{"wallpaper", "waves"}}}}}};
+                        {"chatTheme", {{"themeId", "sea"}, {"payload", {{"wallpaper", "loc_ocean"}}}}}};
     ASSERT_EQ(control.emitTo(kAnna, QStringLiteral("theme:accepted"), Json::array({accepted})), 1);
     ASSERT_TRUE(processEventsUntil([&] { return state->wallpapers().chatWallpaperId(chat).has_value(); }));
-    EXPECT_EQ(state->wallpapers().chatWallpaperId(chat), QStringLiteral("waves"));
+    EXPECT_EQ(state->wallpapers().chatWallpaperId(chat), QStringLiteral("loc_ocean"));
     EXPECT_FALSE(state->wallpapers().pendingThemeProposalOf(chat));
     boris.disconnect();
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+// The view behind a chat's messages and every preview of a chat look: a
+// chat's wallpaper id made into a pattern, a plain colour, the user's own
+// picture, or the app's default patterned background when the id asks for
+// nothing of its own. The seasonal overlays belong here too.
+
+#include "theme/chat_wallpaper_spec.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+namespace velmina {
+
+class PatternWallpaper;
+class VelminaAmbientBackground;
+
+// The default background's pattern picture for a winter wallpaper kind
+// ("snowflakes", "pine", "night", "village"); "messenger" otherwise.
+QString defaultChatArtwork(const std::optional<QString> &winterWallpaper);
+
+class CustomChatBackground : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { defaultLook, pattern, plain, themeBackground, ambient, picture };
+
+    CustomChatBackground(std::optional<QString> wallpaperId, QColor fallbackColor, QWidget *parent = nullptr);
+
+    void setWallpaper(std::optional<QString> wallpaperId, QColor fallbackColor);
+    const std::optional<QString> &wallpaperId() const { return m_id; }
+    Kind kind() const { return m_kind; }
+    // The pattern shown (the default look's included), or none.
+    PatternWallpaper *pattern() const { return m_pattern; }
+    // The preset id a pattern comes from ("loc_matrix" for "matrix").
+    const QString &patternId() const { return m_patternId; }
+    // The plain colour shown, or the opaque base under a picture.
+    QColor plainColor() const;
+    // The own picture's path, and whether it was read (it never is for a
+    // path that may not be opened).
+    const QString &picturePath() const { return m_picturePath; }
+    bool pictureLoaded() const { return !m_picture.isNull(); }
+    bool pictureFinished() const { return m_pictureDone; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void rebuild();
+    void loadPicture();
+
+    std::optional<QString> m_id;
+    QColor m_fallback;
+    Kind m_kind = Kind::defaultLook;
+    QString m_patternId;
+    QColor m_plain;
+    QString m_picturePath;
+    QImage m_picture;
+    bool m_pictureDone = false;
+    int m_pictureGeneration = 0;
+    QPointer<PatternWallpaper> m_pattern;
+    QPointer<VelminaAmbientBackground> m_ambient;
+};
+
+// The winter picture over a chat's own wallpaper. The winter season's state
+// is not kept by this app yet, so it is shown only when forced and stays an
+// empty view otherwise.
+class WinterChatWallpaper : public QWidget {
+    Q_OBJECT
+public:
+    explicit WinterChatWallpaper(bool force, QWidget *parent = nullptr);
+    bool shown() const { return false; }
+};
+
+// The snow cap on a bubble: until the winter season is kept it leaves the
+// bubble as it is.
+struct WinterBubbleCap {
+    static QWidget *wrap(QWidget *child, int seed, bool outgoing, bool force, double radius);
+};
+
+} // namespace velmina
