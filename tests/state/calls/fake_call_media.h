@@ -36,6 +36,7 @@ public:
     bool connection = false;
     bool connected = false;
     bool remoteVideo = false;
+    bool muted = false;
 
     void release()
     {
@@ -101,8 +102,9 @@ public:
     QCoro::Task<std::optional<QString>> toggleVideo() override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> toggleSpeakerphone() override { co_return std::nullopt; }
     QCoro::Task<> switchCamera() override { co_return; }
+    void toggleMicrophone() override { muted = !muted; }
     void setRemoteVideoEnabled(bool enabled) override { remoteVideo = enabled; }
-    bool micMuted() const override { return false; }
+    bool micMuted() const override { return muted; }
     bool videoEnabled() const override { return false; }
     bool remoteVideoEnabled() const override { return remoteVideo; }
     bool videoUsed() const override { return false; }
