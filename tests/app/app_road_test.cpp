@@ -25,6 +25,7 @@
 #include "app/road_qr_sign_in.h"
 #include "app/road_chat_info.h"
 #include "app/road_chatactions.h"
+#include "app/road_calls.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1248,6 +1249,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     assistantRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    callsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));
