@@ -33,7 +33,65 @@ QVariant optionalText(const std::optional<QString> &text)
 }
 
 // One opacity change over a duration on the clock: the view fades in or
-// out and, faded out, is deleted.
+// out and, faded out, is deleted. The driver lives on the view and goes
+// with it, or by itself once done (never from inside its own tick).
+class FadeDriver final : public QObject {
+public:
+    FadeDriver(QWidget *view, Clock &clock, Duration duration, bool in)
+        : QObject(view)
+        , m_view(view)
+        , m_clock(clock)
+        , m_start(clock.monotonic())
+        , m_duration(duration)
+        , m_in(in)
+        , m_effect(new QGraphicsOpacityEffect(view))
+    {
+        m_effect->setOpacity(in ? 0.0 : 1.0);
+        view->setGraphicsEffect(m_effect);
+        m_timer = clock.repeating(std::chrono::milliseconds(16), [this] { tick(); });
+    }
+
+private:
+    void tick()
+    {
+        if (m_done)
+            return;
+        // A view that fades out while it still fades in takes a new
+        // effect: this one went with the old one.
+        if (!m_effect || m_view->graphicsEffect() != m_effect) {
+            finish();
+            return;
+        }
+        const double t = std::clamp(std::chrono::duration<double>(m_clock.monotonic() - m_start).count() /
+                                        std::chrono::duration<double>(m_duration).count(),
+                                    0.0, 1.0);
+        // The incoming view eases out, the outgoing one eases in.
+        const double eased = m_in ? 1 - std::pow(1 - t, 3) : t * t * t;
+        m_effect->setOpacity(m_in ? eased : 1 - eased);
+        if (t < 1)
+            return;
+        if (m_in)
+            m_view->setGraphicsEffect(nullptr);
+        else
+            m_view->deleteLater();
+        finish();
+    }
+    void finish()
+    {
+        m_done = true;
+        deleteLater();
+    }
+
+    QWidget *m_view;
+    Clock &m_clock;
+    Duration m_start;
+    Duration m_duration;
+    bool m_in;
+    bool m_done = false;
+    QPointer<QGraphicsOpacityEffect> m_effect;
+    Timer m_timer;
+};
+
 void fade(QWidget *view, Clock &clock, Duration duration, bool in)
 {
     if (duration <= Duration::zero()) {
@@ -41,32 +99,7 @@ void fade(QWidget *view, Clock &clock, Duration duration, bool in)
             view->deleteLater();
         return;
     }
-    auto *effect = new QGraphicsOpacityEffect(view);
-    effect->setOpacity(in ? 0.0 : 1.0);
-    view->setGraphicsEffect(effect);
-    const Duration start = clock.monotonic();
-    auto timer = std::make_shared<Timer>();
-    QPointer<QWidget> guarded(view);
-    *timer = clock.repeating(std::chrono::milliseconds(16), [guarded, effect, &clock, start, duration, in, timer] {
-        if (!guarded) {
-            timer->reset();
-            return;
-        }
-        const double t = std::clamp(std::chrono::duration<double>(clock.monotonic() - start).count() /
-                                        std::chrono::duration<double>(duration).count(),
-                                    0.0, 1.0);
-        // The incoming view eases out, the outgoing one eases in.
-        const double eased = in ? 1 - std::pow(1 - t, 3) : t * t * t;
-        effect->setOpacity(in ? eased : 1 - eased);
-        if (t < 1)
-            return;
-        QWidget *done = guarded;
-        timer->reset();
-        if (in)
-            done->setGraphicsEffect(nullptr);
-        else
-            done->deleteLater();
-    });
+    new FadeDriver(view, clock, duration, in);
 }
 
 } // namespace
