@@ -10,12 +10,14 @@
 #include "theme/velmina_colors.h"
 #include "ui/calls/call_controls.h"
 #include "ui/calls/call_video_surface.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <algorithm>
@@ -200,6 +202,9 @@ ActiveCallView::ActiveCallView(const CallViewContext &context, QWidget *parent)
     m_protection->installEventFilter(this);
     m_protectionLayer->hide();
 
+    m_barsShown = new ClockTween(m_context.clock, 1.0, QEasingCurve::OutCubic, this);
+    connect(m_barsShown, &ClockTween::valueChanged, this, &ActiveCallView::placeBars);
+
     connect(&state, &AppState::changed, this, &ActiveCallView::watch);
     m_snapshot = callUiSnapshot(state, m_context.renderers());
     rebuild();
@@ -346,11 +351,11 @@ void ActiveCallView::layoutLayers()
     const QSize chip = m_chip->sizeHint();
     const int chipWidth = std::min(chip.width(), nameWidth);
     const int content = std::max(44, nameHeight + 4 + chip.height());
-    m_top->setGeometry(0, 0, w, 12 + content + 12);
+    m_topRect = QRect(0, 0, w, 12 + content + 12);
+    m_top->resize(m_topRect.size());
     m_minimise->move(16, 12);
     m_name->setGeometry(16 + 44 + 8, 12, nameWidth, nameHeight);
     m_chip->setGeometry((w - chipWidth) / 2, 12 + nameHeight + 4, chipWidth, chip.height());
-    m_top->setVisible(m_controlsVisible);
 
     // The control bar.
     const double margin = m_showOwnPreview ? 8 : 24;
@@ -358,8 +363,8 @@ void ActiveCallView::layoutLayers()
     int barWidth = static_cast<int>(w - 2 * margin);
     if (w >= 600)
         barWidth = std::min(360, barWidth);
-    m_bar->setGeometry((w - barWidth) / 2, h - 24 - barHeight, barWidth, barHeight);
-    m_bar->setVisible(m_controlsVisible);
+    m_barRect = QRect((w - barWidth) / 2, h - 24 - barHeight, barWidth, barHeight);
+    placeBars();
 
     // The preview.
     m_preview->setVisible(m_showOwnPreview);
@@ -379,7 +384,33 @@ void ActiveCallView::toggleControls()
     if (m_protectionPanelOpen)
         return;
     m_controlsVisible = !m_controlsVisible;
+    m_barsShown->animateTo(m_controlsVisible ? 1.0 : 0.0, reducedMotionDuration(this, std::chrono::milliseconds(240)));
     layoutLayers();
+}
+
+void ActiveCallView::placeBars()
+{
+    const double shown = m_barsShown ? m_barsShown->value() : 1.0;
+    const double away = 1.0 - shown;
+    const std::pair<QWidget *, QPoint> bars[] = {
+        {m_top, m_topRect.topLeft() + QPoint(0, static_cast<int>(std::lround(-0.16 * away * m_topRect.height())))},
+        {m_bar, m_barRect.topLeft() + QPoint(0, static_cast<int>(std::lround(0.18 * away * m_barRect.height())))}};
+    for (const auto &[bar, place] : bars) {
+        bar->setGeometry(QRect(place, bar == m_top ? m_topRect.size() : m_barRect.size()));
+        // Hidden bars take no input, also while they slide away.
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents, !m_controlsVisible);
+        bar->setVisible(shown > 0);
+        if (shown >= 1) {
+            bar->setGraphicsEffect(nullptr);
+        } else if (shown > 0) {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(bar->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(bar);
+                bar->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(shown);
+        }
+    }
 }
 
 void ActiveCallView::setProtectionPanel(bool open)

@@ -21,6 +21,7 @@ class QLabel;
 namespace velmina {
 
 class CallControlButton;
+class ClockTween;
 class CallProtectionPanel;
 class CallQualityBars;
 class CallTimeText;
@@ -87,6 +88,9 @@ private:
     void rebuild();
     void layoutLayers();
     void toggleControls();
+    // The bars at their place, or slid away and faded as far as the tween
+    // has gone.
+    void placeBars();
     void setProtectionPanel(bool open);
     CallPreviewGeometry previewGeometry() const;
     QCoro::Task<> toggleVideo();
@@ -122,6 +126,9 @@ private:
     CallControlButton *m_speaker = nullptr;
     CallControlButton *m_switch = nullptr;
     CallControlButton *m_hangUp = nullptr;
+    ClockTween *m_barsShown = nullptr;
+    QRect m_topRect;
+    QRect m_barRect;
     QWidget *m_protectionLayer = nullptr;
     CallProtectionPanel *m_protection = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

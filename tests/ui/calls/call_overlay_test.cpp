@@ -567,6 +567,32 @@ TEST_F(CallOverlayTest, ThePreviewStaysInItsRectangleAndTheCameraMakesTheBarComp
     EXPECT_EQ(active->previewPlace().x(), 16);
 }
 
+TEST_F(CallOverlayTest, HiddenBarsSlideAwayAndTakeNoInputOnTheWay)
+{
+    window(400);
+    media_->setReducedMotion(false);
+    connectCall();
+    auto *active = shown<ActiveCallView>();
+    ASSERT_TRUE(active);
+    const QRect bar = active->controlBar()->geometry();
+    clickAt(QPoint(200, 330));
+    ASSERT_FALSE(active->controlsVisible());
+    clock.advance(120ms);
+    settle();
+    EXPECT_TRUE(active->controlBar()->isVisible()) << "the bar went at once";
+    EXPECT_GT(active->controlBar()->y(), bar.y());
+    EXPECT_TRUE(active->controlBar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock.advance(130ms);
+    settle();
+    EXPECT_FALSE(active->controlBar()->isVisible());
+    EXPECT_FALSE(active->topBar()->isVisible());
+    clickAt(QPoint(200, 330));
+    clock.advance(250ms);
+    settle();
+    EXPECT_EQ(active->controlBar()->geometry(), bar);
+    EXPECT_FALSE(active->controlBar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST_F(CallOverlayTest, TheProtectionPanelTakesTheClickThatWouldHideTheBars)
 {
     window(400);
