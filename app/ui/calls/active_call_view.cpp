@@ -143,6 +143,8 @@ ActiveCallView::ActiveCallView(const CallViewContext &context, QWidget *parent)
     m_chipIcon = new QLabel;
     m_time = new CallTimeText(state, l10n::tr(QStringLiteral("Без эха · ")));
     m_time->setFont(activeFont(parent, 13, 500));
+    // A longer status (reconnecting, say) widens the chip.
+    connect(m_time, &CallTimeText::valueChanged, this, &ActiveCallView::layoutLayers);
     m_quality = new CallQualityBars(false);
     m_chipTrail = new QLabel;
     for (QWidget *item : std::initializer_list<QWidget *>{m_chipIcon, m_time, m_quality, m_chipTrail}) {

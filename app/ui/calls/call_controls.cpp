@@ -456,6 +456,7 @@ void CallTimeText::sync()
     m_value = value;
     ++m_changes;
     setText(m_prefix + value);
+    Q_EMIT valueChanged();
 }
 
 // ---- quality

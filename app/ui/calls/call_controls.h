@@ -204,6 +204,10 @@ public:
     int changes() const { return m_changes; }
     void sync();
 
+Q_SIGNALS:
+    // The shown value changed (its owner may want to fit it again).
+    void valueChanged();
+
 private:
     AppState &m_state;
     QString m_prefix;
