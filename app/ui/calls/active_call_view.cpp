@@ -180,6 +180,7 @@ ActiveCallView::ActiveCallView(const CallViewContext &context, QWidget *parent)
     m_hangUp->setObjectName(QStringLiteral("call-hang-up"));
     controls->addStretch(1);
     for (CallControlButton *button : {m_mic, m_camera, m_speaker, m_switch, m_hangUp}) {
+        button->setClock(m_context.clock);
         controls->addWidget(button, 0, Qt::AlignVCenter);
         controls->addStretch(1);
     }

@@ -8,6 +8,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/glass/motion_loop.h"
 #include "ui/widgets/initials_avatar.h"
 
@@ -35,6 +36,19 @@ QColor withAlpha(QColor colour, double alpha)
     colour.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0) * colour.alphaF()));
     return colour;
 }
+
+QColor mixColours(const QColor &from, const QColor &to, double t)
+{
+    if (!from.isValid())
+        return to;
+    const auto mix = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
+                            mix(a.alphaF(), b.alphaF()));
+}
+
+constexpr Duration kButtonColourMotion = std::chrono::milliseconds(160);
 
 QFont callFont(const QWidget *widget, double px, int weight)
 {
@@ -329,6 +343,38 @@ void CallControlButton::setLook(const QString &label, VelminaIcon icon, bool act
     m_danger = danger;
     m_compact = compact;
     setFixedSize(compact ? QSize(48, 48) : QSize(56, 56));
+    retarget();
+}
+
+void CallControlButton::setClock(Clock &clock)
+{
+    m_motion = new ClockTween(clock, 1.0, QEasingCurve::InOutCubic, this);
+    connect(m_motion, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CallControlButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        retarget();
+}
+
+void CallControlButton::retarget()
+{
+    const QColor fillNow = fill();
+    const QColor iconNow = iconColour();
+    if (fillNow == m_toFill && iconNow == m_toIcon)
+        return;
+    const double t = m_motion ? m_motion->value() : 1.0;
+    m_fromFill = mixColours(m_fromFill, m_toFill, t);
+    m_fromIcon = mixColours(m_fromIcon, m_toIcon, t);
+    m_toFill = fillNow;
+    m_toIcon = iconNow;
+    if (m_motion) {
+        // From where it stands now to the new colours.
+        m_motion->animateTo(0.0, Duration::zero());
+        m_motion->animateTo(1.0, reducedMotionDuration(this, kButtonColourMotion));
+    }
     update();
 }
 
@@ -367,11 +413,12 @@ void CallControlButton::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
     else
         painter.setPen(QPen(withAlpha(VelminaColors::of(this).border, 0.18), 1));
-    painter.setBrush(fill());
+    const double t = m_motion ? m_motion->value() : 1.0;
+    painter.setBrush(mixColours(m_fromFill, fill(), t));
     painter.drawEllipse(circle);
     const double icon = m_compact ? 22 : 26;
     VelminaIcons::paint(painter, QRectF(circle.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), m_icon,
-                        iconColour());
+                        mixColours(m_fromIcon, iconColour(), t));
 }
 
 // ---- the bubble's button
@@ -390,6 +437,42 @@ void MiniCallControlButton::setLook(VelminaIcon icon, QColor iconColour, std::op
     m_icon = icon;
     m_iconColour = iconColour;
     m_background = background;
+    retarget();
+}
+
+void MiniCallControlButton::setClock(Clock &clock)
+{
+    m_motion = new ClockTween(clock, 1.0, QEasingCurve::InOutCubic, this);
+    connect(m_motion, &ClockTween::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void MiniCallControlButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        retarget();
+}
+
+QColor MiniCallControlButton::shownIconColour() const
+{
+    return isEnabled() ? m_iconColour : withAlpha(VelminaColors::of(this).textSec, 0.45);
+}
+
+void MiniCallControlButton::retarget()
+{
+    const QColor fillNow = fill();
+    const QColor iconNow = shownIconColour();
+    if (fillNow == m_toFill && iconNow == m_toIcon)
+        return;
+    const double t = m_motion ? m_motion->value() : 1.0;
+    m_fromFill = mixColours(m_fromFill, m_toFill, t);
+    m_fromIcon = mixColours(m_fromIcon, m_toIcon, t);
+    m_toFill = fillNow;
+    m_toIcon = iconNow;
+    if (m_motion) {
+        m_motion->animateTo(0.0, Duration::zero());
+        m_motion->animateTo(1.0, reducedMotionDuration(this, kButtonColourMotion));
+    }
     update();
 }
 
@@ -405,9 +488,10 @@ void MiniCallControlButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill());
+    const double t = m_motion ? m_motion->value() : 1.0;
+    painter.setBrush(mixColours(m_fromFill, fill(), t));
     painter.drawEllipse(QRectF(2, 2, 32, 32));
-    const QColor colour = isEnabled() ? m_iconColour : withAlpha(VelminaColors::of(this).textSec, 0.45);
+    const QColor colour = mixColours(m_fromIcon, shownIconColour(), t);
     const double size = m_background ? 16 : 20;
     VelminaIcons::paint(painter, QRectF(18 - size / 2, 18 - size / 2, size, size), m_icon, colour);
 }

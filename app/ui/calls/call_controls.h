@@ -22,6 +22,7 @@
 namespace velmina {
 
 class AppState;
+class ClockTween;
 class InitialsAvatar;
 class MotionLoop;
 class PerformanceSettings;
@@ -142,17 +143,24 @@ class CallControlButton : public QAbstractButton {
 public:
     CallControlButton(const QString &label, VelminaIcon icon, QWidget *parent = nullptr);
     void setLook(const QString &label, VelminaIcon icon, bool active, bool danger, bool compact);
+    // Colour changes then ease over 160 ms (none under reduced motion).
+    void setClock(Clock &clock);
     bool compact() const { return m_compact; }
     bool active() const { return m_active; }
-    // The circle's fill and the icon's colour as painted now.
+    // The circle's fill and the icon's colour the state asks for.
     QColor fill() const;
     QColor iconColour() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retarget();
+
+    ClockTween *m_motion = nullptr;
+    QColor m_fromFill, m_fromIcon, m_toFill, m_toIcon;
     VelminaIcon m_icon;
     bool m_active = false;
     bool m_danger = false;
@@ -165,13 +173,21 @@ class MiniCallControlButton : public QAbstractButton {
 public:
     MiniCallControlButton(const QString &label, QWidget *parent = nullptr);
     void setLook(VelminaIcon icon, QColor iconColour, std::optional<QColor> background);
+    // Colour changes then ease over 160 ms (none under reduced motion).
+    void setClock(Clock &clock);
     QColor fill() const;
+    QColor shownIconColour() const;
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retarget();
+
+    ClockTween *m_motion = nullptr;
+    QColor m_fromFill, m_fromIcon, m_toFill, m_toIcon;
     VelminaIcon m_icon;
     QColor m_iconColour;
     std::optional<QColor> m_background;

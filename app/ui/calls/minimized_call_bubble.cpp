@@ -160,6 +160,7 @@ MinimizedCallBubble::MinimizedCallBubble(const CallViewContext &context, QWidget
     m_hangUp->setObjectName(QStringLiteral("call-bubble-hang-up"));
     buttons->addStretch(1);
     for (MiniCallControlButton *button : {m_mic, m_speaker, m_hangUp}) {
+        button->setClock(m_context.clock);
         buttons->addWidget(button);
         buttons->addStretch(1);
     }

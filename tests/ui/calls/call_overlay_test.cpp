@@ -659,6 +659,35 @@ TEST_F(CallOverlayTest, MuteByClickChangesTheMedia)
     EXPECT_FALSE(active->microphoneButton()->active());
 }
 
+TEST_F(CallOverlayTest, AControlsColourEasesOverItsTime)
+{
+    window(400);
+    media_->setReducedMotion(false);
+    connectCall();
+    clock.advance(300ms); // the view has faded in
+    settle();
+    auto *active = shown<ActiveCallView>();
+    ASSERT_TRUE(active);
+    CallControlButton *mic = active->microphoneButton();
+    const auto painted = [&] {
+        const QImage picture = mic->grab().toImage();
+        return picture.pixelColor(QPoint(mic->width() / 2, mic->height() / 2 + 20) * picture.devicePixelRatio());
+    };
+    const QColor accent = VelminaColors::of(mic).accent;
+    EXPECT_EQ(painted(), accent);
+    clickAt(at(mic));
+    ASSERT_TRUE(media.muted);
+    const QColor surface = VelminaColors::of(mic).surface;
+    clock.advance(80ms);
+    settle();
+    const QColor midway = painted();
+    EXPECT_NE(midway, accent);
+    EXPECT_NE(midway, surface);
+    clock.advance(100ms);
+    settle();
+    EXPECT_EQ(painted(), surface);
+}
+
 // ---- the bubble
 
 TEST_F(CallOverlayTest, TheCardDragsWithinItsLimitsAndStartsAgainWhenMinimisedAgain)
