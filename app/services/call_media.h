@@ -55,6 +55,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> toggleVideo() = 0;
     virtual QCoro::Task<std::optional<QString>> toggleSpeakerphone() = 0;
     virtual QCoro::Task<> switchCamera() = 0;
+    // Flips the own audio tracks on or off (nothing without a capture).
+    virtual void toggleMicrophone() = 0;
     virtual void setRemoteVideoEnabled(bool enabled) = 0;
 
     virtual bool micMuted() const = 0;

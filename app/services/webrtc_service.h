@@ -59,7 +59,7 @@ public:
     bool isPeerConnected() const override;
 
     QCoro::Task<std::optional<QString>> toggleVideo() override;
-    void toggleMicrophone();
+    void toggleMicrophone() override;
     QCoro::Task<std::optional<QString>> toggleSpeakerphone() override;
     QCoro::Task<> switchCamera() override { co_return; }
     void setRemoteVideoEnabled(bool enabled) override;

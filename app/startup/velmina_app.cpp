@@ -16,6 +16,7 @@
 #include "state/calls/calls_state.h"
 #include "state/downloads/downloads_state.h"
 #include "state/playback/voice_playback_controller.h"
+#include "ui/calls/call_overlay.h"
 #include "ui/playback/full_audio_player_sheet.h"
 #include "l10n/app_lang.h"
 #include "l10n/tr.h"
@@ -244,7 +245,13 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         co_await std::move(pushing);
     }(m_navigator, m_gate));
 
-    // The layers above every page, bottom first.
+    // The layers above every page, bottom first: the call first.
+    if (m_deps.state)
+        m_callOverlay = new CallOverlay({.state = *m_deps.state,
+                                         .clock = m_deps.clock,
+                                         .performance = m_deps.performance,
+                                         .messenger = m_deps.messenger},
+                                        this);
     if (m_deps.updates && m_deps.launcher)
         m_updateOverlay = new AppUpdateOverlay(*m_deps.updates, *m_deps.launcher, this);
     if (m_deps.performance)

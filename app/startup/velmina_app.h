@@ -19,6 +19,7 @@ class SecurityService;
 class QtAppLifecycle;
 class AppState;
 class AppUpdateOverlay;
+class CallOverlay;
 class AppUpdateService;
 class ChatOpenRequests;
 class DesktopCommands;
@@ -103,6 +104,8 @@ public:
     ThemeController *theme() const { return m_theme; }
     MediaSettings *media() const { return m_media; }
     AppUpdateOverlay *updateOverlay() const { return m_updateOverlay; }
+    // The one-to-one call's views over every page; none without a state.
+    CallOverlay *callOverlay() const { return m_callOverlay; }
     AppLockReadiness &appLockReady() { return m_appLockReady; }
     ChatOpenRequests *chatOpenRequests() const { return m_requests; }
     // The app-wide voice and audio player, its call audio and ring tones;
@@ -133,6 +136,7 @@ private:
     Navigator *m_navigator = nullptr;
     AuthGate *m_gate = nullptr;
     AppUpdateOverlay *m_updateOverlay = nullptr;
+    CallOverlay *m_callOverlay = nullptr;
     ChatOpenRequests *m_requests = nullptr;
     LocalChatOptions *m_chatOptions = nullptr;
     std::unique_ptr<NativeAudio> m_ownAudio;

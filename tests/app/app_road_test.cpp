@@ -28,6 +28,7 @@
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
 #include "app/road_m69.h"
+#include "app/road_calls.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1226,6 +1227,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     chatLookRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    callsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

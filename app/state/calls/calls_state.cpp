@@ -77,6 +77,12 @@ void CallsState::expandMinimizedCall()
     state().notifyListeners();
 }
 
+void CallsState::toggleCallMicrophone()
+{
+    m_media.toggleMicrophone();
+    state().notifyListeners();
+}
+
 QCoro::Task<std::optional<QString>> CallsState::toggleCallVideo()
 {
     const bool before = m_wantsVideo;

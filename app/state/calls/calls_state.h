@@ -115,6 +115,8 @@ public:
     // ---- operations on the visible call (calls_state.cpp)
     void minimizeCall();
     void expandMinimizedCall();
+    // The own microphone on or off; the media notify the change.
+    void toggleCallMicrophone();
     QCoro::Task<std::optional<QString>> toggleCallVideo();
     QCoro::Task<std::optional<QString>> toggleCallSpeaker();
     QCoro::Task<> switchCallCamera();

@@ -127,6 +127,8 @@ public:
     bool isPeerRestricted(const Json &chat) const;
     bool canSendToChat(const Chat *chat) const;
     bool isChatOwnerOrAdmin(const Chat *chat) const;
+    // A channel the signed-in user owns or administers.
+    bool isChannelAdmin(const Chat *chat) const { return chat && chat->type == u"channel" && isChatOwnerOrAdmin(chat); }
     bool isChatBanned(const Chat *chat) const;
     bool isChatUnderBan(const Chat *chat) const { return isChatBanned(chat); }
     static bool canSeeChatMembers(const Json &chat, const QString &userId);

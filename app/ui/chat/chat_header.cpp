@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chat_states/chat_states.h"
+#include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/message_actions/message_actions.h"
 #include "state/messages/messages_state.h"
@@ -23,6 +24,7 @@
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_header_glyphs.h"
 #include "ui/layout/adaptive_layout.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/widgets/chat_identity_avatar.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -35,6 +37,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -451,6 +454,18 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
 
     m_call = headerButton(l10n::tr(QStringLiteral("Аудиозвонок")));
     m_call->setObjectName(QStringLiteral("chat-header-call"));
+    connect(m_call, &QToolButton::clicked, this, [this] {
+        const QString chatId = m_inputs.chatId;
+        if (chatId.isEmpty())
+            return;
+        spawnDetached([](QPointer<ChatHeader> header, AppState &state, QString chatId) -> QCoro::Task<> {
+            auto calling = state.calls().startCall(std::move(chatId), QStringLiteral("audio"));
+            const std::optional<QString> error = co_await std::move(calling);
+            if (header && error)
+                if (OverlayHost *host = OverlayHost::of(header))
+                    host->showSnack(*error);
+        }(QPointer<ChatHeader>(this), m_state, chatId));
+    });
     m_broadcast = headerButton(l10n::tr(QStringLiteral("Начать трансляцию")));
     m_broadcast->setObjectName(QStringLiteral("chat-header-broadcast"));
     connect(m_broadcast, &QToolButton::clicked, this,
@@ -696,10 +711,8 @@ void ChatHeader::applyBar()
 
     const bool enabled = !m_inputs.disabled;
     const QString type = chat ? chat->type : QString();
-    // A call needs its media and its screens, which the app does not have
-    // yet: until then no chat offers one.
-    m_call->setVisible(false);
-    const bool channelAdmin = chat && type == u"channel" && m_state.chats().isChatOwnerOrAdmin(chat);
+    m_call->setVisible(enabled && !m_inputs.blocked && chat && m_state.calls().canCallChat(*chat));
+    const bool channelAdmin = m_state.chats().isChannelAdmin(chat);
     m_broadcast->setVisible(enabled && channelAdmin);
     m_groupCall->setVisible(enabled && type == u"group");
     if (channelAdmin) {
@@ -880,7 +893,7 @@ QCoro::Task<> ChatHeader::showChatMenu()
     ChatHeaderMenuFacts facts;
     facts.chatKnown = chat != nullptr;
     facts.type = chat ? chat->type : QString();
-    facts.channelAdmin = chat && chat->type == u"channel" && m_state.chats().isChatOwnerOrAdmin(chat);
+    facts.channelAdmin = m_state.chats().isChannelAdmin(chat);
     facts.giftPossible = giftRecipientOf(chat, m_state.currentUserId()) != nullptr;
     if (chat)
         if (const std::optional<VelminaActionSheetItem> item = autoDeleteToolItem(m_state, chat->id))

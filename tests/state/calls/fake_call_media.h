@@ -36,6 +36,15 @@ public:
     bool connection = false;
     bool connected = false;
     bool remoteVideo = false;
+    bool muted = false;
+    // What the in-call controls and the call views read.
+    bool video = false;
+    bool speaker = false;
+    bool speakerSwitching = false;
+    bool external = false;
+    double level = 0.0;
+    int quality = 0;
+    std::optional<int> roundTrip;
 
     void release()
     {
@@ -98,20 +107,29 @@ public:
     void onSignalingReconnected() override { steps << QStringLiteral("signalingReconnected"); }
     bool hasPeerConnection() const override { return connection; }
     bool isPeerConnected() const override { return connected; }
-    QCoro::Task<std::optional<QString>> toggleVideo() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> toggleSpeakerphone() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> toggleVideo() override
+    {
+        video = !video;
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> toggleSpeakerphone() override
+    {
+        speaker = !speaker;
+        co_return std::nullopt;
+    }
     QCoro::Task<> switchCamera() override { co_return; }
+    void toggleMicrophone() override { muted = !muted; }
     void setRemoteVideoEnabled(bool enabled) override { remoteVideo = enabled; }
-    bool micMuted() const override { return false; }
-    bool videoEnabled() const override { return false; }
+    bool micMuted() const override { return muted; }
+    bool videoEnabled() const override { return video; }
     bool remoteVideoEnabled() const override { return remoteVideo; }
     bool videoUsed() const override { return false; }
-    bool speakerphoneOn() const override { return false; }
-    bool isSpeakerphoneSwitching() const override { return false; }
-    bool hasExternalAudioDevice() const override { return false; }
-    double audioLevel() const override { return 0.0; }
-    int qualityLevel() const override { return 0; }
-    std::optional<int> roundTripMs() const override { return std::nullopt; }
+    bool speakerphoneOn() const override { return speaker; }
+    bool isSpeakerphoneSwitching() const override { return speakerSwitching; }
+    bool hasExternalAudioDevice() const override { return external; }
+    double audioLevel() const override { return level; }
+    int qualityLevel() const override { return quality; }
+    std::optional<int> roundTripMs() const override { return roundTrip; }
 
 private:
     QCoro::Task<> step(QString name)

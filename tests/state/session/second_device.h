@@ -12,15 +12,20 @@ namespace velmina::testing {
 
 struct SecondDevice {
     explicit SecondDevice(FakeClock &clock, const std::function<void(AppStateDeps &)> &adjust = {})
-        : tokens{vault, &preferences, clock, QString()}, transport{clock, TestServer::instance().sslConfiguration()}
+        : SecondDevice(clock, TestServer::instance().origin(), TestServer::instance().sslConfiguration(), adjust)
+    {
+    }
+    // On a server of its own (a whole-app run's, say) that the TLS settings trust.
+    SecondDevice(FakeClock &clock, const QString &origin, const QSslConfiguration &tls,
+                 const std::function<void(AppStateDeps &)> &adjust = {})
+        : tokens{vault, &preferences, clock, QString()}, transport{clock, tls}
     {
         preferences.load();
-        endpoints = std::make_unique<EndpointManager>(TestServer::instance().origin(), transport, nullptr);
+        endpoints = std::make_unique<EndpointManager>(origin, transport, nullptr);
         AppStateDeps deps{.clock = clock,
                           .transport = transport,
                           .endpoints = *endpoints,
-                          .socketFactory = makeSocketFactory(clock, TestServer::instance().sslConfiguration(),
-                                                             [] { return 0.5; }),
+                          .socketFactory = makeSocketFactory(clock, tls, [] { return 0.5; }),
                           .vault = vault,
                           .tokens = tokens,
                           .paths = AppPaths::under(dataDir.path()),
