@@ -13,6 +13,7 @@
 #include "models/message.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/message_rows.h"
@@ -126,6 +127,8 @@ public:
     // The app-wide player: the header's strip, the chat's audio as its
     // queue, and the pages this one opens.
     void setVoicePlaybackController(VoicePlaybackController *player);
+    // The window's capture protection for the photos opened from here.
+    void setViewerProtection(ViewerProtection protection);
     void setBubblePlayback(VoicePlayback *playback);
     // The microphone and the camera, and the host the system's consent is
     // asked of; without devices the composer records nothing.

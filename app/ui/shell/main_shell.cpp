@@ -28,6 +28,7 @@
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
+#include "services/security_service.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
@@ -761,6 +762,21 @@ ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
         page->setVoicePlaybackController(m_deps.voicePlayback);
     if (m_deps.recording)
         page->setRecording(m_deps.recording, m_deps.shell);
+    if (m_deps.security) {
+        // The viewer reads the user's own switch and turns the window's
+        // protection on and off through the app lock's service, which
+        // reaches the host (the real call on Windows, nothing elsewhere).
+        const QPointer<SecurityService> security = m_deps.security;
+        page->setViewerProtection({.userSetting = [security]() -> QCoro::Task<bool> {
+                                       if (!security)
+                                           co_return false;
+                                       co_return co_await security->secureScreenEnabled();
+                                   },
+                                   .apply = [security](bool on) {
+                                       if (security)
+                                           spawnDetached(security->applyScreenProtection(on));
+                                   }});
+    }
     return page;
 }
 
