@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_m57.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1248,6 +1249,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     assistantRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    m57Road(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));
