@@ -46,6 +46,10 @@ class QToolButton;
 namespace velmina {
 
 class FileDropZone;
+class VoiceTranscripts;
+namespace channel {
+class BinaryMessenger;
+} // namespace channel
 
 class AppState;
 class RecordingDevices;
@@ -129,6 +133,9 @@ public:
     void setVoicePlaybackController(VoicePlaybackController *player);
     // The window's capture protection for the photos opened from here.
     void setViewerProtection(ViewerProtection protection);
+    // Where voice messages are transcribed (the host's channel) and where
+    // their transcripts are kept for the app's run.
+    void setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts);
     void setBubblePlayback(VoicePlayback *playback);
     // The microphone and the camera, and the host the system's consent is
     // asked of; without devices the composer records nothing.
@@ -422,6 +429,8 @@ private:
     bool m_built = false;
     bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
+    channel::BinaryMessenger *m_transcriptionMessenger = nullptr;
+    VoiceTranscripts *m_transcripts = nullptr; // the shell's, which outlives its pages
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
     LinkCardStore *m_linkCards = nullptr;

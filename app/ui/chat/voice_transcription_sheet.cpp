@@ -160,7 +160,7 @@ VoiceTranscriptionSheet::VoiceTranscriptionSheet(VoiceTranscriptionDeps deps, QW
     QVBoxLayout *column = glassSheetBody(this, {.margins = QMargins(0, 0, 0, 16), .spacing = 0});
     column->addWidget(new VelminaSheetHeader({.title = l10n::tr(QStringLiteral("Расшифровка голосового")),
                                               .subtitle = l10n::tr(QStringLiteral("Распознавание на устройстве")),
-                                              .icon = hugeIcon(0xF7FC),
+                                              .icon = hugeIcon(0xF5A0),
                                               .onClose = [this] { closeEnclosingLayer(this); }}));
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(20, 8, 20, 8);
@@ -175,6 +175,15 @@ VoiceTranscriptionSheet::~VoiceTranscriptionSheet()
     cancel();
     if (m_channel)
         m_channel->setMethodCallHandler({});
+}
+
+QSize VoiceTranscriptionSheet::sizeHint() const
+{
+    // Tall enough for its fullest state from the start: the sheet does not
+    // jump, nor lose its lower part, as the states follow one another.
+    QSize hint = QWidget::sizeHint();
+    hint.setHeight(std::max(hint.height(), 360));
+    return hint;
 }
 
 void VoiceTranscriptionSheet::showEvent(QShowEvent *event)
@@ -461,15 +470,15 @@ void VoiceTranscriptionSheet::sync()
     if (m_error)
         column->addWidget(sheetText(*m_error, ToolSheetInk::danger));
     if (m_modelInstalled == false)
-        column->addWidget(sheetText(l10n::tr(QStringLiteral("Скачайте модель один раз. Она занимает 59,7 МБ. После загрузки "
-                                                            "можно расшифровывать сохранённые записи офлайн.")),
+        column->addWidget(sheetText(l10n::tr(QStringLiteral(
+                                        "Скачайте модель один раз. Она занимает 59,7 МБ. После загрузки можно расшифровывать сохранённые записи офлайн.")),
                                     ToolSheetInk::secondary));
     if (m_modelInstalled) {
         const bool installed = *m_modelInstalled;
         auto *start = new VelminaFilledButton(installed ? l10n::tr(QStringLiteral("Расшифровать"))
                                                         : l10n::tr(QStringLiteral("Скачать и расшифровать")),
                                               [this] { spawnDetached(run()); },
-                                              installed ? hugeIcon(0xF7FC) : hugeIcon(0xF2B8));
+                                              installed ? hugeIcon(0xF5A0) : hugeIcon(0xF7B8));
         column->addWidget(start);
     } else if (!m_error) {
         column->addWidget(sheetBar(std::nullopt)); // the model check runs

@@ -55,6 +55,7 @@ public:
     explicit VoiceTranscriptionSheet(VoiceTranscriptionDeps deps, QWidget *parent = nullptr);
     ~VoiceTranscriptionSheet() override;
 
+    QSize sizeHint() const override;
     bool available() const { return m_available; }
     std::optional<bool> modelInstalled() const { return m_modelInstalled; }
     bool running() const { return m_requestId.has_value(); }

@@ -29,6 +29,7 @@
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "services/security_service.h"
+#include "state/playback/voice_transcripts.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
@@ -339,6 +340,8 @@ QString MainShell::noticeText(const QString &text)
 MainShell::MainShell(Deps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
+    // The transcripts of voice messages, one map for every chat of the run.
+    , m_transcripts(new VoiceTranscripts(this))
 {
     setObjectName(QStringLiteral("MainShell"));
     // The tabs are what the bar's glass shows through.
@@ -762,6 +765,7 @@ ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
         page->setVoicePlaybackController(m_deps.voicePlayback);
     if (m_deps.recording)
         page->setRecording(m_deps.recording, m_deps.shell);
+    page->setVoiceTranscription(m_deps.messenger, m_transcripts);
     if (m_deps.security) {
         // The viewer reads the user's own switch and turns the window's
         // protection on and off through the app lock's service, which
