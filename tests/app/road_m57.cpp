@@ -8,12 +8,17 @@
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
+#include "ui/chat/message_action_popup.h"
+#include "ui/chat/voice_transcription_sheet.h"
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/message_list/message_list_view.h"
 #include "ui/widgets/avatar_viewer.h"
 #include "ui/widgets/profile_header.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -34,6 +39,7 @@ namespace m57_road {
 
 const QString kBorisPrivate = QStringLiteral("6650a1f0c0ffee00000000c1");
 const std::string kBorisId = "6650a1f0c0ffee0000000002";
+const std::string kAnnaId = "6650a1f0c0ffee0000000001";
 
 // A request of Boris's own to the run's server (his profile), with a token
 // the server mints for him; true when it answered 200.
@@ -191,6 +197,68 @@ void m57Road(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the progress card stayed after the upload";
     EXPECT_TRUE(postToTestServer(QStringLiteral("/__test/uploads/switch"), Json::object()));
     QFile::remove(path);
+
+    // Boris sends a voice message; its menu's "Расшифровать" opens the
+    // transcription sheet, which on this desktop says the service is not
+    // here and offers nothing.
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/uploads"),
+                                 Json{{"name", "road_m57_voice.m4a"}, {"base64", QByteArray("sound").toBase64().toStdString()}}));
+    const Json fields{{"type", "voice"}, {"fileUrl", "/uploads/road_m57_voice.m4a"}, {"fileName", "road_m57_voice.m4a"},
+                      {"duration", "0:03"}};
+    const std::optional<Json> posted = postToTestServer(
+        QStringLiteral("/__test/messages"),
+        Json{{"chatId", kBorisPrivate.toStdString()}, {"senderId", kBorisId}, {"count", 1}, {"content", "голосовое"}, {"fields", fields}});
+    ASSERT_TRUE(posted && posted->contains("ids") && (*posted)["ids"].size() == 1);
+    const std::string voiceId = textForm((*posted)["ids"][0]).toStdString();
+    Json wire = fields;
+    wire["_id"] = voiceId;
+    wire["id"] = voiceId;
+    wire["chatId"] = kBorisPrivate.toStdString();
+    wire["sender"] = Json{{"_id", kBorisId}, {"username", "Boris Petrov"}};
+    wire["content"] = "голосовое 1";
+    wire["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/socket/emit"),
+                                 Json{{"userId", kAnnaId}, {"event", "receive_message"}, {"args", Json::array({wire})}}));
+    const auto voicePoint = [&]() -> std::optional<QPoint> {
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->id.toStdString() != voiceId)
+                continue;
+            const auto layout = chat->bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+            if (!layout || layout->bubble.isEmpty())
+                return std::nullopt;
+            const QPoint centre = layout->bubble.translated(list->rowRect(i).topLeft()).center().toPoint();
+            if (!list->viewport()->rect().contains(centre) || !person.reaches(list->viewport(), person.pointOf(list->viewport(), centre)))
+                return std::nullopt;
+            return person.pointOf(list->viewport(), centre);
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return voicePoint().has_value(); }, 10000)) << "Boris's voice message is not in view";
+    person.rightClickAt(*voicePoint());
+    MessageActionItem *transcribe = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        transcribe = nullptr;
+        for (MessageActionItem *item : top ? top->findChildren<MessageActionItem *>() : QList<MessageActionItem *>())
+            if (item->isVisible() && item->label() == QStringLiteral("Расшифровать"))
+                transcribe = item;
+        return transcribe != nullptr;
+    })) << "the voice message's menu has no \"Расшифровать\"";
+    ASSERT_TRUE(clickWidget(person, transcribe, "\"Расшифровать\""));
+    VoiceTranscriptionSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        sheet = visibleOne<VoiceTranscriptionSheet>(window);
+        return sheet && sheet->error().has_value();
+    })) << "no transcription sheet, or it never said how it stands";
+    EXPECT_EQ(*sheet->error(), QStringLiteral("Расшифровка недоступна на этом устройстве."));
+    EXPECT_EQ(sheet->button(QStringLiteral("Расшифровать")), nullptr);
+    person.shoot(QStringLiteral("m57d_transcription_unavailable"));
+    const QPointer<VoiceTranscriptionSheet> sheetShown(sheet);
+    auto *header = sheet->findChild<VelminaSheetHeader *>();
+    ASSERT_TRUE(header && clickWidget(person, header->closeButton(), "the sheet's close button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheetShown || !sheetShown->isVisible(); })) << "the sheet stayed";
     back(person, chat);
 }
 
