@@ -13,10 +13,10 @@ namespace velmina {
 
 namespace {
 
-constexpr double kPadding = 12;
-constexpr double kButton = 32;
+constexpr double kUploadCardPadding = 12;
+constexpr double kUploadCardButton = 32;
 
-QStringList elidedLines(const QString &text, const QFontMetricsF &metrics, double width, int lines)
+QStringList uploadCardNameLines(const QString &text, const QFontMetricsF &metrics, double width, int lines)
 {
     QStringList out;
     QString rest = text;
@@ -82,21 +82,21 @@ UploadCardLayout layoutUploadCard(const BubbleFacts &f, const Json *entry, std::
 
     const double width = std::min(maxWidth, UploadCardLayout::kMaxWidth * scale);
     const double side = onAccent ? 40 : 36;
-    card.tile = QRectF(kPadding, kPadding, side, side);
-    double right = width - kPadding;
+    card.tile = QRectF(kUploadCardPadding, kUploadCardPadding, side, side);
+    double right = width - kUploadCardPadding;
     if (card.cancel) {
-        card.cancelButton = QRectF(right - kButton, kPadding + 2, kButton, kButton);
+        card.cancelButton = QRectF(right - kUploadCardButton, kUploadCardPadding + 2, kUploadCardButton, kUploadCardButton);
         right = card.cancelButton.left();
     }
     if (card.pauseResume) {
-        card.pauseButton = QRectF(right - kButton, kPadding + 2, kButton, kButton);
+        card.pauseButton = QRectF(right - kUploadCardButton, kUploadCardPadding + 2, kUploadCardButton, kUploadCardButton);
         right = card.pauseButton.left();
     }
     const double textLeft = card.tile.right() + 10;
     const double textWidth = std::max(20.0, right - 4 - textLeft);
-    card.nameLines = elidedLines(v.fileName, nameMetrics, textWidth, onAccent ? 2 : 1);
+    card.nameLines = uploadCardNameLines(v.fileName, nameMetrics, textWidth, onAccent ? 2 : 1);
     const double nameHeight = nameMetrics.height() * std::max<qsizetype>(1, card.nameLines.size());
-    card.name = QRectF(textLeft, kPadding, textWidth, nameHeight);
+    card.name = QRectF(textLeft, kUploadCardPadding, textWidth, nameHeight);
     const double percentWidth = detailMetrics.horizontalAdvance(card.percent) + 2;
     card.percentRect = QRectF(textLeft + textWidth - percentWidth, card.name.bottom() + 2, percentWidth,
                               detailMetrics.height());
@@ -104,11 +104,11 @@ UploadCardLayout layoutUploadCard(const BubbleFacts &f, const Json *entry, std::
                              detailMetrics.height());
     double y = std::max(card.tile.bottom(), card.detailRect.bottom()) + 6;
     if (!card.status.isEmpty()) {
-        card.statusRect = QRectF(kPadding, y, width - 2 * kPadding, detailMetrics.height());
+        card.statusRect = QRectF(kUploadCardPadding, y, width - 2 * kUploadCardPadding, detailMetrics.height());
         y = card.statusRect.bottom() + 6;
     }
-    card.bar = QRectF(kPadding, y, width - 2 * kPadding, 4);
-    card.rect = QRectF(0, 0, width, card.bar.bottom() + kPadding);
+    card.bar = QRectF(kUploadCardPadding, y, width - 2 * kUploadCardPadding, 4);
+    card.rect = QRectF(0, 0, width, card.bar.bottom() + kUploadCardPadding);
     return card;
 }
 

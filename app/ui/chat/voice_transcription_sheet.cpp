@@ -57,7 +57,7 @@ QCoro::Task<MethodReply> callTranscriptionHost(channel::MethodChannel *channel, 
     co_return reply ? *reply : MethodReply::error("undecodable");
 }
 
-const EncodableValue *mapValue(const EncodableMap &map, const char *key)
+const EncodableValue *transcriptionEventValue(const EncodableMap &map, const char *key)
 {
     const auto found = map.find(std::string(key));
     return found == map.end() ? nullptr : &found->second;
@@ -66,7 +66,7 @@ const EncodableValue *mapValue(const EncodableMap &map, const char *key)
 QString unavailableText() { return l10n::tr(QStringLiteral("Расшифровка недоступна на этом устройстве.")); }
 QString openFailedText() { return l10n::tr(QStringLiteral("Не удалось открыть запись. Попробуйте ещё раз.")); }
 
-QLabel *sheetText(const QString &text, ToolSheetInk ink)
+QLabel *transcriptionText(const QString &text, ToolSheetInk ink)
 {
     QLabel *label = toolSheetLabel(text, 15, false, ink);
     label->setWordWrap(true);
@@ -74,7 +74,7 @@ QLabel *sheetText(const QString &text, ToolSheetInk ink)
     return label;
 }
 
-QProgressBar *sheetBar(std::optional<double> fraction)
+QProgressBar *transcriptionBar(std::optional<double> fraction)
 {
     auto *bar = new QProgressBar;
     bar->setTextVisible(false);
@@ -223,16 +223,16 @@ void VoiceTranscriptionSheet::onProgress(const EncodableMap &event)
 {
     if (m_closed || !m_requestId)
         return;
-    const EncodableValue *id = mapValue(event, "requestId");
+    const EncodableValue *id = transcriptionEventValue(event, "requestId");
     const std::string *text = id ? id->getIf<std::string>() : nullptr;
     if (!text || QString::fromStdString(*text) != *m_requestId)
         return;
     m_phase.reset();
-    if (const EncodableValue *phase = mapValue(event, "phase"))
+    if (const EncodableValue *phase = transcriptionEventValue(event, "phase"))
         if (const std::string *p = phase->getIf<std::string>())
             m_phase = QString::fromStdString(*p);
     m_percent.reset();
-    if (const EncodableValue *percent = mapValue(event, "percent")) {
+    if (const EncodableValue *percent = transcriptionEventValue(event, "percent")) {
         if (const std::int32_t *p = percent->getIf<std::int32_t>())
             m_percent = *p;
         else if (const std::int64_t *p64 = percent->getIf<std::int64_t>())
@@ -411,7 +411,7 @@ void VoiceTranscriptionSheet::sync()
     column->setSpacing(12);
     m_body->addWidget(m_content);
     if (!m_available) {
-        column->addWidget(sheetText(l10n::tr(QStringLiteral("Голосовое сообщение больше недоступно.")), ToolSheetInk::secondary));
+        column->addWidget(transcriptionText(l10n::tr(QStringLiteral("Голосовое сообщение больше недоступно.")), ToolSheetInk::secondary));
         return;
     }
     auto *chips = new QHBoxLayout;
@@ -435,7 +435,7 @@ void VoiceTranscriptionSheet::sync()
         box->setObjectName(QStringLiteral("voice-transcript"));
         auto *inside = new QVBoxLayout(box);
         inside->setContentsMargins(14, 12, 14, 12);
-        inside->addWidget(sheetText(*m_transcript, ToolSheetInk::main));
+        inside->addWidget(transcriptionText(*m_transcript, ToolSheetInk::main));
         whenThemed(box, [](QWidget *w) {
             QColor tint = VelminaColors::of(w).accent;
             tint.setAlphaF(0.1);
@@ -457,10 +457,10 @@ void VoiceTranscriptionSheet::sync()
             line = l10n::tr(QStringLiteral("Распознаём речь…"));
         else
             line = l10n::tr(QStringLiteral("Открываем запись…"));
-        QLabel *phase = sheetText(line, ToolSheetInk::main);
+        QLabel *phase = transcriptionText(line, ToolSheetInk::main);
         phase->setAccessibleName(line);
         column->addWidget(phase);
-        column->addWidget(sheetBar(m_phase == u"model" && m_percent ? std::optional<double>(*m_percent / 100.0)
+        column->addWidget(transcriptionBar(m_phase == u"model" && m_percent ? std::optional<double>(*m_percent / 100.0)
                                                                     : std::nullopt));
         QPushButton *stop = toolSheetTextButton(l10n::tr(QStringLiteral("Отменить")));
         connect(stop, &QPushButton::clicked, this, [this] { cancel(); });
@@ -468,9 +468,9 @@ void VoiceTranscriptionSheet::sync()
         return;
     }
     if (m_error)
-        column->addWidget(sheetText(*m_error, ToolSheetInk::danger));
+        column->addWidget(transcriptionText(*m_error, ToolSheetInk::danger));
     if (m_modelInstalled == false)
-        column->addWidget(sheetText(l10n::tr(QStringLiteral(
+        column->addWidget(transcriptionText(l10n::tr(QStringLiteral(
                                         "Скачайте модель один раз. Она занимает 59,7 МБ. После загрузки можно расшифровывать сохранённые записи офлайн.")),
                                     ToolSheetInk::secondary));
     if (m_modelInstalled) {
@@ -481,7 +481,7 @@ void VoiceTranscriptionSheet::sync()
                                               installed ? hugeIcon(0xF5A0) : hugeIcon(0xF7B8));
         column->addWidget(start);
     } else if (!m_error) {
-        column->addWidget(sheetBar(std::nullopt)); // the model check runs
+        column->addWidget(transcriptionBar(std::nullopt)); // the model check runs
     }
 }
 
