@@ -96,15 +96,19 @@ QStringList SearchText::tokens(const QString &query)
 
 std::optional<QString> messageSearchText(const Json &message)
 {
-    const QString type = readText(message, {"type"});
-    if (type == QLatin1String("system") || type == QLatin1String("call_log"))
+    // Read where it lies: this runs for every loaded message of a chat.
+    const Json *typeField = field(message, "type");
+    const std::string_view type = typeField && typeField->is_string()
+                                      ? std::string_view(typeField->get_ref<const std::string &>())
+                                      : std::string_view();
+    if (type == "system" || type == "call_log")
         return std::nullopt;
-    if (type == QLatin1String("poll")) {
+    if (type == "poll") {
         const Json *poll = readObject(message, {"poll"});
         const QString question = poll ? trimText(readText(*poll, {"question"})) : QString();
         return question.isEmpty() ? l10n::tr(QStringLiteral("Опрос")) : question;
     }
-    if (type == QLatin1String("checklist")) {
+    if (type == "checklist") {
         QString joined;
         if (const Json *checklist = readObject(message, {"checklist"})) {
             QStringList parts{trimText(readText(*checklist, {"title"}))};
@@ -116,7 +120,7 @@ std::optional<QString> messageSearchText(const Json &message)
         }
         return joined.isEmpty() ? l10n::tr(QStringLiteral("Список")) : joined;
     }
-    if (type == QLatin1String("file")) {
+    if (type == "file") {
         const QString joined =
             joinNonEmpty({trimText(readText(message, {"fileName"})), trimText(readText(message, {"content"}))});
         if (!joined.isEmpty())

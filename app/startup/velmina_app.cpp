@@ -211,7 +211,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .security = m_security,
                                                                    .lifecycle = m_lifecycle,
                                                                    .recording = m_deps.recording,
-                                                                   .shell = m_deps.shell});
+                                                                   .shell = m_deps.shell,
+                                                                   .messenger = m_deps.messenger});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(

@@ -9,6 +9,7 @@
 #include "app/road_audio.h"
 #include "app/road_polls.h"
 #include "app/road_m80.h"
+#include "app/road_m57.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1282,6 +1283,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (HasFatalFailure())
         return;
     cameraVideoRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    m57Road(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));

@@ -220,10 +220,13 @@ void AppStateBubbleActions::openMediaViewer(const MediaViewerRequest &request)
         origin = DownloadOrigin{m_origin.first, m_origin.second};
     const QPointer<FileViewerScreen> shown(viewer);
     auto forward = m_viewerForward;
-    viewer->setHooks(fileViewerAppHooks(m_state, viewer, origin, [shown, forward](Json message) -> QCoro::Task<> {
-        if (forward && shown)
-            co_await forward(shown.data(), std::move(message));
-    }));
+    viewer->setHooks(fileViewerAppHooks(
+        m_state, viewer, origin,
+        [shown, forward](Json message) -> QCoro::Task<> {
+            if (forward && shown)
+                co_await forward(shown.data(), std::move(message));
+        },
+        m_protection));
     viewer->setPicture(m_pictures.data(), request.url);
     spawnDetached(showFileViewer(m_view, viewer));
 }
@@ -316,13 +319,17 @@ void AppStateBubbleActions::openViewOnce(const MessagePtr &message, qint64 viewS
     hooks.snack = [this](QString text) { showSnack(text); };
     hooks.nowMs = [&state] { return state.clock().nowMillis(); };
     hooks.stillHolds = [guard] { return guard->holds(); };
-    hooks.show = [&state, view, pictures, guard](QString url, QString title, std::optional<qint64> size, qint64 seconds,
-                                                 std::function<void()> finished) -> QCoro::Task<> {
+    hooks.show = [&state, view, pictures, guard, protection = m_protection](
+                     QString url, QString title, std::optional<qint64> size, qint64 seconds,
+                     std::function<void()> finished) -> QCoro::Task<> {
         if (!view)
             co_return;
         auto *viewer = new FileViewerScreen(
             {.title = title, .size = size, .countdownSeconds = seconds, .finalAction = std::move(finished)}, state.clock());
         QPointer<FileViewerScreen> shown(viewer);
+        // A view-once photo offers neither save nor forward: only the
+        // window's protection is asked of the app.
+        viewer->setHooks(fileViewerAppHooks(state, viewer, std::nullopt, {}, protection));
         // The picture is read into this viewer alone, never into a cache.
         const int pixels = static_cast<int>(std::ceil(view->window()->width() * view->devicePixelRatioF()));
         auto showing = showFileViewer(view, viewer);

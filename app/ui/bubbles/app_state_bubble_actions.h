@@ -6,6 +6,7 @@
 
 #include "ui/bubbles/bubble_heads.h"
 #include "ui/bubbles/bubble_links.h"
+#include "ui/bubbles/file_viewer_app_hooks.h"
 #include "platform/video_player.h"
 #include "services/voice_playback.h"
 
@@ -72,6 +73,8 @@ public:
     void setDownloadOrigin(const QString &chatId, const QString &title) { m_origin = {chatId, title}; }
     VoicePlayback *voicePlayback() override { return m_playback.data(); }
     void setVoicePlayback(VoicePlayback *playback) { m_playback = playback; }
+    // The window's capture protection for the viewers opened here.
+    void setViewerProtection(ViewerProtection protection) { m_protection = std::move(protection); }
     void openViewOnce(const MessagePtr &message, qint64 viewSeconds) override;
     void cancelUpload(const QString &messageId) override;
     void toggleUploadPause(const QString &messageId) override;
@@ -104,6 +107,7 @@ private:
     std::function<QCoro::Task<>(QPointer<QWidget>, Json)> m_viewerForward;
     QPointer<PictureSource> m_pictures;
     QPointer<VoicePlayback> m_playback;
+    ViewerProtection m_protection;
     std::function<std::unique_ptr<VideoPlayer>()> m_makePlayer;
     std::pair<QString, QString> m_origin;
 };

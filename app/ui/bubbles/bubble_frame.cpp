@@ -64,6 +64,7 @@ bool isContentViewBuilt(BubbleContentKind kind)
     switch (kind) {
     case BubbleContentKind::poll:
     case BubbleContentKind::checklist:
+    case BubbleContentKind::uploadIndicator:
     case BubbleContentKind::album:
     case BubbleContentKind::sticker:
     case BubbleContentKind::viewOncePhoto:

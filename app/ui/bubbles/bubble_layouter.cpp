@@ -973,6 +973,17 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->checklist = layoutChecklistBlock(list, available, options.font, scale);
         y = out->checklist->rect.bottom();
         contentWidth = std::max(contentWidth, out->checklist->rect.width());
+    } else if (out->content == Kind::uploadIndicator) {
+        // A file on its way: its progress card, on the own bubble's colours.
+        const Json *entry = inputs.uploadEntry && inputs.uploadEntry->is_object() ? inputs.uploadEntry.get() : nullptr;
+        std::optional<qint64> size = f.fileSize;
+        if (!size && inputs.message)
+            size = inputs.message->size;
+        out->uploadCard = layoutUploadCard(f, entry, size, inputs.uploadPausable, inputs.isMine, available, options.font,
+                                           scale);
+        out->uploadCard->translate(QPointF(0, y));
+        y = out->uploadCard->rect.bottom();
+        contentWidth = std::max(contentWidth, out->uploadCard->rect.width());
     }
 
     // A message that is one web link: its compact card under the text.
@@ -1297,6 +1308,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->poll->translate(content);
     if (out->checklist)
         out->checklist->translate(content);
+    if (out->uploadCard)
+        out->uploadCard->translate(content);
     if (out->linkCard) {
         out->linkCard->rect.translate(content);
         out->linkCard->thumbnail.translate(content);
@@ -1362,6 +1375,12 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             out->targets.emplace_back(QStringLiteral("poll-voters"), out->poll->votesRect);
         if (!out->poll->closeRect.isNull())
             out->targets.emplace_back(QStringLiteral("poll-close"), out->poll->closeRect);
+    }
+    if (out->uploadCard) {
+        if (!out->uploadCard->pauseButton.isNull())
+            out->targets.emplace_back(QStringLiteral("upload-pause"), out->uploadCard->pauseButton);
+        if (!out->uploadCard->cancelButton.isNull())
+            out->targets.emplace_back(QStringLiteral("upload-cancel"), out->uploadCard->cancelButton);
     }
     if (out->checklist)
         for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
@@ -1577,6 +1596,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintStickerPackCard(painter, *layout.stickerPack, f, layout.isMine, pictures);
     if (layout.poll)
         paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
+    if (layout.uploadCard)
+        paintUploadCard(painter, *layout.uploadCard, f.colors);
     if (layout.checklist)
         paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine,
                             f.bubbleColor);

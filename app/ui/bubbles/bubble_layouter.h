@@ -13,6 +13,7 @@
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/checklist_view.h"
 #include "ui/bubbles/poll_view.h"
+#include "ui/bubbles/bubble_upload_card.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/bubbles/reaction_row.h"
@@ -264,6 +265,8 @@ struct BubbleRowLayout {
     AttachmentLayout attachment;
     std::optional<PollBlockLayout> poll;
     std::optional<ChecklistBlockLayout> checklist;
+    // A file on its way: its progress card.
+    std::optional<UploadCardLayout> uploadCard;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
     std::vector<KeyboardButtonLayout> keyboard;
     QFont keyboardFont;

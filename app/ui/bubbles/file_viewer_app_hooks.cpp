@@ -11,7 +11,8 @@
 namespace velmina {
 
 FileViewerScreen::Hooks fileViewerAppHooks(AppState &state, QWidget *context, std::optional<DownloadOrigin> origin,
-                                           std::function<QCoro::Task<>(Json message)> forward)
+                                           std::function<QCoro::Task<>(Json message)> forward,
+                                           const ViewerProtection &protection)
 {
     AppState *s = &state;
     const QPointer<QWidget> view = context;
@@ -45,9 +46,13 @@ FileViewerScreen::Hooks fileViewerAppHooks(AppState &state, QWidget *context, st
     };
     hooks.forward = std::move(forward);
     hooks.now = [s] { return QDateTime::fromMSecsSinceEpoch(s->clock().nowMillis()); };
-    // This build's window has no capture protection to turn on, and the
-    // user's own setting lives with the app lock: nothing to read here.
-    hooks.secureScreenSetting = []() -> QCoro::Task<bool> { co_return false; };
+    // Without the user's setting the viewer takes it as off and restores
+    // what it turned on; without a switch it turns nothing on.
+    if (protection.userSetting)
+        hooks.secureScreenSetting = protection.userSetting;
+    else
+        hooks.secureScreenSetting = []() -> QCoro::Task<bool> { co_return false; };
+    hooks.setScreenProtection = protection.apply;
     return hooks;
 }
 

@@ -12,7 +12,16 @@ namespace velmina {
 
 class AppState;
 
+// The window's capture protection as the viewer asks for it: the user's own
+// setting (the app lock's, which keeps the window protected all the time)
+// and the platform's switch. Either may be absent (a window without a host).
+struct ViewerProtection {
+    std::function<QCoro::Task<bool>()> userSetting{};
+    std::function<void(bool on)> apply{};
+};
+
 FileViewerScreen::Hooks fileViewerAppHooks(AppState &state, QWidget *context, std::optional<DownloadOrigin> origin,
-                                           std::function<QCoro::Task<>(Json message)> forward);
+                                           std::function<QCoro::Task<>(Json message)> forward,
+                                           const ViewerProtection &protection = {});
 
 } // namespace velmina

@@ -718,6 +718,11 @@ private:
 
 } // namespace
 
+void ChatDetailScreen::setViewerProtection(ViewerProtection protection)
+{
+    m_bubbleActions->setViewerProtection(std::move(protection));
+}
+
 void ChatDetailScreen::setRecording(RecordingDevices *devices, WindowsShell *shell)
 {
     m_screen->setRecordingDevices(devices);

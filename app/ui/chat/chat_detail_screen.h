@@ -13,6 +13,7 @@
 #include "models/message.h"
 #include "storage/local_chat_options.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/chat/chat_body_context.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/message_rows.h"
@@ -46,6 +47,10 @@ class QToolButton;
 namespace velmina {
 
 class FileDropZone;
+class VoiceTranscripts;
+namespace channel {
+class BinaryMessenger;
+} // namespace channel
 
 class AppState;
 class RecordingDevices;
@@ -136,6 +141,11 @@ public:
     // The app-wide player: the header's strip, the chat's audio as its
     // queue, and the pages this one opens.
     void setVoicePlaybackController(VoicePlaybackController *player);
+    // The window's capture protection for the photos opened from here.
+    void setViewerProtection(ViewerProtection protection);
+    // Where voice messages are transcribed (the host's channel) and where
+    // their transcripts are kept for the app's run.
+    void setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts);
     void setBubblePlayback(VoicePlayback *playback);
     // The microphone and the camera, and the host the system's consent is
     // asked of; without devices the composer records nothing.
@@ -447,6 +457,8 @@ private:
     bool m_built = false;
     bool m_buildWhenShown = false; // a build came while hidden
     std::unique_ptr<BubbleRowRenderer> m_renderer;
+    channel::BinaryMessenger *m_transcriptionMessenger = nullptr;
+    VoiceTranscripts *m_transcripts = nullptr; // the shell's, which outlives its pages
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
     LinkCardStore *m_linkCards = nullptr;

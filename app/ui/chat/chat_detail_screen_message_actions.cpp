@@ -5,6 +5,8 @@
 #include "state/assistant/assistant_state.h"
 
 #include "l10n/tr.h"
+#include "state/playback/voice_transcripts.h"
+#include "ui/chat/voice_transcription_sheet.h"
 #include "models/message_markup.h"
 #include "state/messages/messages_state.h"
 #include "state/app_state.h"
@@ -32,6 +34,12 @@
 #include <QtGui/QGuiApplication>
 
 namespace velmina {
+
+void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts)
+{
+    m_transcriptionMessenger = messenger;
+    m_transcripts = transcripts;
+}
 
 void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji, QPoint at)
 {
@@ -200,6 +208,17 @@ void ChatDetailScreen::connectMessageActions()
     hooks.replaceMedia = [this](const MessagePtr &message) {
         if (m_screen)
             spawnDetached(m_screen->changeMessageMedia(message));
+    };
+    hooks.transcribe = [this](const MessagePtr &message) {
+        if (!m_transcripts)
+            return;
+        // A shown transcript is taken away again; else the sheet opens.
+        if (m_transcripts->byMessage().contains(message->id)) {
+            m_transcripts->remove(message->id);
+            return;
+        }
+        spawnDetached(showVoiceTranscriptionSheet(this, m_state, m_selection.chatId, message->id, m_transcripts,
+                                                  m_transcriptionMessenger));
     };
     hooks.later = [this](const QString &name, const Json &message) {
         if (name == QLatin1String("translate"))

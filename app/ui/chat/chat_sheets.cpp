@@ -1,4 +1,5 @@
 #include "ui/chat/chat_sheets.h"
+#include "ui/glass/glass_sheet_body.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
@@ -52,16 +53,7 @@ QColor withAlpha(QColor color, double alpha)
 // A glass panel with rounded top corners holding `column`.
 QVBoxLayout *glassColumn(QWidget *sheet, double radius)
 {
-    auto *outer = new QVBoxLayout(sheet);
-    outer->setContentsMargins(0, 0, 0, 0);
-    GlassSurfaceOptions options;
-    options.borderRadius = CornerRadii{radius, radius, 0, 0};
-    auto *glass = new VelminaGlassSurface(options, sheet);
-    outer->addWidget(glass);
-    auto *column = new QVBoxLayout(glass);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return column;
+    return glassSheetBody(sheet, {.radius = radius});
 }
 
 // A list that takes the height it needs, up to `maxHeight`, then scrolls.

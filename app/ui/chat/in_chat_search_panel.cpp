@@ -1,4 +1,5 @@
 #include "ui/chat/in_chat_search_panel.h"
+#include "ui/glass/glass_sheet_body.h"
 
 #include "config/preferences.h"
 #include "l10n/tr.h"
@@ -50,6 +51,30 @@ std::optional<QString> wantedHost(const QString &query)
     if (host && host->startsWith(QLatin1String("www.")))
         host = host->mid(4);
     return host;
+}
+
+// The lower case of a message's text, as QString::toLower gives it. Most
+// texts are Latin and Cyrillic letters, digits and signs, which are lowered
+// here in place, one table-free step a character; a text with anything
+// else goes to Qt's full tables.
+QString searchLowered(QString text)
+{
+    QChar *at = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = at[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                at[i] = QChar(char16_t(c + 32));
+        } else if (c >= 0x410 && c <= 0x42F) {
+            at[i] = QChar(char16_t(c + 0x20));
+        } else if (c >= 0x400 && c <= 0x40F) {
+            at[i] = QChar(char16_t(c + 0x50));
+        } else if (!(c >= 0x430 && c <= 0x45F)) {
+            return std::move(text).toLower();
+        }
+    }
+    return text;
 }
 
 QString idComponent(const QString &id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
@@ -136,8 +161,8 @@ InChatSearchIndex::Entry &InChatSearchIndex::entryOf(const ChatMessageView::Mess
     if (found != m_entries.end() && found->second.message.lock() == message)
         return found->second;
     Entry entry{message, std::nullopt, std::nullopt};
-    if (const std::optional<QString> text = messageSearchText(*message))
-        entry.text = text->toLower();
+    if (std::optional<QString> text = messageSearchText(*message))
+        entry.text = searchLowered(std::move(*text));
     return m_entries.insert_or_assign(message.get(), std::move(entry)).first->second;
 }
 
@@ -151,6 +176,8 @@ std::vector<ChatMessageView::MessageMap> InChatSearchIndex::matches(const Search
     // Entries of messages no longer loaded go once they outnumber the list.
     if (m_entries.size() > 2 * messages->size() + 64)
         std::erase_if(m_entries, [](const auto &pair) { return pair.second.message.expired(); });
+    // The first pass over a list grows the table once, not step by step.
+    m_entries.reserve(messages->size());
     const std::optional<QString> host = wantedHost(q);
     for (auto it = messages->rbegin(); it != messages->rend() && found.size() < limit; ++it) {
         if (!*it)
@@ -453,15 +480,7 @@ InChatSearchPanel::InChatSearchPanel(InChatSearchServices services, QString chat
     : QWidget(parent), m_state(new InChatSearchState(std::move(services), std::move(chatId), std::move(loaded), this))
 {
     setObjectName(QStringLiteral("in-chat-search-panel"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    GlassSurfaceOptions glassOptions;
-    glassOptions.borderRadius = CornerRadii{24, 24, 0, 0};
-    auto *glass = new VelminaGlassSurface(glassOptions, this);
-    outer->addWidget(glass);
-    auto *column = new QVBoxLayout(glass);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = glassSheetBody(this);
 
     auto closeButton = [this] {
         auto *b = makeThemedIconButton(VelminaIcons::close(), 22, l10n::tr(QStringLiteral("Закрыть")), 44, this);

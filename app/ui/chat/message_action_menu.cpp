@@ -95,6 +95,8 @@ MessageActionFacts messageActionFacts(const Json &message, bool own, const Messa
                     context.readingModeOption;
     f.saveToGallery = (f.type == u"image" || f.type == u"video") && !text(f.message, "fileUrl").isEmpty() &&
                       !field(f.message, "viewDuration");
+    f.transcribe = (f.type == u"voice" || f.type == u"audio" || f.type == u"p2p_audio") && !f.id.isEmpty() &&
+                   !f.id.startsWith(u"temp_") && f.readable;
     return f;
 }
 
@@ -111,6 +113,7 @@ std::vector<MessageActionEntry> messageActionEntries(const MessageActionFacts &f
     add(true, K::reply, u"Ответить", hugeIcon(0xF51F));
     add(true, K::forward, u"Переслать", iconly(0xE910));
     add(f.saveToGallery, K::saveToGallery, u"Сохранить в галерею", iconly(0xE929));
+    add(f.transcribe, K::transcribe, u"Расшифровать", hugeIcon(0xF5A0));
     add(f.hasText, K::copy, u"Скопировать", hugeIcon(0xF759));
     add(f.hasText, K::selectText, u"Выделить текст", hugeIcon(0xF2E2));
     add(f.readingMode, K::readingMode, u"Режим чтения", hugeIcon(0xF192));
@@ -350,6 +353,12 @@ void MessageActionMenu::runEntry(MessageActionKind kind, const MessageActionFact
         return;
     case K::saveToGallery:
         later(QStringLiteral("save-media"), facts.message);
+        return;
+    case K::transcribe:
+        if (m_hooks.transcribe && message)
+            m_hooks.transcribe(message);
+        else
+            later(QStringLiteral("transcribe"), facts.message);
         return;
     case K::readingMode:
         later(QStringLiteral("reading-mode"), facts.message);

@@ -32,6 +32,7 @@ enum class MessageActionKind {
     reply,
     forward,
     saveToGallery,
+    transcribe,
     copy,
     selectText,
     readingMode,
@@ -83,6 +84,7 @@ struct MessageActionFacts {
     bool videoReaction = false;
     bool readingMode = false;
     bool saveToGallery = false;
+    bool transcribe = false; // a sent voice message that can still be heard
 };
 
 MessageActionFacts messageActionFacts(const Json &message, bool own, const MessageActionContext &context);
@@ -113,6 +115,8 @@ struct MessageActionHooks {
     std::function<void(const Json &message)> report;
     // "Поменять медиа": the own message's picture or file is chosen anew.
     std::function<void(const MessagePtr &message)> replaceMedia;
+    // The voice message's transcription (its sheet, or the shown text taken away).
+    std::function<void(const MessagePtr &message)> transcribe;
     // The views that come later, by name ("forward", "report",
     // "reaction-picker", "translate", "reading-mode", "save-media",
     // "sticker-pack", "video-reaction", "replace-media", "regenerate");

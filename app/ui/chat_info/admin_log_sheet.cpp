@@ -1,4 +1,5 @@
 #include "ui/chat_info/admin_log_sheet.h"
+#include "ui/glass/glass_sheet_body.h"
 
 #include "api/velmina_api.h"
 #include "l10n/app_lang.h"
@@ -184,15 +185,7 @@ AdminLogSheet::AdminLogSheet(AdminLogServices services, QString chatId, QWidget 
     : QWidget(parent), m_state(new AdminLogState(std::move(services), std::move(chatId), this))
 {
     setObjectName(QStringLiteral("admin-log-sheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    GlassSurfaceOptions glassOptions;
-    glassOptions.borderRadius = CornerRadii{24, 24, 0, 0};
-    auto *glass = new VelminaGlassSurface(glassOptions, this);
-    outer->addWidget(glass);
-    auto *column = new QVBoxLayout(glass);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = glassSheetBody(this);
     column->addWidget(new VelminaSheetHeader({.title = l10n::tr(QStringLiteral("Журнал действий")),
                                               .icon = historyIcon(),
                                               .onClose = [this] { closeEnclosingLayer(this); }}));

@@ -1,4 +1,5 @@
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/widgets/avatar_viewer.h"
 
 #include "api/velmina_api.h"
 #include "config/media_urls.h"
@@ -1372,104 +1373,13 @@ void ChatInfoScreen::openUrl(const QUrl &url)
              url);
 }
 
-namespace {
-
-// The avatar's picture full-screen: wheel zooms (0.5 to 4), a drag pans,
-// a tap outside the picture or the close button closes it.
-class AvatarPreview : public QWidget {
-public:
-    AvatarPreview(QString url, PictureSource *pictures)
-        : m_url(std::move(url))
-        , m_pictures(pictures)
-    {
-        setObjectName(QStringLiteral("chat-info-avatar-preview"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        if (pictures)
-            connect(pictures, &PictureSource::changed, this, qOverload<>(&QWidget::update));
-        auto *close = makeIconButton(VelminaIcons::close(), 30, Qt::white, l10n::tr(QStringLiteral("Закрыть")), 44, this);
-        close->setObjectName(QStringLiteral("avatar-preview-close"));
-        connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
-        m_close = close;
-    }
-    double zoom() const { return m_zoom; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { m_close->move(width() - 16 - m_close->width(), 50); }
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const double steps = event->angleDelta().y() / 120.0;
-        m_zoom = std::clamp(m_zoom * std::pow(1.2, steps), 0.5, 4.0);
-        setProperty("zoom", m_zoom);
-        update();
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_press = event->position();
-        m_moved = false;
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!m_press)
-            return;
-        const QPointF delta = event->position() - *m_press;
-        if (delta.manhattanLength() > 4)
-            m_moved = true;
-        m_pan += delta;
-        m_press = event->position();
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        const bool tap = m_press && !m_moved;
-        m_press.reset();
-        if (tap && !pictureRect().contains(event->position()))
-            dismiss();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QImage image = m_pictures ? m_pictures->picture(m_url, 1024) : QImage();
-        if (image.isNull()) {
-            const QRectF icon(width() / 2.0 - 25, height() / 2.0 - 25, 50, 50);
-            VelminaIcons::paint(painter, icon, hugeIcon(0xF4C0), Qt::white);
-            return;
-        }
-        painter.drawImage(pictureRect(), image);
-    }
-
-private:
-    QRectF pictureRect() const
-    {
-        const QImage image = m_pictures ? m_pictures->picture(m_url, 1024) : QImage();
-        const QSizeF base = image.isNull() ? QSizeF(50, 50) : QSizeF(image.size()).scaled(size(), Qt::KeepAspectRatio);
-        const QSizeF shown = base * m_zoom;
-        return {width() / 2.0 - shown.width() / 2 + m_pan.x(), height() / 2.0 - shown.height() / 2 + m_pan.y(),
-                shown.width(), shown.height()};
-    }
-    void dismiss()
-    {
-        if (OverlayLayer *layer = OverlayLayer::enclosing(this))
-            layer->close();
-    }
-    QString m_url;
-    QPointer<PictureSource> m_pictures;
-    QWidget *m_close;
-    double m_zoom = 1;
-    QPointF m_pan;
-    std::optional<QPointF> m_press;
-    bool m_moved = false;
-};
-
-} // namespace
-
 void ChatInfoScreen::showAvatarPreview(const QString &url)
 {
-    OverlayHost *host = OverlayHost::of(this);
-    if (!host)
-        return;
-    auto *preview = new AvatarPreview(url, m_pictures);
-    spawnDetached(ignoreResult(host->showPopup(preview, [](const QRect &area) { return area; }, QColor(0, 0, 0, 204))));
+    // The app's avatar viewer over a barrier of 80 %, zooming from half
+    // size, its close button lower and larger than the viewer's own.
+    spawnDetached(showAvatarViewer(this, url, m_pictures,
+                                   {.minZoom = 0.5, .barrierAlpha = 204, .closeIcon = 30, .closeTop = 50,
+                                    .closeRight = 16, .errorIcon = 50}));
 }
 
 // ---- the header's motion ---------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "ui/composer/media_view_timer_sheet.h"
+#include "ui/glass/glass_sheet_body.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -104,6 +105,7 @@ MediaViewTimerSheet::MediaViewTimerSheet(int imageCount, QWidget *parent) : QWid
         QStringLiteral("all"), imageCount >= 2);
     add(l10n::tr(QStringLiteral("Выключено")), QStringLiteral("off"), true);
     scroll->setWidget(body);
+    keepSheetScrollClear(scroll);
     outer->addWidget(scroll);
     setFocusProxy(m_choices.first());
 }

@@ -1,4 +1,5 @@
 #include "ui/composer/tool_sheet_parts.h"
+#include "ui/glass/glass_sheet_body.h"
 
 #include "theme/velmina_colors.h"
 #include "ui/glass/glass_surface.h"
@@ -112,17 +113,7 @@ QPushButton *toolSheetChoice(const QString &text, QWidget *parent)
 
 QVBoxLayout *toolSheetBody(QWidget *sheet)
 {
-    auto *outer = new QVBoxLayout(sheet);
-    outer->setContentsMargins(0, 0, 0, 0);
-    GlassSurfaceOptions options;
-    options.borderRadius = CornerRadii{24, 24, 0, 0};
-    options.thickMaterial = true;
-    auto *surface = new VelminaGlassSurface(options);
-    outer->addWidget(surface);
-    auto *column = new QVBoxLayout(surface);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(8);
-    return column;
+    return glassSheetBody(sheet, {.thickMaterial = true, .margins = QMargins(0, 0, 0, 16), .spacing = 8});
 }
 
 } // namespace velmina

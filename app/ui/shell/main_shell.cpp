@@ -28,6 +28,8 @@
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
+#include "services/security_service.h"
+#include "state/playback/voice_transcripts.h"
 #include "utils/async.h"
 
 #include <QtCore/QEasingCurve>
@@ -338,6 +340,8 @@ QString MainShell::noticeText(const QString &text)
 MainShell::MainShell(Deps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
+    // The transcripts of voice messages, one map for every chat of the run.
+    , m_transcripts(new VoiceTranscripts(this))
 {
     setObjectName(QStringLiteral("MainShell"));
     // The tabs are what the bar's glass shows through.
@@ -762,6 +766,22 @@ ChatDetailScreen *MainShell::withPlayback(ChatDetailScreen *page) const
     if (m_deps.recording)
         page->setRecording(m_deps.recording, m_deps.shell);
     page->setAppLifecycle(m_deps.lifecycle);
+    page->setVoiceTranscription(m_deps.messenger, m_transcripts);
+    if (m_deps.security) {
+        // The viewer reads the user's own switch and turns the window's
+        // protection on and off through the app lock's service, which
+        // reaches the host (the real call on Windows, nothing elsewhere).
+        const QPointer<SecurityService> security = m_deps.security;
+        page->setViewerProtection({.userSetting = [security]() -> QCoro::Task<bool> {
+                                       if (!security)
+                                           co_return false;
+                                       co_return co_await security->secureScreenEnabled();
+                                   },
+                                   .apply = [security](bool on) {
+                                       if (security)
+                                           spawnDetached(security->applyScreenProtection(on));
+                                   }});
+    }
     return page;
 }
 

@@ -24,6 +24,10 @@ namespace velmina {
 
 class AppLifecycle;
 class SecurityService;
+class VoiceTranscripts;
+namespace channel {
+class BinaryMessenger;
+} // namespace channel
 class RecordingDevices;
 class WindowsShell;
 
@@ -86,6 +90,8 @@ public:
         // the system's consent is asked of; chats record nothing without.
         RecordingDevices *recording = nullptr;
         WindowsShell *shell = nullptr;
+        // The host's channel (voice transcription); none without a host.
+        channel::BinaryMessenger *messenger = nullptr;
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);
@@ -172,6 +178,7 @@ private:
     std::vector<std::function<void()>> m_commandRemovers;
     bool m_listeningToNotices = false;
     QWidget *m_audioBar = nullptr;
+    VoiceTranscripts *m_transcripts = nullptr;
     QWidget *m_audioBarEmpty = nullptr;
 };
 

@@ -27,15 +27,16 @@ bool avatarUrlLoadable(const QString &url)
     return parsed.isValid() && (parsed.scheme() == u"http" || parsed.scheme() == u"https") && !parsed.host().isEmpty();
 }
 
-AvatarViewer::AvatarViewer(QString url, PictureSource *pictures, QWidget *parent)
+AvatarViewer::AvatarViewer(QString url, PictureSource *pictures, QWidget *parent, AvatarViewerOptions options)
     : QWidget(parent)
     , m_url(std::move(url))
     , m_pictures(pictures)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("avatar-viewer"));
     setAccessibleName(l10n::tr(QStringLiteral("Фото профиля")));
     setFocusPolicy(Qt::StrongFocus);
-    m_close = makeIconButton(VelminaIcons::close(), 28, Qt::white, l10n::tr(QStringLiteral("Закрыть")), 48, this);
+    m_close = makeIconButton(VelminaIcons::close(), m_options.closeIcon, Qt::white, l10n::tr(QStringLiteral("Закрыть")), 48, this);
     m_close->setObjectName(QStringLiteral("avatar-viewer-close"));
     connect(m_close, &QToolButton::clicked, this, &AvatarViewer::closeViewer);
     if (m_pictures)
@@ -70,12 +71,13 @@ QRectF AvatarViewer::pictureRect() const
     if (image.isNull())
         return {};
     const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(width(), height()), Qt::KeepAspectRatio) * m_zoom;
-    return QRectF(QPointF(width() / 2.0, height() / 2.0) - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    return QRectF(QPointF(width() / 2.0, height() / 2.0) + m_pan - QPointF(fitted.width() / 2, fitted.height() / 2),
+                  fitted);
 }
 
 void AvatarViewer::resizeEvent(QResizeEvent *)
 {
-    m_close->move(width() - m_close->width() - 12, 12);
+    m_close->move(width() - m_close->width() - m_options.closeRight, m_options.closeTop);
 }
 
 void AvatarViewer::paintEvent(QPaintEvent *)
@@ -88,19 +90,45 @@ void AvatarViewer::paintEvent(QPaintEvent *)
         return;
     }
     if (showsError())
-        VelminaIcons::paint(p, QRectF(width() / 2.0 - 24, height() / 2.0 - 24, 48, 48), hugeIcon(0xF34C), Qt::white);
+        VelminaIcons::paint(p, QRectF(width() / 2.0 - m_options.errorIcon / 2.0, height() / 2.0 - m_options.errorIcon / 2.0,
+                                      m_options.errorIcon, m_options.errorIcon),
+                            hugeIcon(0xF34C), Qt::white);
+}
+
+void AvatarViewer::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_press = event->position();
+    m_dragged = false;
+}
+
+void AvatarViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_press)
+        return;
+    const QPointF delta = event->position() - *m_press;
+    if (!m_dragged && delta.manhattanLength() <= 4)
+        return;
+    m_dragged = true;
+    m_pan += delta;
+    m_press = event->position();
+    update();
 }
 
 void AvatarViewer::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A tap that reaches the layer behind the picture closes the viewer.
-    if (event->button() == Qt::LeftButton)
+    const bool tap = m_press && !m_dragged && event->button() == Qt::LeftButton;
+    m_press.reset();
+    // A tap that reaches the layer behind the picture closes the viewer; one
+    // on the picture belongs to its zoom and pan.
+    if (tap && !pictureRect().contains(event->position()))
         closeViewer();
 }
 
 void AvatarViewer::wheelEvent(QWheelEvent *event)
 {
-    m_zoom = std::clamp(m_zoom * (event->angleDelta().y() > 0 ? 1.25 : 0.8), 0.8, 4.0);
+    m_zoom = std::clamp(m_zoom * (event->angleDelta().y() > 0 ? 1.25 : 0.8), m_options.minZoom, 4.0);
     update();
     event->accept();
 }
@@ -114,13 +142,13 @@ void AvatarViewer::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-QCoro::Task<> showAvatarViewer(QWidget *context, QString url, PictureSource *pictures)
+QCoro::Task<> showAvatarViewer(QWidget *context, QString url, PictureSource *pictures, AvatarViewerOptions options)
 {
     OverlayHost *host = context ? OverlayHost::of(context) : nullptr;
     if (!host)
         co_return;
-    auto *viewer = new AvatarViewer(std::move(url), pictures);
-    auto shown = host->showPopup(viewer, [](const QRect &area) { return area; }, QColor(0, 0, 0, 219));
+    auto *viewer = new AvatarViewer(std::move(url), pictures, nullptr, options);
+    auto shown = host->showPopup(viewer, [](const QRect &area) { return area; }, QColor(0, 0, 0, options.barrierAlpha));
     viewer->setFocus(Qt::OtherFocusReason);
     (void)co_await std::move(shown);
 }

@@ -252,9 +252,12 @@ export default function messageRoutes(app, deps) {
   // run at the URL's name (GET /__test/uploads/:name, which gives the text of
   // files up to 1 MiB: a tests' 20 MiB file as JSON text grew six-fold and
   // took longer than the tests wait).
-  app.post('/api/upload', ({ headers, rawBody }) => {
+  app.post('/api/upload', async ({ headers, rawBody }) => {
     const file = multipartFile(headers, rawBody);
     if (!file) throw failure(400, 'Файл не передан');
+    // A slow upload (POST /__test/uploads/switch {"slowUploadMs"}): the file is held that long before it is stored.
+    const slow = deps.uploadSwitches?.slowUploadMs ?? 0;
+    if (slow > 0) await new Promise((resolve) => setTimeout(resolve, slow));
     const stored = `${randomBytes(12).toString('hex')}.${(file.name.split('.').pop() || 'bin').replace(/[^a-z0-9]/gi, '')}`;
     store.uploads.set(stored, file);
     return { success: true, url: `/uploads/${stored}`, fileName: file.name, size: file.bytes.length };

@@ -15,7 +15,9 @@ export default function uploadRoutes(app, deps) {
   const { store } = deps;
   // uploadId -> { owner, fileName, fileSize, chunkSize, totalChunks, chunks: Map, status, url, polls }
   const sessions = new Map();
-  const switches = { slowMs: 0, cutAfterBytes: null, cutRoute: null, cutTimes: 0, conflictPolls: null };
+  const switches = { slowMs: 0, slowUploadMs: 0, cutAfterBytes: null, cutRoute: null, cutTimes: 0, conflictPolls: null };
+  // The single-request upload (POST /api/upload) lives with the messages and reads the switches here.
+  deps.uploadSwitches = switches;
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // name -> how GET /uploads/<name> answers (POST /__test/media); emptied by /__test/reset.
   const mediaShapes = new Map();
@@ -272,9 +274,10 @@ export default function uploadRoutes(app, deps) {
 
   // ---- switches -----------------------------------------------------------------
 
-  // {"slowMs"?, "cutAfterBytes"?, "cutRoute"?, "cutTimes"?, "conflictPolls"?}; {} turns every one off.
+  // {"slowMs"?, "slowUploadMs"?, "cutAfterBytes"?, "cutRoute"?, "cutTimes"?, "conflictPolls"?}; {} turns every one off.
   app.post('/__test/uploads/switch', ({ body }) => {
     switches.slowMs = Number.isInteger(body?.slowMs) ? body.slowMs : 0;
+    switches.slowUploadMs = Number.isInteger(body?.slowUploadMs) && body.slowUploadMs > 0 ? Math.min(body.slowUploadMs, 30000) : 0;
     switches.cutAfterBytes = Number.isInteger(body?.cutAfterBytes) ? body.cutAfterBytes : null;
     switches.cutRoute = typeof body?.cutRoute === 'string' ? body.cutRoute : 'POST /api/upload';
     switches.cutTimes = Number.isInteger(body?.cutTimes) ? body.cutTimes : 1;

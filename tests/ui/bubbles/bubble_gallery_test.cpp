@@ -713,6 +713,14 @@ const std::vector<MediaSample> &mediaSamples()
         {"m9", false, {{"type", "p2p_audio"}, {"expired", true}}},
         {"m10", true, {{"type", "p2p_video"}, {"expired", true}}},
         {"m11", false, {{"type", "image"}, {"fileUrl", "/uploads/fail.jpg"}, {"mediaWidth", 800}, {"mediaHeight", 600}}},
+        // Files on their way: their progress cards, plain and paused, and a
+        // photo picked from the disk while it uploads.
+        {"temp_file_a", true, {{"type", "file"}, {"fileName", "Квартальный отчёт по продажам и планам.pdf"}},
+         0, {{"status", "uploading"}, {"progress", 0.5}, {"sizeBytes", 3000000}, {"speed", "1,2 МБ/с"}, {"eta", "2 с"}}, true},
+        {"temp_file_b", true, {{"type", "file"}, {"fileName", "archive.zip"}},
+         0, {{"status", "paused"}, {"progress", 0.3}, {"sizeBytes", 52428800}}, true},
+        {"upload_c", true, {{"type", "image"}, {"fileName", "IMG_2041.jpg"}, {"isLocalUploading", true},
+                            {"uploadProgress", 120}, {"size", 2048}}},
     };
     return samples;
 }
@@ -765,7 +773,7 @@ TEST(BubbleGallery, MediaScreens)
         int first;
         int last;
         int height;
-    } groups[] = {{"albums", 0, 8, 1700}, {"uploads", 8, 14, 1400}, {"cards", 14, 19, 700}};
+    } groups[] = {{"albums", 0, 8, 1700}, {"uploads", 8, 14, 1400}, {"cards", 14, 19, 700}, {"files", 19, 22, 520}};
     for (const auto &group : groups)
     for (const int width : {400, 1200}) {
         for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
@@ -841,6 +849,53 @@ TEST(BubbleGallery, MediaProbes)
     const int y = static_cast<int>(bar.center().y());
     EXPECT_EQ(uploadImage.pixelColor(static_cast<int>(bar.left() + 0.2 * bar.width()), y), QColor(Qt::white));
     EXPECT_NE(uploadImage.pixelColor(static_cast<int>(bar.left() + 0.7 * bar.width()), y), QColor(Qt::white));
+}
+
+// A file on its way shows its progress card in the bubble: sizes, percent
+// held to 0..100, the status line, and the pause and cancel targets only
+// where they apply.
+TEST(BubbleGallery, UploadCards)
+{
+    BubbleEnvironment env;
+    env.currentUserId = QStringLiteral("me");
+    auto [rows, listRows] = mediaRows(19, 22);
+    const auto find = [&](const char *id) -> const BubbleInputs & {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const BubbleRow &row) {
+            return row.inputs.message && row.inputs.message->id == QLatin1String(id);
+        });
+        EXPECT_NE(found, rows.end()) << id;
+        return found->inputs;
+    };
+    const auto targets = [](const BubbleRowLayout &layout) {
+        QStringList names;
+        for (const auto &[name, rect] : layout.targets)
+            if (name.startsWith(u"upload-"))
+                names << name;
+        return names;
+    };
+    const struct {
+        const char *id;
+        const char *detail;
+        const char *percent;
+        const char *status;
+        QStringList targets;
+    } cases[] = {
+        {"temp_file_a", "1.4 МБ / 2.9 МБ", "50%", "1,2 МБ/с · 2 с", {"upload-pause", "upload-cancel"}},
+        {"temp_file_b", "15.0 МБ / 50.0 МБ", "30%", "Пауза. Загруженная часть сохранена", {"upload-pause", "upload-cancel"}},
+        // Not a file, not pausable: neither button; 120 reads 100.
+        {"upload_c", "2.0 КБ / 2.0 КБ", "100%", "", {}},
+    };
+    for (const auto &c : cases) {
+        const auto layout = BubbleLayouter::layout(find(c.id), env, {.width = 400});
+        ASSERT_EQ(layout->content, BubbleContentKind::uploadIndicator) << c.id;
+        ASSERT_TRUE(layout->uploadCard) << c.id;
+        EXPECT_EQ(layout->uploadCard->detail, QString::fromUtf8(c.detail)) << c.id;
+        EXPECT_EQ(layout->uploadCard->percent, QString::fromUtf8(c.percent)) << c.id;
+        EXPECT_EQ(layout->uploadCard->status, QString::fromUtf8(c.status)) << c.id;
+        EXPECT_EQ(layout->uploadCard->statusRect.isNull(), QString::fromUtf8(c.status).isEmpty()) << c.id;
+        EXPECT_EQ(targets(*layout), c.targets) << c.id;
+        EXPECT_TRUE(layout->bubble.contains(layout->uploadCard->rect)) << c.id;
+    }
 }
 
 // An animated sticker asks for its next frame on the clock only after it

@@ -11,6 +11,7 @@
 #include "state/chats/chats_state.h"
 #include "support/test_support.h"
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/widgets/avatar_viewer.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/profile_header.h"
@@ -499,8 +500,9 @@ TEST_F(ChatInfoScreenTest, TheAvatarOpensItsPreviewThatZoomsBetweenHalfAndFour)
     settle();
     OverlayLayer *layer = overlays->topLayer();
     ASSERT_NE(layer, nullptr);
-    QWidget *preview = layer->content();
-    ASSERT_EQ(preview->objectName(), u"chat-info-avatar-preview");
+    // The app's one avatar viewer, with this page's looser zoom.
+    auto *preview = qobject_cast<AvatarViewer *>(layer->content());
+    ASSERT_NE(preview, nullptr);
     const auto turn = [&](int notches) {
         for (int i = 0; i < std::abs(notches); ++i) {
             const QPointF at(preview->width() / 2.0, preview->height() / 2.0);
@@ -510,10 +512,10 @@ TEST_F(ChatInfoScreenTest, TheAvatarOpensItsPreviewThatZoomsBetweenHalfAndFour)
         }
     };
     turn(30);
-    EXPECT_DOUBLE_EQ(preview->property("zoom").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(preview->zoom(), 4);
     turn(-60);
-    EXPECT_DOUBLE_EQ(preview->property("zoom").toDouble(), 0.5);
-    QWidget *close = preview->findChild<QWidget *>(QStringLiteral("avatar-preview-close"));
+    EXPECT_DOUBLE_EQ(preview->zoom(), 0.5);
+    QWidget *close = preview->closeButton();
     ASSERT_NE(close, nullptr);
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));

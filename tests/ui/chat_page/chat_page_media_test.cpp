@@ -10,6 +10,8 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/message_row_chrome.h"
 #include "ui/message_list/message_list_view.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/file_viewer_screen.h"
 #include "ui/widgets/network_picture_source.h"
 
 #include <QtCore/QBuffer>
@@ -245,6 +247,60 @@ TEST_F(ChatPageMediaTest, SourcesOutsideTheServiceAreNeverFetched)
     EXPECT_EQ(cache.loadsStarted(), 0);
     EXPECT_EQ(mediaRequests(), 0);
     EXPECT_FALSE(page->bubbles().stateOf(id).media.timer);
+}
+
+// A view-once photo opened from its card turns the window's capture
+// protection on once its picture is there and off again when it closes,
+// unless the user keeps the window protected all the time.
+TEST_F(ChatPageMediaTest, AViewOncePhotoIsShownUnderCaptureProtection)
+{
+    // Two photos, one for each way, there before the chat first loads.
+    control.post(QStringLiteral("/__test/uploads"),
+                 Json{{"name", "once.png"}, {"base64", twoHalvesPng().toBase64().toStdString()}});
+    const Json answer = control.post(
+        QStringLiteral("/__test/messages"),
+        Json{{"chatId", kServerChat.toStdString()}, {"senderId", kBoris.toStdString()}, {"count", 2},
+             {"content", ""}, {"fields", Json{{"type", "image"}, {"fileUrl", "/uploads/once.png"}, {"viewDuration", 5}}}});
+    const QStringList ids = readTextList(answer, {"ids"});
+    ASSERT_EQ(ids.size(), 2);
+    for (const bool alwaysOn : {false, true}) {
+        const QString id = ids[alwaysOn ? 1 : 0];
+        // The window the viewer covers: the page under an overlay host.
+        QWidget root;
+        new OverlayHost(&root, clock);
+        root.resize(400, 700);
+        auto page = open();
+        page->setParent(&root);
+        page->show();
+        root.show();
+        std::vector<bool> switched;
+        page->setViewerProtection({.userSetting = [alwaysOn]() -> QCoro::Task<bool> { co_return alwaysOn; },
+                                   .apply = [&switched](bool on) { switched.push_back(on); }});
+        MessageListView *list = page->list();
+        std::optional<QPoint> card;
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto index = list->rowIndexOf(id);
+            if (!index)
+                return false;
+            const auto layout = page->bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width());
+            for (const auto &[name, rect] : layout ? layout->targets : decltype(layout->targets){})
+                if (name == QLatin1String("view-once"))
+                    card = rect.translated(list->rowRect(*index).topLeft()).center().toPoint();
+            return card.has_value();
+        }));
+        settle(*page);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *card);
+        FileViewerScreen *viewer = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            viewer = root.findChild<FileViewerScreen *>();
+            return viewer && viewer->hasImage() && viewer->countdownRunning();
+        }, 10000)) << "the card opened no view-once viewer with its picture";
+        EXPECT_EQ(switched, alwaysOn ? std::vector<bool>{} : std::vector<bool>{true});
+        EXPECT_EQ(viewer->protectedHere(), !alwaysOn);
+        viewer->close();
+        ASSERT_TRUE(processEventsUntil([&] { return root.findChild<FileViewerScreen *>() == nullptr; }));
+        EXPECT_EQ(switched, alwaysOn ? std::vector<bool>{} : (std::vector<bool>{true, false})) << alwaysOn;
+    }
 }
 
 } // namespace

@@ -148,6 +148,26 @@ TEST(MessageActionEntries, TheConditionsOfTheEntriesFollowTheMessageAndTheChat)
     EXPECT_TRUE(labels(other, false, {.chatType = QStringLiteral("velmina_ai")}).contains("Перегенерировать"));
 }
 
+// "Расшифровать": a sent voice message that can still be heard; not one on
+// its way, nor an expired or timed one, nor another kind.
+TEST(MessageActionEntries, OnlyASentVoiceMessageThatCanBeHeardOffersItsTranscription)
+{
+    const struct {
+        Json message;
+        bool offered;
+    } cases[] = {
+        {{{"_id", "v1"}, {"type", "voice"}, {"fileUrl", "/uploads/v.m4a"}}, true},
+        {{{"_id", "v2"}, {"type", "p2p_audio"}, {"fileUrl", "/uploads/v.m4a"}}, true},
+        {{{"_id", "temp_file_1"}, {"type", "voice"}}, false},
+        {{{"_id", "v3"}, {"type", "voice"}, {"isExpired", true}}, false},
+        {{{"_id", "v4"}, {"type", "voice"}, {"selfDestructAt", "2030-01-01T00:00:00Z"}}, false},
+        {{{"_id", "v5"}, {"type", "file"}, {"fileUrl", "/uploads/v.m4a"}}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(labels(c.message, false, {.chatType = QStringLiteral("private")}).contains("Расшифровать"), c.offered)
+            << c.message.dump();
+}
+
 TEST(MessageActionEntries, OwnReactionsAreReadFromIdsAndUserMaps)
 {
     const Json message{{"reactions", Json::array({Json{{"emoji", "🔥"}, {"users", Json::array({"u1", "u2"})}},

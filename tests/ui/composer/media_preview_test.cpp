@@ -1114,6 +1114,15 @@ TEST(MediaViewTimer, ChoicesAndTheirAnswers)
             EXPECT_EQ(sheet->choices()[3]->isEnabled(), count >= 2);
             processEventsUntil([&] { return sheet->mapTo(&screen.root, QPoint()).y() + sheet->height() <= screen.root.height(); });
             saveScreenshot(&screen.root, QStringLiteral("media_view_timer_%1_%2_%3").arg(count).arg(width).arg(QString::fromLatin1(theme)));
+            {
+                // The top corners are rounded: the sheet's corner pixel is
+                // the backdrop's, its top middle the sheet's own.
+                const QImage shot = screen.root.grab().toImage();
+                const QPoint top = sheet->mapTo(&screen.root, QPoint(0, 0)) * shot.devicePixelRatio();
+                const QColor above = shot.pixelColor(top + QPoint(2, -4));
+                EXPECT_EQ(shot.pixelColor(top + QPoint(2, 2)), above) << "a square top corner";
+                EXPECT_NE(shot.pixelColor(top + QPoint(sheet->width() / 2, 12)), above);
+            }
             if (count == 1) {
                 QTest::mouseClick(sheet->choices()[3], Qt::LeftButton);
                 QCoreApplication::processEvents();

@@ -614,6 +614,34 @@ TEST(AvatarViewerTest, OnlyWebAddressesLoadAndEveryWayCloses)
             QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(20, 300));
         ASSERT_TRUE(processEventsUntil([&] { return closed; })) << way;
     }
+
+    // A shown picture: a tap on it and a drag keep the viewer (the drag
+    // moves the picture), a tap beside it closes it.
+    pictures.arrived.insert(QStringLiteral("/uploads/face.png"), Qt::red);
+    bool closed = false;
+    spawnDetached([](QWidget *root, PictureSource *pictures, bool *closed) -> QCoro::Task<> {
+        co_await showAvatarViewer(root, QStringLiteral("/uploads/face.png"), pictures);
+        *closed = true;
+    }(&root, &pictures, &closed));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+    auto *viewer = qobject_cast<AvatarViewer *>(overlays->topLayer()->content());
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->width() == 400; }));
+    const QRectF before = viewer->pictureRect();
+    ASSERT_FALSE(before.isEmpty());
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, before.center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closed) << "a tap on the picture";
+    QTest::mousePress(viewer, Qt::LeftButton, {}, before.center().toPoint());
+    QMouseEvent move(QEvent::MouseMove, before.center() + QPointF(30, 20), viewer->mapToGlobal(before.center() + QPointF(30, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewer, &move);
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, (before.center() + QPointF(30, 20)).toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(closed) << "a drag";
+    EXPECT_EQ(viewer->pictureRect().center(), before.center() + QPointF(30, 20));
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
 }
 
 // ---- pictures
