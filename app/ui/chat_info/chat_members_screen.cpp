@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -286,12 +287,16 @@ ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *p
     m_add->hide();
     connect(m_add, &QToolButton::clicked, this, [this] { spawnDetached(addMember()); });
 
-    m_shownUser = state.currentUserId();
+    m_shownState = stateSignature();
     connect(&state, &AppState::changed, this, [this] {
         // Who signed in, and what the list and the contacts know of the
-        // members, change what the rows show.
-        rebuild();
+        // members, change what the rows show; nothing else does.
+        if (const QString now = stateSignature(); now != m_shownState) {
+            m_shownState = now;
+            rebuild();
+        }
     });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { spawnDetached(load()); });
 }
@@ -301,6 +306,32 @@ ChatMembersScreen::~ChatMembersScreen()
     *m_alive = false;
     if (m_searchTimer)
         m_searchTimer->cancel();
+}
+
+QString ChatMembersScreen::stateSignature() const
+{
+    QStringList parts{m_state.currentUserId()};
+    if (const ChatPtr listed = m_state.chats().chatById(m_chatId)) {
+        parts << QString::number(listed->participantsCount) << QString::number(listed->participants.size());
+        for (const UserPtr &user : listed->participants)
+            if (user)
+                parts << user->id << user->username;
+    }
+    parts << QString::number(quintptr(m_state.chats().contactBookUsers().data()))
+          << QString::number(m_state.chats().contactBookUsers().size());
+    for (const UserPtr &user : m_state.contacts().blockedUsers())
+        if (user)
+            parts << user->id;
+    return parts.join(QChar(0x1F));
+}
+
+void ChatMembersScreen::scrolled()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (m_rowsMade >= m_rowLimit && bar->value() >= bar->maximum() - 400) {
+        m_rowLimit += kRowsAtOnce;
+        appendRows();
+    }
 }
 
 qint64 ChatMembersScreen::memberCount() const
@@ -414,6 +445,7 @@ void ChatMembersScreen::queryChanged()
     if (query == m_query)
         return;
     m_query = query;
+    m_rowLimit = kRowsAtOnce;
     if (m_searchTimer)
         m_searchTimer->cancel();
     m_searchTimer.reset();
@@ -540,6 +572,7 @@ QWidget *ChatMembersScreen::buildRow(const Json &member, const ChatRoles &roles)
     const QString me = m_state.currentUserId();
     auto *row = new MemberRow(id.isEmpty() ? std::function<void()>() : [this, id] { openProfile(id); });
     row->setProperty("userId", id);
+    row->setFixedHeight(64);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 8, 0, 8);
     line->setSpacing(12);
@@ -567,8 +600,8 @@ QWidget *ChatMembersScreen::buildRow(const Json &member, const ChatRoles &roles)
     column->setSpacing(2);
     QLabel *nameLabel = membersLabel(name, 16, 500, membersMain);
     nameLabel->setObjectName(QStringLiteral("member-name"));
-    nameLabel->setWordWrap(true);
-    nameLabel->setMaximumHeight(nameLabel->fontMetrics().lineSpacing() * 2 + 4);
+    // One line: a list of a thousand rows lays out at a fixed height.
+    nameLabel->setMinimumWidth(1);
     column->addWidget(nameLabel);
     const QString handle = memberHandleLine(member);
     const QString chip = memberRoleChip(roles, id);
@@ -636,6 +669,9 @@ void ChatMembersScreen::rebuild()
     m_add->raise();
     const int offset = m_scroll->verticalScrollBar()->value();
     dropLayoutContent(m_column);
+    m_rowsMade = 0;
+    m_rows = nullptr;
+    m_tail = nullptr;
     if (m_loading) {
         auto *busy = new VelminaLoadState(l10n::tr(QStringLiteral("Загружаем участников")), {}, true);
         busy->setObjectName(QStringLiteral("members-loading"));
@@ -669,9 +705,31 @@ void ChatMembersScreen::rebuild()
         m_column->addStretch(1);
         return;
     }
-    bool first = true;
-    for (const Json &member : shown) {
-        if (!first) {
+    m_shownMembers = shown;
+    m_shownRoles = roles;
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("members-rows"));
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_column->addWidget(rows);
+    m_tail = new QWidget;
+    m_tail->setObjectName(QStringLiteral("members-tail"));
+    m_column->addWidget(m_tail);
+    m_column->addStretch(1);
+    appendRows();
+    m_body->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(offset);
+}
+
+void ChatMembersScreen::appendRows()
+{
+    if (!m_rows)
+        return;
+    const int total = static_cast<int>(m_shownMembers.size());
+    const int until = std::min(total, m_rowLimit);
+    for (; m_rowsMade < until; ++m_rowsMade) {
+        if (m_rowsMade > 0) {
             auto *separator = new QWidget;
             separator->setFixedHeight(1);
             auto *inset = new QHBoxLayout(separator);
@@ -686,23 +744,24 @@ void ChatMembersScreen::rebuild()
                 w->setAutoFillBackground(true);
             });
             inset->addWidget(lineWidget);
-            m_column->addWidget(separator);
+            m_rows->addWidget(separator);
         }
-        first = false;
-        m_column->addWidget(buildRow(member, roles));
+        m_rows->addWidget(buildRow(m_shownMembers[static_cast<size_t>(m_rowsMade)], m_shownRoles));
     }
+    if (m_rowsMade < total || m_tail->layout())
+        return;
+    auto *tail = new QVBoxLayout(m_tail);
+    tail->setContentsMargins(0, 0, 0, 0);
+    tail->setSpacing(0);
     if (m_query.isEmpty() && m_nextOffset) {
         auto *more = new VelminaDialogAction(
             {.label = m_loadingMore ? l10n::tr(QStringLiteral("Загружаем…")) : l10n::tr(QStringLiteral("Показать ещё")),
              .onPressed = m_loadingMore ? std::function<void()>() : [this] { spawnDetached(loadMore()); }});
         more->setObjectName(QStringLiteral("members-more"));
-        m_column->addSpacing(8);
-        m_column->addWidget(more, 0, Qt::AlignHCenter);
+        tail->addSpacing(8);
+        tail->addWidget(more, 0, Qt::AlignHCenter);
     }
-    m_column->addSpacing(manages ? 88 : 16);
-    m_column->addStretch(1);
-    m_body->layout()->activate();
-    m_scroll->verticalScrollBar()->setValue(offset);
+    tail->addSpacing(m_shownRoles.manages(m_state.currentUserId()) ? 88 : 16);
 }
 
 // ---- the add dialog -------------------------------------------------------------------

@@ -40,6 +40,8 @@ class ChatMembersScreen : public NavigatorPage {
     Q_OBJECT
 public:
     static constexpr Duration kSearchDelay = std::chrono::milliseconds(350);
+    // Rows are made this many at a time as the list scrolls towards its end.
+    static constexpr int kRowsAtOnce = 60;
 
     ChatMembersScreen(AppState &state, QString chatId, QWidget *parent = nullptr);
     ~ChatMembersScreen() override;
@@ -59,6 +61,8 @@ public:
     QScrollArea *list() const { return m_scroll; }
     // The shown part with that name (the first one), or none.
     QWidget *part(const QString &name) const;
+    // How many of the visible members have rows now.
+    int rowsMade() const { return m_rowsMade; }
     // The row of that member, or none.
     QWidget *memberRow(const QString &memberId) const;
 
@@ -72,6 +76,10 @@ private:
     void queryChanged();
     QCoro::Task<> searchAll();
     void rebuild();
+    QString stateSignature() const;
+    void scrolled();
+    // Makes the rows up to the limit, then the list's end.
+    void appendRows();
     QWidget *buildRow(const Json &member, const ChatRoles &roles);
     void snack(const QString &text);
     void openProfile(const QString &memberId);
@@ -89,7 +97,13 @@ private:
     ChatMemberSearchIndex m_index;
     std::optional<qint64> m_nextOffset;
     Timer m_searchTimer;
-    QString m_shownUser;
+    QString m_shownState;
+    int m_rowLimit = kRowsAtOnce;
+    int m_rowsMade = 0;
+    std::vector<Json> m_shownMembers;
+    ChatRoles m_shownRoles;
+    QVBoxLayout *m_rows = nullptr;
+    QWidget *m_tail = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     SearchField *m_search = nullptr;
     QToolButton *m_refresh = nullptr;

@@ -6,6 +6,9 @@
 // names where the next page starts, absent after the last one.
 // POST /api/users/update_bot: the bot's owner changes its name and
 // description, with "botPic" as a multipart file part.
+//
+// Test switch: POST /__test/bot {"id", "username", "owner"} makes a bot that
+// user owns.
 
 import { failure, MiB } from '../lib/app.mjs';
 import { storeAvatar } from '../lib/chat-creation.mjs';
@@ -47,4 +50,13 @@ export default function chatMemberRoutes(app, deps) {
     if (form?.files.botPic) bot.avatar = storeAvatar(store, form.files.botPic);
     return { success: true, bot: store.memberView(bot.id) };
   }, { auth: true, maxBody: 16 * MiB });
+
+  app.post('/__test/bot', ({ body }) => {
+    const id = text(body?.id);
+    if (!id || !store.user(text(body?.owner))) throw failure(400, 'id and an existing owner expected');
+    const at = new Date(store.now()).toISOString();
+    store.users.set(id, { id, username: text(body.username) || 'Бот', handle: `bot_${id.slice(-4)}`, bio: '', isBot: true,
+      botOwner: body.owner, createdAt: at, lastSeen: at, settings: {} });
+    return { ok: true };
+  });
 }
