@@ -93,13 +93,34 @@ protected:
     }
 };
 
+// The accent badge at the avatar's lower right corner, above the avatar.
+class AvatarBadge : public QWidget {
+public:
+    explicit AvatarBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(c.accent);
+        painter.drawEllipse(QRectF(rect()));
+        VelminaIcons::paint(painter, QRectF(rect()).adjusted(6, 6, -6, -6), iconly(0xE92A), c.onPrimary());
+    }
+};
+
 // The avatar the sheet shows: the picked picture when there is one, else
 // the initials with the stored picture; a tap picks another.
 class EditSheetAvatar : public QWidget {
 public:
     EditSheetAvatar(InitialsAvatar *avatar, bool badge, std::function<void()> onTap)
         : m_avatar(avatar)
-        , m_badge(badge)
         , m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("edit-sheet-avatar"));
@@ -108,6 +129,11 @@ public:
         avatar->setParent(this);
         avatar->setGeometry(2, 2, 72, 72);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (badge) {
+            auto *mark = new AvatarBadge(this);
+            mark->setGeometry(width() - 32, height() - 32, 32, 32);
+            mark->raise();
+        }
     }
     void setPicture(const QImage &image)
     {
@@ -140,19 +166,10 @@ protected:
             painter.drawImage(QPointF(2 - (scaled.width() - 72) / 2.0, 2 - (scaled.height() - 72) / 2.0), scaled);
             painter.restore();
         }
-        if (m_badge) {
-            const VelminaColors &c = VelminaColors::of(this);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c.accent);
-            const QRectF badge(width() - 30, height() - 30, 28, 28);
-            painter.drawEllipse(badge);
-            VelminaIcons::paint(painter, badge.adjusted(5, 5, -5, -5), iconly(0xE92A), c.onPrimary());
-        }
     }
 
 private:
     InitialsAvatar *m_avatar;
-    bool m_badge;
     std::function<void()> m_onTap;
     QImage m_picture;
     bool m_pressed = false;

@@ -273,7 +273,14 @@ ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *p
     stack->setSpacing(0);
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 8, 16, 4);
-    searchRow->addWidget(m_search);
+    auto *searchBox = new QWidget;
+    searchBox->setMaximumWidth(720 - 32);
+    auto *searchBoxLayout = new QHBoxLayout(searchBox);
+    searchBoxLayout->setContentsMargins(0, 0, 0, 0);
+    searchBoxLayout->addWidget(m_search);
+    searchRow->addStretch(1);
+    searchRow->addWidget(searchBox, 1000);
+    searchRow->addStretch(1);
     stack->addLayout(searchRow);
     stack->addWidget(m_scroll, 1);
 
@@ -306,6 +313,18 @@ ChatMembersScreen::~ChatMembersScreen()
     *m_alive = false;
     if (m_searchTimer)
         m_searchTimer->cancel();
+}
+
+void ChatMembersScreen::resizeEvent(QResizeEvent *event)
+{
+    NavigatorPage::resizeEvent(event);
+    placeAddButton();
+}
+
+void ChatMembersScreen::placeAddButton()
+{
+    m_add->move(width() - m_add->width() - 20, height() - m_add->height() - 20);
+    m_add->raise();
 }
 
 QString ChatMembersScreen::stateSignature() const
@@ -665,8 +684,7 @@ void ChatMembersScreen::rebuild()
     m_search->setVisible(!m_loading && !m_error);
     m_add->setVisible(!m_loading && !m_error && manages);
     m_add->setEnabled(!m_adding);
-    m_add->move(width() - m_add->width() - 20, height() - m_add->height() - 20);
-    m_add->raise();
+    placeAddButton();
     const int offset = m_scroll->verticalScrollBar()->value();
     dropLayoutContent(m_column);
     m_rowsMade = 0;

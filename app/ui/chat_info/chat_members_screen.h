@@ -72,7 +72,11 @@ public:
     QCoro::Task<> act(QString value, QString memberId);
     QCoro::Task<> addMember();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeAddButton();
     void queryChanged();
     QCoro::Task<> searchAll();
     void rebuild();
