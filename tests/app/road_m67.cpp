@@ -38,9 +38,12 @@ std::optional<QPoint> scrolledTo(PersonAtWindow &person, ChatInfoScreen *page, c
             return std::nullopt;
         return person.pointOf(part, part->rect().center());
     };
-    for (int notch = 0; notch < 40 && !inView(); ++notch) {
-        person.scrollAt(person.pointOf(viewport), 1);
-        processEventsUntil([&] { return inView().has_value(); }, 150);
+    // A turn of three notches at once: the first ones fold the page's
+    // avatar, which opens again when the wheel rests.
+    for (int turn = 0; turn < 20 && !inView(); ++turn) {
+        for (int notch = 0; notch < 3; ++notch)
+            person.scrollAt(person.pointOf(viewport), 1);
+        processEventsUntil([&] { return inView().has_value(); }, 120);
     }
     return inView();
 }

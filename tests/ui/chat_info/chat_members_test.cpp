@@ -16,6 +16,8 @@
 #include "ui/chat_info/chat_info_tiles.h"
 #include "ui/chat_info/chat_members_rules.h"
 #include "ui/chat_info/chat_members_screen.h"
+#include "ui/chat_info/chat_settings_screen.h"
+#include "state/settings/appearance_settings.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/search_field.h"
@@ -595,6 +597,88 @@ TEST_F(ChatMembersTest, TheBotSheetLimitsItsFieldsAndRefusesABlankName)
               std::nullopt);
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update_bot"))[0],
               (Json{{"botId", bot.toStdString()}, {"name", "Помощник"}, {"description", " дела "}}));
+}
+
+// ---- the chat settings page ------------------------------------------------------------
+
+TEST(ChatSettingsRules, OneBuiltInFirstAndBlankLabelsNamedByTheirKind)
+{
+    const std::vector<AudioDeviceEntry> devices{{QString(), QStringLiteral("Призрак")},
+                                                {QStringLiteral("default"), QStringLiteral("Системный")},
+                                                {QStringLiteral("usb-1"), QStringLiteral("  ")},
+                                                {QStringLiteral("usb-2"), QStringLiteral("USB Audio")}};
+    const std::vector<AudioChoice> choices = audioChoices(devices, QStringLiteral("Микрофон"));
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0].id, u"default");
+    EXPECT_EQ(choices[0].label, u"Встроенный");
+    EXPECT_EQ(choices[1].label, u"Микрофон");
+    EXPECT_EQ(choices[2].label, u"USB Audio");
+    EXPECT_EQ(audioChoices({}, QStringLiteral("Динамик")).size(), 1u);
+    EXPECT_EQ(themeLabelFor(QStringLiteral("love")), u"Love");
+    EXPECT_EQ(themeLabelFor(QStringLiteral("aurora")), u"aurora");
+}
+
+class FakeDevices final : public AudioDeviceLister {
+public:
+    std::vector<AudioDeviceEntry> inputs() override
+    {
+        ++asked;
+        return {{QStringLiteral("default"), QStringLiteral("Системный")}, {QStringLiteral("mic-usb"), QString()}};
+    }
+    std::vector<AudioDeviceEntry> outputs() override
+    {
+        ++asked;
+        throw std::runtime_error("no devices");
+    }
+    int asked = 0;
+};
+
+TEST_F(ChatMembersTest, TheSettingsPageSwitchesTheNightThemeAndChoosesAMicrophone)
+{
+    FakeDevices devices;
+    auto *settings = new ChatSettingsScreen(*state, &devices);
+    showPage(settings, {400, 820});
+    shoot(QStringLiteral("chat_settings"));
+    // The night theme: dark at 22:00 and 06:59, the chosen theme at 07:00.
+    runTask(settings->setNightTheme(true));
+    ASSERT_TRUE(state->appearance().nightThemeEnabled());
+    const QString chosen = state->appearance().themeMode();
+    const auto advanceTo = [&](QTime time) {
+        QDateTime now = clock.nowLocal();
+        QDateTime target(now.date(), time);
+        if (target <= now)
+            target = target.addDays(1);
+        clock.advance(std::chrono::milliseconds(now.msecsTo(target)));
+    };
+    advanceTo(QTime(22, 0));
+    EXPECT_EQ(state->appearance().effectiveThemeMode(), u"dark");
+    advanceTo(QTime(6, 59));
+    EXPECT_EQ(state->appearance().effectiveThemeMode(), u"dark");
+    advanceTo(QTime(7, 0));
+    EXPECT_EQ(state->appearance().effectiveThemeMode(), chosen);
+
+    // The microphone: the sheet lists the built-in device once and the
+    // unnamed one as "Микрофон"; a second tap while it is open does nothing.
+    spawnDetached(settings->chooseMicrophone());
+    AudioDeviceSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown<AudioDeviceSheet>()) != nullptr; }));
+    spawnDetached(settings->chooseSpeaker());
+    settle();
+    EXPECT_EQ(devices.asked, 1);
+    shoot(QStringLiteral("device_sheet"));
+    const auto rows = sheet->findChildren<QWidget *>(QStringLiteral("audio-device"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0]->property("selected").toBool());
+    click(rows[1]);
+    ASSERT_TRUE(processEventsUntil([&] { return !settings->isLoadingDevices() && !settings->isSaving(); }));
+    EXPECT_EQ(state->appearance().microphoneDeviceId(), u"mic-usb");
+    EXPECT_EQ(state->appearance().microphoneLabel(), u"Микрофон");
+    // A speaker list that cannot be read offers the built-in device alone.
+    spawnDetached(settings->chooseSpeaker());
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown<AudioDeviceSheet>()) != nullptr; }));
+    EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("audio-device")).size(), 1);
+    closeEnclosingLayer(sheet);
+    EXPECT_TRUE(processEventsUntil([&] { return !settings->isLoadingDevices(); })) << "a dismissed sheet left the page busy";
 }
 
 } // namespace
