@@ -16,6 +16,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -25,27 +26,33 @@ namespace members_road {
 const QString kTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 
-// The middle of the page's part once the wheel has brought it into the list's view.
+// The middle of the page's part once the list shows it: a person pages
+// the list with clicks on its scroll bar's groove, below the handle to go
+// down, above it to go up.
 std::optional<QPoint> scrolledTo(PersonAtWindow &person, ChatInfoScreen *page, const QString &name)
 {
     QWidget *viewport = page->list()->viewport();
-    const auto inView = [&]() -> std::optional<QPoint> {
+    QScrollBar *bar = page->list()->verticalScrollBar();
+    const auto where = [&]() -> std::optional<QRect> {
         QWidget *part = page->part(name);
         if (!part || !part->isVisible())
             return std::nullopt;
-        const QRect inViewport(part->mapTo(viewport, QPoint(0, 0)), part->size());
-        if (!viewport->rect().contains(inViewport.center()))
-            return std::nullopt;
-        return person.pointOf(part, part->rect().center());
+        return QRect(part->mapTo(viewport, QPoint(0, 0)), part->size());
     };
-    // A turn of three notches at once: the first ones fold the page's
-    // avatar, which opens again when the wheel rests.
-    for (int turn = 0; turn < 20 && !inView(); ++turn) {
-        for (int notch = 0; notch < 3; ++notch)
-            person.scrollAt(person.pointOf(viewport), 1);
-        processEventsUntil([&] { return inView().has_value(); }, 120);
+    for (int click = 0; click < 12; ++click) {
+        const std::optional<QRect> at = where();
+        if (!at)
+            return std::nullopt;
+        if (viewport->rect().contains(at->center()))
+            return person.pointOf(page->part(name), page->part(name)->rect().center());
+        const bool down = at->center().y() >= viewport->height();
+        if (!bar->isVisible() || (down ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum()))
+            return std::nullopt;
+        const int before = bar->value();
+        person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, down ? bar->height() - 24 : 24)));
+        processEventsUntil([&] { return bar->value() != before; }, 500);
     }
-    return inView();
+    return std::nullopt;
 }
 
 // The menu of Boris's row opened and its entry of that label chosen.

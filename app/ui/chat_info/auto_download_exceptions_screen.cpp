@@ -171,13 +171,21 @@ void ChatOverrideTile::resizeEvent(QResizeEvent *event)
 
 void ChatOverrideTile::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout())
-            l->deleteLater();
-        delete item;
-    }
+    // The old row goes at once from view; its widgets go on the next turn.
+    const auto drop = [](QLayout *layout, const auto &self) -> void {
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            } else if (QLayout *inner = item->layout()) {
+                self(inner, self);
+                delete inner;
+                continue;
+            }
+            delete item;
+        }
+    };
+    drop(m_layout, drop);
     const QString shownName = name();
     auto *icon = new SemanticSettingsIcon({.icon = exceptionIconFor(m_chat->type), .color = VelminaColors::of(this).accent,
                                            .label = shownName});

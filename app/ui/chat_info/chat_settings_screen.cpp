@@ -156,7 +156,7 @@ AudioDeviceSheet::AudioDeviceSheet(const QString &title, bool microphone, const 
     column->setContentsMargins(8, 8, 8, 16);
     column->setSpacing(0);
     column->addWidget(new VelminaSheetHeader(
-        {.title = title, .icon = microphone ? hugeIcon(0xF3F6) : hugeIcon(0xF6C6), .onClose = [this] { closeEnclosingLayer(this); }}));
+        {.title = title, .icon = microphone ? hugeIcon(0xF5A0) : hugeIcon(0xF7A2), .onClose = [this] { closeEnclosingLayer(this); }}));
     for (size_t i = 0; i < choices.size(); ++i) {
         const AudioChoice &choice = choices[i];
         auto *row = new SettingsRow([this, i] { closeEnclosingLayer(this, static_cast<int>(i)); });
