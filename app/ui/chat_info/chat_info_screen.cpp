@@ -2043,6 +2043,8 @@ void ChatInfoScreen::showAllJoinRequests()
         if (QWidget *old = scroll->takeWidget())
             old->deleteLater();
         scroll->setWidget(list);
+        // The scroll area fills what it is given: the card shows through.
+        list->setAutoFillBackground(false);
     };
     fill();
     connect(this, &ChatInfoScreen::joinRequestsChanged, sheet, fill);

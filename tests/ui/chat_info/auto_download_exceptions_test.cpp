@@ -115,5 +115,24 @@ TEST_F(AutoDownloadExceptionsTest, ATileOfThePreviousAccountIgnoresResults)
     EXPECT_FALSE(held->isLoading());
 }
 
+TEST_F(AutoDownloadExceptionsTest, ANarrowWindowWithLargeTextStandsTheMenuUnderTheName)
+{
+    load(Json::array({privateChat(kChatB, kExceptionPeer)}));
+    media->setTextScaler({1.0, 1.5, 1.0});
+    open({340, 820});
+    ChatOverrideTile *tile = tileOf(kChatB);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return !tile->isLoading() && tile->compact(); })) << "the tile kept its row";
+    settle();
+    QWidget *menu = tile->findChild<QWidget *>(QStringLiteral("exception-menu"));
+    QWidget *name = tile->findChild<QWidget *>(QStringLiteral("exception-name"));
+    ASSERT_TRUE(menu && name);
+    EXPECT_GT(menu->mapTo(tile, QPoint(0, 0)).y(), name->mapTo(tile, QPoint(0, 0)).y());
+    saveScreenshot(&root, QStringLiteral("exceptions_compact_340_light"));
+    resize({1200, 760});
+    EXPECT_TRUE(processEventsUntil([&] { return !tile->compact(); }));
+}
+
 } // namespace
 } // namespace velmina::testing
+

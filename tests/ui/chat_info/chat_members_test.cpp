@@ -438,6 +438,18 @@ TEST_F(ChatMembersTest, ThreeRequestsShowAllAndAFourthAddsTheWholeList)
     EXPECT_EQ(qobject_cast<QLabel *>(info->part(QStringLiteral("join-requests-count")))->text(), u"Заявки (4)");
     shoot(QStringLiteral("admin_four"), [&] { info->list()->verticalScrollBar()->setValue(info->list()->verticalScrollBar()->maximum()); });
 
+    // The whole list, in a sheet that follows the page.
+    info->list()->ensureWidgetVisible(all);
+    settle();
+    click(all);
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown(QStringLiteral("all-join-requests"))) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel *>(sheet->findChild<QLabel *>(QStringLiteral("all-join-requests-title")))->text(), u"Заявки (4)");
+    EXPECT_EQ(sheet->findChildren<QWidget *>(QStringLiteral("join-request")).size(), 4);
+    shoot(QStringLiteral("all_requests"));
+    closeEnclosingLayer(sheet);
+    settle();
+
     // A second "Принять" for the same user while the first runs is ignored.
     hold(QStringLiteral("POST /api/chats/:id/join-requests/:userId/action"));
     auto buttons = info->findChildren<QAbstractButton *>(QStringLiteral("join-request-approve"));
