@@ -201,6 +201,8 @@ protected:
         info = new ChatInfoScreen({.state = *state, .picker = &picker}, chatId, QStringLiteral("Команда Velmina"));
         showPage(info, size);
         EXPECT_TRUE(processEventsUntil([&] { return !info->isLoading(); })) << "the details never arrived";
+        // The statistics' answer makes the cards again: parts are taken after it.
+        EXPECT_TRUE(processEventsUntil([&] { return !info->statsLoading(); })) << "the statistics never arrived";
         settle();
         return info;
     }
@@ -439,9 +441,9 @@ TEST_F(ChatMembersTest, ThreeRequestsShowAllAndAFourthAddsTheWholeList)
     shoot(QStringLiteral("admin_four"), [&] { info->list()->verticalScrollBar()->setValue(info->list()->verticalScrollBar()->maximum()); });
 
     // The whole list, in a sheet that follows the page.
-    info->list()->ensureWidgetVisible(all);
+    info->list()->ensureWidgetVisible(info->part(QStringLiteral("join-requests-all")));
     settle();
-    click(all);
+    click(info->part(QStringLiteral("join-requests-all")));
     QWidget *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown(QStringLiteral("all-join-requests"))) != nullptr; }));
     EXPECT_EQ(qobject_cast<QLabel *>(sheet->findChild<QLabel *>(QStringLiteral("all-join-requests-title")))->text(), u"Заявки (4)");
@@ -518,11 +520,10 @@ TEST_F(ChatMembersTest, SlowModeOfSixtyShowsThirtySecondsAndSwitchingOnSendsTheP
 TEST_F(ChatMembersTest, TheAdminLogOpensFromTheParametersCard)
 {
     openInfo(kMembersTeam);
-    QWidget *log = info->part(QStringLiteral("chat-info-admin-log"));
-    ASSERT_NE(log, nullptr);
-    info->list()->ensureWidgetVisible(log);
+    ASSERT_NE(info->part(QStringLiteral("chat-info-admin-log")), nullptr);
+    info->list()->ensureWidgetVisible(info->part(QStringLiteral("chat-info-admin-log")));
     settle();
-    click(log);
+    click(info->part(QStringLiteral("chat-info-admin-log")));
     EXPECT_TRUE(processEventsUntil([&] { return shown<AdminLogSheet>() != nullptr; })) << "no admin log";
     QWidget *tile = info->part(QStringLiteral("chat-info-members"));
     ASSERT_NE(tile, nullptr);
@@ -533,11 +534,10 @@ TEST_F(ChatMembersTest, TheAdminLogOpensFromTheParametersCard)
 TEST_F(ChatMembersTest, TheGroupSheetSendsOnlyWhatChanged)
 {
     openInfo(kMembersTeam);
-    QWidget *edit = info->part(QStringLiteral("chat-info-edit"));
-    ASSERT_NE(edit, nullptr);
-    info->list()->ensureWidgetVisible(edit);
+    ASSERT_NE(info->part(QStringLiteral("chat-info-edit")), nullptr);
+    info->list()->ensureWidgetVisible(info->part(QStringLiteral("chat-info-edit")));
     settle();
-    click(edit);
+    click(info->part(QStringLiteral("chat-info-edit")));
     GroupChannelEditSheet *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = shown<GroupChannelEditSheet>()) != nullptr; }));
     EXPECT_EQ(sheet->heading(), u"Параметры группы");
