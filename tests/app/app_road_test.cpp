@@ -16,6 +16,7 @@
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_chatsearch.h"
+#include "app/road_m67.h"
 #include "app/road_send_preview.h"
 #include "app/road_folders_and_files.h"
 #include "app/road_rows.h"
@@ -1231,6 +1232,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     callsRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    membersAndAdministrationRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -25,6 +25,7 @@ import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
 import adminLogRoutes from './routes/admin-log.mjs';
+import chatMemberRoutes from './routes/chat-members.mjs';
 import aiComposerRoutes from './routes/ai-composer.mjs';
 import captchaRoutes from './routes/captcha.mjs';
 import chatEventRoutes from './routes/chat-events.mjs';
@@ -53,6 +54,7 @@ const ROUTE_MODULES = [
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
   chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
   adminLogRoutes,
+  chatMemberRoutes,
   assistantRoutes,
 ];
 

@@ -36,6 +36,13 @@ struct CreateChatResult {
     std::optional<QString> notice = std::nullopt; // shown with a success
 };
 
+// One page of a chat's members and where the next one starts (none: the
+// last page).
+struct ChatMembersPage {
+    std::vector<Json> members;
+    std::optional<qint64> nextOffset = std::nullopt;
+};
+
 struct JoinChatResult {
     std::optional<QString> error = std::nullopt;
     std::optional<QString> chatId = std::nullopt;
@@ -108,6 +115,10 @@ public:
     QCoro::Task<std::optional<QString>> togglePinChat(QString chatId);
     QCoro::Task<std::optional<QString>> editChat(QString chatId, std::optional<QString> name,
                                                  std::optional<QString> description, ChatAvatarUpload avatar = {});
+    // The owned bot's name (trimmed; blank is refused without a request),
+    // description (as typed) and, with both parts, a new picture.
+    QCoro::Task<std::optional<QString>> updateOwnedBot(QString botId, ChatAvatarUpload avatar, QString description,
+                                                       QString name);
     // action: "add", "promote", "demote" or "remove".
     QCoro::Task<std::optional<QString>> addParticipant(QString chatId, QString action, QString userId);
     QCoro::Task<std::optional<QString>> setSlowMode(QString chatId, int delaySeconds, bool enabled);
@@ -128,6 +139,11 @@ public:
     // The chat's map with its member list; none on failure or a changed account.
     QCoro::Task<std::optional<Json>> loadChatDetails(QString chatId);
     QCoro::Task<std::optional<Json>> loadChatParticipants(QString chatId, Json info, WaitGuard noted);
+    static constexpr int kMembersPageLimit = 100;
+    // A page from `offset`, or, with a query, the server's search of the
+    // members; none on any failure or once the account changed meanwhile.
+    QCoro::Task<std::optional<ChatMembersPage>> loadChatMembersPage(QString chatId, qint64 offset = 0,
+                                                                    QString query = QString());
     void setJoinRequestPending(const QString &chatId, bool pending);
     bool isOwnJoinRequestPending(const Json &info) const;
     bool hasPendingJoinRequest(const QString &chatId) const { return m_pendingJoinRequests.contains(chatId); }

@@ -137,6 +137,41 @@ QCoro::Task<std::optional<QString>> ChatActions::editChat(QString chatId, std::o
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> ChatActions::updateOwnedBot(QString botId, ChatAvatarUpload avatar,
+                                                                QString description, QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        co_return l10n::tr(QStringLiteral("Введите имя бота"));
+    const QString failed = l10n::tr(QStringLiteral("Не удалось сохранить данные бота"));
+    Json fields = Json::object();
+    fields["botId"] = botId.toStdString();
+    fields["name"] = trimmed.toStdString();
+    fields["description"] = description.toStdString();
+    const WaitGuard noted = guard();
+    const QString path = QStringLiteral("/users/update_bot");
+    HttpResult answer = HttpError{};
+    if (avatar.usable()) {
+        auto form = std::make_shared<MultipartForm>();
+        for (const auto &[key, value] : fields.items())
+            form->parts.append({QByteArray::fromStdString(key), {}, {}, textForm(value).toUtf8()});
+        form->parts.append({"botPic", avatar.fileName->toUtf8(), "application/octet-stream", *avatar.bytes});
+        answer = co_await api().postWithLongTimeout(path, std::shared_ptr<const MultipartForm>(form));
+    } else {
+        answer = co_await api().postJson(path, fields);
+    }
+    // The sheet of another account drops what this says.
+    if (!noted.holds())
+        co_return failed;
+    if (!answer.isResponse())
+        co_return describeRequestError(answer.error(), l10n::tr(QStringLiteral("Не удалось сохранить данные бота. Попробуйте ещё раз.")));
+    if (answer.response().status != 200) {
+        const Json &body = answer.response().body;
+        co_return body.is_object() && field(body, "error") ? textForm(*field(body, "error")) : failed;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> ChatActions::addParticipant(QString chatId, QString action, QString userId)
 {
     const QString path = chatPath(chatId, QStringLiteral("/participants"));

@@ -166,4 +166,35 @@ QCoro::Task<std::optional<Json>> ChatActions::loadChatParticipants(QString chatI
     }
 }
 
+QCoro::Task<std::optional<ChatMembersPage>> ChatActions::loadChatMembersPage(QString chatId, qint64 offset,
+                                                                             QString query)
+{
+    const WaitGuard noted = guard();
+    QueryItems items;
+    if (!query.isEmpty())
+        items.push_back({QStringLiteral("q"), query});
+    else
+        items.push_back({QStringLiteral("offset"), QString::number(offset)});
+    items.push_back({QStringLiteral("limit"), QString::number(kMembersPageLimit)});
+    try {
+        const QString path = QStringLiteral("/chats/") + pathSegment(chatId) + QStringLiteral("/members");
+        const HttpResult answer = co_await api().get(path, items);
+        if (!noted.holds() || !answer.isResponse() || answer.response().status != 200)
+            co_return std::nullopt;
+        const Json &body = answer.response().body;
+        const Json *members = body.is_object() ? field(body, "members") : nullptr;
+        if (!members || !members->is_array())
+            co_return std::nullopt;
+        ChatMembersPage page;
+        for (const Json &member : *members)
+            if (member.is_object())
+                page.members.push_back(member);
+        if (const Json *next = field(body, "nextOffset"))
+            page.nextOffset = asWholeNumber(*next);
+        co_return page;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace velmina

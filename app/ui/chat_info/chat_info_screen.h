@@ -17,6 +17,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -35,6 +36,7 @@ namespace velmina {
 class FilePicker;
 
 class AppState;
+class FilePicker;
 class CollapsingProfileTitle;
 class GlassAppBar;
 class PictureSource;
@@ -56,7 +58,8 @@ public:
         ShareSheet *share = nullptr;
         // Puts a text on the clipboard; the application's when unset.
         std::function<void(const QString &)> copyText{};
-        // Own pictures for the chat's look; the system's dialog when unset.
+        // Picks pictures (the chat's look, the edit sheets'); the system's
+        // dialog when unset.
         FilePicker *files = nullptr;
     };
     ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget *parent = nullptr);
@@ -90,11 +93,31 @@ public:
     // The statistics answer held (an error map included) and its request.
     const std::optional<Json> &stats() const { return m_stats; }
     bool statsLoading() const { return m_statsLoading; }
+    // Join requests: a reload under way, the users answered now, and the
+    // count of changes an open list of all requests follows.
+    bool joinRequestsLoading() const { return m_joinRequestsLoading; }
+    bool joinRequestInFlight(const QString &userId) const { return m_joinRequestsInFlight.contains(userId); }
+    int joinRequestsRevision() const { return m_joinRequestsRevision; }
+
+    // The administration's operations.
+    QCoro::Task<> setJoinApproval(bool value);
+    QCoro::Task<> setSlowMode(bool enabled, int delaySeconds);
+    QCoro::Task<> refreshJoinRequests();
+    QCoro::Task<> actOnJoinRequest(QString userId, QString action);
+    QCoro::Task<> openEditSheet();
+    QCoro::Task<> openBotEditSheet(Json bot);
+    void openMembers();
+    void showAdminLog();
+    void showAllJoinRequests();
 
     // Loads the details again (after a change the page made).
     QCoro::Task<> load();
     // Measures the anchor under the identity and moves the title.
     void syncTitleCollapse();
+
+Q_SIGNALS:
+    // The join requests shown changed (a reload, an answer under way).
+    void joinRequestsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -130,6 +153,11 @@ private:
     void closeToChat();
     // Statistics.
     QWidget *buildStatsCard();
+    // The administration card and the members tile.
+    QWidget *buildParametersCard();
+    QWidget *buildMembersTile();
+    QWidget *buildJoinRequestTile(const Json &request);
+    QString editKind() const;
     QCoro::Task<> loadStats();
     // The actions menu and what its entries run.
     ChatActionFacts actionFacts() const;
@@ -184,6 +212,9 @@ private:
     QToolButton *m_actionsButton = nullptr;
     std::optional<Json> m_stats;
     bool m_statsLoading = false;
+    bool m_joinRequestsLoading = false;
+    QSet<QString> m_joinRequestsInFlight;
+    int m_joinRequestsRevision = 0;
     int m_rebuilds = 0;
 };
 

@@ -15,7 +15,8 @@ function memberState() {
   return { hiddenFor: new Set(), pinnedBy: new Set(), mutedUntil: new Map(), clearedAt: new Map(), clearedForEveryoneAt: null, theme: null };
 }
 
-export function seedVolume(store, { chats = 10000, messages = 10000 } = {}) {
+// `members` puts that many into the group (the account and its first peers).
+export function seedVolume(store, { chats = 10000, messages = 10000, members: groupSize = 4 } = {}) {
   const now = store.now();
   const iso = (ms) => new Date(ms).toISOString();
   const createdAt = iso(now - 365 * 24 * 3600 * 1000);
@@ -35,7 +36,7 @@ export function seedVolume(store, { chats = 10000, messages = 10000 } = {}) {
   }
 
   const group = VOLUME_GROUP_ID;
-  const members = [VOLUME_USER_ID, ...[1, 2, 3].map((n) => hex('66', n)).filter((id) => store.users.has(id))];
+  const members = [VOLUME_USER_ID, ...Array.from({ length: Math.max(groupSize - 1, 0) }, (_, i) => hex('66', i + 1)).filter((id) => store.users.has(id))];
   store.chats.set(group, {
     id: group, type: 'group', name: 'Большая история', owner: VOLUME_USER_ID, participants: members,
     createdAt, updatedAt: iso(now), ...memberState(),

@@ -135,7 +135,6 @@ export default function chatAdminRoutes(app, deps) {
     } else if (action === 'remove' || action === 'promote' || action === 'demote') {
       if (!chat.participants.includes(target)) throw failure(404, 'Участник не найден', { code: 'MEMBER_NOT_FOUND' });
       if (target === chat.owner) throw failure(403, 'Нельзя изменить владельца');
-      if (action !== 'remove' && chat.owner !== user.id) throw failure(403, 'Назначать администраторов может только владелец');
       const admins = new Set(chat.admins ?? []);
       if (action === 'promote') admins.add(target);
       else admins.delete(target);

@@ -95,11 +95,11 @@ export default function testControlRoutes(app, deps) {
   });
 
   // The large account (lib/volume.mjs) with its own sizes, for benches and
-  // screens: {"chats": 10000, "messages": 10000}.
+  // screens: {"chats": 10000, "messages": 10000, "members": 4}.
   app.post('/__test/volume', ({ body }) => {
-    const { chats = 10000, messages = 10000 } = object(body);
-    if (![chats, messages].every((n) => Number.isInteger(n) && n >= 0 && n <= 100000)) throw failure(400, 'chats and messages: 0 to 100000');
-    seedVolume(store, { chats, messages });
+    const { chats = 10000, messages = 10000, members = 4 } = object(body);
+    if (![chats, messages, members].every((n) => Number.isInteger(n) && n >= 0 && n <= 100000)) throw failure(400, 'chats, messages and members: 0 to 100000');
+    seedVolume(store, { chats, messages, members });
     return { ok: true, userId: VOLUME_USER_ID, groupId: VOLUME_GROUP_ID };
   });
 

@@ -223,5 +223,62 @@ TEST_F(ChatActionsTest, DetailsThatArriveAfterAnAccountSwitchAreDropped)
     EXPECT_FALSE(*loading->result);
 }
 
+TEST_F(ChatActionsTest, MemberPagesComeFromTheOffsetOrTheLiteralSearchAndNeverAfterASwitch)
+{
+    signedInAs();
+    const QString group = serverChat(Json{{"type", "group"}, {"name", "Большая"}, {"participants", memberIds(150, kAnna)}});
+    const std::optional<ChatMembersPage> first = runTask(actions().loadChatMembersPage(group, 0));
+    ASSERT_TRUE(first);
+    // The page holds Anna and 99 ids of accounts that are gone: only maps count.
+    ASSERT_EQ(first->members.size(), 1u);
+    EXPECT_EQ(idToString(first->members[0]["_id"]), kAnna);
+    EXPECT_EQ(first->nextOffset, std::optional<qint64>(100));
+    const std::optional<ChatMembersPage> last = runTask(actions().loadChatMembersPage(group, 100));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->nextOffset, std::nullopt);
+    const Json sent = requests(QStringLiteral("GET /api/chats/:id/members"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["query"], (Json{{"offset", "100"}, {"limit", "100"}}));
+    // A query goes alone with the limit, and the server takes it literally.
+    const std::optional<ChatMembersPage> pattern = runTask(actions().loadChatMembersPage(group, 40, QStringLiteral(".*")));
+    ASSERT_TRUE(pattern);
+    EXPECT_TRUE(pattern->members.empty());
+    EXPECT_EQ(requests(QStringLiteral("GET /api/chats/:id/members"))[2]["query"], (Json{{"q", ".*"}, {"limit", "100"}}));
+    const std::optional<ChatMembersPage> boris = runTask(actions().loadChatMembersPage(kChatTeam, 0, QStringLiteral("boris")));
+    ASSERT_TRUE(boris);
+    ASSERT_EQ(boris->members.size(), 1u);
+    // Refused, not a list, or answered after a switch: nothing.
+    restFault(Json{{"route", "GET /api/chats/:id/members"}, {"status", 200}, {"body", {{"members", "all"}}}});
+    EXPECT_FALSE(runTask(actions().loadChatMembersPage(group, 0)));
+    EXPECT_FALSE(runTask(actions().loadChatMembersPage(QStringLiteral("6650a1f0c0ffee00000000ff"), 0)));
+    restFault(Json{{"route", "GET /api/chats/:id/members"}, {"afterRoute", true}, {"hold", true}});
+    auto paging = running(actions().loadChatMembersPage(group, 0));
+    waitForRequests(QStringLiteral("GET /api/chats/:id/members"), 7);
+    signIn(kBoris, tokensFor(kBoris));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/chats/:id/members"}});
+    finish(paging);
+    EXPECT_FALSE(*paging->result);
+}
+
+TEST_F(ChatActionsTest, OnlyTheBotsOwnerEditsItAndABlankNameAsksNothing)
+{
+    const QString bot = QStringLiteral("6650a1f0c0ffee00000000b8");
+    control.post(QStringLiteral("/__test/bot"), Json{{"id", bot.toStdString()}, {"username", "Помощник"}, {"owner", kAnna.toStdString()}});
+    signedInAs(kBoris);
+    EXPECT_EQ(runTask(actions().updateOwnedBot(bot, {}, QString(), QStringLiteral("Чужой"))), QStringLiteral("Это не ваш бот"));
+    signedInAs();
+    EXPECT_EQ(runTask(actions().updateOwnedBot(bot, {}, QString(), QStringLiteral(" \t "))), QStringLiteral("Введите имя бота"));
+    EXPECT_EQ(requests(QStringLiteral("POST /api/users/update_bot")).size(), 1u);
+    // A picture goes as multipart with "botPic" under its name.
+    EXPECT_FALSE(runTask(actions().updateOwnedBot(bot, {.bytes = QByteArray("png-bytes"), .fileName = QStringLiteral("bot.png")},
+                                                 QStringLiteral("Дела"), QStringLiteral("Помощник"))));
+    const Json sent = requests(QStringLiteral("POST /api/users/update_bot"));
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string body = sent[1]["body"].is_string() ? sent[1]["body"].get<std::string>() : std::string();
+    EXPECT_NE(body.find("name=\"botPic\"; filename=\"bot.png\""), std::string::npos);
+    EXPECT_NE(body.find("name=\"description\""), std::string::npos);
+}
+
 } // namespace
 } // namespace velmina::testing
+

@@ -1,0 +1,76 @@
+#pragma once
+
+// "Оформление": the way to the full appearance settings, the night theme
+// switch and the call devices (microphone and speaker), and the return of
+// every appearance setting to its default. It keeps nothing of its own:
+// each value is the state's and each change goes through it.
+
+#include "platform/audio_device_lister.h"
+#include "ui/layout/navigator.h"
+
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppState;
+
+struct AudioChoice {
+    QString id; // "default" for the built-in device
+    QString label;
+};
+// "Встроенный" first, then the devices in their order without an empty or
+// "default" id, a blank label shown as `blankLabel`.
+std::vector<AudioChoice> audioChoices(const std::vector<AudioDeviceEntry> &devices, const QString &blankLabel);
+// The theme key as the page names it (an unknown key as itself).
+QString themeLabelFor(const QString &key);
+
+class ChatSettingsScreen : public NavigatorPage {
+    Q_OBJECT
+public:
+    // The system's devices when no lister is given.
+    explicit ChatSettingsScreen(AppState &state, AudioDeviceLister *devices = nullptr, QWidget *parent = nullptr);
+    ~ChatSettingsScreen() override;
+
+    bool isSaving() const { return m_saving; }
+    bool isLoadingDevices() const { return m_loadingDevices; }
+    QWidget *part(const QString &name) const;
+
+    QCoro::Task<> chooseMicrophone();
+    QCoro::Task<> chooseSpeaker();
+    QCoro::Task<> setNightTheme(bool on);
+    QCoro::Task<> resetToDefaults();
+
+private:
+    QCoro::Task<> chooseDevice(bool microphone);
+    void rebuild();
+    QString signature() const;
+    void snack(const QString &text);
+
+    AppState &m_state;
+    std::unique_ptr<AudioDeviceLister> m_ownDevices;
+    AudioDeviceLister *m_devices;
+    bool m_saving = false;
+    bool m_loadingDevices = false;
+    QString m_shown;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_menu = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The sheet of one device list; it closes with the chosen entry's index.
+class AudioDeviceSheet : public QWidget {
+    Q_OBJECT
+public:
+    AudioDeviceSheet(const QString &title, bool microphone, const std::vector<AudioChoice> &choices, const QString &selectedId,
+                     QWidget *parent = nullptr);
+};
+
+} // namespace velmina
