@@ -65,6 +65,7 @@ class VoicePlayback;
 class VideoPlayer;
 class InChatSearchPanel;
 class JumpProgressCard;
+class ChatDateScrubber;
 class BubbleInteractions;
 class StickerPackCardStore;
 class LinkCardStore;
@@ -211,6 +212,9 @@ public:
     // it offers (oldest first); none while it is not shown.
     std::optional<QRectF> dateScrubberPlacement() const;
     std::vector<QDate> dateScrubberDays() const;
+    // The full-window editor over the page ("Развернуть редактор").
+    void openExpandedComposer();
+    ChatDateScrubber *dateScrubber() const { return m_dateScrubber; }
     // A day picked on the scrubber.
     void pickScrubberDay(const QDate &day);
 
@@ -275,6 +279,8 @@ private:
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
+    // The date scrubber at its place over the list, or hidden.
+    void placeDateScrubber();
     ChatBodyInputs bodyInputs() const;
     // Works out the page's lengths and applies those that changed.
     void applyBodyContext();
@@ -297,6 +303,7 @@ private:
     void placeAiThinking();
     void selectAiPrompt(const QString &prompt);
     QCoro::Task<> showSelfDestructMenu();
+    QCoro::Task<> showExpandedComposer();
     QCoro::Task<> showScheduleMenu();
     QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
     QCoro::Task<> showScheduledMessagesSheet();
@@ -342,6 +349,7 @@ private:
     ChatBodyClip *m_bodyClip = nullptr;
     MessageListView *m_list;
     JumpProgressCard *m_jumpCard = nullptr;
+    ChatDateScrubber *m_dateScrubber = nullptr;
     JumpProgressCard *m_dateCard = nullptr;
     std::shared_ptr<const std::vector<MessagePtr>> m_shownMessages;
     ChatSkeleton *m_skeleton;
