@@ -12,6 +12,7 @@
 #include "ui/layout/overlay_host.h"
 #include "utils/async.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -23,6 +24,7 @@
 using namespace velmina;
 using velmina::testing::FakeClock;
 using velmina::testing::processEventsUntil;
+using velmina::testing::runTask;
 using velmina::testing::saveScreenshot;
 
 namespace {
@@ -208,7 +210,7 @@ TEST(ExpandedComposer, PhotoPicksKeepAtMostFive)
         runTask(page->pickPhotos());
         ASSERT_EQ(screen.picker.asked.size(), 1u);
         EXPECT_TRUE(screen.picker.asked[0].multiple);
-        EXPECT_EQ(page->photos(), files.mid(0, 3) + QStringList{files[5], files[6]});
+        EXPECT_EQ(page->photos(), files.mid(0, 3) + QStringList({files[5], files[6]}));
         EXPECT_EQ(screen.snack(), QStringLiteral("К сообщению можно прикрепить до пяти фото"));
         // The second photo removed by its button.
         QList<QAbstractButton *> removes = page->photoRemoveButtons();
