@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_m60.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1245,6 +1246,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     chatSearchRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    expandedComposerRoad(person, window, state);
     if (HasFatalFailure())
         return;
     assistantRoad(person, window, state);
