@@ -99,9 +99,11 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] {
         return (scrubberSwitch = settings->section()->toggle(QStringLiteral("dateScrubber"))) != nullptr;
     }));
+    // The row around the switch takes the press.
+    QWidget *scrubberRow = scrubberSwitch->parentWidget();
     auto *scroller = settings->findChild<QScrollArea *>(QStringLiteral("chat-settings-scroll"));
-    ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, scrubberSwitch)) << "the scrubber's switch stayed out of reach";
-    ASSERT_TRUE(clickWidget(person, scrubberSwitch, "the date scrubber's switch"));
+    ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, scrubberRow)) << "the scrubber's row stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, scrubberRow, "the date scrubber's row"));
     ASSERT_TRUE(processEventsUntil([&] {
         VelminaSwitch *now = settings->section()->toggle(QStringLiteral("dateScrubber"));
         return now && now->value();

@@ -458,6 +458,8 @@ private:
     // The sheets over one message's text.
     QCoro::Task<> showTextSelectionSheet(QString messageId);
     QCoro::Task<> showTranslationSheet(Json message);
+    // "Режим чтения": the post with the photos of its album in the reader.
+    void openReadingMode(const Json &message);
     // "Сохранить в галерею": the photo or video into Downloads, inline.
     void saveMessageMedia(const Json &message);
     QCoro::Task<> regenerateAnswer(QString messageId);

@@ -36,6 +36,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include "ui/chat/ai_dictation.h"
+#include "ui/chat/reading_mode.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
@@ -527,6 +528,8 @@ public:
     // else the account's default.
     bool expandedPhotoMetadataChoice() const;
     void setExpandedComposerOpen(bool open) { m_expandedComposerOpen = open; }
+    // Translations shown under their messages (at most 80, oldest dropped).
+    InlineTranslations &inlineTranslations() { return m_inlineTranslations; }
     bool expandedComposerOpen() const { return m_expandedComposerOpen; }
     const std::optional<QString> &expandedComposerText() const { return m_expandedComposerText; }
     bool sendingAlbum() const { return m_sendingAlbum; }
@@ -788,6 +791,7 @@ private:
     std::vector<LocalUpload> m_localUploads;
     std::optional<QString> m_expandedComposerText;
     bool m_expandedComposerOpen = false;
+    InlineTranslations m_inlineTranslations;
     QStringList m_attachedPhotos;
     std::optional<QString> m_attachedPhotosAccount;
     std::optional<bool> m_attachedPhotosStripMetadata;

@@ -1,10 +1,13 @@
 #include "ui/composer/layout_fix_suggestion.h"
 
 #include "support/test_support.h"
+#include "theme/text_style.h"
+#include "theme/theme_controller.h"
 #include "ui/composer/composer_text_model.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace velmina;
@@ -64,4 +67,26 @@ TEST(LayoutFixSuggestion, ATapTakesTheReadingAndDismissalHoldsUntilTheNextEdit)
     chip.setActive(false);
     text.setText(QStringLiteral("ghbdtn"));
     EXPECT_FALSE(chip.candidate()) << "the option off offers nothing";
+}
+
+TEST(LayoutFixSuggestion, Screenshots)
+{
+    velmina::installFontFallbacks();
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            QWidget root;
+            auto *themes = new ThemeController(&root);
+            themes->setThemeKey(theme);
+            auto *box = new QVBoxLayout(&root);
+            ComposerTextModel text;
+            auto *chip = new LayoutFixSuggestion(text);
+            box->addStretch(1);
+            box->addWidget(chip);
+            root.resize(width, 120);
+            root.show();
+            chip->setActive(true);
+            text.setText(QStringLiteral("ghbdtn rfr ltkf"));
+            QCoreApplication::processEvents();
+            velmina::testing::saveScreenshot(&root, QStringLiteral("layout_fix_chip_%1_%2").arg(width).arg(theme));
+        }
 }
