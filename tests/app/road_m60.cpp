@@ -12,6 +12,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
+#include "ui/chat/message_list_items.h"
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
@@ -52,14 +53,14 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *tar
     });
 }
 
-// A row of the two older messages stands inside the list's viewport.
-bool oldDayInView(ChatDetailScreen &chat)
+// A row of a message of the day stands inside the list's viewport.
+bool dayInView(ChatDetailScreen &chat, const QDate &day)
 {
     MessageListView *list = chat.list();
     list->layoutNow();
     for (int i = 0; i < int(list->rows().size()); ++i) {
         const BubbleRow *row = chat.bubbles().rowAt(i);
-        if (row && row->inputs.message && row->inputs.message->content.value_or(QString()).startsWith(QStringLiteral("старое")) &&
+        if (row && row->inputs.message && localDayOf(*row->inputs.message) == day &&
             list->viewport()->rect().intersects(list->rowRect(i).toAlignedRect()))
             return true;
     }
@@ -133,10 +134,15 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     const QPoint from = person.pointOf(scrubber, QPoint(scrubber->width() / 2, scrubber->height() / 2));
     const QPoint to = person.pointOf(scrubber, QPoint(scrubber->width() / 2, 2));
     ASSERT_TRUE(person.reaches(scrubber, from)) << "something covers the scrubber";
+    const QDate oldest = scrubber->dates().front();
     person.dragAt(from, to);
     EXPECT_FALSE(scrubber->isActive()) << "the drag ended";
-    ASSERT_TRUE(processEventsUntil([&] { return oldDayInView(*chat); }, 10000))
-        << "the drag did not bring the oldest day into view";
+    const bool jumped = processEventsUntil([&] { return dayInView(*chat, oldest); }, 10000);
+    if (!jumped)
+        person.shoot(QStringLiteral("m60_02_not_scrubbed"));
+    ASSERT_EQ(scrubber->jumpedTo(), std::vector<QDate>{oldest}) << "the drag picked no day or another";
+    ASSERT_TRUE(jumped) << "the drag did not bring the oldest day (" << oldest.toString(Qt::ISODate).toStdString()
+                        << ") into view";
     person.shoot(QStringLiteral("m60_02_scrubbed"));
 
     // A long text in the expanded composer: bold, an emoji, the preview, sent.

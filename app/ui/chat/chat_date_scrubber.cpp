@@ -128,8 +128,12 @@ void ChatDateScrubber::finishDrag(bool commit)
     m_activeIndex.reset();
     update();
     placeLabel();
-    if (commit && index && *index >= 0 && *index < int(m_dates.size()) && m_callbacks.onJumpToDate)
-        m_callbacks.onJumpToDate(m_dates[std::size_t(*index)]);
+    if (!commit || !index || *index < 0 || *index >= int(m_dates.size()))
+        return;
+    const QDate day = m_dates[std::size_t(*index)];
+    m_jumpedTo.push_back(day);
+    if (m_callbacks.onJumpToDate)
+        m_callbacks.onJumpToDate(day);
 }
 
 void ChatDateScrubber::paintEvent(QPaintEvent *)

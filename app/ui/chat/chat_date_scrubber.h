@@ -46,6 +46,8 @@ public:
     double thumbTop() const;
     // How many times a change of the day asked for a selection click.
     int selectionClicks() const { return m_selectionClicks; }
+    // The days handed to the chat by finished drags, newest last.
+    const std::vector<QDate> &jumpedTo() const { return m_jumpedTo; }
     // The floating date (a sibling over the list; never takes the pointer).
     QWidget *dateLabel() const;
 
@@ -68,6 +70,7 @@ private:
     std::optional<int> m_activeIndex;
     double m_fraction = 1.0;
     int m_selectionClicks = 0;
+    std::vector<QDate> m_jumpedTo;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     QPointer<QWidget> m_label;
