@@ -68,7 +68,7 @@ public:
         if (m_icon && text().isEmpty())
             return {40, 40};
         QFont f = labelFont();
-        const int w = QFontMetrics(f).horizontalAdvance(text()) + (m_icon ? 44 : 24);
+        const int w = QFontMetrics(f).horizontalAdvance(text()) + (m_icon ? 58 : 24);
         return {std::max(40, w), 40};
     }
 
