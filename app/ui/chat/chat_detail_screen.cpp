@@ -2195,6 +2195,8 @@ void ChatDetailScreen::syncComposer()
         rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
         m_downloadBar->setRecord(*saving);
     }
+    rowsIn.attachedPhotos = int(screen.attachedPhotosForAccount().size());
+    rowsIn.sendingAlbum = screen.sendingAlbum();
     rowsIn.atBottom = screen.isAtBottom();
     // The newest upload under way, for while the list shows older messages.
     if (!rowsIn.atBottom) {
@@ -2221,6 +2223,12 @@ void ChatDetailScreen::syncComposer()
     actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
     actions.removeLongText = [this] {
         m_screen->removePendingLongTextFile();
+        syncComposer();
+    };
+    // The attached photos' card opens the editor that attached them.
+    actions.openPhotos = [this] { openExpandedComposer(); };
+    actions.removePhotos = [this] {
+        m_screen->clearAttachedPhotos();
         syncComposer();
     };
     m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));

@@ -514,7 +514,10 @@ public:
     // The input is busy: an album or a forward is sent, or an edit is saved.
     bool composerSending() const { return m_forwardBusy || savingEdit(); }
     // Something besides typed text is ready to send.
-    bool hasPendingContent() const { return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value(); }
+    bool hasPendingContent() const
+    {
+        return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value() || !attachedPhotosForAccount().isEmpty();
+    }
     // The composer area's measured height; a change of at most 0.5 px is
     // none. True when it moved.
     bool reportComposerHeight(double height);
@@ -533,6 +536,12 @@ public:
     bool expandedComposerOpen() const { return m_expandedComposerOpen; }
     const std::optional<QString> &expandedComposerText() const { return m_expandedComposerText; }
     bool sendingAlbum() const { return m_sendingAlbum; }
+    void clearAttachedPhotos()
+    {
+        m_attachedPhotos.clear();
+        m_attachedPhotosAccount.reset();
+        m_attachedPhotosStripMetadata.reset();
+    }
     // A text typed in the editor: remembered and stored as the chat's draft
     // while the snapshot taken at opening holds; else dropped (false).
     bool noteExpandedComposerText(const ComposerSendSnapshot &snapshot, const QString &text);
