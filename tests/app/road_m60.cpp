@@ -168,8 +168,10 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         return picker && !picker->quickChips().isEmpty();
     })) << "no emoji picker";
     QAbstractButton *emoji = picker->quickChips().front();
+    // The sheet goes away once the emoji is picked: held by a guard.
+    const QPointer<EmojiPickerSheet> sheet(picker);
     ASSERT_TRUE(clickWidget(person, emoji, "an emoji"));
-    ASSERT_TRUE(processEventsUntil([&] { return !picker->isVisible() || !visibleOne<EmojiPickerSheet>(window); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return editor->value().text.startsWith(QStringLiteral("План: **в горы")); }));
     const QString written = editor->value().text;
     EXPECT_TRUE(written.endsWith(QStringLiteral("**"))) << written.toStdString();
