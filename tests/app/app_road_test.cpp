@@ -10,6 +10,7 @@
 #include "app/road_polls.h"
 #include "app/road_m80.h"
 #include "app/road_m57.h"
+#include "app/road_m60.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1235,6 +1236,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     membersAndAdministrationRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    expandedComposerRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

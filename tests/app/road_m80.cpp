@@ -110,7 +110,10 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("camera_ready"));
 
     // A right click starts the video, a second one ends it.
+    // A note of an earlier road (a snack bar) may still stand over it.
     CameraShutter *shutter = camera->chrome()->shutter();
+    ASSERT_TRUE(processEventsUntil([&] { return person.reaches(shutter, person.pointOf(shutter)); }))
+        << "something stays over the shutter";
     person.rightClickAt(person.pointOf(shutter));
     ASSERT_TRUE(processEventsUntil([&] { return camera && camera->state().recording(); })) << "no recording started";
     ASSERT_TRUE(processEventsUntil([&] { return camera->chrome()->shutter()->recording(); }));

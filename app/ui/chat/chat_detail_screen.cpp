@@ -3,6 +3,7 @@
 
 #include "ui/composer/camera_capture_screen.h"
 #include "ui/chat_look/chat_look_scope.h"
+#include "ui/chat/chat_date_scrubber.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
@@ -553,6 +554,13 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_options = options;
     connectMessageActions();
     buildComposerArea();
+    m_dateScrubber = new ChatDateScrubber(
+        {.onJumpToDate = [this](QDate day) { pickScrubberDay(day); }, .onOpenDates = [this] { openDaysSheet(); }},
+        this);
+    m_dateScrubber->hide();
+    // The scrubber follows its option as it is switched in the settings.
+    if (m_options)
+        connect(m_options, &LocalChatOptions::changed, this, &ChatDetailScreen::placeDateScrubber);
     // Another chat's messages change nothing here.
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_state.lastChange().covers(m_selection.chatId))
@@ -897,6 +905,7 @@ void ChatDetailScreen::applyBuild()
     m_shownMessages = build.shownMessages;
     showPage(build);
     syncComposer();
+    placeDateScrubber();
     if (m_jumpCard && m_screen->jumpLoading() != m_jumpCard->isVisible())
         m_screen->jumpLoading() ? m_jumpCard->showWith({}) : m_jumpCard->hide();
     const ChatPtr chat = m_screen->currentChat();
@@ -1958,6 +1967,7 @@ void ChatDetailScreen::placeFloatingCards()
     m_sendError->raise();
     m_requestCard->setGeometry(12, top, width, heightOf(m_requestCard));
     m_requestCard->raise();
+    placeDateScrubber();
     // The list starts under the card: a measurement moving it by a pixel or
     // more lays the page out again.
     if (!m_requestCard->isHidden() && std::abs(m_requestCard->height() - m_requestCardHeight) >= 1) {
@@ -2241,6 +2251,8 @@ void ChatDetailScreen::syncComposer()
         rowsIn.downloadProgress = downloadBarProgress(*saving) / 100.0;
         m_downloadBar->setRecord(*saving);
     }
+    rowsIn.attachedPhotos = int(screen.attachedPhotosForAccount().size());
+    rowsIn.sendingAlbum = screen.sendingAlbum();
     rowsIn.atBottom = screen.isAtBottom();
     // The newest upload under way, for while the list shows older messages.
     if (!rowsIn.atBottom) {
@@ -2267,6 +2279,12 @@ void ChatDetailScreen::syncComposer()
     actions.cancelUpload = [this](const QString &messageId) { m_state.media().cancelUpload(messageId); };
     actions.removeLongText = [this] {
         m_screen->removePendingLongTextFile();
+        syncComposer();
+    };
+    // The attached photos' card opens the editor that attached them.
+    actions.openPhotos = [this] { openExpandedComposer(); };
+    actions.removePhotos = [this] {
+        m_screen->clearAttachedPhotos();
         syncComposer();
     };
     m_statusRows->setRows(composerStatusRows(rowsIn), std::move(actions));
@@ -2331,6 +2349,7 @@ void ChatDetailScreen::syncComposer()
     config.plainPaste = option(ChatOption::plainPaste);
     config.continueLists = option(ChatOption::continueLists);
     config.emojiSuggestions = option(ChatOption::emojiSuggestions);
+    config.layoutSuggestion = option(ChatOption::layoutSuggestion);
     config.assistantMode = assistant;
     // The dictation's phase shows only in the assistant's chat.
     config.dictationPhase = assistant ? screen.dictation().session().phase : AiDictationPhase::idle;

@@ -72,6 +72,7 @@ class VoicePlayback;
 class VideoPlayer;
 class InChatSearchPanel;
 class JumpProgressCard;
+class ChatDateScrubber;
 class BubbleInteractions;
 class StickerPackCardStore;
 class LinkCardStore;
@@ -235,6 +236,9 @@ public:
     // it offers (oldest first); none while it is not shown.
     std::optional<QRectF> dateScrubberPlacement() const;
     std::vector<QDate> dateScrubberDays() const;
+    // The full-window editor over the page ("Развернуть редактор").
+    void openExpandedComposer();
+    ChatDateScrubber *dateScrubber() const { return m_dateScrubber; }
     // A day picked on the scrubber.
     void pickScrubberDay(const QDate &day);
 
@@ -299,6 +303,8 @@ private:
     void syncComposer();
     void buildComposerArea();
     void placeFloatingCards();
+    // The date scrubber at its place over the list, or hidden.
+    void placeDateScrubber();
     ChatBodyInputs bodyInputs() const;
     // Works out the page's lengths and applies those that changed.
     void applyBodyContext();
@@ -327,6 +333,7 @@ private:
     void placeAiThinking();
     void selectAiPrompt(const QString &prompt);
     QCoro::Task<> showSelfDestructMenu();
+    QCoro::Task<> showExpandedComposer();
     QCoro::Task<> showScheduleMenu();
     QCoro::Task<std::optional<QDateTime>> pickScheduleDateTime(QDateTime initial, QDateTime now);
     QCoro::Task<> showScheduledMessagesSheet();
@@ -374,6 +381,7 @@ private:
     ChatBodyClip *m_bodyClip = nullptr;
     MessageListView *m_list;
     JumpProgressCard *m_jumpCard = nullptr;
+    ChatDateScrubber *m_dateScrubber = nullptr;
     JumpProgressCard *m_dateCard = nullptr;
     std::shared_ptr<const std::vector<MessagePtr>> m_shownMessages;
     ChatSkeleton *m_skeleton;
@@ -490,6 +498,8 @@ private:
     // The sheets over one message's text.
     QCoro::Task<> showTextSelectionSheet(QString messageId);
     QCoro::Task<> showTranslationSheet(Json message);
+    // "Режим чтения": the post with the photos of its album in the reader.
+    void openReadingMode(const Json &message);
     // "Сохранить в галерею": the photo or video into Downloads, inline.
     void saveMessageMedia(const Json &message);
     QCoro::Task<> regenerateAnswer(QString messageId);

@@ -23,6 +23,9 @@
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
 #include "ui/chat/message_text_sheets.h"
+#include "ui/chat/reading_mode.h"
+#include "ui/layout/navigator.h"
+#include "ui/widgets/placeholder_screen.h"
 #include "ui/bubbles/reaction_burst.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
@@ -89,14 +92,49 @@ QCoro::Task<> ChatDetailScreen::showTranslationSheet(Json message)
     const QString text = MessageMarkup::plainText(readText(message, {"content"}));
     if (text.trimmed().isEmpty())
         co_return;
-    // The translation under the message comes with the inline option.
-    auto *sheet = new MessageTranslationSheet(m_state, text, m_selection.chatId);
+    // The translation under the message comes with the inline option; it is
+    // kept for the account that asked, never for one signed in since.
+    const QString id = idToString(field(message, "_id"));
+    const QString opener = m_state.currentUserId();
+    const std::optional<QString> scope = opener.isEmpty() ? std::nullopt : std::optional<QString>(opener);
+    const bool inline_ = m_options ? m_options->readFlag(scope, ChatOption::inlineTranslation)
+                                   : chatOptionDefault(ChatOption::inlineTranslation);
+    std::function<void(QString)> onTranslated;
+    if (inline_ && !id.isEmpty())
+        onTranslated = [page = QPointer<ChatDetailScreen>(this), id, opener,
+                        content = readText(message, {"content"})](QString translation) {
+            if (!page || !page->m_screen || !page->m_screen->isMounted() || page->m_state.currentUserId() != opener)
+                return;
+            page->m_screen->inlineTranslations().remember(id, content, translation);
+            page->scheduleBuild();
+        };
+    auto *sheet = new MessageTranslationSheet(m_state, text.trimmed(), m_selection.chatId, std::move(onTranslated));
     if (OverlayHost *host = OverlayHost::of(this))
         sheet->setMaximumHeight(int(0.8 * host->root()->height()));
     connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
     auto shown = showAdaptiveModalSheet(
         this, sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true, .useSafeArea = true});
     co_await std::move(shown);
+}
+
+void ChatDetailScreen::openReadingMode(const Json &message)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator || !message.is_object())
+        return;
+    const MessagePtr shown = Message::fromJson(message, m_state.clock());
+    if (!shown)
+        return;
+    const ReadingModePost post = readingModePost(
+        *shown, m_shownMessages ? *m_shownMessages : std::vector<MessagePtr>(),
+        [](const Message &m) { return messageActionFacts(m.toJson(), false, {}).readable; });
+    // The reader's own page comes later; until then it stands in, named.
+    auto *page = new PlaceholderScreen({.name = QStringLiteral("ChannelReaderScreen"),
+                                        .title = title(),
+                                        .message = post.text.left(280),
+                                        .withBack = true});
+    page->setProperty("readerImages", post.imageUrls);
+    spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("channel-reader"))));
 }
 
 void ChatDetailScreen::saveMessageMedia(const Json &message)
@@ -223,6 +261,8 @@ void ChatDetailScreen::connectMessageActions()
     hooks.later = [this](const QString &name, const Json &message) {
         if (name == QLatin1String("translate"))
             spawnDetached(showTranslationSheet(message));
+        else if (name == QLatin1String("reading-mode"))
+            openReadingMode(message);
         else if (name == QLatin1String("save-media"))
             saveMessageMedia(message);
         else if (name == QLatin1String("regenerate"))

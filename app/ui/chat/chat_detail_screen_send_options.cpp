@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/downloads/downloads_state.h"
 #include "state/sending/sending_state.h"
+#include "storage/local_chat_options.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -208,6 +209,11 @@ void ChatDetailScreen::applyActionToolbar()
     config.onTimer = [this] { spawnDetached(showSelfDestructMenu()); };
     config.assistantActive = m_aiPanelOpen;
     config.onAssistant = [this] { toggleAiComposerPanel(); };
+    const QString me = m_state.currentUserId();
+    const std::optional<QString> scope = me.isEmpty() ? std::nullopt : std::optional<QString>(me);
+    if (m_options ? m_options->readFlag(scope, ChatOption::expandComposer)
+                  : chatOptionDefault(ChatOption::expandComposer))
+        config.onExpand = [this] { openExpandedComposer(); };
     const bool shown = config.visible;
     m_toolbar->setConfig(std::move(config));
     // Shown only while it offers something: a hidden toolbar takes no clicks.

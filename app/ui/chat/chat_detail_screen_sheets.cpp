@@ -5,6 +5,7 @@
 // still here, and whatever the page showed for it closes with the page.
 
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_date_scrubber.h"
 
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -179,6 +180,24 @@ std::optional<QRectF> ChatDetailScreen::dateScrubberPlacement() const
 std::vector<QDate> ChatDetailScreen::dateScrubberDays() const
 {
     return m_shownMessages ? messageDays(*m_shownMessages) : std::vector<QDate>();
+}
+
+void ChatDetailScreen::placeDateScrubber()
+{
+    if (!m_dateScrubber)
+        return;
+    const std::optional<QRectF> place = dateScrubberPlacement();
+    std::vector<QDate> days = dateScrubberDays();
+    // With fewer than two days there is nothing to move through.
+    if (!place || days.size() < 2) {
+        m_dateScrubber->hide();
+        return;
+    }
+    const QDate today = QDateTime::fromMSecsSinceEpoch(m_state.clock().nowMicros() / 1000).date();
+    m_dateScrubber->setDates(std::move(days), today);
+    m_dateScrubber->setGeometry(place->toAlignedRect());
+    m_dateScrubber->show();
+    m_dateScrubber->raise();
 }
 
 void ChatDetailScreen::pickScrubberDay(const QDate &day)

@@ -37,6 +37,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include "ui/chat/ai_dictation.h"
+#include "ui/chat/reading_mode.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QSet>
@@ -518,11 +519,46 @@ public:
     // The input is busy: an album or a forward is sent, or an edit is saved.
     bool composerSending() const { return m_forwardBusy || savingEdit(); }
     // Something besides typed text is ready to send.
-    bool hasPendingContent() const { return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value(); }
+    bool hasPendingContent() const
+    {
+        return !m_forwardDraft.empty() || m_pendingLongTextFile.has_value() || !attachedPhotosForAccount().isEmpty();
+    }
     // The composer area's measured height; a change of at most 0.5 px is
     // none. True when it moved.
     bool reportComposerHeight(double height);
     double composerHeight() const { return m_composerHeight; }
+
+    // ---- the expanded composer's hand-off (chat_detail_screen_state_expanded.cpp)
+    // The photos attached in the expanded composer, when the signed-in
+    // account attached them; else none.
+    QStringList attachedPhotosForAccount() const;
+    // The metadata choice the editor opens with: the attached photos' own,
+    // else the account's default.
+    bool expandedPhotoMetadataChoice() const;
+    void setExpandedComposerOpen(bool open) { m_expandedComposerOpen = open; }
+    // Translations shown under their messages (at most 80, oldest dropped).
+    InlineTranslations &inlineTranslations() { return m_inlineTranslations; }
+    bool expandedComposerOpen() const { return m_expandedComposerOpen; }
+    const std::optional<QString> &expandedComposerText() const { return m_expandedComposerText; }
+    bool sendingAlbum() const { return m_sendingAlbum; }
+    void clearAttachedPhotos()
+    {
+        m_attachedPhotos.clear();
+        m_attachedPhotosAccount.reset();
+        m_attachedPhotosStripMetadata.reset();
+    }
+    // A text typed in the editor: remembered and stored as the chat's draft
+    // while the snapshot taken at opening holds; else dropped (false).
+    bool noteExpandedComposerText(const ComposerSendSnapshot &snapshot, const QString &text);
+    // The editor closed with its result: the photos become the attached
+    // ones and the composer takes the text, while the snapshot holds; with
+    // `send` the send action runs.
+    QCoro::Task<> applyExpandedComposerResult(ComposerSendSnapshot snapshot, QStringList photos, bool stripMetadata,
+                                              QString text, int cursor, bool send);
+    // The attached photos as an album, the composer's text as the caption of
+    // the first; after each accepted photo only the ones after it stay
+    // attached.
+    QCoro::Task<> sendAttachedAlbum();
 
     // ---- media sends (chat_detail_screen_state_media.cpp, _replace_media.cpp)
     static constexpr int kDroppedFilesLimit = 10;
@@ -774,6 +810,12 @@ private:
     std::optional<PendingDeletion> m_pendingDelete;
     std::vector<LocalUpload> m_localUploads;
     std::optional<QString> m_expandedComposerText;
+    bool m_expandedComposerOpen = false;
+    InlineTranslations m_inlineTranslations;
+    QStringList m_attachedPhotos;
+    std::optional<QString> m_attachedPhotosAccount;
+    std::optional<bool> m_attachedPhotosStripMetadata;
+    bool m_sendingAlbum = false;
     ComposerSendGuard m_sendGuard;
     QString m_lastComposerText;
     bool m_composerHasText = false;

@@ -34,8 +34,12 @@ QCoro::Task<> ChatDetailScreenState::send(std::optional<QString> aiInputType)
 {
     if (m_disposed)
         co_return;
-    // Photos attached in the expanded composer are sent as an album first:
-    // that path comes with the expanded composer.
+    // Photos attached in the expanded composer go instead, as an album with
+    // the text as its caption.
+    if (!m_editingMessage && !m_forwardSession && !attachedPhotosForAccount().isEmpty()) {
+        co_await sendAttachedAlbum();
+        co_return;
+    }
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
     const QString trimmed = m_composer.text().trimmed();
     const ChatPtr chat = currentChat();

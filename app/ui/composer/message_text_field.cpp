@@ -10,6 +10,9 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
+
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -31,9 +34,9 @@ bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 } // namespace
 
 std::optional<ListContinuation> continueNumberedList(const QString &before, int b, bool hadSelection,
-                                                     const QString &after)
+                                                     const QString &after, bool composing)
 {
-    if (hadSelection || b < 0 || b > before.size() || after != before.left(b) + u'\n' + before.mid(b))
+    if (composing || hadSelection || b < 0 || b > before.size() || after != before.left(b) + u'\n' + before.mid(b))
         return std::nullopt;
     if (b != before.size() && before.at(b) != u'\n')
         return std::nullopt;
@@ -160,7 +163,9 @@ void MessageTextField::onEdited()
     }
     if (m_hooks.continueLists) {
         if (const std::optional<ListContinuation> list =
-                continueNumberedList(m_accepted, m_acceptedCursor, m_acceptedSelection, text)) {
+                continueNumberedList(m_accepted, m_acceptedCursor, m_acceptedSelection, text,
+                                     textCursor().block().layout() &&
+                                         !textCursor().block().layout()->preeditAreaText().isEmpty())) {
             m_syncing = true;
             QTextCursor cursor = textCursor();
             cursor.beginEditBlock();

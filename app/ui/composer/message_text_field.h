@@ -32,8 +32,9 @@ struct ListContinuation {
     QString text;
     int cursor = 0;
 };
+// An input method still composing (`composing`) continues nothing.
 std::optional<ListContinuation> continueNumberedList(const QString &before, int cursorBefore, bool hadSelection,
-                                                     const QString &after);
+                                                     const QString &after, bool composing = false);
 
 class MessageTextField : public QPlainTextEdit {
     Q_OBJECT

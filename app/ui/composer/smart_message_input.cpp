@@ -1,4 +1,5 @@
 #include "ui/composer/smart_message_input.h"
+#include "ui/composer/layout_fix_suggestion.h"
 
 #include "l10n/tr.h"
 #include "platform/clipboard_dib.h"
@@ -293,6 +294,8 @@ SmartMessageInput::SmartMessageInput(ComposerTextModel &text, Clock &clock, Perf
     row->addWidget(m_surfaceColumn, 1, Qt::AlignBottom);
     row->addWidget(m_dock, 0, Qt::AlignBottom);
     m_column->addLayout(row);
+    m_layoutFix = new LayoutFixSuggestion(m_text);
+    m_column->addWidget(m_layoutFix);
 
     m_revealAnimation = new QVariantAnimation(this);
     m_revealAnimation->setStartValue(0.0);
@@ -357,6 +360,7 @@ void SmartMessageInput::rebuild()
     m_botMenu->setVisible(!toolsHidden && c.showBotMenu);
     if (m_emojiBar)
         m_emojiBar->setActive(!toolsHidden && c.emojiSuggestions);
+    m_layoutFix->setActive(!toolsHidden && c.layoutSuggestion);
     m_attach->setVisible(!toolsHidden && c.showAttachButton);
     m_attach->setEnabled(c.attachEnabled);
 

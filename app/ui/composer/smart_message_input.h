@@ -30,6 +30,7 @@ class ComposerRecordingRow;
 class ComposerReplyBanner;
 class ComposerTextModel;
 class EmojiSuggestionBar;
+class LayoutFixSuggestion;
 class MessageTextField;
 class PerformanceSettings;
 class VelminaGlassSurface;
@@ -104,6 +105,7 @@ struct SmartMessageInputConfig {
     bool plainPaste = false;    // the paste entry reads "Вставить без оформления"
     bool continueLists = false; // a line break continues a numbered list
     bool emojiSuggestions = false; // emoji offered for the word just typed
+    bool layoutSuggestion = false; // the Russian reading of Latin-layout typing offered under the input
 };
 
 // The control at the end of the input, first match wins.
@@ -170,6 +172,7 @@ public:
     QWidget *contextBox() const { return m_contextBox; }
     QWidget *replyBanner() const;
     EmojiSuggestionBar *emojiSuggestionBar() const;
+    LayoutFixSuggestion *layoutFixSuggestion() const { return m_layoutFix; }
     QToolButton *stickerButton() const { return m_stickers; }
     QToolButton *botMenuButton() const { return m_botMenu; }
     QToolButton *attachButton() const { return m_attach; }
@@ -238,6 +241,7 @@ private:
     QToolButton *m_stickers = nullptr;
     QToolButton *m_botMenu = nullptr;
     QToolButton *m_attach = nullptr;
+    LayoutFixSuggestion *m_layoutFix = nullptr;
     MessageTextField *m_field = nullptr;
     QPointer<EmojiSuggestionBar> m_emojiBar;
     ComposerRecordingRow *m_recordingRow = nullptr;

@@ -662,6 +662,7 @@ void MainShell::refreshNavigation()
                                     .requests = &m_deps.requests,
                                     .security = m_deps.security,
                                     .lifecycle = m_deps.lifecycle,
+                                    .options = m_deps.options,
                                     // Beside the menu only when the window splits.
                                     .openSection = [self](const SectionDetailSelection &selection) {
                                         if (!self || !self->m_decision.split)

@@ -1,4 +1,5 @@
 #include "ui/shell/menu_tab.h"
+#include "ui/chats/chat_convenience_settings.h"
 
 #include "config/preferences.h"
 #include "l10n/tr.h"
@@ -943,7 +944,12 @@ void MenuTab::build()
              {"Звонки", "История звонков", 0xE91B, false, m_deps.onOpenCalls},
              {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
              {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false, page("AccountSettingsScreen", "Аккаунт")},
-             {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true, page("ChatSettingsScreen", "Оформление")},
+             {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
+              m_deps.options ? std::function<void()>([this] {
+                  openPage(QStringLiteral("ChatSettingsScreen"),
+                           [this] { return new ChatSettingsPage(m_deps.state, *m_deps.options); });
+              })
+                             : std::function<void()>(page("ChatSettingsScreen", "Оформление"))},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false, page("NotificationSettingsScreen", "Уведомления")},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
              {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), sharedStatusDetail()}});

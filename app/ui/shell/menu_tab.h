@@ -32,6 +32,7 @@ class ProfileAvatarMotion;
 class SecurityService;
 class User;
 struct OpenChatResult;
+class LocalChatOptions;
 struct SectionDetailSelection;
 
 // The profile's headline and the line under it.
@@ -141,6 +142,9 @@ public:
         ChatOpenRequests *requests = nullptr;
         SecurityService *security = nullptr;
         AppLifecycle *lifecycle = nullptr;
+        // The account's chat options: the appearance entry opens the chat
+        // conveniences with them.
+        LocalChatOptions *options = nullptr;
         // Shows the section beside the menu; false when the window is too
         // narrow (the page is pushed then).
         std::function<bool(const SectionDetailSelection &)> openSection = {};

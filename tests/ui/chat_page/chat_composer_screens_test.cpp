@@ -656,10 +656,8 @@ TEST_F(ComposerScreensTest, TheAttachMenuAndThePhotoSheetShowTheirRows)
             for (AttachMenuRow *row : menu->rows()) {
                 labels << row->text();
                 EXPECT_EQ(row->height(), 46);
-                // The camera's entry is dimmed until its page lands.
-                EXPECT_EQ(row->isEnabled(), row->text() != QStringLiteral("Снять на камеру"));
-                if (!row->isEnabled())
-                    continue;
+                // Every entry leads somewhere, the camera's to its page.
+                EXPECT_TRUE(row->isEnabled()) << row->text().toStdString();
                 // The icon's middle is painted in the accent colour.
                 const QImage image = row->grab().toImage();
                 const QColor accent = VelminaColors::of(row).accent;

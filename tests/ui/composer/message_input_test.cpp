@@ -417,6 +417,10 @@ TEST(ContinueNumberedList, ALineBreakAfterAnItemNumbersTheNextAndAnEmptyItemEnds
         {"mid-line break", QStringLiteral("1. ab"), 4, QStringLiteral("1. a\nb"), std::nullopt, 0},
         {"not an item", QStringLiteral("hello"), 5, QStringLiteral("hello\n"), std::nullopt, 0},
         {"more than a break", QStringLiteral("1. a"), 4, QStringLiteral("1. a\nx"), std::nullopt, 0},
+        {"six digits grow to seven", QStringLiteral("999999. a"), 9, QStringLiteral("999999. a\n"),
+         QStringLiteral("999999. a\n1000000. "), 19},
+        {"seven digits are no item", QStringLiteral("1234567. a"), 10, QStringLiteral("1234567. a\n"), std::nullopt, 0},
+        {"no blank after the marker", QStringLiteral("1.a"), 3, QStringLiteral("1.a\n"), std::nullopt, 0},
     };
     for (const Case &c : cases) {
         const auto list = continueNumberedList(c.before, c.cursor, false, c.after);
@@ -428,6 +432,8 @@ TEST(ContinueNumberedList, ALineBreakAfterAnItemNumbersTheNextAndAnEmptyItemEnds
     }
     EXPECT_FALSE(continueNumberedList(QStringLiteral("1. a"), 4, true, QStringLiteral("1. a\n")))
         << "a selection replaced by a break is no continuation";
+    EXPECT_FALSE(continueNumberedList(QStringLiteral("1. a"), 4, false, QStringLiteral("1. a\n"), true))
+        << "an input method still composing continues nothing";
 }
 
 TEST_F(InputTest, ShiftEnterContinuesANumberedListWhenTheOptionIsOn)

@@ -1,0 +1,488 @@
+#include "ui/chats/chat_convenience_settings.h"
+
+#include "l10n/tr.h"
+#include "state/app_state.h"
+#include "storage/local_chat_options.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_icons.h"
+#include "ui/chats/chat_row_painter.h"
+#include "ui/glass/glass_app_bar.h"
+#include "ui/glass/glass_surface.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/velmina_switch.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+namespace {
+
+constexpr int kSectionMaxWidth = 720;
+
+// A choice chip: the current value's chip filled in the accent's tint.
+class SettingsChip : public QAbstractButton {
+public:
+    explicit SettingsChip(const QString &label)
+    {
+        setText(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        QFont f = font();
+        f.setPixelSize(14);
+        return {QFontMetrics(f).horizontalAdvance(text()) + 28, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = isChecked() ? colors.accent : colors.subtle();
+        if (isChecked())
+            fill.setAlphaF(0.18);
+        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, 10, 10);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(f);
+        painter.setPen(isChecked() ? colors.accent : colors.textMain);
+        painter.drawText(box, Qt::AlignCenter, text());
+    }
+};
+
+// A row of chips that wraps onto further lines, 8 apart.
+class ChipWrap : public QWidget {
+public:
+    void add(QWidget *chip)
+    {
+        chip->setParent(this);
+        m_chips.append(chip);
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(width(), true); }
+
+private:
+    int place(int width, bool move) const
+    {
+        int x = 0;
+        int y = 0;
+        int line = 0;
+        for (QWidget *chip : m_chips) {
+            const QSize size = chip->sizeHint();
+            const int w = std::min(size.width(), std::max(1, width));
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += line + 8;
+                line = 0;
+            }
+            if (move)
+                chip->setGeometry(x, y, w, size.height());
+            x += w + 8;
+            line = std::max(line, size.height());
+        }
+        return y + line;
+    }
+    QList<QWidget *> m_chips;
+};
+
+QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(int(size));
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    whenThemed(label, [secondary](QWidget *w) {
+        QPalette p = w->palette();
+        const VelminaColors &colors = VelminaColors::of(w);
+        p.setColor(QPalette::WindowText, secondary ? colors.textSec : colors.textMain);
+        w->setPalette(p);
+    });
+    return label;
+}
+
+// Two sample rows of the chat list as the chosen options draw them.
+class ChatListPreview : public QWidget {
+public:
+    ChatListPreview(ChatListDensity density, int lines, bool avatars)
+        : m_density(density)
+        , m_lines(std::clamp(lines, 0, 3))
+        , m_avatars(avatars)
+    {
+        setObjectName(QStringLiteral("chat-list-preview"));
+        setAccessibleName(QString()); // the samples are not read out
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(int(2 * rowHeight()) + 12);
+    }
+    struct Sample {
+        QString name;
+        QStringList lines;
+        QString time;
+    };
+    static QList<Sample> samples()
+    {
+        return {{l10n::tr(QStringLiteral("Анна")),
+                 l10n::tr(QStringLiteral("Я посмотрела фотографии.\nПредлагаю встретиться в субботу.\nТебе удобно в три?"))
+                     .split(QLatin1Char('\n')),
+                 QStringLiteral("12:40")},
+                {l10n::tr(QStringLiteral("Семья")),
+                 l10n::tr(QStringLiteral("Папа: ёлку уже купили.\nЗавтра наряжаем вместе.\nИгрушки в шкафу."))
+                     .split(QLatin1Char('\n')),
+                 QStringLiteral("11:05")}};
+    }
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const Sample &s : samples()) {
+            out << s.name;
+            out += s.lines.mid(0, m_lines);
+        }
+        return out;
+    }
+
+protected:
+    double rowHeight() const
+    {
+        const ChatRowPainter::Density d = ChatRowPainter::densityOf(m_density);
+        const double text = 21 + 19 * m_lines;
+        return 2 * d.padding + std::max(m_avatars ? 2 * d.avatarRadius : 0.0, text);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.setPen(QPen(colors.border, 1));
+        painter.setBrush(colors.surface);
+        painter.drawPath(frame);
+        painter.setClipPath(frame);
+        const ChatRowPainter::Density d = ChatRowPainter::densityOf(m_density);
+        double y = 6;
+        for (const Sample &sample : samples()) {
+            const double h = rowHeight();
+            double x = 14;
+            if (m_avatars) {
+                const double r = d.avatarRadius;
+                const QRectF circle(x, y + (h - 2 * r) / 2, 2 * r, 2 * r);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colors.accent);
+                painter.drawEllipse(circle);
+                QFont f = font();
+                f.setPixelSize(int(r * 0.8));
+                f.setWeight(QFont::DemiBold);
+                painter.setFont(f);
+                painter.setPen(colors.onPrimary());
+                painter.drawText(circle, Qt::AlignCenter, sample.name.left(1));
+                x = circle.right() + 12;
+            }
+            const double textTop = y + (h - (21 + 19 * m_lines)) / 2;
+            QFont name = font();
+            name.setPixelSize(16);
+            name.setWeight(QFont::DemiBold);
+            painter.setFont(name);
+            painter.setPen(colors.textMain);
+            const double right = width() - 14;
+            painter.drawText(QRectF(x, textTop, right - x - 50, 21), Qt::AlignLeft | Qt::AlignVCenter, sample.name);
+            QFont small = font();
+            small.setPixelSize(13);
+            painter.setFont(small);
+            painter.setPen(colors.textSec);
+            painter.drawText(QRectF(right - 50, textTop, 50, 21), Qt::AlignRight | Qt::AlignVCenter, sample.time);
+            QFont line = font();
+            line.setPixelSize(14);
+            painter.setFont(line);
+            const QFontMetricsF metrics(line);
+            for (int i = 0; i < m_lines && i < sample.lines.size(); ++i)
+                painter.drawText(QRectF(x, textTop + 21 + 19 * i, right - x, 19), Qt::AlignLeft | Qt::AlignVCenter,
+                                 metrics.elidedText(sample.lines[i], Qt::ElideRight, right - x));
+            y += h;
+        }
+    }
+
+private:
+    ChatListDensity m_density;
+    int m_lines;
+    bool m_avatars;
+};
+
+QWidget *settingsSectionTitle(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAccessibleDescription(QStringLiteral("heading"));
+    whenThemed(label, [](QWidget *w) {
+        const TextStyle style = sectionCaptionStyle(w);
+        w->setFont(style.font());
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, style.color);
+        w->setPalette(p);
+    });
+    label->setContentsMargins(6, 18, 6, 6);
+    return label;
+}
+
+} // namespace
+
+ChatConvenienceSettings::ChatConvenienceSettings(AppState &state, LocalChatOptions &options, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_options(options)
+{
+    setObjectName(QStringLiteral("ChatConvenienceSettings"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&m_options, &LocalChatOptions::changed, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_state.currentUserId() != m_builtFor)
+            rebuild();
+    });
+    rebuild();
+}
+
+std::optional<QString> ChatConvenienceSettings::scope() const
+{
+    // Without a signed-in user the values live under the empty scope.
+    return m_state.currentUserId();
+}
+
+VelminaSwitch *ChatConvenienceSettings::toggle(const QString &name) const
+{
+    return m_content ? m_content->findChild<VelminaSwitch *>(QStringLiteral("toggle-") + name) : nullptr;
+}
+
+QList<QAbstractButton *> ChatConvenienceSettings::chips(const QString &name) const
+{
+    QList<QAbstractButton *> out;
+    if (!m_content)
+        return out;
+    for (QAbstractButton *b : m_content->findChildren<QAbstractButton *>())
+        if (b->property("choice").toString() == name)
+            out.append(b);
+    std::sort(out.begin(), out.end(),
+              [](QAbstractButton *a, QAbstractButton *b) { return a->property("order").toInt() < b->property("order").toInt(); });
+    return out;
+}
+
+QStringList ChatConvenienceSettings::previewTexts() const
+{
+    auto *preview = m_content ? m_content->findChild<QWidget *>(QStringLiteral("chat-list-preview")) : nullptr;
+    return preview ? static_cast<ChatListPreview *>(preview)->shownTexts() : QStringList();
+}
+
+void ChatConvenienceSettings::rebuild()
+{
+    m_builtFor = m_state.currentUserId();
+    const std::optional<QString> at = scope();
+    if (m_content)
+        m_content->deleteLater();
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const auto card = [](QWidget *inner) {
+        return new VelminaGlassCard(inner, 20, QMargins(14, 12, 14, 12));
+    };
+    // A label above a wrapping row of chips.
+    const auto choices = [](const QString &label, const QString &name, const QStringList &titles, int current,
+                            std::function<void(int)> choose) {
+        auto *box = new QWidget;
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 6, 0, 6);
+        v->setSpacing(8);
+        v->addWidget(settingsLabel(label, 15, QFont::Normal, false));
+        auto *row = new ChipWrap;
+        for (int i = 0; i < titles.size(); ++i) {
+            auto *chip = new SettingsChip(titles[i]);
+            chip->setProperty("choice", name);
+            chip->setProperty("order", i);
+            chip->setChecked(i == current);
+            chip->setObjectName(name + QLatin1Char('-') + QString::number(i));
+            QObject::connect(chip, &QAbstractButton::clicked, chip, [choose, i] { choose(i); });
+            row->add(chip);
+        }
+        v->addWidget(row);
+        return box;
+    };
+    const auto toggleRow = [](const QString &name, const QString &title, const QString &description, bool value,
+                              std::function<void(bool)> change) {
+        auto *tile = new VelminaSwitchListTile(title, value, std::move(change), description);
+        tile->control()->setObjectName(QStringLiteral("toggle-") + name);
+        return tile;
+    };
+
+    // ---- the chat list
+    column->addWidget(settingsSectionTitle(l10n::tr(QStringLiteral("Список чатов"))));
+    const ChatListDensity density = m_options.chatListDensity(at);
+    const int lines = m_options.chatPreviewLines(at);
+    const bool avatars = m_options.chatListAvatars(at);
+    auto *list = new QWidget;
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(new ChatListPreview(density, lines, avatars));
+    const QList<ChatListDensity> densities{ChatListDensity::compact, ChatListDensity::standard, ChatListDensity::large};
+    QStringList densityTitles;
+    for (ChatListDensity d : densities)
+        densityTitles << chatListDensityTitle(d);
+    listColumn->addWidget(choices(l10n::tr(QStringLiteral("Размер строк")), QStringLiteral("chat_list_density"),
+                                  densityTitles, int(densities.indexOf(density)), [this, at, densities](int i) {
+                                      m_options.setChatListDensity(at, densities[i]);
+                                  }));
+    listColumn->addWidget(choices(l10n::tr(QStringLiteral("Строк текста под именем")), QStringLiteral("chat_preview_lines"),
+                                  {l10n::tr(QStringLiteral("Без текста")), QStringLiteral("1"), QStringLiteral("2"),
+                                   QStringLiteral("3")},
+                                  lines, [this, at](int i) { m_options.setChatPreviewLines(at, std::clamp(i, 0, 3)); }));
+    listColumn->addWidget(toggleRow(QStringLiteral("chat_list_avatars"), l10n::tr(QStringLiteral("Аватарки в списке")),
+                                    QString(), avatars,
+                                    [this, at](bool on) { m_options.setChatListAvatars(at, on); }));
+    column->addWidget(card(list));
+
+    // ---- the chat screen
+    column->addWidget(settingsSectionTitle(l10n::tr(QStringLiteral("Переписка"))));
+    auto *chat = new QWidget;
+    auto *chatColumn = new QVBoxLayout(chat);
+    chatColumn->setContentsMargins(0, 0, 0, 0);
+    const QList<ChatDoubleTapAction> taps{ChatDoubleTapAction::reaction, ChatDoubleTapAction::reply,
+                                          ChatDoubleTapAction::copy};
+    QStringList tapTitles;
+    for (ChatDoubleTapAction a : taps)
+        tapTitles << chatDoubleTapActionTitle(a);
+    chatColumn->addWidget(choices(l10n::tr(QStringLiteral("Двойное касание сообщения")),
+                                  QStringLiteral("double_tap_action"), tapTitles,
+                                  int(taps.indexOf(m_options.doubleTapAction(at))),
+                                  [this, at, taps](int i) { m_options.setDoubleTapAction(at, taps[i]); }));
+    struct OptionRow {
+        ChatOption option;
+        const char *description;
+    };
+    const OptionRow rows[] = {
+        {ChatOption::expandComposer, "Большой редактор с разметкой, эмодзи и фото."},
+        {ChatOption::stripPhotoMetadata, "Убирать скрытые данные перед отправкой фото."},
+        {ChatOption::undoDelete, "Пять секунд, чтобы вернуть сообщение."},
+        {ChatOption::inlineSelection, "Выделять слова прямо в сообщении."},
+        {ChatOption::inlineTranslation, "Перевод раскрывается под оригиналом."},
+        {ChatOption::dateScrubber, "Бегунок у края чата для перехода по дням."},
+    };
+    for (const OptionRow &row : rows) {
+        const ChatOption option = row.option;
+        const QString name = chatOptionName(option);
+        chatColumn->addWidget(toggleRow(name, chatOptionTitle(option), l10n::tr(QString::fromUtf8(row.description)),
+                                        m_options.readBool(at, name, chatOptionDefault(option)),
+                                        [this, at, option](bool on) { m_options.setChatOption(at, option, on); }));
+        if (option != ChatOption::stripPhotoMetadata || !m_options.readFlag(at, ChatOption::stripPhotoMetadata))
+            continue;
+        // The kinds of hidden data removed; hidden with the option off, the
+        // stored choice kept.
+        auto *kinds = new QWidget;
+        kinds->setObjectName(QStringLiteral("photo-data-choice"));
+        auto *kindBox = new QVBoxLayout(kinds);
+        kindBox->setContentsMargins(8, 0, 0, 8);
+        auto *kindRow = new ChipWrap;
+        kindBox->addWidget(kindRow);
+        const QList<PhotoData> all{PhotoData::location, PhotoData::device, PhotoData::date, PhotoData::other};
+        const QList<PhotoData> chosen = m_options.photoDataKinds(at);
+        for (int i = 0; i < all.size(); ++i) {
+            const PhotoData kind = all[i];
+            auto *chip = new SettingsChip(photoDataTitle(kind));
+            chip->setProperty("choice", QStringLiteral("photo_data"));
+            chip->setProperty("order", i);
+            chip->setObjectName(QStringLiteral("photo_data-") + photoDataName(kind));
+            chip->setChecked(chosen.contains(kind));
+            connect(chip, &QAbstractButton::clicked, chip, [this, at, kind](bool on) {
+                QList<PhotoData> next = m_options.photoDataKinds(at);
+                next.removeAll(kind);
+                if (on)
+                    next.append(kind);
+                m_options.setPhotoData(at, next);
+            });
+            kindRow->add(chip);
+        }
+        chatColumn->addWidget(kinds);
+    }
+    column->addWidget(card(chat));
+
+    // ---- calls and stickers
+    column->addWidget(settingsSectionTitle(l10n::tr(QStringLiteral("Звонки и стикеры"))));
+    auto *info = new QWidget;
+    auto *infoColumn = new QVBoxLayout(info);
+    infoColumn->setContentsMargins(0, 4, 0, 4);
+    infoColumn->setSpacing(10);
+    const std::pair<const char *, const char *> infos[] = {
+        {"Ответ сообщением при отклонении звонка", "Готовая фраза или своя, прямо на экране звонка."},
+        {"Избранные стикеры", "Хранятся на этом телефоне."},
+    };
+    for (const auto &[title, description] : infos) {
+        auto *row = new QWidget;
+        auto *v = new QVBoxLayout(row);
+        v->setContentsMargins(4, 2, 4, 2);
+        v->setSpacing(2);
+        v->addWidget(settingsLabel(l10n::tr(QString::fromUtf8(title)), 16, QFont::Medium, false));
+        v->addWidget(settingsLabel(l10n::tr(QString::fromUtf8(description)), 13, QFont::Normal, true));
+        infoColumn->addWidget(row);
+    }
+    column->addWidget(card(info));
+    column->addStretch(1);
+    m_column->addWidget(m_content);
+}
+
+ChatSettingsPage::ChatSettingsPage(AppState &state, LocalChatOptions &options, QWidget *parent)
+    : NavigatorPage(parent)
+{
+    setObjectName(QStringLiteral("ChatSettingsScreen"));
+    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    back->setObjectName(QStringLiteral("chat-settings-back"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
+    });
+    GlassAppBar *bar = makeSecondaryScreenAppBar(l10n::tr(QStringLiteral("Оформление")), {}, back, this);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("chat-settings-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(16, 0, 16, 24);
+    m_section = new ChatConvenienceSettings(state, options);
+    m_section->setMaximumWidth(kSectionMaxWidth);
+    centre->addStretch(1);
+    centre->addWidget(m_section, 1000);
+    centre->addStretch(1);
+    scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
+    auto *page = new VelminaPageScaffold(bar, scroll);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+}
+
+} // namespace velmina

@@ -1,0 +1,63 @@
+#pragma once
+
+// The chat conveniences of the appearance settings: the chat list's row
+// size, preview lines and avatars with a live preview of two rows, what a
+// double tap on a message does, and the chat options of the chat screen
+// (the expanded composer, photo data removal with its kinds, undo of a
+// deletion, inline selection and translation, the date scrubber). Every
+// value is the signed-in account's, written through LocalChatOptions; the
+// section draws itself again on every change.
+
+#include "ui/layout/navigator.h"
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace velmina {
+
+class AppState;
+class GlassAppBar;
+class LocalChatOptions;
+class VelminaSwitch;
+
+class ChatConvenienceSettings : public QWidget {
+    Q_OBJECT
+public:
+    ChatConvenienceSettings(AppState &state, LocalChatOptions &options, QWidget *parent = nullptr);
+
+    // ---- read by tests
+    // The switch of an option's row ("dateScrubber" …, "chat_list_avatars").
+    VelminaSwitch *toggle(const QString &name) const;
+    // The chips of a choice ("chat_list_density", "chat_preview_lines",
+    // "double_tap_action", "photo_data"), in order.
+    QList<QAbstractButton *> chips(const QString &name) const;
+    // The preview's rows' texts as drawn (name, then the preview lines).
+    QStringList previewTexts() const;
+
+private:
+    void rebuild();
+    std::optional<QString> scope() const;
+
+    AppState &m_state;
+    LocalChatOptions &m_options;
+    QVBoxLayout *m_column;
+    QPointer<QWidget> m_content;
+    QString m_builtFor;
+};
+
+// The page that holds the section until the appearance screen does.
+class ChatSettingsPage : public NavigatorPage {
+    Q_OBJECT
+public:
+    ChatSettingsPage(AppState &state, LocalChatOptions &options, QWidget *parent = nullptr);
+    ChatConvenienceSettings *section() const { return m_section; }
+
+private:
+    ChatConvenienceSettings *m_section;
+};
+
+} // namespace velmina

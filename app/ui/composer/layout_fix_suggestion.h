@@ -1,0 +1,47 @@
+#pragma once
+
+// Russian typed with the keyboard still in the Latin layout ("ghbdtn"): the
+// composer offers, in a chip under the input, the same keys read in the
+// Russian layout ("привет"); a tap takes it, "Не исправлять" hides the chip
+// until the text changes.
+
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QToolButton;
+
+namespace velmina {
+
+class ComposerTextModel;
+
+// The Russian reading of a text typed in the wrong layout, or none when the
+// text does not look like one.
+std::optional<QString> suggestLayoutFix(const QString &text);
+
+class LayoutFixSuggestion : public QWidget {
+    Q_OBJECT
+public:
+    explicit LayoutFixSuggestion(ComposerTextModel &text, QWidget *parent = nullptr);
+
+    // Off: the account's option is off or the input hides its tools.
+    void setActive(bool active);
+    // The reading offered now; none while the chip is hidden.
+    const std::optional<QString> &candidate() const { return m_candidate; }
+    QAbstractButton *pill() const { return m_pill; }
+    QToolButton *dismissButton() const { return m_dismiss; }
+
+private:
+    void refresh();
+
+    ComposerTextModel &m_text;
+    bool m_active = false;
+    std::optional<QString> m_dismissed;
+    std::optional<QString> m_candidate;
+    QAbstractButton *m_pill = nullptr;
+    QToolButton *m_dismiss = nullptr;
+};
+
+} // namespace velmina

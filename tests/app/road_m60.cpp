@@ -1,0 +1,200 @@
+#include "app/road_m60.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "state/app_state.h"
+#include "state/chats/chats_state.h"
+#include "state/sending/sending_state.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/message_list/message_list_view.h"
+#include "support/test_support.h"
+#include "ui/chat/chat_date_scrubber.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/expanded_chat_composer.h"
+#include "ui/chat/message_list_items.h"
+#include "ui/chats/chat_convenience_settings.h"
+#include "ui/composer/composer_action_toolbar.h"
+#include "ui/composer/message_text_field.h"
+#include "ui/composer/smart_message_input.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
+#include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/velmina_switch.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace m60_road {
+
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+// Scrolls the area (the groove below the handle pages down) until the
+// widget can be clicked inside it.
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
+{
+    return processEventsUntil([&] {
+        if (person.reaches(target, person.pointOf(target)) &&
+            scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
+            return true;
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+        return false;
+    });
+}
+
+// A row of a message of the day stands inside the list's viewport.
+bool dayInView(ChatDetailScreen &chat, const QDate &day)
+{
+    MessageListView *list = chat.list();
+    list->layoutNow();
+    for (int i = 0; i < int(list->rows().size()); ++i) {
+        const BubbleRow *row = chat.bubbles().rowAt(i);
+        if (row && row->inputs.message && localDayOf(*row->inputs.message) == day &&
+            list->viewport()->rect().intersects(list->rowRect(i).toAlignedRect()))
+            return true;
+    }
+    return false;
+}
+
+QAbstractButton *toolTipped(const QList<QAbstractButton *> &buttons, const QString &tip)
+{
+    for (QAbstractButton *b : buttons)
+        if (b->toolTip() == tip || b->accessibleName() == tip)
+            return b;
+    return nullptr;
+}
+
+} // namespace m60_road
+
+void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace m60_road;
+    const QString me = state.currentUserId();
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+
+    // The date scrubber switched on under the menu's "Оформление".
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QWidget *row = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Оформление"))) != nullptr; }));
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Оформление entry";
+    ASSERT_TRUE(clickWidget(person, row, "the menu's Оформление entry"));
+    ChatSettingsPage *settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsPage>(window)) != nullptr; }))
+        << "Оформление opened no chat settings";
+    VelminaSwitch *scrubberSwitch = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (scrubberSwitch = settings->section()->toggle(QStringLiteral("dateScrubber"))) != nullptr;
+    }));
+    // The row around the switch takes the press.
+    QWidget *scrubberRow = scrubberSwitch->parentWidget();
+    auto *scroller = settings->findChild<QScrollArea *>(QStringLiteral("chat-settings-scroll"));
+    ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, scrubberRow)) << "the scrubber's row stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, scrubberRow, "the date scrubber's row"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        VelminaSwitch *now = settings->section()->toggle(QStringLiteral("dateScrubber"));
+        return now && now->value();
+    })) << "the switch did not turn the scrubber on";
+    person.shoot(QStringLiteral("m60_01_settings"));
+    if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("chat-settings-back"));
+        back && back->isVisible()) {
+        const QPointer<ChatSettingsPage> page(settings);
+        ASSERT_TRUE(clickWidget(person, back, "the settings' back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); }));
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+
+    // Two older days in Boris's chat give the scrubber days to move through.
+    const QString threeDaysAgo =
+        QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODateWithMs);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"),
+                                 Json{{"chatId", toStd(kBorisChat)}, {"senderId", "6650a1f0c0ffee0000000002"},
+                                      {"count", 2}, {"content", "старое"}, {"endAt", toStd(threeDaysAgo)}}));
+    ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
+    ASSERT_TRUE(chat);
+    ChatDateScrubber *scrubber = chat->dateScrubber();
+    ASSERT_TRUE(processEventsUntil([&] { return scrubber->isVisible() && scrubber->dates().size() >= 2; }, 10000))
+        << "the scrubber did not show at the chat's edge";
+    // Dragged to the top: the oldest day is picked and brought into view.
+    const QPoint from = person.pointOf(scrubber, QPoint(scrubber->width() / 2, scrubber->height() / 2));
+    const QPoint to = person.pointOf(scrubber, QPoint(scrubber->width() / 2, 2));
+    ASSERT_TRUE(person.reaches(scrubber, from)) << "something covers the scrubber";
+    const QDate oldest = scrubber->dates().front();
+    person.dragAt(from, to);
+    EXPECT_FALSE(scrubber->isActive()) << "the drag ended";
+    const bool jumped = processEventsUntil([&] { return dayInView(*chat, oldest); }, 10000);
+    if (!jumped)
+        person.shoot(QStringLiteral("m60_02_not_scrubbed"));
+    ASSERT_EQ(scrubber->jumpedTo(), std::vector<QDate>{oldest}) << "the drag picked no day or another";
+    ASSERT_TRUE(jumped) << "the drag did not bring the oldest day (" << oldest.toString(Qt::ISODate).toStdString()
+                        << ") into view";
+    person.shoot(QStringLiteral("m60_02_scrubbed"));
+
+    // A long text in the expanded composer: bold, an emoji, the preview, sent.
+    MessageTextField *field = chat->messageInput()->field();
+    ASSERT_TRUE(clickWidget(person, field, "the composer"));
+    person.type(QStringLiteral("План: "));
+    ComposerActionToolbar *toolbar = chat->actionToolbar();
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar->isVisible() && toolbar->shownValue() >= 1; }))
+        << "the composer's actions did not show with the text";
+    QAbstractButton *expand = toolTipped(toolbar->entries(), QStringLiteral("Развернуть редактор"));
+    ASSERT_TRUE(clickWidget(person, expand, "\"Развернуть редактор\""));
+    ExpandedChatComposer *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = visibleOne<ExpandedChatComposer>(window)) != nullptr; }))
+        << "the toolbar opened no editor";
+    ASSERT_TRUE(processEventsUntil([&] { return editor->editor()->hasFocus(); }));
+    ASSERT_TRUE(clickWidget(person, toolTipped(editor->toolbarButtons(), QStringLiteral("Жирный")), "\"Жирный\""));
+    person.type(QStringLiteral("в горы"));
+    ASSERT_TRUE(clickWidget(person, toolTipped(editor->toolbarButtons(), QStringLiteral("Вставить эмодзи")),
+                            "\"Вставить эмодзи\""));
+    EmojiPickerSheet *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        picker = visibleOne<EmojiPickerSheet>(window);
+        return picker && !picker->quickChips().isEmpty();
+    })) << "no emoji picker";
+    QAbstractButton *emoji = picker->quickChips().front();
+    // The sheet goes away once the emoji is picked: held by a guard.
+    const QPointer<EmojiPickerSheet> sheet(picker);
+    ASSERT_TRUE(clickWidget(person, emoji, "an emoji"));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet || !sheet->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->value().text.startsWith(QStringLiteral("План: **в горы")); }));
+    const QString written = editor->value().text;
+    EXPECT_TRUE(written.endsWith(QStringLiteral("**"))) << written.toStdString();
+    EXPECT_GT(written.size(), QStringLiteral("План: **в горы**").size()) << "no emoji came in";
+    EXPECT_EQ(chat->screenState().expandedComposerText(), written) << "the editor's text is the draft";
+    ASSERT_TRUE(clickWidget(person, editor->previewToggle(), "\"Предпросмотр\""));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->isPreview() && editor->previewView()->isVisible(); }));
+    person.shoot(QStringLiteral("m60_03_preview"));
+    ASSERT_TRUE(clickWidget(person, editor->sendButton(), "the editor's send button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !visibleOne<ExpandedChatComposer>(window); })) << "the editor stayed";
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr listed = state.chats().chatById(kBorisChat);
+        return listed && listed->lastMessage && listed->lastMessage->content == written.trimmed() &&
+               !listed->lastMessage->id.startsWith(QLatin1String("temp_")) && state.sending().outboxQueue().empty();
+    }, 15000)) << "the text did not reach the server as written";
+    EXPECT_TRUE(chat->screenState().composer().text().isEmpty());
+
+    // Back to the list for the next road.
+    if (chat->backButton()->isVisible()) {
+        const QPointer<ChatDetailScreen> page(chat);
+        ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+        EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); }));
+    }
+}
+
+} // namespace velmina::testing

@@ -1,0 +1,84 @@
+// The chat conveniences section: every value the signed-in account's, the
+// photo data kinds shown only with their option on, the preview following
+// the list settings.
+
+#include "chat_screen_test_support.h"
+
+#include "config/preferences.h"
+#include "theme/text_style.h"
+#include "theme/media_settings.h"
+#include "theme/theme_controller.h"
+#include "ui/chats/chat_convenience_settings.h"
+#include "ui/widgets/velmina_switch.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina::testing {
+
+class ConvenienceSettingsTest : public ChatScreenTest {};
+
+TEST_F(ConvenienceSettingsTest, PhotoDataChipsHideWithTheirOptionAndTheStoredKindsStay)
+{
+    ChatConvenienceSettings section(*state, chatOptions);
+    section.resize(400, 900);
+    section.show();
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, true);
+    ASSERT_TRUE(processEventsUntil([&] { return section.chips(QStringLiteral("photo_data")).size() == 4; }));
+    for (QAbstractButton *chip : section.chips(QStringLiteral("photo_data")))
+        EXPECT_TRUE(chip->isChecked()) << "all four when nothing was stored";
+    QTest::mouseClick(section.chips(QStringLiteral("photo_data"))[1], Qt::LeftButton);
+    EXPECT_EQ(chatOptions.photoDataKinds(kAnna), (QList<PhotoData>{PhotoData::location, PhotoData::date, PhotoData::other}));
+    const std::optional<Json> stored = preferences.value(LocalChatOptions::keyFor(kAnna, QStringLiteral("photo_data")));
+    ASSERT_TRUE(processEventsUntil([&] { return !section.chips(QStringLiteral("photo_data"))[1]->isChecked(); }));
+
+    section.toggle(QStringLiteral("stripPhotoMetadata"))->toggle();
+    EXPECT_FALSE(chatOptions.readFlag(kAnna, ChatOption::stripPhotoMetadata));
+    ASSERT_TRUE(processEventsUntil([&] { return section.chips(QStringLiteral("photo_data")).isEmpty(); }));
+    EXPECT_EQ(preferences.value(LocalChatOptions::keyFor(kAnna, QStringLiteral("photo_data"))), stored)
+        << "turning the option off keeps the stored kinds";
+}
+
+TEST_F(ConvenienceSettingsTest, ThePreviewFollowsTheLinesAndTheSwitchesWriteTheAccountsOptions)
+{
+    ChatConvenienceSettings section(*state, chatOptions);
+    section.resize(400, 900);
+    section.show();
+    QTest::mouseClick(section.chips(QStringLiteral("chat_preview_lines"))[0], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return section.previewTexts().size() == 2; }));
+    EXPECT_EQ(section.previewTexts(), (QStringList{QStringLiteral("Анна"), QStringLiteral("Семья")}));
+    QTest::mouseClick(section.chips(QStringLiteral("chat_preview_lines"))[3], Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return section.previewTexts().size() == 8; }));
+    EXPECT_EQ(chatOptions.chatPreviewLines(kAnna), 3);
+
+    EXPECT_FALSE(section.toggle(QStringLiteral("dateScrubber"))->value());
+    section.toggle(QStringLiteral("dateScrubber"))->toggle();
+    EXPECT_TRUE(chatOptions.readFlag(kAnna, ChatOption::dateScrubber));
+    EXPECT_FALSE(chatOptions.readFlag(kBoris, ChatOption::dateScrubber)) << "only the signed-in account's";
+    ASSERT_TRUE(processEventsUntil([&] { return section.toggle(QStringLiteral("dateScrubber"))->value(); }));
+}
+
+TEST_F(ConvenienceSettingsTest, Screenshots)
+{
+    installFontFallbacks();
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, true);
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
+        for (const int width : {400, 1200}) {
+            QWidget root;
+            auto *media = new MediaSettings(&root);
+            media->setReducedMotion(true);
+            auto *themes = new ThemeController(&root);
+            themes->setThemeKey(theme);
+            auto *box = new QVBoxLayout(&root);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto *page = new ChatSettingsPage(*state, chatOptions);
+            box->addWidget(page);
+            root.resize(width, 1400);
+            root.show();
+            QCoreApplication::processEvents();
+            saveScreenshot(&root, QStringLiteral("chat_convenience_settings_%1_%2").arg(width).arg(theme));
+        }
+}
+
+} // namespace velmina::testing
