@@ -120,6 +120,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void installDownloadCards(AppState &state);
     void applyAppearance();
     void applyPalette();
     void applyTextScale();
