@@ -2,6 +2,7 @@
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "state/app_state.h"
 #include "support/qr_decode.h"
 #include "support/test_support.h"
 #include "ui/auth/login_screen.h"
