@@ -240,7 +240,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      payload);
                                              })
                                                                           : std::function<QWidget *(const AndroidSharePayload &)>(),
-                                         .voicePlayback = m_voicePlayback});
+                                         .voicePlayback = m_voicePlayback,
+                                         .chatOptions = m_chatOptions});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
         auto pushing = navigator->push(gate, QStringLiteral("/"));
         co_await std::move(pushing);

@@ -170,7 +170,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
         << "the card's save did not finish";
     person.shoot(QStringLiteral("m81_01_card_saved"));
     const QString saved = *cardAlive->savedPath();
-    ASSERT_TRUE(clickWidget(person, cardAlive->findChild<QWidget *>(QStringLiteral("download-card-open")), "the card's open"));
+    ASSERT_TRUE(clickWidget(person, visibleOne<QWidget>(window, QStringLiteral("download-card-open")), "the card's open"));
     EXPECT_TRUE(processEventsUntil([&] { return opened->contains(QFileInfo(saved).canonicalFilePath()); }))
         << "the card did not open the saved file";
     EXPECT_TRUE(processEventsUntil([&] { return cardAlive.isNull(); })) << "the card stayed after opening";

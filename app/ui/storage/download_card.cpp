@@ -258,7 +258,9 @@ void DownloadCard::rebuild()
 {
     auto *box = static_cast<QVBoxLayout *>(layout());
     if (m_content) {
+        // Out of the tree at once: nothing finds the old buttons while they wait to go.
         box->removeWidget(m_content);
+        m_content->setParent(nullptr);
         m_content->deleteLater();
     }
     m_content = new QWidget;
