@@ -22,6 +22,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -170,7 +171,10 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
         << "the card's save did not finish";
     person.shoot(QStringLiteral("m81_01_card_saved"));
     const QString saved = *cardAlive->savedPath();
-    ASSERT_TRUE(clickWidget(person, visibleOne<QWidget>(window, QStringLiteral("download-card-open")), "the card's open"));
+    QPointer<QWidget> openButton = visibleOne<QWidget>(window, QStringLiteral("download-card-open"));
+    ASSERT_TRUE(processEventsUntil([&] { return openButton && person.reaches(openButton, person.pointOf(openButton)); }))
+        << "the card's open button is out of reach";
+    ASSERT_TRUE(clickWidget(person, openButton, "the card's open"));
     EXPECT_TRUE(processEventsUntil([&] { return opened->contains(QFileInfo(saved).canonicalFilePath()); }))
         << "the card did not open the saved file";
     EXPECT_TRUE(processEventsUntil([&] { return cardAlive.isNull(); })) << "the card stayed after opening";

@@ -83,8 +83,13 @@ bool DownloadsState::deleteDownloadedFile(const QString &path) const
         const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
         if (root.isEmpty() || info.isSymLink() || info.isJunction() || !info.isFile())
             return false;
-        const auto windowsForm = [](QString p) { return p.replace(u'\\', u'/').toLower(); };
-        if (windowsForm(folder) != windowsForm(root))
+        // Windows paths: letters without regard to case, either slash.
+#ifdef Q_OS_WIN
+        const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+        const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+        if (QDir::fromNativeSeparators(folder).compare(QDir::fromNativeSeparators(root), cs) != 0)
             return false;
         return QFile::remove(info.absoluteFilePath());
     } catch (...) {

@@ -185,8 +185,14 @@ void DownloadCard::endNotification()
 
 void DownloadCard::notice(const QString &text)
 {
-    if (OverlayHost *host = OverlayHost::of(m_root ? m_root.data() : this))
-        host->showSnack(text);
+    OverlayHost *host = OverlayHost::of(m_root ? m_root.data() : this);
+    if (!host)
+        return;
+    // Above the card while it stays, so the notice never hides its buttons.
+    std::optional<double> above;
+    if (m_root && isVisible() && !m_closing)
+        above = m_root->height() - geometry().top() + 8.0;
+    host->showSnack(text, std::nullopt, std::nullopt, above);
 }
 
 void DownloadCard::onDone(QString path)

@@ -443,7 +443,7 @@ QWidget *AccountDownloadsView::row(const DownloadEntryPtr &entry)
         texts->addWidget(new StorageShareBar(entry->total < 1 ? 0.0 : static_cast<double>(entry->received) / entry->total, 4));
     line->addLayout(texts, 1);
     if (!selecting) {
-        auto *more = makeThemedIconButton(iconly(0xE95D), 20, l10n::tr(QStringLiteral("Действия с файлом")), 36);
+        auto *more = makeThemedIconButton(iconly(0xE920), 20, l10n::tr(QStringLiteral("Действия с файлом")), 36);
         more->setObjectName(QStringLiteral("downloads-more"));
         connect(more, &QToolButton::clicked, this,
                 [this, entry, anchor = QPointer<QWidget>(more)] { spawnDetached(showMenu(entry, anchor)); });
@@ -655,7 +655,7 @@ void DownloadsScreen::updateBar()
     QString title = l10n::tr(QStringLiteral("Загрузки"));
     if (m_view && m_view->selectedCount() > 0) {
         title = l10n::trFormat(QStringLiteral("Выбрано {0}"), {QString::number(m_view->selectedCount())});
-        auto *remove = makeThemedIconButton(iconly(0xE93A), 22, l10n::tr(QStringLiteral("Удалить выбранное")));
+        auto *remove = makeThemedIconButton(iconly(0xE925), 22, l10n::tr(QStringLiteral("Удалить выбранное")));
         remove->setObjectName(QStringLiteral("downloads-remove-selected"));
         remove->setEnabled(!m_view->busy());
         connect(remove, &QToolButton::clicked, this, [this] {
@@ -671,7 +671,7 @@ void DownloadsScreen::updateBar()
         });
         actions << remove << clear;
     } else if (m_view) {
-        auto *folder = makeThemedIconButton(hugeIcon(0xF29E), 22, l10n::tr(QStringLiteral("Открыть папку загрузок")));
+        auto *folder = makeThemedIconButton(iconly(0xE92E), 22, l10n::tr(QStringLiteral("Открыть папку загрузок")));
         folder->setObjectName(QStringLiteral("downloads-open-folder"));
         connect(folder, &QToolButton::clicked, this, [this] {
             if (!m_state.downloads().openSavedDownload(std::nullopt))

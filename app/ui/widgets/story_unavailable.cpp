@@ -25,7 +25,7 @@ StoryUnavailable::StoryUnavailable(QWidget *parent)
                                            }});
     close->setObjectName(QStringLiteral("story-unavailable-close"));
     m_close = close;
-    auto *block = new VelminaEmptyState(hugeIcon(0xF2A5), l10n::tr(QStringLiteral("История больше недоступна")), {},
+    auto *block = new VelminaEmptyState(hugeIcon(0xF4C0), l10n::tr(QStringLiteral("История больше недоступна")), {},
                                         close, 48);
     block->setMaximumWidth(420);
     auto *status = new VelminaStatusLayout(block, 420, QMargins(24, 24, 24, 24));

@@ -456,6 +456,26 @@ TEST_F(MemoryScreenTest, FailedStatisticsOfferARetryAndLargeTextStacksRows)
     EXPECT_FALSE(storageRowStacks(320, 2.0));
 }
 
+TEST_F(MemoryScreenTest, KindBarsShowTheirShareAndAreEmptyWhenNothingIsKept)
+{
+    openMemory();
+    QList<StorageShareBar *> bars = root.findChildren<StorageShareBar *>(QStringLiteral("memory-kind-bar"));
+    ASSERT_EQ(bars.size(), 6);
+    // A fresh data folder may already hold the preferences' file.
+    for (StorageShareBar *bar : bars)
+        if (screen->stats()->totalBytes == 0)
+            EXPECT_EQ(bar->share(), 0) << bar->property("kind").toString().toStdString();
+    writeFile(state->paths().tempDir() + QStringLiteral("/a.jpg"), QByteArray(300, 'a'));
+    writeFile(state->paths().tempDir() + QStringLiteral("/b.pdf"), QByteArray(100, 'b'));
+    runTask(screen->refresh());
+    settle();
+    double photos = -1;
+    for (StorageShareBar *bar : root.findChildren<StorageShareBar *>(QStringLiteral("memory-kind-bar")))
+        if (bar->isVisibleTo(&root) && bar->property("kind") == QStringLiteral("Фото"))
+            photos = bar->share();
+    EXPECT_NEAR(photos, 300.0 / screen->stats()->totalBytes, 1e-9);
+}
+
 TEST_F(MemoryScreenTest, TheLimitChipsSetTheJanitor)
 {
     openMemory();
