@@ -19,6 +19,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -203,8 +204,8 @@ void DownloadCard::onDone(QString path)
     m_percent = 100;
     m_savedPath = path;
     endNotification();
-    notice(GlobalDownloadManager::savedNotice(m_name));
     rebuild();
+    notice(GlobalDownloadManager::savedNotice(m_name));
     QPointer<DownloadCard> self(this);
     m_closeTimer = m_deps.state.clock().singleShot(std::chrono::seconds(10), [self] {
         if (self)
@@ -319,6 +320,8 @@ void DownloadCard::rebuild()
         column->addWidget(openButton);
     }
     box->addWidget(m_content);
+    // Shown now so the layout counts it when the card is measured.
+    m_content->show();
     place();
 }
 
@@ -326,7 +329,11 @@ void DownloadCard::place()
 {
     if (!m_root)
         return;
-    const int height = std::max(layout()->heightForWidth(std::max(0, m_root->width() - 32)), sizeHint().height());
+    // Measured afresh: the content may have just been replaced.
+    QLayout *box = layout();
+    box->invalidate();
+    const int width = std::max(0, m_root->width() - 32);
+    const int height = box->hasHeightForWidth() ? box->totalHeightForWidth(width) : box->totalSizeHint().height();
     setGeometry(downloadCardGeometry(m_root->size(), m_left, m_bottom, height));
 }
 
