@@ -122,20 +122,22 @@ bool openMenuRow(PersonAtWindow &person, MenuTab &menu, const QString &title)
         if (person.reaches(row, person.pointOf(row)) &&
             scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
             return true;
-        person.scrollAt(person.pointOf(scroller->viewport()), -3);
+        // A press on the scroll bar's groove below its handle pages down.
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
         return false;
     });
     return reached && clickWidget(person, row, "a menu row");
 }
 
-// The visible widget of that name inside the overlay's top layer.
+// The visible widget of that name anywhere in the window (a dialog's
+// action among them).
 QWidget *layerPart(QWidget &window, const QString &name)
 {
-    OverlayHost *host = OverlayHost::of(&window);
-    OverlayLayer *layer = host ? host->topLayer() : nullptr;
-    if (!layer)
-        return nullptr;
-    for (QWidget *found : layer->findChildren<QWidget *>(name))
+    for (QWidget *found : window.findChildren<QWidget *>(name))
         if (found->isVisible())
             return found;
     return nullptr;

@@ -376,9 +376,10 @@ void DownloadCard::paintEvent(QPaintEvent *)
     }
     QPainterPath path;
     path.addRoundedRect(box, 24, 24);
-    QColor surface = c.surface;
-    surface.setAlphaF(0.96);
-    painter.fillPath(path, surface);
+    // Without a blur behind it the card stays legible over any page: the
+    // page colour under the surface colour.
+    painter.fillPath(path, c.bgBody);
+    painter.fillPath(path, c.surface);
     QColor edge = c.border;
     edge.setAlphaF(0.35);
     painter.strokePath(path, QPen(edge, 1));
