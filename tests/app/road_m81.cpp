@@ -220,6 +220,7 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
                 return false;
         return true;
     })) << "the record stayed";
+    EXPECT_TRUE(processEventsUntil([&] { return !downloads->view()->busy(); }));
     leavePage(person, window, QStringLiteral("downloads-back"));
 
     // "Память и кэш" clears the cache.

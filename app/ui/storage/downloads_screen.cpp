@@ -641,8 +641,17 @@ void DownloadsScreen::follow()
 
 void DownloadsScreen::updateBar()
 {
+    const QString shape = QStringLiteral("%1|%2|%3")
+                              .arg(m_view ? m_view->accountId() : QString())
+                              .arg(m_view ? m_view->selectedCount() : -1)
+                              .arg(m_view && m_view->busy());
+    if (m_bar && shape == m_barShape)
+        return;
+    m_barShape = shape;
     if (m_bar) {
+        // Out of the tree at once: a press meant for the old bar finds nothing.
         m_frame->removeWidget(m_bar);
+        m_bar->setParent(nullptr);
         m_bar->deleteLater();
     }
     auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));

@@ -107,6 +107,7 @@ private:
     bool m_followed = false;
     QPointer<AccountDownloadsView> m_view;
     GlassAppBar *m_bar = nullptr;
+    QString m_barShape;
     QVBoxLayout *m_frame = nullptr;
     QWidget *m_content = nullptr;
 };

@@ -190,7 +190,10 @@ MemoryCacheSettingsScreen::MemoryCacheSettingsScreen(AppState &state, QWidget *p
     connect(&m_janitor, &MediaCacheJanitor::changed, this, [this] { rebuild(); });
     // The automatic download card follows the account's settings.
     connect(&state, &AppState::changed, this, [this] {
-        if (!m_loading && !m_failed)
+        const AutoDownloadSettings now = m_state.accountSettings().autoDownloadSettings();
+        const bool same = now.networkMode == m_shownAuto.networkMode && now.privateEnabled == m_shownAuto.privateEnabled &&
+                          now.groupEnabled == m_shownAuto.groupEnabled && now.channelEnabled == m_shownAuto.channelEnabled;
+        if (!same && !m_loading && !m_failed)
             QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     rebuild();
@@ -414,6 +417,7 @@ QWidget *MemoryCacheSettingsScreen::autoDownloadCard()
     card->column()->addWidget(
         storageLabel(l10n::tr(QStringLiteral("Сохранять входящие медиа для просмотра офлайн")), 14, 400, storageSecondary, true));
     const AutoDownloadSettings current = m_state.accountSettings().autoDownloadSettings();
+    m_shownAuto = current;
     const bool locked = m_saving || m_clearing;
     const std::pair<AutoDownloadNetworkMode, const char *> modes[] = {
         {AutoDownloadNetworkMode::mobileAndWifi, "Мобильная сеть и Wi‑Fi"},

@@ -7,6 +7,7 @@
 // page is shown for the account it was opened with, and only the newest
 // measurement is shown.
 
+#include "models/small_records.h"
 #include "services/storage_statistics.h"
 #include "ui/layout/navigator.h"
 
@@ -23,7 +24,6 @@ namespace velmina {
 
 class AppState;
 class MediaCacheJanitor;
-struct AutoDownloadSettings;
 
 // A statistics row puts its value under its label when the row is narrow
 // and the text large.
@@ -71,6 +71,7 @@ private:
     bool m_saving = false;
     bool m_failNext = false;
     std::optional<MemoryCacheStats> m_stats;
+    AutoDownloadSettings m_shownAuto;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
