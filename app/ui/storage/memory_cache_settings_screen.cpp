@@ -122,6 +122,7 @@ public:
         setMinimumHeight(40);
     }
     QSize sizeHint() const override { return {200, 40}; }
+    QSize minimumSizeHint() const override { return {60, 40}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -149,14 +150,10 @@ private:
 
 QWidget *chipRow(const QList<StorageChip *> &chips)
 {
-    auto *row = new QWidget;
-    auto *flow = new QHBoxLayout(row);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setSpacing(8);
+    QList<QAbstractButton *> buttons;
     for (StorageChip *chip : chips)
-        flow->addWidget(chip);
-    flow->addStretch(1);
-    return row;
+        buttons << chip;
+    return new StorageChipWrap(buttons);
 }
 
 } // namespace

@@ -36,6 +36,9 @@ QLabel *storageLabel(const QString &text, double size, int weight, QColor (*colo
     QLabel *label = plainLabel(text);
     label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
+    // One line gives way in a narrow window rather than widen the page.
+    if (!wrap)
+        label->setMinimumWidth(1);
     applyTextStyle(label, [size, weight, color](const QWidget *w) {
         TextStyle style = themeOf(w).textTheme.bodyMedium;
         style.size = size;
@@ -102,6 +105,58 @@ void StorageChip::paintEvent(QPaintEvent *)
     painter.setPen(isEnabled() ? ink : c.mutedText());
     painter.drawText(box, Qt::AlignCenter, text());
 }
+
+StorageChipWrap::StorageChipWrap(const QList<QAbstractButton *> &chips, QWidget *parent)
+    : QWidget(parent)
+    , m_chips(chips)
+{
+    for (QAbstractButton *chip : m_chips)
+        chip->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int StorageChipWrap::arrange(int width, bool apply) const
+{
+    int x = 0;
+    int y = 0;
+    int line = 0;
+    for (QAbstractButton *chip : m_chips) {
+        const QSize size = chip->sizeHint();
+        const int w = std::min(size.width(), std::max(1, width));
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += line + 8;
+            line = 0;
+        }
+        if (apply)
+            chip->setGeometry(x, y, w, size.height());
+        x += w + 8;
+        line = std::max(line, size.height());
+    }
+    return y + line;
+}
+
+int StorageChipWrap::heightForWidth(int width) const { return arrange(width, false); }
+
+QSize StorageChipWrap::sizeHint() const
+{
+    int width = 0;
+    for (QAbstractButton *chip : m_chips)
+        width += chip->sizeHint().width() + 8;
+    return {std::max(0, width - 8), arrange(std::max(0, width - 8), false)};
+}
+
+QSize StorageChipWrap::minimumSizeHint() const
+{
+    int widest = 0;
+    for (QAbstractButton *chip : m_chips)
+        widest = std::max(widest, chip->sizeHint().width());
+    return {std::min(widest, 120), arrange(120, false)};
+}
+
+void StorageChipWrap::resizeEvent(QResizeEvent *) { arrange(width(), true); }
 
 StorageShareBar::StorageShareBar(double share, int height, QWidget *parent)
     : QWidget(parent)

@@ -59,6 +59,24 @@ private:
     bool m_selected;
 };
 
+// Chips in rows that wrap at the width they are given, 8 px apart both ways.
+class StorageChipWrap : public QWidget {
+    Q_OBJECT
+public:
+    explicit StorageChipWrap(const QList<QAbstractButton *> &chips, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int arrange(int width, bool apply) const;
+    QList<QAbstractButton *> m_chips;
+};
+
 // A rounded bar filled to a share (clamped to 0..1).
 class StorageShareBar : public QWidget {
     Q_OBJECT

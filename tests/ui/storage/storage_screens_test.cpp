@@ -451,6 +451,13 @@ TEST_F(MemoryScreenTest, FailedStatisticsOfferARetryAndLargeTextStacksRows)
     shoot(QStringLiteral("memory_failed"));
     click(part(QStringLiteral("memory-retry")));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->loading() && !screen->loadFailed(); }));
+    // Large text in a narrow window: the figures go under their labels.
+    media->setTextScaler({1.0, 1.6, 1.0});
+    resize({300, 820});
+    runTask(screen->refresh());
+    settle();
+    saveScreenshot(&root, QStringLiteral("storage_memory_large_text_300_light"));
+    media->setTextScaler({1.0, 1.0, 1.0});
     EXPECT_TRUE(storageRowStacks(300, 1.4));
     EXPECT_FALSE(storageRowStacks(300, 1.3));
     EXPECT_FALSE(storageRowStacks(320, 2.0));
