@@ -500,11 +500,6 @@ void AccountDownloadsView::rebuild()
         std::map<DownloadState, int> counts;
         for (const DownloadEntryPtr &entry : entries)
             ++counts[entry->state];
-        // The chips wrap onto a second line in a narrow window.
-        auto *chips = new QWidget;
-        auto *chipGrid = new QVBoxLayout(chips);
-        chipGrid->setContentsMargins(0, 0, 0, 0);
-        chipGrid->setSpacing(8);
         QList<StorageChip *> made;
         auto *all = new StorageChip(l10n::tr(QStringLiteral("Все")) + u' ' + QString::number(entries.size()), !m_filter);
         all->setObjectName(QStringLiteral("downloads-chip-all"));
@@ -519,20 +514,13 @@ void AccountDownloadsView::rebuild()
             connect(chip, &QAbstractButton::clicked, this, [this, state] { setFilter(state); });
             made << chip;
         }
-        const bool narrow = width() > 0 && width() < 460;
-        QHBoxLayout *chipLine = nullptr;
-        for (int i = 0; i < made.size(); ++i) {
-            if (!chipLine || (narrow && i == 2)) {
-                if (chipLine)
-                    chipLine->addStretch(1);
-                chipLine = new QHBoxLayout;
-                chipLine->setSpacing(8);
-                chipGrid->addLayout(chipLine);
-            }
-            made[i]->setEnabled(m_selection.isEmpty());
-            chipLine->addWidget(made[i]);
+        QList<QAbstractButton *> buttons;
+        for (StorageChip *chip : made) {
+            chip->setEnabled(m_selection.isEmpty());
+            buttons << chip;
         }
-        chipLine->addStretch(1);
+        // The chips wrap onto a second line in a narrow window.
+        auto *chips = new StorageChipWrap(buttons);
         column->addWidget(chips);
         bool any = false;
         for (const DownloadSection &section : kDownloadSections) {
