@@ -1,5 +1,9 @@
 #include "startup/velmina_app.h"
 
+#include "state/downloads/downloads_state.h"
+#include "storage/token_storage.h"
+#include "ui/storage/download_card.h"
+
 #include "config/performance_settings.h"
 #include "config/media_urls.h"
 #include "config/preferences.h"
@@ -121,6 +125,7 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         // The call's ring tones follow its phase.
         // The call takes the sound from the players while its media are open.
         state.webRtc().setCallAudio(m_callAudio.get());
+        installDownloadCards(state);
         state.calls().setRingtones([sounds = m_sounds.get()](bool incoming) { spawnDetached(sounds->playRingtone(incoming)); },
                                    [sounds = m_sounds.get()] { sounds->stopRingtone(); });
         LocalChatOptions *options = m_chatOptions;
@@ -240,7 +245,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      payload);
                                              })
                                                                           : std::function<QWidget *(const AndroidSharePayload &)>(),
-                                         .voicePlayback = m_voicePlayback});
+                                         .voicePlayback = m_voicePlayback,
+                                         .chatOptions = m_chatOptions});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {
         auto pushing = navigator->push(gate, QStringLiteral("/"));
         co_await std::move(pushing);
@@ -297,6 +303,47 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     rebuild();
 }
 
+namespace {
+
+QCoro::Task<std::optional<QString>> readVaultValue(AppState *state, QString key)
+{
+    TokenStorage tokens = state->tokenStorage();
+    auto reading = tokens.readValue(key);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<> deleteVaultValue(AppState *state, QString key)
+{
+    TokenStorage tokens = state->tokenStorage();
+    auto deleting = tokens.deleteValue(key);
+    co_await std::move(deleting);
+}
+
+} // namespace
+
+void VelminaApp::installDownloadCards(AppState &state)
+{
+    // Saves that are not shown inline get a card over every page; the ids
+    // count up (time-based ones collide) so a card never answers another's
+    // notification.
+    auto next = std::make_shared<int>(0);
+    QPointer<VelminaApp> self(this);
+    AppState *owner = &state;
+    state.downloads().manager().setCardHost(
+        [self, owner, next](QString name, QString url, std::optional<DownloadOrigin> origin, bool trusted) {
+            if (!self)
+                return false;
+            *next = *next % 99'999 + 1;
+            DownloadCard::Deps deps{
+                .state = *owner,
+                .notifications = self->m_deps.notifications,
+                .readFlag = [owner](QString key) { return readVaultValue(owner, std::move(key)); },
+                .deleteFlag = [owner](QString key) { return deleteVaultValue(owner, std::move(key)); }};
+            new DownloadCard(std::move(deps), *next, std::move(name), std::move(url), std::move(origin), trusted, self);
+            return true;
+        });
+}
+
 VelminaApp::~VelminaApp()
 {
     // The pages close after this body and tell the state so (a chat page
@@ -305,6 +352,7 @@ VelminaApp::~VelminaApp()
     if (m_deps.state) {
         disconnect(m_deps.state, nullptr, this, nullptr);
         m_deps.state->webRtc().setCallAudio(nullptr);
+        m_deps.state->downloads().manager().setCardHost({});
     }
     if (m_deps.performance)
         disconnect(m_deps.performance, nullptr, this, nullptr);

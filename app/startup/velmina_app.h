@@ -123,6 +123,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void installDownloadCards(AppState &state);
     void applyAppearance();
     void applyPalette();
     void applyTextScale();

@@ -14,6 +14,7 @@
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
+#include "app/road_m81.h"
 #include "app/road_sign_in_ways.h"
 #include "app/road_recording.h"
 #include "app/road_chatsearch.h"
@@ -1239,6 +1240,9 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     expandedComposerRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    downloadsAndStorageRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));

@@ -54,6 +54,15 @@ QString GlobalDownloadManager::savedFolderLabel(const QString &mimeType)
                                                     : QStringLiteral("Загрузки/Velmina");
 }
 
+QString GlobalDownloadManager::savedNotice(const QString &name)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    const bool photo = type.startsWith(u"image/");
+    return l10n::trFormat(QStringLiteral("{0} сохранено в {1}:\n{2}"),
+                          {photo ? l10n::tr(QStringLiteral("Фото")) : l10n::tr(QStringLiteral("Файл")),
+                           savedFolderLabel(type), name});
+}
+
 QCoro::Task<> GlobalDownloadManager::runDownload(CancelTokenPtr cancel, QString name, QString url,
                                                  std::function<void()> onCancel, std::function<void(QString)> onFailure,
                                                  std::function<void(QString)> onDone,
@@ -219,6 +228,8 @@ void GlobalDownloadManager::startDownload(QString name, QString url, bool inline
         return;
     if (inlineRow)
         spawnDetached(startInline(safe, url, std::move(origin), nullptr, trustedLocalSource));
+    else if (m_cardHost && m_cardHost(safe, url, origin, trustedLocalSource))
+        return;
     else
         spawnDetached(runOnItsOwn(safe, url, std::move(origin), trustedLocalSource));
 }
@@ -232,13 +243,7 @@ QCoro::Task<> GlobalDownloadManager::runOnItsOwn(QString name, QString url, std:
         if (self && at.holds())
             self->state().pushNotice(text);
     };
-    auto onDone = [notice, name](QString) {
-        const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
-        const bool photo = type.startsWith(u"image/");
-        notice(l10n::trFormat(QStringLiteral("{0} сохранено в {1}:\n{2}"),
-                              {photo ? l10n::tr(QStringLiteral("Фото")) : l10n::tr(QStringLiteral("Файл")),
-                               savedFolderLabel(type), name}));
-    };
+    auto onDone = [notice, name](QString) { notice(savedNotice(name)); };
     auto onFailure = [notice](QString text) { notice(text); };
     auto onCancel = [notice] { notice(l10n::tr(QStringLiteral("Скачивание отменено"))); };
     co_await runDownload(std::make_shared<CancelToken>(), name, url, onCancel, onFailure, onDone, {}, origin,

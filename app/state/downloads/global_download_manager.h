@@ -47,8 +47,14 @@ public:
 
     GlobalDownloadManager(AppState &state, FileDownloadService &service);
 
-    // Starts a save: inline into the queue, or else on its own, ending in a
-    // notice. Nothing when the caller is no longer shown (`stillShown`) or
+    // Shows a save that is not inline as a card over every page; false when
+    // it cannot (no window), and the save runs on its own then.
+    using CardHost = std::function<bool(QString name, QString url, std::optional<DownloadOrigin> origin,
+                                        bool trustedLocalSource)>;
+    void setCardHost(CardHost host) { m_cardHost = std::move(host); }
+
+    // Starts a save: inline into the queue, or else as a card (or on its
+    // own, ending in a notice). Nothing when the caller is no longer shown (`stillShown`) or
     // the account changed.
     void startDownload(QString name, QString url, bool inlineRow, std::optional<DownloadOrigin> origin,
                        std::function<bool()> stillShown = {}, bool trustedLocalSource = false);
@@ -75,6 +81,8 @@ public:
     static QString httpDownloadErrorText(const HttpError &error);
     static QString downloadErrorText(std::exception_ptr error);
     static QString savedFolderLabel(const QString &mimeType);
+    // "{0} сохранено в {1}:\n{2}" for a saved file's name.
+    static QString savedNotice(const QString &name);
 
 Q_SIGNALS:
     void inlineProgressChanged();
@@ -96,6 +104,7 @@ private:
     QCoro::Task<> runOnItsOwn(QString name, QString url, std::optional<DownloadOrigin> origin, bool trustedLocalSource);
 
     FileDownloadService &m_service;
+    CardHost m_cardHost;
     std::list<InlineTaskPtr> m_inlineQueue;
     std::optional<DownloadProgress> m_inlineProgress;
 };

@@ -19,6 +19,8 @@
 
 namespace velmina {
 
+class LocalChatOptions;
+
 class VoicePlaybackController;
 
 class Navigator;
@@ -80,6 +82,9 @@ struct AuthGateDeps {
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
     // The app-wide voice and audio player the notification's controls reach.
     VoicePlaybackController *voicePlayback = nullptr;
+    // The device's chat options: the signed-in interface's emoji motion
+    // follows the account's choice among them.
+    LocalChatOptions *chatOptions = nullptr;
 };
 
 class GateContext {

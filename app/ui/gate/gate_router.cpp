@@ -1,5 +1,8 @@
 #include "ui/gate/gate_router.h"
 
+#include "storage/local_chat_options.h"
+#include "ui/widgets/emoji_motion_settings.h"
+
 #include "ui/gate/startup_permissions_gate.h"
 
 #include "l10n/tr.h"
@@ -141,6 +144,8 @@ QWidget *GateRouter::buildScreen(const SessionTuple &tuple)
     auto *main = new QWidget;
     main->setObjectName(QStringLiteral("EmojiMotionSettings"));
     main->setProperty("accountId", tuple.accountId.value_or(QString()));
+    if (LocalChatOptions *options = m_context.deps.chatOptions)
+        new EmojiMotionSettings(*options, tuple.accountId.value_or(QString()), main);
     auto *stack = new QVBoxLayout(main);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

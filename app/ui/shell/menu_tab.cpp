@@ -21,6 +21,8 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
+#include "ui/storage/downloads_screen.h"
+#include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -963,9 +965,18 @@ void MenuTab::build()
               [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
     section(l10n::tr(QStringLiteral("Данные и память")),
-            {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false, page("DownloadsScreen", "Загрузки")},
-             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true,
-              page("MemoryCacheSettingsScreen", "Память и кэш")}});
+            {{"Загрузки", "Скачиваемые файлы, ошибки и офлайн-копии", 0xE929, false,
+              [this] {
+                  AppState *state = &m_deps.state;
+                  AppLifecycle *lifecycle = m_deps.lifecycle;
+                  openPage(QStringLiteral("DownloadsScreen"),
+                           [state, lifecycle] { return new DownloadsScreen(*state, lifecycle); });
+              }},
+             {"Память и кэш", "Хранилище, очистка и автозагрузка", 0xF4E2, true, [this] {
+                  AppState *state = &m_deps.state;
+                  openPage(QStringLiteral("MemoryCacheSettingsScreen"),
+                           [state] { return new MemoryCacheSettingsScreen(*state); });
+              }}});
     section(l10n::tr(QStringLiteral("Дополнительно")),
             {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
               page("WindowsSettingsScreen", "Velmina для Windows")}});
