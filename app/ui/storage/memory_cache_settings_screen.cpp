@@ -1,5 +1,7 @@
 #include "ui/storage/memory_cache_settings_screen.h"
 
+#include "ui/chat_info/auto_download_exceptions_screen.h"
+
 #include "l10n/tr.h"
 #include "services/media_cache_janitor.h"
 #include "state/app_state.h"
@@ -457,11 +459,8 @@ QWidget *MemoryCacheSettingsScreen::autoDownloadCard()
         storageLabel(l10n::tr(QStringLiteral("Отдельные настройки для конкретных чатов")), 13, 400, storageSecondary, true));
     auto *exceptions = new VelminaListCard(exceptionsText, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            spawnDetached(ignoreResult(navigator->push(
-                new PlaceholderScreen({.name = QStringLiteral("AutoDownloadExceptionsScreen"),
-                                       .title = l10n::tr(QStringLiteral("Исключения")),
-                                       .withBack = true}),
-                QStringLiteral("AutoDownloadExceptionsScreen"))));
+            spawnDetached(ignoreResult(
+                navigator->push(new AutoDownloadExceptionsScreen(m_state), QStringLiteral("AutoDownloadExceptionsScreen"))));
     }, QMargins(0, 8, 0, 8));
     exceptions->setObjectName(QStringLiteral("memory-exceptions"));
     card->column()->addWidget(exceptions);

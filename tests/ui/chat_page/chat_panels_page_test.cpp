@@ -154,7 +154,7 @@ TEST_F(ComposerPanelsPage, TheToolbarsTimerAndScheduleEntriesSetAndClearTheOptio
     openPage();
     EXPECT_FALSE(page->actionToolbar()->isVisible()) << "nothing typed, no toolbar";
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             openPage(width, theme);
             page->composerField()->clear();
             page->composerField()->insertPlainText(QStringLiteral("Позже"));
@@ -232,7 +232,7 @@ TEST_F(ComposerPanelsPage, TheScheduledListShowsThisChatsMessagesAndClosesBefore
     runTask(state->sending().scheduleMessage(kServerChat, QStringLiteral("Первое"), later));
     runTask(state->sending().scheduleMessage(other, QStringLiteral("Чужое"), later));
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             openPage(width, theme);
             page->composerField()->insertPlainText(QStringLiteral("x"));
             QTest::mouseClick(toolbarEntry(QStringLiteral("Отложить сообщение")), Qt::LeftButton);
@@ -274,7 +274,7 @@ TEST_F(ComposerPanelsPage, ABotsKeyboardStandsUnderTheComposerAndItsButtonsAnswe
     for (const int rows : {1, 8}) {
         offerKeyboard(rows);
         for (const int width : {400, 1200})
-            for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
                 openPage(width, theme);
                 BotMenu *panel = page->botPanel();
                 ASSERT_TRUE(processEventsUntil([&] { return panel->isVisible() && panel->buttons().size() == rows; }))

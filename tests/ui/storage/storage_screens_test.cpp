@@ -11,6 +11,8 @@
 #include "state/downloads/downloads_state.h"
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
+#include "ui/chat_info/auto_download_exceptions_screen.h"
+#include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/storage/download_card.h"
 #include "ui/storage/downloads_screen.h"
@@ -469,9 +471,11 @@ TEST_F(MemoryScreenTest, KindBarsShowTheirShareAndAreEmptyWhenNothingIsKept)
     QList<StorageShareBar *> bars = root.findChildren<StorageShareBar *>(QStringLiteral("memory-kind-bar"));
     ASSERT_EQ(bars.size(), 6);
     // A fresh data folder may already hold the preferences' file.
-    for (StorageShareBar *bar : bars)
-        if (screen->stats()->totalBytes == 0)
+    for (StorageShareBar *bar : bars) {
+        if (screen->stats()->totalBytes == 0) {
             EXPECT_EQ(bar->share(), 0) << bar->property("kind").toString().toStdString();
+        }
+    }
     writeFile(state->paths().tempDir() + QStringLiteral("/a.jpg"), QByteArray(300, 'a'));
     writeFile(state->paths().tempDir() + QStringLiteral("/b.pdf"), QByteArray(100, 'b'));
     runTask(screen->refresh());
@@ -494,6 +498,15 @@ TEST_F(MemoryScreenTest, TheLimitChipsSetTheJanitor)
     ASSERT_NE(part<StorageChip>(QStringLiteral("memory-keep-3")), nullptr);
     EXPECT_TRUE(part<StorageChip>(QStringLiteral("memory-keep-3"))->selected());
     EXPECT_EQ(preferences.getInt(QStringLiteral("media_cache_keep_days_v1")), 3);
+}
+
+// "Исключения" leads to the chats' own download settings, not a stand-in.
+TEST_F(MemoryScreenTest, TheExceptionsRowOpensTheChatsOwnSettings)
+{
+    openMemory();
+    click(part(QStringLiteral("memory-exceptions")));
+    EXPECT_TRUE(processEventsUntil([&] { return qobject_cast<AutoDownloadExceptionsScreen *>(navigator->top()) != nullptr; }))
+        << "the exceptions row opened no exceptions page";
 }
 
 } // namespace
