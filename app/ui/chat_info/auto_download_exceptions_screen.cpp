@@ -9,6 +9,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
@@ -265,25 +266,12 @@ AutoDownloadExceptionsScreen::AutoDownloadExceptionsScreen(AppState &state, QWid
             spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
     });
     GlassAppBar *bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Исключения")), {}, back);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("exceptions-list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *scroll = makePageScrollArea(QStringLiteral("exceptions-list"));
     auto *body = new QWidget;
-    body->setMaximumWidth(720);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 14, 16, 24);
     m_column->setSpacing(8);
-    centre->addStretch(1);
-    centre->addWidget(body, 1000);
-    centre->addStretch(1);
-    scroll->setWidget(holder);
+    scroll->setWidget(centredColumnHolder(body));
     auto *page = new VelminaPageScaffold(bar, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

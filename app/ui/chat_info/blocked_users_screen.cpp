@@ -8,6 +8,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/chat_info/chat_info_rules.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
@@ -215,27 +216,13 @@ BlockedUsersScreen::BlockedUsersScreen(AppState &state, QWidget *parent)
     connect(m_refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });
     m_bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Заблокированные")), {m_refresh}, back);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("blocked-list"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
+    // The scroll area fills what it is given; the page's background shows.
+    m_scroll = makePageScrollArea(QStringLiteral("blocked-list"));
     m_body = new QWidget;
-    m_body->setMaximumWidth(720);
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(16, 16, 16, 24);
     m_column->setSpacing(0);
-    centre->addStretch(1);
-    centre->addWidget(m_body, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(holder);
-    // The scroll area fills what it is given; the page's background shows.
-    holder->setAutoFillBackground(false);
+    m_scroll->setWidget(centredColumnHolder(m_body));
     m_scroll->viewport()->installEventFilter(this);
 
     auto *page = new VelminaPageScaffold(m_bar, m_scroll);

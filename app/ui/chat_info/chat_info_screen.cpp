@@ -1,4 +1,5 @@
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/avatar_viewer.h"
 
 #include "api/velmina_api.h"
@@ -320,24 +321,12 @@ ChatInfoScreen::ChatInfoScreen(Deps deps, QString chatId, QString title, QWidget
     m_sections = new QVBoxLayout(m_body);
     m_sections->setContentsMargins(0, 0, 0, 12);
     m_sections->setSpacing(0);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("chat-info-list"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = makePageScrollArea(QStringLiteral("chat-info-list"));
     // The column is at most 720 wide, centred; the holder's layout lets the
     // list grow with the column's height (wrapped texts included).
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(0);
-    m_body->setMaximumWidth(720);
-    centre->addStretch(1);
-    centre->addWidget(m_body, 1000);
-    centre->addStretch(1);
+    QWidget *holder = centredColumnHolder(m_body);
+    holder->layout()->setSpacing(0);
     m_scroll->setWidget(holder);
-    m_scroll->widget()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncTitleCollapse(); });
     connect(m_motion, &ProfileAvatarMotion::changed, this, [this] {

@@ -10,6 +10,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/auth/auth_input.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/adaptive_layout.h"
@@ -247,25 +248,12 @@ ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *p
         clear->setToolTip(l10n::tr(QStringLiteral("Очистить поиск")));
     connect(m_search, &QLineEdit::textChanged, this, [this] { queryChanged(); });
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("members-list"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
+    m_scroll = makePageScrollArea(QStringLiteral("members-list"));
     m_body = new QWidget;
-    m_body->setMaximumWidth(720);
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(16, 8, 16, 16);
     m_column->setSpacing(0);
-    centre->addStretch(1);
-    centre->addWidget(m_body, 1000);
-    centre->addStretch(1);
-    m_scroll->setWidget(holder);
+    m_scroll->setWidget(centredColumnHolder(m_body));
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);

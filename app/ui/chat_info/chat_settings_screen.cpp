@@ -7,6 +7,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
@@ -208,24 +209,12 @@ ChatSettingsScreen::ChatSettingsScreen(AppState &state, AudioDeviceLister *devic
     menu->setAutoRaise(true);
     m_menu = menu;
     GlassAppBar *bar = GlassAppBar::withTitle(l10n::tr(QStringLiteral("Оформление")), {menu}, back);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *scroll = makePageScrollArea();
     auto *body = new QWidget;
-    body->setMaximumWidth(720);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 8, 16, 24);
     m_column->setSpacing(0);
-    centre->addStretch(1);
-    centre->addWidget(body, 1000);
-    centre->addStretch(1);
-    scroll->setWidget(holder);
+    scroll->setWidget(centredColumnHolder(body));
     auto *page = new VelminaPageScaffold(bar, scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

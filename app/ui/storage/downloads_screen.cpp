@@ -7,6 +7,7 @@
 #include "state/downloads/downloads_state.h"
 #include "state/wait_guard.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
@@ -477,19 +478,12 @@ QWidget *AccountDownloadsView::row(const DownloadEntryPtr &entry)
 void AccountDownloadsView::rebuild()
 {
     const int scroll = m_scroll->verticalScrollBar()->value();
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("downloads-body"));
-    m_body->setMaximumWidth(720);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(10);
-    centre->addStretch(1);
-    centre->addWidget(m_body, 1000);
-    centre->addStretch(1);
+    QWidget *holder = centredColumnHolder(m_body);
     if (!m_entries) {
         auto *spinner = new VelminaSpinner;
         spinner->setObjectName(QStringLiteral("downloads-loading"));

@@ -1,5 +1,6 @@
 #include "ui/storage/memory_cache_settings_screen.h"
 
+#include "ui/widgets/layout_utils.h"
 #include "ui/chat_info/auto_download_exceptions_screen.h"
 
 #include "l10n/tr.h"
@@ -359,19 +360,12 @@ QCoro::Task<> MemoryCacheSettingsScreen::saveAutoDownload(AutoDownloadSettings s
 void MemoryCacheSettingsScreen::rebuild()
 {
     const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    auto *holder = new QWidget;
-    holder->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("memory-body"));
-    m_body->setMaximumWidth(720);
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(16, 16, 16, 24);
     m_column->setSpacing(16);
-    centre->addStretch(1);
-    centre->addWidget(m_body, 1000);
-    centre->addStretch(1);
+    QWidget *holder = centredColumnHolder(m_body);
     if (m_loading) {
         auto *spinner = new VelminaSpinner;
         spinner->setObjectName(QStringLiteral("memory-loading"));

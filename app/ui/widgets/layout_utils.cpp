@@ -11,6 +11,8 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
@@ -312,6 +314,31 @@ EmptyChatGreetingViewport::EmptyChatGreetingViewport(QWidget *column, int topIns
     centred->addStretch(1);
     setWidget(box);
     box->setAutoFillBackground(false); // after setWidget, which turns it on
+}
+
+QScrollArea *makePageScrollArea(const QString &objectName)
+{
+    auto *scroll = new QScrollArea;
+    if (!objectName.isEmpty())
+        scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *centredColumnHolder(QWidget *body, int maxWidth)
+{
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    body->setMaximumWidth(maxWidth);
+    centre->addStretch(1);
+    centre->addWidget(body, 1000);
+    centre->addStretch(1);
+    return holder;
 }
 
 } // namespace velmina

@@ -165,6 +165,14 @@ private:
     QPointer<QVariantAnimation> m_animation;
 };
 
+// A page's vertical scroll area: no frame, no sideways bar, and the page's
+// own background showing through it.
+QScrollArea *makePageScrollArea(const QString &objectName = {});
+
+// A holder that centres `body`, at most `maxWidth` wide, as a wide window's
+// page column; the holder paints no background of its own.
+QWidget *centredColumnHolder(QWidget *body, int maxWidth = 720);
+
 // The empty chat's greeting: inset 12 px at the sides and by the top inset,
 // centred in the available height, scrolling when taller than it.
 class EmptyChatGreetingViewport : public QScrollArea {
