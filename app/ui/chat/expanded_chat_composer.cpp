@@ -5,6 +5,7 @@
 #include "storage/local_chat_options.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/create_poll_modal.h"
@@ -619,11 +620,7 @@ void ExpandedChatComposer::refresh()
 
 void ExpandedChatComposer::rebuildStrip()
 {
-    while (QLayoutItem *item = m_stripRow->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_stripRow);
     for (int i = 0; i < m_photos.size(); ++i)
         m_stripRow->addWidget(new PhotoThumb(m_photos[i], i + 1, [this, i] { removePhoto(i); }));
     m_stripRow->addStretch(1);

@@ -1,4 +1,5 @@
 #include "ui/chat/in_chat_search_panel.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_sheet_body.h"
 
 #include "config/preferences.h"
@@ -602,15 +603,9 @@ void InChatSearchPanel::rebuild()
     placeParts();
     QWidget *list = m_scroll->widget();
     const bool hadFocusInList = list->isAncestorOf(QApplication::focusWidget());
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        // Gone from sight at once; deleted later, as a row's own click may
-        // be what rebuilds the list.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // Gone from sight at once; deleted later, as a row's own click may
+    // be what rebuilds the list.
+    clearLayoutLater(m_rows);
     m_hitRows.clear();
     m_recentRows.clear();
     m_note = nullptr;

@@ -1,4 +1,5 @@
 #include "ui/chat_info/admin_log_sheet.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_sheet_body.h"
 
 #include "api/velmina_api.h"
@@ -253,15 +254,9 @@ void AdminLogSheet::rebuild()
         chip->setChecked(chip->objectName() ==
                          QStringLiteral("admin-log-kind-") +
                              (m_state->kind().isEmpty() ? QStringLiteral("all") : m_state->kind()));
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        // Hidden at once; deleted later, as a button's own click may be
-        // what rebuilds the list.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // Hidden at once; deleted later, as a button's own click may be
+    // what rebuilds the list.
+    clearLayoutLater(m_body);
     m_older = nullptr;
     m_retry = nullptr;
     m_errorLabel = nullptr;

@@ -173,20 +173,7 @@ void ChatOverrideTile::resizeEvent(QResizeEvent *event)
 void ChatOverrideTile::rebuild()
 {
     // The old row goes at once from view; its widgets go on the next turn.
-    const auto drop = [](QLayout *layout, const auto &self) -> void {
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            } else if (QLayout *inner = item->layout()) {
-                self(inner, self);
-                delete inner;
-                continue;
-            }
-            delete item;
-        }
-    };
-    drop(m_layout, drop);
+    clearLayoutLater(m_layout);
     const QString shownName = name();
     auto *icon = new SemanticSettingsIcon({.icon = exceptionIconFor(m_chat->type), .color = VelminaColors::of(this).accent,
                                            .label = shownName});
@@ -313,14 +300,7 @@ QWidget *AutoDownloadExceptionsScreen::part(const QString &name) const
 void AutoDownloadExceptionsScreen::rebuild()
 {
     m_shown = signature();
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_column, LayoutClear::markGone);
     const QString account = m_state.currentUserId();
     std::vector<ChatPtr> chats;
     if (const ChatsState::ChatList sorted = m_state.chats().sortedChats())

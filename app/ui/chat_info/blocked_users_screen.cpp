@@ -323,16 +323,7 @@ void BlockedUsersScreen::rebuild()
     m_shown = signature();
     m_refresh->setEnabled(!m_loading);
     const int offset = m_scroll->verticalScrollBar()->value();
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setProperty("gone", true);
-            for (QWidget *child : w->findChildren<QWidget *>())
-                child->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_column, LayoutClear::markGone);
     if (m_loading) {
         auto *busy = new VelminaLoadState(l10n::tr(QStringLiteral("Загружаем чёрный список")), {}, true);
         busy->setObjectName(QStringLiteral("blocked-loading"));
@@ -536,16 +527,7 @@ void BlockPicker::rebuild()
     if (key.join(QChar(0x1F)) == m_shown)
         return;
     m_shown = key.join(QChar(0x1F));
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setProperty("gone", true);
-            for (QWidget *child : w->findChildren<QWidget *>())
-                child->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_rows, LayoutClear::markGone);
     m_shownIds.clear();
     if (shown.empty()) {
         QWidget *empty = all.empty()

@@ -617,17 +617,8 @@ QCoro::Task<> ChatInfoScreen::loadProfileChannel(qint64 generation)
 
 void ChatInfoScreen::clearSections()
 {
-    while (QLayoutItem *item = m_sections->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            // Deleted later: the part it belongs to may be the one running.
-            w->setProperty("gone", true);
-            for (QWidget *child : w->findChildren<QWidget *>())
-                child->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // Deleted later: the part it belongs to may be the one running.
+    clearLayoutLater(m_sections, LayoutClear::markGone);
     m_anchor = nullptr;
     m_anchorContentOffset.reset();
 }

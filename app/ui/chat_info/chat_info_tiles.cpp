@@ -3,6 +3,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/chat_info/chat_info_values.h"
 #include "ui/layout/screen_utils.h"
 #include "ui/widgets/velmina_switch.h"
@@ -50,11 +51,7 @@ void AdaptiveTile::refresh()
         return;
     m_built = true;
     m_stacked = stacked;
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_layout);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(stacked ? QMargins(16, 16, 16, 16) : QMargins(0, 0, 0, 0));

@@ -12,6 +12,7 @@
 #include "storage/indexed_message_store.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/bubbles/app_state_bubble_actions.h"
 #include "ui/bubbles/file_viewer_app_hooks.h"
 #include "ui/composer/viewer_forwarding.h"
@@ -377,11 +378,7 @@ void ChatMediaScreen::rebuild()
         return;
     }
     m_stack->setCurrentIndex(0);
-    while (QLayoutItem *item = m_chips->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_chips);
     for (const QString &kind : mediaKinds()) {
         auto *chip = new MediaGalleryCategoryChip(mediaKindChipLabel(kind, countOf(kind)), kind == m_kind,
                                                   [this, kind] { selectKind(kind); });

@@ -208,16 +208,7 @@ QString memberHandleLine(const Json &member)
 
 void dropLayoutContent(QVBoxLayout *layout)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setProperty("gone", true);
-            for (QWidget *child : w->findChildren<QWidget *>())
-                child->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(layout, LayoutClear::markGone);
 }
 
 } // namespace

@@ -254,16 +254,7 @@ void ChatSettingsScreen::rebuild()
 {
     m_shown = signature();
     m_menu->setEnabled(!m_saving);
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setProperty("gone", true);
-            for (QWidget *child : w->findChildren<QWidget *>())
-                child->setProperty("gone", true);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_column, LayoutClear::markGone);
     const AppearanceSettings &a = m_state.appearance();
     m_column->addWidget(settingsHeading(l10n::tr(QStringLiteral("Внешний вид"))));
     auto *lookCard = new SettingsCard;

@@ -10,6 +10,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/chats/chats_icons.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
@@ -373,11 +374,7 @@ QStringList ChatFoldersScreen::shownCustomIds() const
 
 void ChatFoldersScreen::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_column);
     const QList<ChatFolder> builtIns = m_state.folders().chatFolders();
     const QStringList shown = shownCustomIds();
     const qint64 limit = m_state.folders().maxCustomFolders();

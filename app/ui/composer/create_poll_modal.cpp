@@ -2,6 +2,7 @@
 
 #include "l10n/tr.h"
 #include "theme/velmina_icons.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/composer/tool_sheet_parts.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -199,14 +200,8 @@ QWidget *CreatePollModal::durationRow()
 
 void CreatePollModal::rebuildOptions()
 {
-    while (QLayoutItem *item = m_optionsColumn->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Gone from the sheet at once, not only when the loop next turns.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // Gone from the sheet at once, not only when the loop next turns.
+    clearLayoutLater(m_optionsColumn);
     m_optionFields.clear();
     for (int i = 0; i < m_model.options.size(); ++i) {
         auto *row = new QWidget;

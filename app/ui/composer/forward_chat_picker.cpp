@@ -7,6 +7,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/widget_style.h"
 #include "ui/widgets/initials_avatar.h"
@@ -541,13 +542,7 @@ void ForwardChatPicker::rebuild()
     }
     m_empty->hide();
     m_progress->hide();
-    while (QLayoutItem *item = m_recipientRows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_recipientRows);
     m_chatRows.clear();
     m_personRows.clear();
 

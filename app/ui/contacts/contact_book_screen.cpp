@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/thin_progress_bar.h"
@@ -179,11 +180,7 @@ void ContactBookScreen::apply()
     m_errorLine->setVisible(error.has_value());
     const std::vector<Json> &entries = book.entries();
     m_count->setText(l10n::trFormat(QStringLiteral("Доступно контактов: {0}"), {int(entries.size())}));
-    while (QLayoutItem *item = m_entries->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_entries);
     for (const Json &entry : entries) {
         QString title = entryText(entry, "name");
         if (title.isEmpty() && !(field(entry, "name") && field(entry, "name")->is_string()))

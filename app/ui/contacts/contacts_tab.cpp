@@ -15,6 +15,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/contacts/contact_book_screen.h"
 #include "ui/contacts/contacts_rules.h"
@@ -312,11 +313,7 @@ void ContactsTab::rebuild()
     AppState &state = m_deps.state;
     const std::vector<UserPtr> &all = state.chats().contactBookUsers();
     const QString query = m_search->text();
-    while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_bodyLayout);
     m_rows.clear();
     m_shown.clear();
     const double navInset = floatingNavBarInset(this);

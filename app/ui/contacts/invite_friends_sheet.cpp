@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/playback/playback_glyphs.h"
 #include "ui/glass/glass_app_bar.h"
@@ -769,11 +770,7 @@ void InviteFriendsGuideScreen::apply()
                                           : QStringLiteral("/public/help/invite-text-1.mp4"),
                                  m_demos);
     m_demoSlot->addWidget(m_demo);
-    while (QLayoutItem *item = m_steps->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_steps);
     int number = 1;
     const char *const *steps = m_qrMode ? kQrSteps : kTextSteps;
     for (const char *step : std::span(steps, 4))

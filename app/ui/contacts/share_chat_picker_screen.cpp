@@ -8,6 +8,7 @@
 #include "state/sending/sending_state.h"
 #include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
@@ -276,11 +277,7 @@ void ShareChatPickerScreen::rebuild()
     ChatsState &chats = state.chats();
     const QString query = m_search->text().trimmed().toLower();
     const QString bare = query.startsWith(QLatin1Char('@')) ? query.mid(1) : query;
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_listLayout);
     m_rows.clear();
     m_offered.clear();
     std::vector<ChatPtr> offered;

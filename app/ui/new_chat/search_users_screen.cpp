@@ -8,6 +8,7 @@
 #include "state/chats/chats_state.h"
 #include "state/search/chat_search.h"
 #include "theme/velmina_colors.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
@@ -452,13 +453,7 @@ void SearchUsersScreen::apply()
     if (shown == m_shownRows)
         return;
     m_shownRows = shown;
-    while (QLayoutItem *item = m_results->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(m_results);
     const auto section = [this](const QString &title) {
         QLabel *label = newChatSectionTitle(title);
         label->setObjectName(QStringLiteral("search-section"));

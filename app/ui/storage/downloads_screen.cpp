@@ -601,11 +601,7 @@ void DownloadsScreen::follow()
     m_followed = true;
     m_shownFor = user;
     auto *box = static_cast<QVBoxLayout *>(m_content->layout());
-    while (QLayoutItem *item = box->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(box);
     m_view = nullptr;
     if (user.isEmpty()) {
         auto *signedOut = storageLabel(l10n::tr(QStringLiteral("Войдите, чтобы увидеть свои загрузки")), 16, 500,

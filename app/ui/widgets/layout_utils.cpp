@@ -316,6 +316,24 @@ EmptyChatGreetingViewport::EmptyChatGreetingViewport(QWidget *column, int topIns
     box->setAutoFillBackground(false); // after setWidget, which turns it on
 }
 
+void clearLayoutLater(QLayout *layout, LayoutClear how)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            if (how == LayoutClear::markGone) {
+                w->setProperty("gone", true);
+                for (QWidget *child : w->findChildren<QWidget *>())
+                    child->setProperty("gone", true);
+            }
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayoutLater(inner, how);
+        }
+        delete item;
+    }
+}
+
 QScrollArea *makePageScrollArea(const QString &objectName)
 {
     auto *scroll = new QScrollArea;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QLayout;
 class QVariantAnimation;
 class QWheelEvent;
 
@@ -164,6 +165,14 @@ private:
     QSize m_target;
     QPointer<QVariantAnimation> m_animation;
 };
+
+// Empties a layout that is about to be filled again. Its widgets leave the
+// view at once and are deleted later, since a press on one of them may be
+// what rebuilds it; a nested layout is emptied the same way. With markGone
+// each widget and its children carry "gone" until they are deleted, for
+// lookups by name that run before then.
+enum class LayoutClear { hide, markGone };
+void clearLayoutLater(QLayout *layout, LayoutClear how = LayoutClear::hide);
 
 // A page's vertical scroll area: no frame, no sideways bar, and the page's
 // own background showing through it.

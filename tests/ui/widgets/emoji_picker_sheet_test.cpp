@@ -34,7 +34,7 @@ TEST(EmojiPickerLists, SearchKeepsTheSetsOrderAndTheHeartIsFoundWithoutItsSelect
 TEST(EmojiPickerSheetView, TextsByTitleSearchAndThePick)
 {
     FakeClock clock;
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")})
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")})
         for (const int width : {400, 1200}) {
             QWidget root;
             (new MediaSettings(&root))->setReducedMotion(true);
