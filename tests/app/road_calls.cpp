@@ -163,8 +163,9 @@ void callsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     // Back to the chat list, as the next road expects.
     QPointer<ChatDetailScreen> shown(chat);
-    if (chat->backButton()->isVisible())
+    if (chat->backButton()->isVisible()) {
         ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+    }
     EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible() || !chat->backButton()->isVisible(); }));
 }
 

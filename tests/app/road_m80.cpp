@@ -201,8 +201,9 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         << "the recorder stayed open after its send";
 
     // Back to the list, as the next road expects.
-    if (chat->backButton()->isVisible())
+    if (chat->backButton()->isVisible()) {
         ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+    }
 }
 
 } // namespace velmina::testing

@@ -145,8 +145,9 @@ QWidget *layerPart(QWidget &window, const QString &name)
 
 void leavePage(PersonAtWindow &person, QWidget &window, const QString &backName)
 {
-    if (QWidget *back = visibleOne<QWidget>(window, backName))
+    if (QWidget *back = visibleOne<QWidget>(window, backName)) {
         EXPECT_TRUE(clickWidget(person, back, "the page's back button"));
+    }
 }
 
 } // namespace storage_road
@@ -250,8 +251,9 @@ void downloadsAndStorageRoad(PersonAtWindow &person, QWidget &window, AppState &
 
     // Back to the chat list, as the next road expects.
     if (MainShell *shell = visibleOne<MainShell>(window))
-        if (QAbstractButton *chats = tabEntry(*shell, QStringLiteral("Чаты")))
+        if (QAbstractButton *chats = tabEntry(*shell, QStringLiteral("Чаты"))) {
             EXPECT_TRUE(clickWidget(person, chats, "the chats entry"));
+        }
 }
 
 } // namespace velmina::testing

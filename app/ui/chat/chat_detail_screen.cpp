@@ -840,9 +840,16 @@ void ChatDetailScreen::applyHeader()
     // where the page offers a way back; else the header stays, inert.
     // The assistant's chat wears its own header.
     const bool assistant = chat && chat->type == u"velmina_ai";
-    m_header->setVisible(!assistant && !(restricted && m_showsBack) && !choosing);
+    // There the chat header lends it only the row under its bar (the voice
+    // strip), under the assistant's own header.
+    const bool headerPlaceChanged = assistant != m_wearsAiHeader;
+    m_wearsAiHeader = assistant;
+    m_header->setBarShown(!assistant);
+    m_header->setVisible(assistant ? m_header->hasSlotRow() && !choosing : !(restricted && m_showsBack) && !choosing);
     m_aiHeader->setInputs(m_showsBack, m_clearHistoryBusy);
     m_aiHeader->setVisible(assistant && !choosing);
+    if (headerPlaceChanged)
+        placeFloatingCards();
     m_restrictedBack->setVisible(restricted && m_showsBack);
     if (restricted && !m_restriction) {
         m_restriction = new PeerSecurityRestrictionOverlay(m_state, m_selection.chatId, m_framed);
@@ -1930,7 +1937,15 @@ void ChatDetailScreen::placeFloatingCards()
     // place over a restricted peer, the overlay over everything under them
     // and the join bar over the bottom.
     const int headerHeight = int(std::lround(m_lengths.headerHeight));
-    m_header->setGeometry(0, 0, width(), headerHeight);
+    if (m_wearsAiHeader) {
+        const int below = AiChatHeader::kBarHeight;
+        m_header->setGeometry(0, below, width(), std::max(0, headerHeight - below));
+        // The row comes and goes with the player; the page's choosing
+        // mode keeps the selection's header alone.
+        m_header->setVisible(m_header->hasSlotRow() && !m_screen->selectionMode());
+    } else {
+        m_header->setGeometry(0, 0, width(), headerHeight);
+    }
     m_aiHeader->setGeometry(0, 0, width(), AiChatHeader::kBarHeight);
     m_restrictedBack->move(16, 8);
     if (m_restriction) {
@@ -1994,7 +2009,8 @@ ChatBodyInputs ChatDetailScreen::bodyInputs() const
     ChatBodyInputs in;
     in.isAssistantChat = type == QLatin1String("velmina_ai");
     in.aiComposerOpen = m_aiPanelOpen;
-    in.voicePlayerShown = m_voicePlayback && m_voicePlayback->hasCurrentItem() && !m_voicePlayback->fullPlayerOpen();
+    // The room for the voice strip where the header shows it, so the two agree.
+    in.voicePlayerShown = m_header->slot() == ChatHeader::Slot::voice;
     in.hasHeaderRow = m_header->hasSlotRow();
     in.composerText = screen.composer().text();
     in.forwardSession = screen.forwardSession();

@@ -367,6 +367,7 @@ private:
     ChatHeader *m_header = nullptr;
     AiChatHeader *m_aiHeader = nullptr;
     bool m_clearHistoryBusy = false; // the assistant chat's history is being cleared
+    bool m_wearsAiHeader = false;    // the assistant's chat: its own header over the bar's place
     bool m_showsBack = false;
     std::optional<PinnedBarCursor> m_pinnedCursor;
     RestrictedChatBackButton *m_restrictedBack = nullptr;

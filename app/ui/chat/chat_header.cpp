@@ -380,6 +380,7 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
 
     // The bar.
     auto *bar = new QWidget;
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("chat-header-bar"));
     bar->setFixedHeight(kBarHeight);
     auto *row = new QHBoxLayout(bar);
@@ -638,6 +639,8 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
 }
 
 ChatHeader::~ChatHeader() = default;
+
+void ChatHeader::setBarShown(bool shown) { m_bar->setVisible(shown); }
 
 void ChatHeader::setInputs(ChatHeaderInputs inputs)
 {

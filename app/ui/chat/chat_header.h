@@ -180,6 +180,9 @@ public:
     Slot slot() const { return m_slot; }
     // The row under the bar holds something (the voice strip or the pins).
     bool hasSlotRow() const { return m_slot == Slot::voice || m_slot == Slot::pinned; }
+    // Without its bar only the row under it shows (a page that wears a
+    // header of its own over the bar's place keeps the voice strip).
+    void setBarShown(bool shown);
     // How many times the bar's content was set up again.
     int barRevision() const { return m_barRevision; }
 
@@ -256,6 +259,7 @@ private:
     QToolButton *m_groupCall;
     QToolButton *m_menu;
     QWidget *m_slotRow;
+    QWidget *m_bar = nullptr;
     QWidget *m_pinnedBar;
     PinnedPositionBar *m_position;
     QLabel *m_pinIcon;

@@ -289,8 +289,9 @@ TEST_F(DressedChatTest, EachChatShowsItsWallpaperWithMatchingBubbles)
                 ChatDetailScreen &chat = openChat(width, theme);
                 CustomChatBackground *background = chat.look()->background();
                 ASSERT_NE(background, nullptr);
-                if (look.name == u"own_picture")
+                if (look.name == u"own_picture") {
                     ASSERT_TRUE(processEventsUntil([&] { return background->pictureFinished(); }));
+                }
                 waitForPictures();
                 saveScreenshot(root.get(), QStringLiteral("chat_wallpaper_%1_%2_%3").arg(look.name).arg(width).arg(theme));
                 const VelminaColors &colors = themeOf(chat.list()).colors;

@@ -185,8 +185,9 @@ TEST_F(WallpaperWindow, EachIdGetsItsView)
         CustomChatBackground view(c.id, fallback, &root);
         EXPECT_EQ(view.kind(), c.kind) << c.id.value_or("absent").toStdString();
         EXPECT_EQ(view.patternId(), c.pattern) << c.id.value_or("absent").toStdString();
-        if (c.plain)
+        if (c.plain) {
             EXPECT_EQ(view.plainColor().rgba(), *c.plain) << c.id.value_or("absent").toStdString();
+        }
         const bool patterned = c.kind == Kind::pattern || c.kind == Kind::defaultLook;
         EXPECT_EQ(view.pattern() != nullptr, patterned);
     }

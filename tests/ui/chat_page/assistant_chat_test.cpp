@@ -4,6 +4,8 @@
 
 #include "ui/chat_state/chat_screen_test_support.h"
 #include "ui/chat_page/chat_page_window.h"
+#include "ui/chat_page/fake_voice_strip.h"
+#include "ui/chat/chat_header.h"
 
 #include "state/app_state.h"
 #include "state/assistant/assistant_state.h"
@@ -159,6 +161,31 @@ TEST_F(AssistantChatTest, TheThinkingBubbleGoesWhenTheAnswerComesWhichIsTypedInO
     }))
         << "a new answer hides the bubble even while the activity is still reported";
     EXPECT_EQ(page->aiTypewriter()->played().size(), 1);
+}
+
+// A voice note playing from another chat keeps its strip here too, under
+// the assistant's own header; with it closed the list takes the row back.
+TEST_F(AssistantChatTest, AVoiceNotePlayingElsewhereShowsItsStripUnderTheOwnHeader)
+{
+    openPage();
+    const double topWithout = page->list()->topPadding();
+    FakeVoiceStrip player;
+    page->setVoicePlayback(&player);
+    ASSERT_TRUE(processEventsUntil([&] { return page->header()->voiceStrip()->isVisible(); }))
+        << "the strip is not shown in the assistant's chat";
+    const QRect strip(page->header()->voiceStrip()->mapTo(page, QPoint()), page->header()->voiceStrip()->size());
+    EXPECT_GE(strip.top(), AiChatHeader::kBarHeight) << "the strip lies under the assistant's header";
+    EXPECT_TRUE(page->aiHeader()->isVisible());
+    EXPECT_FALSE(page->header()->findChild<QWidget *>(QStringLiteral("chat-header-bar"))->isVisible())
+        << "the chat header's own bar shows through";
+    EXPECT_GT(page->list()->topPadding(), topWithout);
+    saveScreenshot(root.get(), QStringLiteral("assistant_chat_voice_strip"));
+    QTest::mouseClick(page->header()->findChild<QToolButton *>(QStringLiteral("voice-strip-close")), Qt::LeftButton);
+    EXPECT_EQ(player.stops, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return !page->header()->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return page->list()->topPadding() == topWithout; }))
+        << "the strip's row stays reserved after it closed";
+    page->setVoicePlayback(nullptr);
 }
 
 // The dialog's button with this label, once it shows.
@@ -332,7 +359,7 @@ TEST_F(AssistantChatTest, PicturesOfTheHeaderTheSummaryAndTheLimitCard)
     store(QStringLiteral("p3"), state->currentUserId(), -60, QStringLiteral("А бюджет?"));
     store(QStringLiteral("p4"), assistantId, -59, QStringLiteral("Лимит ИИ исчерпан: 20 текстовых запросов за 1,5 ч"));
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             page = nullptr;
             root.reset();
             openPage(width, theme);
@@ -354,7 +381,7 @@ TEST(AssistantViewsShots, WelcomeThinkingLimitAndPanel)
 {
     FakeClock clock;
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             ChatPageWindow window = makeChatPageWindow(theme, {width, 760}, clock);
             QWidget &root = *window.root;
             auto *welcome = new AiWelcomePanel(clock, [](const QString &) {});

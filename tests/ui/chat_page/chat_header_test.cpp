@@ -4,6 +4,7 @@
 
 #include "ui/chat_state/chat_screen_test_support.h"
 #include "ui/chat_page/chat_page_window.h"
+#include "ui/chat_page/fake_voice_strip.h"
 
 #include "services/voice_playback.h"
 #include "state/activity/activity_state.h"
@@ -199,30 +200,6 @@ TEST(ChatBodyClipTest, ClipsFromTheTopLineWithinTheBody)
 }
 
 // A player whose state the test sets.
-class FakePlayer final : public VoicePlaybackStrip {
-public:
-    bool current = true;
-    bool playing = true;
-    qint64 position = 9'000, duration = 0;
-    int stops = 0;
-    bool hasCurrentItem() const override { return current; }
-    bool fullPlayerOpen() const override { return false; }
-    bool isPlaying() const override { return playing; }
-    QString currentTitle() const override { return QStringLiteral("Голосовое от Бориса"); }
-    qint64 positionMs() const override { return position; }
-    qint64 durationMs() const override { return duration; }
-    int speedIndex() const override { return 2; }
-    QCoro::Task<std::optional<QString>> togglePlayPause() override { co_return std::nullopt; }
-    void cycleSpeed() override {}
-    void stopAndClear() override
-    {
-        ++stops;
-        current = false;
-        Q_EMIT changed();
-    }
-    void openFullPlayer() override {}
-};
-
 // The header or a page in a themed window with its overlays.
 class HeaderWindowTest : public ChatScreenTest {
 protected:
@@ -355,7 +332,7 @@ TEST_F(HeaderWindowTest, PinnedTapsWalkFromTheLastPinToTheFirstAndStartAgain)
     EXPECT_EQ(header->pinnedIndex(), 3);
 
     // A player with a current item takes the row; closed, the pins come back.
-    FakePlayer player;
+    FakeVoiceStrip player;
     header->setVoicePlayback(&player);
     EXPECT_EQ(header->slot(), ChatHeader::Slot::voice);
     EXPECT_EQ(header->findChild<QLabel *>(QStringLiteral("voice-strip-time"))->text(), QStringLiteral("0:09"));

@@ -638,12 +638,15 @@ TEST_F(MessageActionMenuTest, ThePopupStandsByItsMessageWhereverTheWindowIs)
             ASSERT_TRUE(processEventsUntil([&] { return popup() != nullptr; }));
             const QRect shown = popup()->geometry();
             EXPECT_TRUE(area.toAlignedRect().contains(shown)) << name;
-            if (QLatin1String(name) == QLatin1String("right"))
+            if (QLatin1String(name) == QLatin1String("right")) {
                 EXPECT_EQ(shown.right() + 1, int(area.right())) << name;
-            if (QLatin1String(name) == QLatin1String("top"))
+            }
+            if (QLatin1String(name) == QLatin1String("top")) {
                 EXPECT_EQ(shown.top(), int(area.top())) << name;
-            if (QLatin1String(name) == QLatin1String("bottom"))
+            }
+            if (QLatin1String(name) == QLatin1String("bottom")) {
                 EXPECT_EQ(shown.bottom() + 1, int(area.bottom())) << name;
+            }
             saveScreenshot(root.get(), QStringLiteral("message_action_popup_edge_%1_%2_%3").arg(name).arg(width).arg(theme));
             overlays->topLayer()->close();
             settle();

@@ -466,7 +466,7 @@ TEST_F(RowWrappersPageTest, TheWrappersInEveryLook)
     chatOptions.setChatOption(kAnna, ChatOption::undoSend, true);
     const QStringList posted = post(4);
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             const QString look = QStringLiteral("%1_%2").arg(width).arg(theme);
             openPage(width, theme, true);
             ASSERT_TRUE(processEventsUntil([&] { return page->list()->rowIndexOf(posted.last()).has_value(); }));

@@ -316,7 +316,7 @@ TEST_F(CameraCaptureTest, TheFooterSetsTheHintBesideWhenWideAndLow)
 TEST_F(CameraCaptureTest, Screens)
 {
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             const QString suffix = QStringLiteral("%1_%2").arg(width).arg(theme);
             devices.camera_.lenses = {LensDirection::front, LensDirection::back};
             open({width, 720}, theme);
@@ -515,7 +515,7 @@ TEST_F(ReactionRecorderTest, TheSheetsEndDuringARecordingLeavesNoFile)
 TEST_F(ReactionRecorderTest, Screens)
 {
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             QWidget root;
             (new MediaSettings(&root))->setReducedMotion(true);
             (new ThemeController(&root))->setThemeKey(theme);

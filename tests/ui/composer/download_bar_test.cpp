@@ -68,7 +68,7 @@ TEST(DownloadBarView, FourStatesTheirButtonsAndTheQueue)
         {"saved", saved, QStringLiteral("Файл сохранён"), QString(), false, true},
     };
     for (const int width : {400, 1200})
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             QWidget root;
             (new MediaSettings(&root))->setReducedMotion(true);
             (new ThemeController(&root))->setThemeKey(theme);
