@@ -373,6 +373,8 @@ MenuRow::MenuRow(QString name, char32_t glyph, bool huge, QString title, QString
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+VelminaIcon MenuRow::icon() const { return m_huge ? hugeIcon(m_glyph) : iconly(m_glyph); }
+
 void MenuRow::setDetail(std::optional<QString> detail)
 {
     m_detail = std::move(detail);
@@ -414,7 +416,7 @@ void MenuRow::paintEvent(QPaintEvent *)
     const MenuRowLayout layout = shownLayout();
     const double scale = textScaleOf(this);
     VelminaIcons::paint(painter, QRectF(16 + 1.5, (height() - 23) / 2.0, 23, 23),
-                        m_huge ? hugeIcon(m_glyph) : iconly(m_glyph), colors.textMain);
+                        icon(), colors.textMain);
     const int textLeft = 16 + 26 + 13;
     const int chevron = 16;
     const int right = width() - 16 - chevron - 9;

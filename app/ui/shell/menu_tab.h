@@ -72,6 +72,7 @@ public:
             std::optional<QString> detail = std::nullopt, QWidget *parent = nullptr);
     void setDetail(std::optional<QString> detail);
     MenuRowLayout shownLayout() const;
+    VelminaIcon icon() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
+#include "theme/velmina_icons.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -199,6 +200,16 @@ TEST_F(MenuTabTest, TheMainSectionHoldsNineRowsWithAllShortcuts)
 // The shared-status row says "Активен" beside its title while the status
 // of the signed-in account is active; a report for another account does
 // nothing, and an inactive one leaves the bare 44 px row.
+// A row whose icon has no drawing shows an empty square in its place.
+TEST_F(MenuTabTest, EveryRowsIconHasItsDrawing)
+{
+    MenuTab *menu = showMenu({400, 800});
+    const QList<MenuRow *> rows = menu->findChildren<MenuRow *>();
+    ASSERT_GT(rows.size(), 20);
+    for (const MenuRow *row : rows)
+        EXPECT_TRUE(VelminaIcons::hasArtwork(row->icon())) << row->text().toStdString();
+}
+
 TEST_F(MenuTabTest, TheSharedStatusRowSaysActiveOnlyForTheSignedInAccount)
 {
     MenuTab *menu = showMenu({400, 800});
