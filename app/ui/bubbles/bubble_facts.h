@@ -80,6 +80,9 @@ struct BubbleInputs {
     // The assistant's limit notice, read by the chat: its card stands in
     // place of the bubble.
     std::optional<AiLimitDetails> aiLimit{};
+    // A voice message's transcript, as the run's transcripts hold it (none:
+    // nothing under the player).
+    std::optional<QString> voiceTranscript{};
 };
 
 // What the account and the theme say, read once by the caller.

@@ -23,6 +23,8 @@ constexpr double kSectionGap = 8;
 constexpr double kMediaActionSide = 44;
 constexpr double kCapsuleInset = 6;
 constexpr double kCapsulePadX = 7;
+// Between a voice player and the transcript under it.
+constexpr double kTranscriptGap = 6;
 constexpr double kCapsulePadY = 2.5;
 constexpr double kEditedIcon = 11;
 constexpr double kStatusBox = 14;
@@ -834,6 +836,21 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
                                             options.posters, options.font, scale);
         contentWidth = box.width();
         y = box.height();
+        // A voice message's transcript, plain, under the player; it may
+        // widen the bubble up to the room there is.
+        const bool voiceKind = f.kind == QLatin1String("voice") || f.kind == QLatin1String("p2p_audio");
+        if (attached == AttachmentKind::voice && voiceKind && inputs.voiceTranscript
+            && !inputs.voiceTranscript->trimmed().isEmpty()) {
+            MessageTextStyle style = messageTextStyle(
+                options.font, inputs.isMine ? f.colors.textMsgOut : f.colors.incomingText(), 14 * scale);
+            style.lineHeight = 1.35;
+            out->transcript = MessageTextLayout::plain(inputs.voiceTranscript->trimmed(), style, f.colors);
+            const QSizeF text = out->transcript->layout(available);
+            y += kTranscriptGap * scale;
+            out->transcriptOrigin = QPointF(0, y);
+            y += text.height();
+            contentWidth = std::max(contentWidth, std::ceil(text.width()));
+        }
     } else if (textual) {
         QList<MessageMarkupBlock> blocks = f.textBlocks;
         // Selecting: the whole text plain, without its markup or the
@@ -1247,6 +1264,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     out->attachment.translate(content);
     out->capsule.translate(content);
     out->captionOrigin += content;
+    out->transcriptOrigin += content;
     if (reactions) {
         if (!f.reactionsInside) {
             // At the bottom of the slot on the reaction side, over the
@@ -1504,6 +1522,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
     }
     if (layout.caption)
         layout.caption->draw(painter, layout.captionOrigin, state.revealedSpoilers);
+    if (layout.transcript)
+        layout.transcript->draw(painter, layout.transcriptOrigin, {});
     if (const auto &action = layout.comments) {
         painter.save();
         if (action->bar) {

@@ -227,6 +227,9 @@ struct BubbleRowLayout {
     BubbleMediaParts mediaParts;
     std::shared_ptr<MessageTextLayout> caption;
     QPointF captionOrigin;
+    // A voice message's transcript under its player.
+    std::shared_ptr<MessageTextLayout> transcript;
+    QPointF transcriptOrigin;
     QRectF capsule;
     BubbleMetaRow meta;
     std::optional<LinkCardLayout> linkCard;

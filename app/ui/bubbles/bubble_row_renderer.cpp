@@ -484,6 +484,9 @@ QString BubbleRowRenderer::accessibleText(int index, const MessageListRow &row, 
     }
     if (layout.caption)
         parts << layout.caption->accessibleText(revealed);
+    if (layout.transcript)
+        parts << l10n::tr(QStringLiteral("Расшифровка голосового")) + QStringLiteral(": ")
+                     + layout.transcript->accessibleText({});
     if (!layout.text && !layout.caption) {
         const BubbleRow *source = rowAt(index);
         if (source && !source->inputs.listPreview.isEmpty())

@@ -24,6 +24,7 @@
 #include "ui/glass/clock_tween.h"
 #include "ui/glass/glass_surface.h"
 
+#include "state/playback/voice_transcripts.h"
 #include "state/playback/bubble_playback.h"
 #include "state/playback/voice_playback_controller.h"
 
@@ -1039,6 +1040,15 @@ void ChatDetailScreen::applyBuild()
                 if (!isAiLimitNotice(message))
                     return std::nullopt;
                 return parseAiLimitDetails(message.toJson(), m_state.clock().nowLocal());
+            },
+            .transcriptOf = [transcripts = QPointer<VoiceTranscripts>(m_transcripts)](const QString &messageId)
+                -> std::optional<QString> {
+                if (!transcripts)
+                    return std::nullopt;
+                const auto found = transcripts->byMessage().constFind(messageId);
+                if (found == transcripts->byMessage().cend())
+                    return std::nullopt;
+                return *found;
             }};
         // Messages in their undo window stay out of the list.
         const std::optional<PendingDeletion> &deleting = m_screen->pendingDelete();

@@ -468,6 +468,7 @@ private:
     std::unique_ptr<BubbleRowRenderer> m_renderer;
     channel::BinaryMessenger *m_transcriptionMessenger = nullptr;
     VoiceTranscripts *m_transcripts = nullptr; // the shell's, which outlives its pages
+    QStringList m_transcriptIds; // the messages whose transcripts the rows show
     // Link previews are read from the pages themselves, never through the service.
     std::unique_ptr<LinkPagePreviewService> m_linkPreviews;
     LinkCardStore *m_linkCards = nullptr;

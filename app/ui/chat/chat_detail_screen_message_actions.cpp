@@ -41,7 +41,22 @@ namespace velmina {
 void ChatDetailScreen::setVoiceTranscription(channel::BinaryMessenger *messenger, VoiceTranscripts *transcripts)
 {
     m_transcriptionMessenger = messenger;
+    if (m_transcripts)
+        disconnect(m_transcripts, nullptr, this, nullptr);
     m_transcripts = transcripts;
+    if (!m_transcripts)
+        return;
+    // No mark of the rows follows the transcripts: the rows of the messages
+    // that gained or lost one are derived again.
+    m_transcriptIds = m_transcripts->byMessage().keys();
+    connect(m_transcripts, &VoiceTranscripts::changed, this, [this] {
+        const QStringList now = m_transcripts->byMessage().keys();
+        m_rowDeriver.rederive(now + m_transcriptIds);
+        m_transcriptIds = now;
+        scheduleBuild();
+    });
+    m_rowDeriver.reset();
+    scheduleBuild();
 }
 
 void ChatDetailScreen::reactWithBurst(const Json &message, const QString &emoji, QPoint at)

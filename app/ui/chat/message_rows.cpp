@@ -101,6 +101,10 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
     }
     if (in.aiLimitOf && !facts.isMine && row.inputs.isAssistantChat)
         row.inputs.aiLimit = in.aiLimitOf(message);
+    if (in.transcriptOf && (message.type == u"voice" || message.type == u"p2p_audio")) {
+        row.inputs.voiceTranscript = in.transcriptOf(message.id);
+        look.transcript = row.inputs.voiceTranscript;
+    }
     if (message.sender)
         row.inputs.senderAvatarUrl = absoluteMediaUrl(in.origin, message.sender->effectiveAvatarUrl());
     if (facts.isMine && in.uploadOf) {

@@ -55,6 +55,8 @@ struct MessageRowsInputs {
     // In the assistant's chat: the limit card's details of a message that
     // is a limit notice (none: its ordinary bubble).
     std::function<std::optional<AiLimitDetails>(const Message &)> aiLimitOf;
+    // A voice message's transcript of this run (none: nothing shown).
+    std::function<std::optional<QString>(const QString &messageId)> transcriptOf;
 };
 
 struct MessageRow {

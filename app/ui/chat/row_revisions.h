@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmina {
@@ -51,6 +52,7 @@ struct RowLook {
     BubbleHeads heads{};
     std::vector<ViewerFace> viewers{};
     QHash<QString, std::vector<ViewerFace>> reactors{};
+    std::optional<QString> transcript{}; // a voice message's, as shown
     bool operator==(const RowLook &) const = default;
 };
 

@@ -149,6 +149,9 @@ QCoro::Task<> showAvatarViewer(QWidget *context, QString url, PictureSource *pic
         co_return;
     auto *viewer = new AvatarViewer(std::move(url), pictures, nullptr, options);
     auto shown = host->showPopup(viewer, [](const QRect &area) { return area; }, QColor(0, 0, 0, options.barrierAlpha));
+    // A tap on the barrier closes the viewer: a screen reader says so.
+    if (OverlayLayer *barrier = OverlayLayer::enclosing(viewer))
+        barrier->setAccessibleName(l10n::tr(QStringLiteral("Закрыть")));
     viewer->setFocus(Qt::OtherFocusReason);
     (void)co_await std::move(shown);
 }

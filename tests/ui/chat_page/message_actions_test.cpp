@@ -11,6 +11,9 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/message_action_menu.h"
 #include "ui/chat/message_action_popup.h"
+#include "state/playback/voice_transcripts.h"
+#include "ui/bubbles/bubble_layouter.h"
+#include "ui/bubbles/message_text_layout.h"
 #include "ui/chat/message_deletion.h"
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/message_reporting.h"
@@ -911,6 +914,55 @@ TEST_F(MessageActionMenuTest, ThePopupInEveryLook)
         delete page;
         delete root->layout();
     }
+}
+
+// A transcript kept for a voice message shows under its player as soon as
+// it is stored; the menu's "Расшифровать" takes it away again (no sheet
+// opens), and the bubble goes back to the player alone.
+TEST_F(MessageActionMenuTest, AStoredTranscriptShowsUnderTheVoiceMessageAndTheMenuTakesItAway)
+{
+    openPage();
+    VoiceTranscripts transcripts;
+    page->setVoiceTranscription(nullptr, &transcripts);
+    const MessagePtr voice = store(Json{{"_id", "6650a1f0c0ffee00000b0071"},
+                                         {"chatId", kServerChat.toStdString()},
+                                         {"sender", userMap(kAnna)},
+                                         {"type", "voice"},
+                                         {"fileUrl", "/uploads/v.m4a"},
+                                         {"duration", "0:07"}});
+    const auto layoutOf = [&]() -> std::shared_ptr<const BubbleRowLayout> {
+        page->list()->layoutNow();
+        const std::optional<int> index = page->list()->rowIndexOf(voice->id);
+        if (!index)
+            return nullptr;
+        return page->bubbles().layoutAt(*index, page->list()->rows()[std::size_t(*index)],
+                                        page->list()->viewport()->width());
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return layoutOf() != nullptr; }));
+    const double plainHeight = layoutOf()->bubble.height();
+    EXPECT_EQ(layoutOf()->transcript, nullptr);
+
+    transcripts.store(voice->id, QStringLiteral("  Буду через пять минут. "));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto layout = layoutOf();
+        return layout && layout->transcript;
+    }));
+    EXPECT_EQ(layoutOf()->transcript->shownText(), QStringLiteral("Буду через пять минут."));
+    EXPECT_GT(layoutOf()->bubble.height(), plainHeight);
+    saveScreenshot(root.get(), QStringLiteral("voice_transcript_page_400_light"));
+
+    rightClick(voice->id);
+    ASSERT_NE(popup(), nullptr);
+    tap(item(QStringLiteral("Расшифровать")));
+    settle();
+    EXPECT_FALSE(transcripts.byMessage().contains(voice->id));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto layout = layoutOf();
+        return layout && !layout->transcript;
+    }));
+    EXPECT_DOUBLE_EQ(layoutOf()->bubble.height(), plainHeight);
+    EXPECT_TRUE(overlays->layers().isEmpty()) << "taking a transcript away opens no sheet";
+    page->setVoiceTranscription(nullptr, nullptr);
 }
 
 } // namespace

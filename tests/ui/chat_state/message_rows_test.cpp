@@ -288,5 +288,57 @@ TEST(MessageRows, AReplyGetsItsQuoteWhenTheRepliedMessageArrives)
     EXPECT_GT(lookups, 0);
 }
 
+// Only a voice note ("voice", "p2p_audio") carries its transcript into its
+// row, and a changed transcript gives the row, asked again, a new look.
+TEST(MessageRows, AVoiceNoteCarriesItsTranscriptAndAChangeRedrawsOnlyItsRow)
+{
+    const auto voice = [](const QString &id, const QString &type, qint64 seconds) {
+        return Message::make({.id = id,
+                              .chatId = QStringLiteral("c"),
+                              .sender = User::make({.id = QStringLiteral("b"), .username = QStringLiteral("b")}),
+                              .type = type,
+                              .fileUrl = QStringLiteral("/uploads/") + id + QStringLiteral(".m4a"),
+                              .createdAt = DateTimeUs::fromMicros(kNoon + seconds * kSecond)});
+    };
+    const std::vector<MessagePtr> messages{voice(QStringLiteral("v"), QStringLiteral("voice"), 0),
+                                           voice(QStringLiteral("p"), QStringLiteral("p2p_audio"), 600),
+                                           voice(QStringLiteral("a"), QStringLiteral("audio"), 1200),
+                                           text(QStringLiteral("t"), 1800)};
+    const auto items = std::make_shared<const std::vector<MessageListItem>>(buildListItems(messages));
+    QHash<QString, QString> transcripts{{QStringLiteral("v"), QStringLiteral("привет")},
+                                        {QStringLiteral("p"), QStringLiteral("да")},
+                                        {QStringLiteral("a"), QStringLiteral("нет")},
+                                        {QStringLiteral("t"), QStringLiteral("нет")}};
+    MessageRowsInputs in = inputs();
+    in.transcriptOf = [&transcripts](const QString &id) -> std::optional<QString> {
+        const auto found = transcripts.constFind(id);
+        return found == transcripts.cend() ? std::nullopt : std::optional(*found);
+    };
+    MessageRowDeriver deriver;
+    RecordSerials serials;
+    const MessageRowDeriver::Update first = deriver.derive(items, in, serials);
+    ASSERT_TRUE(first.full);
+    serials.finishBuild();
+    QHash<QString, std::optional<QString>> shown;
+    QHash<QString, RowLook> looks;
+    for (const MessageRow &row : first.rows) {
+        shown.insert(row.key, row.bubble.inputs.voiceTranscript);
+        looks.insert(row.key, row.look);
+    }
+    EXPECT_EQ(shown.value(QStringLiteral("v")), QStringLiteral("привет"));
+    EXPECT_EQ(shown.value(QStringLiteral("p")), QStringLiteral("да"));
+    EXPECT_EQ(shown.value(QStringLiteral("a")), std::nullopt);
+    EXPECT_EQ(shown.value(QStringLiteral("t")), std::nullopt);
+
+    transcripts.remove(QStringLiteral("v"));
+    deriver.rederive({QStringLiteral("v")});
+    const MessageRowDeriver::Update next = deriver.derive(items, in, serials);
+    ASSERT_FALSE(next.full);
+    ASSERT_EQ(next.rows.size(), 1u);
+    EXPECT_EQ(next.rows[0].key, QStringLiteral("v"));
+    EXPECT_EQ(next.rows[0].bubble.inputs.voiceTranscript, std::nullopt);
+    EXPECT_FALSE(next.rows[0].look == looks.value(QStringLiteral("v")));
+}
+
 } // namespace
 } // namespace velmina

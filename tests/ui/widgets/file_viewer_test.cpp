@@ -644,6 +644,39 @@ TEST(AvatarViewerTest, OnlyWebAddressesLoadAndEveryWayCloses)
     ASSERT_TRUE(processEventsUntil([&] { return closed; }));
 }
 
+// The barrier under the viewer says to a screen reader that a tap closes
+// it; the picture keeps its own name.
+TEST(AvatarViewerTest, TheBarrierIsNamedClose)
+{
+    FakeClock clock;
+    QWidget root;
+    auto *media = new MediaSettings(&root);
+    media->setReducedMotion(true);
+    new ThemeController(&root);
+    auto *overlays = new OverlayHost(&root, clock);
+    root.resize(400, 600);
+    root.show();
+    FakePictures pictures;
+    pictures.arrived.insert(QStringLiteral("/uploads/face.png"), Qt::red);
+    bool closed = false;
+    spawnDetached([](QWidget *root, PictureSource *pictures, bool *closed) -> QCoro::Task<> {
+        co_await showAvatarViewer(root, QStringLiteral("/uploads/face.png"), pictures);
+        *closed = true;
+    }(&root, &pictures, &closed));
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() != nullptr; }));
+    OverlayLayer *barrier = overlays->topLayer();
+    auto *viewer = qobject_cast<AvatarViewer *>(barrier->content());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(barrier->accessibleName(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(viewer->accessibleName(), QStringLiteral("Фото профиля"));
+    EXPECT_EQ(viewer->closeButton()->toolTip(), QStringLiteral("Закрыть"));
+    // The viewer covers its barrier whole: a tap beside the picture is the
+    // barrier's tap.
+    ASSERT_TRUE(processEventsUntil([&] { return viewer->width() == 400; }));
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(processEventsUntil([&] { return closed; }));
+}
+
 // ---- pictures
 
 TEST(FileViewerShots, ViewerPanelsDropAndUploads)
