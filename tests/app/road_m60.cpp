@@ -13,6 +13,7 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
 #include "ui/chat/message_list_items.h"
+#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
@@ -93,6 +94,14 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Оформление"))) != nullptr; }));
     ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Оформление entry";
     ASSERT_TRUE(clickWidget(person, row, "the menu's Оформление entry"));
+    // "Оформление" is the chat look and call devices; its first row leads on
+    // to the chats' conveniences.
+    ChatSettingsScreen *look = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (look = visibleOne<ChatSettingsScreen>(window)) != nullptr; }))
+        << "Оформление opened no chat settings";
+    QWidget *lookRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (lookRow = look->part(QStringLiteral("chat-settings-look"))) != nullptr; }));
+    ASSERT_TRUE(clickWidget(person, lookRow, "the Оформление чатов row"));
     ChatSettingsPage *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsPage>(window)) != nullptr; }))
         << "Оформление opened no chat settings";

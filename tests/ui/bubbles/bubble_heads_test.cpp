@@ -659,8 +659,9 @@ TEST(CommentsAction, TheBarAsksForItsWidthAndNoMore)
     BubbleInputs bare = in;
     bare.opensComments = false;
     const auto plain = BubbleLayouter::layout(bare, {}, {.width = 1200});
-    if (plain->bubble.width() < 156)
+    if (plain->bubble.width() < 156) {
         EXPECT_DOUBLE_EQ(wide->bubble.width(), 156);
+    }
     EXPECT_DOUBLE_EQ(wide->comments->rect.width(), wide->bubble.width() - 20);
 }
 

@@ -64,8 +64,9 @@ TEST(Album, TilesShareTheWidthWithGapsAndOnlyOuterCornersRound)
         }
         EXPECT_DOUBLE_EQ(tiles[1].rect.left() - tiles[0].rect.right(), kAlbumGap) << c.count;
         EXPECT_NEAR(tiles.back().rect.right(), width, 1e-9) << c.count;
-        if (c.count == 4)
+        if (c.count == 4) {
             EXPECT_DOUBLE_EQ(tiles[2].rect.top() - tiles[0].rect.bottom(), kAlbumGap);
+        }
     }
     EXPECT_DOUBLE_EQ(albumWidth(std::nullopt, false), 250);
     EXPECT_DOUBLE_EQ(albumWidth(600, true), 600);
@@ -157,8 +158,9 @@ TEST(ViewOnce, TheCardsTextsWrapInsteadOfLosingWords)
         for (const auto &t : texts) {
             const QStringList lines = t.text.split(u'\n');
             EXPECT_LE(lines.size(), 2) << t.text.toStdString();
-            if (maxWidth >= 250)
+            if (maxWidth >= 250) {
                 EXPECT_EQ(lines.join(u' '), t.whole) << "a word was lost at " << maxWidth;
+            }
             const QFontMetricsF metrics(t.font);
             for (const QString &line : lines)
                 EXPECT_LE(metrics.horizontalAdvance(line), t.rect.width() + 0.5) << line.toStdString();

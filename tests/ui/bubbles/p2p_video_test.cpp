@@ -214,7 +214,7 @@ TEST(PendingVideoUploadLook, StatusProgressAndSize)
 
 TEST(PendingVideoUploadLook, Screens)
 {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         QWidget root;
         (new MediaSettings(&root))->setReducedMotion(true);
         (new ThemeController(&root))->setThemeKey(theme);

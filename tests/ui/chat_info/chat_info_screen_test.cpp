@@ -102,8 +102,9 @@ protected:
                                      .copyText = [this](const QString &text) { copied.push_back(text); }},
                                     chatId, QStringLiteral("Заголовок"));
         showPage(screen, size);
-        if (waitLoaded)
+        if (waitLoaded) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->isLoading(); })) << "the details never arrived";
+        }
         settle();
         return screen;
     }

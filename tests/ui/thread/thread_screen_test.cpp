@@ -84,8 +84,9 @@ protected:
         screen = new ThreadScreen(*state, channel, root, &picker);
         window.root->layout()->addWidget(screen);
         window.root->show();
-        if (wait)
+        if (wait) {
             EXPECT_TRUE(processEventsUntil([&] { return !screen->loading(); }, 20000));
+        }
         settle();
         return *screen;
     }
