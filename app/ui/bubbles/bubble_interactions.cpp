@@ -434,8 +434,10 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
                                                          layoutWidth(*index))
                                   : nullptr;
         RoundVideoPlayers *players = m_renderer.roundVideos();
-        if (layout && players && !layout->facts.messageId.isEmpty())
-            spawnDetached(players->playerFor(layout->facts.messageId, layout->facts.mediaSource).toggleInline());
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (layout && players && row && row->inputs.message && !layout->facts.messageId.isEmpty())
+            spawnDetached(
+                players->playerFor(layout->facts.messageId, roundVideoSource(*row->inputs.message)).toggleInline());
         return;
     }
     if (hit.kind == BubbleTarget::Kind::tile || hit.kind == BubbleTarget::Kind::viewOnce

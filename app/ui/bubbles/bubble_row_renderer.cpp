@@ -260,7 +260,9 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
     if (const auto &round = entry.layout->mediaParts.roundVideo; round && !round->pending && m_roundVideos
         && !entry.layout->facts.messageId.isEmpty()) {
         const QString &id = entry.layout->facts.messageId;
-        m_roundVideos->playerFor(id, entry.layout->facts.mediaSource);
+        const BubbleRow *source = rowAt(index);
+        m_roundVideos->playerFor(id, source && source->inputs.message ? roundVideoSource(*source->inputs.message)
+                                                                      : entry.layout->facts.mediaSource);
         media.roundVideo = m_roundVideos->lookOf(id);
     }
     // So is a video reaction's chip, for the newest reaction the row shows.

@@ -30,6 +30,14 @@ void RoundVideoPart::translate(QPointF by)
             rect->translate(by);
 }
 
+QString roundVideoSource(const Message &message)
+{
+    const QString url = message.fileUrl.value_or(QString()).trimmed();
+    if (url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return url;
+    return messageMediaSource(message);
+}
+
 RoundVideoPart layoutRoundVideo(const BubbleFacts &facts, const Json *uploadEntry)
 {
     RoundVideoPart out;

@@ -8,6 +8,7 @@
 
 #include "ui/bubbles/live_video_players.h"
 #include "ui/bubbles/pending_video_card.h"
+#include "models/message.h"
 #include "utils/json.h"
 
 #include <QtCore/QHash>
@@ -35,6 +36,11 @@ struct RoundVideoPart {
     PendingVideoUploadLayout pendingLayout;
     void translate(QPointF by);
 };
+
+// The address a round video plays from: a "data:" clip as it came (the
+// player writes it into a file of its own), else the message's media
+// source with its rules for local and foreign addresses.
+QString roundVideoSource(const Message &message);
 
 // `uploadEntry`: the message's upload record, if any.
 RoundVideoPart layoutRoundVideo(const BubbleFacts &facts, const Json *uploadEntry);

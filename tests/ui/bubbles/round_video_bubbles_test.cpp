@@ -10,7 +10,7 @@
 #include "ui/bubbles/message_records.h"
 #include "ui/bubbles/round_video_bubble.h"
 #include "ui/message_list/message_list_view.h"
-#include "ui/widgets/media_settings.h"
+#include "theme/media_settings.h"
 #include "utils/async.h"
 
 #include <QtCore/QDir>
@@ -28,7 +28,22 @@ using velmina::testing::record;
 
 namespace {
 
-// A decoder that opens at once and gives one drawn frame; counted while alive.
+QImage drawnFrame()
+{
+    QImage frame(240, 240, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    QLinearGradient gradient(0, 0, 240, 240);
+    gradient.setColorAt(0, QColor(0x3a, 0x7b, 0xd5));
+    gradient.setColorAt(1, QColor(0xf0, 0x8a, 0x5d));
+    painter.fillRect(frame.rect(), gradient);
+    painter.setBrush(QColor(255, 255, 255, 180));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(120, 100), 42, 42);
+    painter.end();
+    return frame;
+}
+
+// A decoder that opens at once and gives drawn frames; counted while alive.
 class RoundFakeDecoder final : public VideoPlayer {
 public:
     explicit RoundFakeDecoder(int &alive) : m_alive(alive) { ++m_alive; }
@@ -37,21 +52,20 @@ public:
     {
         QTimer::singleShot(0, this, [this] {
             Q_EMIT durationChanged(3000);
-            QImage frame(240, 240, QImage::Format_RGB32);
-            QPainter painter(&frame);
-            QLinearGradient gradient(0, 0, 240, 240);
-            gradient.setColorAt(0, QColor(0x3a, 0x7b, 0xd5));
-            gradient.setColorAt(1, QColor(0xf0, 0x8a, 0x5d));
-            painter.fillRect(frame.rect(), gradient);
-            painter.setBrush(QColor(255, 255, 255, 180));
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QPointF(120, 100), 42, 42);
-            painter.end();
-            Q_EMIT frameReady(frame);
+            Q_EMIT frameReady(drawnFrame());
         });
     }
-    void play() override { setPlaying(true); }
-    void pause() override { setPlaying(false); }
+    // A sink shows the current frame when paused and new ones while playing.
+    void play() override
+    {
+        setPlaying(true);
+        QTimer::singleShot(0, this, [this] { Q_EMIT frameReady(drawnFrame()); });
+    }
+    void pause() override
+    {
+        setPlaying(false);
+        QTimer::singleShot(0, this, [this] { Q_EMIT frameReady(drawnFrame()); });
+    }
     void seek(qint64) override {}
     qint64 position() const override { return 0; }
     qint64 duration() const override { return 3000; }
@@ -251,7 +265,7 @@ TEST_F(RoundVideoBubbles, TheListsVisibleFractionPreparesAndReleasesThePlayer)
     EXPECT_EQ(players->count(), 0) << "off screen at the bottom: not painted, no player";
     EXPECT_EQ(players->visibleFraction(QStringLiteral("r1")), 0.0);
 
-    list->setOffset(list->maxOffset());
+    list->jumpTo(list->maxOffset());
     ASSERT_TRUE(until([&] {
         const auto *player = players->find(QStringLiteral("r1"));
         return player && player->hasPlayer() && !player->frame().isNull();
@@ -259,7 +273,7 @@ TEST_F(RoundVideoBubbles, TheListsVisibleFractionPreparesAndReleasesThePlayer)
     EXPECT_GT(players->visibleFraction(QStringLiteral("r1")), 0.9);
     EXPECT_TRUE(players->find(QStringLiteral("r1"))->visible());
 
-    list->setOffset(0);
+    list->jumpTo(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(players->visibleFraction(QStringLiteral("r1")), 0.0);
     EXPECT_FALSE(players->find(QStringLiteral("r1"))->visible());
@@ -300,7 +314,7 @@ TEST_F(RoundVideoBubbles, AVideoReactionChipPlaysWhileItsRowIsShown)
     ASSERT_TRUE(until([&] {
         const auto *chip = players->findChip(QStringLiteral("m1"));
         return chip && chip->isPlaying() && !chip->frame().isNull();
-    }));
+    })) << "the chip does not play while its row is shown";
     EXPECT_FALSE(players->chipLookOf(QStringLiteral("m1")).frame.isNull());
     themed.root.hide();
     list->layoutNow();
