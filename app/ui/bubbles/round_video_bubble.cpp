@@ -17,7 +17,6 @@ constexpr double kRestSide = 146;
 
 VelminaIcon roundPlayGlyph() { return hugeIcon(0xF5E8); }
 VelminaIcon roundVideoGlyph() { return hugeIcon(0xF6D0); }
-VelminaIcon roundErrorGlyph() { return {0xE000, IconFamily::materialRounded}; }
 
 } // namespace
 
@@ -90,10 +89,14 @@ void paintRoundVideo(QPainter &painter, const RoundVideoPart &part, const RoundV
     // The marks in the middle: the error, the loading ring, or play at rest.
     const QRectF badge(circle.center() - QPointF(22, 22), QSizeF(44, 44));
     if (look.failed) {
+        // The error sign: white on the danger colour, the poster kept.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 130));
+        painter.setBrush(colors.danger());
         painter.drawEllipse(badge);
-        VelminaIcons::paint(painter, badge.adjusted(10, 10, -10, -10), roundErrorGlyph(), colors.danger());
+        const QPointF c = badge.center();
+        painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(c + QPointF(0, -10), c + QPointF(0, 3));
+        painter.drawPoint(c + QPointF(0, 10));
     } else if (look.loading) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 110));

@@ -89,7 +89,7 @@ Json roundMessage(const QString &id, const QString &url, const QString &sender =
 {
     return Json{{"_id", id.toStdString()},
                 {"type", "p2p_video"},
-                {"text", "🎥 Видеосообщение"},
+                {"content", "🎥 Видеосообщение"},
                 {"sender", {{"_id", sender.toStdString()}}},
                 {"fileUrl", url.toStdString()},
                 {"createdAt", "2026-03-01T10:15:00.000Z"}};
@@ -99,10 +99,10 @@ Json reactedMessage(const QString &id, const QString &clip)
 {
     return Json{{"_id", id.toStdString()},
                 {"type", "text"},
-                {"text", "Смотри, что получилось"},
+                {"content", "Смотри, что получилось"},
                 {"sender", {{"_id", "u2"}}},
                 {"createdAt", "2026-03-01T10:16:00.000Z"},
-                {"reactions", {{"👍", Json::array({"me"})}}},
+                {"reactions", Json::array({Json{{"emoji", "👍"}, {"users", Json::array({"me"})}, {"count", 1}}})},
                 {"videoReactions", Json::array({Json{{"userId", "me"}, {"fileUrl", clip.toStdString()},
                                                      {"createdAt", "2026-03-01T10:17:00.000Z"}}})}};
 }
@@ -248,7 +248,7 @@ TEST_F(RoundVideoBubbles, TheListsVisibleFractionPreparesAndReleasesThePlayer)
     std::vector<MessageListRow> listRows;
     for (int i = 0; i < 30; ++i) {
         const QString id = QStringLiteral("t%1").arg(i);
-        rows.push_back(rowOf(Json{{"_id", id.toStdString()}, {"type", "text"}, {"text", "Строка"},
+        rows.push_back(rowOf(Json{{"_id", id.toStdString()}, {"type", "text"}, {"content", "Строка"},
                                   {"sender", {{"_id", "u2"}}}}));
         listRows.push_back({id, 1});
     }
