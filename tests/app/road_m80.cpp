@@ -12,6 +12,7 @@
 #include "ui/composer/camera_capture_screen.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/round_video_bubble.h"
 #include "ui/chat/message_action_popup.h"
 #include "ui/composer/live_video_reaction_recorder.h"
 #include "ui/composer/smart_message_input.h"
@@ -21,6 +22,7 @@
 #include "ui/widgets/velmina_states.h"
 
 #include <QtCore/QFileInfo>
+#include <functional>
 #include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -83,6 +85,29 @@ std::optional<QPoint> borisText(PersonAtWindow &person, ChatDetailScreen &chat, 
         if (!list->viewport()->rect().adjusted(0, 40, 0, -40).contains(local))
             continue;
         *id = row->inputs.message->id;
+        return person.pointOf(list->viewport(), local);
+    }
+    return std::nullopt;
+}
+
+// The row of the message with this id wholly in view: its layout and the
+// window's point of the layout's rectangle `part` gives.
+std::optional<QPoint> messagePart(PersonAtWindow &person, ChatDetailScreen &chat, const QString &id,
+                                  const std::function<QRectF(const BubbleRowLayout &)> &part)
+{
+    MessageListView *list = chat.list();
+    list->layoutNow();
+    for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+        const BubbleRow *row = chat.bubbles().rowAt(i);
+        if (!row || !row->inputs.message || row->inputs.message->id != id)
+            continue;
+        const auto layout = chat.bubbles().layoutAt(i, list->rows()[std::size_t(i)], list->viewport()->width());
+        const QRectF rect = layout ? part(*layout) : QRectF();
+        if (rect.isEmpty())
+            return std::nullopt;
+        const QPoint local = (list->rowRect(i).topLeft() + rect.center()).toPoint();
+        if (!list->viewport()->rect().adjusted(0, 40, 0, -40).contains(local))
+            return std::nullopt;
         return person.pointOf(list->viewport(), local);
     }
     return std::nullopt;
@@ -199,6 +224,42 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }, 30000)) << "the video reaction never reached the message";
     EXPECT_TRUE(processEventsUntil([&] { return !visibleOne<LiveVideoReactionRecorder>(window); }))
         << "the recorder stayed open after its send";
+    // The reaction plays in the message's chip.
+    RoundVideoPlayers *players = chat->bubbles().roundVideos();
+    ASSERT_TRUE(players);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return messagePart(person, *chat, reactedId, [](const BubbleRowLayout &l) {
+                   return l.reactions ? l.reactions->video : QRectF();
+               }).has_value()
+            && players->findChip(reactedId) != nullptr;
+    })) << "the video reaction's chip is not drawn";
+
+    // Boris's round video message: its circle in place of its text; a tap
+    // on it opens its player.
+    const QString clip = QStringLiteral("data:video/mp4;base64,") + QByteArray("round video").toBase64();
+    const std::optional<Json> round = postToTestServer(
+        QStringLiteral("/__test/messages"),
+        Json{{"chatId", kCameraBorisChat.toStdString()},
+             {"senderId", "6650a1f0c0ffee0000000002"},
+             {"count", 1},
+             {"content", "Видеосообщение"},
+             {"fields", {{"type", "p2p_video"}, {"fileUrl", clip.toStdString()}}},
+             {"deliver", true}});
+    ASSERT_TRUE(round && readArray(*round, {"ids"}) && !readArray(*round, {"ids"})->empty());
+    const QString roundId = idToString(&readArray(*round, {"ids"})->front());
+    std::optional<QPoint> circle;
+    ASSERT_TRUE(processEventsUntil([&] {
+        circle = messagePart(person, *chat, roundId, [](const BubbleRowLayout &l) {
+            return l.mediaParts.roundVideo && !l.text ? l.mediaParts.roundVideo->circle : QRectF();
+        });
+        return circle && players->find(roundId) != nullptr;
+    })) << "the round video message is not drawn as its circle";
+    person.shoot(QStringLiteral("round_video_bubble"));
+    person.clickAt(*circle);
+    EXPECT_TRUE(processEventsUntil([&] {
+        const P2pVideoMessagePlayerState *player = players->find(roundId);
+        return player && (player->loadingShown() || player->playing() || player->failed());
+    })) << "a tap on the circle did nothing";
 
     // Back to the list, as the next road expects.
     if (chat->backButton()->isVisible()) {

@@ -72,6 +72,7 @@ bool isContentViewBuilt(BubbleContentKind kind)
     case BubbleContentKind::audio:
     case BubbleContentKind::audioFile:
     case BubbleContentKind::video:
+    case BubbleContentKind::liveVideo:
     case BubbleContentKind::file:
     case BubbleContentKind::location:
     case BubbleContentKind::pureForward:

@@ -307,6 +307,7 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
         const bool active = target.kind == BubbleTarget::Kind::spoiler || target.kind == BubbleTarget::Kind::avatar
                          || target.kind == BubbleTarget::Kind::mediaActions
                          || target.kind == BubbleTarget::Kind::tile || target.kind == BubbleTarget::Kind::viewOnce
+                         || target.kind == BubbleTarget::Kind::roundVideo
                          || target.kind == BubbleTarget::Kind::uploadCancel
                          || target.kind == BubbleTarget::Kind::uploadPause
                          || target.kind == BubbleTarget::Kind::uploadRetry
@@ -424,6 +425,19 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         // A failed photo loads again at once; a shown one waits for the viewer.
         if (m_renderer.retryMediaNow(key))
             m_list->viewport()->update();
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::roundVideo) {
+        // The circle plays or pauses its own player, opening it first.
+        const auto index = m_list->rowIndexOf(key);
+        const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
+                                                         layoutWidth(*index))
+                                  : nullptr;
+        RoundVideoPlayers *players = m_renderer.roundVideos();
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (layout && players && row && row->inputs.message && !layout->facts.messageId.isEmpty())
+            spawnDetached(
+                players->playerFor(layout->facts.messageId, roundVideoSource(*row->inputs.message)).toggleInline());
         return;
     }
     if (hit.kind == BubbleTarget::Kind::tile || hit.kind == BubbleTarget::Kind::viewOnce

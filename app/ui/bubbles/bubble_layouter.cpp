@@ -444,6 +444,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.index = parts[1].toInt();
     } else if (name == QLatin1String("view-once")) {
         target.kind = Kind::viewOnce;
+    } else if (name == QLatin1String("round-video")) {
+        target.kind = Kind::roundVideo;
     } else if (name == QLatin1String("upload-cancel")) {
         target.kind = Kind::uploadCancel;
     } else if (name == QLatin1String("upload-pause")) {
@@ -1334,7 +1336,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->linkCard->loadButton.translate(content);
     }
     layoutKeyboard(*out, inputs.isMine, maxBubble, options, scale, slot);
-    out->filled = !out->mediaParts.sticker;
+    out->filled = !out->mediaParts.sticker && !out->mediaParts.roundVideo;
     out->assistantAnswer = inputs.isAssistantChat && !inputs.isMine;
 
     if (out->selecting && out->text) {
@@ -1513,7 +1515,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
                         {f, media.playback, media.posters, state.waveZoom.get(), media.accessToken});
     if (!layout.media.isNull())
         paintMediaParts(painter, layout.mediaParts, layout.media, layout.mediaUrl,
-                        {f, layout.isMine, pictures, animationMs});
+                        {f, layout.isMine, pictures, animationMs, media.roundVideo ? &*media.roundVideo : nullptr});
     if (!layout.capsule.isNull() && (!layout.media.isNull() || layout.attachment.kind == AttachmentKind::video)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(layout.mediaParts.capsuleColor);
@@ -1646,6 +1648,13 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         const auto draw = [&](const ReactionRowLayout &capsule, double opacity, double shift) {
             capsule.paint(painter, f.colors.raised(), f.colors.border, ink, f.colors.accent, opacity, shift,
                           f.colors.bgBody, pictures);
+            if (media.reactionChip && !capsule.video.isNull()) {
+                painter.save();
+                painter.setOpacity(opacity);
+                paintReactionChip(painter, capsule.video.translated(shift, 0), *media.reactionChip, f.colors.accent,
+                                  f.colors.danger());
+                painter.restore();
+            }
         };
         const double elapsed = state.reactionFadeMs;
         if (state.fadingReactions && ReactionFade::running(elapsed)) {

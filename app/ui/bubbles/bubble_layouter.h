@@ -321,6 +321,10 @@ struct BubblePaintMedia {
     // The local time now, for the limit card's countdown (invalid: the
     // moment of the layout).
     QDateTime now{};
+    // A round video message's player as it stands now.
+    std::optional<RoundVideoLook> roundVideo{};
+    // The message's video reaction chip as it stands now.
+    std::optional<ReactionChipLook> reactionChip{};
 };
 
 class BubblePainter {
@@ -346,7 +350,8 @@ public:
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
 // "reply-quote", "quote-toggle", "viewers", "voice-play", "voice-wave",
-// "voice-speed", "audio-play", "video", "file", "location", "bubble", "row".
+// "voice-speed", "audio-play", "video", "file", "location", "bubble", "row",
+// "round-video".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -392,6 +397,7 @@ struct BubbleTarget {
         location,
         bubble,
         row,
+        roundVideo, // a round video message's circle: play or pause
         other
     };
     Kind kind = Kind::other;

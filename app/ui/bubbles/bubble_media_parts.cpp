@@ -476,6 +476,7 @@ bool isMediaBlockKind(BubbleContentKind kind)
     case BubbleContentKind::album:
     case BubbleContentKind::viewOncePhoto:
     case BubbleContentKind::sticker:
+    case BubbleContentKind::liveVideo:
         return true;
     default:
         return false;
@@ -498,6 +499,8 @@ void BubbleMediaParts::translate(QPointF by)
         for (QRectF *rect : {&card->rect, &card->icon, &card->title, &card->detail, &card->ring})
             if (!rect->isNull())
                 rect->translate(by);
+    if (roundVideo)
+        roundVideo->translate(by);
 }
 
 QSizeF layoutMediaBlock(BubbleMediaParts &parts, const BubbleFacts &f, const BubbleInputs &inputs,
@@ -527,6 +530,11 @@ QSizeF layoutMediaBlock(BubbleMediaParts &parts, const BubbleFacts &f, const Bub
         parts.videoSticker = isVideoStickerSource(f.mediaSource);
         parts.capsuleColor = mediaCapsuleColor(true, f.colors);
         return {kStickerSide, kStickerSide};
+    case BubbleContentKind::liveVideo: {
+        const Json *entry = inputs.uploadEntry && inputs.uploadEntry->is_object() ? inputs.uploadEntry.get() : nullptr;
+        parts.roundVideo = layoutRoundVideo(f, entry);
+        return parts.roundVideo->box.size();
+    }
     default:
         break;
     }
@@ -554,6 +562,12 @@ void appendMediaTargets(std::vector<std::pair<QString, QRectF>> &targets, const 
         targets.emplace_back(QStringLiteral("tile:%1").arg(i), parts.tiles[i].rect);
     if (parts.viewOnce)
         targets.emplace_back(QStringLiteral("view-once"), parts.viewOnce->rect);
+    if (parts.roundVideo) {
+        if (!parts.roundVideo->pendingLayout.cancel.isEmpty())
+            targets.emplace_back(QStringLiteral("upload-cancel"), parts.roundVideo->pendingLayout.cancel);
+        if (!parts.roundVideo->pending)
+            targets.emplace_back(QStringLiteral("round-video"), parts.roundVideo->circle);
+    }
 }
 
 namespace {
@@ -704,6 +718,9 @@ void paintMediaParts(QPainter &painter, const BubbleMediaParts &parts, const QRe
     painter.setRenderHint(QPainter::Antialiasing);
     if (parts.card) {
         paintMediaCard(painter, *parts.card, f, context.isMine, context.animationMs.value_or(0));
+    } else if (parts.roundVideo) {
+        paintRoundVideo(painter, *parts.roundVideo, context.roundVideo ? *context.roundVideo : RoundVideoLook{},
+                        f.colors, context.animationMs.value_or(0));
     } else if (parts.viewOnce) {
         paintViewOnce(painter, *parts.viewOnce, f, context.isMine);
     } else if (!parts.tiles.empty()) {

@@ -8,6 +8,7 @@
 
 #include "ui/bubbles/bubble_facts.h"
 #include "ui/bubbles/bubble_frame.h"
+#include "ui/bubbles/round_video_bubble.h"
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -179,6 +180,8 @@ struct BubbleMediaParts {
     bool videoSticker = false;
     std::optional<UploadOverlayLayout> upload;
     std::optional<MediaCardLayout> card;
+    // A round video message, or its card while it is on its way.
+    std::optional<RoundVideoPart> roundVideo;
     QColor capsuleColor = QColor(0, 0, 0, 140);
     void translate(QPointF by);
 };
@@ -197,6 +200,8 @@ struct MediaPaintContext {
     // The animation clock of the row's pictures, in milliseconds; frames
     // stay still when absent (off screen, under a hold).
     std::optional<qint64> animationMs;
+    // What a round video's player shows now (none: its resting look).
+    const RoundVideoLook *roundVideo = nullptr;
 };
 // The album, view-once card, sticker or card in `media`, then the upload
 // overlay over it.

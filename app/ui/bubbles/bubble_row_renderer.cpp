@@ -256,8 +256,37 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
         animationMs = followAnimation(entry.layout->mediaUrl, entry.layout->media.width(), ratio);
     BubblePaintMedia media{m_playback.data(), m_posters.data(), m_accessToken ? m_accessToken() : QString()};
     followAssistantMotion(*entry.layout, row.key, media);
+    // A round video's player is made when its row is first painted.
+    if (const auto &round = entry.layout->mediaParts.roundVideo; round && !round->pending && m_roundVideos
+        && !entry.layout->facts.messageId.isEmpty()) {
+        const QString &id = entry.layout->facts.messageId;
+        const BubbleRow *source = rowAt(index);
+        m_roundVideos->playerFor(id, source && source->inputs.message ? roundVideoSource(*source->inputs.message)
+                                                                      : entry.layout->facts.mediaSource);
+        media.roundVideo = m_roundVideos->lookOf(id);
+    }
+    // So is a video reaction's chip, for the newest reaction the row shows.
+    if (const auto &reactions = entry.layout->reactions; reactions && !reactions->content.videoUrl.isEmpty()
+        && m_roundVideos && !entry.layout->facts.messageId.isEmpty()) {
+        const QString &id = entry.layout->facts.messageId;
+        m_roundVideos->chipFor(id, reactions->content.videoUrl);
+        media.reactionChip = m_roundVideos->chipLookOf(id);
+    }
     BubblePainter::paint(painter, *entry.layout, rect.topLeft(), stateFor(*entry.layout), m_pictures.data(),
                          m_links.data(), animationMs, media);
+}
+
+void BubbleRowRenderer::visibleFractions(const std::vector<std::pair<int, double>> &rows)
+{
+    if (!m_roundVideos)
+        return;
+    QHash<QString, double> byMessage;
+    for (const auto &[index, fraction] : rows) {
+        const BubbleRow *row = rowAt(index);
+        if (row && !row->isDate && row->inputs.message && !row->inputs.message->id.isEmpty())
+            byMessage[row->inputs.message->id] = std::max(byMessage.value(row->inputs.message->id, 0.0), fraction);
+    }
+    m_roundVideos->setVisibleFractions(byMessage);
 }
 
 std::vector<int> BubbleRowRenderer::rowsOfVoiceItem(const QString &messageId) const

@@ -9,6 +9,7 @@
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row.h"
 #include "ui/bubbles/link_card_store.h"
+#include "ui/bubbles/round_video_bubble.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/bubbles/video_poster_source.h"
 #include "ui/message_list/message_list_view.h"
@@ -98,6 +99,12 @@ public:
     // were known.
     std::vector<int> rowsWithNewPosters(const std::vector<MessageListRow> &rows) const;
 
+    // The players of the page's round video messages (none: their circles
+    // at rest); the list's visible fractions reach them by message.
+    void setRoundVideos(RoundVideoPlayers *players) { m_roundVideos = players; }
+    RoundVideoPlayers *roundVideos() const { return m_roundVideos.data(); }
+    void visibleFractions(const std::vector<std::pair<int, double>> &rows) override;
+
     double measure(int index, const MessageListRow &row, int width) override;
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
@@ -174,6 +181,7 @@ private:
     QPointer<StickerPackCardStore> m_packs;
     QPointer<VoicePlayback> m_playback;
     QPointer<VideoPosterSource> m_posters;
+    QPointer<RoundVideoPlayers> m_roundVideos;
     std::function<QString()> m_accessToken;
     std::optional<double> m_screenWidth;
     std::function<void(const QString &)> m_repaintRow;

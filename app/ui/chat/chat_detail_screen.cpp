@@ -31,6 +31,9 @@
 #include "services/media_services.h"
 #include "services/voice_playback.h"
 #include "ui/bubbles/video_poster_source.h"
+#include "ui/bubbles/round_video_bubble.h"
+#include "platform/video_player.h"
+#include "services/media_services.h"
 
 #include "ui/chat/location_picker_screen.h"
 #include "ui/composer/create_checklist_modal.h"
@@ -383,6 +386,26 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
             list->remeasureRow(index);
         list->viewport()->update();
     });
+    // The round video messages' players: made as their rows are painted,
+    // told by the list how much of each row is on screen.
+    {
+        MediaServices &media = m_state.mediaServices();
+        P2pVideoSources sources{
+            .clock = m_state.clock(),
+            .tempDir = m_state.paths().tempDir(),
+            .makePlayer = [this] { return m_makeVideoPlayer ? m_makeVideoPlayer() : makeVideoPlayer(); },
+            .cacheFile = [state = &m_state](QString url, bool download) {
+                return state->downloads().service().videoNoteCacheFile(std::move(url), download);
+            },
+            .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); }};
+        m_roundVideos = new RoundVideoPlayers(
+            LiveVideoServices{media.workQueue(), media.leases(), media.decoderBudget(), std::move(sources)}, this);
+        m_renderer->setRoundVideos(m_roundVideos);
+        connect(m_roundVideos, &RoundVideoPlayers::changed, this, [list = QPointer<MessageListView>(m_list)] {
+            if (list)
+                list->viewport()->update();
+        });
+    }
     m_interactions = new BubbleInteractions(*m_list, *m_renderer, *m_bubbleActions, this);
     m_interactions->setClock(&m_state.clock(), true);
     connect(m_interactions, &BubbleInteractions::textSelectionDone, this, [this] {

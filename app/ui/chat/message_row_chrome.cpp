@@ -216,6 +216,11 @@ void MessageRowChrome::laidOutInView(int index, const MessageListRow &row, const
     seen(index, row.key, rect);
 }
 
+void MessageRowChrome::visibleFractions(const std::vector<std::pair<int, double>> &rows)
+{
+    m_bubbles.visibleFractions(rows);
+}
+
 void MessageRowChrome::paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &room)
 {
     seen(index, row.key, room);

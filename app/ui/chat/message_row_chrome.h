@@ -82,6 +82,7 @@ public:
     void paint(QPainter &painter, int index, const MessageListRow &row, const QRectF &rect) override;
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
     void laidOutInView(int index, const MessageListRow &row, const QRectF &rect) override;
+    void visibleFractions(const std::vector<std::pair<int, double>> &rows) override;
     // What the bubble reads out: the chrome adds nothing to be read.
     QString accessibleText(int index, const MessageListRow &row, int width) override;
 

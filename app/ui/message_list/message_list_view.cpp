@@ -273,14 +273,23 @@ void MessageListView::layoutNow()
     if (m_renderer) {
         const QRectF view = viewport()->rect();
         const double start = std::max(0.0, m_offset - m_bottomInset);
+        std::vector<std::pair<int, double>> fractions;
         for (auto index = static_cast<int>(m_heights.indexAt(start)); index < static_cast<int>(m_rows.size());
              ++index) {
             const QRectF rect = rowRect(index);
             if (rect.bottom() < view.top())
                 break;
-            if (rect.intersects(view))
+            if (rect.intersects(view)) {
                 m_renderer->laidOutInView(index, m_rows[static_cast<std::size_t>(index)], rect);
+                const QRectF shown = rect.intersected(view);
+                fractions.emplace_back(index, rect.height() > 0 ? std::clamp(shown.height() / rect.height(), 0.0, 1.0)
+                                                                : 0.0);
+            }
         }
+        // A hidden list shows nothing.
+        if (!isVisible())
+            fractions.clear();
+        m_renderer->visibleFractions(fractions);
     }
     viewport()->update();
     if (offsetChanged && m_listener)

@@ -56,6 +56,10 @@ public:
         Q_UNUSED(row);
         Q_UNUSED(rect);
     }
+    // After each layout: the share of each row's height in the viewport, by
+    // index, for every row that reaches into it (a row not named is off
+    // screen). Players in rows follow it.
+    virtual void visibleFractions(const std::vector<std::pair<int, double>> &rows) { Q_UNUSED(rows); }
     // What a screen reader reads for the row (rows are painted, so they
     // have no widgets to be read from).
     virtual QString accessibleText(int index, const MessageListRow &row, int width)

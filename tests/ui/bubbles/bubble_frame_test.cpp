@@ -140,9 +140,9 @@ TEST(BubbleFrame, FooterRules)
     EXPECT_EQ(video->content, BubbleContentKind::video);
     EXPECT_TRUE(video->metaRect.isNull());
     EXPECT_FALSE(video->capsule.isNull());
-    // A kind drawn as text until its view lands keeps its time in a footer.
+    // A round video keeps its time in a footer under the circle.
     const auto live = layoutOf({.message = record(message("p2p_video", {{"fileUrl", "/f/v.mp4"}})), .chatType = "private"});
-    EXPECT_EQ(live->content, BubbleContentKind::text);
+    EXPECT_EQ(live->content, BubbleContentKind::liveVideo);
     EXPECT_FALSE(live->metaRect.isNull());
     EXPECT_TRUE(live->capsule.isNull());
     // A bare photo carries it on the picture's capsule instead.
@@ -362,16 +362,16 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
         EXPECT_FALSE(layout->metaRect.isNull());
     }
     {
-        SCOPED_TRACE("a kind without its view is a text bubble of its preview");
+        SCOPED_TRACE("a round video is its circle, not a text bubble of its preview");
         const QString preview = QStringLiteral("📹 Видеосообщение");
         const auto layout = layoutOf({.message = record(message("p2p_video", {{"fileUrl", "/f/a.mp4"}})),
                                       .chatType = "private",
                                       .listPreview = preview});
         EXPECT_EQ(bubbleContentKind(layout->facts), K::liveVideo);
-        EXPECT_EQ(layout->content, K::text);
-        ASSERT_TRUE(layout->text);
-        EXPECT_EQ(shownText(*layout), preview);
-        EXPECT_TRUE(layout->filled);
+        EXPECT_EQ(layout->content, K::liveVideo);
+        EXPECT_FALSE(layout->text);
+        EXPECT_TRUE(layout->mediaParts.roundVideo);
+        EXPECT_FALSE(layout->filled);
     }
 }
 
