@@ -80,6 +80,8 @@ struct BubbleInputs {
     // The assistant's limit notice, read by the chat: its card stands in
     // place of the bubble.
     std::optional<AiLimitDetails> aiLimit{};
+    // The translation asked for under the message's text (none: no view).
+    std::optional<QString> translation{};
 };
 
 // What the account and the theme say, read once by the caller.

@@ -9,6 +9,7 @@
 #include "ui/chats/chat_row_painter.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
+#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
@@ -191,15 +192,7 @@ protected:
             if (m_avatars) {
                 const double r = d.avatarRadius;
                 const QRectF circle(x, y + (h - 2 * r) / 2, 2 * r, 2 * r);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(colors.accent);
-                painter.drawEllipse(circle);
-                QFont f = font();
-                f.setPixelSize(int(r * 0.8));
-                f.setWeight(QFont::DemiBold);
-                painter.setFont(f);
-                painter.setPen(colors.onPrimary());
-                painter.drawText(circle, Qt::AlignCenter, sample.name.left(1));
+                paintInitialsAvatar(painter, circle, {.name = sample.name, .base = avatarBaseColorFor(this)});
                 x = circle.right() + 12;
             }
             const double textTop = y + (h - (21 + 19 * m_lines)) / 2;
