@@ -13,6 +13,8 @@
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
 #include "ui/chat/message_list_items.h"
+#include "ui/chat/message_text_sheets.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
@@ -20,6 +22,7 @@
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QDateTime>
@@ -67,6 +70,34 @@ bool dayInView(ChatDetailScreen &chat, const QDate &day)
     return false;
 }
 
+// The centre of a message row's target, in the window, while it is in view.
+std::optional<QPoint> rowTarget(PersonAtWindow &person, ChatDetailScreen &chat, const QString &id, const QString &target)
+{
+    MessageListView *list = chat.list();
+    list->layoutNow();
+    const std::optional<int> index = list->rowIndexOf(id);
+    if (!index)
+        return std::nullopt;
+    const QRectF rect = list->rowRect(*index);
+    for (const auto &hit : chat.bubbles().hitTargets(*index, list->rows()[std::size_t(*index)], rect))
+        if (hit.name == target && list->viewport()->rect().contains(hit.rect.center().toPoint()))
+            return person.pointOf(list->viewport(), hit.rect.center().toPoint());
+    return std::nullopt;
+}
+
+// The button on the top layer that reads `label`.
+QAbstractButton *topLayerButton(QWidget *page, const QString &label)
+{
+    OverlayHost *host = OverlayHost::of(page);
+    OverlayLayer *layer = host ? host->topLayer() : nullptr;
+    if (!layer || layer->isClosing())
+        return nullptr;
+    for (QAbstractButton *button : layer->findChildren<QAbstractButton *>())
+        if (button->isVisible() && (button->text() == label || button->accessibleName() == label))
+            return button;
+    return nullptr;
+}
+
 QAbstractButton *toolTipped(const QList<QAbstractButton *> &buttons, const QString &tip)
 {
     for (QAbstractButton *b : buttons)
@@ -109,6 +140,16 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         VelminaSwitch *now = settings->section()->toggle(QStringLiteral("dateScrubber"));
         return now && now->value();
     })) << "the switch did not turn the scrubber on";
+    // And the translation under messages.
+    VelminaSwitch *translationSwitch = settings->section()->toggle(QStringLiteral("inlineTranslation"));
+    ASSERT_TRUE(translationSwitch);
+    QWidget *translationRow = translationSwitch->parentWidget();
+    ASSERT_TRUE(scrollIntoReach(person, scroller, translationRow)) << "the translation's row stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, translationRow, "the inline translation's row"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        VelminaSwitch *now = settings->section()->toggle(QStringLiteral("inlineTranslation"));
+        return now && now->value();
+    })) << "the switch did not turn the inline translation on";
     person.shoot(QStringLiteral("m60_01_settings"));
     if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("chat-settings-back"));
         back && back->isVisible()) {
@@ -188,6 +229,53 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
                !listed->lastMessage->id.startsWith(QLatin1String("temp_")) && state.sending().outboxQueue().empty();
     }, 15000)) << "the text did not reach the server as written";
     EXPECT_TRUE(chat->screenState().composer().text().isEmpty());
+
+    // The sent message translated from its menu: the translation shows
+    // under it in the bubble and folds to its header.
+    const QString sentId = state.chats().chatById(kBorisChat)->lastMessage->id;
+    std::optional<QPoint> bubble;
+    ASSERT_TRUE(processEventsUntil([&] { return (bubble = rowTarget(person, *chat, sentId, QStringLiteral("bubble"))); }))
+        << "the sent message is not in view";
+    person.rightClickAt(*bubble);
+    QAbstractButton *translateEntry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (translateEntry = topLayerButton(chat, QStringLiteral("Перевести"))); }))
+        << "the message's menu offers no translation";
+    ASSERT_TRUE(clickWidget(person, translateEntry, "the menu's Перевести"));
+    MessageTranslationSheet *translation = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        translation = visibleOne<MessageTranslationSheet>(window);
+        return translation && translation->translateButton()->isVisible() && person.reaches(translation->translateButton(), person.pointOf(translation->translateButton()));
+    })) << "no translation sheet";
+    ASSERT_TRUE(clickWidget(person, translation->translateButton(), "the sheet's Перевести"));
+    ASSERT_TRUE(processEventsUntil([&] { return translation->translation().has_value(); }, 10000))
+        << "no translation came";
+    const QString translated = *translation->translation();
+    EXPECT_TRUE(translated.startsWith(QStringLiteral("[перевод]"))) << translated.toStdString();
+    const QPointer<MessageTranslationSheet> openSheet(translation);
+    VelminaSheetHeader *header = translation->findChild<VelminaSheetHeader *>();
+    ASSERT_TRUE(header && clickWidget(person, header->closeButton(), "the sheet's close button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !openSheet || !openSheet->isVisible(); })) << "the sheet stayed";
+    const auto shownTranslation = [&]() -> std::optional<InlineTranslationLayout> {
+        MessageListView *list = chat->list();
+        list->layoutNow();
+        const std::optional<int> index = list->rowIndexOf(sentId);
+        if (!index)
+            return std::nullopt;
+        const auto layout = chat->bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width());
+        return layout ? layout->translation : std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && shownTranslation()->expanded; }, 5000))
+        << "the translation is not drawn under the message";
+    EXPECT_EQ(shownTranslation()->text, translated);
+    person.shoot(QStringLiteral("m60_04_translated"));
+    std::optional<QPoint> toggle;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle")));
+    })) << "the translation's header is out of reach";
+    person.clickAt(*toggle);
+    ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && !shownTranslation()->expanded; }))
+        << "the header did not fold the translation";
+    person.shoot(QStringLiteral("m60_05_translation_folded"));
 
     // Back to the list for the next road.
     if (chat->backButton()->isVisible()) {
