@@ -69,7 +69,9 @@ const DemoText &demoText(FeatureDemo demo)
     return kDemos[index < std::size(kDemos) ? index : 0];
 }
 
-VelminaIcon demoGlyph() { return hugeIcon(62708); }
+// The icon set has no artwork at the demonstrations' own code point: its
+// play glyph stands in.
+VelminaIcon demoGlyph() { return hugeIcon(0xF5E8); }
 
 // The sheet's body: its top corners rounded on the raised colour.
 class DemoSheetFrame : public QWidget {
