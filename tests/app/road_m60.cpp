@@ -70,14 +70,27 @@ bool dayInView(ChatDetailScreen &chat, const QDate &day)
     return false;
 }
 
-// The centre of a message row's target, in the window, while it is in view.
-std::optional<QPoint> rowTarget(PersonAtWindow &person, ChatDetailScreen &chat, const QString &id, const QString &target)
+// The row of the message (its key stays the echo's once the server's copy
+// comes, so it is found by the message's id).
+std::optional<int> rowOfMessage(ChatDetailScreen &chat, const QString &id)
 {
     MessageListView *list = chat.list();
     list->layoutNow();
-    const std::optional<int> index = list->rowIndexOf(id);
+    for (int i = 0; i < int(list->rows().size()); ++i) {
+        const BubbleRow *row = chat.bubbles().rowAt(i);
+        if (row && row->inputs.message && row->inputs.message->id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The centre of a message row's target, in the window, while it is in view.
+std::optional<QPoint> rowTarget(PersonAtWindow &person, ChatDetailScreen &chat, const QString &id, const QString &target)
+{
+    const std::optional<int> index = rowOfMessage(chat, id);
     if (!index)
         return std::nullopt;
+    MessageListView *list = chat.list();
     const QRectF rect = list->rowRect(*index);
     for (const auto &hit : chat.bubbles().hitTargets(*index, list->rows()[std::size_t(*index)], rect))
         if (hit.name == target && list->viewport()->rect().contains(hit.rect.center().toPoint()))
@@ -234,7 +247,14 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     // under it in the bubble and folds to its header.
     const QString sentId = state.chats().chatById(kBorisChat)->lastMessage->id;
     std::optional<QPoint> bubble;
-    ASSERT_TRUE(processEventsUntil([&] { return (bubble = rowTarget(person, *chat, sentId, QStringLiteral("bubble"))); }))
+    // The scrubber left the list at the oldest day: the wheel brings the
+    // newest end back.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if ((bubble = rowTarget(person, *chat, sentId, QStringLiteral("bubble"))))
+            return true;
+        person.scrollAt(person.pointOf(chat->list()->viewport()), 5);
+        return false;
+    }))
         << "the sent message is not in view";
     person.rightClickAt(*bubble);
     QAbstractButton *translateEntry = nullptr;
@@ -257,8 +277,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return !openSheet || !openSheet->isVisible(); })) << "the sheet stayed";
     const auto shownTranslation = [&]() -> std::optional<InlineTranslationLayout> {
         MessageListView *list = chat->list();
-        list->layoutNow();
-        const std::optional<int> index = list->rowIndexOf(sentId);
+        const std::optional<int> index = rowOfMessage(*chat, sentId);
         if (!index)
             return std::nullopt;
         const auto layout = chat->bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width());
@@ -270,7 +289,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     person.shoot(QStringLiteral("m60_04_translated"));
     std::optional<QPoint> toggle;
     ASSERT_TRUE(processEventsUntil([&] {
-        return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle")));
+        return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle"))).has_value();
     })) << "the translation's header is out of reach";
     person.clickAt(*toggle);
     ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && !shownTranslation()->expanded; }))
