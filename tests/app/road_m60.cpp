@@ -12,6 +12,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
+#include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_list_items.h"
 #include "ui/chat/message_text_sheets.h"
 #include "ui/layout/overlay_host.h"
@@ -96,19 +97,6 @@ std::optional<QPoint> rowTarget(PersonAtWindow &person, ChatDetailScreen &chat, 
         if (hit.name == target && list->viewport()->rect().contains(hit.rect.center().toPoint()))
             return person.pointOf(list->viewport(), hit.rect.center().toPoint());
     return std::nullopt;
-}
-
-// The button on the top layer that reads `label`.
-QAbstractButton *topLayerButton(QWidget *page, const QString &label)
-{
-    OverlayHost *host = OverlayHost::of(page);
-    OverlayLayer *layer = host ? host->topLayer() : nullptr;
-    if (!layer || layer->isClosing())
-        return nullptr;
-    for (QAbstractButton *button : layer->findChildren<QAbstractButton *>())
-        if (button->isVisible() && (button->text() == label || button->accessibleName() == label))
-            return button;
-    return nullptr;
 }
 
 QAbstractButton *toolTipped(const QList<QAbstractButton *> &buttons, const QString &tip)
@@ -257,10 +245,18 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     }))
         << "the sent message is not in view";
     person.rightClickAt(*bubble);
-    QAbstractButton *translateEntry = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (translateEntry = topLayerButton(chat, QStringLiteral("Перевести"))); }))
-        << "the message's menu offers no translation";
-    ASSERT_TRUE(clickWidget(person, translateEntry, "the menu's Перевести"));
+    MessageActionItem *translateEntry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        translateEntry = nullptr;
+        for (MessageActionItem *item : top ? top->findChildren<MessageActionItem *>() : QList<MessageActionItem *>())
+            if (item->isVisible() && item->label() == QStringLiteral("Перевести"))
+                translateEntry = item;
+        return translateEntry != nullptr;
+    })) << "the message's menu offers no translation";
+    person.shoot(QStringLiteral("m60_04_menu"));
+    ASSERT_TRUE(person.clickWhenSteady(translateEntry, [&] { return std::optional(person.pointOf(translateEntry)); },
+                                       "the menu's Перевести"));
     MessageTranslationSheet *translation = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         translation = visibleOne<MessageTranslationSheet>(window);
@@ -286,7 +282,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && shownTranslation()->expanded; }, 5000))
         << "the translation is not drawn under the message";
     EXPECT_EQ(shownTranslation()->text, translated);
-    person.shoot(QStringLiteral("m60_04_translated"));
+    person.shoot(QStringLiteral("m60_05_translated"));
     std::optional<QPoint> toggle;
     ASSERT_TRUE(processEventsUntil([&] {
         return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle"))).has_value();
@@ -294,7 +290,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     person.clickAt(*toggle);
     ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && !shownTranslation()->expanded; }))
         << "the header did not fold the translation";
-    person.shoot(QStringLiteral("m60_05_translation_folded"));
+    person.shoot(QStringLiteral("m60_06_translation_folded"));
 
     // Back to the list for the next road.
     if (chat->backButton()->isVisible()) {
