@@ -23,7 +23,6 @@
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/emoji_picker_sheet.h"
-#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QDateTime>
@@ -263,14 +262,11 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         return translation && translation->translateButton()->isVisible() && person.reaches(translation->translateButton(), person.pointOf(translation->translateButton()));
     })) << "no translation sheet";
     ASSERT_TRUE(clickWidget(person, translation->translateButton(), "the sheet's Перевести"));
-    ASSERT_TRUE(processEventsUntil([&] { return translation->translation().has_value(); }, 10000))
-        << "no translation came";
-    const QString translated = *translation->translation();
-    EXPECT_TRUE(translated.startsWith(QStringLiteral("[перевод]"))) << translated.toStdString();
+    // With the translation under messages on, the sheet hands the answer
+    // to the bubble and goes away.
     const QPointer<MessageTranslationSheet> openSheet(translation);
-    VelminaSheetHeader *header = translation->findChild<VelminaSheetHeader *>();
-    ASSERT_TRUE(header && clickWidget(person, header->closeButton(), "the sheet's close button"));
-    ASSERT_TRUE(processEventsUntil([&] { return !openSheet || !openSheet->isVisible(); })) << "the sheet stayed";
+    ASSERT_TRUE(processEventsUntil([&] { return !openSheet || !openSheet->isVisible(); }, 10000))
+        << "the sheet stayed after asking";
     const auto shownTranslation = [&]() -> std::optional<InlineTranslationLayout> {
         MessageListView *list = chat->list();
         const std::optional<int> index = rowOfMessage(*chat, sentId);
@@ -281,7 +277,8 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     };
     ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && shownTranslation()->expanded; }, 5000))
         << "the translation is not drawn under the message";
-    EXPECT_EQ(shownTranslation()->text, translated);
+    EXPECT_TRUE(shownTranslation()->text.startsWith(QStringLiteral("[перевод] План:")))
+        << shownTranslation()->text.toStdString();
     person.shoot(QStringLiteral("m60_05_translated"));
     std::optional<QPoint> toggle;
     ASSERT_TRUE(processEventsUntil([&] {
