@@ -12,8 +12,11 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/expanded_chat_composer.h"
+#include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_list_items.h"
 #include "ui/chat_info/chat_settings_screen.h"
+#include "ui/chat/message_text_sheets.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
@@ -68,6 +71,34 @@ bool dayInView(ChatDetailScreen &chat, const QDate &day)
     return false;
 }
 
+// The row of the message (its key stays the echo's once the server's copy
+// comes, so it is found by the message's id).
+std::optional<int> rowOfMessage(ChatDetailScreen &chat, const QString &id)
+{
+    MessageListView *list = chat.list();
+    list->layoutNow();
+    for (int i = 0; i < int(list->rows().size()); ++i) {
+        const BubbleRow *row = chat.bubbles().rowAt(i);
+        if (row && row->inputs.message && row->inputs.message->id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+// The centre of a message row's target, in the window, while it is in view.
+std::optional<QPoint> rowTarget(PersonAtWindow &person, ChatDetailScreen &chat, const QString &id, const QString &target)
+{
+    const std::optional<int> index = rowOfMessage(chat, id);
+    if (!index)
+        return std::nullopt;
+    MessageListView *list = chat.list();
+    const QRectF rect = list->rowRect(*index);
+    for (const auto &hit : chat.bubbles().hitTargets(*index, list->rows()[std::size_t(*index)], rect))
+        if (hit.name == target && list->viewport()->rect().contains(hit.rect.center().toPoint()))
+            return person.pointOf(list->viewport(), hit.rect.center().toPoint());
+    return std::nullopt;
+}
+
 QAbstractButton *toolTipped(const QList<QAbstractButton *> &buttons, const QString &tip)
 {
     for (QAbstractButton *b : buttons)
@@ -118,6 +149,16 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         VelminaSwitch *now = settings->section()->toggle(QStringLiteral("dateScrubber"));
         return now && now->value();
     })) << "the switch did not turn the scrubber on";
+    // And the translation under messages.
+    VelminaSwitch *translationSwitch = settings->section()->toggle(QStringLiteral("inlineTranslation"));
+    ASSERT_TRUE(translationSwitch);
+    QWidget *translationRow = translationSwitch->parentWidget();
+    ASSERT_TRUE(scrollIntoReach(person, scroller, translationRow)) << "the translation's row stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, translationRow, "the inline translation's row"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        VelminaSwitch *now = settings->section()->toggle(QStringLiteral("inlineTranslation"));
+        return now && now->value();
+    })) << "the switch did not turn the inline translation on";
     person.shoot(QStringLiteral("m60_01_settings"));
     if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("chat-settings-back"));
         back && back->isVisible()) {
@@ -197,6 +238,65 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
                !listed->lastMessage->id.startsWith(QLatin1String("temp_")) && state.sending().outboxQueue().empty();
     }, 15000)) << "the text did not reach the server as written";
     EXPECT_TRUE(chat->screenState().composer().text().isEmpty());
+
+    // The sent message translated from its menu: the translation shows
+    // under it in the bubble and folds to its header.
+    const QString sentId = state.chats().chatById(kBorisChat)->lastMessage->id;
+    std::optional<QPoint> bubble;
+    // The scrubber left the list at the oldest day: the wheel brings the
+    // newest end back.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if ((bubble = rowTarget(person, *chat, sentId, QStringLiteral("bubble"))))
+            return true;
+        person.scrollAt(person.pointOf(chat->list()->viewport()), 5);
+        return false;
+    }))
+        << "the sent message is not in view";
+    person.rightClickAt(*bubble);
+    MessageActionItem *translateEntry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *top = OverlayHost::of(chat) ? OverlayHost::of(chat)->topLayer() : nullptr;
+        translateEntry = nullptr;
+        for (MessageActionItem *item : top ? top->findChildren<MessageActionItem *>() : QList<MessageActionItem *>())
+            if (item->isVisible() && item->label() == QStringLiteral("Перевести"))
+                translateEntry = item;
+        return translateEntry != nullptr;
+    })) << "the message's menu offers no translation";
+    person.shoot(QStringLiteral("m60_04_menu"));
+    ASSERT_TRUE(person.clickWhenSteady(translateEntry, [&] { return std::optional(person.pointOf(translateEntry)); },
+                                       "the menu's Перевести"));
+    MessageTranslationSheet *translation = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        translation = visibleOne<MessageTranslationSheet>(window);
+        return translation && translation->translateButton()->isVisible() && person.reaches(translation->translateButton(), person.pointOf(translation->translateButton()));
+    })) << "no translation sheet";
+    ASSERT_TRUE(clickWidget(person, translation->translateButton(), "the sheet's Перевести"));
+    // With the translation under messages on, the sheet hands the answer
+    // to the bubble and goes away.
+    const QPointer<MessageTranslationSheet> openSheet(translation);
+    ASSERT_TRUE(processEventsUntil([&] { return !openSheet || !openSheet->isVisible(); }, 10000))
+        << "the sheet stayed after asking";
+    const auto shownTranslation = [&]() -> std::optional<InlineTranslationLayout> {
+        MessageListView *list = chat->list();
+        const std::optional<int> index = rowOfMessage(*chat, sentId);
+        if (!index)
+            return std::nullopt;
+        const auto layout = chat->bubbles().layoutAt(*index, list->rows()[std::size_t(*index)], list->viewport()->width());
+        return layout ? layout->translation : std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && shownTranslation()->expanded; }, 5000))
+        << "the translation is not drawn under the message";
+    EXPECT_TRUE(shownTranslation()->text.startsWith(QStringLiteral("[перевод] План:")))
+        << shownTranslation()->text.toStdString();
+    person.shoot(QStringLiteral("m60_05_translated"));
+    std::optional<QPoint> toggle;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (toggle = rowTarget(person, *chat, sentId, QStringLiteral("translation-toggle"))).has_value();
+    })) << "the translation's header is out of reach";
+    person.clickAt(*toggle);
+    ASSERT_TRUE(processEventsUntil([&] { return shownTranslation() && !shownTranslation()->expanded; }))
+        << "the header did not fold the translation";
+    person.shoot(QStringLiteral("m60_06_translation_folded"));
 
     // Back to the list for the next road.
     if (chat->backButton()->isVisible()) {

@@ -83,6 +83,8 @@ struct BubbleInputs {
     // A voice message's transcript, as the run's transcripts hold it (none:
     // nothing under the player).
     std::optional<QString> voiceTranscript{};
+    // The translation asked for under the message's text (none: no view).
+    std::optional<QString> translation{};
 };
 
 // What the account and the theme say, read once by the caller.

@@ -385,6 +385,7 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         return;
     }
     if (hit.kind == BubbleTarget::Kind::replyQuote || hit.kind == BubbleTarget::Kind::quoteToggle
+        || hit.kind == BubbleTarget::Kind::translationToggle
         || hit.kind == BubbleTarget::Kind::forwardSource || hit.kind == BubbleTarget::Kind::forwardExpand
         || hit.kind == BubbleTarget::Kind::forwardStrip) {
         const auto index = m_list->rowIndexOf(key);
@@ -393,6 +394,14 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
                                   : nullptr;
         if (!layout)
             return;
+        if (hit.kind == BubbleTarget::Kind::translationToggle) {
+            if (layout->translation) {
+                m_renderer.toggleTranslation(layout->facts.messageId, layout->translation->text);
+                // Measured again: the translated text folds or shows.
+                m_list->remeasureRow(*index);
+            }
+            return;
+        }
         if (hit.kind == BubbleTarget::Kind::quoteToggle) {
             if (layout->heads.quote) {
                 m_renderer.toggleQuote(layout->facts.messageId, layout->heads.quote->head.text);

@@ -486,6 +486,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::replyQuote;
     } else if (name == QLatin1String("quote-toggle")) {
         target.kind = Kind::quoteToggle;
+    } else if (name == QLatin1String("translation-toggle")) {
+        target.kind = Kind::translationToggle;
     } else if (parts.size() == 2 && parts[0] == QLatin1String("ai-action")) {
         target.kind = Kind::aiAction;
         target.index = parts[1].toInt();
@@ -714,7 +716,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     meta.font.setWeight(QFont::DemiBold);
     meta.font.setLetterSpacing(QFont::AbsoluteSpacing, -0.05);
     FooterKind footer = footerKind(f);
-    const bool inlineMeta = textual && f.textInlineMeta;
+    // A translation under the text takes the metadata below itself.
+    const bool translated = textual && inputs.translation && !inputs.translation->isEmpty() && !inputs.textSelecting;
+    const bool inlineMeta = textual && f.textInlineMeta && !translated;
     const bool captionInline = photo && f.captionInlineMeta;
     const bool onCapsule = photo && f.overlaysMetadata;
     if (footer == FooterKind::inText && !inlineMeta && !captionInline && !onCapsule)
@@ -978,6 +982,16 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
             y += section.rect.height();
             contentWidth = std::max(contentWidth, section.rect.width() + 2 * textInset);
         }
+    }
+
+    // The translation asked for, under the text it translates.
+    if (translated && out->text && !out->selecting) {
+        const QColor color = inputs.isMine ? f.colors.textMsgOut : f.colors.textMain;
+        out->translation = layoutInlineTranslation(*inputs.translation, color, !options.translationFolded, textRoom,
+                                                   options.font, scale, f.colors);
+        out->translation->translate(QPointF(textInset, y + kSectionGap));
+        y = out->translation->rect.bottom();
+        contentWidth = std::max(contentWidth, out->translation->rect.width() + 2 * textInset);
     }
 
     // A poll or a checklist: its block, padded like a text.
@@ -1328,6 +1342,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->poll->translate(content);
     if (out->checklist)
         out->checklist->translate(content);
+    if (out->translation)
+        out->translation->translate(content);
     if (out->uploadCard)
         out->uploadCard->translate(content);
     if (out->linkCard) {
@@ -1405,6 +1421,8 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (out->checklist)
         for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
             out->targets.emplace_back(QStringLiteral("checklist-item:%1").arg(i), out->checklist->items[i].rect);
+    if (out->translation)
+        out->targets.emplace_back(QStringLiteral("translation-toggle"), out->translation->header);
     appendMediaTargets(out->targets, out->mediaParts);
     appendAttachmentTargets(out->targets, out->attachment);
     if (!out->media.isNull() && out->content == Kind::photo)
@@ -1620,6 +1638,8 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
     if (layout.uploadCard)
         paintUploadCard(painter, *layout.uploadCard, f.colors);
+    if (layout.translation)
+        paintInlineTranslation(painter, *layout.translation, f.colors);
     if (layout.checklist)
         paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine,
                             f.bubbleColor);

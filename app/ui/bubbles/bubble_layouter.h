@@ -12,6 +12,7 @@
 #include "ui/bubbles/bubble_media.h"
 #include "ui/bubbles/bubble_media_parts.h"
 #include "ui/bubbles/checklist_view.h"
+#include "ui/bubbles/inline_translation_view.h"
 #include "ui/bubbles/poll_view.h"
 #include "ui/bubbles/bubble_upload_card.h"
 #include "ui/bubbles/message_delivery_mark.h"
@@ -70,6 +71,10 @@ struct BubbleRowState {
     // The checklist items whose tick is on its way (their box shows a ring
     // and a tap on them does nothing).
     QSet<int> pendingChecklistItems;
+    // The translation under the text folded away, for the translated text
+    // it was folded for (a new translation shows unfolded).
+    QString translationText;
+    bool translationFolded = false;
 };
 
 struct BubbleLayoutOptions {
@@ -90,6 +95,8 @@ struct BubbleLayoutOptions {
     const VideoPosterSource *posters = nullptr;
     // The screen's width, for a video tile without a width limit.
     std::optional<double> screenWidth;
+    // The translation under the text is folded to its header.
+    bool translationFolded = false;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -268,6 +275,8 @@ struct BubbleRowLayout {
     AttachmentLayout attachment;
     std::optional<PollBlockLayout> poll;
     std::optional<ChecklistBlockLayout> checklist;
+    // The message's translation under its text.
+    std::optional<InlineTranslationLayout> translation;
     // A file on its way: its progress card.
     std::optional<UploadCardLayout> uploadCard;
     // The bot's inline keyboard, 3 under the bubble on the sender's side.
@@ -349,9 +358,9 @@ public:
 // "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
-// "reply-quote", "quote-toggle", "viewers", "voice-play", "voice-wave",
-// "voice-speed", "audio-play", "video", "file", "location", "bubble", "row",
-// "round-video".
+// "reply-quote", "quote-toggle", "translation-toggle", "viewers", "voice-play",
+// "voice-wave", "voice-speed", "audio-play", "video", "file", "location",
+// "bubble", "row", "round-video".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -385,6 +394,7 @@ struct BubbleTarget {
         forwardStrip,
         replyQuote,
         quoteToggle,
+        translationToggle,
         aiAction,
         comments,
         viewers,

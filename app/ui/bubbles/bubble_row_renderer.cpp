@@ -127,9 +127,18 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         const auto state = m_states.constFind(known.layout->facts.messageId);
         return (state == m_states.cend() ? QSet<int>() : state->openActionsFor(known.actionsText)) == known.openActions;
     };
+    // And the translation folded under the text.
+    const auto translationCurrent = [this](const Entry &known) {
+        if (!known.layout || !known.layout->translation)
+            return true;
+        const auto state = m_states.constFind(known.layout->facts.messageId);
+        const bool expanded =
+            state == m_states.cend() || inlineTranslationExpanded(*state, known.layout->translation->text);
+        return expanded == known.layout->translation->expanded;
+    };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
         && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry)
-        && actionsCurrent(entry)
+        && actionsCurrent(entry) && translationCurrent(entry)
         && (!entry.layout || posterCurrent(*entry.layout)))
         return entry;
     const std::shared_ptr<const BubbleRowLayout> previous = entry.layout;
@@ -155,6 +164,8 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         if (source->inputs.heads.quote)
             options.quoteUnfolded = ExpandableQuote::expandedFor(*kept, source->inputs.heads.quote->text);
         options.openActions = kept->openActionsFor(message.content.value_or(QString()));
+        if (source->inputs.translation)
+            options.translationFolded = !inlineTranslationExpanded(*kept, *source->inputs.translation);
         entry.actionsText = message.content.value_or(QString());
     }
     if (source->isDate)
@@ -511,6 +522,12 @@ QString BubbleRowRenderer::accessibleText(int index, const MessageListRow &row, 
         if (section.layout)
             parts << section.layout->accessibleText({});
     }
+    // While folded the translated text is not read out, only the header.
+    if (layout.translation) {
+        parts << l10n::tr(QStringLiteral("Перевод"));
+        if (layout.translation->layout)
+            parts << layout.translation->text;
+    }
     if (layout.caption)
         parts << layout.caption->accessibleText(revealed);
     if (layout.transcript)
@@ -555,6 +572,11 @@ bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &mess
 void BubbleRowRenderer::toggleAiAction(const QString &messageId, const QString &messageText, int index)
 {
     m_states[messageId].toggleAction(messageText, index);
+}
+
+void BubbleRowRenderer::toggleTranslation(const QString &messageId, const QString &translation)
+{
+    toggleInlineTranslation(m_states[messageId], translation);
 }
 
 void BubbleRowRenderer::toggleQuote(const QString &messageId, const QString &quoteText)

@@ -122,6 +122,8 @@ public:
     // Unfolds or folds the message's reply quote showing this text.
     void toggleAiAction(const QString &messageId, const QString &messageText, int index);
     void toggleQuote(const QString &messageId, const QString &quoteText);
+    // Folds or unfolds the translation shown under the message's text.
+    void toggleTranslation(const QString &messageId, const QString &translation);
     // Moves a code block of the message sideways by `by` px, within
     // [0, maxOffset]; true when it moved.
     bool scrollCode(const QString &messageId, const QString &messageText, int block, double by, double maxOffset);

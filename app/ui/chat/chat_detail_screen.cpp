@@ -1020,6 +1020,8 @@ void ChatDetailScreen::applyBuild()
             .inlineSelection = inlineSelection,
             .fragmentReplies = fragmentReplies,
             .textSelectMessageId = m_screen->textSelectMessageId(),
+            .translations = chatFlag(ChatOption::inlineTranslation) ? m_screen->inlineTranslations().entries()
+                                                                    : QHash<QString, std::pair<QString, QString>>(),
             .listPreview = [this](const Message &message) { return m_state.previews().messagePreview(&message); },
             .headsOf = [sources = bubbleHeadSources(m_state)](const Message &message) {
                 return bubbleHeadsOf(message, false, false, sources);

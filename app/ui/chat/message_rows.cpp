@@ -114,6 +114,10 @@ void appendItemRows(const std::vector<MessageListItem> &items, std::size_t n, co
         look.upload = std::move(upload.entry);
         look.uploadPausable = upload.pausable;
     }
+    if (const auto translated = in.translations.constFind(message.id);
+        translated != in.translations.cend() && message.content && translated->first == *message.content)
+        row.inputs.translation = translated->second;
+    look.translation = row.inputs.translation;
     look.textSelecting = row.inputs.textSelecting;
     look.repliesWithFragment = row.inputs.repliesWithFragment;
     // Made in place: a row is large, and a 10,000-message history
@@ -154,6 +158,14 @@ QSet<QString> changedMarks(const MessageRowsInputs &a, const MessageRowsInputs &
     either(a.context.highlightedMessageId, b.context.highlightedMessageId);
     either(a.context.jumpTargetId, b.context.jumpTargetId);
     either(a.textSelectMessageId, b.textSelectMessageId);
+    if (a.translations != b.translations) {
+        for (auto it = a.translations.cbegin(); it != a.translations.cend(); ++it)
+            if (b.translations.value(it.key()) != it.value())
+                ids.insert(it.key());
+        for (auto it = b.translations.cbegin(); it != b.translations.cend(); ++it)
+            if (!a.translations.contains(it.key()))
+                ids.insert(it.key());
+    }
     if (a.context.selectedIds != b.context.selectedIds) {
         for (const QString &id : a.context.selectedIds)
             if (!b.context.selectedIds.contains(id))

@@ -38,6 +38,10 @@ struct MessageRowsInputs {
     bool inlineSelection = false;
     bool fragmentReplies = false;
     std::optional<QString> textSelectMessageId;
+    // The translations shown under messages, by message id: the content
+    // that was translated and its translation. A message edited since
+    // shows none.
+    QHash<QString, std::pair<QString, QString>> translations;
     // The list's preview of a message without text of its own.
     std::function<QString(const Message &)> listPreview;
     // The forward strip and reply quote of a message, from the state.

@@ -40,6 +40,7 @@ public:
     std::optional<std::pair<QString, QString>> of(const QString &messageId) const;
     int size() const { return int(m_order.size()); }
     const QStringList &order() const { return m_order; }
+    const QHash<QString, std::pair<QString, QString>> &entries() const { return m_entries; }
 
 private:
     QStringList m_order;

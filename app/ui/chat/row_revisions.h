@@ -41,6 +41,7 @@ struct RowLook {
     bool highlighted = false;
     bool textSelecting = false;
     bool repliesWithFragment = false;
+    std::optional<QString> translation{};
     QString dateLabel{}; // a day's chip text ("Сегодня" turns "Вчера" at midnight)
     // The upload entry drawn, compared by identity: the state replaces an
     // entry on every change, so only the row whose entry changed is laid

@@ -9,6 +9,8 @@
 #include "ui/chats/chat_row_painter.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
+#include "ui/widgets/feature_demo.h"
+#include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
@@ -191,15 +193,7 @@ protected:
             if (m_avatars) {
                 const double r = d.avatarRadius;
                 const QRectF circle(x, y + (h - 2 * r) / 2, 2 * r, 2 * r);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(colors.accent);
-                painter.drawEllipse(circle);
-                QFont f = font();
-                f.setPixelSize(int(r * 0.8));
-                f.setWeight(QFont::DemiBold);
-                painter.setFont(f);
-                painter.setPen(colors.onPrimary());
-                painter.drawText(circle, Qt::AlignCenter, sample.name.left(1));
+                paintInitialsAvatar(painter, circle, {.name = sample.name, .base = avatarBaseColorFor(this)});
                 x = circle.right() + 12;
             }
             const double textTop = y + (h - (21 + 19 * m_lines)) / 2;
@@ -232,7 +226,7 @@ private:
     bool m_avatars;
 };
 
-QWidget *settingsSectionTitle(const QString &text)
+QWidget *settingsSectionTitle(const QString &text, std::optional<FeatureDemo> demo = std::nullopt)
 {
     auto *label = new QLabel(text);
     label->setAccessibleDescription(QStringLiteral("heading"));
@@ -244,7 +238,17 @@ QWidget *settingsSectionTitle(const QString &text)
         w->setPalette(p);
     });
     label->setContentsMargins(6, 18, 6, 6);
-    return label;
+    if (!demo)
+        return label;
+    // The heading takes the free width, its demonstration at the end.
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(label, 1);
+    auto *button = new FeatureDemoButton(*demo);
+    button->setObjectName(QStringLiteral("demo-section-") + QString::number(int(*demo)));
+    h->addWidget(button, 0, Qt::AlignBottom);
+    return row;
 }
 
 } // namespace
@@ -339,7 +343,7 @@ void ChatConvenienceSettings::rebuild()
     };
 
     // ---- the chat list
-    column->addWidget(settingsSectionTitle(l10n::tr(QStringLiteral("Список чатов"))));
+    column->addWidget(settingsSectionTitle(l10n::tr(QStringLiteral("Список чатов")), FeatureDemo::density));
     const ChatListDensity density = m_options.chatListDensity(at);
     const int lines = m_options.chatPreviewLines(at);
     const bool avatars = m_options.chatListAvatars(at);
@@ -374,28 +378,55 @@ void ChatConvenienceSettings::rebuild()
     QStringList tapTitles;
     for (ChatDoubleTapAction a : taps)
         tapTitles << chatDoubleTapActionTitle(a);
-    chatColumn->addWidget(choices(l10n::tr(QStringLiteral("Двойное касание сообщения")),
-                                  QStringLiteral("double_tap_action"), tapTitles,
-                                  int(taps.indexOf(m_options.doubleTapAction(at))),
-                                  [this, at, taps](int i) { m_options.setDoubleTapAction(at, taps[i]); }));
+    const ChatDoubleTapAction tap = m_options.doubleTapAction(at);
+    QWidget *tapChoice = choices(l10n::tr(QStringLiteral("Двойное касание сообщения")),
+                                 QStringLiteral("double_tap_action"), tapTitles, int(taps.indexOf(tap)),
+                                 [this, at, taps](int i) { m_options.setDoubleTapAction(at, taps[i]); });
+    {
+        // The demonstration beside the choice follows the chosen action.
+        const FeatureDemo demo = tap == ChatDoubleTapAction::copy  ? FeatureDemo::doubleTapCopy
+                               : tap == ChatDoubleTapAction::reply ? FeatureDemo::doubleTapReply
+                                                                   : FeatureDemo::doubleTapReaction;
+        auto *tapRow = new QWidget;
+        auto *h = new QHBoxLayout(tapRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(tapChoice, 1);
+        auto *button = new FeatureDemoButton(demo);
+        button->setObjectName(QStringLiteral("demo-double_tap_action"));
+        h->addWidget(button, 0, Qt::AlignTop);
+        chatColumn->addWidget(tapRow);
+    }
     struct OptionRow {
         ChatOption option;
         const char *description;
+        FeatureDemo demo;
     };
     const OptionRow rows[] = {
-        {ChatOption::expandComposer, "Большой редактор с разметкой, эмодзи и фото."},
-        {ChatOption::stripPhotoMetadata, "Убирать скрытые данные перед отправкой фото."},
-        {ChatOption::undoDelete, "Пять секунд, чтобы вернуть сообщение."},
-        {ChatOption::inlineSelection, "Выделять слова прямо в сообщении."},
-        {ChatOption::inlineTranslation, "Перевод раскрывается под оригиналом."},
-        {ChatOption::dateScrubber, "Бегунок у края чата для перехода по дням."},
+        {ChatOption::expandComposer, "Большой редактор с разметкой, эмодзи и фото.", FeatureDemo::expandComposer},
+        {ChatOption::stripPhotoMetadata, "Убирать скрытые данные перед отправкой фото.",
+         FeatureDemo::stripPhotoMetadata},
+        {ChatOption::undoDelete, "Пять секунд, чтобы вернуть сообщение.", FeatureDemo::undoDelete},
+        {ChatOption::inlineSelection, "Выделять слова прямо в сообщении.", FeatureDemo::inlineSelection},
+        {ChatOption::inlineTranslation, "Перевод раскрывается под оригиналом.", FeatureDemo::inlineTranslation},
+        {ChatOption::dateScrubber, "Бегунок у края чата для перехода по дням.", FeatureDemo::dateScrubber},
     };
     for (const OptionRow &row : rows) {
         const ChatOption option = row.option;
         const QString name = chatOptionName(option);
-        chatColumn->addWidget(toggleRow(name, chatOptionTitle(option), l10n::tr(QString::fromUtf8(row.description)),
-                                        m_options.readBool(at, name, chatOptionDefault(option)),
-                                        [this, at, option](bool on) { m_options.setChatOption(at, option, on); }));
+        const auto change = [this, at, option](bool on) { m_options.setChatOption(at, option, on); };
+        VelminaSwitchListTile *tile =
+            toggleRow(name, chatOptionTitle(option), l10n::tr(QString::fromUtf8(row.description)),
+                      m_options.readBool(at, name, chatOptionDefault(option)), change);
+        // The sheet reads the option back through the store, so it shows
+        // what a change made of it; the section redraws on its own.
+        auto *demo = new FeatureDemoButton(
+            row.demo, [options = QPointer<LocalChatOptions>(&m_options), at, option] {
+                return options && options->readFlag(at, option);
+            },
+            change);
+        demo->setObjectName(QStringLiteral("demo-") + name);
+        tile->addBeforeSwitch(demo);
+        chatColumn->addWidget(tile);
         if (option != ChatOption::stripPhotoMetadata || !m_options.readFlag(at, ChatOption::stripPhotoMetadata))
             continue;
         // The kinds of hidden data removed; hidden with the option off, the

@@ -192,6 +192,12 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     setMinimumHeight(56);
 }
 
+void VelminaSwitchListTile::addBeforeSwitch(QWidget *widget)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->insertWidget(row->indexOf(m_switch), widget, 0, Qt::AlignVCenter);
+}
+
 void VelminaSwitchListTile::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();

@@ -60,6 +60,8 @@ public:
                           QWidget *parent = nullptr);
     VelminaSwitch *control() const { return m_switch; }
     void setValue(bool value) { m_switch->setValue(value); }
+    // Puts `widget` just before the switch (a demonstration's button).
+    void addBeforeSwitch(QWidget *widget);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -930,3 +930,47 @@ TEST(BubbleGallery, AnimatedStickersMoveOnTheClockWhilePaintedAndNotHeld)
     renderer.setMediaHeld(false);
     EXPECT_EQ(repaints, 2); // the frame of now, at once
 }
+
+// Translations under an other's and an own message, one of them folded.
+TEST(BubbleGallery, TranslationScreens)
+{
+    const std::vector<Sample> samples{
+        {"t1", false, QStringLiteral("Hi! I looked at the photos. Shall we meet on Saturday at three?"), 0},
+        {"t2", true, QStringLiteral("Sounds good, see you there"), 1},
+        {"t3", false, QStringLiteral("Bring the tickets, please"), 2},
+    };
+    const QHash<QString, QString> translations{
+        {QStringLiteral("t1"), QStringLiteral("Привет! Я посмотрела фотографии. Встретимся в субботу в три?")},
+        {QStringLiteral("t2"), QStringLiteral("Отлично, увидимся там")},
+        {QStringLiteral("t3"), QStringLiteral("Возьми, пожалуйста, билеты")},
+    };
+    for (const int width : {400, 1200})
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            ThemedRoot themed(key);
+            BubbleRowRenderer renderer;
+            auto *box = new QVBoxLayout(&themed.root);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto *list = new MessageListView(&themed.root);
+            list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            const ThemedBubbleLook look = themedBubbleLook(&themed.root);
+            BubbleEnvironment env;
+            env.colors = look.colors;
+            env.isDark = look.isDark;
+            env.currentUserId = QStringLiteral("me");
+            renderer.setEnvironment(env, look.font);
+            auto [rows, listRows] = galleryRows(samples, QStringLiteral("private"));
+            for (BubbleRow &row : rows)
+                if (row.inputs.message)
+                    row.inputs.translation = translations.value(row.inputs.message->id);
+            renderer.setRows(std::move(rows));
+            list->setRenderer(&renderer);
+            list->setRows(std::move(listRows));
+            box->addWidget(list);
+            renderer.toggleTranslation(QStringLiteral("t3"), translations.value(QStringLiteral("t3")));
+            themed.root.resize(width, 520);
+            themed.root.show();
+            list->layoutNow();
+            QCoreApplication::processEvents();
+            saveScreenshot(&themed.root, QStringLiteral("bubbles_translation_%1_%2").arg(width).arg(key));
+        }
+}

@@ -1124,5 +1124,47 @@ TEST_F(BubbleListFixture, ReplyKeyboardActionsShareTheInlineRules)
     EXPECT_EQ(actions.revoked, QStringList{QStringLiteral("s-2")});
 }
 
+// A translation under the text folds to its header and back; a new
+// translation of the message shows unfolded again.
+TEST_F(BubbleListFixture, ATranslationFoldsToItsHeaderAndANewOneShowsUnfolded)
+{
+    BubbleInputs in{.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("Hello, see you on Saturday"))),
+                    .chatType = QStringLiteral("private"),
+                    .translation = QStringLiteral("Привет, увидимся в субботу")};
+    showRows({in});
+    const auto layout = [&] { return renderer.layoutAt(0, list->rows()[0], list->viewport()->width()); };
+    ASSERT_TRUE(layout()->translation);
+    EXPECT_TRUE(layout()->translation->expanded);
+    EXPECT_EQ(layout()->translation->toggleLabel(), QStringLiteral("Свернуть перевод"));
+    EXPECT_GE(layout()->translation->rect.top(), QRectF(layout()->textOrigin, layout()->text->size()).bottom())
+        << "under the original";
+    EXPECT_GE(layout()->metaRect.top(), layout()->translation->rect.bottom()) << "the time under the translation";
+    const double open = list->rowRect(0).height();
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    EXPECT_FALSE(layout()->translation->expanded);
+    EXPECT_FALSE(layout()->translation->layout) << "the text is gone while folded";
+    EXPECT_EQ(layout()->translation->toggleLabel(), QStringLiteral("Показать перевод"));
+    EXPECT_LT(list->rowRect(0).height(), open - 10);
+    EXPECT_FALSE(renderer.accessibleText(0, list->rows()[0], list->viewport()->width())
+                     .contains(QStringLiteral("увидимся")));
+
+    // Another translation of the same message starts unfolded.
+    in.translation = QStringLiteral("Здравствуй, до субботы");
+    std::vector<BubbleRow> rows{{false, {}, in}};
+    renderer.setRows(std::move(rows));
+    list->setRows({{QStringLiteral("m1"), 2}});
+    list->layoutNow();
+    EXPECT_TRUE(layout()->translation->expanded);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    EXPECT_TRUE(layout()->translation->expanded);
+    EXPECT_DOUBLE_EQ(list->rowRect(0).height(), open) << "the same height open again";
+}
+
 } // namespace
 } // namespace velmina::testing

@@ -9,6 +9,8 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/chats/chat_convenience_settings.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/widgets/feature_demo.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtTest/QTest>
@@ -57,6 +59,63 @@ TEST_F(ConvenienceSettingsTest, ThePreviewFollowsTheLinesAndTheSwitchesWriteTheA
     EXPECT_TRUE(chatOptions.readFlag(kAnna, ChatOption::dateScrubber));
     EXPECT_FALSE(chatOptions.readFlag(kBoris, ChatOption::dateScrubber)) << "only the signed-in account's";
     ASSERT_TRUE(processEventsUntil([&] { return section.toggle(QStringLiteral("dateScrubber"))->value(); }));
+}
+
+TEST_F(ConvenienceSettingsTest, TheDoubleTapDemoFollowsTheChosenAction)
+{
+    ChatConvenienceSettings section(*state, chatOptions);
+    section.resize(400, 900);
+    section.show();
+    const auto demo = [&] {
+        auto *button = section.findChild<FeatureDemoButton *>(QStringLiteral("demo-double_tap_action"));
+        return button ? std::optional(button->demo()) : std::nullopt;
+    };
+    EXPECT_EQ(demo(), FeatureDemo::doubleTapReaction);
+    const struct {
+        int chip;
+        FeatureDemo demo;
+    } cases[] = {{2, FeatureDemo::doubleTapCopy}, {1, FeatureDemo::doubleTapReply}, {0, FeatureDemo::doubleTapReaction}};
+    for (const auto &c : cases) {
+        QTest::mouseClick(section.chips(QStringLiteral("double_tap_action"))[c.chip], Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([&] { return demo() == c.demo; })) << c.chip;
+    }
+    EXPECT_EQ(section.findChild<FeatureDemoButton *>(QStringLiteral("demo-section-%1").arg(int(FeatureDemo::density)))
+                  ->toolTip(),
+              QStringLiteral("Показать, как работает: Плотность списка чатов"));
+}
+
+TEST_F(ConvenienceSettingsTest, AnOptionsDemoSheetSwitchesTheOptionThroughTheStore)
+{
+    QWidget root;
+    (new MediaSettings(&root))->setReducedMotion(true);
+    auto *overlays = new OverlayHost(&root, clock);
+    (void)overlays;
+    auto *box = new QVBoxLayout(&root);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto *section = new ChatConvenienceSettings(*state, chatOptions);
+    box->addWidget(section);
+    root.resize(400, 900);
+    root.show();
+    // Every chat option's row has its own demonstration beside the switch.
+    for (const QString name : {QStringLiteral("expandComposer"), QStringLiteral("stripPhotoMetadata"),
+                               QStringLiteral("undoDelete"), QStringLiteral("inlineSelection"),
+                               QStringLiteral("inlineTranslation"), QStringLiteral("dateScrubber")})
+        EXPECT_TRUE(section->findChild<FeatureDemoButton *>(QStringLiteral("demo-") + name)) << name.toStdString();
+    auto *button = section->findChild<FeatureDemoButton *>(QStringLiteral("demo-dateScrubber"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->demo(), FeatureDemo::dateScrubber);
+    QTest::mouseClick(button, Qt::LeftButton);
+    VelminaSwitch *control = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (control = root.findChild<VelminaSwitch *>(QStringLiteral("feature-demo-switch"))) && control->isVisible();
+    }));
+    EXPECT_FALSE(control->value());
+    control->toggle();
+    EXPECT_TRUE(chatOptions.readFlag(kAnna, ChatOption::dateScrubber));
+    EXPECT_TRUE(control->value()) << "the sheet reads the option back";
+    ASSERT_TRUE(processEventsUntil([&] { return section->toggle(QStringLiteral("dateScrubber"))->value(); }))
+        << "the section redraws from the store";
+    saveScreenshot(&root, QStringLiteral("feature_demo_sheet_400_light"));
 }
 
 TEST_F(ConvenienceSettingsTest, Screenshots)

@@ -198,6 +198,12 @@ TEST(MessageRows, TheDeriverRedoesOnlyTheRowsWhoseMarksChanged)
          },
          false,
          {"c", "a"}},
+        {"a translation arrives",
+         [](MessageRowsInputs &in) {
+             in.translations.insert(QStringLiteral("b"), {QStringLiteral("text b"), QStringLiteral("текст б")});
+         },
+         false,
+         {"b"}},
         {"the selection mode", [](MessageRowsInputs &in) { in.context.selectionMode = true; }, true, {}},
         {"the first unread", [](MessageRowsInputs &in) { in.context.firstUnreadId = QStringLiteral("b"); }, true, {}},
         {"the next day", [](MessageRowsInputs &in) { in.context.nowMicros += kDay * kSecond; }, true, {}},
@@ -338,6 +344,28 @@ TEST(MessageRows, AVoiceNoteCarriesItsTranscriptAndAChangeRedrawsOnlyItsRow)
     EXPECT_EQ(next.rows[0].key, QStringLiteral("v"));
     EXPECT_EQ(next.rows[0].bubble.inputs.voiceTranscript, std::nullopt);
     EXPECT_FALSE(next.rows[0].look == looks.value(QStringLiteral("v")));
+}
+
+// A translation shows under the message it was made for, and only while
+// the message's text is still the one that was translated.
+TEST(MessageRows, ATranslationShowsOnlyForTheTextItTranslated)
+{
+    const MessagePtr edited = Message::make({.id = QStringLiteral("b"),
+                                             .chatId = QStringLiteral("c"),
+                                             .sender = User::make({.id = QStringLiteral("b"), .username = QStringLiteral("b")}),
+                                             .content = QStringLiteral("edited since"),
+                                             .createdAt = DateTimeUs::fromMicros(kNoon + 600 * kSecond)});
+    const std::vector<MessagePtr> messages{text(QStringLiteral("a"), 0), edited};
+    MessageRowsInputs in = inputs();
+    in.translations.insert(QStringLiteral("a"), {QStringLiteral("text a"), QStringLiteral("текст а")});
+    in.translations.insert(QStringLiteral("b"), {QStringLiteral("text b"), QStringLiteral("текст б")});
+    RecordSerials serials;
+    QHash<QString, std::optional<QString>> shown;
+    for (const MessageRow &row : deriveMessageRows(buildListItems(messages), in, serials))
+        if (row.bubble.inputs.message)
+            shown.insert(row.key, row.bubble.inputs.translation);
+    EXPECT_EQ(shown.value(QStringLiteral("a")), QStringLiteral("текст а"));
+    EXPECT_EQ(shown.value(QStringLiteral("b")), std::nullopt) << "an edited message drops the old translation";
 }
 
 } // namespace
