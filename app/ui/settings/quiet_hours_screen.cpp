@@ -33,6 +33,12 @@ namespace {
 
 const char *const kDayNames[7] = {"Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота", "Воскресенье"};
 
+// Hours and minutes are read with two digits, as the time buttons show them.
+class TwoDigitSpinBox : public QSpinBox {
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
 QWidget *quietCard(QWidget *content) { return new VelminaGlassCard(content, 20, QMargins(4, 4, 4, 4)); }
 
 } // namespace
@@ -63,6 +69,13 @@ QuietHoursScreen::~QuietHoursScreen()
 double QuietHoursScreen::daysOpacity() const { return m_opacity; }
 
 QWidget *QuietHoursScreen::picker() const { return m_picker; }
+
+void QuietHoursScreen::resizeEvent(QResizeEvent *event)
+{
+    NavigatorPage::resizeEvent(event);
+    if (m_picker)
+        m_picker->move((width() - m_picker->width()) / 2, std::max(0, (height() - m_picker->height()) / 2));
+}
 
 void QuietHoursScreen::rebuild()
 {
@@ -225,11 +238,11 @@ void QuietHoursScreen::pickTime(int day, bool start)
     column->setSpacing(12);
     column->addWidget(settingsLabel(l10n::tr(start ? QStringLiteral("Тишина с") : QStringLiteral("Тишина до")), 15, 700, false));
     auto *fields = new QHBoxLayout;
-    auto *hours = new QSpinBox;
+    auto *hours = new TwoDigitSpinBox;
     hours->setObjectName(QStringLiteral("quiet-picker-hour"));
     hours->setRange(0, 23);
     hours->setValue(minute / 60);
-    auto *minutes = new QSpinBox;
+    auto *minutes = new TwoDigitSpinBox;
     minutes->setObjectName(QStringLiteral("quiet-picker-minute"));
     minutes->setRange(0, 59);
     minutes->setValue(minute % 60);

@@ -42,6 +42,9 @@ public:
     void pickTime(int day, bool start);
     QWidget *picker() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void rebuild();
     void applyEdit(const QuietSchedule &next);
