@@ -76,6 +76,8 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
     QuietHoursScreen *quiet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (quiet = visibleOne<QuietHoursScreen>(window)) != nullptr; }))
         << "the row opened no quiet-hours page";
+    // The page shows the server's copy first; edits come after it.
+    ASSERT_TRUE(processEventsUntil([&] { return quiet->refreshed(); })) << "the page never asked the server";
     QuietHours &hours = state.notifications().quietHours();
     const auto flip = [&](bool on) {
         VelminaSwitchListTile *enabled = nullptr;

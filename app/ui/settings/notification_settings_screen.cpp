@@ -98,11 +98,13 @@ void NotificationSettingsScreen::rebuild()
         return;
     }
     if (m_loadFailed) {
-        auto *state = new VelminaLoadState(l10n::tr(QStringLiteral("Не удалось загрузить настройки уведомлений.")), {},
-                                           false, [this] { load(); });
+        auto *retry = new VelminaFilledButton(l10n::tr(QStringLiteral("Попробовать снова")), [this] {
+            QTimer::singleShot(0, this, [this] { load(); });
+        });
+        retry->setObjectName(QStringLiteral("notifications-retry"));
+        QWidget *state = makeListStatePage(hugeIcon(0xF2B7),
+                                           l10n::tr(QStringLiteral("Не удалось загрузить настройки уведомлений.")), {}, retry);
         state->setObjectName(QStringLiteral("notifications-failed"));
-        if (state->retryButton())
-            state->retryButton()->setObjectName(QStringLiteral("notifications-retry"));
         column->addWidget(state, 1);
         return;
     }

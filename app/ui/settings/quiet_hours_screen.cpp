@@ -328,7 +328,10 @@ QCoro::Task<> QuietHoursScreen::refresh()
     QuietHours &hours = m_state.notifications().quietHours();
     auto fetching = hours.fetchFromServer(m_state.api());
     const std::optional<HttpError> failure = co_await std::move(fetching);
-    if (!*alive || failure || m_dirty || m_state.currentUserId() != m_account)
+    if (!*alive)
+        co_return;
+    m_refreshed = true;
+    if (failure || m_dirty || m_state.currentUserId() != m_account || hours.schedule() == m_value)
         co_return;
     m_value = hours.schedule();
     fadeDaysTo(m_value.enabled ? 1.0 : kDimmed);

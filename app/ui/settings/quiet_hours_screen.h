@@ -36,6 +36,8 @@ public:
 
     const QuietSchedule &value() const { return m_value; }
     bool dirty() const { return m_dirty; }
+    // The server's copy was asked for once the page showed (answered or not).
+    bool refreshed() const { return m_refreshed; }
     double daysOpacity() const;
 
     // The in-window picker of one end of a day, opened at its time.
@@ -58,6 +60,7 @@ private:
     QString m_account;
     QuietSchedule m_value;
     bool m_dirty = false;
+    bool m_refreshed = false;
     Timer m_saveTimer;
     Timer m_fadeTimer;
     double m_opacity = 1.0;
