@@ -8,6 +8,7 @@
 #include "config/preferences.h"
 #include "state/notifications/message_notifications.h"
 #include "support/test_support.h"
+#include "theme/velmina_colors.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/quiet_hours_screen.h"
@@ -94,6 +95,15 @@ TEST_F(NotificationScreensTest, SwitchesAreWrittenWholeAndTheMasterSwitchOnlyDis
     EXPECT_FALSE(stored.soundEnabled) << "sound keeps its stored value under the master switch";
     EXPECT_FALSE(stored.vibrationEnabled) << "vibration has no row and comes back as stored";
     EXPECT_FALSE(part(QStringLiteral("notifications_preview"))->isEnabled());
+    const auto titleColour = [&](const QString &tile) {
+        for (QLabel *label : part(tile)->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Звук сообщений") || label->text() == QStringLiteral("Все уведомления"))
+                return label->palette().color(QPalette::WindowText);
+        return QColor();
+    };
+    EXPECT_EQ(titleColour(QStringLiteral("notifications_sound")), VelminaColors::of(&root).textSec)
+        << "a disabled row's title is in the secondary colour";
+    EXPECT_EQ(titleColour(QStringLiteral("notifications_all")), VelminaColors::of(&root).textMain);
     shoot(QStringLiteral("master_off"));
     toggle(QStringLiteral("notifications_preview"));
     EXPECT_TRUE(state->notifications().choices().load(kAnna).previewEnabled) << "a disabled row takes no input";
