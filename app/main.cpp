@@ -13,6 +13,7 @@
 #include "api/http_transport.h"
 #include "startup/startup.h"
 #include "state/app_state.h"
+#include <QtCore/QPointer>
 #include "state/media/media_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/sending/sending_state.h"
@@ -87,6 +88,9 @@ struct AppProcess {
     DesktopCommands commands;
     std::unique_ptr<NotificationCenter> notificationCenter;
     std::unique_ptr<NotificationService> notifications;
+    // The shared state once the interface is made: the notification service
+    // asks it for the account activated last.
+    QPointer<AppState> state;
     // What the start-up gate reads of the shared state, the update check and
     // the system's link handler.
     std::unique_ptr<AppStateGateSession> gateSession;
@@ -297,7 +301,9 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
                 if (p.desktop)
                     spawnDetached(p.desktop->showWindow());
             },
-            .activeAccountId = [] { return QString(); },
+            .activeAccountId = [&p] {
+                return p.state ? p.state->notifications().choices().activeAccountId().value_or(QString()) : QString();
+            },
         });
         return std::make_unique<AppState>(AppStateDeps{.clock = p.clock,
                                                        .transport = *p.transport,
@@ -315,6 +321,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
                                                        .trace = {}});
     };
     hooks.createInterface = [&p](AppState &state) -> QWidget * {
+        p.state = &state;
         // The notifications are prepared after the first frame, at most 8 s.
         spawnDetached(initializeNotifications(p.clock, *p.notifications));
         // A call ended or declined from a notification reaches the call.

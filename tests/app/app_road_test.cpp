@@ -11,6 +11,7 @@
 #include "app/road_m80.h"
 #include "app/road_m57.h"
 #include "app/road_m60.h"
+#include "app/road_m82.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1298,6 +1299,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (HasFatalFailure())
         return;
     m57Road(person, window, state);
+    if (HasFatalFailure())
+        return;
+    notificationSettingsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));

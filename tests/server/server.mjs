@@ -47,6 +47,7 @@ import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
 import uploadRoutes from './routes/uploads.mjs';
 import assistantRoutes from './routes/assistant.mjs';
+import quietHoursRoutes from './routes/quiet-hours.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -56,6 +57,7 @@ const ROUTE_MODULES = [
   adminLogRoutes,
   chatMemberRoutes,
   assistantRoutes,
+  quietHoursRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -29,6 +29,7 @@ QCoro::Task<> fetchInto(std::function<QCoro::Task<std::optional<QString>>(QStrin
 MessageNotifications::MessageNotifications(AppState &state)
     : StateArea(state)
     , m_quietHours(state.preferences())
+    , m_choices(state.preferences())
 {
 }
 
@@ -69,7 +70,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
         co_return;
     if (m_quietHours.isQuietAt(clock().nowLocal()))
         co_return;
-    const AccountNotificationPreferences choices = loadAccountNotificationPreferences(state().preferences(), me);
+    const AccountNotificationPreferences choices = m_choices.load(me);
     if (!choices.allEnabled)
         co_return;
     if (m_desktop.flashIfBackground)

@@ -37,6 +37,8 @@ public:
 
     void setDesktop(NotificationDesktop desktop) { m_desktop = std::move(desktop); }
     QuietHours &quietHours() { return m_quietHours; }
+    AccountNotificationPreferencesStore &choices() { return m_choices; }
+    bool isQuietNow() const { return m_quietHours.isQuietAt(clock().nowLocal()); }
 
     QCoro::Task<> showMessageNotification(MessagePtr message);
     QCoro::Task<std::optional<QString>> notificationImagePath(MessagePtr message);
@@ -60,6 +62,7 @@ private:
 
     NotificationDesktop m_desktop;
     QuietHours m_quietHours;
+    AccountNotificationPreferencesStore m_choices;
     int m_serial = kFirstSerial;
 };
 

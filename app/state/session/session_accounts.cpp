@@ -5,6 +5,7 @@
 
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
+#include "state/notifications/message_notifications.h"
 #include "state/settings/appearance_settings.h"
 #include "state/calls/calls_state.h"
 
@@ -158,6 +159,7 @@ QCoro::Task<std::optional<qint64>> SessionState::activate(
     state().accountSettings().clearAccount();
     state().cloudDisk().clearAccount();
     state().m_currentUser = user;
+    state().notifications().choices().setActiveAccountId(user->id);
     spawnDetached(state().accountSettings().loadAutoDownloadSettings());
     state().m_contactAliases.clear();
     state().appearance().setAppearanceSettings(user->settings.value_or(Json::object()));

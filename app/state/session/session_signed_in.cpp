@@ -4,6 +4,7 @@
 
 #include "state/session/session_state.h"
 #include "state/wait_guard.h"
+#include "state/notifications/message_notifications.h"
 #include "state/contacts/contacts_state.h"
 #include "state/settings/appearance_settings.h"
 #include "state/folders/chat_folders_state.h"
@@ -29,6 +30,18 @@ constexpr Duration kLateSocketCheck = 500ms;
 
 } // namespace
 
+namespace {
+
+// The stored copy is already current; the server's replaces it when it comes,
+// and a failure leaves it.
+QCoro::Task<> fetchQuietHoursIgnoringFailure(QuietHours &hours, VelminaApi &api)
+{
+    auto fetching = hours.fetchFromServer(api);
+    co_await std::move(fetching);
+}
+
+} // namespace
+
 void SessionState::startSignedInSession(qint64 generation)
 {
     spawnDetached(runSignedInSession(generation));
@@ -50,6 +63,7 @@ QCoro::Task<> SessionState::runSignedInSession(qint64 generation)
     const auto current
         = [&] { return guard.alive() && !state().isDisposed() && state().sessionGeneration() == generation; };
     state().contactBook().onAccountChanged();
+    spawnDetached(fetchQuietHoursIgnoringFailure(state().notifications().quietHours(), api()));
     startHealthTimer();
     const std::vector<ChatPtr> &listed = state().chats().chats();
     m_initialChatSync = std::none_of(

@@ -558,7 +558,10 @@ void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> acti
 
 void OverlayHost::replaceSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor)
 {
-    m_snackQueue.push_front({text, std::move(action), shownFor});
+    // What was waiting is out of date once this is said; the bar on screen
+    // closes at once (it has no closing motion to run) and this one follows.
+    m_snackQueue.clear();
+    m_snackQueue.push_back({text, std::move(action), shownFor});
     if (m_snack)
         hideSnack();
     else

@@ -194,7 +194,8 @@ public:
     // the theme's inset (a page's composer below it).
     void showSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
                    std::optional<Duration> shownFor = std::nullopt, std::optional<double> bottomInset = std::nullopt);
-    // Hides the snack bar shown now and shows this one at once.
+    // Drops the waiting snack bars, hides the one shown now and shows this
+    // one at once.
     void replaceSnack(const QString &text, std::optional<SnackAction> action = std::nullopt,
                       std::optional<Duration> shownFor = std::nullopt);
     void hideSnack();

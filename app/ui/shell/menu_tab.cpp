@@ -24,6 +24,7 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/settings/notification_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -962,7 +963,12 @@ void MenuTab::build()
                       return screen;
                   });
               }},
-             {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false, page("NotificationSettingsScreen", "Уведомления")},
+             {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
+              [this] {
+                  AppState *state = &m_deps.state;
+                  openPage(QStringLiteral("NotificationSettingsScreen"),
+                           [state] { return new NotificationSettingsScreen(*state); });
+              }},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
              {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),

@@ -172,7 +172,9 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     auto *titleLabel = plainLabel(title, this);
     titleLabel->setWordWrap(true);
     applyTextStyle(titleLabel, [](const QWidget *w) {
-        return themeOf(w).textTheme.bodyLarge.withColor(VelminaColors::of(w).textMain);
+        // A row that takes no input says so in its title.
+        const VelminaColors &c = VelminaColors::of(w);
+        return themeOf(w).textTheme.bodyLarge.withColor(w->isEnabled() ? c.textMain : c.textSec);
     });
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {

@@ -25,7 +25,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type t = event->type();
-        if (t == QEvent::Polish || t == QEvent::ParentChange || t == QEvent::PaletteChange)
+        if (t == QEvent::Polish || t == QEvent::ParentChange || t == QEvent::PaletteChange || t == QEvent::EnabledChange)
             run(static_cast<QWidget *>(watched));
         return false;
     }

@@ -165,6 +165,8 @@ export class Store {
     this.themeProposals = [];
     // Folder sets by account: { builtIn, folders } as last saved.
     this.chatFolders = new Map();
+    // Quiet-hours schedules by account, with the "timezone" last sent.
+    this.quietHours = new Map();
     this.messages = new Map(chats.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();

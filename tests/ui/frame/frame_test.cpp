@@ -392,6 +392,21 @@ TEST_F(Frame, SnackBarsQueueAndReplace)
     EXPECT_EQ(overlays->currentSnack(), nullptr);
 }
 
+TEST_F(Frame, ReplacingASnackDropsTheWaitingOnes)
+{
+    overlays->showSnack(QStringLiteral("Первый"));
+    overlays->showSnack(QStringLiteral("Второй"));
+    overlays->showSnack(QStringLiteral("Третий"));
+    overlays->replaceSnack(QStringLiteral("Новый"));
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Новый"));
+    clock.advance(4s);
+    EXPECT_EQ(overlays->currentSnack(), nullptr) << "the two that waited are never shown";
+    overlays->replaceSnack(QStringLiteral("Один"));
+    ASSERT_NE(overlays->currentSnack(), nullptr);
+    EXPECT_EQ(overlays->currentSnack()->text(), QStringLiteral("Один")) << "with nothing shown it is a plain snack";
+}
+
 TEST_F(Frame, SnackActionIsClickable)
 {
     int pressed = 0;

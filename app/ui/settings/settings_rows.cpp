@@ -1,0 +1,76 @@
+#include "ui/settings/settings_rows.h"
+
+#include "l10n/tr.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
+#include "ui/glass/glass_app_bar.h"
+#include "ui/widgets/velmina_headers.h"
+#include "ui/widgets/widget_style.h"
+#include "utils/async.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace velmina {
+
+QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary, bool wrap)
+{
+    QLabel *label = plainLabel(text);
+    label->setWordWrap(wrap);
+    applyTextStyle(label, [size, weight, secondary](const QWidget *at) {
+        const VelminaColors &c = VelminaColors::of(at);
+        return themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight).withColor(secondary ? c.textSec
+                                                                                                      : c.textMain);
+    });
+    return label;
+}
+
+QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName)
+{
+    auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
+    back->setObjectName(backName);
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
+    });
+    auto *bar = GlassAppBar::withTitle(title, {}, back);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new VelminaPageScaffold(bar, scroll));
+    return scroll;
+}
+
+QVBoxLayout *fillSettingsColumn(QScrollArea *scroll, const QString &name)
+{
+    const int at = scroll->verticalScrollBar()->value();
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    body->setObjectName(name);
+    body->setMaximumWidth(720);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+    centre->addStretch(1);
+    centre->addWidget(body, 1000);
+    centre->addStretch(1);
+    if (QWidget *old = scroll->takeWidget())
+        old->deleteLater();
+    scroll->setWidget(holder);
+    scroll->verticalScrollBar()->setValue(at);
+    return column;
+}
+
+} // namespace velmina
