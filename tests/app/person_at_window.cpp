@@ -84,9 +84,14 @@ bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<
 {
     // Three looks 40 ms apart that agree: no page or list is sliding there.
     constexpr int kLooks = 3;
+    // The page may rebuild while the person waits: a target that goes is a
+    // failure to report, not a pointer to read.
+    const QPointer<const QWidget> alive(target);
     std::optional<QPoint> last;
     int agreeing = 0;
     const bool steady = processEventsUntil([&] {
+        if (!alive)
+            return true;
         const std::optional<QPoint> now = where();
         agreeing = now && now == last && reaches(target, *now) ? agreeing + 1 : 0;
         last = now;
@@ -95,6 +100,10 @@ bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<
         QTest::qWait(40);
         return false;
     });
+    if (!alive) {
+        ADD_FAILURE() << what << " went away before it could be clicked";
+        return false;
+    }
     if (!steady) {
         if (last)
             ADD_FAILURE() << "a press at (" << last->x() << ", " << last->y() << ") meant for " << what << " lands on "
@@ -108,7 +117,7 @@ bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<
     return true;
 }
 
-bool PersonAtWindow::click(const QWidget *widget)
+bool PersonAtWindow::click(const QWidget *widget, const char *what)
 {
     const QPointer<const QWidget> alive(widget);
     return clickWhenSteady(
@@ -118,7 +127,7 @@ bool PersonAtWindow::click(const QWidget *widget)
                 return std::nullopt;
             return pointOf(alive);
         },
-        widget->metaObject()->className());
+        what ? what : widget->metaObject()->className());
 }
 
 void PersonAtWindow::type(const QString &text)

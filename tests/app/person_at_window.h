@@ -49,7 +49,7 @@ public:
     bool clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,
                          const char *what);
     // The same for the widget's centre.
-    bool click(const QWidget *widget);
+    bool click(const QWidget *widget, const char *what = nullptr);
     // The wheel turned by `notches` (positive: down the page) with the
     // pointer at the window's point.
     void scrollAt(QPoint point, int notches);

@@ -14,7 +14,6 @@
 #include "ui/chat/expanded_chat_composer.h"
 #include "ui/chat/message_action_popup.h"
 #include "ui/chat/message_list_items.h"
-#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chat/message_text_sheets.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chats/chat_convenience_settings.h"
@@ -125,40 +124,35 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Оформление"))) != nullptr; }));
     ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Оформление entry";
     ASSERT_TRUE(clickWidget(person, row, "the menu's Оформление entry"));
-    // "Оформление" is the chat look and call devices; its first row leads on
-    // to the chats' conveniences.
-    ChatSettingsScreen *look = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (look = visibleOne<ChatSettingsScreen>(window)) != nullptr; }))
-        << "Оформление opened no chat settings";
-    QWidget *lookRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (lookRow = look->part(QStringLiteral("chat-settings-look"))) != nullptr; }));
-    ASSERT_TRUE(clickWidget(person, lookRow, "the Оформление чатов row"));
     ChatSettingsPage *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsPage>(window)) != nullptr; }))
         << "Оформление opened no chat settings";
-    VelminaSwitch *scrubberSwitch = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        return (scrubberSwitch = settings->section()->toggle(QStringLiteral("dateScrubber"))) != nullptr;
-    }));
-    // The row around the switch takes the press.
-    QWidget *scrubberRow = scrubberSwitch->parentWidget();
-    auto *scroller = settings->findChild<QScrollArea *>(QStringLiteral("chat-settings-scroll"));
-    ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, scrubberRow)) << "the scrubber's row stayed out of reach";
-    ASSERT_TRUE(clickWidget(person, scrubberRow, "the date scrubber's row"));
-    ASSERT_TRUE(processEventsUntil([&] {
-        VelminaSwitch *now = settings->section()->toggle(QStringLiteral("dateScrubber"));
-        return now && now->value();
-    })) << "the switch did not turn the scrubber on";
+    // A changed option builds the section again on the next turn, so each
+    // look finds the option's row afresh; the section stays.
+    const auto rowOf = [&](const char *name) -> QWidget * {
+        VelminaSwitch *toggle = settings->section()->toggle(QString::fromLatin1(name));
+        return toggle ? toggle->parentWidget() : nullptr;
+    };
+    const auto switchOn = [&](const char *name, const char *what) {
+        ASSERT_TRUE(processEventsUntil([&] { return rowOf(name) != nullptr; }));
+        auto *scroller = settings->findChild<QScrollArea *>(QStringLiteral("chat-settings-scroll"));
+        ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, rowOf(name))) << what << " stayed out of reach";
+        ASSERT_TRUE(person.clickWhenSteady(settings->section(), [&]() -> std::optional<QPoint> {
+            QWidget *row = rowOf(name);
+            return row && row->isVisible() ? std::optional(person.pointOf(row)) : std::nullopt;
+        }, what));
+        ASSERT_TRUE(processEventsUntil([&] {
+            VelminaSwitch *now = settings->section()->toggle(QString::fromLatin1(name));
+            return !settings->section()->rebuildPending() && now && now->value();
+        })) << "the switch of " << what << " did not turn on";
+    };
+    switchOn("dateScrubber", "the date scrubber's row");
+    if (::testing::Test::HasFatalFailure())
+        return;
     // And the translation under messages.
-    VelminaSwitch *translationSwitch = settings->section()->toggle(QStringLiteral("inlineTranslation"));
-    ASSERT_TRUE(translationSwitch);
-    QWidget *translationRow = translationSwitch->parentWidget();
-    ASSERT_TRUE(scrollIntoReach(person, scroller, translationRow)) << "the translation's row stayed out of reach";
-    ASSERT_TRUE(clickWidget(person, translationRow, "the inline translation's row"));
-    ASSERT_TRUE(processEventsUntil([&] {
-        VelminaSwitch *now = settings->section()->toggle(QStringLiteral("inlineTranslation"));
-        return now && now->value();
-    })) << "the switch did not turn the inline translation on";
+    switchOn("inlineTranslation", "the inline translation's row");
+    if (::testing::Test::HasFatalFailure())
+        return;
     person.shoot(QStringLiteral("m60_01_settings"));
     if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("chat-settings-back"));
         back && back->isVisible()) {

@@ -65,7 +65,7 @@ std::optional<Json> getFromTestServer(const QString &path)
 
 bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what)
 {
-    return widget && person.clickWhenSteady(widget, [&] { return std::optional(person.pointOf(widget)); }, what);
+    return widget && person.click(widget, what);
 }
 
 QAbstractButton *tabEntry(MainShell &shell, const QString &label)

@@ -261,10 +261,9 @@ void ChatSettingsScreen::rebuild()
     auto *lookColumn = new QVBoxLayout(lookCard);
     lookColumn->setContentsMargins(0, 0, 0, 0);
     auto *look = new SettingsRow([this] {
-        QWidget *page = m_appearancePage ? m_appearancePage()
-                                         : new PlaceholderScreen({.name = QStringLiteral("AppearanceSettingsScreen"),
-                                                                  .title = l10n::tr(QStringLiteral("Оформление чатов")),
-                                                                  .withBack = true});
+        auto *page = new PlaceholderScreen({.name = QStringLiteral("AppearanceSettingsScreen"),
+                                            .title = l10n::tr(QStringLiteral("Оформление чатов")),
+                                            .withBack = true});
         spawnDetached(ignoreResult(openInRightPanel(this, page)));
     });
     look->setObjectName(QStringLiteral("chat-settings-look"));

@@ -40,9 +40,6 @@ public:
     explicit ChatSettingsScreen(AppState &state, AudioDeviceLister *devices = nullptr, QWidget *parent = nullptr);
     ~ChatSettingsScreen() override;
 
-    // What "Оформление чатов" opens; a page with only its name when unset.
-    void setAppearancePage(std::function<QWidget *()> make) { m_appearancePage = std::move(make); }
-
     bool isSaving() const { return m_saving; }
     bool isLoadingDevices() const { return m_loadingDevices; }
     QWidget *part(const QString &name) const;
@@ -61,7 +58,6 @@ private:
     AppState &m_state;
     std::unique_ptr<AudioDeviceLister> m_ownDevices;
     AudioDeviceLister *m_devices;
-    std::function<QWidget *()> m_appearancePage;
     bool m_saving = false;
     bool m_loadingDevices = false;
     QString m_shown;

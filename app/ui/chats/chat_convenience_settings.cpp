@@ -261,7 +261,11 @@ ChatConvenienceSettings::ChatConvenienceSettings(AppState &state, LocalChatOptio
     setObjectName(QStringLiteral("ChatConvenienceSettings"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    // Changes in one turn (a row and its switch both answering a press)
+    // build the section once, on the next turn.
     connect(&m_options, &LocalChatOptions::changed, this, [this] {
+        if (std::exchange(m_rebuildQueued, true))
+            return;
         QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
     });
     connect(&m_state, &AppState::changed, this, [this] {
@@ -303,6 +307,7 @@ QStringList ChatConvenienceSettings::previewTexts() const
 
 void ChatConvenienceSettings::rebuild()
 {
+    m_rebuildQueued = false;
     m_builtFor = m_state.currentUserId();
     const std::optional<QString> at = scope();
     if (m_content)

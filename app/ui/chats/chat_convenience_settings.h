@@ -37,6 +37,8 @@ public:
     QList<QAbstractButton *> chips(const QString &name) const;
     // The preview's rows' texts as drawn (name, then the preview lines).
     QStringList previewTexts() const;
+    // A change waits to be shown: the section is built again next turn.
+    bool rebuildPending() const { return m_rebuildQueued; }
 
 private:
     void rebuild();
@@ -47,6 +49,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_content;
     QString m_builtFor;
+    bool m_rebuildQueued = false;
 };
 
 // The page that holds the section until the appearance screen does.

@@ -1,5 +1,4 @@
 #include "ui/shell/menu_tab.h"
-#include "ui/chat_info/chat_settings_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
 #include "config/preferences.h"
@@ -951,18 +950,11 @@ void MenuTab::build()
              {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
              {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false, page("AccountSettingsScreen", "Аккаунт")},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
-              [this] {
-                  openPage(QStringLiteral("ChatSettingsScreen"), [this] {
-                      auto *screen = new ChatSettingsScreen(m_deps.state);
-                      // The chats' conveniences stand in for the appearance
-                      // page that will hold them.
-                      if (LocalChatOptions *options = m_deps.options)
-                          screen->setAppearancePage([state = &m_deps.state, options] {
-                              return new ChatSettingsPage(*state, *options);
-                          });
-                      return screen;
-                  });
-              }},
+              m_deps.options ? std::function<void()>([this] {
+                  openPage(QStringLiteral("ChatSettingsScreen"),
+                           [this] { return new ChatSettingsPage(m_deps.state, *m_deps.options); });
+              })
+                             : std::function<void()>(page("ChatSettingsScreen", "Оформление"))},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
               [this] {
                   AppState *state = &m_deps.state;

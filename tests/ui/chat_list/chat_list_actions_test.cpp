@@ -90,10 +90,12 @@ TEST_F(ChatMenuTest, TheMenuOffersWhatTheChatsAllow)
         EXPECT_EQ(keysOf(items), c.keys) << c.name;
         EXPECT_EQ(items.at(0).label, c.pinLabel) << c.name;
         for (const VelminaActionSheetItem &item : items) {
-            if (item.value == u"mute")
+            if (item.value == u"mute") {
                 EXPECT_EQ(item.label, c.muteLabel) << c.name;
-            if (item.value == u"unread")
+            }
+            if (item.value == u"unread") {
                 EXPECT_EQ(item.label, c.unreadLabel) << c.name;
+            }
         }
     }
 }

@@ -97,7 +97,7 @@ TEST_F(ConvenienceSettingsTest, AnOptionsDemoSheetSwitchesTheOptionThroughTheSto
     root.resize(400, 900);
     root.show();
     // Every chat option's row has its own demonstration beside the switch.
-    for (const QString name : {QStringLiteral("expandComposer"), QStringLiteral("stripPhotoMetadata"),
+    for (const QString &name : {QStringLiteral("expandComposer"), QStringLiteral("stripPhotoMetadata"),
                                QStringLiteral("undoDelete"), QStringLiteral("inlineSelection"),
                                QStringLiteral("inlineTranslation"), QStringLiteral("dateScrubber")})
         EXPECT_TRUE(section->findChild<FeatureDemoButton *>(QStringLiteral("demo-") + name)) << name.toStdString();

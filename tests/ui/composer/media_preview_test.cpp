@@ -126,14 +126,6 @@ struct PreviewScreen {
     }
 };
 
-QStringList names(std::initializer_list<const char *> list)
-{
-    QStringList out;
-    for (const char *n : list)
-        out << QString::fromUtf8(n);
-    return out;
-}
-
 } // namespace
 
 TEST(MediaPreviewTitle, MadeUpNamesReadAsPhotoOrVideo)

@@ -112,8 +112,9 @@ TEST(PollSheet, PasteFillsEmptyFieldsThenAddsUpToFive)
         model.pasteOptions(c.clipboard);
         EXPECT_EQ(model.options, c.after) << c.clipboard.toStdString();
         EXPECT_EQ(model.error.has_value(), c.hint);
-        if (c.hint)
+        if (c.hint) {
             EXPECT_EQ(*model.error, QStringLiteral("Скопируйте список с вариантами по одному на строку"));
+        }
     }
 }
 

@@ -556,9 +556,10 @@ TEST_F(ContactsTabTest, CardCodeReadsBackAsTheProfileLink)
         const QImage picture = card->grab().toImage();
         const QRectF square = card->codeRect();
         // The invitation's square code reads back; the scanner reads no round finders.
-        if (!rounded)
+        if (!rounded) {
             EXPECT_EQ(decodeQr(picture.copy(square.toAlignedRect().adjusted(-8, -8, 8, 8))),
                       me->profileUri()->toString(QUrl::FullyEncoded));
+        }
         // The quiet zone is white; the first finder's corner module has the code colour.
         const double cell = (square.width() - 2 * ProfileQrCard::kQuietMargin) / card->matrix()->size;
         const QPointF quiet = square.topLeft() + QPointF(ProfileQrCard::kQuietMargin / 2, ProfileQrCard::kQuietMargin / 2);
