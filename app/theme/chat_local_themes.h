@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/app_color_palette.h"
-#include "theme/chat_wallpaper_spec.h"
+#include "theme/chat_wallpaper_look.h"
 #include "theme/velmina_theme.h"
 
 #include <QtCore/QList>

@@ -4,7 +4,7 @@
 // presets, and the user's own picture; the catalogue chat themes read.
 
 #include "theme/chat_local_themes.h"
-#include "theme/chat_wallpaper_spec.h"
+#include "theme/chat_wallpaper_look.h"
 
 #include <optional>
 #include <utility>

@@ -5,7 +5,7 @@
 // picture, or the app's default patterned background when the id asks for
 // nothing of its own. The seasonal overlays belong here too.
 
-#include "theme/chat_wallpaper_spec.h"
+#include "theme/chat_wallpaper_look.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QImage>

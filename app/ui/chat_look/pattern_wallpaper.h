@@ -3,10 +3,10 @@
 // Patterned wallpapers: a base, four soft glows and a pattern picture whose
 // strokes are tinted with the wallpaper's colours. The pictures are the
 // app's own drawings, rendered at one of three widths that covers the
-// view's physical width; what is painted is kept as a pixmap per spec, size
+// view's physical width; what is painted is kept as a pixmap for each wallpaper, size
 // and picture, so a repaint only copies it.
 
-#include "theme/chat_wallpaper_spec.h"
+#include "theme/chat_wallpaper_look.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

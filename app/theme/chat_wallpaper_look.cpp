@@ -1,4 +1,4 @@
-#include "theme/chat_wallpaper_spec.h"
+#include "theme/chat_wallpaper_look.h"
 
 #include "theme/color_utils.h"
 
