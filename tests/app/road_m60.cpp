@@ -39,23 +39,6 @@ namespace m60_road {
 
 const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
-// Scrolls the area (the groove below the handle pages down) until the
-// widget can be clicked inside it.
-bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
-{
-    return processEventsUntil([&] {
-        if (person.reaches(target, person.pointOf(target)) &&
-            scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
-            return true;
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    });
-}
-
 // A row of a message of the day stands inside the list's viewport.
 bool dayInView(ChatDetailScreen &chat, const QDate &day)
 {

@@ -21,21 +21,6 @@ namespace velmina::testing {
 
 namespace m82_road {
 
-bool bringIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
-{
-    return processEventsUntil([&] {
-        if (person.reaches(target, person.pointOf(target)) &&
-            scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
-            return true;
-        QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
-            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
-        else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
-        return false;
-    });
-}
-
 // Back from a page by its own back button, where the page shows one.
 void leave(PersonAtWindow &person, QWidget *page, const QString &backName)
 {
@@ -60,7 +45,7 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
     ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
     QWidget *row = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Уведомления"))) != nullptr; }));
-    ASSERT_TRUE(bringIntoReach(person, menu->scroller(), row)) << "the menu never showed its Уведомления entry";
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Уведомления entry";
     ASSERT_TRUE(clickWidget(person, row, "the menu's Уведомления entry"));
     NotificationSettingsScreen *settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {

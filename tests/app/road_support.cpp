@@ -15,6 +15,7 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
@@ -81,6 +82,21 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label)
             (entry->accessibleName() == label || entry->text() == label || entry->toolTip() == label))
             return entry;
     return nullptr;
+}
+
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target)
+{
+    return processEventsUntil([&] {
+        if (person.reaches(target, person.pointOf(target)) &&
+            scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
+            return true;
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+        return false;
+    });
 }
 
 void signInThroughTheForm(PersonAtWindow &person, QWidget &window)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QScrollArea;
 
 namespace velmina {
 class ChatDetailScreen;
@@ -39,6 +40,11 @@ bool clickWidget(PersonAtWindow &person, const QWidget *widget, const char *what
 
 // The bottom bar's or the rail's entry that leads to the tab of that name.
 QAbstractButton *tabEntry(MainShell &shell, const QString &label);
+
+// Scrolls the area (by its scroll bar, else the wheel) until a press at
+// the target's middle reaches it inside the area's view; false when it
+// never did.
+bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target);
 
 // Signs the sample user in through the sign-in form, typed as a person
 // types it; returns (with a fatal failure) unless the shell shows.

@@ -206,11 +206,6 @@ QString memberHandleLine(const Json &member)
     return parts.join(QStringLiteral(" · "));
 }
 
-void dropLayoutContent(QVBoxLayout *layout)
-{
-    clearLayoutLater(layout, LayoutClear::markGone);
-}
-
 } // namespace
 
 ChatMembersScreen::ChatMembersScreen(AppState &state, QString chatId, QWidget *parent)
@@ -665,7 +660,7 @@ void ChatMembersScreen::rebuild()
     m_add->setEnabled(!m_adding);
     placeAddButton();
     const int offset = m_scroll->verticalScrollBar()->value();
-    dropLayoutContent(m_column);
+    clearLayoutLater(m_column, LayoutClear::markGone);
     m_rowsMade = 0;
     m_rows = nullptr;
     m_tail = nullptr;
