@@ -1231,9 +1231,6 @@ TEST_F(AppRun, DISABLED_FirstRun)
     panelsRoad(person, window, state);
     if (HasFatalFailure())
         return;
-    chatLookRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
     callsRoad(person, window, state);
     if (HasFatalFailure())
         return;
@@ -1241,9 +1238,6 @@ TEST_F(AppRun, DISABLED_FirstRun)
     if (HasFatalFailure())
         return;
     expandedComposerRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    downloadsAndStorageRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("FirstRun"));
@@ -1301,10 +1295,34 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     m57Road(person, window, state);
     if (HasFatalFailure())
         return;
+    markPassed(QStringLiteral("SignedInTools"));
+    closeWindow(window);
+}
+
+// The account's own pages (profile, privacy, look, security) in a third run
+// beside the other two, so new settings roads do not lengthen the others.
+TEST_F(AppRun, DISABLED_SignedInSettings)
+{
+    QWidget &window = app.window();
+    signInThroughTheForm(person, window);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
+    ASSERT_TRUE(processEventsUntil([&] {
+        ChatsTab *tab = chatsTab(window);
+        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
+    })) << "the chat list never showed the sample chats";
+    AppState &state = shell(window)->state();
+    chatLookRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
     notificationSettingsRoad(person, window, state);
     if (HasFatalFailure())
         return;
-    markPassed(QStringLiteral("SignedInTools"));
+    downloadsAndStorageRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
 }
 
@@ -1533,6 +1551,14 @@ TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)
     ASSERT_TRUE(server.ensureStarted());
     QTemporaryDir root;
     ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInTools")));
+}
+
+TEST(AppRoad, APersonSignedInManagesTheirAccountAndLook)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("SignedInSettings")));
 }
 
 } // namespace
