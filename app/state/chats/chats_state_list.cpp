@@ -270,9 +270,17 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         if (!read[i])
             toRead.push_back(i);
     }
+    // Each chat read is made ready for the list on the worker that read it:
+    // what that takes is only read here (the store's index is made fresh first).
+    store().ensureIndex();
     const std::optional<QString> reader = userId;
     forEachMapIndex(toRead.size(), [&, &clock = clock()](std::size_t k) {
-        read[toRead[k]] = readChatMap(list[toRead[k]], reader, clock);
+        ChatPtr chat = readChatMap(list[toRead[k]], reader, clock);
+        if (chat)
+            chat = reconcileUnreadCount(zeroUnreadWhenCleared(withVisibleLastMessage(chat)));
+        if (chat && (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId)))
+            chat = nullptr;
+        read[toRead[k]] = std::move(chat);
     });
     std::size_t nextToRead = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -286,10 +294,6 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         allReused = false;
         ChatPtr chat = std::move(read[i]);
         if (!chat)
-            continue;
-        chat = zeroUnreadWhenCleared(withVisibleLastMessage(chat));
-        chat = reconcileUnreadCount(chat);
-        if (chat->id.isEmpty() || isChatWithOnlyMe(*chat, userId))
             continue;
         fresh.push_back(std::move(chat));
         reused.push_back(false);
@@ -337,24 +341,31 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
         for (qsizetype i = static_cast<qsizetype>(m_chats.size()) - 1; i >= 0; --i)
             known.insert(m_chats[static_cast<std::size_t>(i)]->id, i);
     }
-    for (std::size_t i = 0; i < reused.size(); ++i) {
-        if (reused[i])
-            continue;
+    // The merges only read this state, so a long answer's run alongside one
+    // another; hydrating pinned messages fills a shared cache, so chats that
+    // bring pinned messages are merged here afterwards, in order.
+    std::vector<std::size_t> toMerge;
+    std::vector<std::size_t> toHydrate;
+    for (std::size_t i = 0; i < reused.size(); ++i)
+        if (!reused[i] && known.contains(fresh[i]->id))
+            (fresh[i]->pinnedMessages ? toHydrate : toMerge).push_back(i);
+    const auto mergeOne = [&](std::size_t i, bool hydrate) {
         ChatPtr &chat = fresh[i];
-        const auto at = known.constFind(chat->id);
-        if (at == known.constEnd())
-            continue;
-        const Chat &old = *m_chats[static_cast<std::size_t>(*at)];
+        const Chat &old = *m_chats[static_cast<std::size_t>(known.value(chat->id))];
         MessagePtr last = resolveMergedLastMessage(old, *chat);
         if (!last)
             last = chat->lastMessage;
-        const Json pinned = chat->pinnedMessages
-            ? hydratePinnedMessages(chat->id, *chat->pinnedMessages, old.pinnedMessages.value_or(Json::array()))
-            : old.pinnedMessages.value_or(Json());
         Chat merged = *chat;
         merged.participants = mergeParticipants(old, *chat);
         merged.lastMessage = last;
-        merged.pinnedMessages = pinned.is_null() ? std::nullopt : std::optional<Json>(pinned);
+        if (hydrate) {
+            Json pinned = hydratePinnedMessages(chat->id, *chat->pinnedMessages, old.pinnedMessages.value_or(Json::array()));
+            merged.pinnedMessages = pinned.is_null() ? std::nullopt : std::optional<Json>(std::move(pinned));
+        } else if (old.pinnedMessages && !old.pinnedMessages->is_null()) {
+            merged.pinnedMessages = old.pinnedMessages;
+        } else {
+            merged.pinnedMessages = std::nullopt;
+        }
         if (keptSnapshot.contains(chat->id)) {
             merged.lastMessage = old.lastMessage;
             merged.updatedAt = old.updatedAt;
@@ -362,7 +373,10 @@ void ChatsState::applyLoadedChats(const Json &list, std::optional<ListAsked> ask
             merged.pinnedMessages = old.pinnedMessages;
         }
         chat = zeroUnreadWhenCleared(Chat::make(std::move(merged)));
-    }
+    };
+    forEachMapIndex(toMerge.size(), [&](std::size_t k) { mergeOne(toMerge[k], false); });
+    for (const std::size_t i : toHydrate)
+        mergeOne(i, true);
 
     // Places in the answer, needed only to weigh removed and locally made chats.
     QHash<QString, qsizetype> freshAt;

@@ -441,5 +441,50 @@ TEST_F(ChatsTest, ALongListWhereMostChatsChangedReadsEachChangedOneIntoItsPlace)
     }
 }
 
+TEST_F(ChatsTest, ALongListMergedOnWorkersKeepsWhatEachChatKnewAndItsPins)
+{
+    // Every chat changes, so each is merged with the one shown on a worker;
+    // those bringing pinned messages are merged afterwards, in order.
+    constexpr int kCount = 1500;
+    const auto id = [](int i) { return QStringLiteral("c-merge-") + QString::number(i); };
+    const auto pin = [&](int i) {
+        Json message = messageMap(QStringLiteral("aaaaaaaaaaaaaaaaaaaa%1").arg(i, 4, 10, QLatin1Char('0')), id(i),
+                                  kBoris, 5, "закреп");
+        return Json::array({Json{{"messageId", message}}});
+    };
+    Json list = Json::array();
+    for (int i = 0; i < kCount; ++i) {
+        Json chat = privateChat(id(i));
+        chat["participants"][1]["lastSeen"] = at(100);
+        if (i % 100 == 9)
+            chat["pinnedMessages"] = pin(i); // known before, absent from the next answer
+        list.push_back(std::move(chat));
+    }
+    load(list);
+    for (int i = 0; i < kCount; ++i) {
+        Json &chat = list[static_cast<std::size_t>(i)];
+        chat["participants"][1].erase("lastSeen"); // a list answer without presence
+        chat["unreadCount"] = i % 5 + 1;
+        chat.erase("pinnedMessages");
+        if (i % 100 == 42)
+            chat["pinnedMessages"] = pin(i); // a stub answer carries its payload
+    }
+    load(list);
+    for (int i = 0; i < kCount; ++i) {
+        const ChatPtr chat = chats().chatById(id(i));
+        ASSERT_TRUE(chat) << i;
+        EXPECT_EQ(chat->unreadCount, i % 5 + 1) << i;
+        const auto peer = std::ranges::find_if(chat->participants, [](const UserPtr &u) { return u->id == kBoris; });
+        ASSERT_NE(peer, chat->participants.end()) << i;
+        EXPECT_TRUE((*peer)->lastSeen) << "chat " << i << " forgot when its peer was last seen";
+        const bool pinned = i % 100 == 9 || i % 100 == 42;
+        ASSERT_EQ(chat->pinnedMessages.has_value(), pinned) << i;
+        if (pinned) {
+            ASSERT_EQ(chat->pinnedMessages->size(), 1u) << i;
+            EXPECT_EQ((*chat->pinnedMessages)[0]["messageId"]["content"], "закреп") << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace velmina::testing
