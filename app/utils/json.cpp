@@ -26,6 +26,13 @@ std::optional<Json> parseJson(const QByteArray &bytes)
     return parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
+void appendNewField(Json &object, std::string key, Json value)
+{
+    if (!object.is_object())
+        object = Json::object();
+    object.get_ref<Json::object_t &>().emplace_back(std::move(key), std::move(value));
+}
+
 std::string dumpJson(const Json &value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -48,6 +48,11 @@ std::optional<Json> parseJson(const QByteArray &bytes);
 // Compact JSON text, invalid UTF-8 replaced rather than thrown.
 std::string dumpJson(const Json &value);
 
+// Adds a key known not to be in `object` yet (one of a table's keys):
+// appended without the lookup an ordered object's assignment makes, which
+// walks the object, so writing out ten thousand keys stays linear.
+void appendNewField(Json &object, std::string key, Json value);
+
 // A 64-bit fingerprint of a value (kinds, keys in order, values), for
 // telling cheaply that a record sent again is the one already read. Not a
 // defence against crafted collisions: use it only where a collision costs

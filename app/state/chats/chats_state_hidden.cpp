@@ -83,7 +83,7 @@ void ChatsState::saveHiddenMessages()
             Json ids = Json::array();
             for (const QString &id : it->order)
                 ids.push_back(id.toStdString());
-            record[it.key().toStdString()] = std::move(ids);
+            appendNewField(record, it.key().toStdString(), std::move(ids));
         }
         return QByteArray::fromStdString(dumpJson(record));
     });
@@ -98,7 +98,7 @@ void ChatsState::saveClearedHistory()
     records->setLater(scopedKey(kClearedBase, userId), [cleared = m_clearedAt] {
         Json record = Json::object();
         for (auto it = cleared.constBegin(); it != cleared.constEnd(); ++it)
-            record[it.key().toStdString()] = formatIsoDateTime(*it).toStdString();
+            appendNewField(record, it.key().toStdString(), formatIsoDateTime(*it).toStdString());
         return QByteArray::fromStdString(dumpJson(record));
     });
 }

@@ -238,7 +238,9 @@ void MessagesState::savePendingReadChats()
                                          key = account.toStdString()] {
         Json all = *others;
         Json mine = Json::object();
-        cursors.forEach([&mine](const QString &chat, const QString &cursor) { mine[chat.toStdString()] = cursor.toStdString(); });
+        cursors.forEach([&mine](const QString &chat, const QString &cursor) {
+            appendNewField(mine, chat.toStdString(), cursor.toStdString());
+        });
         if (!mine.empty())
             all[key] = std::move(mine);
         return QByteArray::fromStdString(dumpJson(all));
