@@ -577,6 +577,34 @@ std::optional<MediaRowOnScreen> mediaRow(ChatDetailScreen *chat, const std::func
     return std::nullopt;
 }
 
+// A road a signed-in run takes: it starts and ends on the chat list.
+using Road = void (*)(PersonAtWindow &, QWidget &, AppState &);
+
+// Takes each road in turn; true when all were passed (the first failure ends it).
+bool takeRoads(PersonAtWindow &person, QWidget &window, AppState &state, std::initializer_list<Road> roads)
+{
+    for (const Road road : roads) {
+        road(person, window, state);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+    }
+    return true;
+}
+
+// Signs in through the form and waits for the sample chats: where a
+// signed-in run begins.
+void signInToTheChatList(PersonAtWindow &person, QWidget &window)
+{
+    signInThroughTheForm(person, window);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
+    ASSERT_TRUE(processEventsUntil([&] {
+        ChatsTab *tab = chatsTab(window);
+        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
+    })) << "the chat list never showed the sample chats";
+}
+
 TEST_F(AppRun, DISABLED_FirstRun)
 {
     QWidget &window = app.window();
@@ -1213,11 +1241,7 @@ TEST_F(AppRun, DISABLED_FirstRun)
 
     messageRowsRoad(person, window, state, *chat, *chatOptions);
     EXPECT_TRUE(processEventsUntil([&] { return state.sending().outboxQueue().empty(); }));
-    chatListActionsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    pollsRoad(person, window, state);
-    if (HasFatalFailure())
+    if (!takeRoads(person, window, state, {chatListActionsRoad, pollsRoad}))
         return;
     filesFromTheDesktopRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
@@ -1225,20 +1249,8 @@ TEST_F(AppRun, DISABLED_FirstRun)
     sendPreviewRoad(person, window, state, openChat(window, kBorisChat));
     if (HasFatalFailure())
         return;
-    newChatRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    panelsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    callsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    membersAndAdministrationRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    expandedComposerRoad(person, window, state);
-    if (HasFatalFailure())
+    if (!takeRoads(person, window, state,
+                   {newChatRoad, panelsRoad, callsRoad, membersAndAdministrationRoad, expandedComposerRoad}))
         return;
     markPassed(QStringLiteral("FirstRun"));
     closeWindow(window);
@@ -1250,50 +1262,13 @@ TEST_F(AppRun, DISABLED_FirstRun)
 TEST_F(AppRun, DISABLED_SignedInTools)
 {
     QWidget &window = app.window();
-    signInThroughTheForm(person, window);
+    signInToTheChatList(person, window);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
-    ASSERT_TRUE(processEventsUntil([&] {
-        ChatsTab *tab = chatsTab(window);
-        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
-    })) << "the chat list never showed the sample chats";
     AppState &state = shell(window)->state();
-    contactsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    audioRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    mediaBubblesRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    chatInfoRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    commentsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    recordingRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    chatActionsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    viewerRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    chatSearchRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    assistantRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    cameraVideoRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    m57Road(person, window, state);
-    if (HasFatalFailure())
+    if (!takeRoads(person, window, state,
+                   {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
+                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
@@ -1304,23 +1279,11 @@ TEST_F(AppRun, DISABLED_SignedInTools)
 TEST_F(AppRun, DISABLED_SignedInSettings)
 {
     QWidget &window = app.window();
-    signInThroughTheForm(person, window);
+    signInToTheChatList(person, window);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(passPagesAboveTheShell(person, 1), 1);
-    ASSERT_TRUE(processEventsUntil([&] {
-        ChatsTab *tab = chatsTab(window);
-        return tab && rowPoint(person, tab, kTeamChat) && rowPoint(person, tab, kBorisChat);
-    })) << "the chat list never showed the sample chats";
     AppState &state = shell(window)->state();
-    chatLookRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    notificationSettingsRoad(person, window, state);
-    if (HasFatalFailure())
-        return;
-    downloadsAndStorageRoad(person, window, state);
-    if (HasFatalFailure())
+    if (!takeRoads(person, window, state, {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
