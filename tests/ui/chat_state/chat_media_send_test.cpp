@@ -445,5 +445,45 @@ TEST_F(ChatMediaSendTest, ReplacingMediaPicksTheMessageKindAndEditsTheMessage)
     EXPECT_TRUE(replaced);
 }
 
+
+TEST_F(ChatMediaSendTest, TheSecondOfThreeAttachedPhotosRefusedKeepsItAndTheThirdAttached)
+{
+    const QStringList photos{makePhoto(QStringLiteral("a.png")), makePhoto(QStringLiteral("b.png")),
+                             makePhoto(QStringLiteral("c.png"))};
+    runTask(screen->applyExpandedComposerResult(screen->takeSendSnapshot(), photos, false, QString(), 0, false));
+    ASSERT_EQ(screen->attachedPhotosForAccount(), photos);
+    // The first upload goes through; the second and its second try are refused.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/upload"}, {"status", 400}, {"times", 2}, {"skip", 1}});
+    run(screen->sendAttachedAlbum());
+    const std::vector<Json> events = sent();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(indexOf(events[0]), 0);
+    EXPECT_EQ(screen->attachedPhotosForAccount(), photos.mid(1)) << "the refused photo and the one after it stay";
+    EXPECT_EQ(snacks.size(), 1) << snacks.join(u'|').toStdString();
+}
+
+// The account is noted before the picker: a switch while the preview is
+// open uploads nothing and edits nothing under the new account.
+TEST_F(ChatMediaSendTest, ReplacingMediaAcrossAnAccountSwitchUploadsAndEditsNothing)
+{
+    Message message;
+    message.id = QStringLiteral("m-photo");
+    message.type = QStringLiteral("image");
+    message.fileName = QStringLiteral("old.png");
+    picker.answers.push_back({std::vector<PickedFile>{picked(makePhoto(QStringLiteral("new.png")))}});
+    preview.hold = true;
+    const int uploads = requestsTo(QStringLiteral("POST /api/upload"));
+    const auto done = start(screen->changeMessageMedia(std::make_shared<Message>(message)));
+    ASSERT_TRUE(processEventsUntil([&] { return preview.requests.size() == 1; }));
+    signIn(kBoris, tokensFor(kBoris));
+    preview.released->complete(true);
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), uploads);
+    EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/messages/:id")), 0);
+    EXPECT_EQ(progressShown, progressClosed) << "the progress does not stay";
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+}
+
 } // namespace
 } // namespace velmina::testing
