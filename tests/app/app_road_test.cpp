@@ -10,6 +10,7 @@
 #include "app/road_polls.h"
 #include "app/road_m80.h"
 #include "app/road_m57.h"
+#include "app/road_m48.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_reactors.h"
@@ -1269,6 +1270,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road}))
+        return;
+    m48Road(person, window, state);
+    if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

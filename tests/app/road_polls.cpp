@@ -1,6 +1,7 @@
 #include "app/road_polls.h"
 
 #include "app/person_at_window.h"
+#include "app/road_support.h"
 #include "state/app_state.h"
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
@@ -66,26 +67,6 @@ ChatDetailScreen *openFromList(PersonAtWindow &person, QWidget &window, const QS
     EXPECT_TRUE(processEventsUntil([&] { return (page = chatPage(window, chatId)) != nullptr; }))
         << "the row opened no chat";
     return page;
-}
-
-// The attach menu's entry with the label, chosen by a click.
-bool chooseAttachEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen *chat, const QString &label)
-{
-    QToolButton *attach = chat->messageInput()->attachButton();
-    if (!person.clickWhenSteady(attach, [&] { return std::optional(person.pointOf(attach)); }, "the attach button"))
-        return false;
-    AttachMenuRow *entry = nullptr;
-    EXPECT_TRUE(processEventsUntil([&] {
-        AttachMenu *menu = visible<AttachMenu>(window);
-        entry = nullptr;
-        for (AttachMenuRow *row : menu ? menu->rows() : QList<AttachMenuRow *>())
-            if (row->text() == label)
-                entry = row;
-        return entry != nullptr;
-    })) << "the attach menu has no " << label.toStdString();
-    if (!entry)
-        return false;
-    return person.clickWhenSteady(entry, [&] { return std::optional(person.pointOf(entry)); }, "an attach entry");
 }
 
 // The newest message of the type in the chat once the server has it, and

@@ -7,6 +7,8 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/composer/attach_menu.h"
+#include "ui/composer/smart_message_input.h"
 #include "ui/shell/glass_bottom_nav.h"
 #include "ui/shell/main_shell.h"
 
@@ -18,6 +20,11 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QToolButton>
+#include <QtCore/QPointer>
+#include <QtGui/QWindow>
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
@@ -140,6 +147,50 @@ ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, cons
         return page != nullptr;
     })) << "the row opened no chat";
     return page;
+}
+
+bool chooseAttachEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen *chat, const QString &label)
+{
+    QToolButton *attach = chat->messageInput()->attachButton();
+    if (!person.clickWhenSteady(attach, [&] { return std::optional(person.pointOf(attach)); }, "the attach button"))
+        return false;
+    AttachMenuRow *entry = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        AttachMenu *menu = visibleOne<AttachMenu>(window);
+        entry = nullptr;
+        for (AttachMenuRow *row : menu ? menu->rows() : QList<AttachMenuRow *>())
+            if (row->text() == label)
+                entry = row;
+        return entry != nullptr;
+    })) << "the attach menu has no " << label.toStdString();
+    if (!entry)
+        return false;
+    return person.clickWhenSteady(entry, [&] { return std::optional(person.pointOf(entry)); }, "an attach entry");
+}
+
+bool pickInFileDialog(QWidget &window, const QString &path)
+{
+    QPointer<QFileDialog> picker;
+    const bool opened = processEventsUntil([&] {
+        picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        return picker && picker->isVisible() && picker->windowHandle() && picker->windowHandle()->isExposed();
+    });
+    if (!opened) {
+        ADD_FAILURE() << "no file picker opened";
+        return false;
+    }
+    PersonAtWindow atPicker(*picker);
+    atPicker.type(path);
+    atPicker.press(Qt::Key_Return);
+    // A completion list that took the first Return lets the second through.
+    if (!processEventsUntil([&] { return !picker || !picker->isVisible(); }, 1500))
+        atPicker.press(Qt::Key_Return);
+    const bool closed = processEventsUntil([&] { return !picker || !picker->isVisible(); }, 3000);
+    if (!closed)
+        ADD_FAILURE() << "the file picker stayed open";
+    // The window manager gives the window back its activation.
+    window.windowHandle()->requestActivate();
+    return closed;
 }
 
 } // namespace velmina::testing

@@ -53,5 +53,14 @@ void signInThroughTheForm(PersonAtWindow &person, QWidget &window);
 // Opens the chat by a click on its row in the chat list; its page.
 ChatDetailScreen *openChatFromList(PersonAtWindow &person, QWidget &window, const QString &chatId);
 
+// The chat's attach button clicked, then the menu's entry with the label;
+// false when either was not there to click.
+bool chooseAttachEntry(PersonAtWindow &person, QWidget &window, ChatDetailScreen *chat, const QString &label);
+
+// The system file picker that the last step opened, answered as a person
+// answers it: the path typed and Return pressed; false when no picker came
+// or it stayed open. The window gets its activation back afterwards.
+bool pickInFileDialog(QWidget &window, const QString &path);
+
 } // namespace testing
 } // namespace velmina

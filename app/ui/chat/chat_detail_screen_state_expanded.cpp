@@ -10,6 +10,7 @@
 #include "state/media/media_names.h"
 #include "state/media/media_state.h"
 #include "ui/chat/chat_draft_access.h"
+#include "ui/chat/expanded_chat_composer.h"
 
 #include <QtCore/QDebug>
 
@@ -64,75 +65,112 @@ QCoro::Task<> ChatDetailScreenState::sendAttachedAlbum()
     const QStringList photos = attachedPhotosForAccount();
     if (photos.isEmpty())
         co_return;
+    if (m_scheduledAt || m_selfDestructSeconds) {
+        showSnack({.text = l10n::tr(QStringLiteral("Уберите расписание или таймер, чтобы отправить фото"))});
+        co_return;
+    }
     const std::weak_ptr<bool> self = m_alive;
     const ComposerSendSnapshot snapshot = takeSendSnapshot();
-    const bool strip = expandedPhotoMetadataChoice();
     const QString caption = snapshot.text.trimmed();
+    if (m_pendingLongTextFile || graphemeCount(caption) > kCaptionLimit) {
+        showSnack({.text = l10n::tr(QStringLiteral("Подпись к фото может содержать до 2000 символов"))});
+        co_return;
+    }
+    const bool strip = expandedPhotoMetadataChoice();
+    // Only the user's own choice in the editor is explicit: the account's
+    // default may fall back to sending an undecodable photo as it is.
+    const bool explicitStrip = m_attachedPhotosStripMetadata.has_value();
     const QString replyId = replyIdOf(snapshot.replyTo);
-    const QString groupId = QStringLiteral("album_") + QString::number(m_state.clock().nowMillis()) +
-                            QLatin1Char('_') + QString::number(photos.size());
+    const std::optional<QString> groupId =
+        photos.size() < 2 ? std::nullopt
+                          : std::optional<QString>(QStringLiteral("album_") + micros() + QLatin1Char('_') +
+                                                   QString::number(photos.size()));
     m_sendingAlbum = true;
     rebuild();
+    std::vector<PreparedMedia> prepared;
+    size_t handedOver = 0;
     const auto finish = [&] {
+        for (size_t i = handedOver; i < prepared.size(); ++i)
+            m_state.media().preparation().deletePendingTempFile(prepared[i]);
         if (self.expired())
             return;
         m_sendingAlbum = false;
         rebuild();
     };
     try {
-        for (int i = 0; i < photos.size(); ++i) {
+        // Every photo is prepared before the first goes out, so a photo that
+        // cannot be prepared leaves all of them attached and sends nothing.
+        for (const QString &path : photos) {
             const QString name =
-                safeUploadFileName(fileNameFromPath(photos[i]), QStringLiteral("image.jpg"), m_state.clock().nowLocal());
-            auto preparing = prepareImageForSend(photos[i], name, strip, true);
-            const std::optional<PreparedMedia> photo = co_await std::move(preparing);
-            if (self.expired())
-                co_return;
-            if (!isSendTargetCurrent(snapshot)) {
+                safeUploadFileName(fileNameFromPath(path), QStringLiteral("photo.jpg"), m_state.clock().nowLocal());
+            auto preparing = prepareImageForSend(path, name, strip, explicitStrip);
+            std::optional<PreparedMedia> photo = co_await std::move(preparing);
+            if (self.expired()) {
                 if (photo)
                     m_state.media().preparation().deletePendingTempFile(*photo);
+                for (const PreparedMedia &made : prepared)
+                    m_state.media().preparation().deletePendingTempFile(made);
+                co_return;
+            }
+            if (photo)
+                prepared.push_back(*photo);
+            // The preparation has told the user why.
+            if (!photo || !isSendTargetCurrent(snapshot)) {
                 finish();
                 co_return;
             }
-            if (!photo) {
-                showSnack({.text = l10n::tr(QStringLiteral("Не удалось отправить фото"))});
+        }
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            if (!isSendTargetCurrent(snapshot)) {
                 finish();
                 co_return;
             }
-            if (i == 0)
-                clearComposerAfterMediaSend(snapshot);
             MediaSendState::Options options;
-            options.fileSizeBytes = photo->size;
+            options.fileSizeBytes = prepared[i].size;
             if (i == 0 && !replyId.isEmpty())
                 options.replyToId = replyId;
-            options.mediaGroupId = groupId;
-            options.mediaGroupIndex = qint64(i);
+            if (groupId) {
+                options.mediaGroupId = groupId;
+                options.mediaGroupIndex = qint64(i);
+            }
+            const PreparedMedia photo = prepared[i];
+            handedOver = i + 1;
             auto sending = m_state.media().sendMediaMessage(snapshot.lease.chatId, i == 0 ? caption : QString(),
-                                                          photo->fileName, photo->path, QStringLiteral("image"),
+                                                          photo.fileName, photo.path, QStringLiteral("image"),
                                                           std::move(options));
             const std::optional<QString> error = co_await std::move(sending);
             if (!error)
-                m_state.media().preparation().deletePendingTempFile(*photo);
-            if (self.expired())
+                m_state.media().preparation().deletePendingTempFile(photo);
+            if (self.expired()) {
+                for (size_t j = handedOver; j < prepared.size(); ++j)
+                    m_state.media().preparation().deletePendingTempFile(prepared[j]);
                 co_return;
-            if (error) {
-                // The photos not yet accepted stay attached for another try.
-                if (isSendTargetCurrent(snapshot))
-                    showSnack({.text = *error});
+            }
+            if (!isSendTargetCurrent(snapshot)) {
                 finish();
                 co_return;
             }
-            // Only the photos after the accepted one stay attached.
+            if (error) {
+                // The refused photo and those after it stay attached for
+                // another try.
+                showSnack({.text = *error});
+                finish();
+                co_return;
+            }
             if (m_attachedPhotosAccount == snapshot.lease.accountId)
-                m_attachedPhotos = photos.mid(i + 1);
+                m_attachedPhotos = photos.mid(qsizetype(i) + 1);
+            if (i == 0)
+                clearComposerAfterMediaSend(snapshot);
+            rebuild();
         }
-        if (isSendTargetCurrent(snapshot))
-            scrollAfterMediaSend(true);
+        scrollAfterMediaSend(true);
     } catch (const std::exception &error) {
         qDebug().noquote() << "Error sending attached photos:" << error.what();
         if (self.expired())
             co_return;
         if (!m_disposed)
-            showSnack({.text = l10n::tr(QStringLiteral("Не удалось отправить фото"))});
+            showSnack({.text = strip ? l10n::tr(QStringLiteral("Не удалось удалить метаданные. Попробуйте фото в JPEG или PNG"))
+                                     : l10n::tr(QStringLiteral("Не удалось подготовить фото"))});
     }
     finish();
 }

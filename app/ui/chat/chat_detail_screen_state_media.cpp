@@ -334,7 +334,7 @@ QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
         co_return;
     const std::weak_ptr<bool> self = m_alive;
     if (paths.size() > kDroppedFilesLimit) {
-        showSnack({.text = QStringLiteral("За один раз можно отправить до 10 файлов"),
+        showSnack({.text = l10n::tr(QStringLiteral("За один раз можно отправить до 10 файлов")),
                    .shownFor = kDropNoticeDuration});
         paths = paths.mid(0, kDroppedFilesLimit);
     }
@@ -347,7 +347,7 @@ QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
             files.push_back({path, fileNameFromPath(path), info.size()});
     }
     if (files.empty()) {
-        showSnack({.text = QStringLiteral("Папки отправлять нельзя, выберите файлы"), .shownFor = kDropNoticeDuration});
+        showSnack({.text = l10n::tr(QStringLiteral("Папки отправлять нельзя, выберите файлы")), .shownFor = kDropNoticeDuration});
         co_return;
     }
     QStringList photoPaths;
@@ -359,7 +359,7 @@ QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
         }
     const bool album = photoPaths.size() >= 2;
     if (album) {
-        auto runMediaPickerTask = runMediaPicker(QStringLiteral("фото"),
+        auto runMediaPickerTask = runMediaPicker(l10n::tr(QStringLiteral("фото")),
                                 [this, photoPaths, photoNames] { return sendImageAlbum(photoPaths, photoNames); });
         co_await std::move(runMediaPickerTask);
         if (self.expired())
@@ -370,7 +370,7 @@ QCoro::Task<> ChatDetailScreenState::sendDroppedFiles(QStringList paths)
             continue;
         if (m_disposed)
             co_return;
-        auto runMediaPickerTask = runMediaPicker(QStringLiteral("файл"), [this, file] { return pickAndSendFileImpl(file); });
+        auto runMediaPickerTask = runMediaPicker(l10n::tr(QStringLiteral("файл")), [this, file] { return pickAndSendFileImpl(file); });
         co_await std::move(runMediaPickerTask);
         if (self.expired())
             co_return;

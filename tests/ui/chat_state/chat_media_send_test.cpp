@@ -445,5 +445,91 @@ TEST_F(ChatMediaSendTest, ReplacingMediaPicksTheMessageKindAndEditsTheMessage)
     EXPECT_TRUE(replaced);
 }
 
+
+TEST_F(ChatMediaSendTest, TheSecondOfThreeAttachedPhotosRefusedKeepsItAndTheThirdAttached)
+{
+    const QStringList photos{makePhoto(QStringLiteral("a.png")), makePhoto(QStringLiteral("b.png")),
+                             makePhoto(QStringLiteral("c.png"))};
+    runTask(screen->applyExpandedComposerResult(screen->takeSendSnapshot(), photos, false, QString(), 0, false));
+    ASSERT_EQ(screen->attachedPhotosForAccount(), photos);
+    // The first upload goes through; the second and its second try are refused.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/upload"}, {"status", 400}, {"times", 2}, {"skip", 1}});
+    run(screen->sendAttachedAlbum());
+    const std::vector<Json> events = sent();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(indexOf(events[0]), 0);
+    EXPECT_EQ(screen->attachedPhotosForAccount(), photos.mid(1)) << "the refused photo and the one after it stay";
+    EXPECT_EQ(snacks.size(), 1) << snacks.join(u'|').toStdString();
+}
+
+TEST_F(ChatMediaSendTest, AttachedPhotosWaitForTheTimerToGoAndForACaptionOfAtMost2000Characters)
+{
+    const QString photo = makePhoto(QStringLiteral("a.png"));
+    const auto attach = [&](const QStringList &photos, bool strip) {
+        runTask(screen->applyExpandedComposerResult(screen->takeSendSnapshot(), photos, strip,
+                                                    screen->composer().text(), 0, false));
+    };
+    attach({photo}, false);
+    screen->setSelfDestructSeconds(30);
+    run(screen->sendAttachedAlbum());
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Уберите расписание или таймер, чтобы отправить фото")});
+    screen->setSelfDestructSeconds(std::nullopt);
+
+    // An emoji counts as one character, though it takes two UTF-16 units.
+    snacks.clear();
+    QString text = QString(1999, QLatin1Char('c')) + QStringLiteral("😀😀");
+    screen->composer().setText(text);
+    run(screen->sendAttachedAlbum());
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Подпись к фото может содержать до 2000 символов")});
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(screen->attachedPhotosForAccount(), QStringList{photo});
+
+    snacks.clear();
+    text.remove(0, 1);
+    ASSERT_GT(text.size(), 2000) << "2000 characters in more than 2000 units";
+    screen->composer().setText(text);
+    run(screen->sendAttachedAlbum());
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(readText(sent()[0], {"content"}), text);
+    // One photo goes without a group and a place in it.
+    EXPECT_TRUE(groupOf(sent()[0]).isEmpty());
+    EXPECT_FALSE(indexOf(sent()[0]));
+    EXPECT_TRUE(screen->attachedPhotosForAccount().isEmpty());
+    EXPECT_TRUE(screen->composer().text().isEmpty());
+
+    // A photo that cannot be cleaned, with the removal chosen in the editor:
+    // nothing goes, both stay attached, and only the preparation's notice shows.
+    const QString broken = makeFile(QStringLiteral("broken.jpg"), QByteArray("\xFF\xD8\xFF not a photo", 20));
+    attach({photo, broken}, true);
+    run(screen->sendAttachedAlbum());
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(screen->attachedPhotosForAccount(), (QStringList{photo, broken}));
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("Не удалось удалить метаданные. Попробуйте фото в JPEG или PNG")});
+}
+
+// The account is noted before the picker: a switch while the preview is
+// open uploads nothing and edits nothing under the new account.
+TEST_F(ChatMediaSendTest, ReplacingMediaAcrossAnAccountSwitchUploadsAndEditsNothing)
+{
+    Message message;
+    message.id = QStringLiteral("m-photo");
+    message.type = QStringLiteral("image");
+    message.fileName = QStringLiteral("old.png");
+    picker.answers.push_back({std::vector<PickedFile>{picked(makePhoto(QStringLiteral("new.png")))}});
+    preview.hold = true;
+    const int uploads = requestsTo(QStringLiteral("POST /api/upload"));
+    const auto done = start(screen->changeMessageMedia(std::make_shared<Message>(message)));
+    ASSERT_TRUE(processEventsUntil([&] { return preview.requests.size() == 1; }));
+    signIn(kBoris, tokensFor(kBoris));
+    preview.released->complete(true);
+    ASSERT_TRUE(processEventsUntil([&] { return *done; }, 60000));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/upload")), uploads);
+    EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/messages/:id")), 0);
+    EXPECT_EQ(progressShown, progressClosed) << "the progress does not stay";
+    EXPECT_TRUE(snacks.isEmpty()) << snacks.join(u'|').toStdString();
+}
+
 } // namespace
 } // namespace velmina::testing
