@@ -1269,10 +1269,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
-                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road}))
-        return;
-    m48Road(person, window, state);
-    if (HasFatalFailure())
+                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
