@@ -10,6 +10,7 @@ import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 
 import { seedVolume } from './volume.mjs';
 import { bandsPng, framesGif } from './seed-pictures.mjs';
+import { SEED_ROUND_VIDEO, seedRoundVideo } from './seed-video.mjs';
 
 // Everyone shares this password: these accounts exist only on this server.
 export const SAMPLE_PASSWORD = 'velmina-test';
@@ -227,6 +228,25 @@ export class Store {
       this.addMessage({
         chatId, senderId, text: '', createdAt: at(SEED_VIEW_ONCE.minutesAgo),
         fields: { type: 'image', fileUrl: `/uploads/${SEED_VIEW_ONCE.name}`, viewDuration: SEED_VIEW_ONCE.seconds },
+      });
+    }
+    // Boris's round videos, early in his chat with Anna: one from the
+    // server's files and the same clip as a "data:" address.
+    const roundVideo = this.withHistory ? seedRoundVideo() : null;
+    if (roundVideo) {
+      const at = (minutes) => new Date(this.now() - minutes * 60000).toISOString();
+      this.uploads.set(SEED_ROUND_VIDEO.name, { name: SEED_ROUND_VIDEO.name, bytes: roundVideo });
+      const chatId = SAMPLE_IDS.chatAnnaBoris;
+      const senderId = SAMPLE_IDS.boris;
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(179),
+        fields: { type: 'p2p_video', fileUrl: `/uploads/${SEED_ROUND_VIDEO.name}`, fileName: SEED_ROUND_VIDEO.name,
+                  duration: SEED_ROUND_VIDEO.seconds },
+      });
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(178),
+        fields: { type: 'p2p_video', fileUrl: `data:video/mp4;base64,${roundVideo.toString('base64')}`,
+                  duration: SEED_ROUND_VIDEO.seconds },
       });
     }
     // The large account, when the server was started with --volume.
