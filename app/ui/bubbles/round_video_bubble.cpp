@@ -189,6 +189,8 @@ LiveVideoReactionChipState &RoundVideoPlayers::chipFor(const QString &messageId,
     auto found = m_chips.find(messageId);
     if (found == m_chips.end()) {
         auto chip = std::make_unique<LiveVideoReactionChipState>(m_services, url);
+        if (!m_appResumed)
+            chip->setAppResumed(false);
         connect(chip.get(), &LiveVideoReactionChipState::changed, this, [this, messageId] { Q_EMIT changed(messageId); });
         found = m_chips.emplace(messageId, std::move(chip)).first;
         if (const double fraction = m_fractions.value(messageId, 0.0); fraction > 0)
@@ -197,6 +199,14 @@ LiveVideoReactionChipState &RoundVideoPlayers::chipFor(const QString &messageId,
         found->second->setVideoUrl(url);
     }
     return *found->second;
+}
+
+void RoundVideoPlayers::setAppResumed(bool resumed)
+{
+    if (std::exchange(m_appResumed, resumed) == resumed)
+        return;
+    for (auto &[id, chip] : m_chips)
+        chip->setAppResumed(resumed);
 }
 
 LiveVideoReactionChipState *RoundVideoPlayers::findChip(const QString &messageId) const

@@ -93,6 +93,9 @@ public:
     void setVisibleFractions(const QHash<QString, double> &byMessage);
     double visibleFraction(const QString &messageId) const { return m_fractions.value(messageId, 0.0); }
     int count() const { return static_cast<int>(m_players.size()); }
+    // Whether the app is in the foreground: the chips play only then (now
+    // and those made later).
+    void setAppResumed(bool resumed);
     const LiveVideoServices &services() const { return m_services; }
 
 Q_SIGNALS:
@@ -103,6 +106,7 @@ private:
     std::map<QString, std::unique_ptr<P2pVideoMessagePlayerState>> m_players;
     std::map<QString, std::unique_ptr<LiveVideoReactionChipState>> m_chips;
     QHash<QString, double> m_fractions;
+    bool m_appResumed = true;
 };
 
 } // namespace velmina

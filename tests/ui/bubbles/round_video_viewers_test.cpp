@@ -265,6 +265,23 @@ TEST_F(RoundVideoViewers, AReactionViewerClosedDuringItsLoadKeepsNothingAndAFail
     EXPECT_FALSE(failing.ring()->isVisibleTo(&failing));
 }
 
+// The window's lifecycle reaches every chip of the page, those made while
+// it is away too.
+TEST_F(RoundVideoViewers, ThePagesChipsPlayOnlyWhileTheAppIsResumed)
+{
+    RoundVideoPlayers players(services());
+    players.setVisibleFractions({{QStringLiteral("m1"), 1.0}, {QStringLiteral("m2"), 1.0}});
+    LiveVideoReactionChipState &first = players.chipFor(QStringLiteral("m1"), kClip);
+    ASSERT_TRUE(until([&] { return first.isPlaying(); }));
+    players.setAppResumed(false);
+    ASSERT_TRUE(until([&] { return !first.hasPlayer() && !first.holdsLease(); })) << "away: the chip lets go";
+    LiveVideoReactionChipState &later = players.chipFor(QStringLiteral("m2"), kClip);
+    settle();
+    EXPECT_FALSE(later.shouldPlay()) << "a chip made while away waits too";
+    players.setAppResumed(true);
+    ASSERT_TRUE(until([&] { return first.isPlaying() && later.isPlaying(); })) << "back: both play again";
+}
+
 TEST(LiveVideoReactionViewerCircle, TheWidthLess48Within240And420)
 {
     for (const auto &[width, side] : {std::pair{200.0, 240.0}, std::pair{400.0, 352.0}, std::pair{1200.0, 420.0}})
