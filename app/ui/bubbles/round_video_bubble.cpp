@@ -17,7 +17,7 @@ constexpr double kRestSide = 146;
 
 VelminaIcon roundPlayGlyph() { return hugeIcon(0xF5E8); }
 VelminaIcon roundVideoGlyph() { return hugeIcon(0xF6D0); }
-VelminaIcon roundExpandGlyph() { return {0xE5D0, IconFamily::materialRounded}; }
+VelminaIcon roundExpandGlyph() { return hugeIcon(0xF7E4); } // as the call overlay's enlarge
 
 } // namespace
 

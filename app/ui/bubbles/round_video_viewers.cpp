@@ -24,7 +24,7 @@ namespace {
 
 VelminaIcon viewerPlayGlyph() { return hugeIcon(0xF5E8); }
 VelminaIcon viewerPauseGlyph() { return hugeIcon(0xF5EA); }
-VelminaIcon viewerErrorGlyph() { return {0xE000, IconFamily::materialRounded}; }
+VelminaIcon viewerErrorGlyph() { return hugeIcon(0xF34C); } // the outlined error mark
 
 // A round button on a dark disc, as the viewers put over their video.
 QToolButton *viewerButton(const VelminaIcon &icon, int iconSize, int side, const QString &tooltip, QWidget *parent,

@@ -14,6 +14,7 @@
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
+#include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
 #include <QtCore/QDir>
@@ -280,6 +281,53 @@ TEST_F(RoundVideoViewers, ThePagesChipsPlayOnlyWhileTheAppIsResumed)
     EXPECT_FALSE(later.shouldPlay()) << "a chip made while away waits too";
     players.setAppResumed(true);
     ASSERT_TRUE(until([&] { return first.isPlaying() && later.isPlaying(); })) << "back: both play again";
+}
+
+// The message's page playing, the reaction's viewer playing and failed, at
+// 400 and 1200, light and dark.
+TEST_F(RoundVideoViewers, Screens)
+{
+    for (const int width : {400, 1200}) {
+        for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(key);
+            root->findChild<ThemeController *>()->setThemeKey(key);
+            root->resize(width, 760);
+            opens = true;
+            message = std::make_unique<P2pVideoMessagePlayerState>(services(), kClip);
+            bool done = false;
+            spawnDetached([](QWidget *where, P2pVideoMessagePlayerState *owner, Clock *clock,
+                             bool *done) -> QCoro::Task<> {
+                co_await openP2pVideoViewer(where, owner, *clock);
+                *done = true;
+            }(chatPage, message.get(), &clock, &done));
+            ASSERT_TRUE(until([&] { return viewerPage() && !viewerPage()->busy() && !viewerPage()->frame().isNull(); }));
+            navigator->finishTransition();
+            settle();
+            EXPECT_FALSE(saveScreenshot(root.get(), QStringLiteral("p2p_video_viewer") + suffix).isEmpty());
+            navigator->pop();
+            ASSERT_TRUE(until([&] { return done; }));
+            navigator->finishTransition();
+
+            chip = std::make_unique<LiveVideoReactionChipState>(services(), kClip);
+            for (const bool works : {true, false}) {
+                opens = works;
+                spawnDetached(openLiveVideoReactionViewer(chatPage, chip.get(), sources()));
+                ASSERT_TRUE(until([&] {
+                    LiveVideoReactionViewer *viewer = reactionViewer();
+                    return viewer && (works ? !viewer->frame().isNull() : viewer->failed());
+                }));
+                ASSERT_TRUE(processEventsUntil([&] { return host->topLayer()->progress() >= 1.0; }));
+                EXPECT_FALSE(saveScreenshot(root.get(), QStringLiteral("video_reaction_viewer") +
+                                                            (works ? QString() : QStringLiteral("_failed")) + suffix)
+                                 .isEmpty());
+                closeEnclosingLayer(reactionViewer(), QVariant());
+                ASSERT_TRUE(processEventsUntil([&] { return host->layers().isEmpty(); }));
+            }
+            chip.reset();
+            message.reset();
+            settle();
+        }
+    }
 }
 
 TEST(LiveVideoReactionViewerCircle, TheWidthLess48Within240And420)
