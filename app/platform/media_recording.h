@@ -11,6 +11,7 @@
 
 #include "utils/clock.h"
 
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <functional>
@@ -40,6 +41,21 @@ struct AudioRecordSettings {
     bool noiseSuppress = false;
     // None: the system's default input.
     std::optional<QString> deviceId;
+};
+
+// How much picture a camera connection records: low 320 x 240, medium
+// 720 x 480, high 1280 x 720 (a square source keeps the shorter side).
+enum class ResolutionPreset { low, medium, high };
+QSize resolutionPresetSize(ResolutionPreset preset);
+
+// What one camera connection records with. A video reaction asks for the
+// least (low, silent, 15 frames a second at 220 000 bit/s); the camera page
+// and the round videos for medium with sound.
+struct CameraSettings {
+    ResolutionPreset resolution = ResolutionPreset::medium;
+    bool audio = true;
+    std::optional<int> fps;          // none: the camera's own rate
+    std::optional<int> videoBitRate; // bit/s; none: the encoder's choice
 };
 
 struct CaptureDeviceInfo {
@@ -100,8 +116,9 @@ public:
     virtual ~CameraFacility() = default;
     // Throws CaptureError when the list cannot be read.
     virtual QCoro::Task<std::vector<CaptureDeviceInfo>> cameras() = 0;
-    // A connection at medium resolution with sound; its files go to `folder`.
-    virtual std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) = 0;
+    // A connection recording with `settings`; its files go to `folder`.
+    virtual std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder,
+                                                   CameraSettings settings) = 0;
 };
 
 class RecordingDevices {

@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QtEndian>
 #include <QtGui/QPainter>
+#include <algorithm>
 #include <cmath>
 
 #ifdef VELMINA_HAVE_LIBAV
@@ -139,21 +140,29 @@ private:
     bool m_released = false;
 };
 
-constexpr int kPatternSide = 240;
 constexpr int kPatternFps = 15;
+
+// The pattern is square: the preset's shorter side.
+int patternSide(ResolutionPreset preset)
+{
+    const QSize size = resolutionPresetSize(preset);
+    return std::min(size.width(), size.height());
+}
 
 // The picture at a moment: a band of colour sweeping over a dark field
 // with a bright disc circling the centre, so that every frame differs.
-QImage paintPattern(double seconds)
+// Drawn for a side of 240 and scaled to `side`.
+QImage paintPattern(double seconds, int side)
 {
-    QImage image(kPatternSide, kPatternSide, QImage::Format_RGB32);
+    QImage image(side, side, QImage::Format_RGB32);
     image.fill(QColor(24, 32, 48));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double sweep = std::fmod(seconds * 60, double(kPatternSide));
-    painter.fillRect(QRectF(sweep - 40, 0, 40, kPatternSide), QColor(40, 160, 220));
+    painter.scale(side / 240.0, side / 240.0);
+    const double sweep = std::fmod(seconds * 60, 240.0);
+    painter.fillRect(QRectF(sweep - 40, 0, 40, 240), QColor(40, 160, 220));
     const double angle = seconds * 2 * M_PI / 3;
-    const QPointF centre(kPatternSide / 2 + 70 * std::cos(angle), kPatternSide / 2 + 70 * std::sin(angle));
+    const QPointF centre(120 + 70 * std::cos(angle), 120 + 70 * std::sin(angle));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(250, 200, 60));
     painter.drawEllipse(centre, 26, 26);
@@ -161,9 +170,12 @@ QImage paintPattern(double seconds)
 }
 
 #ifdef VELMINA_HAVE_LIBAV
-// The pattern from 0 to `seconds` as H.264 in an MP4 file.
-bool writePatternVideo(const QString &path, double seconds)
+// The pattern from 0 to `seconds` as H.264 in an MP4 file, at the
+// settings' side, rate and bit rate.
+bool writePatternVideo(const QString &path, double seconds, const CameraSettings &settings)
 {
+    const int side = patternSide(settings.resolution);
+    const int fps = std::clamp(settings.fps.value_or(kPatternFps), 1, 60);
     av_log_set_level(AV_LOG_ERROR);
     const QByteArray name = QFile::encodeName(path);
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
@@ -175,13 +187,13 @@ bool writePatternVideo(const QString &path, double seconds)
     if (avformat_alloc_output_context2(&out, nullptr, "mp4", name.constData()) < 0)
         return false;
     AVCodecContext *video = avcodec_alloc_context3(codec);
-    video->width = kPatternSide;
-    video->height = kPatternSide;
+    video->width = side;
+    video->height = side;
     video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->time_base = {1, kPatternFps};
-    video->framerate = {kPatternFps, 1};
-    video->gop_size = kPatternFps;
-    video->bit_rate = 300'000;
+    video->time_base = {1, fps};
+    video->framerate = {fps, 1};
+    video->gop_size = fps;
+    video->bit_rate = settings.videoBitRate.value_or(300'000);
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     bool ok = avcodec_open2(video, codec, nullptr) >= 0;
@@ -209,17 +221,17 @@ bool writePatternVideo(const QString &path, double seconds)
     };
     AVFrame *frame = av_frame_alloc();
     frame->format = video->pix_fmt;
-    frame->width = kPatternSide;
-    frame->height = kPatternSide;
+    frame->width = side;
+    frame->height = side;
     av_frame_get_buffer(frame, 0);
-    const int frames = std::max(1, int(std::lround(seconds * kPatternFps)));
+    const int frames = std::max(1, int(std::lround(seconds * fps)));
     for (int index = 0; index < frames; ++index) {
         av_frame_make_writable(frame);
-        const QImage image = paintPattern(double(index) / kPatternFps);
+        const QImage image = paintPattern(double(index) / fps, side);
         // RGB to YUV 4:2:0 by the BT.601 sums.
-        for (int y = 0; y < kPatternSide; ++y) {
+        for (int y = 0; y < side; ++y) {
             const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < kPatternSide; ++x) {
+            for (int x = 0; x < side; ++x) {
                 const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
                 frame->data[0][y * frame->linesize[0] + x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
                 if (y % 2 == 0 && x % 2 == 0) {
@@ -248,9 +260,10 @@ bool writePatternVideo(const QString &path, double seconds)
 
 class GeneratedCameraConnection final : public CameraConnection {
 public:
-    GeneratedCameraConnection(Clock &clock, QString folder, bool fails)
+    GeneratedCameraConnection(Clock &clock, QString folder, CameraSettings settings, bool fails)
         : m_clock(clock)
         , m_folder(std::move(folder))
+        , m_settings(settings)
         , m_fails(fails)
     {
     }
@@ -260,9 +273,11 @@ public:
             throw CaptureError("the camera is busy");
         m_initialized = true;
         m_openedAt = m_clock.monotonic();
-        m_frame = paintPattern(0);
-        m_frames = m_clock.repeating(std::chrono::milliseconds(1000 / kPatternFps), [this] {
-            m_frame = paintPattern(std::chrono::duration<double>(m_clock.monotonic() - m_openedAt).count());
+        const int side = patternSide(m_settings.resolution);
+        m_frame = paintPattern(0, side);
+        const int fps = std::clamp(m_settings.fps.value_or(kPatternFps), 1, 60);
+        m_frames = m_clock.repeating(std::chrono::milliseconds(1000 / fps), [this, side] {
+            m_frame = paintPattern(std::chrono::duration<double>(m_clock.monotonic() - m_openedAt).count(), side);
             if (m_listener)
                 m_listener();
         });
@@ -291,7 +306,7 @@ public:
             throw CaptureError("the video's file could not be made");
         claim.close();
 #ifdef VELMINA_HAVE_LIBAV
-        const bool written = writePatternVideo(path, seconds);
+        const bool written = writePatternVideo(path, seconds, m_settings);
 #else
         const bool written = false;
 #endif
@@ -339,6 +354,7 @@ public:
 private:
     Clock &m_clock;
     QString m_folder;
+    CameraSettings m_settings;
     bool m_fails;
     bool m_initialized = false;
     Duration m_openedAt{};
@@ -361,12 +377,12 @@ public:
             {QStringLiteral("generated-front"), QStringLiteral("Pattern (front)"), LensDirection::front},
             {QStringLiteral("generated-back"), QStringLiteral("Pattern (back)"), LensDirection::back}};
     }
-    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &, QString folder) override
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &, QString folder, CameraSettings settings) override
     {
         const bool fails = m_failuresLeft > 0;
         if (fails)
             --m_failuresLeft;
-        return std::make_unique<GeneratedCameraConnection>(m_clock, std::move(folder), fails);
+        return std::make_unique<GeneratedCameraConnection>(m_clock, std::move(folder), settings, fails);
     }
 
 private:
@@ -398,6 +414,16 @@ private:
 };
 
 } // namespace
+
+QSize resolutionPresetSize(ResolutionPreset preset)
+{
+    switch (preset) {
+    case ResolutionPreset::low: return {320, 240};
+    case ResolutionPreset::medium: return {720, 480};
+    case ResolutionPreset::high: return {1280, 720};
+    }
+    return {720, 480};
+}
 
 QString audioEncoderExtension(AudioEncoder encoder)
 {

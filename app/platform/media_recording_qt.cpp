@@ -13,6 +13,7 @@
 #include <QtMultimedia/QAudioInput>
 #include <QtMultimedia/QAudioSource>
 #include <QtMultimedia/QCamera>
+#include <QtMultimedia/QCameraFormat>
 #include <QtMultimedia/QCameraDevice>
 #include <QtMultimedia/QMediaCaptureSession>
 #include <QtMultimedia/QMediaDevices>
@@ -23,6 +24,7 @@
 #include <QtMultimedia/QVideoSink>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace velmina {
 
@@ -195,17 +197,23 @@ private:
 
 class QtCameraConnection final : public CameraConnection {
 public:
-    QtCameraConnection(const QCameraDevice &device, QString folder)
+    QtCameraConnection(const QCameraDevice &device, QString folder, CameraSettings settings)
         : m_device(device)
         , m_folder(std::move(folder))
+        , m_settings(settings)
     {
     }
     QCoro::Task<> initialize() override
     {
         m_camera = std::make_unique<QCamera>(m_device);
+        if (const std::optional<QCameraFormat> format = formatFor(m_device, m_settings))
+            m_camera->setCameraFormat(*format);
         m_session.setCamera(m_camera.get());
-        m_audio = std::make_unique<QAudioInput>();
-        m_session.setAudioInput(m_audio.get());
+        // A silent recording opens no microphone at all.
+        if (m_settings.audio) {
+            m_audio = std::make_unique<QAudioInput>();
+            m_session.setAudioInput(m_audio.get());
+        }
         m_session.setVideoSink(&m_sink);
         QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, [this](const QVideoFrame &frame) {
             m_frame = frame.toImage();
@@ -237,12 +245,32 @@ public:
         QMediaFormat format;
         format.setFileFormat(QMediaFormat::MPEG4);
         format.setVideoCodec(QMediaFormat::VideoCodec::H264);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+        if (m_settings.audio)
+            format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
         m_recorder->setMediaFormat(format);
-        m_recorder->setQuality(QMediaRecorder::NormalQuality);
+        m_recorder->setQuality(m_settings.resolution == ResolutionPreset::low ? QMediaRecorder::LowQuality
+                                                                              : QMediaRecorder::NormalQuality);
+        m_recorder->setVideoResolution(resolutionPresetSize(m_settings.resolution));
+        if (m_settings.fps)
+            m_recorder->setVideoFrameRate(*m_settings.fps);
+        if (m_settings.videoBitRate) {
+            m_recorder->setEncodingMode(QMediaRecorder::AverageBitRateEncoding);
+            m_recorder->setVideoBitRate(*m_settings.videoBitRate);
+        }
+        // The name is claimed first so that no other file is ever written over.
         QDir().mkpath(m_folder);
-        m_path = m_folder + QStringLiteral("/vl_circle_") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                 QStringLiteral(".mp4");
+        m_path.clear();
+        for (int attempt = 0; attempt < 8 && m_path.isEmpty(); ++attempt) {
+            const QString candidate = m_folder + QStringLiteral("/vl_circle_") +
+                                      QString::number(QDateTime::currentMSecsSinceEpoch()) +
+                                      (attempt ? QStringLiteral("_%1").arg(attempt) : QString()) +
+                                      QStringLiteral(".mp4");
+            QFile claim(candidate);
+            if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                m_path = candidate;
+        }
+        if (m_path.isEmpty())
+            throw CaptureError("the video's file could not be made");
         m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
         m_recorder->record();
         auto reaching = recorderReaches(m_recorder.get(), QMediaRecorder::RecordingState);
@@ -331,8 +359,37 @@ public:
     }
 
 private:
+    // The camera's own format nearest the preset's size (the smallest
+    // at least as large, else the largest), at the wanted rate if it has it.
+    static std::optional<QCameraFormat> formatFor(const QCameraDevice &device, const CameraSettings &settings)
+    {
+        const QSize wanted = resolutionPresetSize(settings.resolution);
+        std::optional<QCameraFormat> best;
+        const auto area = [](const QSize &s) { return qint64(s.width()) * s.height(); };
+        const auto rateFits = [&](const QCameraFormat &f) {
+            return !settings.fps || (f.minFrameRate() <= *settings.fps && *settings.fps <= f.maxFrameRate());
+        };
+        for (const QCameraFormat &format : device.videoFormats()) {
+            const QSize size = format.resolution();
+            const bool covers = size.width() >= wanted.width() && size.height() >= wanted.height();
+            if (!best) {
+                best = format;
+                continue;
+            }
+            const QSize held = best->resolution();
+            const bool heldCovers = held.width() >= wanted.width() && held.height() >= wanted.height();
+            const bool better = covers != heldCovers ? covers
+                              : covers             ? area(size) < area(held) || (area(size) == area(held) && rateFits(format))
+                                                   : area(size) > area(held);
+            if (better)
+                best = format;
+        }
+        return best;
+    }
+
     QCameraDevice m_device;
     QString m_folder;
+    CameraSettings m_settings;
     QMediaCaptureSession m_session;
     QVideoSink m_sink;
     std::unique_ptr<QCamera> m_camera;
@@ -358,11 +415,12 @@ public:
         }
         co_return list;
     }
-    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) override
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder,
+                                           CameraSettings settings) override
     {
         for (const QCameraDevice &device : QMediaDevices::videoInputs())
             if (QString::fromUtf8(device.id()) == camera.id)
-                return std::make_unique<QtCameraConnection>(device, std::move(folder));
+                return std::make_unique<QtCameraConnection>(device, std::move(folder), settings);
         return nullptr;
     }
 };

@@ -13,6 +13,7 @@
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/round_video_bubble.h"
+#include "ui/bubbles/round_video_viewers.h"
 #include "ui/chat/message_action_popup.h"
 #include "ui/composer/live_video_reaction_recorder.h"
 #include "ui/composer/smart_message_input.h"
@@ -234,9 +235,10 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
             && players->findChip(reactedId) != nullptr;
     })) << "the video reaction's chip is not drawn";
 
-    // Boris's round video message: its circle in place of its text; a tap
-    // on it opens its player.
-    const QString clip = QStringLiteral("data:video/mp4;base64,") + QByteArray("round video").toBase64();
+    // Boris's round video message, the server's seeded clip (made by
+    // ffmpeg): its circle in place of its text; a tap on it plays real
+    // frames, its expand button shows them full screen.
+    const QString clip = QStringLiteral("/uploads/seed-round.mp4");
     const std::optional<Json> round = postToTestServer(
         QStringLiteral("/__test/messages"),
         Json{{"chatId", kCameraBorisChat.toStdString()},
@@ -256,10 +258,29 @@ void cameraVideoRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     })) << "the round video message is not drawn as its circle";
     person.shoot(QStringLiteral("round_video_bubble"));
     person.clickAt(*circle);
-    EXPECT_TRUE(processEventsUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         const P2pVideoMessagePlayerState *player = players->find(roundId);
-        return player && (player->loadingShown() || player->playing() || player->failed());
-    })) << "a tap on the circle did nothing";
+        return player && player->playing() && !player->frame().isNull();
+    }, 20000)) << "a tap on the circle did not play the clip";
+    person.shoot(QStringLiteral("round_video_playing"));
+    const std::optional<QPoint> expand = messagePart(person, *chat, roundId, [](const BubbleRowLayout &l) {
+        return l.mediaParts.roundVideo ? l.mediaParts.roundVideo->expand : QRectF();
+    });
+    ASSERT_TRUE(expand) << "the round video has no expand button in view";
+    person.clickAt(*expand);
+    P2pVideoViewerScreen *viewer = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        viewer = qobject_cast<P2pVideoViewerScreen *>(navigator->top());
+        if (viewer)
+            navigator->finishTransition();
+        return viewer && viewer->isPlaying() && !viewer->frame().isNull() && !navigator->isTransitioning();
+    })) << "the expand button did not show the round video full screen";
+    EXPECT_TRUE(players->find(roundId)->viewerOpen());
+    person.shoot(QStringLiteral("round_video_viewer"));
+    ASSERT_TRUE(clickWidget(person, viewer->closeButton(), "the viewer's close button"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return navigator->top() != viewer && !navigator->isTransitioning() && !players->find(roundId)->viewerOpen();
+    })) << "the viewer did not close";
 
     // Back to the list, as the next road expects.
     if (chat->backButton()->isVisible()) {

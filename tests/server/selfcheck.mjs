@@ -537,6 +537,10 @@ async function main() {
       const caText = readFileSync(a.ca, 'utf8');
       first.child.stdin.end();
       assertEqual((await call(a, 'GET', '/api/cluster/health')).status, 200, 'alive after stdin closed');
+      // The seeded round video is a real MP4 made by ffmpeg.
+      const clip = await call(a, 'GET', '/uploads/seed-round.mp4');
+      assertEqual(clip.status, 200, 'seeded round video');
+      assertEqual(clip.text.slice(4, 8), 'ftyp', 'seeded round video is an MP4');
       first.child.kill('SIGTERM');
       assertEqual((await withTimeout(first.exited, 5000, 'SIGTERM exit')).code, 0, 'exit code');
 

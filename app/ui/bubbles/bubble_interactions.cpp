@@ -3,6 +3,8 @@
 #include "l10n/tr.h"
 #include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/bubbles/round_video_bubble.h"
+#include "ui/bubbles/round_video_viewers.h"
 #include "services/voice_playback.h"
 #include "ui/message_list/message_list_view.h"
 #include "utils/async.h"
@@ -308,6 +310,8 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::mediaActions
                          || target.kind == BubbleTarget::Kind::tile || target.kind == BubbleTarget::Kind::viewOnce
                          || target.kind == BubbleTarget::Kind::roundVideo
+                         || target.kind == BubbleTarget::Kind::roundVideoExpand
+                         || target.kind == BubbleTarget::Kind::reactionVideo
                          || target.kind == BubbleTarget::Kind::uploadCancel
                          || target.kind == BubbleTarget::Kind::uploadPause
                          || target.kind == BubbleTarget::Kind::uploadRetry
@@ -436,17 +440,36 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             m_list->viewport()->update();
         return;
     }
-    if (hit.kind == BubbleTarget::Kind::roundVideo) {
-        // The circle plays or pauses its own player, opening it first.
+    if (hit.kind == BubbleTarget::Kind::roundVideo || hit.kind == BubbleTarget::Kind::roundVideoExpand
+        || hit.kind == BubbleTarget::Kind::reactionVideo) {
         const auto index = m_list->rowIndexOf(key);
         const auto layout = index ? m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)],
                                                          layoutWidth(*index))
                                   : nullptr;
         RoundVideoPlayers *players = m_renderer.roundVideos();
         const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
-        if (layout && players && row && row->inputs.message && !layout->facts.messageId.isEmpty())
-            spawnDetached(
-                players->playerFor(layout->facts.messageId, roundVideoSource(*row->inputs.message)).toggleInline());
+        if (!layout || !players || !row || !row->inputs.message || layout->facts.messageId.isEmpty())
+            return;
+        const QString &id = layout->facts.messageId;
+        if (hit.kind == BubbleTarget::Kind::reactionVideo) {
+            // The chip's viewer plays the reaction with a player of its own.
+            if (layout->reactions && !layout->reactions->content.videoUrl.isEmpty() && m_linksEnabled)
+                spawnDetached(openLiveVideoReactionViewer(
+                    m_list.data(), &players->chipFor(id, layout->reactions->content.videoUrl),
+                    players->services().sources));
+            return;
+        }
+        P2pVideoMessagePlayerState &player = players->playerFor(id, roundVideoSource(*row->inputs.message));
+        // The expand button shows the circle's player full screen; without
+        // a player yet it does what the circle does.
+        if (hit.kind == BubbleTarget::Kind::roundVideoExpand && player.hasPlayer() && !player.loadingShown())
+            spawnDetached([](QPointer<QWidget> where, QPointer<P2pVideoMessagePlayerState> owner,
+                             Clock *clock) -> QCoro::Task<> {
+                auto opening = openP2pVideoViewer(where, owner, *clock);
+                co_await std::move(opening);
+            }(m_list.data(), &player, &players->services().sources.clock));
+        else
+            spawnDetached(player.toggleInline()); // plays or pauses, opening it first
         return;
     }
     if (hit.kind == BubbleTarget::Kind::tile || hit.kind == BubbleTarget::Kind::viewOnce

@@ -444,6 +444,10 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.index = parts[1].toInt();
     } else if (name == QLatin1String("view-once")) {
         target.kind = Kind::viewOnce;
+    } else if (name == QLatin1String("round-video-expand")) {
+        target.kind = Kind::roundVideoExpand;
+    } else if (name == QLatin1String("reaction-video")) {
+        target.kind = Kind::reactionVideo;
     } else if (name == QLatin1String("round-video")) {
         target.kind = Kind::roundVideo;
     } else if (name == QLatin1String("upload-cancel")) {
@@ -1395,6 +1399,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("media-actions"), out->mediaActions);
     // A reaction toggles by its index in the row; without an id none acts.
     if (out->reactions && !f.messageId.isEmpty()) {
+        // The video reaction's chip opens its viewer.
+        if (!out->reactions->video.isNull())
+            out->targets.emplace_back(QStringLiteral("reaction-video"), out->reactions->video);
         for (std::size_t i = 0; i < out->reactions->buttons.size(); ++i) {
             // The reactors' stack lists who reacted; the rest of the button toggles.
             if (const QRectF &stack = out->reactions->buttons[i].avatars; !stack.isNull())

@@ -408,6 +408,8 @@ struct BubbleTarget {
         bubble,
         row,
         roundVideo, // a round video message's circle: play or pause
+        roundVideoExpand, // its open-viewer button
+        reactionVideo, // the video reaction's chip: its viewer
         other
     };
     Kind kind = Kind::other;

@@ -565,8 +565,11 @@ void appendMediaTargets(std::vector<std::pair<QString, QRectF>> &targets, const 
     if (parts.roundVideo) {
         if (!parts.roundVideo->pendingLayout.cancel.isEmpty())
             targets.emplace_back(QStringLiteral("upload-cancel"), parts.roundVideo->pendingLayout.cancel);
-        if (!parts.roundVideo->pending)
+        if (!parts.roundVideo->pending) {
+            if (!parts.roundVideo->expand.isNull())
+                targets.emplace_back(QStringLiteral("round-video-expand"), parts.roundVideo->expand);
             targets.emplace_back(QStringLiteral("round-video"), parts.roundVideo->circle);
+        }
     }
 }
 

@@ -276,6 +276,7 @@ void BubbleRowRenderer::paint(QPainter &painter, int index, const MessageListRow
                                                                       : entry.layout->facts.mediaSource);
         media.roundVideo = m_roundVideos->lookOf(id);
     }
+    followRoundVideoRing(*entry.layout, row.key, media, animationMs);
     // So is a video reaction's chip, for the newest reaction the row shows.
     if (const auto &reactions = entry.layout->reactions; reactions && !reactions->content.videoUrl.isEmpty()
         && m_roundVideos && !entry.layout->facts.messageId.isEmpty()) {
@@ -437,6 +438,28 @@ void BubbleRowRenderer::followReactionFade(const BubbleRowLayout &layout, const 
         return;
     m_fadeFrames.emplace(rowKey, m_clock->singleShot(16ms, [this, rowKey] {
         m_fadeFrames.erase(rowKey);
+        if (m_repaintRow)
+            m_repaintRow(rowKey);
+    }));
+}
+
+void BubbleRowRenderer::followRoundVideoRing(const BubbleRowLayout &layout, const QString &rowKey,
+                                             const BubblePaintMedia &media, std::optional<qint64> &animationMs)
+{
+    const auto &round = layout.mediaParts.roundVideo;
+    if (!round || !m_clock || !m_motionEffects || !layout.facts.animationsOn)
+        return;
+    const bool spinning = round->pending ? round->pendingLook.indeterminate
+                                         : media.roundVideo && media.roundVideo->loading;
+    if (!spinning)
+        return;
+    // The ring turns on the clock; only a painted row asks for its next
+    // frame, so one scrolled away or done loading stops.
+    animationMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->monotonic()).count();
+    if (!m_repaintRow || m_rowFrames.count(rowKey))
+        return;
+    m_rowFrames.emplace(rowKey, m_clock->singleShot(std::chrono::milliseconds(33), [this, rowKey] {
+        m_rowFrames.erase(rowKey);
         if (m_repaintRow)
             m_repaintRow(rowKey);
     }));

@@ -168,6 +168,10 @@ private:
     // The animation clock for an animated picture painted now, and a
     // repaint set for its next frame; none for a still one.
     std::optional<qint64> followAnimation(const QString &url, double width, double devicePixelRatio);
+    // A round video's loading ring, or its pending card's spinning one:
+    // the clock's time for the painter and the row's next frame.
+    void followRoundVideoRing(const BubbleRowLayout &layout, const QString &rowKey, const BubblePaintMedia &media,
+                              std::optional<qint64> &animationMs);
 
     std::vector<BubbleRow> m_rows;
     BubbleEnvironment m_environment;

@@ -17,6 +17,7 @@ constexpr double kRestSide = 146;
 
 VelminaIcon roundPlayGlyph() { return hugeIcon(0xF5E8); }
 VelminaIcon roundVideoGlyph() { return hugeIcon(0xF6D0); }
+VelminaIcon roundExpandGlyph() { return hugeIcon(0xF7E4); } // as the call overlay's enlarge
 
 } // namespace
 
@@ -24,6 +25,8 @@ void RoundVideoPart::translate(QPointF by)
 {
     box.translate(by);
     circle.translate(by);
+    if (!expand.isNull())
+        expand.translate(by);
     for (QRectF *rect : {&pendingLayout.box, &pendingLayout.circle, &pendingLayout.label, &pendingLayout.cancel})
         if (!rect->isNull())
             rect->translate(by);
@@ -53,6 +56,7 @@ RoundVideoPart layoutRoundVideo(const BubbleFacts &facts, const Json *uploadEntr
     out.box = QRectF(0, 0, RoundVideoPart::kBox, RoundVideoPart::kBox);
     const double inset = (RoundVideoPart::kBox - kRestSide) / 2;
     out.circle = QRectF(inset, inset, kRestSide, kRestSide);
+    out.expand = QRectF(RoundVideoPart::kBox - 4 - 34, 4, 34, 34);
     return out;
 }
 
@@ -111,6 +115,13 @@ void paintRoundVideo(QPainter &painter, const RoundVideoPart &part, const RoundV
         painter.drawEllipse(badge);
         VelminaIcons::paint(painter, badge.adjusted(10, 10, -10, -10), roundPlayGlyph(), Qt::white);
     }
+    // The open-viewer button once there is a player to show.
+    if (look.hasPlayer && !look.loading && !part.expand.isNull()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 97), 1));
+        painter.setBrush(QColor(0, 0, 0, 117));
+        painter.drawEllipse(part.expand.adjusted(0.5, 0.5, -0.5, -0.5));
+        VelminaIcons::paint(painter, part.expand.adjusted(8, 8, -8, -8), roundExpandGlyph(), Qt::white);
+    }
     painter.restore();
 }
 
@@ -151,6 +162,7 @@ RoundVideoLook RoundVideoPlayers::lookOf(const QString &messageId) const
         look.playing = player->playing();
         look.loading = player->loadingShown();
         look.failed = player->failed();
+        look.hasPlayer = player->hasPlayer();
         look.side = player->circleSide();
     }
     return look;
@@ -177,6 +189,8 @@ LiveVideoReactionChipState &RoundVideoPlayers::chipFor(const QString &messageId,
     auto found = m_chips.find(messageId);
     if (found == m_chips.end()) {
         auto chip = std::make_unique<LiveVideoReactionChipState>(m_services, url);
+        if (!m_appResumed)
+            chip->setAppResumed(false);
         connect(chip.get(), &LiveVideoReactionChipState::changed, this, [this, messageId] { Q_EMIT changed(messageId); });
         found = m_chips.emplace(messageId, std::move(chip)).first;
         if (const double fraction = m_fractions.value(messageId, 0.0); fraction > 0)
@@ -185,6 +199,14 @@ LiveVideoReactionChipState &RoundVideoPlayers::chipFor(const QString &messageId,
         found->second->setVideoUrl(url);
     }
     return *found->second;
+}
+
+void RoundVideoPlayers::setAppResumed(bool resumed)
+{
+    if (std::exchange(m_appResumed, resumed) == resumed)
+        return;
+    for (auto &[id, chip] : m_chips)
+        chip->setAppResumed(resumed);
 }
 
 LiveVideoReactionChipState *RoundVideoPlayers::findChip(const QString &messageId) const

@@ -30,6 +30,7 @@ struct RoundVideoPart {
     static constexpr double kBox = 164;
     QRectF box;    // the square the circle grows in
     QRectF circle; // 146 across at rest, centred in the box
+    QRectF expand; // the open-viewer button, 34 across at the box's top right
     // The clip is not on the server yet: the pending card instead.
     bool pending = false;
     PendingVideoUploadLook pendingLook;
@@ -51,6 +52,7 @@ struct RoundVideoLook {
     bool playing = false;
     bool loading = false;
     bool failed = false;
+    bool hasPlayer = false; // the open-viewer button shows with a player
     double side = 146; // the player's circle
 };
 
@@ -91,6 +93,10 @@ public:
     void setVisibleFractions(const QHash<QString, double> &byMessage);
     double visibleFraction(const QString &messageId) const { return m_fractions.value(messageId, 0.0); }
     int count() const { return static_cast<int>(m_players.size()); }
+    // Whether the app is in the foreground: the chips play only then (now
+    // and those made later).
+    void setAppResumed(bool resumed);
+    const LiveVideoServices &services() const { return m_services; }
 
 Q_SIGNALS:
     void changed(const QString &messageId);
@@ -100,6 +106,7 @@ private:
     std::map<QString, std::unique_ptr<P2pVideoMessagePlayerState>> m_players;
     std::map<QString, std::unique_ptr<LiveVideoReactionChipState>> m_chips;
     QHash<QString, double> m_fractions;
+    bool m_appResumed = true;
 };
 
 } // namespace velmina

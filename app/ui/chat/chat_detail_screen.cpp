@@ -91,6 +91,7 @@
 #include "ui/chat/message_forwarding.h"
 #include "ui/chat/security_check_sheet_state.h"
 #include "config/performance_settings.h"
+#include "platform/app_lifecycle.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/administrative_ban_notice.h"
 #include "models/message_markup.h"
@@ -398,8 +399,16 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                 return state->downloads().service().videoNoteCacheFile(std::move(url), download);
             },
             .isOwnFile = [state = &m_state](const QString &path) { return state->paths().isInsideMediaFolders(path); }};
+        // A hidden chip lets its decoder go sooner under the battery saver
+        // or the strongest optimisation.
+        const auto saving = [state = &m_state] {
+            const PerformanceSettings *performance = state->performanceSettings();
+            return performance && (performance->batterySaverActive() ||
+                                   performance->effectiveMode() == VelminaPerformanceMode::maximumOptimization);
+        };
         m_roundVideos = new RoundVideoPlayers(
-            LiveVideoServices{media.workQueue(), media.leases(), media.decoderBudget(), std::move(sources)}, this);
+            LiveVideoServices{media.workQueue(), media.leases(), media.decoderBudget(), std::move(sources), saving},
+            this);
         m_renderer->setRoundVideos(m_roundVideos);
         connect(m_roundVideos, &RoundVideoPlayers::changed, this, [list = QPointer<MessageListView>(m_list)] {
             if (list)
@@ -2699,6 +2708,21 @@ void ChatDetailScreen::setBubblePlayback(VoicePlayback *playback)
             m_list->viewport()->update(m_list->rowRect(index).toAlignedRect());
     });
     connect(playback, &VoicePlayback::speedChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+}
+
+void ChatDetailScreen::setAppLifecycle(AppLifecycle *lifecycle)
+{
+    if (m_lifecycle)
+        disconnect(m_lifecycle, nullptr, this, nullptr);
+    m_lifecycle = lifecycle;
+    if (!m_roundVideos)
+        return;
+    m_roundVideos->setAppResumed(!lifecycle || lifecycle->isResumed());
+    if (lifecycle)
+        connect(lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState now) {
+            if (m_roundVideos)
+                m_roundVideos->setAppResumed(now == LifecycleState::resumed);
+        });
 }
 
 } // namespace velmina

@@ -152,7 +152,9 @@ public:
     // asked of; without devices the composer records nothing.
     void setRecording(RecordingDevices *devices, WindowsShell *shell);
     // The app's shown or hidden state, which the camera page follows.
-    void setAppLifecycle(AppLifecycle *lifecycle) { m_lifecycle = lifecycle; }
+    // The window's lifecycle: the camera page follows it, and the video
+    // reactions' chips play only while it is resumed.
+    void setAppLifecycle(AppLifecycle *lifecycle);
     // Where the video viewer's players come from (none: the system's).
     void setVideoPlayerFactory(std::function<std::unique_ptr<VideoPlayer>()> make);
     MessageListView *list() const { return m_list; }

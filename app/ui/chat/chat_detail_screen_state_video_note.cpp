@@ -172,7 +172,7 @@ QCoro::Task<> ChatDetailScreenState::openCircleCamera(std::function<bool()> aban
             if (self.expired() || abandoned())
                 co_return;
         }
-        std::unique_ptr<CameraConnection> connection = facility.open(chosen, m_state.paths().tempDir());
+        std::unique_ptr<CameraConnection> connection = facility.open(chosen, m_state.paths().tempDir(), CameraSettings{});
         if (!connection)
             continue;
         try {

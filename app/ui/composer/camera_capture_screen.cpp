@@ -177,7 +177,8 @@ QCoro::Task<> CameraCaptureScreenState::startCamera()
     m_error.reset();
     Q_EMIT changed();
     releaseController(std::move(m_controller));
-    std::shared_ptr<CameraConnection> connection = m_deps.devices.camera().open(camera, m_deps.folder);
+    std::shared_ptr<CameraConnection> connection = m_deps.devices.camera().open(
+        camera, m_deps.folder, CameraSettings{.resolution = ResolutionPreset::medium, .audio = m_audioEnabled});
     QString failure;
     try {
         auto opening = connection->initialize();

@@ -113,7 +113,8 @@ QCoro::Task<> LiveVideoReactionRecorderState::open()
             throw ReactionCameraProblem(l10n::tr(QStringLiteral("Камера недоступна")));
         const auto front = std::find_if(cameras.begin(), cameras.end(),
                                         [](const auto &c) { return c.lens == LensDirection::front; });
-        camera = m_deps.devices.camera().open(front != cameras.end() ? *front : cameras.front(), m_deps.folder);
+        camera = m_deps.devices.camera().open(front != cameras.end() ? *front : cameras.front(), m_deps.folder,
+                                              cameraSettings());
         m_cameraBusy = true;
         auto opening = camera->initialize();
         co_await std::move(opening);

@@ -35,6 +35,12 @@ class LiveVideoReactionRecorderState : public QObject {
 public:
     static constexpr qint64 kMaxMs = 5000;
     static constexpr auto kPreviewTimeout = std::chrono::seconds(12);
+    // The least a five-second silent circle needs: low resolution, no
+    // sound, 15 frames a second at 220 000 bit/s.
+    static CameraSettings cameraSettings()
+    {
+        return {.resolution = ResolutionPreset::low, .audio = false, .fps = 15, .videoBitRate = 220'000};
+    }
 
     struct Deps {
         RecordingDevices &devices;

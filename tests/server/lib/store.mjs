@@ -10,6 +10,7 @@ import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
 
 import { seedVolume } from './volume.mjs';
 import { bandsPng, framesGif } from './seed-pictures.mjs';
+import { SEED_ROUND_VIDEO, seedRoundVideo } from './seed-video.mjs';
 
 // Everyone shares this password: these accounts exist only on this server.
 export const SAMPLE_PASSWORD = 'velmina-test';
@@ -88,8 +89,11 @@ const SEED_USERS = [
   },
   { id: SEED_BOT_ID, username: 'Помощник Анны', handle: 'anna_helper_bot', email: '', phone: '', bio: 'Напоминаю о делах', isBot: true, botOwner: SAMPLE_IDS.anna },
 ];
+// Boris's chat with Dmitry, where the seeded round videos are.
+export const SEED_ROUND_VIDEO_CHAT_ID = '6650a1f0c0ffee00000000c7';
 const SEED_PRIVATE_CHATS = [
   { id: SEED_BUSINESS_CHAT_ID, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SEED_BUSINESS_ID] },
+  { id: SEED_ROUND_VIDEO_CHAT_ID, type: 'private', name: null, participants: [SAMPLE_IDS.boris, SAMPLE_IDS.dmitry] },
   { id: SEED_BOT_CHAT_ID, type: 'private', name: null, participants: [SAMPLE_IDS.anna, SEED_BOT_ID] },
 ];
 
@@ -227,6 +231,26 @@ export class Store {
       this.addMessage({
         chatId, senderId, text: '', createdAt: at(SEED_VIEW_ONCE.minutesAgo),
         fields: { type: 'image', fileUrl: `/uploads/${SEED_VIEW_ONCE.name}`, viewDuration: SEED_VIEW_ONCE.seconds },
+      });
+    }
+    // The round video clip, and two round videos of it in Boris's chat
+    // with Dmitry (a chat Anna, whom tests sign in as, never sees): one from
+    // the server's files and one as a "data:" address.
+    const roundVideo = this.withHistory ? seedRoundVideo() : null;
+    if (roundVideo) {
+      const at = (minutes) => new Date(this.now() - minutes * 60000).toISOString();
+      this.uploads.set(SEED_ROUND_VIDEO.name, { name: SEED_ROUND_VIDEO.name, bytes: roundVideo });
+      const chatId = SEED_ROUND_VIDEO_CHAT_ID;
+      const senderId = SAMPLE_IDS.boris;
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(179),
+        fields: { type: 'p2p_video', fileUrl: `/uploads/${SEED_ROUND_VIDEO.name}`, fileName: SEED_ROUND_VIDEO.name,
+                  duration: SEED_ROUND_VIDEO.seconds },
+      });
+      this.addMessage({
+        chatId, senderId, text: '', createdAt: at(178),
+        fields: { type: 'p2p_video', fileUrl: `data:video/mp4;base64,${roundVideo.toString('base64')}`,
+                  duration: SEED_ROUND_VIDEO.seconds },
       });
     }
     // The large account, when the server was started with --volume.

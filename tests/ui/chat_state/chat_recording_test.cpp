@@ -75,10 +75,11 @@ class CountingCamera final : public CameraFacility {
 public:
     explicit CountingCamera(CameraFacility &inner) : m_inner(inner) {}
     QCoro::Task<std::vector<CaptureDeviceInfo>> cameras() override { return m_inner.cameras(); }
-    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) override
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder,
+                                           CameraSettings settings) override
     {
         ++opens;
-        return std::make_unique<CountingConnection>(m_inner.open(camera, std::move(folder)), &torchCalls);
+        return std::make_unique<CountingConnection>(m_inner.open(camera, std::move(folder), settings), &torchCalls);
     }
     int opens = 0;
     int torchCalls = 0;

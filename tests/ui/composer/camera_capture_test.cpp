@@ -4,6 +4,7 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "support/test_video.h"
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/velmina_colors.h"
@@ -71,14 +72,19 @@ public:
             all.push_back({QStringLiteral("cam-%1").arg(all.size()), QStringLiteral("Pattern"), lens});
         co_return all;
     }
-    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder) override
+    std::unique_ptr<CameraConnection> open(const CaptureDeviceInfo &camera, QString folder,
+                                           CameraSettings settings) override
     {
         ++opens;
-        return std::make_unique<DoorConnection>(m_inner.open(camera, std::move(folder)), door, &disposals);
+        openedLens = camera.lens;
+        lastSettings = settings;
+        return std::make_unique<DoorConnection>(m_inner.open(camera, std::move(folder), settings), door, &disposals);
     }
     std::vector<LensDirection> lenses{LensDirection::front, LensDirection::back};
     std::shared_ptr<Completion<bool>> door; // none: opens go straight through
     int opens = 0;
+    std::optional<LensDirection> openedLens;
+    std::optional<CameraSettings> lastSettings;
     int disposals = 0;
 
 private:
@@ -182,6 +188,22 @@ TEST_F(CameraCaptureTest, TwoQuickTapsTakeOnePhoto)
     EXPECT_EQ(filesIn().size(), 1) << filesIn().join(u',').toStdString();
     QImage photo(box->result->toMap().value(QStringLiteral("file")).toString());
     EXPECT_FALSE(photo.isNull());
+}
+
+TEST_F(CameraCaptureTest, ThePageRecordsAtMediumWithSoundOnlyWhenTheMicrophoneIsAllowed)
+{
+    for (const MediaPermission microphone : {MediaPermission::granted, MediaPermission::denied}) {
+        SCOPED_TRACE(microphone == MediaPermission::granted ? "granted" : "denied");
+        devices.microphone = microphone;
+        devices.camera_.lastSettings.reset();
+        open();
+        ASSERT_TRUE(waitReady());
+        ASSERT_TRUE(devices.camera_.lastSettings);
+        EXPECT_EQ(devices.camera_.lastSettings->resolution, ResolutionPreset::medium);
+        EXPECT_EQ(devices.camera_.lastSettings->audio, microphone == MediaPermission::granted);
+        root.reset();
+        clock.advance(1s);
+    }
 }
 
 TEST_F(CameraCaptureTest, OneLensDisablesTheSwitch)
@@ -437,6 +459,37 @@ TEST_F(ReactionRecorderTest, StopsByItselfAtFiveSecondsAndSendsThatLength)
     EXPECT_TRUE(QFileInfo(result->path).size() > 0);
     state.reset();
     EXPECT_TRUE(QFileInfo::exists(result->path)) << "after a send the caller owns the file";
+}
+
+TEST_F(ReactionRecorderTest, RecordsFromTheFrontLensSilentAtLowResolution15FpsAnd220Kbps)
+{
+    // The back camera is listed first: the recorder still takes the front.
+    devices.camera_.lenses = {LensDirection::back, LensDirection::front};
+    startRecording();
+    ASSERT_TRUE(devices.camera_.lastSettings);
+    EXPECT_EQ(devices.camera_.openedLens, LensDirection::front);
+    const CameraSettings &settings = *devices.camera_.lastSettings;
+    EXPECT_EQ(settings.resolution, ResolutionPreset::low);
+    EXPECT_FALSE(settings.audio);
+    EXPECT_EQ(settings.fps, 15);
+    EXPECT_EQ(settings.videoBitRate, 220'000);
+    advanceBy(2000ms);
+    runTask(state->send());
+    ASSERT_TRUE(result);
+    // The generated camera records what it was asked for (an average rate
+    // over a short clip runs a little above its frame rate).
+    const std::optional<ProbedVideo> probed = probeVideo(result->path);
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(probed->height, resolutionPresetSize(ResolutionPreset::low).height());
+    EXPECT_NEAR(probed->fps, 15, 1.0);
+    QFile::remove(result->path);
+}
+
+TEST_F(ReactionRecorderTest, WithoutAFrontLensTheFirstCameraRecords)
+{
+    devices.camera_.lenses = {LensDirection::external, LensDirection::back};
+    startRecording();
+    EXPECT_EQ(devices.camera_.openedLens, LensDirection::external);
 }
 
 TEST_F(ReactionRecorderTest, ASendEarlyGivesTheLengthSoFarNeverZero)
