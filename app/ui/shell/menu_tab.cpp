@@ -1,4 +1,5 @@
 #include "ui/shell/menu_tab.h"
+#include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
 #include "config/preferences.h"
@@ -731,6 +732,11 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         spawnDetached(ignoreResult(navigator->push(builder(), key)));
 }
 
+void MenuTab::openProfileEditor()
+{
+    openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
+}
+
 void MenuTab::openPlaceholder(const QString &name, const QString &title)
 {
     openPage(name, [name, title] { return new PlaceholderScreen({.name = name, .title = title, .withBack = true}); });
@@ -772,7 +778,7 @@ void MenuTab::build()
         m_motion->setReduceMotion(media->reducedMotion());
     const std::optional<QString> avatarUrl =
         user && user->avatar && !user->avatar->isEmpty() ? user->avatar : std::optional<QString>();
-    const auto openProfile = [this] { openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль"))); };
+    const auto openProfile = [this] { openProfileEditor(); };
     {
         // The large avatar, its name over the photo and its two buttons.
         auto *expanded = new QWidget;
@@ -1085,7 +1091,7 @@ bool MenuTab::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (watched->objectName() == QLatin1String("menu-avatar") && event->type() == QEvent::MouseButtonRelease)
-        openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль")));
+        openProfileEditor();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -196,6 +196,7 @@ private:
     QCoro::Task<> openNamedChat(QCoro::Task<OpenChatResult> opening, QString title, QString unavailable);
     void wheelAtTop(double pixels);
     QString sharedStatusDetail() const;
+    void openProfileEditor();
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;
