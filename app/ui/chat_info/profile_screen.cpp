@@ -155,6 +155,58 @@ private:
     bool m_busy = false;
 };
 
+// A short text in a colour the theme gives when painted: the rating (a
+// button) and the presence pill (on a 15 % tint of its colour).
+class ProfileToneChip : public QAbstractButton {
+public:
+    ProfileToneChip(const QString &text, QColor (*tone)(const QWidget *), bool pill)
+        : m_tone(tone)
+        , m_pill(pill)
+    {
+        setText(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QColor tone() const { return m_tone(this); }
+    QSize sizeHint() const override
+    {
+        QFont f = chipFont();
+        const QFontMetrics metrics(f);
+        return {metrics.horizontalAdvance(text()) + (m_pill ? 24 : 12), metrics.height() + (m_pill ? 8 : 6)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = tone();
+        if (m_pill) {
+            QColor tint = color;
+            tint.setAlphaF(0.15);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tint);
+            painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        painter.setFont(chipFont());
+        painter.setPen(color);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QFont chipFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(m_pill ? 13 : 14);
+        f.setWeight(m_pill ? QFont::Normal : QFont::DemiBold);
+        return f;
+    }
+    QColor (*m_tone)(const QWidget *);
+    bool m_pill;
+};
+
+QColor successOf(const QWidget *w) { return VelminaColors::of(w).success(); }
+QColor secondaryOf(const QWidget *w) { return VelminaColors::of(w).textSec; }
+
 QColor accentOf(const QWidget *w) { return VelminaColors::of(w).accent; }
 QColor dangerOf(const QWidget *w) { return VelminaColors::of(w).danger(); }
 
@@ -213,6 +265,20 @@ private:
     QString m_value;
 };
 
+// A thin line between a card's rows, in the border colour at 16 %.
+class ProfileDivider : public QWidget {
+public:
+    ProfileDivider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor line = VelminaColors::of(this).border;
+        line.setAlphaF(0.16);
+        QPainter(this).fillRect(rect().adjusted(16, 0, -16, 0), line);
+    }
+};
+
 QWidget *cardOfRows(const std::vector<QWidget *> &rows, const QString &name)
 {
     auto *card = new ProfileCard;
@@ -222,11 +288,7 @@ QWidget *cardOfRows(const std::vector<QWidget *> &rows, const QString &name)
     column->setSpacing(0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
-            auto *divider = new QWidget;
-            divider->setFixedHeight(1);
-            divider->setAutoFillBackground(false);
-            divider->setStyleSheet(QString());
-            column->addWidget(divider);
+            column->addWidget(new ProfileDivider);
         }
         column->addWidget(rows[i]);
     }
@@ -265,14 +327,14 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
     });
     auto *title = plainLabel(l10n::tr(QStringLiteral("Профиль")));
     applyTextStyle(title, [](const QWidget *w) { return profileText(w, 20, 600, VelminaColors::of(w).textMain); });
-    auto *posts = makeThemedIconButton(hugeIcon(0xF4C3), 22, l10n::tr(QStringLiteral("Публикации пользователя")));
+    auto *posts = makeThemedIconButton(hugeIcon(0xF58C), 22, l10n::tr(QStringLiteral("Публикации пользователя")));
     posts->setObjectName(QStringLiteral("profile-posts"));
     connect(posts, &QToolButton::clicked, this,
             [this] { openStandIn(QStringLiteral("PostsProfileScreen"), l10n::tr(QStringLiteral("Публикации"))); });
     auto *share = makeThemedIconButton(hugeIcon(0xF3E4), 22, l10n::tr(QStringLiteral("Поделиться ссылкой на профиль")));
     share->setObjectName(QStringLiteral("profile-share"));
     connect(share, &QToolButton::clicked, this, [this] { shareProfileLink(); });
-    auto *edit = makeThemedIconButton(iconly(0xE949), 22, l10n::tr(QStringLiteral("Редактировать профиль")));
+    auto *edit = makeThemedIconButton(iconly(0xE92A), 22, l10n::tr(QStringLiteral("Редактировать профиль")));
     edit->setObjectName(QStringLiteral("profile-edit"));
     connect(edit, &QToolButton::clicked, this, [this] { spawnDetached(showEditProfile()); });
     m_editAction = edit;
@@ -559,7 +621,10 @@ QWidget *ProfileScreen::buildHeader()
         return style;
     }, QStringLiteral("profile-name"));
     column->addWidget(title);
-    column->addWidget(buildRating(), 0, Qt::AlignHCenter);
+    if (QWidget *rating = buildRating(); qobject_cast<QAbstractButton *>(rating))
+        column->addWidget(rating, 0, Qt::AlignHCenter);
+    else
+        column->addWidget(rating);
     if (businessProfileOf(*m_profile))
         column->addWidget(profileLabel(l10n::tr(QStringLiteral("Компания")),
                                        [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
@@ -587,21 +652,12 @@ QWidget *ProfileScreen::buildRating()
                             [](const QWidget *w) { return profileText(w, 13, 400, VelminaColors::of(w).textSec); },
                             QStringLiteral("profile-rating"));
     const bool good = isGoodSecurityRating(*rating);
-    auto *button = new QToolButton;
+    auto *button = new ProfileToneChip(QString::number(*rating) + u'%', good ? accentOf : dangerOf, false);
     button->setObjectName(QStringLiteral("profile-rating"));
-    button->setText(QString::number(*rating) + u'%');
     button->setAccessibleName(l10n::trFormat(QStringLiteral("Рейтинг аккаунта {0} процентов. Подробнее"), {*rating}));
     button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
     button->setProperty("good", good);
-    const auto paint = [button, good] {
-        const VelminaColors &c = VelminaColors::of(button);
-        const QColor tone = good ? c.accent : c.danger();
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 600; font-size: 14px; border: none; }")
-                                  .arg(tone.name()));
-    };
-    paint();
-    connect(button, &QToolButton::clicked, this, [this] { showRatingInfo(); });
+    connect(button, &QAbstractButton::clicked, this, [this] { showRatingInfo(); });
     return button;
 }
 
@@ -616,20 +672,11 @@ QWidget *ProfileScreen::buildPresence()
                              ? l10n::tr(QStringLiteral("Не в сети"))
                              : l10n::trFormat(QStringLiteral("Был(а) {0}"),
                                               {profileLastSeenLabel(*now->second, m_deps.state.clock().nowLocal())});
-    QLabel *pill = plainLabel(text);
+    auto *pill = new ProfileToneChip(text, online ? successOf : secondaryOf, true);
     pill->setObjectName(QStringLiteral("profile-presence"));
-    pill->setContentsMargins(12, 4, 12, 4);
     pill->setProperty("online", online);
-    const VelminaColors &c = VelminaColors::of(this);
-    const QColor tone = online ? c.success() : c.textSec;
-    QColor tint = tone;
-    tint.setAlphaF(0.15);
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 12px; font-size: 13px; }")
-                            .arg(tone.name())
-                            .arg(tint.red())
-                            .arg(tint.green())
-                            .arg(tint.blue())
-                            .arg(tint.alphaF()));
+    pill->setFocusPolicy(Qt::NoFocus);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
     return pill;
 }
 
