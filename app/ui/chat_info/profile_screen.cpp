@@ -926,8 +926,12 @@ QCoro::Task<> ProfileScreen::openDirectConversation()
     ChatOpenRequests *requests = ChatOpenRequests::of(this);
     // The chat takes the profile's place: the profile closes, then the chat
     // opens where the window shows chats.
-    if (Navigator *navigator = Navigator::of(this); navigator && navigator->top() == this && navigator->depth() > 1)
-        navigator->pop();
+    if (Navigator *navigator = Navigator::of(this)) {
+        // On a wide window the page sits in the right panel's frame.
+        QWidget *top = navigator->top();
+        if ((top == this || (top && top->isAncestorOf(this))) && navigator->depth() > 1)
+            navigator->pop();
+    }
     if (requests)
         requests->open({.chatId = *opened.chatId, .title = name.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : name});
 }

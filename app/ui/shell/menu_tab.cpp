@@ -702,7 +702,8 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     connect(m_motion, &ProfileAvatarMotion::changed, this, [this] { updateProgress(); });
     m_scroll->viewport()->installEventFilter(this);
     connect(&m_deps.state, &AppState::changed, this, [this] {
-        if (m_deps.state.currentUserId() != m_builtFor)
+        // Another account, or the own name, nickname or picture edited.
+        if (m_deps.state.currentUserId() != m_builtFor || cardLook() != m_builtLook)
             build();
         else if (MenuRow *duo = row(QStringLiteral("Vaz Edozar")))
             duo->update();
@@ -711,6 +712,14 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
 }
 
 MenuTab::~MenuTab() = default;
+
+QString MenuTab::cardLook() const
+{
+    const UserPtr &user = m_deps.state.currentUser();
+    if (!user)
+        return {};
+    return user->username + QChar(0x1F) + user->handle.value_or(QString()) + QChar(0x1F) + user->avatar.value_or(QString());
+}
 
 MenuRow *MenuTab::row(const QString &title) const
 {
@@ -745,6 +754,7 @@ void MenuTab::openPlaceholder(const QString &name, const QString &title)
 void MenuTab::build()
 {
     m_builtFor = m_deps.state.currentUserId();
+    m_builtLook = cardLook();
     m_sections.clear();
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();

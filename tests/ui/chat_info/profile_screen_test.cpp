@@ -309,6 +309,20 @@ TEST_F(ProfileEditTest, ABrokenNicknameOrAnEmptyNameSendsNothing)
     EXPECT_EQ(requestsTo(QStringLiteral("POST /api/users/update")), before);
 }
 
+TEST_F(ProfileEditTest, ATakenNicknameIsRefusedAndTheEditorKeepsWhatWasTyped)
+{
+    openEditor();
+    type(editor->nicknameEdit(), QStringLiteral("Boris"));
+    spawnDetached(editor->save());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/users/update")) == 1; }));
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update")).back().value("handle", ""), "boris");
+    ASSERT_TRUE(processEventsUntil([&] { return !editor->isSaving(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return snack() == QStringLiteral("Этот никнейм уже занят"); })) << snack().toStdString();
+    EXPECT_EQ(navigator->top(), editor.data());
+    EXPECT_EQ(editor->nicknameEdit()->text(), QStringLiteral("Boris"));
+    EXPECT_NE(state->currentUser()->handle.value_or(QString()), QStringLiteral("boris"));
+}
+
 TEST_F(ProfileEditTest, LeavingWithEditsAsksAndTypingBackLetsItGo)
 {
     openEditor();
