@@ -3,7 +3,9 @@
 #include "config/media_urls.h"
 #include "l10n/tr.h"
 #include "models/user.h"
+#include "models/chat.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "state/media/media_names.h"
 #include "state/sending/sending_state.h"
 #include "state/settings/account_settings.h"
@@ -144,6 +146,19 @@ ProfileEditScreen::ProfileEditScreen(Deps deps, QWidget *parent)
     m_descriptionCounter->setAlignment(Qt::AlignRight);
     column->addWidget(m_descriptionCounter);
 
+    column->addWidget(editorCaption(l10n::tr(QStringLiteral("Канал")), QStringLiteral("profile-edit-channel-label")));
+    if (user && user->profileChannel)
+        m_selectedChannel = user->profileChannel->id;
+    m_channelRow = new QToolButton;
+    m_channelRow->setObjectName(QStringLiteral("profile-edit-channel"));
+    m_channelRow->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_channelRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_channelRow->setAutoRaise(true);
+    m_channelRow->setCursor(Qt::PointingHandCursor);
+    connect(m_channelRow, &QToolButton::clicked, this, [this] { spawnDetached(chooseProfileChannel()); });
+    column->addWidget(m_channelRow);
+    showChannel();
+
     column->addWidget(editorCaption(l10n::tr(QStringLiteral("Цифровой ID")), QStringLiteral("profile-edit-numeric-label")));
     const QString numeric = readText(json, {"numericId"});
     QLabel *numericBox = plainLabel(numeric.isEmpty() ? l10n::tr(QStringLiteral("Пока не назначен")) : numeric);
@@ -190,7 +205,84 @@ bool ProfileEditScreen::hasChanges() const
 {
     return m_name->text().trimmed() != m_initialName.trimmed()
            || m_nickname->text().trimmed() != m_initialNickname.trimmed()
-           || m_description->toPlainText().trimmed() != m_initialDescription.trimmed();
+           || m_description->toPlainText().trimmed() != m_initialDescription.trimmed() || m_channelChanged;
+}
+
+namespace {
+
+// The account's own channels, by name whatever the case.
+std::vector<ChatPtr> ownedChannels(AppState &state, const QString &userId)
+{
+    std::vector<ChatPtr> owned;
+    if (userId.isEmpty())
+        return owned;
+    if (const auto chats = state.chats().sortedChats())
+        for (const ChatPtr &chat : *chats)
+            if (chat->type == u"channel" && chat->owner && chat->owner->id == userId)
+                owned.push_back(chat);
+    std::stable_sort(owned.begin(), owned.end(), [](const ChatPtr &a, const ChatPtr &b) {
+        return a->name.value_or(QString()).toLower() < b->name.value_or(QString()).toLower();
+    });
+    return owned;
+}
+
+} // namespace
+
+void ProfileEditScreen::showChannel()
+{
+    AppState &state = m_deps.state;
+    QString title;
+    if (m_selectedChannel) {
+        if (const auto chats = state.chats().sortedChats())
+            for (const ChatPtr &chat : *chats)
+                if (chat->type == u"channel" && chat->id == *m_selectedChannel) {
+                    title = chat->name.value_or(QString());
+                    break;
+                }
+        const UserPtr user = state.currentUser();
+        if (title.isEmpty() && user && user->profileChannel && user->profileChannel->id == *m_selectedChannel)
+            title = user->profileChannel->name.value_or(QString());
+    }
+    const QString subtitle = m_selectedChannel ? l10n::tr(QStringLiteral("Будет виден другим пользователям"))
+                                               : l10n::tr(QStringLiteral("Только канал, которым вы владеете"));
+    m_channelRow->setText((title.isEmpty() ? l10n::tr(QStringLiteral("Канал не выбран")) : title) + u'\n' + subtitle);
+}
+
+QCoro::Task<> ProfileEditScreen::chooseProfileChannel()
+{
+    if (m_saving || m_photoBusy)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    AppState &state = m_deps.state;
+    WaitGuard guard(state);
+    QList<VelminaActionSheetItem> items;
+    if (m_selectedChannel) {
+        VelminaActionSheetItem none;
+        none.value = QString();
+        none.label = l10n::tr(QStringLiteral("Убрать канал"));
+        none.destructive = true;
+        items.push_back(none);
+    }
+    for (const ChatPtr &chat : ownedChannels(state, state.currentUserId())) {
+        VelminaActionSheetItem item;
+        item.value = chat->id;
+        item.label = chat->name.value_or(QString()).isEmpty() ? l10n::tr(QStringLiteral("Канал")) : *chat->name;
+        if (const QString handle = chat->handle.value_or(QString()); !handle.isEmpty())
+            item.subtitle = handle.startsWith(u'@') ? handle : u'@' + handle;
+        items.push_back(item);
+    }
+    if (items.isEmpty()) {
+        snack(l10n::tr(QStringLiteral("У вас пока нет каналов, которыми вы владеете")));
+        co_return;
+    }
+    auto choosing = showActionMenuBelow(m_channelRow, items);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!*alive || !chosen || !guard.holds())
+        co_return;
+    m_selectedChannel = chosen->isEmpty() ? std::nullopt : chosen;
+    m_channelChanged = true;
+    showChannel();
+    edited();
 }
 
 void ProfileEditScreen::edited()
@@ -205,6 +297,7 @@ void ProfileEditScreen::syncBusy()
     m_save->setEnabled(!m_saving && !m_photoBusy);
     m_save->setText(m_saving ? l10n::tr(QStringLiteral("Сохраняем…")) : l10n::tr(QStringLiteral("Сохранить изменения")));
     m_photoButton->setEnabled(!m_saving && !m_photoBusy);
+    m_channelRow->setEnabled(!m_saving && !m_photoBusy);
     static_cast<QToolButton *>(m_photoButton)
         ->setText(m_photoBusy ? l10n::tr(QStringLiteral("Обновление фото…")) : l10n::tr(QStringLiteral("Изменить фото")));
     m_name->setEnabled(!m_saving);
@@ -291,6 +384,8 @@ QCoro::Task<> ProfileEditScreen::save()
     update.bio = m_description->toPlainText().trimmed();
     if (nickname.changed)
         update.handle = nickname.next;
+    update.profileChannelId = m_selectedChannel;
+    update.updateProfileChannel = m_channelChanged;
     std::optional<QString> failure;
     bool saved = false;
     try {

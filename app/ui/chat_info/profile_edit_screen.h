@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace velmina {
 
@@ -50,12 +51,17 @@ public:
     QWidget *saveButton() const;
     QCoro::Task<> save();
     QCoro::Task<> changePhoto();
+    // Chooses the channel the profile shows (none: the empty text).
+    QCoro::Task<> chooseProfileChannel();
+    const std::optional<QString> &selectedChannelId() const { return m_selectedChannel; }
+    bool channelChanged() const { return m_channelChanged; }
 
 private:
     void edited();
     void syncBusy();
     void snack(const QString &text);
     void closeSelf();
+    void showChannel();
     QCoro::Task<> pickPhoto();
     QCoro::Task<> removePhoto();
 
@@ -67,6 +73,7 @@ private:
     QLabel *m_descriptionCounter = nullptr;
     QWidget *m_avatar = nullptr;
     QWidget *m_photoButton = nullptr;
+    QToolButton *m_channelRow = nullptr;
     VelminaFilledButton *m_save = nullptr;
     PictureSource *m_pictures = nullptr;
     QString m_initialName;
@@ -77,6 +84,8 @@ private:
     bool m_photoBusy = false;
     bool m_leave = false;
     bool m_lastChanged = false;
+    std::optional<QString> m_selectedChannel;
+    bool m_channelChanged = false;
     std::optional<QByteArray> m_preview;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -8,6 +8,8 @@
 
 #include "l10n/tr.h"
 #include "state/chats/chats_state.h"
+#include "models/profile_channel.h"
+#include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
 #include "ui/chat_info/profile_edit_screen.h"
@@ -312,6 +314,7 @@ TEST_F(ProfileEditTest, ABrokenNicknameOrAnEmptyNameSendsNothing)
 TEST_F(ProfileEditTest, ATakenNicknameIsRefusedAndTheEditorKeepsWhatWasTyped)
 {
     openEditor();
+    type(editor->nameEdit(), QStringLiteral("Анна"));
     type(editor->nicknameEdit(), QStringLiteral("Boris"));
     spawnDetached(editor->save());
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/users/update")) == 1; }));
@@ -321,6 +324,39 @@ TEST_F(ProfileEditTest, ATakenNicknameIsRefusedAndTheEditorKeepsWhatWasTyped)
     EXPECT_EQ(navigator->top(), editor.data());
     EXPECT_EQ(editor->nicknameEdit()->text(), QStringLiteral("Boris"));
     EXPECT_NE(state->currentUser()->handle.value_or(QString()), QStringLiteral("boris"));
+}
+
+TEST_F(ProfileEditTest, RemovingTheChannelSendsNullAndLeavingThenAsks)
+{
+    const Tokens tokens = tokensFor(kAnna);
+    runTask(state->session().activateAccount(
+        User::make({.id = kAnna, .username = QStringLiteral("Анна"),
+                    .profileChannel = ProfileChannel{.id = QStringLiteral("6650a1f0c0ffee00000000d1"), .name = QStringLiteral("Заметки Анны")}}),
+        tokens.access, tokens.refresh));
+    ASSERT_TRUE(state->currentUser()->profileChannel);
+    openEditor();
+    EXPECT_EQ(editor->selectedChannelId(), QStringLiteral("6650a1f0c0ffee00000000d1"));
+    spawnDetached(editor->chooseProfileChannel());
+    QAbstractButton *remove = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = overlays->topLayer();
+        remove = nullptr;
+        for (QAbstractButton *row : layer ? layer->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+            if (row->isVisible() && (row->text() == l10n::tr(QStringLiteral("Убрать канал"))
+                                     || row->accessibleName() == l10n::tr(QStringLiteral("Убрать канал"))))
+                remove = row;
+        return remove != nullptr;
+    })) << "the menu offers no removal";
+    click(remove);
+    ASSERT_TRUE(processEventsUntil([&] { return editor->channelChanged(); }));
+    EXPECT_FALSE(editor->selectedChannelId());
+    EXPECT_TRUE(editor->hasChanges());
+    const int before = requestsTo(QStringLiteral("POST /api/users/update"));
+    spawnDetached(editor->save());
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/users/update")) == before + 1; }));
+    const Json sent = bodiesOf(QStringLiteral("POST /api/users/update")).back();
+    ASSERT_TRUE(sent.contains("profileChannelId")) << sent.dump();
+    EXPECT_TRUE(sent["profileChannelId"].is_null());
 }
 
 TEST_F(ProfileEditTest, LeavingWithEditsAsksAndTypingBackLetsItGo)
