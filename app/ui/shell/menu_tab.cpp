@@ -702,9 +702,13 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     connect(m_motion, &ProfileAvatarMotion::changed, this, [this] { updateProgress(); });
     m_scroll->viewport()->installEventFilter(this);
     connect(&m_deps.state, &AppState::changed, this, [this] {
-        // Another account, or the own name, nickname or picture edited.
-        if (m_deps.state.currentUserId() != m_builtFor || cardLook() != m_builtLook)
+        // Another account or a new picture: the menu again; an edited name
+        // or nickname: the card's texts in place.
+        const QString look = cardLook();
+        if (m_deps.state.currentUserId() != m_builtFor || look.section(QChar(0x1F), 2) != m_builtLook.section(QChar(0x1F), 2))
             build();
+        else if (look != m_builtLook)
+            refreshCardText();
         else if (MenuRow *duo = row(QStringLiteral("Vaz Edozar")))
             duo->update();
     });
@@ -712,6 +716,18 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
 }
 
 MenuTab::~MenuTab() = default;
+
+void MenuTab::refreshCardText()
+{
+    m_builtLook = cardLook();
+    const UserPtr &user = m_deps.state.currentUser();
+    const MenuProfileText text = menuProfileText(user.get());
+    for (const char *name : {"menu-headline", "menu-avatar-name", "menu-compact-name"})
+        if (auto *label = findChild<QLabel *>(QString::fromLatin1(name)))
+            label->setText(text.headline);
+    if (auto *subline = findChild<QLabel *>(QStringLiteral("menu-subline")))
+        subline->setText(text.subline);
+}
 
 QString MenuTab::cardLook() const
 {
@@ -1052,6 +1068,7 @@ void MenuTab::build()
         small->setImageUrl(user->avatar);
     bar->addWidget(small);
     auto *compactName = plainLabel(text.headline);
+    compactName->setObjectName(QStringLiteral("menu-compact-name"));
     applyTextStyle(compactName, [](const QWidget *w) { return headlineStyle(w, 15); });
     bar->addWidget(compactName, 1);
     const qint64 rating = user ? user->securityRating : 100;

@@ -199,6 +199,7 @@ private:
     void openProfileEditor();
     // What the profile card shows of the user, to tell when it changed.
     QString cardLook() const;
+    void refreshCardText();
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;
