@@ -361,7 +361,10 @@ TEST_F(ProfileEditTest, RemovingTheChannelSendsNullAndLeavingThenAsks)
 
 TEST_F(ProfileEditTest, LeavingWithEditsAsksAndTypingBackLetsItGo)
 {
+    runTask(state->accountSettings().updateProfile({.bio = QStringLiteral("Люблю путешествовать"), .handle = QStringLiteral("anna"),
+                                                    .username = QStringLiteral("Анна Смирнова")}));
     openEditor();
+    shoot(QStringLiteral("editor"));
     const QString name = editor->nameEdit()->text();
     type(editor->nameEdit(), name + QStringLiteral("x"));
     spawnDetached(navigator->maybePop().then([](bool) {}));
