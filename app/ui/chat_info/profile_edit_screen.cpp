@@ -33,6 +33,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -149,13 +150,13 @@ ProfileEditScreen::ProfileEditScreen(Deps deps, QWidget *parent)
     column->addWidget(editorCaption(l10n::tr(QStringLiteral("Канал")), QStringLiteral("profile-edit-channel-label")));
     if (user && user->profileChannel)
         m_selectedChannel = user->profileChannel->id;
-    m_channelRow = new QToolButton;
+    m_channelRow = new QPushButton;
     m_channelRow->setObjectName(QStringLiteral("profile-edit-channel"));
-    m_channelRow->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_channelRow->setFlat(true);
+    m_channelRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 0px; border: none; }"));
     m_channelRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_channelRow->setAutoRaise(true);
     m_channelRow->setCursor(Qt::PointingHandCursor);
-    connect(m_channelRow, &QToolButton::clicked, this, [this] { spawnDetached(chooseProfileChannel()); });
+    connect(m_channelRow, &QPushButton::clicked, this, [this] { spawnDetached(chooseProfileChannel()); });
     column->addWidget(m_channelRow);
     showChannel();
 

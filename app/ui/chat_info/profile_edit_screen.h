@@ -19,7 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QToolButton;
+class QPushButton;
 
 namespace velmina {
 
@@ -73,7 +73,7 @@ private:
     QLabel *m_descriptionCounter = nullptr;
     QWidget *m_avatar = nullptr;
     QWidget *m_photoButton = nullptr;
-    QToolButton *m_channelRow = nullptr;
+    QPushButton *m_channelRow = nullptr;
     VelminaFilledButton *m_save = nullptr;
     PictureSource *m_pictures = nullptr;
     QString m_initialName;
