@@ -136,6 +136,23 @@ TEST_F(ProfileScreenTest, TheOwnLayoutByTheAskedIdAndByTheAnswersId)
     EXPECT_EQ(part(QStringLiteral("profile-contact-actions")), nullptr);
 }
 
+TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfterIt)
+{
+    open(std::nullopt);
+    ASSERT_TRUE(screen->profile());
+    EXPECT_EQ(screen->loads(), 1);
+    auto *edit = screen->findChild<QWidget *>(QStringLiteral("profile-edit"));
+    ASSERT_TRUE(edit && edit->isVisible());
+    click(edit);
+    ProfileEditScreen *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = qobject_cast<ProfileEditScreen *>(navigator->top())) != nullptr; }));
+    spawnDetached(navigator->maybePop().then([](bool) {}));
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen.data(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->loads() == 2 && !screen->isLoading(); })) << "no load after the editor";
+    settle();
+    EXPECT_EQ(screen->loads(), 2);
+}
+
 TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActions)
 {
     answerProfile(kBoris, boris());
