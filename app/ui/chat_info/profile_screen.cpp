@@ -14,7 +14,10 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "models/chat.h"
 #include "ui/chat_info/chat_info_values.h"
+#include "ui/chat_info/chat_media_screen.h"
+#include "ui/widgets/velmina_action_menu.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_values.h"
 #include "ui/glass/glass_app_bar.h"
@@ -706,9 +709,7 @@ QWidget *ProfileScreen::buildContactActions()
     stack->addWidget(toggle);
     auto *media = new ProfileCardRow(l10n::tr(QStringLiteral("Медиа и файлы")),
                                      l10n::tr(QStringLiteral("В личном чате с пользователем")),
-                                     blocked ? std::function<void()>() : [this] {
-                                         openStandIn(QStringLiteral("ChatMediaScreen"), displayName());
-                                     });
+                                     blocked ? std::function<void()>() : [this] { spawnDetached(openSharedChatMedia()); });
     media->setObjectName(QStringLiteral("profile-chat-media"));
     stack->addWidget(cardOfRows({media}, QStringLiteral("profile-chat-media-card")));
     auto *holder = new QWidget;
@@ -779,7 +780,7 @@ QWidget *ProfileScreen::buildSettingsCard()
 {
     std::vector<QWidget *> rows;
     auto *media = new ProfileCardRow(l10n::tr(QStringLiteral("Медиа и файлы")), l10n::tr(QStringLiteral("Выберите чат из списка")),
-                                     [this] { openStandIn(QStringLiteral("ChatMediaScreen"), l10n::tr(QStringLiteral("Медиа и файлы"))); });
+                                     [this] { spawnDetached(showMediaChatPicker()); });
     media->setObjectName(QStringLiteral("profile-own-media"));
     rows.push_back(media);
     const auto entry = [this, &rows](const QString &title, const QString &name, std::function<void()> open) {
@@ -934,6 +935,65 @@ QCoro::Task<> ProfileScreen::openDirectConversation()
     }
     if (requests)
         requests->open({.chatId = *opened.chatId, .title = name.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : name});
+}
+
+QCoro::Task<> ProfileScreen::openSharedChatMedia()
+{
+    // Only the loaded profile's own id: the media are of the chat with it.
+    const QString id = m_profile ? idToString(field(*m_profile, "_id")) : QString();
+    if (id.isEmpty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    WaitGuard guard(m_deps.state);
+    const OpenChatResult opened = co_await m_deps.state.chatActions().openPrivateChat(id);
+    if (!*alive || !guard.holds())
+        co_return;
+    if (opened.error || !opened.chatId) {
+        snack(opened.error.value_or(l10n::tr(QStringLiteral("Не удалось открыть чат"))));
+        co_return;
+    }
+    const QString name = displayName();
+    openChatMediaScreen(this, m_deps.state, *opened.chatId, name.isEmpty() ? l10n::tr(QStringLiteral("Чат")) : name);
+}
+
+QCoro::Task<> ProfileScreen::showMediaChatPicker()
+{
+    AppState &state = m_deps.state;
+    std::vector<ChatPtr> chats;
+    if (const auto sorted = state.chats().sortedChats())
+        for (const ChatPtr &chat : *sorted)
+            if (!chat->id.isEmpty())
+                chats.push_back(chat);
+    // The most recently updated first, at most 40.
+    std::stable_sort(chats.begin(), chats.end(), [](const ChatPtr &a, const ChatPtr &b) {
+        return a->updatedAt.value_or(DateTimeUs{}).micros > b->updatedAt.value_or(DateTimeUs{}).micros;
+    });
+    if (chats.size() > 40)
+        chats.resize(40);
+    if (chats.empty()) {
+        snack(l10n::tr(QStringLiteral("Нет чатов")));
+        co_return;
+    }
+    const QString me = state.currentUserId();
+    QList<VelminaActionSheetItem> items;
+    for (const ChatPtr &chat : chats) {
+        VelminaActionSheetItem item;
+        item.value = chat->id;
+        item.label = chat->displayTitle(me);
+        items.push_back(item);
+    }
+    QWidget *anchor = part(QStringLiteral("profile-own-media"));
+    if (!anchor)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    WaitGuard guard(state);
+    auto choosing = showActionMenuBelow(anchor, items);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!*alive || !chosen || !guard.holds())
+        co_return;
+    for (const ChatPtr &chat : chats)
+        if (chat->id == *chosen)
+            openChatMediaScreen(this, state, chat->id, chat->displayTitle(me));
 }
 
 QCoro::Task<> ProfileScreen::toggleContact(bool isContact, QString userId)

@@ -67,6 +67,10 @@ public:
     QCoro::Task<> toggleContact(bool isContact, QString userId);
     QCoro::Task<> openDirectConversation();
     QCoro::Task<> showEditProfile();
+    // The media of the private chat with the user, and of a chat the own
+    // profile picks.
+    QCoro::Task<> openSharedChatMedia();
+    QCoro::Task<> showMediaChatPicker();
     // The text the share action hands over: the name and the link.
     QString shareText() const;
 

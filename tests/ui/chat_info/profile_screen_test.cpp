@@ -12,6 +12,8 @@
 #include "state/session/session_state.h"
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
+#include "state/contacts/contacts_state.h"
+#include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/layout/overlay_host.h"
@@ -170,6 +172,19 @@ TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActio
     ASSERT_EQ(copied.size(), 1);
     EXPECT_TRUE(copied.front().startsWith(QStringLiteral("Борис \u2014 ")));
     EXPECT_TRUE(copied.front().endsWith(QStringLiteral("/profile/1042")));
+}
+
+TEST_F(ProfileScreenTest, TheMediaEntryOpensThePrivateChatsMedia)
+{
+    answerProfile(kBoris, boris());
+    open(kBoris);
+    click(part(QStringLiteral("profile-chat-media")));
+    ChatMediaScreen *media = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        media = root.findChild<ChatMediaScreen *>();
+        return media && media->isVisible();
+    }, 10000)) << "the entry opened no media page";
+    EXPECT_TRUE(state->contacts().directChatId(kBoris)) << "no private chat with Boris behind the page";
 }
 
 TEST_F(ProfileScreenTest, AHeldBackUserShowsTheNoticeAndABlockedOneDisabledActions)
