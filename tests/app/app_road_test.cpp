@@ -13,6 +13,7 @@
 #include "app/road_m48.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
+#include "app/road_m83.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1285,6 +1286,9 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
         return;
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state, {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad}))
+        return;
+    profileRoad(person, window, state);
+    if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -2,6 +2,7 @@
 
 #include "person_at_window.h"
 #include "support/test_support.h"
+#include "ui/chat_info/profile_screen.h"
 #include "ui/bubbles/bubble_layouter.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -10,7 +11,6 @@
 #include "ui/composer/message_text_field.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/message_list/message_list_view.h"
-#include "ui/widgets/placeholder_screen.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -144,15 +144,15 @@ void quotesRoad(PersonAtWindow &person, QWidget &window, AppState &state, ChatDe
     // profile, as the service names it.
     ASSERT_TRUE(person.clickWhenSteady(list->viewport(), [&] { return pointOfTarget(forwardRow().first, QStringLiteral("forward-source")); },
                                        "the forward's heading"));
-    const auto profile = [&]() -> PlaceholderScreen * {
-        for (PlaceholderScreen *page : window.findChildren<PlaceholderScreen *>())
-            if (page->screenName() == QStringLiteral("ProfileScreen") && page->isVisible())
+    const auto profile = [&]() -> ProfileScreen * {
+        for (ProfileScreen *page : window.findChildren<ProfileScreen *>())
+            if (page->isVisible())
                 return page;
         return nullptr;
     };
     ASSERT_TRUE(processEventsUntil([&] { return profile() != nullptr; }, 10000)) << "the forward's source did not open";
     person.shoot(QStringLiteral("08l_forward_source"));
-    QWidget *back = profile()->findChild<QWidget *>(QStringLiteral("action"));
+    QWidget *back = profile()->findChild<QWidget *>(QStringLiteral("profile-back"));
     ASSERT_TRUE(back);
     ASSERT_TRUE(person.click(back));
     EXPECT_TRUE(processEventsUntil([&] { return profile() == nullptr && chat.isVisible(); })) << "back did not close the profile";

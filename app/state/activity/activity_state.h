@@ -55,6 +55,15 @@ public:
     // refresh tick).
     void refreshPeerPresence();
 
+    // The presence the socket last told of the user: whether online and the
+    // last visit; none when it told nothing.
+    std::optional<std::pair<bool, std::optional<DateTimeUs>>> presenceOf(const QString &userId) const
+    {
+        const auto it = m_presence.constFind(userId);
+        if (it == m_presence.cend())
+            return std::nullopt;
+        return std::make_pair(it->isOnline, it->lastSeen);
+    }
     // Presence goes with the account (sign-out, another account).
     void clearPresence() { m_presence.clear(); }
     void dispose();

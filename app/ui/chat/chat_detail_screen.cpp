@@ -1,4 +1,5 @@
 #include "ui/chat/jump_progress_card.h"
+#include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 
 #include "ui/composer/camera_capture_screen.h"
@@ -1379,10 +1380,7 @@ void ChatDetailScreen::openForwardedProfile(const QString &userId)
 {
     if (userId.isEmpty())
         return;
-    auto *page = new PlaceholderScreen({.name = QStringLiteral("ProfileScreen"),
-                                        .title = l10n::tr(QStringLiteral("Профиль")),
-                                        .withBack = true});
-    page->setProperty("userId", userId);
+    auto *page = new ProfileScreen({.state = m_state}, userId);
     spawnDetached(withoutResult(openInRightPanel(this, page)));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/chat_info/chat_members_screen.h"
 
+#include "ui/chat_info/profile_screen.h"
 #include "l10n/tr.h"
 #include "models/chat.h"
 #include "state/app_state.h"
@@ -552,10 +553,7 @@ void ChatMembersScreen::openProfile(const QString &memberId)
 {
     if (memberId.isEmpty())
         return;
-    auto *page = new PlaceholderScreen({.name = QStringLiteral("ProfileScreen"),
-                                        .title = l10n::tr(QStringLiteral("Профиль")),
-                                        .withBack = true});
-    page->setProperty("userId", memberId);
+    auto *page = new ProfileScreen({.state = m_state}, memberId);
     spawnDetached(ignoreResult(openInRightPanel(this, page)));
 }
 

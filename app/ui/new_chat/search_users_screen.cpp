@@ -1,5 +1,6 @@
 #include "ui/new_chat/search_users_screen.h"
 
+#include "ui/chat_info/profile_screen.h"
 #include "l10n/tr.h"
 #include "models/administrative_ban_notice.h"
 #include "models/chat_type_label.h"
@@ -591,9 +592,7 @@ QWidget *SearchUsersScreen::userRow(const Json &user)
         profile = button;
         row->trailing()->addWidget(button);
         connect(button, &QToolButton::clicked, this, [this, id = facts.id] {
-            auto *page = new PlaceholderScreen(
-                {.name = QStringLiteral("ProfileScreen"), .title = l10n::tr(QStringLiteral("Профиль")), .withBack = true});
-            page->setProperty("userId", id);
+            auto *page = new ProfileScreen({.state = *m_deps.state, .files = m_deps.picker}, id);
             spawnDetached(ignoreResult(openInRightPanel(this, page)));
         });
     }

@@ -1,4 +1,5 @@
 #include "ui/shell/menu_tab.h"
+#include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
 #include "config/preferences.h"
@@ -701,8 +702,13 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
     connect(m_motion, &ProfileAvatarMotion::changed, this, [this] { updateProgress(); });
     m_scroll->viewport()->installEventFilter(this);
     connect(&m_deps.state, &AppState::changed, this, [this] {
-        if (m_deps.state.currentUserId() != m_builtFor)
+        // Another account or a new picture: the menu again; an edited name
+        // or nickname: the card's texts in place.
+        const QString look = cardLook();
+        if (m_deps.state.currentUserId() != m_builtFor || look.section(QChar(0x1F), 2) != m_builtLook.section(QChar(0x1F), 2))
             build();
+        else if (look != m_builtLook)
+            refreshCardText();
         else if (MenuRow *duo = row(QStringLiteral("Vaz Edozar")))
             duo->update();
     });
@@ -710,6 +716,26 @@ MenuTab::MenuTab(Deps deps, QWidget *parent)
 }
 
 MenuTab::~MenuTab() = default;
+
+void MenuTab::refreshCardText()
+{
+    m_builtLook = cardLook();
+    const UserPtr &user = m_deps.state.currentUser();
+    const MenuProfileText text = menuProfileText(user.get());
+    for (const char *name : {"menu-headline", "menu-avatar-name", "menu-compact-name"})
+        if (auto *label = findChild<QLabel *>(QString::fromLatin1(name)))
+            label->setText(text.headline);
+    if (auto *subline = findChild<QLabel *>(QStringLiteral("menu-subline")))
+        subline->setText(text.subline);
+}
+
+QString MenuTab::cardLook() const
+{
+    const UserPtr &user = m_deps.state.currentUser();
+    if (!user)
+        return {};
+    return user->username + QChar(0x1F) + user->handle.value_or(QString()) + QChar(0x1F) + user->avatar.value_or(QString());
+}
 
 MenuRow *MenuTab::row(const QString &title) const
 {
@@ -731,6 +757,11 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         spawnDetached(ignoreResult(navigator->push(builder(), key)));
 }
 
+void MenuTab::openProfileEditor()
+{
+    openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
+}
+
 void MenuTab::openPlaceholder(const QString &name, const QString &title)
 {
     openPage(name, [name, title] { return new PlaceholderScreen({.name = name, .title = title, .withBack = true}); });
@@ -739,6 +770,7 @@ void MenuTab::openPlaceholder(const QString &name, const QString &title)
 void MenuTab::build()
 {
     m_builtFor = m_deps.state.currentUserId();
+    m_builtLook = cardLook();
     m_sections.clear();
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
@@ -772,7 +804,7 @@ void MenuTab::build()
         m_motion->setReduceMotion(media->reducedMotion());
     const std::optional<QString> avatarUrl =
         user && user->avatar && !user->avatar->isEmpty() ? user->avatar : std::optional<QString>();
-    const auto openProfile = [this] { openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль"))); };
+    const auto openProfile = [this] { openProfileEditor(); };
     {
         // The large avatar, its name over the photo and its two buttons.
         auto *expanded = new QWidget;
@@ -1036,6 +1068,7 @@ void MenuTab::build()
         small->setImageUrl(user->avatar);
     bar->addWidget(small);
     auto *compactName = plainLabel(text.headline);
+    compactName->setObjectName(QStringLiteral("menu-compact-name"));
     applyTextStyle(compactName, [](const QWidget *w) { return headlineStyle(w, 15); });
     bar->addWidget(compactName, 1);
     const qint64 rating = user ? user->securityRating : 100;
@@ -1085,7 +1118,7 @@ bool MenuTab::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (watched->objectName() == QLatin1String("menu-avatar") && event->type() == QEvent::MouseButtonRelease)
-        openPlaceholder(QStringLiteral("ProfileEditScreen"), l10n::tr(QStringLiteral("Профиль")));
+        openProfileEditor();
     return QWidget::eventFilter(watched, event);
 }
 

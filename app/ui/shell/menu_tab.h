@@ -196,6 +196,10 @@ private:
     QCoro::Task<> openNamedChat(QCoro::Task<OpenChatResult> opening, QString title, QString unavailable);
     void wheelAtTop(double pixels);
     QString sharedStatusDetail() const;
+    void openProfileEditor();
+    // What the profile card shows of the user, to tell when it changed.
+    QString cardLook() const;
+    void refreshCardText();
     void openPlaceholder(const QString &name, const QString &title);
 
     Deps m_deps;
@@ -203,6 +207,7 @@ private:
     std::unique_ptr<AppStateSignInSession> m_signIn;
     QString m_builtFor;
     QScrollArea *m_scroll = nullptr;
+    QString m_builtLook;
     QWidget *m_profile = nullptr;
     QWidget *m_compact = nullptr;
     SecurityStatusCard *m_card = nullptr;

@@ -127,6 +127,15 @@ export default function accountRoutes(app, { store }) {
     for (const key of ['username', 'handle', 'bio']) {
       if (Object.hasOwn(body, key) && typeof body[key] !== 'string') throw failure(400, `${key} must be text`);
     }
+    // A nickname is one account's: another's is refused, letter case aside.
+    if (typeof body.handle === 'string' && body.handle !== '') {
+      const wanted = body.handle.replace(/^@/, '').toLowerCase();
+      for (const other of store.users.values()) {
+        if (other.id !== user.id && String(other.handle ?? '').replace(/^@/, '').toLowerCase() === wanted) {
+          throw failure(409, 'Этот никнейм уже занят', { code: 'HANDLE_TAKEN' });
+        }
+      }
+    }
     return store.publicUser(store.updateUser(user.id, body));
   }, auth);
 }

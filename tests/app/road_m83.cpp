@@ -1,0 +1,161 @@
+#include "app/road_m83.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "models/user.h"
+#include "state/app_state.h"
+#include "support/test_support.h"
+#include "ui/bubbles/bubble_row_renderer.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_info/profile_edit_screen.h"
+#include "ui/chat_info/profile_screen.h"
+#include "ui/message_list/message_list_view.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace m83_road {
+
+const QString kTeam = QStringLiteral("6650a1f0c0ffee00000000c3");
+const QString kBorisPrivate = QStringLiteral("6650a1f0c0ffee00000000c1");
+const std::string kBorisId = "6650a1f0c0ffee0000000002";
+const std::string kAnnaId = "6650a1f0c0ffee0000000001";
+
+} // namespace m83_road
+
+void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace m83_road;
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+
+    // The own profile: the menu's avatar opens the editor.
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    QWidget *avatar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (avatar = visibleOne<QWidget>(window, QStringLiteral("menu-avatar"))) != nullptr; }))
+        << "the menu shows no avatar";
+    MenuTab *menu = visibleOne<MenuTab>(window);
+    ASSERT_TRUE(menu);
+    // The menu may still be scrolled down from the pages before: a person
+    // pages it back up to the card.
+    ASSERT_TRUE(processEventsUntil([&] {
+        QScrollArea *scroller = menu->scroller();
+        if (person.reaches(avatar, person.pointOf(avatar))
+            && scroller->viewport()->rect().contains(avatar->mapTo(scroller->viewport(), avatar->rect().center())))
+            return true;
+        // A click on the groove above the handle, below the compact header
+        // that covers the list's top.
+        QScrollBar *bar = scroller->verticalScrollBar();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect above = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubPage, bar);
+        if (bar->isVisible() && above.height() > 4)
+            person.clickAt(person.pointOf(bar, QPoint(above.center().x(), above.bottom() - 2)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), -3);
+        return false;
+    })) << "the menu's avatar is out of reach: at " << avatar->mapTo(menu->scroller()->viewport(), QPoint(0, 0)).y()
+        << " in a view of " << menu->scroller()->viewport()->height() << ", the bar at "
+        << menu->scroller()->verticalScrollBar()->value() << ", the press lands on "
+        << (person.widgetAt(person.pointOf(avatar)) ? person.widgetAt(person.pointOf(avatar))->metaObject()->className() : "nothing");
+    ASSERT_TRUE(clickWidget(person, avatar, "the menu's avatar"));
+    ProfileEditScreen *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = visibleOne<ProfileEditScreen>(window)) != nullptr; }))
+        << "the avatar opened no profile editor";
+    const QPointer<ProfileEditScreen> editorShown(editor);
+    const QString newName = QStringLiteral("Anna Road");
+    ASSERT_TRUE(clickWidget(person, editor->nameEdit(), "the name field"));
+    person.press(Qt::Key_A, Qt::ControlModifier);
+    person.type(newName);
+    ASSERT_TRUE(processEventsUntil([&] { return editor->nameEdit()->text() == newName; }))
+        << "the name field holds " << editor->nameEdit()->text().toStdString();
+    person.shoot(QStringLiteral("m83a_profile_editor"));
+    ASSERT_TRUE(clickWidget(person, editor->saveButton(), "Сохранить изменения"));
+    ASSERT_TRUE(processEventsUntil([&] { return !editorShown || !editorShown->isVisible(); }, 10000))
+        << "the editor stayed open after the save";
+    EXPECT_TRUE(state.currentUser() && state.currentUser()->username == newName);
+    // The menu shows the saved name.
+    EXPECT_TRUE(processEventsUntil([&] {
+        for (QLabel *label : window.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == newName)
+                return true;
+        return false;
+    })) << "the menu does not show the new name";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+
+    // Another user's profile: Boris's avatar on his message in the team chat.
+    ChatDetailScreen *chat = openChatFromList(person, window, kTeam);
+    ASSERT_TRUE(chat);
+    const std::string messageId = "m83-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
+    Json wire{{"_id", messageId}, {"id", messageId}, {"chatId", kTeam.toStdString()},
+              {"sender", Json{{"_id", kBorisId}, {"username", "Boris Petrov"}}}, {"content", "профиль"},
+              {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/socket/emit"),
+                                 Json{{"userId", kAnnaId}, {"event", "receive_message"}, {"args", Json::array({wire})}}));
+    const auto avatarPoint = [&]() -> std::optional<QPoint> {
+        MessageListView *list = chat->list();
+        list->layoutNow();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->id.toStdString() != messageId)
+                continue;
+            for (const auto &hit : chat->bubbles().hitTargets(i, list->rows()[std::size_t(i)], list->rowRect(i)))
+                if (hit.name == QStringLiteral("avatar") && list->viewport()->rect().contains(hit.rect.center().toPoint()))
+                    return person.pointOf(list->viewport(), hit.rect.center().toPoint());
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return avatarPoint().has_value(); }, 10000)) << "Boris's avatar is not in view";
+    ASSERT_TRUE(person.clickWhenSteady(chat->list()->viewport(), avatarPoint, "Boris's avatar"));
+    ProfileScreen *profile = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        profile = visibleOne<ProfileScreen>(window);
+        return profile && !profile->isLoading();
+    }, 10000)) << "the avatar opened no profile";
+    ASSERT_TRUE(profile->profile()) << "Boris's profile did not load";
+    EXPECT_FALSE(profile->isOwn());
+    EXPECT_EQ(profile->shownUserId().toStdString(), kBorisId);
+    person.shoot(QStringLiteral("m83b_boris_profile"));
+
+    // "Написать" opens the chat with him in the profile's place.
+    const QPointer<ProfileScreen> profileShown(profile);
+    QWidget *write = profile->part(QStringLiteral("profile-write"));
+    ASSERT_TRUE(write && clickWidget(person, write, "Написать"));
+    ChatDetailScreen *borisChat = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        borisChat = nullptr;
+        for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+            if (page->isVisible() && page->selection().chatId == kBorisPrivate)
+                borisChat = page;
+        return borisChat && (!profileShown || !profileShown->isVisible());
+    }, 10000)) << "Написать did not open the chat with Boris";
+    person.shoot(QStringLiteral("m83c_write_to_boris"));
+    if (borisChat->backButton()->isVisible()) {
+        const QPointer<ChatDetailScreen> page(borisChat);
+        ASSERT_TRUE(clickWidget(person, borisChat->backButton(), "the chat's back button"));
+        EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
+    }
+}
+
+} // namespace velmina::testing

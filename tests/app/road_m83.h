@@ -1,0 +1,18 @@
+#pragma once
+
+// The road of the profile pages through the window: the menu's avatar opens
+// the own profile's editor, a new name is typed and saved and the menu
+// shows it; then Boris's avatar on his message in the team chat opens his
+// profile, whose "Написать" opens the chat with him.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+namespace testing {
+class PersonAtWindow;
+
+void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+} // namespace testing
+} // namespace velmina
