@@ -23,6 +23,7 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/settings/accounts_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -756,7 +757,8 @@ void MenuTab::build()
     const MenuProfileText text = menuProfileText(user.get());
     const QString name = user && !user->username.isEmpty() ? user->username : placeholderName();
     const auto openAccounts = [this] {
-        openPlaceholder(QStringLiteral("/accounts"), l10n::tr(QStringLiteral("Аккаунты")));
+        AppState *state = &m_deps.state;
+        openPage(QStringLiteral("/accounts"), [state] { return new AccountsScreen(*state); });
     };
 
     // The profile card.
