@@ -12,6 +12,7 @@
 #include "app/road_m57.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
+#include "app/road_m84.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1320,6 +1321,9 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (HasFatalFailure())
         return;
     downloadsAndStorageRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    privacyAndAccountsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInSettings"));

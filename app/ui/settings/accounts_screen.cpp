@@ -220,6 +220,19 @@ void AccountsScreen::scheduleRebuild()
 
 void AccountsScreen::rebuild()
 {
+    // The state notifies for every change of every area: the page is made
+    // again only when what it shows changed, so a tile under the pointer
+    // stays the same tile.
+    const std::vector<Json> shown = m_state.session().savedAccountsForDisplay();
+    Json look = Json::array();
+    for (const Json &entry : shown)
+        look.push_back(entry);
+    const QString signature = QString::fromStdString(look.dump()) +
+                              QStringLiteral("|%1|%2|%3|%4").arg(m_loading).arg(m_switching).arg(m_error.value_or(QString()))
+                                  .arg(m_state.session().savedAccounts().size());
+    if (signature == m_shownSignature)
+        return;
+    m_shownSignature = signature;
     if (QWidget *refresh = findChild<QWidget *>(QStringLiteral("accounts-refresh")))
         refresh->setEnabled(!m_loading);
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("accounts-body"));
@@ -393,6 +406,15 @@ void AccountManagementScreen::scheduleRebuild()
 
 void AccountManagementScreen::rebuild()
 {
+    const std::vector<Json> shown = m_state.session().savedAccountsForDisplay();
+    Json look = Json::array();
+    for (const Json &entry : shown)
+        look.push_back(entry);
+    const QString signature = QString::fromStdString(look.dump()) +
+                              QStringLiteral("|%1|%2|%3").arg(m_busy).arg(m_removing).arg(m_state.session().savedAccounts().size());
+    if (signature == m_shownSignature)
+        return;
+    m_shownSignature = signature;
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("account-management-body"));
     column->addWidget(accountsLead(l10n::tr(QStringLiteral("Удаление сохранённого входа действует только на этом устройстве."))));
     if (m_removing) {

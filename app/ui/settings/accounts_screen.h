@@ -63,6 +63,7 @@ private:
     std::optional<QString> m_error;
     std::optional<Json> m_target;
     bool m_rebuildQueued = false;
+    QString m_shownSignature;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_overlay = nullptr;
 };
@@ -87,6 +88,7 @@ private:
     bool m_busy = false;
     bool m_removing = false;
     bool m_rebuildQueued = false;
+    QString m_shownSignature;
     QScrollArea *m_scroll = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/settings/account_center_screen.h"
 #include "ui/settings/accounts_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/shell/workspaces.h"
@@ -970,7 +971,10 @@ void MenuTab::build()
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
-              page("AccountCenterScreen", "Центр аккаунтов")},
+              [this] {
+                  AppState *state = &m_deps.state;
+                  openPage(QStringLiteral("AccountCenterScreen"), [state] { return new AccountCenterScreen(*state); });
+              }},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
               [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});
