@@ -155,6 +155,11 @@ void AccountsScreen::switchTo(const Json &entry)
 
 QCoro::Task<> AccountsScreen::runSwitch(QPointer<AccountsScreen> self, QString id)
 {
+    // The overlay is drawn before the switch: the old account's state goes
+    // in one stretch of work that would otherwise freeze the page silently.
+    co_await nextTurn();
+    if (!self)
+        co_return;
     std::optional<QString> result;
     try {
         QCoro::Task<std::optional<QString>> switching = self->m_state.session().switchAccount(id);

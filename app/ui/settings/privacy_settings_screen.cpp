@@ -172,13 +172,12 @@ bool PrivacySettingsScreen::sameAccount() const
 
 void PrivacySettingsScreen::applyUserSettings()
 {
+    // The user's own record: its JSON form writes an empty object for
+    // settings it never had, which would read as loaded.
     const UserPtr user = m_state.currentUser();
-    if (!user)
+    if (!user || !user->settings || !user->settings->is_object())
         return;
-    const Json json = user->toJson();
-    const Json settings = json.value("settings", Json());
-    if (!settings.is_object())
-        return;
+    const Json &settings = *user->settings;
     const Json privacy = settings.value("privacy", Json()).is_object() ? settings["privacy"] : Json::object();
     m_loaded = true;
     for (const QString &key : keys()) {
