@@ -19,6 +19,7 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -285,6 +286,32 @@ QWidget *detailLine(const QString &label, const QString &value, QColor (*color)(
     return line;
 }
 
+// The forward arrow, turned down while its group is open.
+class TurnedArrow final : public QWidget {
+public:
+    explicit TurnedArrow(bool down) : m_down(down)
+    {
+        setFixedSize(16, 16);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_down) {
+            painter.translate(width() / 2.0, height() / 2.0);
+            painter.rotate(90);
+            painter.translate(-width() / 2.0, -height() / 2.0);
+        }
+        VelminaIcons::paint(painter, QRectF(rect()), hugeIcon(0xF19A), VelminaColors::of(this).textSec);
+    }
+
+private:
+    bool m_down;
+};
+
 // A group's row: a tap on one with events opens and closes them.
 class ViolationRow final : public QAbstractButton {
 public:
@@ -437,7 +464,7 @@ QWidget *AccountCenterScreen::groupRow(const Json &group, int index)
     auto *headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(16, 12, 14, 12);
     headRow->setSpacing(12);
-    QLabel *icon = themedIconLabel(hugeIcon(0xF1A9), 22, dangerOf);
+    QLabel *icon = themedIconLabel(iconly(0xE94E), 22, dangerOf);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     headRow->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
@@ -465,9 +492,7 @@ QWidget *AccountCenterScreen::groupRow(const Json &group, int index)
     texts->addLayout(counts);
     headRow->addLayout(texts, 1);
     if (!events.empty()) {
-        QLabel *arrow = themedIconLabel(VelminaIcon{expanded ? char32_t(0xE5CE) : char32_t(0xE5CF), IconFamily::materialRounded}, 16, secondaryOf);
-        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-        headRow->addWidget(arrow, 0, Qt::AlignVCenter);
+        headRow->addWidget(new TurnedArrow(expanded), 0, Qt::AlignVCenter);
         connect(head, &QAbstractButton::clicked, this, [this, index] {
             if (m_expanded.contains(index))
                 m_expanded.remove(index);

@@ -449,12 +449,16 @@ void AccountManagementScreen::rebuild()
         }
         column->addWidget(group);
     }
-    auto *all = makeOutlinedButton(l10n::tr(QStringLiteral("Выйти из всех аккаунтов")));
+    // Outlined in the danger colours, across the column.
+    auto *all = new QPushButton(l10n::tr(QStringLiteral("Выйти из всех аккаунтов")));
+    all->setCursor(Qt::PointingHandCursor);
+    all->setMinimumHeight(44);
     all->setObjectName(QStringLiteral("accounts-forget-all"));
     all->setEnabled(!m_busy && !m_state.session().savedAccounts().empty());
     whenThemed(all, [](QWidget *w) {
         const QColor danger = VelminaColors::of(w).danger();
-        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; padding: 12px; }"
+        w->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                                        "border-radius: 22px; font-size: 14px; font-weight: 600; padding: 0 18px; }"
                                         "QPushButton:disabled { color: %2; border-color: %2; }")
                              .arg(danger.name(), VelminaColors::of(w).textSec.name()));
     });

@@ -22,6 +22,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -54,6 +56,21 @@ QString privacyText(const Json &value)
         return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
 }
+
+// The choice sheet's own surface, in the colours of the theme it sees now.
+class PrivacyChoiceSheet final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VelminaColors::of(this).raised());
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 24), 24, 24);
+        painter.drawPath(path);
+    }
+};
 
 QDate todayOf(const AppState &state)
 {
@@ -288,7 +305,7 @@ QCoro::Task<> PrivacySettingsScreen::runChoice(QPointer<PrivacySettingsScreen> s
     if (!host || !self->usable())
         co_return;
     const QString current = privacyText(self->value(key));
-    auto *sheet = new QWidget;
+    auto *sheet = new PrivacyChoiceSheet;
     sheet->setObjectName(QStringLiteral("privacy-sheet"));
     sheet->setMaximumHeight(static_cast<int>(host->root()->height() * 0.85));
     auto *column = new QVBoxLayout(sheet);
@@ -315,7 +332,7 @@ QCoro::Task<> PrivacySettingsScreen::runChoice(QPointer<PrivacySettingsScreen> s
                          [line, choiceValue] { closeEnclosingLayer(line, QVariant(choiceValue)); });
         column->addWidget(line);
     }
-    auto showing = host->showSheet(sheet, {.isScrollControlled = true});
+    auto showing = host->showSheet(sheet, {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true});
     const std::optional<QVariant> picked = co_await std::move(showing);
     if (!self || !picked || !picked->canConvert<QString>())
         co_return;

@@ -130,13 +130,27 @@ TEST_F(PrivacyPageTest, DefaultsShowAndTheFirstSaveSendsAllThirteenKeysInOrder)
     EXPECT_EQ(part<VelminaSwitchListTile>(QStringLiteral("privacy-thoughts"))->control()->value(), true);
     shoot(QStringLiteral("privacy_loaded"));
 
-    click(part(QStringLiteral("privacy-calls")));
-    ASSERT_TRUE(processEventsUntil([&] { return part(QStringLiteral("privacy-choice-nobody")) != nullptr; }));
+    // The sheet opens in each theme for its pictures.
+    for (const bool dark : {true, false}) {
+        theme->setThemeKey(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        settle();
+        click(part(QStringLiteral("privacy-calls")));
+        ASSERT_TRUE(processEventsUntil([&] { return part(QStringLiteral("privacy-choice-nobody")) != nullptr; }));
+        for (const int width : {400, 1200}) {
+            resize({width, width == 400 ? 820 : 760});
+            settle();
+            saveScreenshot(&root, QStringLiteral("account_pages_privacy_sheet_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));
+        }
+        resize({400, 820});
+        if (dark) {
+            click(part(QStringLiteral("privacy-sheet-close")));
+            ASSERT_TRUE(processEventsUntil([&] { return part(QStringLiteral("privacy-sheet")) == nullptr; }));
+        }
+    }
     auto *everyone = part<AccountActionRow>(QStringLiteral("privacy-choice-everyone"));
     EXPECT_TRUE(everyone->highlighted());
     EXPECT_EQ(everyone->end(), AccountActionRow::End::Tick);
     EXPECT_EQ(part<AccountActionRow>(QStringLiteral("privacy-choice-nobody"))->end(), AccountActionRow::End::None);
-    shoot(QStringLiteral("privacy_sheet"));
     click(part(QStringLiteral("privacy-choice-nobody")));
     ASSERT_TRUE(processEventsUntil([&] { return !screen->savingKey() && requestsTo(kUpdate) == 1; }));
     settle();
