@@ -16,6 +16,7 @@
 #include "ui/settings/accounts_screen.h"
 #include "ui/settings/privacy_settings_screen.h"
 #include "ui/auth/login_screen.h"
+#include "ui/chat/chat_date_picker.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 
@@ -234,6 +235,26 @@ TEST(PrivacyBirthday, DaysAreCheckedAndThePickerStartsOnARealDay)
         EXPECT_EQ(PrivacySettingsScreen::birthdayDate(QString::fromLatin1(c.stored)), c.day) << c.stored;
         EXPECT_EQ(PrivacySettingsScreen::pickerStart(QString::fromLatin1(c.stored), today), c.start) << c.stored;
     }
+}
+
+TEST_F(PrivacyPageTest, TheBirthdayPickerOpensOnARealPastDayAndSavesTheDayItGives)
+{
+    // A day in the future (by the injected clock) is not one to start on.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock.nowMicros() / 1000).date();
+    seed(Json{{"birthdayDate", today.addYears(1).toString(Qt::ISODate).toStdString()}});
+    PrivacySettingsScreen *screen = open();
+    click(part(QStringLiteral("privacy-birthdayDate")));
+    ChatDatePicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (picker = part<ChatDatePicker>(QStringLiteral("privacy-birthday-picker"))) != nullptr; }));
+    EXPECT_EQ(picker->selected(), today.addYears(-18));
+    EXPECT_FALSE(picker->offers(today.addDays(1)));
+    EXPECT_TRUE(picker->offers(QDate(1900, 1, 1)));
+    EXPECT_FALSE(picker->offers(QDate(1899, 12, 31)));
+    picker->select(QDate(1990, 3, 5));
+    click(picker->confirmButton());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->savingKey() && screen->value(QStringLiteral("birthdayDate")) == Json("1990-03-05"); }));
+    EXPECT_EQ(privacySent(1)["birthdayDate"], "1990-03-05");
+    EXPECT_EQ(screen->birthdayText(), QStringLiteral("05.03.1990"));
 }
 
 TEST_F(PrivacyPageTest, ARefreshThatOutlivesItsLimitShowsTheFailedNotice)
