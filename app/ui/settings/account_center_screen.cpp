@@ -20,9 +20,11 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -331,9 +333,30 @@ AccountCenterScreen::AccountCenterScreen(AppState &state, QWidget *parent)
     connect(refresh, &QAbstractButton::clicked, this, [this] { reload(); });
     m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Центр аккаунтов")), QStringLiteral("account-center-back"),
                                 {refresh});
+    m_scroll->viewport()->installEventFilter(this);
     connect(&m_state, &AppState::changed, this, [this] { scheduleRebuild(); });
     rebuild();
     QTimer::singleShot(0, this, [this] { reload(); });
+}
+
+bool AccountCenterScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_scroll->viewport() || event->type() != QEvent::Wheel)
+        return NavigatorPage::eventFilter(watched, event);
+    // A pull down at the top, also when the content is shorter than the page.
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    const double pixels = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
+    if (bar->value() > bar->minimum() || pixels <= 0) {
+        m_pulled = 0;
+        return false;
+    }
+    m_pulled += pixels;
+    if (m_pulled >= kPullDistance) {
+        m_pulled = 0;
+        reload();
+    }
+    return true;
 }
 
 void AccountCenterScreen::reload()

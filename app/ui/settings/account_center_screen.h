@@ -8,6 +8,7 @@
 // the server writes (reasons, previews) are shown as plain text.
 
 #include "ui/layout/navigator.h"
+#include "ui/widgets/refreshable_list.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -48,14 +49,23 @@ QString headlineOf(const Json &event);
 
 } // namespace account_center
 
-class AccountCenterScreen : public NavigatorPage {
+// Refreshes on the app bar's button, a pull at the top (the wheel) and F5.
+class AccountCenterScreen : public NavigatorPage, public RefreshableList {
     Q_OBJECT
 public:
+    // How far the wheel pulls past the top before the page reloads.
+    static constexpr double kPullDistance = 80;
     explicit AccountCenterScreen(AppState &state, QWidget *parent = nullptr);
+
+    bool isRefreshing() const override { return m_inFlight; }
+    void startRefresh() override { reload(); }
 
     bool loading() const { return m_loading; }
     std::optional<QString> errorText() const { return m_error; }
     void reload();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static QCoro::Task<> runReload(QPointer<AccountCenterScreen> self);
@@ -72,6 +82,7 @@ private:
     bool m_rebuildQueued = false;
     QSet<int> m_expanded;
     QString m_shownSignature;
+    double m_pulled = 0;
     QScrollArea *m_scroll = nullptr;
 };
 

@@ -24,6 +24,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtGui/QWheelEvent>
 
 namespace velmina::testing {
 namespace {
@@ -627,6 +629,32 @@ TEST_F(AccountCenterPageTest, EmptyAndFailedAnswers)
     EXPECT_EQ(screen->errorText(), QStringLiteral("Не удалось загрузить состояние аккаунта"));
     EXPECT_TRUE(part(QStringLiteral("account-center-failed")));
     shoot(QStringLiteral("centre_failed"));
+}
+
+TEST_F(AccountCenterPageTest, APullAtTheTopReloadsOnceAtATime)
+{
+    AccountCenterScreen *screen = open();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
+    settle();
+    const QString route = QStringLiteral("GET /api/account-center");
+    ASSERT_EQ(requestsTo(route), 1);
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", route.toStdString()}, {"afterRoute", true}, {"hold", true}});
+    QWidget *viewport = screen->findChild<QScrollArea *>()->viewport();
+    const auto pull = [&] {
+        QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        settle();
+    };
+    pull();
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route) == 2; }));
+    EXPECT_TRUE(screen->isRefreshing());
+    pull();
+    screen->startRefresh();
+    settle();
+    EXPECT_EQ(requestsTo(route), 2) << "a pull while a load runs is ignored";
+    control.post(QStringLiteral("/__test/release"), Json::object());
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->isRefreshing(); }));
 }
 
 TEST_F(AccountCenterPageTest, ASwitchDuringTheLoadFails)
