@@ -33,10 +33,34 @@ const QString kAnnaId = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kAnnaBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 
+// A first sign-in of an account on this device shows the release notes
+// above its shell once the window gets to its prompts (not on a fixed
+// step): a person closes them when they come. True while they are shown.
+bool releaseNotesInTheWay(PersonAtWindow &person, QWidget &window)
+{
+    // The page closed once is left to slide away.
+    static QPointer<QWidget> closing;
+    QWidget *notes = visibleOne<QWidget>(window, QStringLiteral("WhatsNewScreen"));
+    if (!notes)
+        return false;
+    auto *close = notes->findChild<QAbstractButton *>(QStringLiteral("close"));
+    if (notes != closing && close && close->isVisible() && person.reaches(close, person.pointOf(close))) {
+        closing = notes;
+        person.click(close, "the release notes' close button");
+    }
+    return true;
+}
+
 MenuTab *openMenu(PersonAtWindow &person, QWidget &window)
 {
-    MainShell *shell = visibleOne<MainShell>(window);
-    EXPECT_TRUE(shell);
+    // After a switch the window builds the other account's shell afresh.
+    MainShell *shell = nullptr;
+    const bool shown = processEventsUntil([&] {
+        return !releaseNotesInTheWay(person, window) && (shell = visibleOne<MainShell>(window)) != nullptr;
+    }, 20000);
+    if (!shown)
+        person.shoot(QStringLiteral("m84_no_shell"));
+    EXPECT_TRUE(shown);
     if (!shell)
         return nullptr;
     QAbstractButton *entry = tabEntry(*shell, QStringLiteral("Меню"));
@@ -188,8 +212,11 @@ void privacyAndAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &s
     }, 20000)) << "Boris was not added beside Anna";
     // Boris's account takes the window: its chat list, from the root.
     ASSERT_TRUE(processEventsUntil([&] {
+        if (releaseNotesInTheWay(person, window))
+            return false;
         ChatsTab *tab = visibleOne<ChatsTab>(window);
-        return tab && !visibleOne<LoginScreen>(window) && !tab->rowsView()->rowRect(kAnnaBorisChat).isEmpty();
+        return tab && visibleOne<MainShell>(window) && !visibleOne<LoginScreen>(window) &&
+               !tab->rowsView()->rowRect(kAnnaBorisChat).isEmpty();
     }, 20000)) << "Boris's chat list did not show";
     person.shoot(QStringLiteral("m84_04_boris_chats"));
     menu = openMenu(person, window);
