@@ -14,6 +14,7 @@
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_m83.h"
+#include "app/road_m84.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1285,10 +1286,9 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (HasFatalFailure())
         return;
     AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad}))
-        return;
-    profileRoad(person, window, state);
-    if (HasFatalFailure())
+    if (!takeRoads(person, window, state,
+                   {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
+                    privacyAndAccountsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

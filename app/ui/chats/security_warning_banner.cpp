@@ -54,8 +54,11 @@ QCoro::Task<> SecurityWarningBanner::acknowledge()
     }
     if (!self || !noted.holds())
         co_return;
-    auto *page = new PlaceholderScreen(
-        {.name = QStringLiteral("AccountCenterScreen"), .title = l10n::tr(QStringLiteral("Центр аккаунта")), .withBack = true});
+    QWidget *page = self->m_accountCenterPage
+                        ? self->m_accountCenterPage()
+                        : new PlaceholderScreen({.name = QStringLiteral("AccountCenterScreen"),
+                                                 .title = l10n::tr(QStringLiteral("Центр аккаунта")),
+                                                 .withBack = true});
     if (Navigator *navigator = Navigator::of(self))
         spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("AccountCenterScreen"))));
     else

@@ -7,6 +7,8 @@
 
 #include <QtWidgets/QAbstractButton>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 namespace velmina {
@@ -18,6 +20,9 @@ class SecurityWarningBanner : public QAbstractButton {
 public:
     explicit SecurityWarningBanner(AppState &state, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // The page the tap opens; a named placeholder until the window hands
+    // one in (the account centre lives above the chat list).
+    void setAccountCenterPage(std::function<QWidget *()> builder) { m_accountCenterPage = std::move(builder); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,6 +30,7 @@ protected:
 private:
     QCoro::Task<> acknowledge();
     AppState &m_state;
+    std::function<QWidget *()> m_accountCenterPage;
 };
 
 } // namespace velmina

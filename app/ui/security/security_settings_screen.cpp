@@ -12,6 +12,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/pin_setup_dialog.h"
+#include "ui/settings/privacy_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
@@ -468,8 +469,9 @@ void SecuritySettingsScreen::rebuild()
     rows->addSpacing(12);
     rows->addWidget(card(tappableRow(QStringLiteral("security-privacy"), l10n::tr(QStringLiteral("Настройки приватности")),
                                      QString(), nullptr, [this] {
-                                         openPlaceholder(QStringLiteral("PrivacySettingsScreen"),
-                                                         l10n::tr(QStringLiteral("Настройки приватности")));
+                                         if (Navigator *navigator = Navigator::of(this))
+                                             spawnDetached(ignoreResult(navigator->push(
+                                                 new PrivacySettingsScreen(m_state), QStringLiteral("PrivacySettingsScreen"))));
                                      })));
     rows->addStretch(1);
 

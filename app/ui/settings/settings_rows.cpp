@@ -30,7 +30,8 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
     return label;
 }
 
-QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName)
+QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
+                              QList<QWidget *> actions)
 {
     auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
     back->setObjectName(backName);
@@ -38,7 +39,7 @@ QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const Q
         if (Navigator *navigator = Navigator::of(page))
             spawnDetached([](Navigator *n) -> QCoro::Task<> { (void)co_await n->maybePop(); }(navigator));
     });
-    auto *bar = GlassAppBar::withTitle(title, {}, back);
+    auto *bar = GlassAppBar::withTitle(title, actions, back);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

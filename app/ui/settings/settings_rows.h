@@ -6,6 +6,7 @@
 
 #include "ui/layout/navigator.h"
 
+#include <QtCore/QList>
 #include <functional>
 
 class QLabel;
@@ -18,7 +19,8 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 
 // The body of `page`: the app bar titled `title` and a scroll area; returns
 // the scroll area, whose widget `fillSettingsColumn` replaces.
-QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName);
+QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
+                              QList<QWidget *> actions = {});
 // A fresh column in the scroll area (the old one goes), keeping the scroll.
 QVBoxLayout *fillSettingsColumn(QScrollArea *scroll, const QString &name);
 

@@ -14,6 +14,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/chats/security_warning_banner.h"
 #include "ui/contacts/contacts_tab.h"
 #include "ui/new_chat/bot_token_dialog.h"
 #include "ui/glass/glass_backdrop.h"
@@ -23,6 +24,7 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "state/playback/voice_playback_controller.h"
 #include "ui/playback/global_audio_playback_bar.h"
+#include "ui/settings/account_center_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
@@ -373,6 +375,8 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              auto *list = new ChatsTab(m_deps.state, std::move(select), m_deps.options);
              connect(this, &MainShell::folderRequested, list, &ChatsTab::showFolder);
              list->setPageOpeners([this] { openNewChat(); }, [this] { openSearch(); });
+             list->securityBanner()->setAccountCenterPage(
+                 [state = &m_deps.state] { return new AccountCenterScreen(*state); });
              list->setProperty("storageKey", QStringLiteral("large-chat-list"));
              m_chatList = list;
              placeAudioBar();

@@ -24,6 +24,8 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/settings/account_center_screen.h"
+#include "ui/settings/accounts_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -788,7 +790,8 @@ void MenuTab::build()
     const MenuProfileText text = menuProfileText(user.get());
     const QString name = user && !user->username.isEmpty() ? user->username : placeholderName();
     const auto openAccounts = [this] {
-        openPlaceholder(QStringLiteral("/accounts"), l10n::tr(QStringLiteral("Аккаунты")));
+        AppState *state = &m_deps.state;
+        openPage(QStringLiteral("/accounts"), [state] { return new AccountsScreen(*state); });
     };
 
     // The profile card.
@@ -1000,7 +1003,10 @@ void MenuTab::build()
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,
-              page("AccountCenterScreen", "Центр аккаунтов")},
+              [this] {
+                  AppState *state = &m_deps.state;
+                  openPage(QStringLiteral("AccountCenterScreen"), [state] { return new AccountCenterScreen(*state); });
+              }},
              {"ОРВЕН AI", "Помощник для текста, идей и ответов", 0xF589, true,
               [this] { spawnDetached(openAssistant()); }},
              {"Обучение", "Инструкции по функциям приложения", 0xF192, true, page("LearningScreen", "Обучение")}});

@@ -348,7 +348,13 @@ export class Store {
     for (const key of ['username', 'handle', 'bio', 'avatar', 'profileChannelId']) {
       if (Object.hasOwn(changes, key)) user[key] = changes[key];
     }
-    if (changes.settings && typeof changes.settings === 'object') user.settings = { ...user.settings, ...changes.settings };
+    if (changes.settings && typeof changes.settings === 'object') {
+      const privacy = changes.settings.privacy;
+      // Privacy merges key by key: a page that sends one choice keeps the rest.
+      const merged = privacy && typeof privacy === 'object' && !Array.isArray(privacy)
+        ? { privacy: { ...(user.settings?.privacy ?? {}), ...privacy } } : {};
+      user.settings = { ...user.settings, ...changes.settings, ...merged };
+    }
     return user;
   }
 

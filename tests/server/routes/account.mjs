@@ -113,7 +113,9 @@ export default function accountRoutes(app, { store }) {
     accounts: [store.publicUser(user)],
     warningSeen: user.accountCenterWarningSeen,
     rating: user.accountCenterRating ?? 100,
-    violations: [],
+    violations: user.accountCenterViolations ?? [],
+    ...(user.accountCenterRecoversAt ? { ratingRecoversAt: user.accountCenterRecoversAt } : {}),
+    ...(user.accountCenterDescription ? { description: user.accountCenterDescription } : {}),
   }), auth);
 
   app.post('/api/account-center/warning-seen', ({ user }) => {

@@ -131,6 +131,21 @@ export default function testControlRoutes(app, deps) {
     return { ok: true };
   });
 
+  // What the account centre answers for an account: "rating" (any value,
+  // sent as given), "violations", "ratingRecoversAt" and "description";
+  // null takes one back.
+  app.post('/__test/account-center', ({ body }) => {
+    const user = store.user(userId(object(body)));
+    if (!user) throw failure(400, 'no such user');
+    const fields = { rating: 'accountCenterRating', violations: 'accountCenterViolations',
+      ratingRecoversAt: 'accountCenterRecoversAt', description: 'accountCenterDescription' };
+    for (const [key, field] of Object.entries(fields)) {
+      if (body[key] === null) delete user[field];
+      else if (body[key] !== undefined) user[field] = body[key];
+    }
+    return { ok: true };
+  });
+
   // Another device confirms a QR code for an account (or denies it).
   app.post('/__test/qr/confirm', ({ body }) => {
     const code = store.qrCode(text(object(body).tokenId));

@@ -70,6 +70,8 @@ public:
     {
         s.m_sessionArea->putSavedAccount(userId, {User::make({.id = userId, .username = userId}), token, std::nullopt});
     }
+    // The device keeps no account, without anything else noticing.
+    static void forgetSavedAccounts(AppState &s) { s.m_sessionArea->m_savedAccounts.clear(); }
 };
 
 namespace testing {

@@ -19,6 +19,9 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/chats/chat_rows_view.h"
 #include "ui/chats/chats_tab.h"
+#include "ui/chats/security_warning_banner.h"
+#include "ui/settings/account_center_screen.h"
+#include "state/session/session_state.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/battery_saver_notice.h"
@@ -797,6 +800,20 @@ TEST_F(ShellShots, TheShellAtFourWidthsLightAndDark)
     settle();
     resize({500, 800});
     shoot(QStringLiteral("500_dark_floating"));
+}
+
+// The chat list's security card opens the account centre itself in the
+// window (the list alone, below that page, opens a named placeholder).
+TEST_F(ShellTest, TheSecurityCardOpensTheAccountCentre)
+{
+    state->session().setAccountWarningVisible(true);
+    build({400, 760});
+    settle();
+    ChatsTab *tab = root.findChild<ChatsTab *>();
+    ASSERT_TRUE(tab && tab->securityBanner() && !tab->securityBanner()->isHidden());
+    QTest::mouseClick(tab->securityBanner(), Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_TRUE(processEventsUntil([&] { return root.findChild<AccountCenterScreen *>() != nullptr; }))
+        << "the card opened no account centre";
 }
 
 } // namespace
