@@ -33,6 +33,7 @@
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
 #include "app/road_m69.h"
+#include "app/road_m85.h"
 #include "app/road_calls.h"
 
 #include "api/socket/socket_test_support.h"
@@ -1320,6 +1321,9 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (HasFatalFailure())
         return;
     downloadsAndStorageRoad(person, window, state);
+    if (HasFatalFailure())
+        return;
+    appearanceRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInSettings"));

@@ -21,6 +21,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
@@ -536,6 +537,8 @@ QWidget *AppearanceSettingsScreen::wallpaperSection()
     carousel->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     carousel->viewport()->setAutoFillBackground(false);
     carousel->setFixedHeight(132);
+    // The wheel turns the strip, and goes on to the page at its ends.
+    new WheelToHorizontal(carousel);
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
@@ -782,7 +785,7 @@ AppPaletteScreen::AppPaletteScreen(AppState &state, QWidget *parent) : Navigator
 AppearanceRow *AppPaletteScreen::presetRow(const QString &id) const
 {
     for (AppearanceRow *row : m_rows)
-        if (row->property("palette").toString() == id)
+        if (row->property("paletteId").toString() == id)
             return row;
     return nullptr;
 }
@@ -800,7 +803,7 @@ void AppPaletteScreen::build()
         row->setCheckable(true);
         row->setChecked(preset.id() == current.id());
         row->setObjectName(QStringLiteral("palette-") + preset.id());
-        row->setProperty("palette", preset.id());
+        row->setProperty("paletteId", preset.id());
         auto *swatch = new QWidget;
         swatch->setFixedSize(28, 28);
         swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(preset.accent().name()));
