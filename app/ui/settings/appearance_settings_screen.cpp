@@ -159,11 +159,11 @@ QString wallpaperTitle(const std::optional<QString> &id, const QList<ChatThemePr
     return l10n::tr(QStringLiteral("Выбранный фон"));
 }
 
-void selectAppLanguage(const QString &choice, AppState &state)
+void selectAppLanguage(const QString &choice, Preferences *preferences)
 {
     // A refused write leaves the choice for this run only; the interface
     // switches either way (AppLang refreshes after its write whatever it says).
-    AppLang::setChoice(choice, state.preferences());
+    AppLang::setChoice(choice, preferences);
 }
 
 // ---- AppearanceRow
@@ -477,7 +477,7 @@ QWidget *AppearanceSettingsScreen::languageSection()
         row->setObjectName(QStringLiteral("appearance-language-") + QLatin1String(id));
         row->setProperty("choice", QString::fromLatin1(id));
         connect(row, &QAbstractButton::clicked, this, [this, choice = QString::fromLatin1(id)] {
-            selectAppLanguage(choice, m_state);
+            selectAppLanguage(choice, m_state.preferences());
             sync();
         });
         m_languageRows.append(row);

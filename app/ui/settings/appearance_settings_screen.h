@@ -25,6 +25,7 @@ class AppState;
 class ChatConvenienceSettings;
 class CustomChatBackground;
 class LocalChatOptions;
+class Preferences;
 struct ChatThemePreset;
 
 struct AppearanceThemeChoice {
@@ -48,7 +49,7 @@ inline constexpr int kAppScaleStepPercent = 5;
 
 // The choice kept for the next start; the interface switches in any case,
 // also when the choice cannot be written.
-void selectAppLanguage(const QString &choice, AppState &state);
+void selectAppLanguage(const QString &choice, Preferences *preferences);
 
 // A row of a settings card: title, optional subtitle, a check mark when
 // chosen, else a chevron when it leads on.
