@@ -80,8 +80,8 @@ bool VelminaGlassScope::motionAllowedOf(const QWidget *widget)
     return !scope || !scope->m_performance || scope->m_performance->motionAllowed();
 }
 
-void bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
-                    std::function<std::optional<VelminaPerformanceMode>()> glassMode)
+std::function<void()> bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
+                                     std::function<std::optional<VelminaPerformanceMode>()> glassMode)
 {
     auto apply = [&scope, &look, glassMode] {
         const std::optional<double> frost =
@@ -92,6 +92,7 @@ void bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
     if (PerformanceSettings *performance = scope.performance())
         QObject::connect(performance, &PerformanceSettings::changed, &scope, apply);
     apply();
+    return apply;
 }
 
 } // namespace velmina

@@ -65,8 +65,9 @@ private:
 // Feeds a scope from the glass look and the glass mode: the frost while the
 // look is frosted, the mode from the given function (the liquid-glass
 // preference and the performance settings through resolveGlassMode). Runs
-// on every change of the look or the performance settings.
-void bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
-                    std::function<std::optional<VelminaPerformanceMode>()> glassMode);
+// on every change of the look or the performance settings; the answer runs
+// it again (the liquid-glass preference changed).
+std::function<void()> bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
+                                     std::function<std::optional<VelminaPerformanceMode>()> glassMode);
 
 } // namespace velmina

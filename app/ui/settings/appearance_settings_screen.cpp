@@ -379,6 +379,52 @@ private:
 
 } // namespace
 
+namespace {
+
+// A choice chip: the chosen one filled in the accent's tint.
+class AppearanceChip : public QAbstractButton {
+public:
+    explicit AppearanceChip(const QString &label)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        QFont f = font();
+        f.setPixelSize(14);
+        return {QFontMetrics(f).horizontalAdvance(text()) + 32, 34};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &colors = VelminaColors::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = isChecked() ? colors.accent : colors.subtle();
+        if (isChecked())
+            fill.setAlphaF(0.18);
+        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, 10, 10);
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(f);
+        painter.setPen(isChecked() ? colors.accent : colors.textMain);
+        painter.drawText(box, Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
 // ---- AppearanceSettingsScreen
 
 AppearanceSettingsScreen::AppearanceSettingsScreen(AppState &state, LocalChatOptions &options, QWidget *parent)
@@ -432,7 +478,7 @@ void AppearanceSettingsScreen::build()
         if (Navigator *navigator = Navigator::of(this))
             spawnDetached(ignoreResult(navigator->push(new AppPaletteScreen(m_state), QStringLiteral("AppPaletteScreen"))));
     });
-    column->addWidget(rowsCard({m_paletteRow}));
+    column->addWidget(rowsCard({m_paletteRow, glassSection()}));
 
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Язык"))));
     column->addWidget(languageSection());
@@ -461,6 +507,43 @@ QWidget *AppearanceSettingsScreen::themeSection()
     // The theme is not held back while another change saves.
     connect(m_themeRow, &QAbstractButton::clicked, this, [this] { spawnDetached(chooseTheme()); });
     return rowsCard({m_themeRow});
+}
+
+QWidget *AppearanceSettingsScreen::glassSection()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 10, 16, 14);
+    column->setSpacing(4);
+    column->addWidget(settingsLabel(QStringLiteral("Liquid Glass"), 16, QFont::Medium, false));
+    column->addWidget(settingsLabel(
+        l10n::tr(QStringLiteral("В режиме «Авто» эффект зависит от устройства и энергосбережения.")), 13, QFont::Normal,
+        true, true));
+    auto *chips = new QHBoxLayout;
+    chips->setContentsMargins(0, 8, 0, 0);
+    chips->setSpacing(8);
+    const std::pair<LiquidGlassPreference, QString> modes[] = {
+        {LiquidGlassPreference::automatic, l10n::tr(QStringLiteral("Авто"))},
+        {LiquidGlassPreference::on, l10n::tr(QStringLiteral("Вкл."))},
+        {LiquidGlassPreference::off, l10n::tr(QStringLiteral("Выкл."))},
+    };
+    for (const auto &[mode, title] : modes) {
+        auto *chip = new AppearanceChip(title);
+        chip->setObjectName(QStringLiteral("appearance-glass-") + liquidGlassPreferenceName(mode));
+        chip->setProperty("mode", static_cast<int>(mode));
+        connect(chip, &QAbstractButton::clicked, this, [this, chip, mode] {
+            // The chip shows what is stored, not the click.
+            chip->setChecked(!chip->isChecked());
+            if (Preferences *preferences = m_state.preferences(); preferences && loadLiquidGlassPreference(*preferences) == mode)
+                return;
+            spawnDetached(applySetting([this, mode] { return storeLiquidGlass(mode); }));
+        });
+        m_glassChips.append(chip);
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+    return box;
 }
 
 QWidget *AppearanceSettingsScreen::languageSection()
@@ -653,7 +736,57 @@ void AppearanceSettingsScreen::sync()
         m_chatLookThumb = new WallpaperThumbnail(shownWallpaper, 56);
         m_chatLookRow->setLeading(m_chatLookThumb);
     }
+    const LiquidGlassPreference glass =
+        m_state.preferences() ? loadLiquidGlassPreference(*m_state.preferences()) : LiquidGlassPreference::automatic;
+    for (QAbstractButton *chip : m_glassChips) {
+        chip->setChecked(chip->property("mode").toInt() == static_cast<int>(glass));
+        chip->setEnabled(!m_saving);
+    }
     m_preview->update();
+}
+
+QCoro::Task<> AppearanceSettingsScreen::applySetting(std::function<QCoro::Task<std::optional<QString>>()> action)
+{
+    if (m_saving)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_saving = true;
+    sync();
+    std::optional<QString> answer;
+    bool threw = false;
+    try {
+        answer = co_await action();
+    } catch (...) {
+        threw = true;
+    }
+    if (!*alive)
+        co_return;
+    if (threw)
+        snack(l10n::tr(QStringLiteral("Не удалось сохранить настройку. Попробуйте ещё раз.")));
+    else if (answer)
+        snack(*answer);
+    m_saving = false;
+    sync();
+}
+
+QCoro::Task<std::optional<QString>> AppearanceSettingsScreen::storeLiquidGlass(LiquidGlassPreference value)
+{
+    Preferences *preferences = m_state.preferences();
+    const QString refused = l10n::tr(QStringLiteral("Не удалось сохранить оформление"));
+    if (!preferences)
+        co_return refused;
+    const LiquidGlassPreference before = loadLiquidGlassPreference(*preferences);
+    if (std::optional<QString> failed = saveLiquidGlassPreference(*preferences, value)) {
+        saveLiquidGlassPreference(*preferences, before);
+        co_return failed;
+    }
+    // The disk decides: a write that fails puts the old mode back.
+    const std::optional<QString> written = co_await preferences->flushed();
+    if (written) {
+        saveLiquidGlassPreference(*preferences, before);
+        co_return refused;
+    }
+    co_return std::nullopt;
 }
 
 void AppearanceSettingsScreen::snack(const QString &text)

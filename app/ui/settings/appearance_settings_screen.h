@@ -5,6 +5,7 @@
 // choice applies at once and the page shows it as soon as the state tells;
 // nothing waits for a save button.
 
+#include "config/performance_settings.h"
 #include "ui/layout/navigator.h"
 
 #include <QtCore/QList>
@@ -127,6 +128,10 @@ public:
     const std::optional<QString> &selectedChatId() const { return m_selectedChatId; }
     // The carousel's card drawn as chosen.
     QString carouselSelection() const;
+    // The liquid-glass chips: automatic, on, off.
+    QList<QAbstractButton *> glassChips() const { return m_glassChips; }
+    // A change through the guard is being saved: the guarded controls wait.
+    bool saving() const { return m_saving; }
 
     // ---- the page's actions (what its rows run)
     QCoro::Task<> chooseTheme();
@@ -134,6 +139,11 @@ public:
     QCoro::Task<> openChatLook();
     // A sheet of the chats; the chosen one's id, none when closed.
     QCoro::Task<std::optional<QString>> pickChat(QString subtitle);
+    // One guarded change at a time: while one saves, another is dropped.
+    // The action answers none or the text to show.
+    QCoro::Task<> applySetting(std::function<QCoro::Task<std::optional<QString>>()> action);
+    // Stores the mode once the disk has it; a refused write keeps the old.
+    QCoro::Task<std::optional<QString>> storeLiquidGlass(LiquidGlassPreference value);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -143,6 +153,7 @@ private:
     void sync();
     void snack(const QString &text);
     QWidget *themeSection();
+    QWidget *glassSection();
     QWidget *languageSection();
     QWidget *scaleSection();
     QWidget *wallpaperSection();
@@ -162,7 +173,9 @@ private:
     QLabel *m_scaleLabel = nullptr;
     QList<AppearanceRow *> m_languageRows;
     QList<QAbstractButton *> m_cards;
+    QList<QAbstractButton *> m_glassChips;
     std::optional<QString> m_selectedChatId;
+    bool m_saving = false;
     bool m_syncQueued = false;
 };
 

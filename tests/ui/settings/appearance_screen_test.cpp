@@ -15,6 +15,8 @@
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "theme/theme_preferences.h"
+#include "utils/completion.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
@@ -237,6 +239,45 @@ TEST_F(AppearanceScreenTest, AWallpaperGoesIntoThePickedChatAndTheRowNamesIt)
     EXPECT_TRUE(screen->chatLookRow()->subtitle().startsWith(QStringLiteral("Борис · ")))
         << screen->chatLookRow()->subtitle().toStdString();
     EXPECT_TRUE(snack().startsWith(QStringLiteral("Фон «Морской бриз» установлен в чате"))) << snack().toStdString();
+}
+
+TEST_F(AppearanceScreenTest, ASecondGuardedChangeIsDroppedWhileTheFirstSaves)
+{
+    AppearanceSettingsScreen *screen = open();
+    ASSERT_EQ(screen->glassChips().size(), 3);
+    EXPECT_TRUE(screen->glassChips()[0]->isChecked()) << "automatic when nothing is stored";
+    auto first = std::make_shared<Completion<std::optional<QString>>>();
+    int ran = 0;
+    spawnDetached(screen->applySetting([first, &ran]() -> QCoro::Task<std::optional<QString>> {
+        ++ran;
+        auto wait = first->wait();
+        co_return co_await std::move(wait);
+    }));
+    settle();
+    EXPECT_TRUE(screen->saving());
+    for (QAbstractButton *chip : screen->glassChips()) {
+        EXPECT_FALSE(chip->isEnabled()) << "a guarded control waits while a change saves";
+    }
+    spawnDetached(screen->applySetting([&ran]() -> QCoro::Task<std::optional<QString>> {
+        ++ran;
+        co_return std::nullopt;
+    }));
+    settle();
+    EXPECT_EQ(ran, 1) << "the second change was not dropped";
+    first->complete(QStringLiteral("Сервер занят"));
+    settle();
+    EXPECT_FALSE(screen->saving());
+    EXPECT_EQ(snack(), QStringLiteral("Сервер занят"));
+    EXPECT_TRUE(screen->glassChips()[1]->isEnabled());
+
+    // A chip through the guard: stored once the disk has it, shown checked.
+    click(screen->glassChips()[2]);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->saving() && screen->glassChips()[2]->isChecked(); }));
+    EXPECT_EQ(loadLiquidGlassPreference(*state->preferences()), LiquidGlassPreference::off);
+    EXPECT_EQ(state->preferences()->getString(QStringLiteral("vlk_liquid_glass_choice_v2")), QStringLiteral("off"));
+    // The chosen chip again: nothing to save.
+    click(screen->glassChips()[2]);
+    EXPECT_FALSE(screen->saving());
 }
 
 TEST_F(AppearanceScreenTest, Screenshots)
