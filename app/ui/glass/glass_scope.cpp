@@ -88,6 +88,7 @@ std::function<void()> bindGlassScope(VelminaGlassScope &scope, GlassLookSettings
             look.look() == GlassLook::frosted ? std::optional<double>(look.frostBlur()) : std::nullopt;
         scope.set(glassMode(), frost);
     };
+    scope.m_look = &look;
     QObject::connect(&look, &GlassLookSettings::changed, &scope, apply);
     if (PerformanceSettings *performance = scope.performance())
         QObject::connect(performance, &PerformanceSettings::changed, &scope, apply);

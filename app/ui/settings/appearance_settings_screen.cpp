@@ -18,6 +18,7 @@
 #include "ui/chat_look/chat_theme_picker_sheet.h"
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chats/chat_convenience_settings.h"
+#include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/settings_rows.h"
@@ -434,22 +435,24 @@ AppearanceSettingsScreen::AppearanceSettingsScreen(AppState &state, LocalChatOpt
     m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Оформление")), QStringLiteral("appearance-back"));
     m_scroll->setObjectName(QStringLiteral("appearance-scroll"));
     build();
-    // Several changes of one turn show once.
-    const auto queueSync = [this] {
-        if (m_syncQueued)
-            return;
-        m_syncQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_syncQueued = false;
-            sync();
-        });
-    };
-    connect(&state, &AppState::changed, this, queueSync);
+    connect(&state, &AppState::changed, this, &AppearanceSettingsScreen::queueSync);
     if (Preferences *preferences = state.preferences())
-        connect(preferences, &Preferences::changed, this, [queueSync](const QString &key) {
-            if (key == QLatin1String(kAppPaletteKey))
+        connect(preferences, &Preferences::changed, this, [this](const QString &key) {
+            if (key == QLatin1String(kAppPaletteKey) || key == QLatin1String(kLiquidGlassChoiceKey))
                 queueSync();
         });
+}
+
+void AppearanceSettingsScreen::queueSync()
+{
+    // Several changes of one turn show once.
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncQueued = false;
+        sync();
+    });
 }
 
 AppearanceSettingsScreen::~AppearanceSettingsScreen() { *m_alive = false; }
@@ -543,6 +546,61 @@ QWidget *AppearanceSettingsScreen::glassSection()
     }
     chips->addStretch(1);
     column->addLayout(chips);
+
+    // The look of the glass, shown while the glass is on.
+    m_lookBlock = new QWidget;
+    m_lookBlock->setObjectName(QStringLiteral("appearance-glass-look"));
+    auto *look = new QVBoxLayout(m_lookBlock);
+    look->setContentsMargins(0, 12, 0, 0);
+    look->setSpacing(6);
+    look->addWidget(settingsLabel(l10n::tr(QStringLiteral("Вид стекла")), 14, QFont::DemiBold, false));
+    auto *lookChips = new QHBoxLayout;
+    lookChips->setSpacing(8);
+    for (const GlassLook kind : {GlassLook::clear, GlassLook::frosted}) {
+        auto *chip = new AppearanceChip(glassLookLabel(kind));
+        chip->setObjectName(QStringLiteral("appearance-look-") + glassLookName(kind));
+        chip->setProperty("look", static_cast<int>(kind));
+        connect(chip, &QAbstractButton::clicked, this, [this, chip, kind] {
+            chip->setChecked(!chip->isChecked());
+            if (m_look)
+                m_look->setLook(kind);
+        });
+        m_lookChips.append(chip);
+        lookChips->addWidget(chip);
+    }
+    lookChips->addStretch(1);
+    look->addLayout(lookChips);
+    m_lookDescription = settingsLabel({}, 13, QFont::Normal, true, true);
+    look->addWidget(m_lookDescription);
+    m_blurRow = new QWidget;
+    m_blurRow->setObjectName(QStringLiteral("appearance-blur"));
+    auto *blur = new QHBoxLayout(m_blurRow);
+    blur->setContentsMargins(0, 0, 0, 0);
+    blur->setSpacing(10);
+    blur->addWidget(settingsLabel(l10n::tr(QStringLiteral("Размытие")), 14, QFont::Normal, false));
+    m_blur = new QSlider(Qt::Horizontal);
+    m_blur->setObjectName(QStringLiteral("appearance-blur-slider"));
+    m_blur->setRange(0, 10);
+    m_blur->setPageStep(1);
+    m_blurLabel = settingsLabel({}, 14, QFont::DemiBold, false);
+    m_blurLabel->setMinimumWidth(44);
+    blur->addWidget(m_blur, 1);
+    blur->addWidget(m_blurLabel);
+    look->addWidget(m_blurRow);
+    // The glass follows the drag; only the release stores it.
+    connect(m_blur, &QSlider::valueChanged, this, [this](int step) {
+        m_blurLabel->setText(QString::number(step * 10) + QStringLiteral(" %"));
+        if (!m_look)
+            return;
+        m_look->preview(step / 10.0);
+        if (!m_blur->isSliderDown())
+            m_look->persistFrostBlur();
+    });
+    connect(m_blur, &QSlider::sliderReleased, this, [this] {
+        if (m_look)
+            m_look->persistFrostBlur();
+    });
+    column->addWidget(m_lookBlock);
     return box;
 }
 
@@ -735,6 +793,25 @@ void AppearanceSettingsScreen::sync()
             m_chatLookThumb->deleteLater();
         m_chatLookThumb = new WallpaperThumbnail(shownWallpaper, 56);
         m_chatLookRow->setLeading(m_chatLookThumb);
+    }
+    if (!m_look)
+        if (VelminaGlassScope *scope = VelminaGlassScope::nearest(this); scope && scope->lookSettings()) {
+            m_look = scope->lookSettings();
+            connect(m_look, &GlassLookSettings::changed, this, &AppearanceSettingsScreen::queueSync);
+            connect(scope, &VelminaGlassScope::changed, this, &AppearanceSettingsScreen::queueSync);
+        }
+    const bool lookShown = m_look && VelminaGlassScope::enabledOf(this);
+    m_lookBlock->setVisible(lookShown);
+    if (m_look) {
+        for (QAbstractButton *chip : m_lookChips)
+            chip->setChecked(chip->property("look").toInt() == static_cast<int>(m_look->look()));
+        m_lookDescription->setText(glassLookDescription(m_look->look()));
+        m_blurRow->setVisible(m_look->look() == GlassLook::frosted);
+        if (!m_blur->isSliderDown()) {
+            const QSignalBlocker quiet(m_blur);
+            m_blur->setValue(static_cast<int>(std::lround(m_look->frostBlur() * 10)));
+            m_blurLabel->setText(QString::number(std::lround(m_look->frostBlur() * 100)) + QStringLiteral(" %"));
+        }
     }
     const LiquidGlassPreference glass =
         m_state.preferences() ? loadLiquidGlassPreference(*m_state.preferences()) : LiquidGlassPreference::automatic;

@@ -25,6 +25,7 @@ namespace velmina {
 class AppState;
 class ChatConvenienceSettings;
 class CustomChatBackground;
+class GlassLookSettings;
 class LocalChatOptions;
 class Preferences;
 struct ChatThemePreset;
@@ -130,6 +131,11 @@ public:
     QString carouselSelection() const;
     // The liquid-glass chips: automatic, on, off.
     QList<QAbstractButton *> glassChips() const { return m_glassChips; }
+    // The glass look's block (absent while glass is off) and its parts.
+    QWidget *glassLookBlock() const { return m_lookBlock; }
+    QList<QAbstractButton *> glassLookChips() const { return m_lookChips; }
+    QWidget *blurRow() const { return m_blurRow; }
+    QSlider *blurSlider() const { return m_blur; }
     // A change through the guard is being saved: the guarded controls wait.
     bool saving() const { return m_saving; }
 
@@ -151,6 +157,7 @@ protected:
 private:
     void build();
     void sync();
+    void queueSync();
     void snack(const QString &text);
     QWidget *themeSection();
     QWidget *glassSection();
@@ -174,6 +181,13 @@ private:
     QList<AppearanceRow *> m_languageRows;
     QList<QAbstractButton *> m_cards;
     QList<QAbstractButton *> m_glassChips;
+    QWidget *m_lookBlock = nullptr;
+    QList<QAbstractButton *> m_lookChips;
+    QLabel *m_lookDescription = nullptr;
+    QWidget *m_blurRow = nullptr;
+    QSlider *m_blur = nullptr;
+    QLabel *m_blurLabel = nullptr;
+    QPointer<GlassLookSettings> m_look;
     std::optional<QString> m_selectedChatId;
     bool m_saving = false;
     bool m_syncQueued = false;

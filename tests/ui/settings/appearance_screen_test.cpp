@@ -13,6 +13,7 @@
 #include "theme/text_style.h"
 #include "theme/velmina_colors.h"
 #include "ui/chats/chat_convenience_settings.h"
+#include "ui/glass/glass_scope.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "theme/theme_preferences.h"
@@ -278,6 +279,39 @@ TEST_F(AppearanceScreenTest, ASecondGuardedChangeIsDroppedWhileTheFirstSaves)
     // The chosen chip again: nothing to save.
     click(screen->glassChips()[2]);
     EXPECT_FALSE(screen->saving());
+}
+
+TEST_F(AppearanceScreenTest, TheFrostedLookShowsTheBlurWhichIsStoredOnReleaseOnly)
+{
+    GlassLookSettings look(*state->preferences());
+    auto *scope = new VelminaGlassScope(&root, &clock);
+    bindGlassScope(*scope, look, [] { return std::optional(VelminaPerformanceMode::balanced); });
+    AppearanceSettingsScreen *screen = open();
+    ASSERT_TRUE(screen->glassLookBlock()->isVisibleTo(&root));
+    EXPECT_FALSE(screen->blurRow()->isVisibleTo(&root)) << "no blur for the clear look";
+    click(screen->glassLookChips()[1]);
+    EXPECT_EQ(look.look(), GlassLook::frosted);
+    ASSERT_TRUE(screen->blurRow()->isVisibleTo(&root));
+    EXPECT_EQ(state->preferences()->getString(QStringLiteral("liquid_glass_look_v1")), QStringLiteral("frosted"));
+
+    QSlider *slider = screen->blurSlider();
+    const QString blurKey = QString::fromLatin1(GlassLookSettings::frostBlurKey);
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() * 6 / 10, slider->height() / 2));
+    for (int x = slider->width() * 6 / 10; x >= 0; x -= 10)
+        QTest::mouseMove(slider, QPoint(x, slider->height() / 2));
+    settle();
+    EXPECT_DOUBLE_EQ(look.frostBlur(), 0.0) << "the glass follows the drag";
+    EXPECT_DOUBLE_EQ(scope->frost().value_or(-1), 0.0);
+    EXPECT_FALSE(state->preferences()->contains(blurKey)) << "nothing is stored while dragging";
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(0, slider->height() / 2));
+    settle();
+    EXPECT_EQ(state->preferences()->getDouble(blurKey), 0.0);
+
+    // Glass off: the look's block goes, the chips stay.
+    scope->set(std::nullopt, std::nullopt);
+    settle();
+    EXPECT_FALSE(screen->glassLookBlock()->isVisibleTo(&root));
+    EXPECT_TRUE(screen->glassChips()[0]->isVisibleTo(&root));
 }
 
 TEST_F(AppearanceScreenTest, Screenshots)
