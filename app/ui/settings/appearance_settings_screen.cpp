@@ -215,8 +215,12 @@ void AppearanceRow::paintEvent(QPaintEvent *)
     const VelminaTheme &theme = themeOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() && isEnabled())
-        painter.fillRect(rect(), colors.subtle());
+    if (underMouse() && isEnabled()) {
+        // Rounded like the card it sits in.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.subtle());
+        painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
     const int left = m_leading ? m_leading->width() + 24 : 16;
     const int right = width() - 40;
     QFont title = theme.textTheme.bodyMedium.withSize(16).withWeight(QFont::Medium).font();
