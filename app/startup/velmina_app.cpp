@@ -72,10 +72,17 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     new ChatLook(this);
     // The glass of every screen; its light runs on the clock.
     auto *glass = new VelminaGlassScope(this, &m_deps.clock, m_deps.performance);
-    if (m_deps.glassLook && m_deps.performance && m_deps.preferences)
-        bindGlassScope(*glass, *m_deps.glassLook, [performance = m_deps.performance, preferences = m_deps.preferences] {
-            return performance->liquidGlassPerformanceMode(loadLiquidGlassPreference(*preferences), true);
+    if (m_deps.glassLook && m_deps.performance && m_deps.preferences) {
+        std::function<void()> applyGlass =
+            bindGlassScope(*glass, *m_deps.glassLook, [performance = m_deps.performance, preferences = m_deps.preferences] {
+                return performance->liquidGlassPerformanceMode(loadLiquidGlassPreference(*preferences), true);
+            });
+        // A liquid-glass choice shows on every screen as soon as it is made.
+        connect(m_deps.preferences, &Preferences::changed, glass, [applyGlass](const QString &key) {
+            if (key == QLatin1String(kLiquidGlassChoiceKey))
+                applyGlass();
         });
+    }
     // Menus open where the user last pressed the mouse in this window.
     new MousePressRecorder(this, m_deps.clock);
     new DesktopScrollBehavior(this);

@@ -36,6 +36,7 @@
 #include "app/road_chatactions.h"
 #include "app/road_support.h"
 #include "app/road_m69.h"
+#include "app/road_m85.h"
 #include "app/road_calls.h"
 
 #include "api/socket/socket_test_support.h"
@@ -1288,7 +1289,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad}))
+                    privacyAndAccountsRoad, appearanceRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -17,6 +17,7 @@
 #include "ui/chat/message_text_sheets.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/chats/chat_convenience_settings.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/composer/composer_action_toolbar.h"
 #include "ui/composer/message_text_field.h"
 #include "ui/composer/smart_message_input.h"
@@ -107,9 +108,9 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Оформление"))) != nullptr; }));
     ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), row)) << "the menu never showed its Оформление entry";
     ASSERT_TRUE(clickWidget(person, row, "the menu's Оформление entry"));
-    ChatSettingsPage *settings = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<ChatSettingsPage>(window)) != nullptr; }))
-        << "Оформление opened no chat settings";
+    AppearanceSettingsScreen *settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (settings = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
+        << "Оформление opened no appearance page";
     // A changed option builds the section again on the next turn, so each
     // look finds the option's row afresh; the section stays.
     const auto rowOf = [&](const char *name) -> QWidget * {
@@ -118,7 +119,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     };
     const auto switchOn = [&](const char *name, const char *what) {
         ASSERT_TRUE(processEventsUntil([&] { return rowOf(name) != nullptr; }));
-        auto *scroller = settings->findChild<QScrollArea *>(QStringLiteral("chat-settings-scroll"));
+        QScrollArea *scroller = settings->scroller();
         ASSERT_TRUE(scroller && scrollIntoReach(person, scroller, rowOf(name))) << what << " stayed out of reach";
         ASSERT_TRUE(person.clickWhenSteady(settings->section(), [&]() -> std::optional<QPoint> {
             QWidget *row = rowOf(name);
@@ -137,9 +138,9 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     if (::testing::Test::HasFatalFailure())
         return;
     person.shoot(QStringLiteral("m60_01_settings"));
-    if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("chat-settings-back"));
+    if (QAbstractButton *back = settings->findChild<QAbstractButton *>(QStringLiteral("appearance-back"));
         back && back->isVisible()) {
-        const QPointer<ChatSettingsPage> page(settings);
+        const QPointer<AppearanceSettingsScreen> page(settings);
         ASSERT_TRUE(clickWidget(person, back, "the settings' back button"));
         ASSERT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); }));
     }

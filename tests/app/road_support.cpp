@@ -18,6 +18,8 @@
 #include <QtNetwork/QSslConfiguration>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QApplication>
@@ -97,11 +99,35 @@ bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *tar
         if (person.reaches(target, person.pointOf(target)) &&
             scroller->viewport()->rect().contains(target->mapTo(scroller->viewport(), target->rect().center())))
             return true;
+        // A target above the view's middle (under a bar over its top, or
+        // above it) is reached upwards, any other downwards.
+        const bool above =
+            target->mapTo(scroller->viewport(), target->rect().center()).y() < scroller->viewport()->height() / 2;
+        // Upwards, a press on the groove just above the handle (the bar's
+        // top may lie under that bar); downwards, near the bar's end.
         QScrollBar *bar = scroller->verticalScrollBar();
-        if (bar->isVisible())
+        if (bar->isVisible() && above) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            const QRect handle =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            const QPoint groove(bar->width() / 2, handle.top() - 4);
+            if (handle.top() > 4 && person.reaches(bar, person.pointOf(bar, groove))) {
+                person.clickAt(person.pointOf(bar, groove));
+                return false;
+            }
+        }
+        if (bar->isVisible() && !above)
             person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
         else
-            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+            person.scrollAt(person.pointOf(scroller->viewport()), above ? -3 : 3);
         return false;
     });
 }

@@ -52,7 +52,8 @@ private:
     bool m_rebuildQueued = false;
 };
 
-// The page that holds the section until the appearance screen does.
+// The section alone on a page of its own (the appearance page holds it
+// among its other sections).
 class ChatSettingsPage : public NavigatorPage {
     Q_OBJECT
 public:

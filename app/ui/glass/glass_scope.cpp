@@ -80,18 +80,20 @@ bool VelminaGlassScope::motionAllowedOf(const QWidget *widget)
     return !scope || !scope->m_performance || scope->m_performance->motionAllowed();
 }
 
-void bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
-                    std::function<std::optional<VelminaPerformanceMode>()> glassMode)
+std::function<void()> bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
+                                     std::function<std::optional<VelminaPerformanceMode>()> glassMode)
 {
     auto apply = [&scope, &look, glassMode] {
         const std::optional<double> frost =
             look.look() == GlassLook::frosted ? std::optional<double>(look.frostBlur()) : std::nullopt;
         scope.set(glassMode(), frost);
     };
+    scope.m_look = &look;
     QObject::connect(&look, &GlassLookSettings::changed, &scope, apply);
     if (PerformanceSettings *performance = scope.performance())
         QObject::connect(performance, &PerformanceSettings::changed, &scope, apply);
     apply();
+    return apply;
 }
 
 } // namespace velmina

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "config/performance_settings.h"
+#include "theme/glass_look_settings.h"
 #include "utils/clock.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -33,6 +35,9 @@ public:
 
     Clock *clock() const { return m_clock; }
     PerformanceSettings *performance() const { return m_performance; }
+    // The look the scope follows (set by bindGlassScope); the appearance
+    // page changes it there.
+    GlassLookSettings *lookSettings() const { return m_look; }
 
     // Whether the lens can run here (the CPU lens always can; tests and weak
     // renderers turn it off to get the plain blur).
@@ -60,13 +65,18 @@ private:
     bool m_lensSupported = true;
     Clock *m_clock;
     QPointer<PerformanceSettings> m_performance;
+    QPointer<GlassLookSettings> m_look;
+
+    friend std::function<void()> bindGlassScope(VelminaGlassScope &, GlassLookSettings &,
+                                                std::function<std::optional<VelminaPerformanceMode>()>);
 };
 
 // Feeds a scope from the glass look and the glass mode: the frost while the
 // look is frosted, the mode from the given function (the liquid-glass
 // preference and the performance settings through resolveGlassMode). Runs
-// on every change of the look or the performance settings.
-void bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
-                    std::function<std::optional<VelminaPerformanceMode>()> glassMode);
+// on every change of the look or the performance settings; the answer runs
+// it again (the liquid-glass preference changed).
+std::function<void()> bindGlassScope(VelminaGlassScope &scope, GlassLookSettings &look,
+                                     std::function<std::optional<VelminaPerformanceMode>()> glassMode);
 
 } // namespace velmina

@@ -28,6 +28,7 @@
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "services/security_service.h"
@@ -702,6 +703,10 @@ void MainShell::tapBarItem(int position)
         return;
     }
     const bool appearance = id == QLatin1String("appearance");
+    if (appearance && m_deps.options) {
+        spawnDetached(pushPage(Navigator::of(this), new AppearanceSettingsScreen(m_deps.state, *m_deps.options)));
+        return;
+    }
     auto *page = new PlaceholderScreen(
         {.name = appearance ? QStringLiteral("AppearanceSettingsScreen") : QStringLiteral("SettingsActionSearchScreen"),
          .title = appearance ? l10n::tr(QStringLiteral("Оформление")) : l10n::tr(QStringLiteral("Поиск настроек")),

@@ -26,6 +26,7 @@
 #include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/settings/accounts_screen.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -986,10 +987,10 @@ void MenuTab::build()
              {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false, page("AccountSettingsScreen", "Аккаунт")},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
               m_deps.options ? std::function<void()>([this] {
-                  openPage(QStringLiteral("ChatSettingsScreen"),
-                           [this] { return new ChatSettingsPage(m_deps.state, *m_deps.options); });
+                  openPage(QStringLiteral("AppearanceSettingsScreen"),
+                           [this] { return new AppearanceSettingsScreen(m_deps.state, *m_deps.options); });
               })
-                             : std::function<void()>(page("ChatSettingsScreen", "Оформление"))},
+                             : std::function<void()>(page("AppearanceSettingsScreen", "Оформление"))},
              {"Уведомления", "Звук, тихие часы и предпросмотр", 0xE93F, false,
               [this] {
                   AppState *state = &m_deps.state;

@@ -1,0 +1,214 @@
+#include "app/road_m85.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "config/preferences.h"
+#include "state/app_state.h"
+#include "state/settings/appearance_settings.h"
+#include "state/wallpapers/chat_wallpapers.h"
+#include "support/test_support.h"
+#include "theme/theme_preferences.h"
+#include "theme/theme_scope.h"
+#include "theme/velmina_colors.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat_look/chat_look_scope.h"
+#include "ui/chat_look/custom_chat_background.h"
+#include "ui/chat_look/pattern_wallpaper.h"
+#include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_settings_screen.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace appearance_road {
+
+const QString kBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
+
+OverlayLayer *steadyLayer(QWidget &window)
+{
+    OverlayHost *host = window.findChild<OverlayHost *>();
+    OverlayLayer *layer = host ? host->topLayer() : nullptr;
+    return layer && !layer->isAnimating() && !layer->isClosing() ? layer : nullptr;
+}
+
+AppearanceSettingsScreen *openAppearance(PersonAtWindow &person, QWidget &window)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    QAbstractButton *menuEntry = shell ? tabEntry(*shell, QStringLiteral("Меню")) : nullptr;
+    if (!menuEntry || !clickWidget(person, menuEntry, "the menu entry")) {
+        ADD_FAILURE() << "no menu entry to click";
+        return nullptr;
+    }
+    MenuTab *menu = nullptr;
+    QWidget *row = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        menu = visibleOne<MenuTab>(window);
+        return menu && (row = menu->row(QStringLiteral("Оформление"))) != nullptr;
+    }));
+    if (!row || !scrollIntoReach(person, menu->scroller(), row) || !clickWidget(person, row, "the menu's Оформление")) {
+        person.shoot(QStringLiteral("m85_menu_unreached"));
+        ADD_FAILURE() << "the menu's Оформление was out of reach (" << (row != nullptr) << ") "
+                      << (row ? row->mapTo(menu->scroller()->viewport(), QPoint(0, 0)).y() : -1) << " bar "
+                      << menu->scroller()->verticalScrollBar()->value() << " of "
+                      << menu->scroller()->verticalScrollBar()->maximum() << " visible " << (row && row->isVisible());
+        return nullptr;
+    }
+    AppearanceSettingsScreen *page = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] { return (page = visibleOne<AppearanceSettingsScreen>(window)) != nullptr; }))
+        << "Оформление opened no appearance page";
+    return page;
+}
+
+// A row of the sheet standing on top, found by its name.
+bool chooseInSheet(PersonAtWindow &person, QWidget &window, const QString &name, const char *what)
+{
+    return person.clickWhenSteady(&window, [&]() -> std::optional<QPoint> {
+        OverlayLayer *layer = steadyLayer(window);
+        auto *row = layer ? layer->findChild<QAbstractButton *>(name) : nullptr;
+        if (!row || !row->isVisible())
+            return std::nullopt;
+        return person.pointOf(row);
+    }, what);
+}
+
+bool reachAndClick(PersonAtWindow &person, AppearanceSettingsScreen *page, QWidget *target, const char *what)
+{
+    return scrollIntoReach(person, page->scroller(), target) && clickWidget(person, target, what);
+}
+
+bool back(PersonAtWindow &person, QWidget *page, const QString &buttonName)
+{
+    const QPointer<QWidget> shown(page);
+    auto *button = page->findChild<QAbstractButton *>(buttonName);
+    if (!button || !button->isVisible())
+        return true; // beside the menu: nothing to close
+    return clickWidget(person, button, "the back button") &&
+           processEventsUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+QColor previewAccent(QWidget &window, GlobalAppearancePreview *preview)
+{
+    const QImage shot = window.grab().toImage();
+    const QPoint at = preview->mapTo(&window, preview->accentRect().topLeft() + QPoint(6, 14));
+    return shot.pixelColor(at * shot.devicePixelRatio());
+}
+
+// Puts the wallpaper into Boris's chat from the carousel.
+void putWallpaper(PersonAtWindow &person, QWidget &window, AppearanceSettingsScreen *page, const QString &id,
+                  AppState &state)
+{
+    QAbstractButton *card = page->wallpaperCard(id);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(reachAndClick(person, page, card, "a wallpaper of the carousel"));
+    ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("pick-chat-") + kBoris, "Boris's chat in the picker"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state.wallpapers().chatWallpaperId(kBoris).value_or(QString()) == id && page->carouselSelection() == id;
+    })) << "the wallpaper did not go into the chat";
+}
+
+} // namespace appearance_road
+
+void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    using namespace appearance_road;
+    AppearanceSettingsScreen *page = openAppearance(person, window);
+    ASSERT_TRUE(page);
+    QPointer<AppearanceSettingsScreen> shown(page);
+
+    // The dark theme from the sheet: the page and its preview go dark.
+    const QString themeBefore = state.appearance().themeMode();
+    ASSERT_TRUE(reachAndClick(person, page, page->themeRow(), "the theme row"));
+    ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("theme-dark"), "the dark theme"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state.appearance().themeMode() == u"dark" && VelminaColors::of(page).bgBody.lightness() < 80;
+    })) << "the dark theme did not apply";
+    EXPECT_EQ(page->themeRow()->subtitle(), QStringLiteral("Тёмная"));
+    person.shoot(QStringLiteral("m85a_appearance_dark"));
+    ASSERT_TRUE(reachAndClick(person, page, page->themeRow(), "the theme row"));
+    ASSERT_TRUE(chooseInSheet(person, window, QStringLiteral("theme-") + appearanceThemeChoices()[appearanceThemeIndex(themeBefore)].id,
+                              "the theme as it was"));
+    ASSERT_TRUE(processEventsUntil([&] { return state.appearance().themeMode() != u"dark"; }));
+
+    // A ready palette: its accent in the preview, then the classic again.
+    const AppColorPalette before = loadAppPalette(*state.preferences());
+    const QColor accentBefore = VelminaColors::of(page).accent;
+    AppColorPalette other = AppColorPalette::blue();
+    for (const AppColorPalette &preset : AppColorPalette::presets())
+        if (preset.id() != before.id() && preset.accent().hue() >= 0 && preset.accent() != before.accent())
+            other = preset;
+    ASSERT_TRUE(reachAndClick(person, page, page->paletteRow(), "the palette row"));
+    AppPaletteScreen *palettes = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (palettes = visibleOne<AppPaletteScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(palettes->presetRow(other.id())) << other.id().toStdString();
+    if (!clickWidget(person, palettes->presetRow(other.id()), "a ready palette"))
+        person.shoot(QStringLiteral("m85_palette_unreached"));
+    ASSERT_TRUE(loadAppPalette(*state.preferences()).id() == other.id() ||
+                clickWidget(person, palettes->presetRow(other.id()), "a ready palette"));
+    // The theme may deepen an accent for contrast; its hue stays the palette's.
+    const auto hueOf = [](const QColor &c) { return c.hsvHue(); };
+    ASSERT_TRUE(processEventsUntil([&] {
+        const int apart = std::abs(hueOf(VelminaColors::of(palettes).accent) - hueOf(other.accent()));
+        return std::min(apart, 360 - apart) < 12;
+    }))
+        << "the palette did not reach the interface: stored " << loadAppPalette(*state.preferences()).id().toStdString()
+        << " shown " << VelminaColors::of(palettes).accent.name().toStdString() << " wanted "
+        << other.accent().name().toStdString();
+    ASSERT_TRUE(back(person, palettes, QStringLiteral("palette-back")));
+    ASSERT_TRUE(shown && processEventsUntil([&] { return page->isVisible(); }));
+    ASSERT_TRUE(scrollIntoReach(person, page->scroller(), page->preview()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QColor seen = previewAccent(window, page->preview());
+        const QColor accent = VelminaColors::of(page).accent;
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                   std::abs(seen.blue() - accent.blue()) < 24 && accent.rgb() != accentBefore.rgb();
+    })) << "the preview does not show the palette's accent";
+    EXPECT_EQ(page->paletteRow()->subtitle(), other.name());
+    person.shoot(QStringLiteral("m85b_appearance_palette"));
+    ASSERT_TRUE(reachAndClick(person, page, page->paletteRow(), "the palette row"));
+    ASSERT_TRUE(processEventsUntil([&] { return (palettes = visibleOne<AppPaletteScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(clickWidget(person, palettes->presetRow(before.id()), "the palette as it was"));
+    ASSERT_TRUE(processEventsUntil([&] { return loadAppPalette(*state.preferences()).id() == before.id(); }));
+    ASSERT_TRUE(back(person, palettes, QStringLiteral("palette-back")));
+    ASSERT_TRUE(shown && processEventsUntil([&] { return page->isVisible(); }));
+
+    // The ocean into Boris's chat from the carousel; the row names the chat.
+    putWallpaper(person, window, page, QStringLiteral("loc_ocean"), state);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_TRUE(page->chatLookRow()->subtitle().endsWith(QStringLiteral(" · Морской бриз")))
+        << page->chatLookRow()->subtitle().toStdString();
+    person.shoot(QStringLiteral("m85c_appearance_wallpaper"));
+    ASSERT_TRUE(back(person, page, QStringLiteral("appearance-back")));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
+    ChatDetailScreen *chat = openChatFromList(person, window, kBoris);
+    ASSERT_TRUE(chat);
+    CustomChatBackground *background = chat->look()->background();
+    ASSERT_TRUE(processEventsUntil([&] { return background->patternId() == u"loc_ocean"; }))
+        << "the chat does not show the wallpaper put into it";
+    person.shoot(QStringLiteral("m85d_chat_with_wallpaper"));
+    if (chat->backButton()->isVisible()) {
+        const QPointer<ChatDetailScreen> open(chat);
+        ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !open || !open->isVisible(); }));
+    }
+
+    // The default again, from the same carousel.
+    page = openAppearance(person, window);
+    ASSERT_TRUE(page);
+    putWallpaper(person, window, page, QStringLiteral("chat_app_default"), state);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(back(person, page, QStringLiteral("appearance-back")));
+    ASSERT_TRUE(clickWidget(person, tabEntry(*shell, QStringLiteral("Чаты")), "the chats entry"));
+    EXPECT_TRUE(processEventsUntil([&] { return visibleOne<AppearanceSettingsScreen>(window) == nullptr; }));
+}
+
+} // namespace velmina::testing
