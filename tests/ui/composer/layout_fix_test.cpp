@@ -135,7 +135,7 @@ TEST(LayoutFixSuggestion, Screenshots)
             chip->setActive(true);
             text.setText(QStringLiteral("ghbdtn rfr ltkf"));
             chip->finishAnimation();
-            QCoreApplication::processEvents();
+            EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return chip->height() > 30; }));
             velmina::testing::saveScreenshot(&root, QStringLiteral("layout_fix_chip_%1_%2").arg(width).arg(theme));
         }
 }
