@@ -42,6 +42,8 @@ void leave(PersonAtWindow &person, QWidget *page, const QString &backName)
 const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
 const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kDmitryChat = QStringLiteral("6650a1f0c0ffee00000000c2");
+const QString kDmitryId = QStringLiteral("6650a1f0c0ffee0000000003");
 
 // The window's point of a chat's row while the row is in view.
 std::optional<QPoint> chatRowPoint(PersonAtWindow &person, ChatsTab *tab, const QString &chatId)
@@ -87,11 +89,11 @@ bool toldOf(AppState &state, const QString &chatId, const QString &messageId)
     return false;
 }
 
-// One message from Boris delivered to the chat; its id.
-QString borisWrites(const QString &chatId, const char *text)
+// One message from a member delivered to the chat; its id.
+QString writes(const QString &senderId, const QString &chatId, const char *text)
 {
     const std::optional<Json> sent = postToTestServer(
-        QStringLiteral("/__test/messages"), Json{{"chatId", chatId.toStdString()}, {"senderId", kBorisId.toStdString()},
+        QStringLiteral("/__test/messages"), Json{{"chatId", chatId.toStdString()}, {"senderId", senderId.toStdString()},
                                                  {"count", 1}, {"content", text}, {"deliver", true}});
     if (!sent || !sent->contains("ids") || !(*sent)["ids"].is_array() || (*sent)["ids"].empty())
         return {};
@@ -110,14 +112,21 @@ void mutedChatStaysQuiet(PersonAtWindow &person, QWidget &window, AppState &stat
         const ChatPtr chat = state.chats().chatById(kTeamChat);
         return chat && chat->isMuted;
     })) << "the team chat was not muted";
-    const QString quiet = borisWrites(kTeamChat, "В общем чате тихо");
-    const QString loud = borisWrites(kBorisChat, "А это лично тебе");
+    // An open chat tells nothing of its messages anyway: the other chat is
+    // one not open in the window (a wide window shows one beside the list).
+    ASSERT_FALSE(state.isChatOpen(kTeamChat));
+    const bool borisOpen = state.isChatOpen(kBorisChat);
+    const QString loudChat = borisOpen ? kDmitryChat : kBorisChat;
+    ASSERT_FALSE(state.isChatOpen(loudChat));
+    const QString quiet = writes(kBorisId, kTeamChat, "В общем чате тихо");
+    const QString loud = writes(borisOpen ? kDmitryId : kBorisId, loudChat, "А это лично тебе");
     ASSERT_FALSE(quiet.isEmpty());
     ASSERT_FALSE(loud.isEmpty());
     // Messages come in their order: once the second is told, the first
     // has had its turn.
-    ASSERT_TRUE(processEventsUntil([&] { return toldOf(state, kBorisChat, loud); }))
-        << "a message in a chat that is not muted raised no notification";
+    ASSERT_TRUE(processEventsUntil([&] { return toldOf(state, loudChat, loud); }))
+        << "a message in a chat that is not muted raised no notification (told "
+        << state.notifications().told().size() << ", quiet now " << state.notifications().isQuietNow() << ")";
     EXPECT_FALSE(toldOf(state, kTeamChat, quiet)) << "the muted chat's message raised a notification";
     chooseForChat(person, window, tab, kTeamChat, QStringLiteral("Включить уведомления"));
     if (::testing::Test::HasFatalFailure())
