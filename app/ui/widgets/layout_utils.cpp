@@ -394,15 +394,20 @@ bool HeightReveal::animating() const
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
+void HeightReveal::stopAnimation()
+{
+    if (!m_animation)
+        return;
+    QVariantAnimation *running = m_animation;
+    m_animation = nullptr;
+    running->disconnect(this);
+    running->stop();
+    running->deleteLater();
+}
+
 void HeightReveal::setRevealedNow(bool revealed)
 {
-    if (m_animation) {
-        QVariantAnimation *running = m_animation;
-        m_animation = nullptr;
-        running->disconnect(this);
-        running->stop();
-        running->deleteLater();
-    }
+    stopAnimation();
     m_target = revealed ? 1.0 : 0.0;
     setProgress(m_target);
     Q_EMIT settled();
@@ -418,13 +423,7 @@ void HeightReveal::setRevealed(bool revealed, std::chrono::milliseconds duration
         setRevealedNow(revealed);
         return;
     }
-    if (m_animation) {
-        QVariantAnimation *running = m_animation;
-        m_animation = nullptr;
-        running->disconnect(this);
-        running->stop();
-        running->deleteLater();
-    }
+    stopAnimation();
     m_target = target;
     auto *animation = new QVariantAnimation(this);
     animation->setStartValue(m_progress);
@@ -445,13 +444,7 @@ void HeightReveal::setRevealed(bool revealed, std::chrono::milliseconds duration
 
 void HeightReveal::finishAnimation()
 {
-    if (m_animation) {
-        QVariantAnimation *running = m_animation;
-        m_animation = nullptr;
-        running->disconnect(this);
-        running->stop();
-        running->deleteLater();
-    }
+    stopAnimation();
     setProgress(m_target);
     Q_EMIT settled();
 }
