@@ -191,24 +191,26 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     row->setColumnStretch(1, 1);
     // The switch and what stands before it: beside the texts, or on a line
     // of their own under them (stackWhenNarrow).
-    m_controls = new QWidget(this);
-    auto *controls = new QHBoxLayout(m_controls);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(16);
-    m_switch = new VelminaSwitch(value, std::move(onChanged), QString(), m_controls);
+    // (A layout, not a widget: the switch and its neighbours stay the row's
+    // own children.)
+    m_controls = new QHBoxLayout;
+    m_controls->setContentsMargins(0, 0, 0, 0);
+    m_controls->setSpacing(16);
+    m_switch = new VelminaSwitch(value, std::move(onChanged), QString(), this);
     // The row speaks and answers for the switch: one node, one toggle.
     m_switch->setFocusPolicy(Qt::NoFocus);
     m_switch->setAttribute(Qt::WA_TransparentForMouseEvents);
-    controls->addWidget(m_switch, 0, Qt::AlignVCenter);
-    row->addWidget(m_controls, 0, 2, Qt::AlignVCenter);
+    m_controls->addWidget(m_switch, 0, Qt::AlignVCenter);
+    row->addLayout(m_controls, 0, 2, Qt::AlignVCenter);
     setMinimumHeight(56);
 }
 
 void VelminaSwitchListTile::addBeforeSwitch(QWidget *widget)
 {
-    auto *controls = static_cast<QHBoxLayout *>(m_controls->layout());
-    controls->insertWidget(controls->indexOf(m_switch), widget, 0, Qt::AlignVCenter);
+    m_controls->insertWidget(m_controls->indexOf(m_switch), widget, 0, Qt::AlignVCenter);
 }
+
+QRect VelminaSwitchListTile::controlsRect() const { return m_controls->geometry(); }
 
 void VelminaSwitchListTile::setStackWhenNarrow(bool on)
 {
@@ -225,11 +227,11 @@ void VelminaSwitchListTile::placeControls()
         return;
     m_stacked = stack;
     auto *row = static_cast<QGridLayout *>(layout());
-    row->removeWidget(m_controls);
+    row->removeItem(m_controls);
     if (stack)
-        row->addWidget(m_controls, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
+        row->addLayout(m_controls, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
     else
-        row->addWidget(m_controls, 0, 2, Qt::AlignVCenter);
+        row->addLayout(m_controls, 0, 2, Qt::AlignVCenter);
 }
 
 void VelminaSwitchListTile::resizeEvent(QResizeEvent *event)

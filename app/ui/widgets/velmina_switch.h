@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+class QHBoxLayout;
+
 #include <functional>
 
 class QLabel;
@@ -67,7 +69,8 @@ public:
     static constexpr int kStackBelowWidth = 320;
     void setStackWhenNarrow(bool on);
     bool controlsStacked() const { return m_stacked; }
-    QWidget *controls() const { return m_controls; }
+    // Where the switch and what stands before it are laid out.
+    QRect controlsRect() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -80,7 +83,7 @@ private:
     void placeControls();
 
     VelminaSwitch *m_switch;
-    QWidget *m_controls;
+    QHBoxLayout *m_controls;
     bool m_hover = false;
     bool m_stackWhenNarrow = false;
     bool m_stacked = false;

@@ -196,9 +196,10 @@ TEST_F(ConvenienceSettingsTest, OnANarrowWindowWithLargeTextEverySwitchRowPutsIt
                     continue;
                 const QWidget *title = tile->findChild<QLabel *>();
                 ASSERT_TRUE(title);
-                EXPECT_GE(tile->controls()->y(), title->geometry().bottom()) << "under the text";
-                EXPECT_LE(tile->controls()->geometry().right(), tile->width() - 16) << "at the end";
-                EXPECT_GE(tile->controls()->geometry().right(), tile->width() - 24) << "at the end";
+                EXPECT_GE(tile->controlsRect().top(), title->geometry().bottom()) << "under the text";
+                EXPECT_LE(tile->control()->geometry().right(), tile->width() - 16) << "at the end";
+                EXPECT_GE(tile->control()->geometry().right(), tile->width() - 24) << "at the end";
+                EXPECT_EQ(tile->control()->parentWidget(), tile) << "the switch stays the row's own";
             }
             if (stacked)
                 saveScreenshot(&root, QStringLiteral("chat_convenience_settings_narrow_large_text"));
