@@ -151,7 +151,7 @@ void expandedComposerRoad(PersonAtWindow &person, QWidget &window, AppState &sta
         QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODateWithMs);
     ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"),
                                  Json{{"chatId", toStd(kBorisChat)}, {"senderId", "6650a1f0c0ffee0000000002"},
-                                      {"count", 2}, {"content", "старое"}, {"endAt", toStd(threeDaysAgo)}}));
+                                      {"count", 2}, {"content", "старое"}, {"endAt", toStd(threeDaysAgo)}, {"deliver", true}}));
     ChatDetailScreen *chat = openChatFromList(person, window, kBorisChat);
     ASSERT_TRUE(chat);
     ChatDateScrubber *scrubber = chat->dateScrubber();
