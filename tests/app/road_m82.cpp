@@ -2,13 +2,19 @@
 
 #include "app/person_at_window.h"
 #include "app/road_support.h"
+#include "models/chat.h"
 #include "state/app_state.h"
+#include "state/chats/chats_state.h"
 #include "state/notifications/message_notifications.h"
 #include "support/test_support.h"
 #include "ui/settings/notification_settings_screen.h"
+#include "ui/chats/chat_rows_view.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/layout/overlay_host.h"
 #include "ui/settings/quiet_hours_screen.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtCore/QPointer>
@@ -30,6 +36,105 @@ void leave(PersonAtWindow &person, QWidget *page, const QString &backName)
     const QPointer<QWidget> shown(page);
     ASSERT_TRUE(clickWidget(person, back, "the page's back button"));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the page stayed";
+}
+
+
+const QString kBorisChat = QStringLiteral("6650a1f0c0ffee00000000c1");
+const QString kTeamChat = QStringLiteral("6650a1f0c0ffee00000000c3");
+const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
+const QString kDmitryChat = QStringLiteral("6650a1f0c0ffee00000000c2");
+const QString kDmitryId = QStringLiteral("6650a1f0c0ffee0000000003");
+
+// The window's point of a chat's row while the row is in view.
+std::optional<QPoint> chatRowPoint(PersonAtWindow &person, ChatsTab *tab, const QString &chatId)
+{
+    ChatRowsView *rows = tab->rowsView();
+    const QRect rect = rows->rowRect(chatId);
+    if (rect.isEmpty() || !tab->list()->viewport()->rect().contains(rows->mapTo(tab->list()->viewport(), rect.center())))
+        return std::nullopt;
+    return person.pointOf(rows, rect.center());
+}
+
+// The chat's row menu, opened by a right click, and its entry `label`.
+void chooseForChat(PersonAtWindow &person, QWidget &window, ChatsTab *tab, const QString &chatId, const QString &label)
+{
+    std::optional<QPoint> at;
+    ASSERT_TRUE(processEventsUntil([&] { return (at = chatRowPoint(person, tab, chatId)).has_value(); }))
+        << "the chat's row is not in view";
+    person.rightClickAt(*at);
+    QAbstractButton *entry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayHost *host = window.findChild<OverlayHost *>();
+        OverlayLayer *layer = host ? host->topLayer() : nullptr;
+        if (!layer || layer->isAnimating())
+            return false;
+        QList<QAbstractButton *> rows;
+        if (auto *pane = layer->findChild<GlassMenuPane *>())
+            rows = pane->rows();
+        else if (auto *sheet = layer->findChild<VelminaActionSheet *>())
+            rows = sheet->rows();
+        for (QAbstractButton *row : rows)
+            if (row->text() == label)
+                entry = row;
+        return entry != nullptr;
+    })) << "the row menu has no " << label.toStdString();
+    ASSERT_TRUE(clickWidget(person, entry, "a row menu entry"));
+}
+
+bool toldOf(AppState &state, const QString &chatId, const QString &messageId)
+{
+    for (const MessageNotifications::Told &told : state.notifications().told())
+        if (told.chatId == chatId && told.messageId == messageId)
+            return true;
+    return false;
+}
+
+// One message from a member delivered to the chat; its id.
+QString writes(const QString &senderId, const QString &chatId, const char *text)
+{
+    const std::optional<Json> sent = postToTestServer(
+        QStringLiteral("/__test/messages"), Json{{"chatId", chatId.toStdString()}, {"senderId", senderId.toStdString()},
+                                                 {"count", 1}, {"content", text}, {"deliver", true}});
+    if (!sent || !sent->contains("ids") || !(*sent)["ids"].is_array() || (*sent)["ids"].empty())
+        return {};
+    return QString::fromStdString((*sent)["ids"].back().get<std::string>());
+}
+
+// A muted chat tells nothing of a new message; another chat does.
+void mutedChatStaysQuiet(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    ChatsTab *tab = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (tab = visibleOne<ChatsTab>(window)) != nullptr; }));
+    chooseForChat(person, window, tab, kTeamChat, QStringLiteral("Отключить уведомления"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr chat = state.chats().chatById(kTeamChat);
+        return chat && chat->isMuted;
+    })) << "the team chat was not muted";
+    // An open chat tells nothing of its messages anyway: the other chat is
+    // one not open in the window (a wide window shows one beside the list).
+    ASSERT_FALSE(state.isChatOpen(kTeamChat));
+    const bool borisOpen = state.isChatOpen(kBorisChat);
+    const QString loudChat = borisOpen ? kDmitryChat : kBorisChat;
+    ASSERT_FALSE(state.isChatOpen(loudChat));
+    const QString quiet = writes(kBorisId, kTeamChat, "В общем чате тихо");
+    const QString loud = writes(borisOpen ? kDmitryId : kBorisId, loudChat, "А это лично тебе");
+    ASSERT_FALSE(quiet.isEmpty());
+    ASSERT_FALSE(loud.isEmpty());
+    // Messages come in their order: once the second is told, the first
+    // has had its turn.
+    ASSERT_TRUE(processEventsUntil([&] { return toldOf(state, loudChat, loud); }))
+        << "a message in a chat that is not muted raised no notification (told "
+        << state.notifications().told().size() << ", quiet now " << state.notifications().isQuietNow() << ")";
+    EXPECT_FALSE(toldOf(state, kTeamChat, quiet)) << "the muted chat's message raised a notification";
+    chooseForChat(person, window, tab, kTeamChat, QStringLiteral("Включить уведомления"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChatPtr chat = state.chats().chatById(kTeamChat);
+        return chat && !chat->isMuted;
+    })) << "the team chat stayed muted";
 }
 
 } // namespace m82_road
@@ -95,6 +200,7 @@ void notificationSettingsRoad(PersonAtWindow &person, QWidget &window, AppState 
         return;
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+    mutedChatStaysQuiet(person, window, state);
 }
 
 } // namespace velmina::testing

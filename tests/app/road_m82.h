@@ -2,7 +2,8 @@
 
 // The road of the notification settings through the window: Меню →
 // Уведомления → Не беспокоить, quiet hours turned on and saved, then off
-// again, and back to the chat list.
+// again, and back to the chat list, where a muted chat tells nothing of
+// a new message while another chat does.
 
 class QWidget;
 

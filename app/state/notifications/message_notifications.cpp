@@ -101,6 +101,7 @@ QCoro::Task<> MessageNotifications::showMessageNotification(MessagePtr message)
     options.imagePath = imagePath;
     options.payload = payload;
     options.showPreview = choices.previewEnabled;
+    m_told.push_back({message->chatId, message->id});
     auto showing = m_desktop.showMessage(body, id, choices.soundEnabled, title, std::move(options));
     co_await std::move(showing);
 }

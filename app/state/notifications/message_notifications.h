@@ -13,6 +13,8 @@
 #include "state/notifications/notification_choices.h"
 #include "state/state_area.h"
 
+#include <vector>
+
 namespace velmina {
 
 // What the decision reaches on the desktop; the entry point wires the
@@ -41,6 +43,13 @@ public:
     bool isQuietNow() const { return m_quietHours.isQuietAt(clock().nowLocal()); }
 
     QCoro::Task<> showMessageNotification(MessagePtr message);
+    // The messages whose notification went to the desktop, by chat, oldest
+    // first: what a person was told, for the road's report.
+    struct Told {
+        QString chatId;
+        QString messageId;
+    };
+    const std::vector<Told> &told() const { return m_told; }
     QCoro::Task<std::optional<QString>> notificationImagePath(MessagePtr message);
     // A push told that the chat was read up to a message (by `readerId`, the
     // signed-in user when the push names nobody): withdrawing what it read
@@ -64,6 +73,7 @@ private:
     QuietHours m_quietHours;
     AccountNotificationPreferencesStore m_choices;
     int m_serial = kFirstSerial;
+    std::vector<Told> m_told;
 };
 
 } // namespace velmina

@@ -1,6 +1,7 @@
 #include "ui/bubbles/bubble_interactions.h"
 
 #include "l10n/tr.h"
+#include "theme/media_settings.h"
 #include "ui/bubbles/bubble_head_actions.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/bubbles/round_video_bubble.h"
@@ -10,6 +11,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QTextBoundaryFinder>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
@@ -83,6 +85,8 @@ QString BubbleInteractions::tooltipOf(const QString &target)
 struct BubbleInteractions::SelectableHit {
     QString key;
     std::shared_ptr<const BubbleRowLayout> layout;
+    const MessageTextLayout *text = nullptr; // the message's text or its translation's
+    bool inTranslation = false;
     int cursor = 0; // the text position under the point
 };
 
@@ -92,21 +96,34 @@ std::optional<BubbleInteractions::SelectableHit> BubbleInteractions::selectableA
         return std::nullopt;
     // A drag keeps to the row it started in, wherever the pointer goes.
     QString key = m_draggingKey;
+    bool inTranslation = m_draggingTranslation;
     if (key.isEmpty()) {
         const auto hit = m_list->hitAt(viewportPos);
-        if (!hit || BubbleTarget::parse(hit->target).kind != BubbleTarget::Kind::selectableText)
+        const BubbleTarget::Kind kind = hit ? BubbleTarget::parse(hit->target).kind : BubbleTarget::Kind::other;
+        if (kind != BubbleTarget::Kind::selectableText && kind != BubbleTarget::Kind::translationText)
             return std::nullopt;
         key = hit->key;
+        inTranslation = kind == BubbleTarget::Kind::translationText;
     }
     const auto index = m_list->rowIndexOf(key);
     if (!index)
         return std::nullopt;
     const auto layout =
         m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], layoutWidth(*index));
-    if (!layout || !layout->selecting || !layout->text)
+    if (!layout)
+        return std::nullopt;
+    if (inTranslation) {
+        // The translated text, selectable while it shows.
+        if (!layout->translation || !layout->translation->expanded || !layout->translation->layout)
+            return std::nullopt;
+        const QPointF inText = viewportPos - bubbleOrigin(*index) - layout->translation->textOrigin;
+        const MessageTextLayout *text = layout->translation->layout.get();
+        return SelectableHit{key, layout, text, true, text->cursorAt(inText)};
+    }
+    if (!layout->selecting || !layout->text)
         return std::nullopt;
     const QPointF inText = viewportPos - bubbleOrigin(*index) - layout->textOrigin;
-    return SelectableHit{key, layout, layout->text->cursorAt(inText)};
+    return SelectableHit{key, layout, layout->text.get(), false, layout->text->cursorAt(inText)};
 }
 
 bool BubbleInteractions::selectionEvent(QEvent *event)
@@ -118,21 +135,25 @@ bool BubbleInteractions::selectionEvent(QEvent *event)
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (type == QEvent::MouseButtonRelease) {
         const bool was = !m_draggingKey.isEmpty() && mouse->button() == Qt::LeftButton;
-        if (was)
+        if (was) {
             m_draggingKey.clear();
+            m_draggingTranslation = false;
+        }
         return was;
     }
     if (type == QEvent::MouseMove && (m_draggingKey.isEmpty() || !(mouse->buttons() & Qt::LeftButton)))
         return false;
-    if (type != QEvent::MouseMove)
+    if (type != QEvent::MouseMove) {
         m_draggingKey.clear();
+        m_draggingTranslation = false;
+    }
     const std::optional<SelectableHit> hit = selectableAt(mouse->position());
     if (!hit)
         return type == QEvent::MouseMove;
     BubbleRowState &state = m_renderer.stateOf(hit->layout->facts.messageId);
-    const QString shown = hit->layout->text->shownText();
+    const QString shown = hit->text->shownText();
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
-        openSelectionMenu(hit->key, mouse->globalPosition().toPoint());
+        openSelectionMenu(hit->key, mouse->globalPosition().toPoint(), hit->inTranslation);
         return true;
     }
     if (mouse->button() != Qt::LeftButton && type != QEvent::MouseMove)
@@ -154,6 +175,7 @@ bool BubbleInteractions::selectionEvent(QEvent *event)
         if (type == QEvent::MouseButtonPress) {
             state.selectionAnchor = hit->cursor;
             m_draggingKey = hit->key;
+            m_draggingTranslation = hit->inTranslation;
         }
         state.selectionCursor = hit->cursor;
     }
@@ -242,7 +264,7 @@ bool BubbleInteractions::codeScrollEvent(QEvent *event)
     return true;
 }
 
-QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPos)
+QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPos, bool inTranslation)
 {
     if (!m_list)
         return nullptr;
@@ -251,10 +273,17 @@ QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPo
         return nullptr;
     const auto layout =
         m_renderer.layoutAt(*index, m_list->rows()[static_cast<std::size_t>(*index)], layoutWidth(*index));
-    if (!layout || !layout->selecting || !layout->text)
+    if (!layout)
+        return nullptr;
+    const MessageTextLayout *text = nullptr;
+    if (inTranslation && layout->translation && layout->translation->expanded)
+        text = layout->translation->layout.get();
+    else if (!inTranslation && layout->selecting)
+        text = layout->text.get();
+    if (!text)
         return nullptr;
     const QString messageId = layout->facts.messageId;
-    const QString shown = layout->text->shownText();
+    const QString shown = text->shownText();
     const BubbleRowState &state = m_renderer.stateOf(messageId);
     const auto [start, end] = state.selection(shown);
     auto *menu = new QMenu(m_list->viewport());
@@ -274,7 +303,7 @@ QMenu *BubbleInteractions::openSelectionMenu(const QString &key, QPoint globalPo
     });
     // Offered for any real selection, even of blanks only; a fragment of
     // nothing but blanks then does nothing.
-    if (layout->repliesWithFragment && end > start) {
+    if (!inTranslation && layout->repliesWithFragment && end > start) {
         QAction *reply = menu->addAction(l10n::tr(QStringLiteral("Ответить на фрагмент")));
         connect(reply, &QAction::triggered, this, [this, messageId, fragment = shown.mid(start, end - start).trimmed()] {
             if (!fragment.isEmpty())
@@ -340,9 +369,9 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                               || target.kind == BubbleTarget::Kind::linkCard
                               || target.kind == BubbleTarget::Kind::linkCardLoad)
                              && m_linksEnabled);
-        m_list->viewport()->setCursor(target.kind == BubbleTarget::Kind::selectableText ? Qt::IBeamCursor
-                                      : active                                          ? Qt::PointingHandCursor
-                                                                                        : Qt::ArrowCursor);
+        const bool text = target.kind == BubbleTarget::Kind::selectableText
+                       || target.kind == BubbleTarget::Kind::translationText;
+        m_list->viewport()->setCursor(text ? Qt::IBeamCursor : active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -399,11 +428,8 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
         if (!layout)
             return;
         if (hit.kind == BubbleTarget::Kind::translationToggle) {
-            if (layout->translation) {
-                m_renderer.toggleTranslation(layout->facts.messageId, layout->translation->text);
-                // Measured again: the translated text folds or shows.
-                m_list->remeasureRow(*index);
-            }
+            if (layout->translation)
+                foldTranslation(key, *index, *layout);
             return;
         }
         if (hit.kind == BubbleTarget::Kind::quoteToggle) {
@@ -914,6 +940,79 @@ bool BubbleInteractions::attachmentPressed(const QString &key, const BubbleTarge
     default:
         return true;
     }
+}
+
+void BubbleInteractions::foldTranslation(const QString &key, int index, const BubbleRowLayout &layout)
+{
+    const QString messageId = layout.facts.messageId;
+    const double from = layout.translation->shown;
+    m_renderer.toggleTranslation(messageId, layout.translation->text);
+    const double to = layout.translation->expanded ? 0.0 : 1.0;
+    if (QVariantAnimation *running = m_folds.take(messageId)) {
+        running->disconnect(this);
+        running->stop();
+    }
+    // Measured again at every step: the translated text folds or shows.
+    const auto remeasure = [this, key] {
+        if (!m_list)
+            return;
+        if (const auto at = m_list->rowIndexOf(key))
+            m_list->remeasureRow(*at);
+        m_list->viewport()->update();
+    };
+    const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           reducedMotionDuration(m_list, std::chrono::milliseconds(InlineTranslationLayout::kFoldMs)))
+                           .count());
+    if (ms <= 0 || from == to) {
+        m_renderer.setTranslationShown(messageId, std::nullopt);
+        m_list->remeasureRow(index);
+        return;
+    }
+    auto *motion = new QVariantAnimation(this);
+    motion->setStartValue(from);
+    motion->setEndValue(to);
+    // A reversal part of the way takes its share of the time.
+    motion->setDuration(std::max(1, int(std::lround(ms * std::abs(to - from)))));
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this, messageId, remeasure](const QVariant &v) {
+        m_renderer.setTranslationShown(messageId, v.toDouble());
+        remeasure();
+    });
+    connect(motion, &QVariantAnimation::finished, this, [this, messageId, remeasure] {
+        m_folds.remove(messageId);
+        m_renderer.setTranslationShown(messageId, std::nullopt);
+        remeasure();
+    });
+    m_folds.insert(messageId, motion);
+    m_renderer.setTranslationShown(messageId, from);
+    remeasure();
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool BubbleInteractions::animating() const
+{
+    for (const QPointer<QVariantAnimation> &fold : m_folds)
+        if (fold && fold->state() == QAbstractAnimation::Running)
+            return true;
+    return false;
+}
+
+void BubbleInteractions::finishAnimations()
+{
+    const auto folds = std::exchange(m_folds, {});
+    for (auto it = folds.cbegin(); it != folds.cend(); ++it) {
+        if (!it.value())
+            continue;
+        it.value()->disconnect(this);
+        it.value()->stop();
+        m_renderer.setTranslationShown(it.key(), std::nullopt);
+    }
+    if (!m_list)
+        return;
+    for (int i = 0; i < int(m_list->rows().size()); ++i)
+        if (const BubbleRow *row = m_renderer.rowAt(i); row && row->inputs.message && folds.contains(row->inputs.message->id))
+            m_list->remeasureRow(i);
+    m_list->viewport()->update();
 }
 
 } // namespace velmina

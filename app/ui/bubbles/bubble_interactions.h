@@ -9,6 +9,7 @@
 #include "ui/bubbles/bubble_links.h"
 #include "utils/clock.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QMenu;
+class QVariantAnimation;
 
 namespace velmina {
 
@@ -47,7 +49,13 @@ public:
     // allows it and something is selected, "Ответить на фрагмент". Shown
     // at the point, closed and deleted when it hides; none for a row that
     // is not selectable.
-    QMenu *openSelectionMenu(const QString &key, QPoint globalPos);
+    // With `inTranslation`, the menu of the translated text under it (copy
+    // and select all).
+    QMenu *openSelectionMenu(const QString &key, QPoint globalPos, bool inTranslation = false);
+    // The folds of translations under way (260 ms each, none under reduced
+    // motion); tests end them at once.
+    bool animating() const;
+    void finishAnimations();
 
 Q_SIGNALS:
     // "Готово" under a selectable text.
@@ -107,7 +115,12 @@ private:
     BubbleFrame m_frame;
     bool m_linksEnabled = true;
     QString m_chatId;
+    // Folds or unfolds the translation under the row's text, moving.
+    void foldTranslation(const QString &key, int index, const BubbleRowLayout &layout);
     QString m_draggingKey; // the row whose text a held button selects
+    bool m_draggingTranslation = false; // and whether in its translation
+    // The folds under way, by message id.
+    QHash<QString, QPointer<QVariantAnimation>> m_folds;
     // The code block whose thumb a held button drags: its row and block,
     // where the press was and the block's offset then.
     struct CodeDrag {

@@ -492,6 +492,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::quoteToggle;
     } else if (name == QLatin1String("translation-toggle")) {
         target.kind = Kind::translationToggle;
+    } else if (name == QLatin1String("translation-text")) {
+        target.kind = Kind::translationText;
     } else if (parts.size() == 2 && parts[0] == QLatin1String("ai-action")) {
         target.kind = Kind::aiAction;
         target.index = parts[1].toInt();
@@ -992,7 +994,7 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (translated && out->text && !out->selecting) {
         const QColor color = inputs.isMine ? f.colors.textMsgOut : f.colors.textMain;
         out->translation = layoutInlineTranslation(*inputs.translation, color, !options.translationFolded, textRoom,
-                                                   options.font, scale, f.colors);
+                                                   options.font, scale, f.colors, options.translationShown);
         out->translation->translate(QPointF(textInset, y + kSectionGap));
         y = out->translation->rect.bottom();
         contentWidth = std::max(contentWidth, out->translation->rect.width() + 2 * textInset);
@@ -1428,8 +1430,12 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
     if (out->checklist)
         for (std::size_t i = 0; i < out->checklist->items.size(); ++i)
             out->targets.emplace_back(QStringLiteral("checklist-item:%1").arg(i), out->checklist->items[i].rect);
-    if (out->translation)
+    if (out->translation) {
         out->targets.emplace_back(QStringLiteral("translation-toggle"), out->translation->header);
+        // The translated text is selectable while it shows.
+        if (out->translation->expanded && out->translation->layout)
+            out->targets.emplace_back(QStringLiteral("translation-text"), out->translation->textClip);
+    }
     appendMediaTargets(out->targets, out->mediaParts);
     appendAttachmentTargets(out->targets, out->attachment);
     if (!out->media.isNull() && out->content == Kind::photo)
@@ -1645,8 +1651,13 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         paintPollBlock(painter, *layout.poll, f.colors, layout.isMine, f.bubbleColor);
     if (layout.uploadCard)
         paintUploadCard(painter, *layout.uploadCard, f.colors);
-    if (layout.translation)
-        paintInlineTranslation(painter, *layout.translation, f.colors);
+    if (layout.translation) {
+        const QColor ink = layout.isMine ? f.colors.textMsgOut : f.colors.accent;
+        const std::pair<int, int> selected = layout.translation->layout
+                                               ? state.selection(layout.translation->layout->shownText())
+                                               : std::pair<int, int>{0, 0};
+        paintInlineTranslation(painter, *layout.translation, f.colors, selected, withOpacity(ink, 0.3));
+    }
     if (layout.checklist)
         paintChecklistBlock(painter, *layout.checklist, state.pendingChecklistItems, f.colors, layout.isMine,
                             f.bubbleColor);

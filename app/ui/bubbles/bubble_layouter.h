@@ -75,6 +75,8 @@ struct BubbleRowState {
     // it was folded for (a new translation shows unfolded).
     QString translationText;
     bool translationFolded = false;
+    // While the fold moves: the share of the translated text shown, 0..1.
+    std::optional<double> translationShown;
 };
 
 struct BubbleLayoutOptions {
@@ -97,6 +99,8 @@ struct BubbleLayoutOptions {
     std::optional<double> screenWidth;
     // The translation under the text is folded to its header.
     bool translationFolded = false;
+    // While the fold moves, the share of its text shown (else by the fold).
+    std::optional<double> translationShown;
 };
 
 // A part of an assistant's answer, in the order the bubble shows them.
@@ -358,7 +362,7 @@ public:
 // "sticker-pack-open", "poll-option:<index>", "poll-voters", "poll-close",
 // "checklist-item:<index>", "code:<block>" (a code block that scrolls sideways),
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
-// "reply-quote", "quote-toggle", "translation-toggle", "viewers", "voice-play",
+// "reply-quote", "quote-toggle", "translation-toggle", "translation-text", "viewers", "voice-play",
 // "voice-wave", "voice-speed", "audio-play", "video", "file", "location",
 // "bubble", "row", "round-video".
 struct BubbleTarget {
@@ -395,6 +399,7 @@ struct BubbleTarget {
         replyQuote,
         quoteToggle,
         translationToggle,
+        translationText,
         aiAction,
         comments,
         viewers,

@@ -134,7 +134,10 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         const auto state = m_states.constFind(known.layout->facts.messageId);
         const bool expanded =
             state == m_states.cend() || inlineTranslationExpanded(*state, known.layout->translation->text);
-        return expanded == known.layout->translation->expanded;
+        const double shown = state == m_states.cend() ? 1.0
+                           : state->translationShown ? *state->translationShown
+                                                     : (expanded ? 1.0 : 0.0);
+        return expanded == known.layout->translation->expanded && shown == known.layout->translation->shown;
     };
     if (entry.revision == row.revision && entry.width == width && entry.environment == m_environmentKey
         && (entry.layout || entry.date || entry.divider) && packCurrent(entry) && quoteCurrent(entry)
@@ -164,8 +167,10 @@ BubbleRowRenderer::Entry &BubbleRowRenderer::entryFor(int index, const MessageLi
         if (source->inputs.heads.quote)
             options.quoteUnfolded = ExpandableQuote::expandedFor(*kept, source->inputs.heads.quote->text);
         options.openActions = kept->openActionsFor(message.content.value_or(QString()));
-        if (source->inputs.translation)
+        if (source->inputs.translation) {
             options.translationFolded = !inlineTranslationExpanded(*kept, *source->inputs.translation);
+            options.translationShown = kept->translationShown;
+        }
         entry.actionsText = message.content.value_or(QString());
     }
     if (source->isDate)
@@ -548,7 +553,7 @@ QString BubbleRowRenderer::accessibleText(int index, const MessageListRow &row, 
     // While folded the translated text is not read out, only the header.
     if (layout.translation) {
         parts << l10n::tr(QStringLiteral("Перевод"));
-        if (layout.translation->layout)
+        if (layout.translation->expanded)
             parts << layout.translation->text;
     }
     if (layout.caption)
@@ -581,6 +586,18 @@ std::vector<MessageRowHitTarget> BubbleRowRenderer::hitTargets(int index, const 
     return targets;
 }
 
+std::vector<MessageRowAccessiblePart> BubbleRowRenderer::accessibleParts(int index, const MessageListRow &row,
+                                                                         const QRectF &rect)
+{
+    const Entry &entry = entryFor(index, row, static_cast<int>(rect.width()));
+    if (!entry.layout || !entry.layout->translation)
+        return {};
+    for (const auto &[name, area] : entry.layout->targets)
+        if (name == QLatin1String("translation-toggle"))
+            return {{entry.layout->translation->toggleLabel(), name, area.translated(rect.topLeft())}};
+    return {};
+}
+
 bool BubbleRowRenderer::scrollCode(const QString &messageId, const QString &messageText, int block, double by,
                                    double maxOffset)
 {
@@ -600,6 +617,11 @@ void BubbleRowRenderer::toggleAiAction(const QString &messageId, const QString &
 void BubbleRowRenderer::toggleTranslation(const QString &messageId, const QString &translation)
 {
     toggleInlineTranslation(m_states[messageId], translation);
+}
+
+void BubbleRowRenderer::setTranslationShown(const QString &messageId, std::optional<double> shown)
+{
+    m_states[messageId].translationShown = shown;
 }
 
 void BubbleRowRenderer::toggleQuote(const QString &messageId, const QString &quoteText)

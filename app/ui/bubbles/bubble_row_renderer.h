@@ -110,6 +110,9 @@ public:
     std::vector<MessageRowHitTarget> hitTargets(int index, const MessageListRow &row, const QRectF &rect) override;
     // The sender, the text (hidden spoilers only named) and the time.
     QString accessibleText(int index, const MessageListRow &row, int width) override;
+    // The translation's header: "Свернуть перевод" or "Показать перевод".
+    std::vector<MessageRowAccessiblePart> accessibleParts(int index, const MessageListRow &row,
+                                                          const QRectF &rect) override;
 
     // The laid-out bubble of a message row (none for a date row).
     std::shared_ptr<const BubbleRowLayout> layoutAt(int index, const MessageListRow &row, int width);
@@ -124,6 +127,9 @@ public:
     void toggleQuote(const QString &messageId, const QString &quoteText);
     // Folds or unfolds the translation shown under the message's text.
     void toggleTranslation(const QString &messageId, const QString &translation);
+    // The share of the translated text shown while its fold moves; none
+    // once it rests folded or open.
+    void setTranslationShown(const QString &messageId, std::optional<double> shown);
     // Moves a code block of the message sideways by `by` px, within
     // [0, maxOffset]; true when it moved.
     bool scrollCode(const QString &messageId, const QString &messageText, int block, double by, double maxOffset);

@@ -21,7 +21,7 @@ VelminaIcon translationGlyph() { return hugeIcon(0xF658); }
 
 void InlineTranslationLayout::translate(QPointF by)
 {
-    for (QRectF *r : {&rect, &header, &icon, &title, &chevron})
+    for (QRectF *r : {&rect, &header, &icon, &title, &chevron, &textClip})
         r->translate(by);
     textOrigin += by;
 }
@@ -33,11 +33,12 @@ QString InlineTranslationLayout::toggleLabel() const
 
 InlineTranslationLayout layoutInlineTranslation(const QString &text, const QColor &textColor, bool expanded,
                                                 double maxWidth, const QFont &base, double scale,
-                                                const VelminaColors &colors)
+                                                const VelminaColors &colors, std::optional<double> shown)
 {
     InlineTranslationLayout out;
     out.text = text;
     out.expanded = expanded;
+    out.shown = std::clamp(shown.value_or(expanded ? 1.0 : 0.0), 0.0, 1.0);
     out.textColor = textColor;
     const double left = InlineTranslationLayout::kLine + InlineTranslationLayout::kInset;
     const double room = std::max(1.0, maxWidth - left);
@@ -55,20 +56,24 @@ InlineTranslationLayout layoutInlineTranslation(const QString &text, const QColo
     out.header = QRectF(0, 0, std::min(maxWidth, out.chevron.right() + 4), headerHeight);
     double height = headerHeight;
     double width = out.header.width();
-    if (expanded) {
+    if (out.shown > 0) {
         MessageTextStyle style = messageTextStyle(base, textColor, 15 * scale);
         style.lineHeight = 1.3;
         out.layout = MessageTextLayout::plain(text, style, colors);
         const QSizeF box = out.layout->layout(room);
         out.textOrigin = QPointF(left, headerHeight + InlineTranslationLayout::kTextGap);
-        height = out.textOrigin.y() + box.height();
+        // Anchored at the top left: the share shown is cut from the bottom.
+        const double full = InlineTranslationLayout::kTextGap + box.height();
+        height = headerHeight + full * out.shown;
+        out.textClip = QRectF(left, headerHeight, box.width(), height - headerHeight);
         width = std::max(width, left + box.width());
     }
     out.rect = QRectF(0, 0, std::min(maxWidth, width), height);
     return out;
 }
 
-void paintInlineTranslation(QPainter &painter, const InlineTranslationLayout &translation, const VelminaColors &colors)
+void paintInlineTranslation(QPainter &painter, const InlineTranslationLayout &translation, const VelminaColors &colors,
+                            std::pair<int, int> selection, const QColor &selectionColor)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -81,24 +86,28 @@ void paintInlineTranslation(QPainter &painter, const InlineTranslationLayout &tr
     painter.setFont(translation.titleFont);
     painter.setPen(colors.accent);
     painter.drawText(translation.title, Qt::AlignLeft | Qt::AlignVCenter, l10n::tr(QStringLiteral("Перевод")));
-    // The chevron points up while the text shows (a half turn from down).
+    // The chevron points down while folded and turns half a turn, to point
+    // up, with the text showing.
     const QRectF c = translation.chevron.adjusted(3, 4.5, -3, -4.5);
     QPainterPath chevron;
-    if (translation.expanded) {
-        chevron.moveTo(c.left(), c.bottom());
-        chevron.lineTo(c.center().x(), c.top());
-        chevron.lineTo(c.right(), c.bottom());
-    } else {
-        chevron.moveTo(c.left(), c.top());
-        chevron.lineTo(c.center().x(), c.bottom());
-        chevron.lineTo(c.right(), c.top());
-    }
+    chevron.moveTo(c.left() - c.center().x(), c.top() - c.center().y());
+    chevron.lineTo(0, c.bottom() - c.center().y());
+    chevron.lineTo(c.right() - c.center().x(), c.top() - c.center().y());
+    painter.save();
+    painter.translate(c.center());
+    painter.rotate(180.0 * translation.shown);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(colors.accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(chevron);
     painter.restore();
-    if (translation.layout)
-        translation.layout->draw(painter, translation.textOrigin, {});
+    painter.restore();
+    if (translation.layout && translation.shown > 0) {
+        painter.save();
+        painter.setClipRect(translation.textClip, Qt::IntersectClip);
+        painter.setOpacity(painter.opacity() * translation.shown);
+        translation.layout->draw(painter, translation.textOrigin, {}, selection, selectionColor);
+        painter.restore();
+    }
 }
 
 bool inlineTranslationExpanded(const BubbleRowState &state, const QString &text)

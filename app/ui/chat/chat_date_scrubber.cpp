@@ -1,10 +1,12 @@
 #include "ui/chat/chat_date_scrubber.h"
 
 #include "l10n/tr.h"
+#include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "ui/chat/chat_days.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -36,6 +38,15 @@ public:
         update();
     }
     const QString &text() const { return m_text; }
+    // Coming in: opaque at full size; going: transparent at 80 %, scaled
+    // from the edge that faces the thumb.
+    void setLook(double opacity, double scale, bool fromRight)
+    {
+        m_opacity = opacity;
+        m_scale = scale;
+        m_fromRight = fromRight;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,6 +54,12 @@ protected:
         const VelminaColors &colors = VelminaColors::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
+        const double anchorX = m_fromRight ? width() : 0;
+        const double anchorY = height() / 2.0;
+        painter.translate(anchorX, anchorY);
+        painter.scale(m_scale, m_scale);
+        painter.translate(-anchorX, -anchorY);
         const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 40));
@@ -59,6 +76,9 @@ protected:
 
 private:
     QString m_text;
+    double m_opacity = 1;
+    double m_scale = 1;
+    bool m_fromRight = true;
 };
 
 // The thumb's glyph: up and down arrows.
@@ -78,6 +98,70 @@ ChatDateScrubber::ChatDateScrubber(Callbacks callbacks, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     if (parent)
         m_label = new ScrubberDateLabel(parent);
+    m_thumbMotion = new QVariantAnimation(this);
+    m_thumbMotion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_thumbMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_shownTop = v.toDouble();
+        update();
+        placeLabel();
+    });
+    // Linear here; the fades and the growth read their own curves off it.
+    m_activeMotion = new QVariantAnimation(this);
+    connect(m_activeMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_activeShown = v.toDouble();
+        update();
+        placeLabel();
+    });
+}
+
+bool ChatDateScrubber::animating() const
+{
+    return m_thumbMotion->state() == QAbstractAnimation::Running
+        || m_activeMotion->state() == QAbstractAnimation::Running;
+}
+
+void ChatDateScrubber::finishAnimations()
+{
+    m_thumbMotion->stop();
+    m_activeMotion->stop();
+    m_shownTop = thumbTop();
+    m_activeShown = isActive() ? 1.0 : 0.0;
+    update();
+    placeLabel();
+}
+
+void ChatDateScrubber::follow()
+{
+    const double top = thumbTop();
+    const double active = isActive() ? 1.0 : 0.0;
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(reducedMotionDuration(this, kMotion));
+    // The first placement, and any under reduced motion, is where it belongs.
+    if (!m_placed || duration.count() <= 0) {
+        m_placed = isVisible() || m_placed;
+        m_thumbMotion->stop();
+        m_activeMotion->stop();
+        m_shownTop = top;
+        m_activeShown = active;
+        update();
+        placeLabel();
+        return;
+    }
+    const auto retarget = [&](QVariantAnimation *motion, double from, double to) {
+        const bool running = motion->state() == QAbstractAnimation::Running;
+        if (running && motion->endValue().toDouble() == to)
+            return;
+        motion->stop();
+        if (from == to)
+            return;
+        motion->setStartValue(from);
+        motion->setEndValue(to);
+        motion->setDuration(int(duration.count()));
+        motion->start();
+    };
+    retarget(m_thumbMotion, m_shownTop, top);
+    retarget(m_activeMotion, m_activeShown, active);
+    update();
+    placeLabel();
 }
 
 ChatDateScrubber::~ChatDateScrubber() { delete m_label.data(); }
@@ -93,8 +177,7 @@ void ChatDateScrubber::setDates(std::vector<QDate> dates, QDate today)
     // A drag over days that changed under it ends without a jump.
     if (m_activeIndex && *m_activeIndex >= int(m_dates.size()))
         m_activeIndex.reset();
-    update();
-    placeLabel();
+    follow();
 }
 
 bool ChatDateScrubber::isActive() const
@@ -118,16 +201,14 @@ void ChatDateScrubber::onDrag(double y, double h)
     // The first position is no change of the day; every later one is.
     if (before && *before != *m_activeIndex)
         ++m_selectionClicks;
-    update();
-    placeLabel();
+    follow();
 }
 
 void ChatDateScrubber::finishDrag(bool commit)
 {
     const std::optional<int> index = m_activeIndex;
     m_activeIndex.reset();
-    update();
-    placeLabel();
+    follow();
     if (!commit || !index || *index < 0 || *index >= int(m_dates.size()))
         return;
     const QDate day = m_dates[std::size_t(*index)];
@@ -145,18 +226,19 @@ void ChatDateScrubber::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto fromEnd = [&](double inset, double w) { return rtl ? inset : width() - inset - w; };
-    if (isActive()) {
+    if (m_activeShown > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.accent);
+        QColor track = colors.accent;
+        track.setAlphaF(std::clamp(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_activeShown), 0.0, 1.0));
+        painter.setBrush(track);
         painter.drawRoundedRect(QRectF(fromEnd(kTrackEndInset, kTrackWidth), 0, kTrackWidth, height()), 2, 2);
     }
-    const QRectF thumb(fromEnd(kThumbEndInset, kThumbWidth), thumbTop(), kThumbWidth, kThumbHeight);
+    const QRectF thumb(fromEnd(kThumbEndInset, kThumbWidth), m_shownTop, kThumbWidth, kThumbHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 36));
     painter.drawRoundedRect(thumb.translated(0, 1.5), kThumbWidth / 2.0, kThumbWidth / 2.0);
     QColor fill = colors.accent;
-    if (!isActive())
-        fill.setAlphaF(0.82);
+    fill.setAlphaF(0.82 + 0.18 * std::clamp(m_activeShown, 0.0, 1.0));
     painter.setBrush(fill);
     painter.drawRoundedRect(thumb, kThumbWidth / 2.0, kThumbWidth / 2.0);
     const QRectF glyph(thumb.center().x() - 7, thumb.center().y() - 7, 14, 14);
@@ -173,14 +255,20 @@ void ChatDateScrubber::placeLabel()
     auto *label = static_cast<ScrubberDateLabel *>(m_label.data());
     if (!label)
         return;
-    if (!isActive() || !isVisible()) {
+    // Going away, it keeps the last day it showed while it fades.
+    if ((m_activeShown <= 0 && !isActive()) || !isVisible() || m_dates.size() < 2
+        || (label->text().isEmpty() && !isActive())) {
         label->hide();
         return;
     }
-    label->setText(chatDayLabel(m_dates[std::size_t(*m_activeIndex)], m_today));
+    if (isActive())
+        label->setText(chatDayLabel(m_dates[std::size_t(*m_activeIndex)], m_today));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double shown = std::clamp(m_activeShown, 0.0, 1.0);
+    label->setLook(QEasingCurve(QEasingCurve::OutCubic).valueForProgress(shown),
+                   0.8 + 0.2 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(shown), !rtl);
     const QPoint origin = mapTo(label->parentWidget(), QPoint(0, 0));
-    const int top = origin.y() + int(std::lround(thumbTop())) + 1;
+    const int top = origin.y() + int(std::lround(m_shownTop)) + 1;
     const int left = rtl ? origin.x() + kLabelEndInset : origin.x() + width() - kLabelEndInset - label->width();
     label->move(left, top);
     label->show();
@@ -263,6 +351,9 @@ void ChatDateScrubber::moveEvent(QMoveEvent *event)
 void ChatDateScrubber::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A new height is a new place, not a motion.
+    m_thumbMotion->stop();
+    m_shownTop = thumbTop();
     placeLabel();
 }
 

@@ -7,9 +7,12 @@
 #include <QtCore/QDate>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QVariantAnimation;
 
 namespace velmina {
 
@@ -51,6 +54,17 @@ public:
     // The floating date (a sibling over the list; never takes the pointer).
     QWidget *dateLabel() const;
 
+    // Every change moves over 180 ms (none under reduced motion): the
+    // thumb to its place, the track and the date fading and the date
+    // growing in; tests end the motion at once.
+    static constexpr std::chrono::milliseconds kMotion{180};
+    // The thumb's top as drawn now, on its way to thumbTop().
+    double shownThumbTop() const { return m_shownTop; }
+    // How far the active look (track, date) has come in, 0..1.
+    double activeShown() const { return m_activeShown; }
+    bool animating() const;
+    void finishAnimations();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -63,6 +77,8 @@ protected:
 
 private:
     void placeLabel();
+    // Starts the motion towards the current state.
+    void follow();
 
     Callbacks m_callbacks;
     std::vector<QDate> m_dates;
@@ -74,6 +90,11 @@ private:
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     QPointer<QWidget> m_label;
+    double m_shownTop = 0;
+    double m_activeShown = 0;
+    bool m_placed = false;
+    QVariantAnimation *m_thumbMotion;
+    QVariantAnimation *m_activeMotion;
 };
 
 } // namespace velmina

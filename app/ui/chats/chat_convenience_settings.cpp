@@ -3,6 +3,7 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "storage/local_chat_options.h"
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
@@ -11,11 +12,13 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/widgets/feature_demo.h"
 #include "ui/widgets/initials_avatar.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -129,17 +132,47 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 }
 
 // Two sample rows of the chat list as the chosen options draw them.
+// A change of the options moves the rows' padding, avatars and height from
+// what was shown before.
 class ChatListPreview : public QWidget {
 public:
-    ChatListPreview(ChatListDensity density, int lines, bool avatars)
-        : m_density(density)
-        , m_lines(std::clamp(lines, 0, 3))
-        , m_avatars(avatars)
+    struct Look {
+        ChatListDensity density = ChatListDensity::standard;
+        int lines = 1;
+        bool avatars = true;
+    };
+    ChatListPreview(Look look, std::optional<Look> from, std::chrono::milliseconds duration)
+        : m_density(look.density)
+        , m_lines(std::clamp(look.lines, 0, 3))
+        , m_avatars(look.avatars)
+        , m_to(metricsOf(look))
+        , m_from(from ? metricsOf(*from) : m_to)
     {
         setObjectName(QStringLiteral("chat-list-preview"));
         setAccessibleName(QString()); // the samples are not read out
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(int(2 * rowHeight()) + 12);
+        if (from && duration.count() > 0 && !(m_from == m_to)) {
+            m_progress = 0;
+            m_motion = new QVariantAnimation(this);
+            m_motion->setStartValue(0.0);
+            m_motion->setEndValue(1.0);
+            m_motion->setDuration(int(duration.count()));
+            m_motion->setEasingCurve(QEasingCurve::InOutCubic);
+            connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_progress = v.toDouble();
+                follow();
+            });
+            m_motion->start();
+        }
+        follow();
+    }
+    bool animating() const { return m_motion && m_motion->state() == QAbstractAnimation::Running; }
+    void finishAnimation()
+    {
+        if (m_motion)
+            m_motion->stop();
+        m_progress = 1;
+        follow();
     }
     struct Sample {
         QString name;
@@ -168,11 +201,33 @@ public:
     }
 
 protected:
+    // What moves: the padding, the avatar's radius (0 without avatars) and
+    // the height of the text block.
+    struct Metrics {
+        double padding = 0;
+        double radius = 0;
+        double text = 0;
+        bool operator==(const Metrics &) const = default;
+    };
+    static Metrics metricsOf(const Look &look)
+    {
+        const ChatRowPainter::Density d = ChatRowPainter::densityOf(look.density);
+        return {d.padding, look.avatars ? d.avatarRadius : 0.0, 21.0 + 19 * std::clamp(look.lines, 0, 3)};
+    }
+    Metrics now() const
+    {
+        const auto mix = [this](double a, double b) { return a + (b - a) * m_progress; };
+        return {mix(m_from.padding, m_to.padding), mix(m_from.radius, m_to.radius), mix(m_from.text, m_to.text)};
+    }
+    void follow()
+    {
+        setFixedHeight(int(std::lround(2 * rowHeight())) + 12);
+        update();
+    }
     double rowHeight() const
     {
-        const ChatRowPainter::Density d = ChatRowPainter::densityOf(m_density);
-        const double text = 21 + 19 * m_lines;
-        return 2 * d.padding + std::max(m_avatars ? 2 * d.avatarRadius : 0.0, text);
+        const Metrics m = now();
+        return 2 * m.padding + std::max(2 * m.radius, m.text);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -185,18 +240,20 @@ protected:
         painter.setBrush(colors.surface);
         painter.drawPath(frame);
         painter.setClipPath(frame);
-        const ChatRowPainter::Density d = ChatRowPainter::densityOf(m_density);
+        const Metrics m = now();
         double y = 6;
         for (const Sample &sample : samples()) {
             const double h = rowHeight();
             double x = 14;
-            if (m_avatars) {
-                const double r = d.avatarRadius;
+            if (m.radius > 0.5) {
+                const double r = m.radius;
                 const QRectF circle(x, y + (h - 2 * r) / 2, 2 * r, 2 * r);
                 paintInitialsAvatar(painter, circle, {.name = sample.name, .base = avatarBaseColorFor(this)});
                 x = circle.right() + 12;
             }
-            const double textTop = y + (h - (21 + 19 * m_lines)) / 2;
+            const double textTop = y + (h - m.text) / 2;
+            painter.save();
+            painter.setClipRect(QRectF(0, y, width(), h), Qt::IntersectClip);
             QFont name = font();
             name.setPixelSize(16);
             name.setWeight(QFont::DemiBold);
@@ -216,6 +273,7 @@ protected:
             for (int i = 0; i < m_lines && i < sample.lines.size(); ++i)
                 painter.drawText(QRectF(x, textTop + 21 + 19 * i, right - x, 19), Qt::AlignLeft | Qt::AlignVCenter,
                                  metrics.elidedText(sample.lines[i], Qt::ElideRight, right - x));
+            painter.restore();
             y += h;
         }
     }
@@ -224,6 +282,10 @@ private:
     ChatListDensity m_density;
     int m_lines;
     bool m_avatars;
+    Metrics m_to;
+    Metrics m_from;
+    double m_progress = 1;
+    QPointer<QVariantAnimation> m_motion;
 };
 
 QWidget *settingsSectionTitle(const QString &text, std::optional<FeatureDemo> demo = std::nullopt)
@@ -291,12 +353,46 @@ QList<QAbstractButton *> ChatConvenienceSettings::chips(const QString &name) con
     QList<QAbstractButton *> out;
     if (!m_content)
         return out;
+    auto *reveal = m_content->findChild<HeightReveal *>(QStringLiteral("photo-data-reveal"));
+    // The photo data's chips folding away after their option went off are
+    // no longer offered.
+    const bool folding = reveal && !reveal->revealed();
     for (QAbstractButton *b : m_content->findChildren<QAbstractButton *>())
-        if (b->property("choice").toString() == name)
+        if (b->property("choice").toString() == name && !(folding && reveal->isAncestorOf(b)))
             out.append(b);
     std::sort(out.begin(), out.end(),
               [](QAbstractButton *a, QAbstractButton *b) { return a->property("order").toInt() < b->property("order").toInt(); });
     return out;
+}
+
+bool ChatConvenienceSettings::animating() const
+{
+    if (!m_content)
+        return false;
+    auto *preview = static_cast<ChatListPreview *>(m_content->findChild<QWidget *>(QStringLiteral("chat-list-preview")));
+    auto *reveal = m_content->findChild<HeightReveal *>(QStringLiteral("photo-data-reveal"));
+    return (preview && preview->animating()) || (reveal && reveal->animating());
+}
+
+void ChatConvenienceSettings::finishAnimations()
+{
+    if (!m_content)
+        return;
+    if (auto *preview = m_content->findChild<QWidget *>(QStringLiteral("chat-list-preview")))
+        static_cast<ChatListPreview *>(preview)->finishAnimation();
+    if (auto *reveal = m_content->findChild<HeightReveal *>(QStringLiteral("photo-data-reveal")))
+        reveal->finishAnimation();
+}
+
+HeightReveal *ChatConvenienceSettings::photoDataReveal() const
+{
+    return m_content ? m_content->findChild<HeightReveal *>(QStringLiteral("photo-data-reveal")) : nullptr;
+}
+
+int ChatConvenienceSettings::previewHeight() const
+{
+    auto *preview = m_content ? m_content->findChild<QWidget *>(QStringLiteral("chat-list-preview")) : nullptr;
+    return preview ? preview->height() : 0;
 }
 
 QStringList ChatConvenienceSettings::previewTexts() const
@@ -344,6 +440,7 @@ void ChatConvenienceSettings::rebuild()
                               std::function<void(bool)> change) {
         auto *tile = new VelminaSwitchListTile(title, value, std::move(change), description);
         tile->control()->setObjectName(QStringLiteral("toggle-") + name);
+        tile->setStackWhenNarrow(true);
         return tile;
     };
 
@@ -355,7 +452,17 @@ void ChatConvenienceSettings::rebuild()
     auto *list = new QWidget;
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->addWidget(new ChatListPreview(density, lines, avatars));
+    const QString scopeText = at.value_or(QString());
+    // A change moves from what the last build showed; another account's
+    // section starts as it is.
+    const std::optional<Shown> before = m_shown && m_shown->scope == scopeText ? m_shown : std::nullopt;
+    const auto motion = std::chrono::duration_cast<std::chrono::milliseconds>(reducedMotionDuration(this, kMotion));
+    std::optional<ChatListPreview::Look> previewFrom;
+    if (before)
+        previewFrom = ChatListPreview::Look{ChatListDensity(before->density), before->lines, before->avatars};
+    listColumn->addWidget(new ChatListPreview({density, lines, avatars}, previewFrom, motion));
+    const bool photoData = m_options.readFlag(at, ChatOption::stripPhotoMetadata);
+    m_shown = Shown{scopeText, int(density), lines, avatars, photoData};
     const QList<ChatListDensity> densities{ChatListDensity::compact, ChatListDensity::standard, ChatListDensity::large};
     QStringList densityTitles;
     for (ChatListDensity d : densities)
@@ -432,7 +539,8 @@ void ChatConvenienceSettings::rebuild()
         demo->setObjectName(QStringLiteral("demo-") + name);
         tile->addBeforeSwitch(demo);
         chatColumn->addWidget(tile);
-        if (option != ChatOption::stripPhotoMetadata || !m_options.readFlag(at, ChatOption::stripPhotoMetadata))
+        // Built while shown or while it folds away after the option went off.
+        if (option != ChatOption::stripPhotoMetadata || (!photoData && !(before && before->photoData)))
             continue;
         // The kinds of hidden data removed; hidden with the option off, the
         // stored choice kept.
@@ -460,7 +568,11 @@ void ChatConvenienceSettings::rebuild()
             });
             kindRow->add(chip);
         }
-        chatColumn->addWidget(kinds);
+        auto *reveal = new HeightReveal(kinds, HeightReveal::Anchor::top);
+        reveal->setObjectName(QStringLiteral("photo-data-reveal"));
+        reveal->setRevealedNow(before ? before->photoData : photoData);
+        reveal->setRevealed(photoData, motion, QEasingCurve::OutCubic);
+        chatColumn->addWidget(reveal);
     }
     column->addWidget(card(chat));
 

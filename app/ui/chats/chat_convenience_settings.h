@@ -13,6 +13,8 @@
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+#include <chrono>
+#include <optional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -21,6 +23,7 @@ namespace velmina {
 
 class AppState;
 class GlassAppBar;
+class HeightReveal;
 class LocalChatOptions;
 class VelminaSwitch;
 
@@ -39,10 +42,30 @@ public:
     QStringList previewTexts() const;
     // A change waits to be shown: the section is built again next turn.
     bool rebuildPending() const { return m_rebuildQueued; }
+    // The preview's rows and the photo data's chips move to a change over
+    // 220 ms; tests end the motion at once.
+    static constexpr std::chrono::milliseconds kMotion{220};
+    bool animating() const;
+    void finishAnimations();
+    // The preview's height as drawn now.
+    int previewHeight() const;
+    // The photo data's chips in their folding box (none while the option
+    // is off and nothing folds away).
+    HeightReveal *photoDataReveal() const;
 
 private:
     void rebuild();
     std::optional<QString> scope() const;
+
+    // What the last build showed, so the next one moves from it.
+    struct Shown {
+        QString scope;
+        int density = 0;
+        int lines = 0;
+        bool avatars = false;
+        bool photoData = false;
+    };
+    std::optional<Shown> m_shown;
 
     AppState &m_state;
     LocalChatOptions &m_options;

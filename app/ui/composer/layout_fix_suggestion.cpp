@@ -6,6 +6,7 @@
 #include "theme/velmina_icons.h"
 #include "ui/composer/composer_glyphs.h"
 #include "ui/composer/composer_text_model.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QRegularExpression>
@@ -14,6 +15,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
 namespace {
@@ -137,7 +139,8 @@ LayoutFixSuggestion::LayoutFixSuggestion(ComposerTextModel &text, QWidget *paren
     , m_text(text)
 {
     setObjectName(QStringLiteral("layout-fix-suggestion"));
-    auto *row = new QHBoxLayout(this);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
     row->setContentsMargins(8, 4, 8, 2);
     row->setSpacing(4);
     m_pill = new LayoutFixPill;
@@ -156,8 +159,19 @@ LayoutFixSuggestion::LayoutFixSuggestion(ComposerTextModel &text, QWidget *paren
         refresh();
     });
     connect(&m_text, &ComposerTextModel::changed, this, &LayoutFixSuggestion::refresh);
+    // The chip grows up from the input's edge and sinks back into it.
+    m_reveal = new HeightReveal(content, HeightReveal::Anchor::bottom);
+    m_reveal->setRevealedNow(false);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(m_reveal);
+    connect(m_reveal, &HeightReveal::settled, this, [this] { setVisible(m_reveal->revealed()); });
     hide();
 }
+
+bool LayoutFixSuggestion::animating() const { return m_reveal->animating(); }
+
+void LayoutFixSuggestion::finishAnimation() { m_reveal->finishAnimation(); }
 
 void LayoutFixSuggestion::setActive(bool active)
 {
@@ -179,7 +193,9 @@ void LayoutFixSuggestion::refresh()
         m_pill->setAccessibleName(l10n::tr(QStringLiteral("Раскладка? ")) + QStringLiteral("«%1»").arg(*m_candidate));
         m_pill->update();
     }
-    setVisible(m_candidate.has_value());
+    if (m_candidate)
+        show();
+    m_reveal->setRevealed(m_candidate.has_value(), kMotion, QEasingCurve::OutQuint);
 }
 
 } // namespace velmina

@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
+#include <chrono>
 #include <optional>
 
 class QAbstractButton;
@@ -15,6 +16,7 @@ class QToolButton;
 
 namespace velmina {
 
+class HeightReveal;
 class ComposerTextModel;
 
 // The Russian reading of a text typed in the wrong layout, or none when the
@@ -32,6 +34,10 @@ public:
     const std::optional<QString> &candidate() const { return m_candidate; }
     QAbstractButton *pill() const { return m_pill; }
     QToolButton *dismissButton() const { return m_dismiss; }
+    // Appearing and disappearing take 160 ms; tests end them at once.
+    static constexpr std::chrono::milliseconds kMotion{160};
+    bool animating() const;
+    void finishAnimation();
 
 private:
     void refresh();
@@ -42,6 +48,7 @@ private:
     std::optional<QString> m_candidate;
     QAbstractButton *m_pill = nullptr;
     QToolButton *m_dismiss = nullptr;
+    HeightReveal *m_reveal = nullptr;
 };
 
 } // namespace velmina

@@ -364,6 +364,33 @@ QRect MessageListView::itemRect(int index) const
     return rowRect(m_laidOut.first + index).toAlignedRect().translated(viewport()->pos());
 }
 
+std::vector<PaintedItems::ItemPart> MessageListView::itemParts(int index) const
+{
+    const int row = m_laidOut.first + index;
+    if (!m_renderer || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    const QRectF rect = rowRect(row);
+    std::vector<ItemPart> parts;
+    for (const MessageRowAccessiblePart &part : m_renderer->accessibleParts(row, m_rows[std::size_t(row)], rect))
+        parts.push_back({part.name, part.rect.toAlignedRect().translated(viewport()->pos())});
+    return parts;
+}
+
+void MessageListView::pressItemPart(int index, int part)
+{
+    const int row = m_laidOut.first + index;
+    if (!m_renderer || row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    const std::vector<MessageRowAccessiblePart> parts =
+        m_renderer->accessibleParts(row, m_rows[std::size_t(row)], rowRect(row));
+    if (part < 0 || part >= static_cast<int>(parts.size()))
+        return;
+    const MessageRowAccessiblePart &pressed = parts[std::size_t(part)];
+    const QPoint at = viewport()->mapToGlobal(pressed.rect.center().toPoint());
+    Q_EMIT rowPressed(m_rows[std::size_t(row)].key, pressed.target, Qt::LeftButton, at);
+    Q_EMIT pressReleased();
+}
+
 QString MessageListView::itemKey(int index) const
 {
     return m_rows.at(static_cast<std::size_t>(m_laidOut.first + index)).key;

@@ -40,6 +40,14 @@ struct MessageRowHitTarget {
     QRectF rect;
 };
 
+// A clickable part of a row that is a button of its own for a screen
+// reader: what a press does and the hit target it presses.
+struct MessageRowAccessiblePart {
+    QString name;
+    QString target;
+    QRectF rect;
+};
+
 // Draws the rows: their height at a width, their painting and their
 // clickable parts, all in the row's own rectangle.
 class MessageRowRenderer {
@@ -67,6 +75,16 @@ public:
         Q_UNUSED(index);
         Q_UNUSED(row);
         Q_UNUSED(width);
+        return {};
+    }
+    // The row's parts a screen reader presses on their own (a folding
+    // header), in the row's rectangle; by default none.
+    virtual std::vector<MessageRowAccessiblePart> accessibleParts(int index, const MessageListRow &row,
+                                                                  const QRectF &rect)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(row);
+        Q_UNUSED(rect);
         return {};
     }
 };
@@ -134,6 +152,10 @@ public:
     QString itemKey(int index) const override;
     std::optional<int> itemIndexOf(const QString &key) const override;
     bool itemsPressable() const override { return false; }
+    // A row's own buttons (a translation's header), pressed as a click on
+    // their target.
+    std::vector<ItemPart> itemParts(int index) const override;
+    void pressItemPart(int index, int part) override;
 
     struct Hit {
         int index = -1;

@@ -1,5 +1,6 @@
 #include "ui/widgets/layout_utils.h"
 
+#include "theme/media_settings.h"
 #include "theme/velmina_colors.h"
 
 #include <QtCore/QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace velmina {
 
@@ -357,6 +359,127 @@ QWidget *centredColumnHolder(QWidget *body, int maxWidth)
     centre->addWidget(body, 1000);
     centre->addStretch(1);
     return holder;
+}
+
+// ---- height reveal -----------------------------------------------------------
+
+HeightReveal::HeightReveal(QWidget *child, Anchor anchor, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_anchor(anchor)
+{
+    child->setParent(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    placeChild();
+}
+
+int HeightReveal::fullHeight() const
+{
+    const int w = width();
+    return m_child->hasHeightForWidth() && w > 0 ? m_child->heightForWidth(w) : m_child->sizeHint().height();
+}
+
+int HeightReveal::heightForWidth(int width) const
+{
+    return int(std::ceil(m_child->heightForWidth(width) * m_progress));
+}
+
+QSize HeightReveal::sizeHint() const
+{
+    return {m_child->sizeHint().width(), int(std::ceil(fullHeight() * m_progress))};
+}
+
+bool HeightReveal::animating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void HeightReveal::stopAnimation()
+{
+    if (!m_animation)
+        return;
+    QVariantAnimation *running = m_animation;
+    m_animation = nullptr;
+    running->disconnect(this);
+    running->stop();
+    running->deleteLater();
+}
+
+void HeightReveal::setRevealedNow(bool revealed)
+{
+    stopAnimation();
+    m_target = revealed ? 1.0 : 0.0;
+    setProgress(m_target);
+    Q_EMIT settled();
+}
+
+void HeightReveal::setRevealed(bool revealed, std::chrono::milliseconds duration, QEasingCurve curve)
+{
+    const double target = revealed ? 1.0 : 0.0;
+    if (target == m_target && (animating() || m_progress == target))
+        return;
+    const auto wanted = std::chrono::duration_cast<std::chrono::milliseconds>(reducedMotionDuration(this, duration));
+    if (wanted.count() <= 0) {
+        setRevealedNow(revealed);
+        return;
+    }
+    stopAnimation();
+    m_target = target;
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(m_progress);
+    animation->setEndValue(target);
+    // A reversal part of the way takes its share of the time.
+    animation->setDuration(std::max(1, int(std::lround(double(wanted.count()) * std::abs(target - m_progress)))));
+    animation->setEasingCurve(curve);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setProgress(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        setProgress(m_target);
+        Q_EMIT settled();
+    });
+    m_animation = animation;
+    if (revealed)
+        show();
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void HeightReveal::finishAnimation()
+{
+    stopAnimation();
+    setProgress(m_target);
+    Q_EMIT settled();
+}
+
+void HeightReveal::setProgress(double progress)
+{
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    // Hidden only once the motion has ended there, so a layout gives the
+    // box no room (not even its spacing).
+    setVisible(m_progress > 0 || animating());
+    updateGeometry();
+    placeChild();
+}
+
+bool HeightReveal::event(QEvent *event)
+{
+    // The child's own height changed (its text, its chips wrapping).
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeChild();
+    }
+    return QWidget::event(event);
+}
+
+void HeightReveal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeChild();
+}
+
+void HeightReveal::placeChild()
+{
+    const int full = fullHeight();
+    const int top = m_anchor == Anchor::bottom ? height() - full : 0;
+    m_child->setGeometry(0, top, width(), full);
 }
 
 } // namespace velmina

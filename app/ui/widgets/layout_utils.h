@@ -166,6 +166,53 @@ private:
     QPointer<QVariantAnimation> m_animation;
 };
 
+// A box that shows its child at a share of the child's height: revealing
+// and hiding run over a duration (none under reduced motion), the child
+// keeping its own height, clipped and held at the top or the bottom edge.
+// Fully hidden, the box itself is hidden, so its layout gives it no space.
+class HeightReveal : public QWidget {
+    Q_OBJECT
+public:
+    enum class Anchor { top, bottom };
+    HeightReveal(QWidget *child, Anchor anchor, QWidget *parent = nullptr);
+
+    // The state shown at once, without motion.
+    void setRevealedNow(bool revealed);
+    // Moves from the share shown now to the state asked for.
+    void setRevealed(bool revealed, std::chrono::milliseconds duration, QEasingCurve curve);
+    bool revealed() const { return m_target > 0; }
+    double progress() const { return m_progress; }
+    bool animating() const;
+    void finishAnimation();
+    QWidget *child() const { return m_child; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return m_child->hasHeightForWidth(); }
+    int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // The motion ended (or was skipped): revealed() is what shows now.
+    void settled();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setProgress(double progress);
+    void stopAnimation();
+    void placeChild();
+    // The child's own height at the box's width.
+    int fullHeight() const;
+
+    QWidget *m_child;
+    Anchor m_anchor;
+    double m_progress = 1.0;
+    double m_target = 1.0;
+    QPointer<QVariantAnimation> m_animation;
+};
+
 // Empties a layout that is about to be filled again. Its widgets leave the
 // view at once and are deleted later, since a press on one of them may be
 // what rebuilds it; a nested layout is emptied the same way. With markGone

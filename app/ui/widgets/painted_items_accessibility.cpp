@@ -5,6 +5,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QWidget>
+#include <functional>
 
 namespace velmina {
 
@@ -12,17 +13,122 @@ namespace {
 
 PaintedItems *itemsOf(QWidget *view) { return dynamic_cast<PaintedItems *>(view); }
 
-class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// A part of an item that takes a press of its own: a button under the item.
+class ItemPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    ItemAccessible(QWidget *view, QString key) : m_view(view), m_key(std::move(key)) {}
+    ItemPartAccessible(QWidget *view, QAccessibleInterface *item, std::function<std::optional<int>()> itemIndex,
+                       int part)
+        : m_view(view), m_item(item), m_itemIndex(std::move(itemIndex)), m_part(part)
+    {
+    }
 
-    bool isValid() const override { return index().has_value(); }
+    bool isValid() const override { return current().has_value(); }
     QObject *object() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *parent() const override { return m_item; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    void setText(QAccessible::Text, const QString &) override {}
+    QString text(QAccessible::Text t) const override
+    {
+        const std::optional<PaintedItems::ItemPart> part = current();
+        return t == QAccessible::Name && part ? part->name : QString();
+    }
+    QRect rect() const override
+    {
+        const std::optional<PaintedItems::ItemPart> part = current();
+        return part ? QRect(m_view->mapToGlobal(part->rect.topLeft()), part->rect.size()) : QRect();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const std::optional<PaintedItems::ItemPart> part = current();
+        s.invalid = !part;
+        if (part)
+            s.invisible = !part->rect.intersects(m_view->visibleRegion().boundingRect());
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        const std::optional<int> at = m_view ? m_itemIndex() : std::nullopt;
+        if (name == pressAction() && at && current())
+            itemsOf(m_view)->pressItemPart(*at, m_part);
+    }
+
+private:
+    std::optional<PaintedItems::ItemPart> current() const
+    {
+        const std::optional<int> at = m_view ? m_itemIndex() : std::nullopt;
+        if (!at)
+            return std::nullopt;
+        const std::vector<PaintedItems::ItemPart> parts = itemsOf(m_view)->itemParts(*at);
+        if (m_part >= int(parts.size()))
+            return std::nullopt;
+        return parts[std::size_t(m_part)];
+    }
+
+    QPointer<QWidget> m_view;
+    QAccessibleInterface *m_item; // the item outlives its parts: it releases them
+    std::function<std::optional<int>()> m_itemIndex;
+    int m_part;
+};
+
+class ItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ItemAccessible(QWidget *view, QString key) : m_view(view), m_key(std::move(key)) {}
+    ~ItemAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    bool isValid() const override { return index().has_value(); }
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int part) const override
+    {
+        if (part < 0 || part >= childCount())
+            return nullptr;
+        if (const auto known = m_parts.constFind(part); known != m_parts.cend())
+            if (QAccessibleInterface *iface = QAccessible::accessibleInterface(*known))
+                return iface;
+        auto *self = const_cast<ItemAccessible *>(this);
+        auto *iface = new ItemPartAccessible(m_view, self, [self] { return self->index(); }, part);
+        m_parts.insert(part, QAccessible::registerAccessibleInterface(iface));
+        return iface;
+    }
+    int childCount() const override
+    {
+        const std::optional<int> at = index();
+        return at ? int(itemsOf(m_view)->itemParts(*at).size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key() < childCount() ? it.key() : -1;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const std::optional<int> at = index();
+        if (!at)
+            return nullptr;
+        const QPoint local = m_view->mapFromGlobal(QPoint(x, y));
+        const std::vector<PaintedItems::ItemPart> parts = itemsOf(m_view)->itemParts(*at);
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (parts[i].rect.contains(local))
+                return child(int(i));
+        return nullptr;
+    }
     QAccessible::Role role() const override { return m_view ? itemsOf(m_view)->itemRole() : QAccessible::NoRole; }
     void setText(QAccessible::Text, const QString &) override {}
 
@@ -93,6 +199,7 @@ private:
     QPointer<QWidget> m_view;
     QString m_key;
     mutable int m_last = -1;
+    mutable QHash<int, QAccessible::Id> m_parts;
 };
 
 class ViewAccessible final : public QAccessibleWidget {

@@ -10,6 +10,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
@@ -37,6 +38,15 @@ public:
     // False: the items are only read, they take no press and no keyboard.
     virtual bool itemsPressable() const { return true; }
     virtual void pressItem(int) {}
+    // Parts of an item that act on their own (a header inside a painted row
+    // that folds what is under it): each is a button of its own under the
+    // item, named by what a press does. By default none.
+    struct ItemPart {
+        QString name;
+        QRect rect; // in the view's own coordinates
+    };
+    virtual std::vector<ItemPart> itemParts(int) const { return {}; }
+    virtual void pressItemPart(int, int) {}
 };
 
 void installPaintedItemsAccessibility();

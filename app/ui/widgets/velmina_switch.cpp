@@ -11,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -162,11 +163,12 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setEnabled(true);
-    auto *row = new QHBoxLayout(this);
+    auto *row = new QGridLayout(this);
     row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(16);
+    row->setHorizontalSpacing(16);
+    row->setVerticalSpacing(4);
     if (leading)
-        row->addWidget(leading, 0, Qt::AlignVCenter);
+        row->addWidget(leading, 0, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLabel = plainLabel(title, this);
@@ -185,19 +187,65 @@ VelminaSwitchListTile::VelminaSwitchListTile(const QString &title, bool value, V
         });
         texts->addWidget(sub);
     }
-    row->addLayout(texts, 1);
+    row->addLayout(texts, 0, 1);
+    row->setColumnStretch(1, 1);
+    // The switch and what stands before it: beside the texts, or on a line
+    // of their own under them (stackWhenNarrow).
+    // (A layout, not a widget: the switch and its neighbours stay the row's
+    // own children.)
+    m_controls = new QHBoxLayout;
+    m_controls->setContentsMargins(0, 0, 0, 0);
+    m_controls->setSpacing(16);
     m_switch = new VelminaSwitch(value, std::move(onChanged), QString(), this);
     // The row speaks and answers for the switch: one node, one toggle.
     m_switch->setFocusPolicy(Qt::NoFocus);
     m_switch->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    m_controls->addWidget(m_switch, 0, Qt::AlignVCenter);
+    row->addLayout(m_controls, 0, 2, Qt::AlignVCenter);
     setMinimumHeight(56);
 }
 
 void VelminaSwitchListTile::addBeforeSwitch(QWidget *widget)
 {
-    auto *row = static_cast<QHBoxLayout *>(layout());
-    row->insertWidget(row->indexOf(m_switch), widget, 0, Qt::AlignVCenter);
+    m_controls->insertWidget(m_controls->indexOf(m_switch), widget, 0, Qt::AlignVCenter);
+}
+
+QRect VelminaSwitchListTile::controlsRect() const { return m_controls->geometry(); }
+
+void VelminaSwitchListTile::setStackWhenNarrow(bool on)
+{
+    m_stackWhenNarrow = on;
+    placeControls();
+}
+
+void VelminaSwitchListTile::placeControls()
+{
+    // Narrow and with text drawn large, the texts keep the row's width and
+    // wrap; the controls go under them at the end.
+    const bool stack = m_stackWhenNarrow && width() < kStackBelowWidth && textScaleOf(this) * 16 > 20;
+    if (stack == m_stacked)
+        return;
+    m_stacked = stack;
+    auto *row = static_cast<QGridLayout *>(layout());
+    row->removeItem(m_controls);
+    if (stack)
+        row->addLayout(m_controls, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
+    else
+        row->addLayout(m_controls, 0, 2, Qt::AlignVCenter);
+}
+
+void VelminaSwitchListTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+bool VelminaSwitchListTile::event(QEvent *event)
+{
+    // The text scale lives on the window: it is known once the row is in it.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        placeControls();
+    return QWidget::event(event);
 }
 
 void VelminaSwitchListTile::mouseReleaseEvent(QMouseEvent *event)

@@ -3,6 +3,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+class QHBoxLayout;
+
 #include <functional>
 
 class QLabel;
@@ -62,15 +64,29 @@ public:
     void setValue(bool value) { m_switch->setValue(value); }
     // Puts `widget` just before the switch (a demonstration's button).
     void addBeforeSwitch(QWidget *widget);
+    // Narrower than kStackBelowWidth with size-16 text drawn above 20 px,
+    // the switch and what stands before it go on a line under the texts.
+    static constexpr int kStackBelowWidth = 320;
+    void setStackWhenNarrow(bool on);
+    bool controlsStacked() const { return m_stacked; }
+    // Where the switch and what stands before it are laid out.
+    QRect controlsRect() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void placeControls();
+
     VelminaSwitch *m_switch;
+    QHBoxLayout *m_controls;
     bool m_hover = false;
+    bool m_stackWhenNarrow = false;
+    bool m_stacked = false;
 };
 
 // A plain tappable row of a list: the content with padding, a light accent

@@ -246,6 +246,22 @@ TEST_F(QuietHoursTest, AFailedSaveRestoresThePreviousScheduleInMemoryAndStore)
     EXPECT_EQ(stored(kAnna), before);
 }
 
+TEST_F(QuietHoursTest, AnAnswerWithoutAStatusRestoresThePreviousScheduleInMemoryAndStore)
+{
+    // The server stores the schedule and then ends the connection without
+    // an answer: the device cannot know it was kept, so it keeps the old one.
+    const QuietSchedule before = onlyDays({{4, {true, 1380, 420}}});
+    hours().applyLocal(before);
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "PUT /api/notifications/quiet-hours"}, {"afterRoute", true}, {"times", -1}});
+    const std::optional<HttpError> failure = save(kAnna, onlyDays({{0, {true, 60, 120}}}));
+    ASSERT_TRUE(failure) << "a save without an answer's status is no save";
+    EXPECT_FALSE(failure->status()) << "no answer's status reached the device";
+    EXPECT_EQ(hours().schedule(), before);
+    EXPECT_EQ(stored(kAnna), before);
+    EXPECT_GE(requestsTo(QStringLiteral("PUT /api/notifications/quiet-hours")), 1);
+}
+
 TEST_F(QuietHoursTest, ASaveForAnAccountNoLongerLoadedWritesNothingForTheNewOne)
 {
     const QuietSchedule annas = onlyDays({{0, {true, 60, 120}}});

@@ -14,6 +14,7 @@
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -1142,6 +1143,7 @@ TEST_F(BubbleListFixture, ATranslationFoldsToItsHeaderAndANewOneShowsUnfolded)
     const double open = list->rowRect(0).height();
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    interactions.finishAnimations();
     list->layoutNow();
     EXPECT_FALSE(layout()->translation->expanded);
     EXPECT_FALSE(layout()->translation->layout) << "the text is gone while folded";
@@ -1159,11 +1161,142 @@ TEST_F(BubbleListFixture, ATranslationFoldsToItsHeaderAndANewOneShowsUnfolded)
     EXPECT_TRUE(layout()->translation->expanded);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    interactions.finishAnimations();
     list->layoutNow();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    interactions.finishAnimations();
     list->layoutNow();
     EXPECT_TRUE(layout()->translation->expanded);
     EXPECT_DOUBLE_EQ(list->rowRect(0).height(), open) << "the same height open again";
+}
+
+// The translated text is selectable while it shows: a drag over it selects
+// without pressing the bubble, its menu copies the fragment (no reply to a
+// fragment of a translation), and folded it takes no selection.
+TEST_F(BubbleListFixture, ATranslationsTextIsSelectableWhileItShows)
+{
+    const QString translated = QStringLiteral("Привет увидимся");
+    BubbleInputs in{.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("Hello, see you"))),
+                    .chatType = QStringLiteral("private"),
+                    .translation = translated};
+    showRows({in});
+    const auto layout = renderer.layoutAt(0, list->rows()[0], list->viewport()->width());
+    ASSERT_TRUE(layout->translation && layout->translation->layout);
+    const QPointF origin = list->rowRect(0).topLeft() + layout->translation->textOrigin;
+    const QSizeF size = layout->translation->layout->size();
+    const double middle = size.height() / 2;
+    QSignalSpy rowPresses(list, &MessageListView::rowPressed);
+    sendMouse(list->viewport(), QEvent::MouseButtonPress, origin + QPointF(0.5, middle), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseMove, origin + QPointF(size.width() - 0.5, middle), Qt::NoButton,
+              Qt::LeftButton);
+    sendMouse(list->viewport(), QEvent::MouseButtonRelease, origin + QPointF(size.width() - 0.5, middle), Qt::LeftButton,
+              Qt::NoButton);
+    EXPECT_EQ(rowPresses.count(), 0) << "the drag selects; the bubble hears no press";
+    const BubbleRowState &state = renderer.stateOf(QStringLiteral("m1"));
+    EXPECT_EQ(state.selection(translated), std::make_pair(0, static_cast<int>(translated.size())));
+    EXPECT_EQ(state.selection(layout->facts.previewText), std::make_pair(0, 0)) << "the original keeps none";
+
+    QMenu *menu = interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10), true);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("Копировать"), QStringLiteral("Выделить всё")}));
+    menu->actions().constFirst()->trigger();
+    EXPECT_EQ(actions.copied, QStringList{translated});
+    menu->close();
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    interactions.finishAnimations();
+    list->layoutNow();
+    EXPECT_EQ(interactions.openSelectionMenu(QStringLiteral("m1"), QPoint(10, 10), true), nullptr)
+        << "a folded translation has no text to select";
+}
+
+// For a screen reader the translation's header is a button of its own
+// under the message, named by what it does; pressing it folds the text,
+// which is then no longer read out.
+TEST_F(BubbleListFixture, ATranslationsHeaderIsItsOwnButtonForScreenReaders)
+{
+    BubbleInputs in{.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("Hello, see you on Saturday"))),
+                    .chatType = QStringLiteral("private"),
+                    .translation = QStringLiteral("Привет, увидимся в субботу")};
+    showRows({in});
+    QAccessibleInterface *listItem = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(listItem);
+    QAccessibleInterface *row = listItem->child(0);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->childCount(), 1);
+    QAccessibleInterface *header = row->child(0);
+    ASSERT_TRUE(header && header->isValid());
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Свернуть перевод"));
+    EXPECT_EQ(header->parent(), row);
+    EXPECT_EQ(row->indexOfChild(header), 0);
+    EXPECT_TRUE(row->text(QAccessible::Name).contains(QStringLiteral("увидимся")));
+    const QRect place = header->rect();
+    EXPECT_EQ(row->childAt(place.center().x(), place.center().y()), header);
+
+    QAccessibleActionInterface *press = header->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    list->layoutNow();
+    EXPECT_FALSE(renderer.layoutAt(0, list->rows()[0], list->viewport()->width())->translation->expanded);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Показать перевод"));
+    EXPECT_FALSE(listItem->child(0)->text(QAccessible::Name).contains(QStringLiteral("увидимся")))
+        << "the folded text is hidden from the reader";
+
+    // A row without a translation has no buttons of its own.
+    showRows({{.message = record(textMessage(QStringLiteral("m2"), QStringLiteral("plain"))),
+               .chatType = QStringLiteral("private")}});
+    ASSERT_TRUE(listItem->child(0));
+    EXPECT_EQ(listItem->child(0)->childCount(), 0);
+}
+
+// The fold moves: the row shrinks through the heights between, the text
+// fading out with it; a second tap on the way turns back from where it is.
+TEST_F(BubbleListFixture, ATranslationsFoldMovesThroughTheHeightsBetweenAndTurnsBackOnTheWay)
+{
+    BubbleInputs in{.message = record(textMessage(QStringLiteral("m1"), QStringLiteral("Hello, see you on Saturday"))),
+                    .chatType = QStringLiteral("private"),
+                    .translation = QStringLiteral("Привет, увидимся в субботу, как договорились")};
+    media->setReducedMotion(false);
+    showRows({in});
+    const auto layout = [&] { return renderer.layoutAt(0, list->rows()[0], list->viewport()->width()); };
+    const double open = list->rowRect(0).height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    EXPECT_TRUE(interactions.animating());
+    EXPECT_FALSE(layout()->translation->expanded) << "the header already offers to show it";
+    EXPECT_EQ(layout()->translation->toggleLabel(), QStringLiteral("Показать перевод"));
+    EXPECT_DOUBLE_EQ(layout()->translation->shown, 1.0) << "the motion starts from the open text";
+    // Halfway through the fold's time.
+    const QList<QVariantAnimation *> folds = interactions.findChildren<QVariantAnimation *>();
+    ASSERT_EQ(folds.size(), 1);
+    folds.front()->setCurrentTime(InlineTranslationLayout::kFoldMs / 2);
+    list->layoutNow();
+    EXPECT_GT(layout()->translation->shown, 0.0);
+    EXPECT_LT(layout()->translation->shown, 1.0);
+    const double between = list->rowRect(0).height();
+    EXPECT_LT(between, open);
+    ASSERT_TRUE(layout()->translation->layout) << "the text fades while it folds";
+
+    // Back the other way from where it stands.
+    const double shownThen = layout()->translation->shown;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    EXPECT_TRUE(layout()->translation->expanded);
+    EXPECT_NEAR(layout()->translation->shown, shownThen, 0.2);
+    interactions.finishAnimations();
+    list->layoutNow();
+    EXPECT_FALSE(interactions.animating());
+    EXPECT_DOUBLE_EQ(layout()->translation->shown, 1.0);
+    EXPECT_DOUBLE_EQ(list->rowRect(0).height(), open);
+
+    // Under reduced motion it folds at once.
+    media->setReducedMotion(true);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOf(0, QStringLiteral("translation-toggle")));
+    list->layoutNow();
+    EXPECT_FALSE(interactions.animating());
+    EXPECT_DOUBLE_EQ(layout()->translation->shown, 0.0);
+    EXPECT_FALSE(layout()->translation->layout);
 }
 
 } // namespace

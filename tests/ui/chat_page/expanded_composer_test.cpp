@@ -332,9 +332,51 @@ TEST(ChatDateScrubber, TwoDatesSplitAtTheMidpointAndACancelledDragCallsNothing)
     EXPECT_FALSE(scrubber->dateLabel()->isHidden());
     QTest::mouseRelease(scrubber, Qt::LeftButton, {}, QPoint(18, 140));
     EXPECT_EQ(jumped.back(), second);
+    scrubber->finishAnimations();
     EXPECT_TRUE(scrubber->dateLabel()->isHidden());
     QTest::mouseClick(scrubber, Qt::LeftButton, {}, QPoint(18, 75));
     EXPECT_EQ(opened, 1);
+}
+
+TEST(ChatDateScrubber, TheThumbTrackAndDateMoveOverTheirTimeOrAtOnceUnderReducedMotion)
+{
+    QWidget host;
+    auto *media = new MediaSettings(&host);
+    auto *scrubber = new ChatDateScrubber({}, &host);
+    scrubber->setGeometry(0, 0, 36, 150);
+    host.resize(300, 300);
+    host.show();
+    const QDate today(2026, 12, 19);
+    scrubber->setDates({today.addDays(-2), today.addDays(-1), today}, today);
+    const double rest = (150 - 36) / 2.0;
+    EXPECT_DOUBLE_EQ(scrubber->shownThumbTop(), rest);
+    EXPECT_FALSE(scrubber->animating());
+
+    scrubber->onDrag(150, 150);
+    EXPECT_DOUBLE_EQ(scrubber->thumbTop(), 150 - 36);
+    EXPECT_TRUE(scrubber->animating()) << "the thumb moves to its place";
+    EXPECT_LT(scrubber->shownThumbTop(), 150 - 36);
+    EXPECT_LT(scrubber->activeShown(), 1.0);
+    scrubber->finishAnimations();
+    EXPECT_DOUBLE_EQ(scrubber->shownThumbTop(), 150 - 36);
+    EXPECT_DOUBLE_EQ(scrubber->activeShown(), 1.0);
+    EXPECT_FALSE(scrubber->dateLabel()->isHidden());
+    EXPECT_EQ(scrubber->dateLabel()->y(), 150 - 36 + 1) << "the date stands level with the thumb";
+
+    // Let go: the date fades out with the last day it showed, then goes.
+    scrubber->finishDrag(false);
+    EXPECT_TRUE(scrubber->animating());
+    EXPECT_FALSE(scrubber->dateLabel()->isHidden()) << "it fades rather than vanishing";
+    scrubber->finishAnimations();
+    EXPECT_DOUBLE_EQ(scrubber->shownThumbTop(), rest);
+    EXPECT_DOUBLE_EQ(scrubber->activeShown(), 0.0);
+    EXPECT_TRUE(scrubber->dateLabel()->isHidden());
+
+    media->setReducedMotion(true);
+    scrubber->onDrag(0, 150);
+    EXPECT_FALSE(scrubber->animating());
+    EXPECT_DOUBLE_EQ(scrubber->shownThumbTop(), 0.0);
+    EXPECT_DOUBLE_EQ(scrubber->activeShown(), 1.0);
 }
 
 TEST(ChatDateScrubber, Screenshots)
@@ -353,6 +395,7 @@ TEST(ChatDateScrubber, Screenshots)
             const QDate today(2026, 12, 19);
             scrubber->setDates({today.addDays(-40), today.addDays(-3), today.addDays(-1), today}, today);
             scrubber->onDrag(45, 150);
+            scrubber->finishAnimations();
             QCoreApplication::processEvents();
             saveScreenshot(&root, QStringLiteral("chat_date_scrubber_dragging_%1_%2").arg(width).arg(theme));
         }

@@ -11,10 +11,12 @@
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/feature_demo.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_switch.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina::testing {
@@ -116,6 +118,93 @@ TEST_F(ConvenienceSettingsTest, AnOptionsDemoSheetSwitchesTheOptionThroughTheSto
     ASSERT_TRUE(processEventsUntil([&] { return section->toggle(QStringLiteral("dateScrubber"))->value(); }))
         << "the section redraws from the store";
     saveScreenshot(&root, QStringLiteral("feature_demo_sheet_400_light"));
+}
+
+TEST_F(ConvenienceSettingsTest, ThePreviewRowsAndThePhotoDataChipsMoveToAChangeOverTheirTime)
+{
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
+    ChatConvenienceSettings section(*state, chatOptions);
+    section.resize(400, 900);
+    section.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(section.animating()) << "the first build shows the options as they are";
+    const int oneLine = section.previewHeight();
+    // The section is built again on the next turn: only that is run here,
+    // so the motion has not moved yet.
+    const auto rebuilt = [&] {
+        QCoreApplication::sendPostedEvents(&section, QEvent::MetaCall);
+        return !section.rebuildPending();
+    };
+    QTest::mouseClick(section.chips(QStringLiteral("chat_preview_lines"))[3], Qt::LeftButton);
+    ASSERT_TRUE(rebuilt());
+    EXPECT_TRUE(section.animating());
+    EXPECT_EQ(section.previewHeight(), oneLine) << "the rows grow from what was shown";
+    section.finishAnimations();
+    EXPECT_FALSE(section.animating());
+    {
+        ChatConvenienceSettings built(*state, chatOptions);
+        built.resize(400, 900);
+        EXPECT_GT(built.previewHeight(), oneLine);
+        EXPECT_EQ(section.previewHeight(), built.previewHeight()) << "it ends as three lines are drawn";
+    }
+
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, true);
+    ASSERT_TRUE(rebuilt());
+    auto *reveal = section.photoDataReveal();
+    ASSERT_TRUE(reveal);
+    EXPECT_TRUE(reveal->animating());
+    EXPECT_LT(reveal->progress(), 1.0);
+    section.finishAnimations();
+    EXPECT_DOUBLE_EQ(reveal->progress(), 1.0);
+    EXPECT_EQ(section.chips(QStringLiteral("photo_data")).size(), 4);
+
+    chatOptions.setChatOption(kAnna, ChatOption::stripPhotoMetadata, false);
+    ASSERT_TRUE(rebuilt());
+    reveal = section.photoDataReveal();
+    ASSERT_TRUE(reveal) << "the chips fold away rather than vanish";
+    EXPECT_TRUE(section.chips(QStringLiteral("photo_data")).isEmpty()) << "folding chips are no longer offered";
+    EXPECT_FALSE(reveal->isHidden());
+    section.finishAnimations();
+    EXPECT_TRUE(reveal->isHidden());
+}
+
+TEST_F(ConvenienceSettingsTest, OnANarrowWindowWithLargeTextEverySwitchRowPutsItsControlsUnderItsText)
+{
+    installFontFallbacks();
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QWidget root;
+        auto *media = new MediaSettings(&root);
+        media->setReducedMotion(true);
+        media->setTextScaler({.systemScale = scale});
+        auto *themes = new ThemeController(&root);
+        themes->setThemeKey(QStringLiteral("light"));
+        auto *box = new QVBoxLayout(&root);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *page = new ChatSettingsPage(*state, chatOptions);
+        box->addWidget(page);
+        for (const int width : {300, 1200}) {
+            root.resize(width, 1400);
+            root.show();
+            QCoreApplication::processEvents();
+            const QList<VelminaSwitchListTile *> tiles = page->findChildren<VelminaSwitchListTile *>();
+            ASSERT_EQ(tiles.size(), 7) << "the avatars and the six options";
+            const bool stacked = scale > 1.25 && width < 400;
+            for (VelminaSwitchListTile *tile : tiles) {
+                EXPECT_EQ(tile->controlsStacked(), stacked) << width << " " << tile->accessibleName().toStdString();
+                if (!stacked)
+                    continue;
+                const QWidget *title = tile->findChild<QLabel *>();
+                ASSERT_TRUE(title);
+                EXPECT_GE(tile->controlsRect().top(), title->geometry().bottom()) << "under the text";
+                EXPECT_LE(tile->control()->geometry().right(), tile->width() - 16) << "at the end";
+                EXPECT_GE(tile->control()->geometry().right(), tile->width() - 24) << "at the end";
+                EXPECT_EQ(tile->control()->parentWidget(), tile) << "the switch stays the row's own";
+            }
+            if (stacked)
+                saveScreenshot(&root, QStringLiteral("chat_convenience_settings_narrow_large_text"));
+        }
+    }
 }
 
 TEST_F(ConvenienceSettingsTest, Screenshots)

@@ -1,10 +1,13 @@
 #include "ui/composer/layout_fix_suggestion.h"
 
 #include "support/test_support.h"
+#include "theme/media_settings.h"
 #include "theme/text_style.h"
 #include "theme/theme_controller.h"
 #include "ui/composer/composer_text_model.h"
+#include "ui/widgets/layout_utils.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -55,6 +58,7 @@ TEST(LayoutFixSuggestion, ATapTakesTheReadingAndDismissalHoldsUntilTheNextEdit)
     EXPECT_FALSE(chip.isHidden());
     chip.dismissButton()->click();
     EXPECT_FALSE(chip.candidate());
+    chip.finishAnimation();
     EXPECT_TRUE(chip.isHidden());
     text.setText(QStringLiteral("ghbdtn"), 3); // the caret moved: the same text
     EXPECT_FALSE(chip.candidate());
@@ -63,10 +67,54 @@ TEST(LayoutFixSuggestion, ATapTakesTheReadingAndDismissalHoldsUntilTheNextEdit)
     chip.pill()->click();
     EXPECT_EQ(text.text(), QStringLiteral("привет мой"));
     EXPECT_EQ(text.cursor(), 10);
+    chip.finishAnimation();
     EXPECT_TRUE(chip.isHidden());
     chip.setActive(false);
     text.setText(QStringLiteral("ghbdtn"));
     EXPECT_FALSE(chip.candidate()) << "the option off offers nothing";
+}
+
+TEST(LayoutFixSuggestion, TheChipGrowsFromTheBottomEdgeAndSinksBackOrShowsAtOnceUnderReducedMotion)
+{
+    QWidget root;
+    auto *media = new MediaSettings(&root);
+    auto *box = new QVBoxLayout(&root);
+    ComposerTextModel text;
+    auto *chip = new LayoutFixSuggestion(text);
+    box->addStretch(1);
+    box->addWidget(chip);
+    root.resize(360, 200);
+    root.show();
+    chip->setActive(true);
+    text.setText(QStringLiteral("ghbdtn"));
+    EXPECT_FALSE(chip->isHidden());
+    EXPECT_TRUE(chip->animating());
+    // Halfway through its time the box shows the chip's lower part.
+    auto *reveal = chip->findChild<HeightReveal *>();
+    ASSERT_TRUE(reveal);
+    const QList<QVariantAnimation *> motions = reveal->findChildren<QVariantAnimation *>();
+    ASSERT_EQ(motions.size(), 1);
+    motions.front()->setCurrentTime(int(LayoutFixSuggestion::kMotion.count() / 2));
+    EXPECT_GT(reveal->progress(), 0.0);
+    EXPECT_LT(reveal->progress(), 1.0);
+    reveal->resize(reveal->width(), reveal->sizeHint().height());
+    EXPECT_EQ(reveal->child()->geometry().bottom(), reveal->height() - 1) << "held at the bottom edge";
+    EXPECT_LT(reveal->child()->y(), 0);
+    chip->finishAnimation();
+    EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return chip->height() > 30; })) << "the chip takes its whole height";
+
+    text.setText(QStringLiteral("привет"));
+    EXPECT_TRUE(chip->animating());
+    EXPECT_FALSE(chip->isHidden()) << "it sinks away rather than vanishing";
+    chip->finishAnimation();
+    EXPECT_TRUE(chip->isHidden());
+
+    media->setReducedMotion(true);
+    text.setText(QStringLiteral("ghbdtn"));
+    EXPECT_FALSE(chip->animating());
+    EXPECT_FALSE(chip->isHidden());
+    text.setText(QString());
+    EXPECT_TRUE(chip->isHidden());
 }
 
 TEST(LayoutFixSuggestion, Screenshots)
@@ -86,7 +134,8 @@ TEST(LayoutFixSuggestion, Screenshots)
             root.show();
             chip->setActive(true);
             text.setText(QStringLiteral("ghbdtn rfr ltkf"));
-            QCoreApplication::processEvents();
+            chip->finishAnimation();
+            EXPECT_TRUE(velmina::testing::processEventsUntil([&] { return chip->height() > 30; }));
             velmina::testing::saveScreenshot(&root, QStringLiteral("layout_fix_chip_%1_%2").arg(width).arg(theme));
         }
 }
