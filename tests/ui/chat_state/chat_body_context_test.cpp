@@ -4,6 +4,7 @@
 #include "ui/chat/chat_body_context.h"
 
 #include "services/call_services.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -138,7 +139,8 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChannelBroadcastService broadcasts;
-        GroupCallService calls;
+        testing::FakeClock clock;
+        GroupCallService calls(clock);
         c.setUp(broadcasts, calls);
         EXPECT_EQ(liveInChatOf(broadcasts, calls, here), c.live);
     }
