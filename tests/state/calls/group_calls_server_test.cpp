@@ -207,7 +207,16 @@ TEST_F(GroupCallsServerTest, APlatformEndWhileSignedOutIsCarriedOutAfterTheNextC
     // The server no longer knows the call: "не найден" or its code clears the request.
     for (const Case &c : {Case{"end", true, "group_call:end"}, Case{"leave", false, "group_call:leave"}}) {
         SCOPED_TRACE(c.name);
-        runTask(state->session().logout());
+        bool out = false;
+        spawnDetached([](QCoro::Task<> t, bool &done) -> QCoro::Task<> {
+            co_await std::move(t);
+            done = true;
+        }(state->session().logout(), out));
+        // The sign-out's own waits run on the fake clock.
+        ASSERT_TRUE(processEventsUntil([&] {
+            clock.advance(50ms);
+            return out;
+        }));
         const Json args{{"action", "end"}, {"kind", "group_call"}, {"sessionId", "gone-call"}, {"canEnd", c.canEnd}};
         EXPECT_EQ(runTask(calls().handleLiveSessionNativeCall(QStringLiteral("onLiveSessionAction"), args)), false);
         EXPECT_TRUE(calls().hasPendingLiveSessionEnd());
