@@ -10,6 +10,7 @@
 #include "app/road_polls.h"
 #include "app/road_m80.h"
 #include "app/road_m57.h"
+#include "app/road_group_calls.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_reactors.h"
@@ -1293,6 +1294,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (HasFatalFailure())
         return;
     m57Road(person, window, state);
+    if (HasFatalFailure())
+        return;
+    groupCallsRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));

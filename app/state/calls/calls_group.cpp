@@ -9,6 +9,7 @@
 #include "services/call_services.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/contacts/contacts_state.h"
 
 namespace velmina {
 
@@ -107,6 +108,35 @@ void CallsState::onGroupCallKicked(const Json &payload)
 {
     const QString callId = payload.is_object() ? readText(payload, {"callId"}) : state().groupCalls().currentCallId();
     spawnDetached(releaseLiveSession(QStringLiteral("group_call"), callId));
+}
+
+GroupCallUiSnapshot CallsState::groupCallUiSnapshot(const QString &chatId, const QString &callId) const
+{
+    const GroupCallService &calls = state().groupCalls();
+    const ChatPtr chat = state().chats().chatById(chatId);
+    GroupCallUiSnapshot snapshot;
+    if (const UserPtr &user = state().currentUser()) {
+        snapshot.userId = user->id;
+        snapshot.currentUser = user;
+    }
+    snapshot.contactBookUsers = state().chats().contactBookUsers();
+    snapshot.blockedUsers = state().contacts().blockedUsers();
+    if (chat) {
+        snapshot.chatName = chat->name;
+        snapshot.chatType = chat->type;
+        snapshot.chatAvatar = chat->avatar;
+    }
+    snapshot.isChatAdmin = state().chats().isChatOwnerOrAdmin(chat.get());
+    snapshot.terminating = isLiveSessionTerminating(QStringLiteral("group_call"), callId);
+    snapshot.currentCall = calls.currentCall();
+    snapshot.room = calls.room();
+    snapshot.roomConnected = calls.isRoomConnected();
+    snapshot.joining = calls.joining();
+    snapshot.cameraEnabled = calls.cameraEnabled();
+    snapshot.microphoneEnabled = calls.microphoneEnabled();
+    snapshot.screenShareEnabled = calls.screenShareEnabled();
+    snapshot.participants = calls.participants();
+    return snapshot;
 }
 
 void CallsState::onGroupCallMediaCommand(const Json &payload) { state().groupCalls().applyMediaCommand(payload); }

@@ -15,6 +15,7 @@
 #include "platform/windows_privacy.h"
 #include "services/call_ice.h"
 #include "services/call_media.h"
+#include "services/group_call_room.h"
 #include "services/pending_call_ice.h"
 #include "state/calls/call_phase.h"
 #include "state/state_area.h"
@@ -48,6 +49,29 @@ struct LiveSessionDescriptor {
     QString sessionId;
     std::optional<DateTimeUs> startedAt;
     QString title;
+};
+
+// What the group call screen rebuilds from when any part differs. Users
+// are compared as the records the state holds (a change replaces them).
+struct GroupCallUiSnapshot {
+    std::optional<QString> userId;
+    UserPtr currentUser;
+    std::vector<UserPtr> contactBookUsers;
+    std::vector<UserPtr> blockedUsers;
+    std::optional<QString> chatName;
+    std::optional<QString> chatType;
+    std::optional<QString> chatAvatar;
+    bool isChatAdmin = false;
+    bool terminating = false;
+    std::optional<Json> currentCall;
+    const void *room = nullptr;
+    bool roomConnected = false;
+    bool joining = false;
+    bool cameraEnabled = false;
+    bool microphoneEnabled = false;
+    bool screenShareEnabled = false;
+    QList<GroupCallParticipant> participants;
+    friend bool operator==(const GroupCallUiSnapshot &, const GroupCallUiSnapshot &) = default;
 };
 
 // What the call reaches on the desktop; the entry point wires the system's
@@ -236,6 +260,7 @@ public:
     void applyGroupCallState(const Json &payload);
     void onGroupCallKicked(const Json &payload);
     void onGroupCallMediaCommand(const Json &payload);
+    GroupCallUiSnapshot groupCallUiSnapshot(const QString &chatId, const QString &callId) const;
     // The channel broadcast of a chat, as its page opens (not built).
     QCoro::Task<> broadcastForChat(QString) { co_return; }
 

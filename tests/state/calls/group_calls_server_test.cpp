@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         callMedia = &media;
+        rooms.script.localIdentity = kAnna;
+        dmitryRooms.script.localIdentity = kDmitry;
         groupCallRooms = rooms.factory();
         ChatsTest::SetUp();
         connectedOnSeededServer(kAnna);
@@ -116,11 +118,24 @@ TEST_F(GroupCallsServerTest, AnnaAndDmitrySeeEachOtherInTheTeamsCall)
     }));
     EXPECT_EQ(other.calls().lastLiveSessionDescriptor()->canEnd, false);
 
+    // What the call's screen rebuilds from: the same while nothing changes.
+    const GroupCallUiSnapshot seen = calls().groupCallUiSnapshot(kTeam, id);
+    EXPECT_EQ(seen, calls().groupCallUiSnapshot(kTeam, id));
+    EXPECT_EQ(seen.chatName, QStringLiteral("Команда Velmina"));
+    EXPECT_EQ(seen.userId, kAnna);
+    EXPECT_TRUE(seen.isChatAdmin);
+    EXPECT_TRUE(seen.roomConnected);
+    ASSERT_EQ(seen.participants.size(), 1);
+    EXPECT_EQ(seen.participants[0].identity, kAnna);
+    rooms.log->live->remotes = {GroupCallParticipant{.identity = kDmitry, .name = QStringLiteral("Дмитрий")}};
+    EXPECT_NE(seen, calls().groupCallUiSnapshot(kTeam, id));
+
     // Анна leaves: her media stop at once, Дмитрий stays.
     EXPECT_EQ(runTask(calls().leaveGroupCall()), std::nullopt);
     EXPECT_EQ(calls().liveSessionPhase(), LiveSessionPhase::terminated);
     EXPECT_FALSE(service().isRoomConnected());
     EXPECT_EQ(rooms.log->disposed, 1);
+    EXPECT_TRUE(calls().groupCallUiSnapshot(kTeam, id).terminating);
     ASSERT_TRUE(processEventsUntil([&] { return participantsOf(other.groupCalls()) == QStringList{kDmitry}; }));
     EXPECT_TRUE(other.groupCalls().isRoomConnected());
 
