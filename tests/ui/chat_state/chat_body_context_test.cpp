@@ -5,6 +5,8 @@
 
 #include "services/call_services.h"
 #include "support/fake_clock.h"
+#include "support/fake_group_call_room.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -86,6 +88,13 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     const auto callOf = [](const QString &chatId, const char *status) {
         return Json{{"id", "g-" + chatId.toStdString()}, {"chatId", chatId.toStdString()}, {"status", status}};
     };
+    // Joins the call's room through a server that lets in at once.
+    const auto joinRoom = [](GroupCallService &service, const Json &call) {
+        service.configure({.emit = [call](const QString &, const Json &, std::function<void(const Json &)> ack) {
+            ack(Json{{"success", true}, {"call", call}, {"livekitUrl", "wss://127.0.0.1:1"}, {"token", "t"}});
+        }});
+        ASSERT_EQ(testing::runTask(service.join(readText(call, {"id"}))), std::nullopt);
+    };
     struct Case {
         const char *name;
         std::function<void(ChannelBroadcastService &, GroupCallService &)> setUp;
@@ -117,21 +126,21 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
         {"in a call elsewhere, its banner over this chat's broadcast",
          [&](auto &b, auto &c) {
              b.applyBroadcast(broadcastOf(here, "live"));
-             c.setRoom(callOf(other, "active"));
+             joinRoom(c, callOf(other, "active"));
          },
          true},
         {"in a call elsewhere with its screen shown",
          [&](auto &b, auto &c) {
              b.applyBroadcast(broadcastOf(here, "live"));
-             c.setRoom(callOf(other, "active"));
+             joinRoom(c, callOf(other, "active"));
              c.setScreenVisible(true);
          },
          false},
         {"a disconnect forgets the call's screen",
          [&](auto &, auto &c) {
-             c.setRoom(callOf(here, "active"));
+             joinRoom(c, callOf(here, "active"));
              c.setScreenVisible(true);
-             c.setRoom(std::nullopt);
+             testing::runTask(c.disconnect());
              c.applyCall(callOf(here, "active"));
          },
          true},
@@ -140,7 +149,8 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
         SCOPED_TRACE(c.name);
         ChannelBroadcastService broadcasts;
         testing::FakeClock clock;
-        GroupCallService calls(clock);
+        testing::FakeGroupCallRooms rooms;
+        GroupCallService calls(clock, rooms.factory());
         c.setUp(broadcasts, calls);
         EXPECT_EQ(liveInChatOf(broadcasts, calls, here), c.live);
     }
