@@ -20,6 +20,7 @@ import { createHmac } from 'node:crypto';
 import { failure } from './app.mjs';
 import { addSocketEvents } from './socket.mjs';
 import { userRoom } from './socket-rooms.mjs';
+import roomSignalRoutes from './room-signal.mjs';
 
 export const GROUP_CALL_ROOM_SECRET = 'velmina-test-room-secret';
 const text = (v) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
@@ -162,4 +163,5 @@ export default function groupCallRoutes(app, deps) {
     return { ok: true };
   });
   app.get('/__test/group-calls', () => ({ ok: true, calls: [...calls.values()] }));
+  roomSignalRoutes(app, deps);
 }
