@@ -35,6 +35,7 @@
 #include "state/downloads/downloads_state.h"
 #include "services/media_image_cache.h"
 #include "services/media_services.h"
+#include "services/livekit/livekit_room.h"
 
 #include "channel/method_channel.h"
 #include "utils/async.h"
@@ -80,7 +81,15 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
             m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
     }
     m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
-    m_groupCalls = std::make_unique<GroupCallService>(m_deps.clock, m_deps.groupCallRooms);
+    {
+        GroupCallRoomFactory rooms = m_deps.groupCallRooms;
+        if (!rooms) {
+            rooms = [&clock = m_deps.clock, ssl = m_deps.transport.sslConfiguration()] {
+                return makeLiveKitRoom(clock, LiveKitRoomOptions{.ssl = ssl});
+            };
+        }
+        m_groupCalls = std::make_unique<GroupCallService>(m_deps.clock, std::move(rooms));
+    }
     trace("call services");
     m_warmCache = std::make_unique<MessageWarmCache>(m_deps.vault, m_deps.paths.cacheDir(), m_deps.clock);
     trace("warm cache");
