@@ -79,6 +79,12 @@ Q_SIGNALS:
     void changed();
 };
 
+// The avatar a participant's room metadata names ({"avatar": text}); empty
+// when the metadata is not such an object, nests deeper than outside JSON
+// may, or names none. The text stays as it came: what shows it treats it as
+// plain text.
+QString groupCallParticipantAvatar(const QString &metadata);
+
 using GroupCallRoomFactory = std::function<std::unique_ptr<GroupCallRoom>()>;
 
 // The room of a build without a room client: its connection always fails,

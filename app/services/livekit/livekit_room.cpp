@@ -1,7 +1,7 @@
 #include "services/livekit/livekit_room.h"
 
 #include "api/tls_recheck.h"
-#include "livekit_signal.pb.h"
+#include "services/livekit/livekit_signal_frames.h"
 #include "utils/clock.h"
 #include "utils/completion.h"
 
@@ -34,18 +34,6 @@ struct ParticipantRecord {
     QString sid;
     GroupCallParticipant participant;
 };
-
-GroupCallParticipant participantFrom(const lk::ParticipantInfo &info, const std::optional<qint64> &spoke)
-{
-    GroupCallParticipant p;
-    p.identity = fromStd(info.identity());
-    p.name = fromStd(info.name());
-    p.metadata = fromStd(info.metadata());
-    p.lastSpokeAtMicros = spoke;
-    for (const lk::TrackInfo &track : info.tracks())
-        p.publications.append({fromStd(track.sid()), fromStd(track.sid()), track.muted()});
-    return p;
-}
 
 class LiveKitRoom final : public GroupCallRoom {
 public:
@@ -221,11 +209,13 @@ private:
 
     void onFrame(const QByteArray &frame)
     {
-        lk::SignalResponse response;
-        if (!response.ParseFromArray(frame.constData(), static_cast<int>(frame.size()))) {
+        const std::optional<lk::SignalResponse> decoded =
+            decodeRoomSignalFrame(frame.constData(), static_cast<std::size_t>(frame.size()));
+        if (!decoded) {
             qCWarning(lcLiveKit) << "undecodable frame of" << frame.size() << "bytes dropped";
             return;
         }
+        const lk::SignalResponse &response = *decoded;
         armPongTimeout();
         switch (response.message_case()) {
         case lk::SignalResponse::kJoin:
@@ -258,7 +248,7 @@ private:
             return;
         m_connected = true;
         m_local.sid = fromStd(join.participant().sid());
-        m_local.participant = participantFrom(join.participant(), std::nullopt);
+        m_local.participant = roomParticipantFrom(join.participant(), std::nullopt);
         m_remote.clear();
         for (const lk::ParticipantInfo &info : join.other_participants())
             upsert(info);
@@ -281,18 +271,18 @@ private:
             if (info.state() == lk::ParticipantInfo::DISCONNECTED)
                 m_remote.erase(it);
             else
-                it->participant = participantFrom(info, it->participant.lastSpokeAtMicros);
+                it->participant = roomParticipantFrom(info, it->participant.lastSpokeAtMicros);
             return;
         }
         if (info.state() != lk::ParticipantInfo::DISCONNECTED)
-            m_remote.append({sid, participantFrom(info, std::nullopt)});
+            m_remote.append({sid, roomParticipantFrom(info, std::nullopt)});
     }
 
     void onParticipants(const lk::ParticipantUpdate &update)
     {
         for (const lk::ParticipantInfo &info : update.participants()) {
             if (fromStd(info.sid()) == m_local.sid)
-                m_local.participant = participantFrom(info, m_local.participant.lastSpokeAtMicros);
+                m_local.participant = roomParticipantFrom(info, m_local.participant.lastSpokeAtMicros);
             else
                 upsert(info);
         }
