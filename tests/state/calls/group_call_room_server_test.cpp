@@ -148,6 +148,27 @@ TEST_F(GroupCallRoomServerTest, ScriptedParticipantsArriveWithMetadataSpeakAndGo
     ASSERT_TRUE(processEventsUntil([&] { return service().participants().size() == 1; }));
 }
 
+TEST_F(GroupCallRoomServerTest, CameraAndScreenAreAnnouncedAsTheirOwnVideoTracks)
+{
+    const QString id = annaInCall();
+    ASSERT_TRUE(service().isRoomConnected());
+    EXPECT_EQ(runTask(service().toggleCamera()), std::nullopt);
+    EXPECT_EQ(runTask(service().toggleScreenShare()), std::nullopt);
+    const Json anna = roomMember(id, kAnna);
+    ASSERT_EQ(anna["tracks"].size(), 3u);
+    // type 1 = video; sources 1 = camera, 3 = screen share.
+    EXPECT_EQ(anna["tracks"][1]["type"], 1);
+    EXPECT_EQ(anna["tracks"][1]["source"], 1);
+    EXPECT_EQ(anna["tracks"][2]["type"], 1);
+    EXPECT_EQ(anna["tracks"][2]["source"], 3);
+    EXPECT_EQ(service().participants().first().publications.size(), 3);
+
+    // Switched off, a published track is muted rather than announced again.
+    EXPECT_EQ(runTask(service().toggleCamera()), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return roomMember(id, kAnna)["tracks"][1]["muted"] == true; }));
+    EXPECT_EQ(roomMember(id, kAnna)["tracks"].size(), 3u);
+}
+
 TEST_F(GroupCallRoomServerTest, GarbageIsDroppedAndTheServersLeaveEndsTheRoom)
 {
     const QString id = annaInCall();
