@@ -38,40 +38,4 @@ void ChannelBroadcastService::setSession(std::optional<ChannelBroadcast> broadca
     Q_EMIT changed();
 }
 
-std::optional<Json> GroupCallService::activeCallForChat(const QString &chatId) const
-{
-    const QString id = chatId.trimmed();
-    if (id.isEmpty())
-        return std::nullopt;
-    const auto found = m_activeCallsByChat.constFind(id);
-    if (found == m_activeCallsByChat.constEnd() || readText(*found, {"status"}) != QLatin1String("active"))
-        return std::nullopt;
-    return *found;
-}
-
-void GroupCallService::setScreenVisible(bool visible)
-{
-    if (m_screenVisible == visible)
-        return;
-    m_screenVisible = visible;
-    Q_EMIT changed();
-}
-
-void GroupCallService::applyCall(const Json &call)
-{
-    const QString chatId = readText(call, {"chatId"}).trimmed();
-    if (chatId.isEmpty())
-        return;
-    m_activeCallsByChat.insert(chatId, call);
-    Q_EMIT changed();
-}
-
-void GroupCallService::setRoom(std::optional<Json> call)
-{
-    m_currentCall = std::move(call);
-    if (!m_currentCall)
-        m_screenVisible = false;
-    Q_EMIT changed();
-}
-
 } // namespace velmina

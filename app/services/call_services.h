@@ -9,6 +9,7 @@
 #include "models/channel_broadcast.h"
 #include "services/call_ice.h"
 #include "services/call_media.h"
+#include "services/group_call_service.h"
 #include "services/webrtc_service.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -55,37 +56,6 @@ private:
     QHash<QString, ChannelBroadcast> m_broadcastsByChat;
     std::optional<ChannelBroadcast> m_current;
     bool m_joined = false;
-    bool m_screenVisible = false;
-};
-
-// What the chat screens read of the group calls; the group calls area fills
-// it from the socket and its room.
-class GroupCallService : public QObject {
-    Q_OBJECT
-public:
-    bool isConnected() const { return isRoomConnected(); }
-    bool isRoomConnected() const { return m_currentCall.has_value(); }
-    // The payload of the call the user is in ("id", "chatId", "status",
-    // "participants"); none while no room is connected.
-    const std::optional<Json> &currentCall() const { return m_currentCall; }
-    // The chat's call while its "status" is "active"; none for a blank id.
-    std::optional<Json> activeCallForChat(const QString &chatId) const;
-    bool screenVisible() const { return m_screenVisible; }
-    void setScreenVisible(bool visible);
-
-    // A chat's call as the server last described it.
-    void applyCall(const Json &call);
-    // Connects the room of `call` (none disconnects, which also forgets
-    // that the call's screen was shown).
-    void setRoom(std::optional<Json> call);
-    void dispose() { disconnect(); }
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    QHash<QString, Json> m_activeCallsByChat;
-    std::optional<Json> m_currentCall;
     bool m_screenVisible = false;
 };
 

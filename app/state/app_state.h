@@ -10,6 +10,7 @@
 
 #include "api/result_map.h"
 #include "services/call_ice.h"
+#include "services/group_call_room.h"
 #include "services/peer_connection.h"
 #include "models/user.h"
 #include "state/changed_chats.h"
@@ -125,6 +126,8 @@ struct AppStateDeps {
     CaptureSources callCapture = {};
     // Null: the platform's layer over `callCapture`.
     std::function<std::unique_ptr<PeerConnectionFactory>()> peerConnections = {};
+    // The rooms of the group calls; none takes the build's own room client.
+    GroupCallRoomFactory groupCallRooms = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };
@@ -383,7 +386,6 @@ private:
     std::unique_ptr<CallIceConfigurationCache> m_iceConfigCache;
     std::unique_ptr<PendingCallIceBuffer> m_pendingIce;
     std::unique_ptr<channel::MethodChannel> m_liveSessionChannel;
-    bool m_liveSessionEndRequested = false;
 
     // ---- the areas; declared last, so they go first and still see the
     // services above while they go

@@ -35,8 +35,10 @@
 #include "state/downloads/downloads_state.h"
 #include "services/media_image_cache.h"
 #include "services/media_services.h"
+#include "services/livekit/livekit_room.h"
 
 #include "channel/method_channel.h"
+#include "utils/async.h"
 #include "config/endpoint_manager.h"
 #include "config/performance_settings.h"
 #include "l10n/tr.h"
@@ -79,7 +81,15 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
             m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
     }
     m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
-    m_groupCalls = std::make_unique<GroupCallService>();
+    {
+        GroupCallRoomFactory rooms = m_deps.groupCallRooms;
+        if (!rooms) {
+            rooms = [&clock = m_deps.clock, ssl = m_deps.transport.sslConfiguration()] {
+                return makeLiveKitRoom(clock, LiveKitRoomOptions{.ssl = ssl});
+            };
+        }
+        m_groupCalls = std::make_unique<GroupCallService>(m_deps.clock, std::move(rooms));
+    }
     trace("call services");
     m_warmCache = std::make_unique<MessageWarmCache>(m_deps.vault, m_deps.paths.cacheDir(), m_deps.clock);
     trace("warm cache");
@@ -167,11 +177,28 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
         m_liveSessionChannel = std::make_unique<channel::MethodChannel>(*m_deps.messenger, "velmina/live_session");
         m_liveSessionChannel->setMethodCallHandler(
             [this](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
-                // The live-session area carries the end out; until then the
-                // request is recorded and answered.
-                if (call.method == "endLiveSession")
-                    m_liveSessionEndRequested = true;
-                result->success();
+                Json arguments = Json::object();
+                if (const auto *map = call.arguments.getIf<channel::EncodableMap>()) {
+                    for (const auto &[key, value] : *map) {
+                        if (const auto *text = value.getIf<std::string>())
+                            arguments[key] = *text;
+                        else if (const auto *flag = value.getIf<bool>())
+                            arguments[key] = *flag;
+                        else if (const auto *small = value.getIf<std::int32_t>())
+                            arguments[key] = *small;
+                        else if (const auto *large = value.getIf<std::int64_t>())
+                            arguments[key] = *large;
+                    }
+                }
+                spawnDetached([](CallsState &calls, std::string method, Json args,
+                                 std::unique_ptr<channel::MethodResult> reply) -> QCoro::Task<> {
+                    auto handling = calls.handleLiveSessionNativeCall(QString::fromStdString(method), std::move(args));
+                    const std::optional<bool> answer = co_await std::move(handling);
+                    if (answer)
+                        reply->success(channel::EncodableValue(*answer));
+                    else
+                        reply->success();
+                }(calls(), call.method, std::move(arguments), std::move(result)));
             });
     }
     trace("live session channel");

@@ -11,6 +11,7 @@
 #include "app/road_m80.h"
 #include "app/road_m57.h"
 #include "app/road_m48.h"
+#include "app/road_group_calls.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
 #include "app/road_m83.h"
@@ -1272,7 +1273,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
-                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road}))
+                    chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
+                    groupCallsRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

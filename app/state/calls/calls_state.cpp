@@ -426,6 +426,7 @@ void CallsState::configureCallServices()
         .isSignalingConnected = [this] { return socketConnected(); },
         .onLog = [this](const QString &line) { logCallAction(line); },
     });
+    configureLiveServices();
 }
 
 void CallsState::onCallMediaConnectionChanged()

@@ -15,6 +15,7 @@
 #include "platform/windows_privacy.h"
 #include "services/call_ice.h"
 #include "services/call_media.h"
+#include "services/group_call_room.h"
 #include "services/pending_call_ice.h"
 #include "state/calls/call_phase.h"
 #include "state/state_area.h"
@@ -31,6 +32,47 @@
 #include <qcoro/qcorotask.h>
 
 namespace velmina {
+
+// The group call or channel broadcast the user is in: one at a time. The
+// phase never goes back to idle; a new start or join makes it active again.
+enum class LiveSessionPhase { idle, active, terminating, terminated };
+enum class LiveSessionTermination { end, leave };
+
+// What the platform's surface for a live session shows (no host side on
+// Windows: it is handed over and dropped).
+struct LiveSessionDescriptor {
+    bool active = false;
+    std::optional<bool> canEnd;
+    bool capturesMedia = false;
+    std::optional<QString> kind;
+    QString mediaMode = QStringLiteral("audio");
+    QString sessionId;
+    std::optional<DateTimeUs> startedAt;
+    QString title;
+};
+
+// What the group call screen rebuilds from when any part differs. Users
+// are compared as the records the state holds (a change replaces them).
+struct GroupCallUiSnapshot {
+    std::optional<QString> userId;
+    UserPtr currentUser;
+    std::vector<UserPtr> contactBookUsers;
+    std::vector<UserPtr> blockedUsers;
+    std::optional<QString> chatName;
+    std::optional<QString> chatType;
+    std::optional<QString> chatAvatar;
+    bool isChatAdmin = false;
+    bool terminating = false;
+    std::optional<Json> currentCall;
+    const void *room = nullptr;
+    bool roomConnected = false;
+    bool joining = false;
+    bool cameraEnabled = false;
+    bool microphoneEnabled = false;
+    bool screenShareEnabled = false;
+    QList<GroupCallParticipant> participants;
+    friend bool operator==(const GroupCallUiSnapshot &, const GroupCallUiSnapshot &) = default;
+};
 
 // What the call reaches on the desktop; the entry point wires the system's
 // privacy check, the window and the notifications. An
@@ -188,9 +230,37 @@ public:
     void onRemoteCallEnd(const QString &event, const Json &payload);
     void onCallError(const Json &payload);
 
-    // The live sessions of the group calls and broadcasts are not built:
-    // nothing is left running.
-    QCoro::Task<bool> endLiveSession() { co_return true; }
+    // ---- the live session (calls_live.cpp)
+    LiveSessionPhase liveSessionPhase() const { return m_livePhase; }
+    const std::optional<QString> &liveSessionKind() const { return m_liveKind; }
+    const std::optional<QString> &liveSessionId() const { return m_liveId; }
+    bool hasPendingLiveSessionEnd() const { return m_pendingLiveEnd; }
+    const std::optional<LiveSessionDescriptor> &lastLiveSessionDescriptor() const { return m_lastDescriptor; }
+    void markLiveSessionActive(const QString &kind, const QString &id);
+    bool isLiveSessionTerminating(const QString &kind, const QString &id) const;
+    bool matchesLiveSession(const QString &kind, const QString &id) const;
+    QCoro::Task<std::optional<QString>> terminateLiveSession(QString kind, LiveSessionTermination mode,
+                                                             std::optional<QString> id);
+    QCoro::Task<> releaseLiveSession(QString kind, std::optional<QString> id);
+    // Carries out the platform's pending end request; true when none is left.
+    QCoro::Task<bool> endLiveSession();
+    // The "velmina/live_session" channel: "onLiveSessionAction" {action,
+    // kind, sessionId, canEnd}; none for any other method.
+    QCoro::Task<std::optional<bool>> handleLiveSessionNativeCall(QString method, Json arguments);
+    QCoro::Task<bool> liveSessionDescriptor(LiveSessionDescriptor descriptor);
+    // No one-to-one call, no connected room, no joined broadcast.
+    bool liveGateOpen() const;
+
+    // ---- group calls (calls_group.cpp)
+    QCoro::Task<std::optional<QString>> startChatGroupCall(QString chatId);
+    QCoro::Task<std::optional<QString>> joinGroupCallById(QString callId);
+    QCoro::Task<std::optional<QString>> leaveGroupCall(std::optional<QString> callId = std::nullopt);
+    QCoro::Task<std::optional<QString>> endGroupCall(std::optional<QString> callId = std::nullopt);
+    // "group_call:state", "group_call:updated", "group_call:ended".
+    void applyGroupCallState(const Json &payload);
+    void onGroupCallKicked(const Json &payload);
+    void onGroupCallMediaCommand(const Json &payload);
+    GroupCallUiSnapshot groupCallUiSnapshot(const QString &chatId, const QString &callId) const;
     // The channel broadcast of a chat, as its page opens (not built).
     QCoro::Task<> broadcastForChat(QString) { co_return; }
 
@@ -231,6 +301,17 @@ private:
     QCoro::Task<> acceptIgnoringAnswer();
     QCoro::Task<bool> connectLiveSocket();
     QString describeError(std::exception_ptr error) const;
+    void configureLiveServices();
+    // Tries the pending end request without waiting for it.
+    void startEndLiveSession();
+    // Waits for a running release, checks the socket and wires the
+    // services again; a text when the socket cannot be had.
+    QCoro::Task<std::optional<QString>> prepareLiveAction();
+    QString currentLiveIdFor(const QString &kind) const;
+    QCoro::Task<std::optional<QString>> runTermination(QString kind, LiveSessionTermination mode,
+                                                       std::optional<QString> id);
+    QCoro::Task<bool> runLiveRelease(QString kind, QString id);
+    QCoro::Task<bool> carryOutLiveSessionEnd();
 
     CallMedia &m_media;
     PendingCallIceBuffer &m_pendingIce;
@@ -271,6 +352,20 @@ private:
     std::deque<QString> m_log;
     std::optional<std::int64_t> m_logStartedAtMicros;
     std::optional<SharedTask<bool>> m_liveSocketCheck;
+
+    LiveSessionPhase m_livePhase = LiveSessionPhase::idle;
+    std::optional<QString> m_liveKind;
+    std::optional<QString> m_liveId;
+    std::optional<SharedTask<std::optional<QString>>> m_liveTermination;
+    QString m_liveTerminationTag;
+    std::optional<SharedTask<bool>> m_liveRelease;
+    QString m_liveReleaseTag;
+    bool m_pendingLiveEnd = false;
+    bool m_liveEndRunning = false;
+    std::optional<QString> m_pendingLiveEndKind;
+    std::optional<QString> m_pendingLiveEndId;
+    std::optional<bool> m_pendingLiveEndCanEnd;
+    std::optional<LiveSessionDescriptor> m_lastDescriptor;
 };
 
 } // namespace velmina

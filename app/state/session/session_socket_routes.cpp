@@ -168,6 +168,11 @@ SocketEventRoutes &SessionState::socketRoutes()
              "call_ended_by_partner", "call_ended_elsewhere", "call_answered_elsewhere"}) {
         to(event, [this, event](const Json &p) { state().calls().onRemoteCallEnd(QString::fromLatin1(event), p); });
     }
+    // group calls
+    for (const char *event : {"group_call:state", "group_call:updated", "group_call:ended"})
+        to(event, [this](const Json &p) { state().calls().applyGroupCallState(p); });
+    to("group_call:kicked", [this](const Json &p) { state().calls().onGroupCallKicked(p); });
+    to("group_call:media_command", [this](const Json &p) { state().calls().onGroupCallMediaCommand(p); });
     // areas not built yet
     waiting({"gift_received", "gifts_changed", "gift_sent"});
     waiting({"channel_broadcast:updated", "channel_broadcast:state", "channel_broadcast:ended",
@@ -177,8 +182,6 @@ SocketEventRoutes &SessionState::socketRoutes()
         "channel_broadcast:interactive_state", "channel_broadcast:removed_from_stage", "channel_broadcast:kicked",
         "channel_broadcast:media_changed", "channel_broadcast:hand_raised", "channel_broadcast:comment",
         "channel_broadcast:reaction", "channel_broadcast:comment_permission"});
-    waiting({"group_call:updated", "group_call:state", "group_call:ended", "group_call:kicked",
-        "group_call:media_command"});
     waiting({"callback_query_delivered", "callback_query_error", "bot_callback_answer"});
     return table;
 }

@@ -473,8 +473,7 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
             [this] { openPlaceholder(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция"))); });
     m_groupCall = headerButton(l10n::tr(QStringLiteral("Групповой звонок")));
     m_groupCall->setObjectName(QStringLiteral("chat-header-group-call"));
-    connect(m_groupCall, &QToolButton::clicked, this,
-            [this] { openPlaceholder(QStringLiteral("GroupCallScreen"), l10n::tr(QStringLiteral("Групповой звонок"))); });
+    connect(m_groupCall, &QToolButton::clicked, this, &ChatHeader::openGroupCall);
     m_menu = headerButton(l10n::tr(QStringLiteral("Меню чата")));
     m_menu->setObjectName(QStringLiteral("chat-header-menu"));
     connect(m_menu, &QToolButton::clicked, this, [this] { spawnDetached(showChatMenu()); });
@@ -932,10 +931,32 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
     } else if (value == u"broadcast") {
         openPlaceholder(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));
     } else if (value == u"group_call") {
-        openPlaceholder(QStringLiteral("GroupCallScreen"), l10n::tr(QStringLiteral("Групповой звонок")));
+        openGroupCall();
     } else if (value == u"clear") {
         co_await clearHistory();
     }
+}
+
+void ChatHeader::openGroupCall()
+{
+    const QString chatId = m_inputs.chatId;
+    if (chatId.isEmpty())
+        return;
+    spawnDetached([](QPointer<ChatHeader> header, AppState &state, QString chatId) -> QCoro::Task<> {
+        // A running call is entered as it is; otherwise this user starts it.
+        if (!state.groupCalls().activeCallForChat(chatId)) {
+            auto starting = state.calls().startChatGroupCall(chatId);
+            const std::optional<QString> error = co_await std::move(starting);
+            if (!header || header->m_inputs.chatId != chatId)
+                co_return;
+            if (error) {
+                if (OverlayHost *host = OverlayHost::of(header))
+                    host->showSnack(*error);
+                co_return;
+            }
+        }
+        header->openPlaceholder(QStringLiteral("GroupCallScreen"), l10n::tr(QStringLiteral("Групповой звонок")));
+    }(QPointer<ChatHeader>(this), m_state, chatId));
 }
 
 void ChatHeader::openPlaceholder(const QString &name, const QString &title)

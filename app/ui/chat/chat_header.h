@@ -232,6 +232,8 @@ private:
     void applyVoiceStrip();
     void applyColours();
     void openPlaceholder(const QString &name, const QString &title);
+    // Starts the group's call unless one runs, then opens its screen.
+    void openGroupCall();
     QCoro::Task<> clearHistory();
 
     AppState &m_state;

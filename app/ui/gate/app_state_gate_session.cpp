@@ -6,6 +6,7 @@
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
 #include "state/sending/sending_state.h"
+#include "services/call_services.h"
 #include "state/calls/calls_state.h"
 #include "state/session/session_state.h"
 #include "storage/external_auth_pending_store.h"
@@ -137,11 +138,22 @@ QCoro::Task<> AppStateGateSession::rejectIncomingCall(NotificationCall call, QSt
     return m_state.calls().rejectIncomingCall(call.callSessionId, call.chatId, reason, call.peer);
 }
 
-// Filled in by the group call and broadcast areas.
-QCoro::Task<std::optional<LiveSessionState>> AppStateGateSession::refreshGroupCall(QString)
+// The chat's call as the server describes it now; none when it has none.
+QCoro::Task<std::optional<LiveSessionState>> AppStateGateSession::refreshGroupCall(QString chatId)
 {
-    co_return std::nullopt;
+    GroupCallService &calls = m_state.groupCalls();
+    auto asking = calls.refreshChatCall(chatId);
+    if (co_await std::move(asking))
+        co_return std::nullopt;
+    std::optional<Json> call = calls.activeCallForChat(chatId);
+    if (!call && calls.currentCall() && readText(*calls.currentCall(), {"chatId"}) == chatId)
+        call = calls.currentCall();
+    if (!call)
+        co_return std::nullopt;
+    co_return LiveSessionState{readText(*call, {"status"}), readText(*call, {"id"})};
 }
+
+// Filled in by the broadcast area.
 
 QCoro::Task<std::optional<LiveSessionState>> AppStateGateSession::broadcastForChat(QString)
 {

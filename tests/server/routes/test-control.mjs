@@ -59,6 +59,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetSettingsFlows?.();
     deps.resetMediaShapes?.();
     deps.resetCalls?.();
+    deps.resetGroupCalls?.();
     deps.resetAssistant?.();
     if (body?.store === true) store.reset();
     return { ok: true };

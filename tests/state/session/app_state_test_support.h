@@ -149,6 +149,7 @@ protected:
                           .callMedia = callMedia,
                           .callIce = callIce,
                           .callCapture = callCapture,
+                          .groupCallRooms = groupCallRooms,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -229,6 +230,8 @@ protected:
     // No public STUN server and no devices: test sources on the loopback.
     CallIceSettings callIce{.defaultIceServers = Json::array(), .loopbackOnly = true};
     CaptureSources callCapture{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
+    // The rooms of group calls; none: the build's own.
+    GroupCallRoomFactory groupCallRooms;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

@@ -4,6 +4,9 @@
 #include "ui/chat/chat_body_context.h"
 
 #include "services/call_services.h"
+#include "support/fake_clock.h"
+#include "support/fake_group_call_room.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -85,6 +88,13 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     const auto callOf = [](const QString &chatId, const char *status) {
         return Json{{"id", "g-" + chatId.toStdString()}, {"chatId", chatId.toStdString()}, {"status", status}};
     };
+    // Joins the call's room through a server that lets in at once.
+    const auto joinRoom = [](GroupCallService &service, const Json &call) {
+        service.configure({.emit = [call](const QString &, const Json &, std::function<void(const Json &)> ack) {
+            ack(Json{{"success", true}, {"call", call}, {"livekitUrl", "wss://127.0.0.1:1"}, {"token", "t"}});
+        }});
+        ASSERT_EQ(testing::runTask(service.join(readText(call, {"id"}))), std::nullopt);
+    };
     struct Case {
         const char *name;
         std::function<void(ChannelBroadcastService &, GroupCallService &)> setUp;
@@ -116,21 +126,21 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
         {"in a call elsewhere, its banner over this chat's broadcast",
          [&](auto &b, auto &c) {
              b.applyBroadcast(broadcastOf(here, "live"));
-             c.setRoom(callOf(other, "active"));
+             joinRoom(c, callOf(other, "active"));
          },
          true},
         {"in a call elsewhere with its screen shown",
          [&](auto &b, auto &c) {
              b.applyBroadcast(broadcastOf(here, "live"));
-             c.setRoom(callOf(other, "active"));
+             joinRoom(c, callOf(other, "active"));
              c.setScreenVisible(true);
          },
          false},
         {"a disconnect forgets the call's screen",
          [&](auto &, auto &c) {
-             c.setRoom(callOf(here, "active"));
+             joinRoom(c, callOf(here, "active"));
              c.setScreenVisible(true);
-             c.setRoom(std::nullopt);
+             testing::runTask(c.disconnect());
              c.applyCall(callOf(here, "active"));
          },
          true},
@@ -138,7 +148,9 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ChannelBroadcastService broadcasts;
-        GroupCallService calls;
+        testing::FakeClock clock;
+        testing::FakeGroupCallRooms rooms;
+        GroupCallService calls(clock, rooms.factory());
         c.setUp(broadcasts, calls);
         EXPECT_EQ(liveInChatOf(broadcasts, calls, here), c.live);
     }
