@@ -21,6 +21,7 @@ import { SocketFaults } from './lib/socket-faults.mjs';
 import { Responder } from './lib/responder.mjs';
 import { attachSocketServer } from './lib/socket.mjs';
 import callRoutes from './lib/calls.mjs';
+import callHistoryRoutes from './lib/call-history.mjs';
 import { SAMPLE_IDS, Store } from './lib/store.mjs';
 import { TokenIssuer } from './lib/tokens.mjs';
 import accountRoutes from './routes/account.mjs';
@@ -58,6 +59,7 @@ const ROUTE_MODULES = [
   chatMemberRoutes,
   assistantRoutes,
   quietHoursRoutes,
+  callHistoryRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);
