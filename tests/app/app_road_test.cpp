@@ -34,6 +34,7 @@
 #include "app/road_support.h"
 #include "app/road_m69.h"
 #include "app/road_calls.h"
+#include "app/road_call_history.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1293,6 +1294,9 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (HasFatalFailure())
         return;
     m57Road(person, window, state);
+    if (HasFatalFailure())
+        return;
+    callHistoryRoad(person, window, state);
     if (HasFatalFailure())
         return;
     markPassed(QStringLiteral("SignedInTools"));

@@ -47,7 +47,7 @@ VelminaIcon callsIncomingIcon() { return hugeIcon(0xF5B7); }
 VelminaIcon callsOutgoingIcon() { return hugeIcon(0xF5BB); }
 VelminaIcon callsChatIcon() { return hugeIcon(0xF24C); }
 VelminaIcon callsDeleteIcon() { return iconly(0xE925); }
-VelminaIcon callsMoreIcon() { return iconly(0xE920); }
+VelminaIcon callsMoreIcon() { return hugeIcon(0xF7A1); }
 VelminaIcon callsSearchIcon() { return hugeIcon(0xF52A); }
 
 bool callsDark(const QWidget *w) { return VelminaColors::of(w).bgBody.lightness() < 128; }
