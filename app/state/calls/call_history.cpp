@@ -63,6 +63,14 @@ QCoro::Task<> CallHistory::loadCallsHistory()
         co_return;
     const WaitGuard noted = guard();
     ++m_loads;
+    QCoro::Task<> loading = loadOnce(noted);
+    co_await std::move(loading);
+    if (noted.alive())
+        ++m_loadsEnded;
+}
+
+QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted)
+{
     try {
         QCoro::Task<HttpResult> request = api().get(QStringLiteral("/calls/history"));
         const HttpResult result = co_await std::move(request);
@@ -87,7 +95,8 @@ QCoro::Task<> CallHistory::loadCallsHistory()
         }
         state().notifyListeners();
     } catch (const std::exception &error) {
-        WindowsLog::write(QStringLiteral("calls history failed: ") + QString::fromUtf8(error.what()));
+        if (noted.alive())
+            WindowsLog::write(QStringLiteral("calls history failed: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -38,17 +38,21 @@ public:
     // An element the id names: an object whose "_id" or "id" reads as it.
     static bool callHistoryMatch(const Json &element, const QString &id);
 
+    // Loads begun and loads ended (whatever their answer).
     int loads() const { return m_loads; }
+    int loadsEnded() const { return m_loadsEnded; }
 
 private:
     // Drops a list of an account no longer signed in.
     void followAccount() const;
+    QCoro::Task<> loadOnce(const WaitGuard &noted);
     QString failedActionText(const HttpResult &result) const;
 
     mutable Json m_list = Json::array();
     mutable quint64 m_listId = 1;
     mutable qint64 m_generation = -1;
     int m_loads = 0;
+    int m_loadsEnded = 0;
 };
 
 } // namespace velmina

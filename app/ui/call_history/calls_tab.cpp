@@ -272,9 +272,9 @@ CallsTab::~CallsTab() { *m_alive = false; }
 QList<QWidget *> CallsTab::rows() const
 {
     QList<QWidget *> out;
-    for (auto it = m_rowOf.cbegin(); it != m_rowOf.cend(); ++it)
-        out.push_back(it.key());
-    std::sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+    for (const std::shared_ptr<Row> &row : m_rows)
+        if (row->card)
+            out.push_back(row->card);
     return out;
 }
 
@@ -584,6 +584,7 @@ QWidget *CallsTab::makeRow(const std::shared_ptr<Row> &row, bool hairline)
     if (hairline)
         v->addWidget(new CallsHairline);
     m_rowOf.insert(card, row);
+    row->card = card;
     return holder;
 }
 

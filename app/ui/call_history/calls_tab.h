@@ -78,6 +78,7 @@ private:
         QString chatId; // the row's chat, else the entry's "chatId"
         bool hasChat = false;
         QPointer<QAbstractButton> callBack;
+        QPointer<QWidget> card;
     };
 
     void readPaneVisibility();
