@@ -23,8 +23,8 @@ void CallHistory::followAccount() const
     if (generation == m_generation)
         return;
     m_generation = generation;
-    if (!m_list.empty()) {
-        m_list = Json::array();
+    if (!m_list->empty()) {
+        m_list = std::make_shared<Json>(Json::array());
         ++m_listId;
     }
 }
@@ -32,7 +32,20 @@ void CallHistory::followAccount() const
 const Json &CallHistory::callsHistory() const
 {
     followAccount();
+    return *m_list;
+}
+
+std::shared_ptr<const Json> CallHistory::callsHistoryList() const
+{
+    followAccount();
     return m_list;
+}
+
+Json &CallHistory::ownList()
+{
+    if (m_list.use_count() > 1)
+        m_list = std::make_shared<Json>(*m_list);
+    return *m_list;
 }
 
 quint64 CallHistory::callsHistoryId() const
@@ -86,11 +99,11 @@ QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted)
         followAccount();
         const Json &body = response.body;
         if (body.is_array()) {
-            m_list = body;
+            m_list = std::make_shared<Json>(body);
             ++m_listId;
         } else if (body.is_object()) {
             const auto calls = body.find("calls");
-            m_list = calls != body.end() && calls->is_array() ? *calls : Json::array();
+            m_list = std::make_shared<Json>(calls != body.end() && calls->is_array() ? *calls : Json::array());
             ++m_listId;
         }
         state().notifyListeners();
@@ -110,7 +123,7 @@ QCoro::Task<std::optional<QString>> CallHistory::clearCallsHistory()
     // The list of another account by now is not this answer's to empty.
     if (noted.holds()) {
         followAccount();
-        m_list = Json::array();
+        ownList() = Json::array();
         state().notifyListeners();
     }
     co_return std::nullopt;
@@ -129,10 +142,10 @@ QCoro::Task<std::optional<QString>> CallHistory::deleteCallsHistoryItem(QString 
     if (noted.holds()) {
         followAccount();
         Json rest = Json::array();
-        for (const Json &element : m_list)
+        for (const Json &element : *m_list)
             if (!callHistoryMatch(element, id))
                 rest.push_back(element);
-        m_list = std::move(rest);
+        ownList() = std::move(rest);
         state().notifyListeners();
     }
     co_return std::nullopt;

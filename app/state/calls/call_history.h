@@ -10,6 +10,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QString>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,10 @@ public:
     // The entries of the signed-in account: empty once another account is
     // active, until its own load.
     const Json &callsHistory() const;
+    // The same list, shared: a projection keeps it alive instead of
+    // copying its entries. Never changed once handed out (changes go to a
+    // copy).
+    std::shared_ptr<const Json> callsHistoryList() const;
     // Names the list object: a load puts a new one in place, clearing and
     // deleting change the one there.
     quint64 callsHistoryId() const;
@@ -48,7 +53,10 @@ private:
     QCoro::Task<> loadOnce(const WaitGuard &noted);
     QString failedActionText(const HttpResult &result) const;
 
-    mutable Json m_list = Json::array();
+    // The list to change: a copy first when a reader shares it.
+    Json &ownList();
+
+    mutable std::shared_ptr<Json> m_list = std::make_shared<Json>(Json::array());
     mutable quint64 m_listId = 1;
     mutable qint64 m_generation = -1;
     int m_loads = 0;

@@ -26,7 +26,29 @@ const Json &valueOf(const Json &entry, std::string_view key)
     return found == entry.end() ? nullJson() : *found;
 }
 
-std::optional<QDateTime> historyTime(const Json &entry)
+// The local zone's offset by quarter hour (zones change on quarter hours
+// at the finest), asked of the system once per quarter within one build.
+class LocalOffsets {
+public:
+    qint64 offsetSecondsAt(qint64 millis)
+    {
+        const qint64 quarter = millis >= 0 ? millis / 900000 : (millis - 899999) / 900000;
+        const auto found = m_byQuarter.constFind(quarter);
+        if (found != m_byQuarter.cend())
+            return found.value();
+        const qint64 offset = m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC));
+        m_byQuarter.insert(quarter, offset);
+        return offset;
+    }
+
+private:
+    // Read once: asking the C library's local time per call reads the
+    // zone's file again each time.
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QHash<qint64, qint64> m_byQuarter;
+};
+
+std::optional<qint64> historyMillis(const Json &entry)
 {
     const Json &value = valueOf(entry, "createdAt");
     if (!value.is_string())
@@ -34,15 +56,10 @@ std::optional<QDateTime> historyTime(const Json &entry)
     const std::optional<DateTimeUs> parsed = parseIsoDateTime(std::string_view(value.get_ref<const std::string &>()));
     if (!parsed)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(parsed->millis(), Qt::LocalTime);
+    return parsed->millis();
 }
 
-std::optional<QDate> historyDay(const ParsedCallHistoryEntry &entry)
-{
-    if (!entry.createdAt)
-        return std::nullopt;
-    return entry.createdAt->date();
-}
+std::optional<QDate> historyDay(const ParsedCallHistoryEntry &entry) { return entry.day; }
 
 // The first value that, written as text and trimmed, is not empty.
 QString firstNonEmpty(std::initializer_list<QString> values)
@@ -63,9 +80,10 @@ QString textOfKey(const Json *object, std::string_view key)
 
 } // namespace
 
-ParsedCallHistory CallHistoryProjection::project(quint64 listId, const Json &history,
+ParsedCallHistory CallHistoryProjection::project(quint64 listId, std::shared_ptr<const Json> list,
                                                  const std::optional<QString> &ownUserId)
 {
+    const Json &history = *list;
     const qsizetype length = history.is_array() ? qsizetype(history.size()) : 0;
     if (m_lastId == listId && m_lastLength == length && m_lastKey == ownUserId)
         return m_lastResult;
@@ -73,17 +91,24 @@ ParsedCallHistory CallHistoryProjection::project(quint64 listId, const Json &his
     m_lastLength = length;
     m_lastKey = ownUserId;
     std::vector<std::shared_ptr<const ParsedCallHistoryEntry>> parsed;
+    LocalOffsets offsets;
     if (history.is_array()) {
         parsed.reserve(history.size());
         for (const Json &element : history)
-            if (element.is_object())
-                parsed.push_back(std::make_shared<const ParsedCallHistoryEntry>(
-                    ParsedCallHistoryEntry{.entry = element, .createdAt = historyTime(element)}));
+            if (element.is_object()) {
+                ParsedCallHistoryEntry one{.list = list, .entry = element};
+                if (const std::optional<qint64> millis = historyMillis(element)) {
+                    const qint64 offset = offsets.offsetSecondsAt(*millis);
+                    // The instant at its local offset: what the rows show.
+                    one.createdAt = QDateTime::fromMSecsSinceEpoch(*millis, Qt::OffsetFromUTC, int(offset));
+                    one.day = QDateTime::fromMSecsSinceEpoch(*millis + offset * 1000, Qt::UTC).date();
+                    one.sortMillis = *millis;
+                }
+                parsed.push_back(std::make_shared<const ParsedCallHistoryEntry>(std::move(one)));
+            }
     }
     // No time sorts as the epoch's first instant, after every dated call.
-    const auto key = [](const std::shared_ptr<const ParsedCallHistoryEntry> &e) {
-        return e->createdAt ? e->createdAt->toMSecsSinceEpoch() : qint64(0);
-    };
+    const auto key = [](const std::shared_ptr<const ParsedCallHistoryEntry> &e) { return e->sortMillis; };
     std::stable_sort(parsed.begin(), parsed.end(), [&](const auto &a, const auto &b) { return key(a) > key(b); });
     m_lastResult = std::make_shared<const std::vector<std::shared_ptr<const ParsedCallHistoryEntry>>>(std::move(parsed));
     return m_lastResult;

@@ -22,10 +22,16 @@
 namespace velmina {
 
 struct ParsedCallHistoryEntry {
-    // A copy of the entry; every key is read from here.
-    Json entry;
+    // The list the entry lives in, kept alive, and the entry: every key is
+    // read from here. The list is never changed once shared.
+    std::shared_ptr<const Json> list;
+    const Json &entry;
     // "createdAt" in local time; none when missing or unparsable.
     std::optional<QDateTime> createdAt;
+    // Its local calendar day and its instant, worked out once: the local
+    // zone's conversions are the slow part of a build.
+    std::optional<QDate> day;
+    qint64 sortMillis = 0;
 };
 
 using ParsedCallHistory = std::shared_ptr<const std::vector<std::shared_ptr<const ParsedCallHistoryEntry>>>;
@@ -36,7 +42,13 @@ using ParsedCallHistory = std::shared_ptr<const std::vector<std::shared_ptr<cons
 class CallHistoryProjection {
 public:
     // `listId` names the raw list object (it changes when a new list is set).
-    ParsedCallHistory project(quint64 listId, const Json &history, const std::optional<QString> &ownUserId);
+    ParsedCallHistory project(quint64 listId, std::shared_ptr<const Json> history,
+                              const std::optional<QString> &ownUserId);
+    // The same over a copy of the list.
+    ParsedCallHistory project(quint64 listId, const Json &history, const std::optional<QString> &ownUserId)
+    {
+        return project(listId, std::make_shared<const Json>(history), ownUserId);
+    }
 
 private:
     std::optional<quint64> m_lastId;

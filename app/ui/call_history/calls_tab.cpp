@@ -385,7 +385,7 @@ void CallsTab::rebuild()
         m_partnerCache.clear();
     }
     const CallHistory &history = state.calls().history();
-    const ParsedCallHistory parsed = m_projection.project(history.callsHistoryId(), history.callsHistory(), ownId);
+    const ParsedCallHistory parsed = m_projection.project(history.callsHistoryId(), history.callsHistoryList(), ownId);
     if (parsed != m_parsed) {
         // Entries of an older projection are gone: their partners too.
         m_parsed = parsed;

@@ -153,7 +153,7 @@ CallFeedbackOverlay::CallFeedbackOverlay(AppState &state, QWidget *parent)
     connect(m_selector, &CallRatingSelector::chosen, this, [this](int value) { m_selector->setRating(value); });
     form->addWidget(m_selector);
     m_comment = new VelminaDialogTextField({.hintText = l10n::tr(QStringLiteral("Напишите ваш отзыв (необязательно)…")),
-                                            .minLines = 1,
+                                            .minLines = 2,
                                             .maxLines = 2,
                                             .maxLength = kCommentLimit});
     m_comment->setObjectName(QStringLiteral("call-feedback-comment"));

@@ -36,7 +36,6 @@ void typeInto(QWidget *widget, const QString &text)
     }
 }
 
-std::string todayAt(int hour) { return QDateTime(QDate::currentDate(), QTime(hour, 0)).toUTC().toString(Qt::ISODateWithMs).toStdString(); }
 
 Json entry(const char *id, const QString &partner, const char *name, std::string createdAt, const char *type = "voice",
            bool outgoing = true, const QString &chatId = QString())
@@ -66,6 +65,11 @@ protected:
     void seed(const Json &entries)
     {
         control.post(QStringLiteral("/__test/call-history"), Json{{"userId", kAnna.toStdString()}, {"entries", entries}});
+    }
+    // An hour of the clock's own day, as the server writes it.
+    std::string todayAt(int hour)
+    {
+        return QDateTime(clock.nowLocal().date(), QTime(hour, 0)).toUTC().toString(Qt::ISODateWithMs).toStdString();
     }
     void seedSample()
     {
