@@ -10,6 +10,10 @@
 #include "ui/call_history/call_target_sheet.h"
 #include "ui/call_history/calls_tab.h"
 #include "ui/calls/call_feedback_overlay.h"
+#include "ui/calls/incoming_call_settings_tile.h"
+#include "platform/app_lifecycle.h"
+#include "services/notification_service.h"
+#include "services/notifications/fake_notification_center.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 
@@ -404,6 +408,33 @@ TEST_F(CallsTabTest, TheRatingForm)
     EXPECT_EQ(sent["rating"], 3);
     // The next invitation starts afresh.
     delete overlay;
+}
+
+} // namespace
+} // namespace velmina::testing
+
+namespace velmina::testing {
+namespace {
+
+TEST(IncomingCallSettingsTileTest, AsksWhenMadeAndOnEachResumeAndTakesNoRoom)
+{
+    FakeNotificationCenter center;
+    NotificationService service(NotificationService::Deps{.center = center});
+    ManualAppLifecycle lifecycle(LifecycleState::resumed);
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *tile = new IncomingCallSettingsTile(&service, &lifecycle);
+    column->addWidget(tile);
+    page.resize(400, 300);
+    page.show();
+    ASSERT_TRUE(processEventsUntil([&] { return tile->asks() == 1; }));
+    EXPECT_FALSE(tile->settings()) << "this desktop has no such settings";
+    EXPECT_EQ(tile->size(), QSize(0, 0));
+    lifecycle.set(LifecycleState::inactive);
+    lifecycle.set(LifecycleState::hidden);
+    EXPECT_EQ(tile->asks(), 1) << "only a resume asks again";
+    lifecycle.set(LifecycleState::resumed);
+    EXPECT_EQ(tile->asks(), 2);
 }
 
 } // namespace
