@@ -325,6 +325,26 @@ TEST_F(CallHistoryServerTest, DeletingSendsOneSegmentAndMatchesNumbers)
     EXPECT_FALSE(CallHistory::callHistoryMatch(Json("42"), QStringLiteral("42")));
 }
 
+TEST_F(CallHistoryServerTest, ADeleteAnsweredAfterASwitchLeavesTheOtherAccountsList)
+{
+    control.post(QStringLiteral("/__test/call-history"),
+                 Json{{"userId", kBoris.toStdString()}, {"entries", Json::array({call("a1", "p", "2026-01-01T10:00:00Z")})}});
+    seed(Json::array({call("a1", "p", "2026-01-01T10:00:00Z")}));
+    runTask(history().loadCallsHistory());
+    fault(Json{{"route", "DELETE /api/calls/history/:id"}, {"afterRoute", true}, {"hold", true}});
+    std::optional<std::optional<QString>> answer;
+    spawnDetached([](CallHistory &h, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
+        out = co_await h.deleteCallsHistoryItem(QStringLiteral("a1"));
+    }(history(), answer));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("DELETE /api/calls/history/:id")) == 1; }));
+    signIn(kBoris, tokensFor(kBoris));
+    runTask(history().loadCallsHistory());
+    ASSERT_EQ(history().callsHistory().size(), 1u);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "DELETE /api/calls/history/:id"}});
+    ASSERT_TRUE(processEventsUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(history().callsHistory().size(), 1u) << "Анна's answer changed Boris's list";
+}
+
 class CallFeedbackServerTest : public CallHistoryServerTest {
 protected:
     CallFeedback &feedback() { return state->calls().feedback(); }
