@@ -307,6 +307,10 @@ CallTargetSheet::CallTargetSheet(AppState &state, QString title, QString subtitl
             rows->addWidget(new TargetDivider(74));
     }
     QScrollArea *scroll = makePageScrollArea();
+    // On the sheet's own surface, not the page's.
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    list->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 }
@@ -351,6 +355,14 @@ QCoro::Task<std::optional<CallSelection>> CallTargetSheet::choose(const QWidget 
     if (!ok || index < 0 || index >= int(targets.size()))
         co_return std::nullopt;
     co_return CallSelection{.target = targets[std::size_t(index)], .type = parts.value(1)};
+}
+
+void CallTargetSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // At most 72 % of the window's height; the list scrolls past it.
+    if (const QWidget *top = window(); top && top != this)
+        setMaximumHeight(std::max(200, int(top->height() * 0.72)));
 }
 
 void CallTargetSheet::paintEvent(QPaintEvent *)
