@@ -79,6 +79,9 @@ public:
     QCoro::Task<> showOngoingCall(QString body, QString payload, std::optional<qint64> startedAtMicros,
                                   QString title);
     QCoro::Task<> clearCallNotification();
+    // The system's incoming-call notification settings by name; this
+    // desktop has none, so the answer is absent at once.
+    QCoro::Task<std::optional<QHash<QString, bool>>> incomingCallSettings() const { co_return std::nullopt; }
     QCoro::Task<> showDownloadProgress(QString fileName, int id, qint64 totalBytes, qint64 receivedBytes);
     QCoro::Task<> cancel(int id);
     QCoro::Task<> clearReadNotifications(QString chatId, std::optional<QString> accountId,

@@ -20,6 +20,7 @@
 #include "state/calls/calls_state.h"
 #include "state/downloads/downloads_state.h"
 #include "state/playback/voice_playback_controller.h"
+#include "ui/calls/call_feedback_overlay.h"
 #include "ui/calls/call_overlay.h"
 #include "ui/playback/full_audio_player_sheet.h"
 #include "l10n/app_lang.h"
@@ -266,6 +267,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                          .performance = m_deps.performance,
                                          .messenger = m_deps.messenger},
                                         this);
+    // The rating of a finished call, above the call's own layer.
+    if (m_deps.state)
+        new CallFeedbackOverlay(*m_deps.state, this);
     if (m_deps.updates && m_deps.launcher)
         m_updateOverlay = new AppUpdateOverlay(*m_deps.updates, *m_deps.launcher, this);
     if (m_deps.performance)

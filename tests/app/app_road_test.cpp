@@ -39,6 +39,7 @@
 #include "app/road_m69.h"
 #include "app/road_m85.h"
 #include "app/road_calls.h"
+#include "app/road_call_history.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1274,7 +1275,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad}))
+                    groupCallsRoad, callHistoryRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

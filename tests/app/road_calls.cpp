@@ -1,6 +1,7 @@
 #include "app/road_calls.h"
 
 #include "app/person_at_window.h"
+#include "app/road_boris_device.h"
 #include "app/road_support.h"
 #include "services/call_services.h"
 #include "services/webrtc_service.h"
@@ -29,27 +30,7 @@ namespace calls_road {
 const QString kBorisId = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kBorisChatId = QStringLiteral("6650a1f0c0ffee00000000c1");
 
-// Boris's own device on the run's server, with generated sound and picture.
-struct BorisDevice {
-    BorisDevice()
-        : device(clock, qEnvironmentVariable("VELMINA_API_ORIGIN"), tls(), [](AppStateDeps &deps) {
-            deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
-            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true};
-        })
-    {
-    }
-    static QSslConfiguration tls()
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setCaCertificates(config.caCertificates() +
-                                 QSslCertificate::fromPath(qEnvironmentVariable("VELMINA_EXTRA_CA"), QSsl::Pem));
-        return config;
-    }
-    AppState &state() { return *device.state; }
-
-    FakeClock clock;
-    SecondDevice device;
-};
+using BorisDevice = RoadBorisDevice;
 
 CallOverlay *overlayOf(QWidget &window)
 {

@@ -335,3 +335,12 @@ void CallsState::uploadCallDiagnostics(const QString &status)
 }
 
 } // namespace velmina
+
+namespace velmina {
+
+void CallsState::claimCallFeedback(const std::optional<QString> &sessionId)
+{
+    spawnDetached(m_feedback.claimCallFeedback(sessionId));
+}
+
+} // namespace velmina

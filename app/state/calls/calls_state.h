@@ -17,6 +17,8 @@
 #include "services/call_media.h"
 #include "services/group_call_room.h"
 #include "services/pending_call_ice.h"
+#include "state/calls/call_feedback.h"
+#include "state/calls/call_history.h"
 #include "state/calls/call_phase.h"
 #include "state/state_area.h"
 #include "utils/completion.h"
@@ -119,6 +121,11 @@ public:
     // The ring tones, owned by the window's sound service.
     void setRingtones(std::function<void(bool incoming)> play, std::function<void()> stop);
     CallMedia &media() const { return m_media; }
+    // The account's call history and the rating asked after a call.
+    CallHistory &history() { return m_history; }
+    const CallHistory &history() const { return m_history; }
+    CallFeedback &feedback() { return m_feedback; }
+    const CallFeedback &feedback() const { return m_feedback; }
 
     // ---- what the call screens read (calls_state.cpp)
     CallPhase callPhase() const { return m_phase; }
@@ -293,8 +300,8 @@ private:
     void uploadCallDiagnostics(const QString &status);
     void clearCallNotification();
     void showOngoingCallNotification();
-    // Asks for the call's feedback (not built: nothing happens).
-    void claimCallFeedback(const std::optional<QString> &) {}
+    // Asks for the call's feedback; nobody waits for it.
+    void claimCallFeedback(const std::optional<QString> &sessionId);
     QCoro::Task<Json> fetchTurnConfig();
     QCoro::Task<> prefetchIceConfiguration();
     // An accept whose answer nobody shows (a pending or notification accept).
@@ -314,6 +321,8 @@ private:
     QCoro::Task<bool> carryOutLiveSessionEnd();
 
     CallMedia &m_media;
+    CallHistory m_history{state()};
+    CallFeedback m_feedback{state()};
     PendingCallIceBuffer &m_pendingIce;
     CallIceConfigurationCache &m_iceCache;
     Json m_defaultIceServers;

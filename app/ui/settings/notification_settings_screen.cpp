@@ -7,6 +7,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/quiet_hours_screen.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/calls/incoming_call_settings_tile.h"
 #include "ui/widgets/home_surfaces_card.h"
 #include "ui/widgets/velmina_states.h"
 #include "ui/widgets/velmina_switch.h"
@@ -139,6 +140,7 @@ void NotificationSettingsScreen::rebuild()
     // The home-screen surfaces and the incoming-call row take no room where
     // the platform has neither (this desktop).
     column->addWidget(new HomeSurfacesCard);
+    column->addWidget(new IncomingCallSettingsTile);
     column->addStretch(1);
 }
 

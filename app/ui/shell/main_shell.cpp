@@ -15,6 +15,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/chats/chats_tab.h"
 #include "ui/chats/security_warning_banner.h"
+#include "ui/call_history/calls_tab.h"
 #include "ui/contacts/contacts_tab.h"
 #include "ui/new_chat/bot_token_dialog.h"
 #include "ui/glass/glass_backdrop.h"
@@ -401,9 +402,10 @@ MainShell::MainShell(Deps deps, QWidget *parent)
     };
     // 1 and 2: calls and contacts beside the chat picked from them.
     m_calls = new LargeChatsWorkspace(
-        {.masterBuilder = [](LargeChatsWorkspace::Select) -> QWidget * {
-             return makeTabPlaceholder(QStringLiteral("CallsTab"), l10n::tr(QStringLiteral("Звонки")),
-                                       l10n::tr(QStringLiteral("История звонков появится здесь.")));
+        {.masterBuilder = [this](LargeChatsWorkspace::Select select) -> QWidget * {
+             auto *tab = new CallsTab({.state = m_deps.state, .onOpenChat = std::move(select)});
+             tab->setProperty("storageKey", QStringLiteral("large-calls-list"));
+             return tab;
          },
          .detailBuilder = chatDetail,
          .emptyDetail = new EmptyConversationPane(iconly(0xE91B), QStringLiteral("Выберите звонок"),
