@@ -3,6 +3,7 @@
 // after a failure "Повторить" (which shows it again) and "Скрыть".
 
 #include "chat_list_fixture.h"
+#include "support/fake_group_call_room.h"
 
 #include "services/call_services.h"
 #include "state/session/session_state.h"
@@ -14,7 +15,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SessionRepairPanelTest : public SeededChatListFixture {};
+class SessionRepairPanelTest : public SeededChatListFixture {
+protected:
+    void SetUp() override
+    {
+        groupCallRooms = rooms.factory();
+        SeededChatListFixture::SetUp();
+    }
+    // Joins the team chat's call through a server that lets in at once.
+    void joinTeamCall()
+    {
+        const Json call{{"id", "gc-team"}, {"chatId", kSeededTeam.toStdString()}, {"status", "active"}};
+        state->groupCalls().configure({.emit = [call](const QString &, const Json &, std::function<void(const Json &)> ack) {
+            ack(Json{{"success", true}, {"call", call}, {"livekitUrl", "wss://127.0.0.1:1"}, {"token", "t"}});
+        }});
+        ASSERT_EQ(runTask(state->groupCalls().join(QStringLiteral("gc-team"))), std::nullopt);
+    }
+    FakeGroupCallRooms rooms;
+};
 
 TEST_F(SessionRepairPanelTest, RunningHiddenInACallFailedRetriedAndHidden)
 {
@@ -36,10 +54,10 @@ TEST_F(SessionRepairPanelTest, RunningHiddenInACallFailedRetriedAndHidden)
         }
     }
 
-    state->groupCalls().setRoom(Json{{"chatId", kSeededTeam.toStdString()}});
+    joinTeamCall();
     settle();
     EXPECT_FALSE(panel->panelShown()) << "a connected group call holds the window";
-    state->groupCalls().setRoom(std::nullopt);
+    runTask(state->groupCalls().disconnect());
     settle();
     EXPECT_TRUE(panel->panelShown()) << "back, unchanged, after the call";
 
