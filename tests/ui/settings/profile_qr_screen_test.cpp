@@ -7,6 +7,7 @@
 #include "config/preferences.h"
 #include "support/qr_decode.h"
 #include "support/test_support.h"
+#include "ui/contacts/invite_friends_sheet.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/widgets/export_targets.h"
@@ -239,6 +240,23 @@ TEST_F(ProfileQrScreenTest, AUserWithoutAProfileLinkExportsNothing)
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_TRUE(share.shared.empty());
     EXPECT_FALSE(screen->busy());
+}
+
+TEST_F(ProfileQrScreenTest, TheInvitationSheetsDesignButtonOpensTheQrPageOfItsUser)
+{
+    const UserPtr anna = person(QStringLiteral("anna"), 1042, QStringLiteral("anna"));
+    auto *sheet = new InviteFriendsSheet(anna, {});
+    QPointer<QWidget> opened;
+    sheet->setOpenPage([&](QWidget *page) { opened = page; });
+    sheet->setQrPage([&] { return new ProfileQrScreen({.user = anna, .preferences = &preferences}); });
+    showPage(pageAround(sheet), {400, 800});
+    sheet->setQrMode(true);
+    settle();
+    click(sheet->styleButton());
+    auto *qr = qobject_cast<ProfileQrScreen *>(opened.data());
+    ASSERT_NE(qr, nullptr) << "the design button opened no QR page";
+    EXPECT_EQ(qr->card()->matrix().has_value(), true);
+    delete qr;
 }
 
 TEST_F(ProfileQrScreenTest, Screens)
