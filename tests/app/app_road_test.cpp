@@ -16,6 +16,7 @@
 #include "app/road_m82.h"
 #include "app/road_m83.h"
 #include "app/road_m84.h"
+#include "app/road_m86.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1292,7 +1293,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

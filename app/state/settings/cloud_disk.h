@@ -13,6 +13,11 @@
 
 namespace velmina {
 
+// A byte count as gigabytes (2^30 bytes) with one decimal and a comma:
+// "1,5 ГБ"; a value that is no finite number gives "—", a negative one
+// counts as 0.
+QString formatStorageGb(std::optional<double> bytes);
+
 class CloudDisk final : public StateArea {
 public:
     static constexpr qint64 kLastsMs = 600'000;

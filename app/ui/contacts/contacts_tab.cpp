@@ -591,6 +591,8 @@ QCoro::Task<> ContactsTab::invite()
     demos.makePlayer = m_deps.makePlayer ? m_deps.makePlayer : [] { return makeVideoPlayer(); };
     demos.removeFile = [](const QString &path) { QFile::remove(path); };
     auto *sheet = new InviteFriendsSheet(me, m_deps.copy, nullptr, std::move(demos));
+    if (m_deps.profileQrPage)
+        sheet->setQrPage([make = m_deps.profileQrPage, me] { return make(me); });
     sheet->setOpenPage([tab = QPointer<ContactsTab>(this)](QWidget *page) {
         Navigator *navigator = tab ? Navigator::of(tab) : nullptr;
         if (!navigator) {

@@ -51,6 +51,8 @@ public:
         std::function<bool(const QString &)> copy{};
         // The guide's demonstration player; the system's when none.
         std::function<std::unique_ptr<VideoPlayer>()> makePlayer{};
+        // The profile QR page of a user, opened from the invitation sheet.
+        std::function<QWidget *(UserPtr)> profileQrPage{};
     };
 
     explicit ContactsTab(Deps deps, QWidget *parent = nullptr);

@@ -374,7 +374,10 @@ InviteFriendsSheet::InviteFriendsSheet(UserPtr user, std::function<bool(const QS
     m_style = new VelminaFilledButton(l10n::tr(QStringLiteral("Оформить, скачать или поделиться")), {}, inviteQrIcon());
     m_style->setObjectName(QStringLiteral("invite-style"));
     connect(m_style, &QAbstractButton::clicked, this, [this] {
-        // The profile QR screen is not built yet: its named stand-in opens.
+        if (m_qrPage) {
+            openPage(m_qrPage());
+            return;
+        }
         openPage(new PlaceholderScreen({.name = QStringLiteral("ProfileQrScreen"),
                                         .title = l10n::tr(QStringLiteral("QR-код профиля")),
                                         .withBack = true}));

@@ -76,6 +76,9 @@ public:
     // over the window's pages, so it closes and they open on the navigator
     // of whoever opened it. Without one, on the sheet's own navigator.
     void setOpenPage(std::function<void(QWidget *page)> openPage) { m_openPage = std::move(openPage); }
+    // The profile QR page the design button opens; its named stand-in when
+    // none is given.
+    void setQrPage(std::function<QWidget *()> qrPage) { m_qrPage = std::move(qrPage); }
     InviteModeSelector *selector() const { return m_selector; }
     QAbstractButton *copyButton() const { return m_copy; }
     QAbstractButton *shareButton() const { return m_share; }
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<ShareSheet> m_shareSheet;
     InviteDemoHooks m_demos;
     std::function<void(QWidget *)> m_openPage;
+    std::function<QWidget *()> m_qrPage;
     bool m_qrMode = false;
     bool m_introBeside = true;
     QWidget *m_intro = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/new_chat/create_chat_screen.h"
 #include "ui/new_chat/search_users_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/shell_tabs.h"
 #include "ui/shell/workspaces.h"
 #include "services/security_service.h"
@@ -420,7 +421,11 @@ MainShell::MainShell(Deps deps, QWidget *parent)
              return new ContactsTab({.state = m_deps.state,
                                      .onOpenChat = std::move(select),
                                      .openSearch = [this] { openSearch(); },
-                                     .copy = copyToSystemClipboard});
+                                     .copy = copyToSystemClipboard,
+                                     .profileQrPage = [this](UserPtr user) -> QWidget * {
+                                         return new ProfileQrScreen(
+                                             {.user = std::move(user), .preferences = m_deps.state.preferences()});
+                                     }});
          },
          .detailBuilder = chatDetail,
          .emptyDetail = new EmptyConversationPane(iconly(0xE95B), QStringLiteral("Выберите контакт"),

@@ -28,6 +28,7 @@
 #include "ui/settings/accounts_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
+#include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -899,8 +900,19 @@ void MenuTab::build()
     buttons->setSpacing(8);
     const QString userId = m_builtFor;
     buttons->addWidget(new ProfileButton(hugeIcon(0xF6AE), l10n::tr(QStringLiteral("Мой QR-код")), [this, userId] {
-                           if (!userId.isEmpty())
-                               openPlaceholder(QStringLiteral("ProfileQrScreen"), l10n::tr(QStringLiteral("Мой QR-код")));
+                           if (userId.isEmpty() || !m_deps.state.currentUser())
+                               return;
+                           const UserPtr user = m_deps.state.currentUser();
+                           Preferences *preferences = m_deps.state.preferences();
+                           const QPointer<MenuTab> menu(this);
+                           openPage(QStringLiteral("ProfileQrScreen"), [user, preferences, menu] {
+                               return new ProfileQrScreen({.user = user,
+                                                           .preferences = preferences,
+                                                           .onScan = [menu] {
+                                                               if (menu)
+                                                                   spawnDetached(menu->scanQr());
+                                                           }});
+                           });
                        }),
                        56);
     buttons->addWidget(new ProfileButton(hugeIcon(0xF144), l10n::tr(QStringLiteral("Аккаунты")), openAccounts), 44);

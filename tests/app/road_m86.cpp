@@ -1,0 +1,134 @@
+#include "app/road_m86.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "config/preferences.h"
+#include "state/app_state.h"
+#include "support/qr_decode.h"
+#include "support/test_support.h"
+#include "ui/settings/profile_qr_screen.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
+#include "ui/widgets/profile_qr.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtGui/QWindow>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QAbstractButton *qrEntry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QAbstractButton *button : menu->profileCard()->findChildren<QAbstractButton *>()) {
+            if (button->accessibleName() == QStringLiteral("Мой QR-код") && button->isVisible())
+                qrEntry = button;
+        }
+        return qrEntry != nullptr;
+    })) << "the menu shows no Мой QR-код";
+    // The menu may still be scrolled down from an earlier road: the person
+    // pages up on the scroll bar until the profile card is back (a wheel at
+    // the top would open the large avatar instead).
+    QScrollBar *bar = menu->scroller()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (person.reaches(qrEntry, person.pointOf(qrEntry)))
+            return true;
+        if (bar->value() > bar->minimum() && bar->isVisible()) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, handle.top() - 4)));
+        }
+        return false;
+    })) << "the menu never showed its Мой QR-код";
+    ASSERT_TRUE(clickWidget(person, qrEntry, "the menu's Мой QR-код"));
+    ProfileQrScreen *screen = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (screen = visibleOne<ProfileQrScreen>(window)) != nullptr; }))
+        << "Мой QR-код opened no QR page";
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me && me->profileUri());
+
+    // The person picks the violet code; the choice is kept for this account.
+    ProfileQrColorPicker *picker = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (picker = visibleOne<ProfileQrColorPicker>(window)) != nullptr; }));
+    const QColor violet = profileQrColors()[2].second;
+    ProfileQrColorChoice *violetChoice = nullptr;
+    for (ProfileQrColorChoice *choice : picker->choices()) {
+        if (choice->color() == violet)
+            violetChoice = choice;
+    }
+    ASSERT_TRUE(violetChoice && clickWidget(person, violetChoice, "the violet colour"));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->color() == violet; })) << "the colour did not change";
+    EXPECT_EQ(state.preferences()->getInt(profileQrColorKey(me->id)), static_cast<qint64>(violet.rgba()));
+    person.shoot(QStringLiteral("m86_01_profile_qr"));
+
+    // Скачать PNG opens the save dialog; the person types a path there.
+    const QString target = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("road_profile_qr.png"));
+    QFile::remove(target);
+    QAbstractButton *save = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        save = visibleOne<QAbstractButton>(window, QStringLiteral("profile-qr-save"));
+        return save && save->isEnabled();
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, screen->findChild<QScrollArea *>(), save));
+    ASSERT_TRUE(clickWidget(person, save, "Скачать PNG"));
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(processEventsUntil([&] {
+        dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        return dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed();
+    })) << "Скачать PNG opened no save dialog";
+    {
+        PersonAtWindow atDialog(*dialog);
+        // The suggested name is selected: typing replaces it.
+        atDialog.press(Qt::Key_A, Qt::ControlModifier);
+        atDialog.type(target);
+        atDialog.press(Qt::Key_Return);
+        if (!processEventsUntil([&] { return !dialog || !dialog->isVisible(); }, 1500))
+            atDialog.press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog || !dialog->isVisible(); }, 3000))
+            << "the save dialog stayed open";
+        window.windowHandle()->requestActivate();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->busy() && QFile::exists(target); }))
+        << "no PNG was saved";
+    QImage saved;
+    ASSERT_TRUE(saved.load(target, "PNG"));
+    EXPECT_EQ(saved.width(), screen->card()->width() * 3);
+    EXPECT_EQ(decodeQr(saved), me->profileUri()->toString());
+    QFile::remove(target);
+
+    auto *back = screen->findChild<QAbstractButton *>(QStringLiteral("profile-qr-back"));
+    if (back && back->isVisible()) {
+        const QPointer<QWidget> shown(screen);
+        ASSERT_TRUE(clickWidget(person, back, "the QR page's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the QR page stayed";
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+} // namespace velmina::testing

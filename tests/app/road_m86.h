@@ -1,0 +1,17 @@
+#pragma once
+
+// The road of the profile QR code through the window: Меню → Мой QR-код,
+// the code's colour changed, then Скачать PNG through the save dialog; the
+// saved picture reads back as the profile link. Back to the chat list.
+
+class QWidget;
+
+namespace velmina {
+class AppState;
+namespace testing {
+class PersonAtWindow;
+
+void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
+} // namespace testing
+} // namespace velmina
