@@ -29,7 +29,7 @@ enum class SessionDeviceKind { desktop, tablet, phone };
 
 struct SessionDeviceInfo {
     SessionDeviceKind kind = SessionDeviceKind::desktop;
-    QString title{};    // the device's name
+    QString name{};     // the device's readable name
     QString client{};   // the client application's name
     QString location{}; // see locationText
     QString flag{};     // see countryFlag
@@ -40,6 +40,10 @@ struct SessionDeviceInfo {
     // The flag of a country code of exactly two capital Latin letters ("RU"),
     // made of regional indicator symbols; the empty text for any other code.
     static QString countryFlag(const QString &code);
+    // The description of one entry of the account's sessions, read from its
+    // "deviceType", "userAgent", "deviceName", "clientName", "country",
+    // "countryCode" and "city"; never fails.
+    static SessionDeviceInfo fromSession(const Json &session);
 };
 
 enum class AutoDownloadNetworkMode { mobileAndWifi, wifiOnly, never };

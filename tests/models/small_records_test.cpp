@@ -349,3 +349,44 @@ TEST_F(Records, LocalIdsNeverCollide)
 }
 
 } // namespace
+
+TEST_F(Records, SessionDescriptionsFromTheServersFields)
+{
+    const QString russia = QString::fromUcs4(U"\U0001F1F7\U0001F1FA", 2);
+    struct Row {
+        Json session;
+        SessionDeviceKind kind;
+        const char *name;
+        const char *client;
+        const char *location;
+        QString flag;
+    };
+    const std::vector<Row> rows = {
+        {Json{{"userAgent", "Mozilla/5.0 (Linux; Android 14; Pixel 8 Build/UQ1A.240205.004) Mobile"}},
+         SessionDeviceKind::phone, "Pixel 8", "VELMINA MOBILE", "Местоположение неизвестно", QString()},
+        {Json{{"userAgent", "Mozilla/5.0 (X11; Linux x86_64) VELMINA DESKTOP/2.1"}, {"city", "Казань"}},
+         SessionDeviceKind::desktop, "Linux ПК", "VELMINA DESKTOP", "Казань", QString()},
+        {Json::object(), SessionDeviceKind::desktop, "Компьютер", "VELMINA WEB", "Местоположение неизвестно", QString()},
+        {Json{{"deviceType", "Tablet"}, {"userAgent", "Windows NT 10.0"}}, SessionDeviceKind::tablet, "Windows ПК",
+         "VELMINA MOBILE", "Местоположение неизвестно", QString()},
+        {Json{{"deviceType", "watch"}, {"userAgent", "iPhone OS 17"}}, SessionDeviceKind::phone, "iPhone",
+         "VELMINA MOBILE", "Местоположение неизвестно", QString()},
+        {Json{{"countryCode", "ru"}, {"city", " Москва "}}, SessionDeviceKind::desktop, "Компьютер", "VELMINA WEB",
+         "Москва, Россия", russia},
+        {Json{{"countryCode", "ru"}}, SessionDeviceKind::desktop, "Компьютер", "VELMINA WEB", "Россия", russia},
+        {Json{{"countryCode", "RUS"}}, SessionDeviceKind::desktop, "Компьютер", "VELMINA WEB", "RUS", QString()},
+        {Json{{"deviceName", "Рабочий"}, {"clientName", "Velmina Web"}, {"country", "Nowhere"}, {"countryCode", "DE"}},
+         SessionDeviceKind::desktop, "Рабочий", "Velmina Web", "Nowhere", QString::fromUcs4(U"\U0001F1E9\U0001F1EA", 2)},
+        {Json{{"userAgent", "Mozilla/5.0 (Windows NT 10.0) VELMINA WINDOWS/1.0"}, {"deviceType", 7}},
+         SessionDeviceKind::desktop, "Windows ПК", "VELMINA WINDOWS", "Местоположение неизвестно", QString()},
+    };
+    for (const Row &row : rows) {
+        const SessionDeviceInfo info = SessionDeviceInfo::fromSession(row.session);
+        const std::string what = row.session.dump();
+        EXPECT_EQ(info.kind, row.kind) << what;
+        EXPECT_EQ(info.name, QString::fromUtf8(row.name)) << what;
+        EXPECT_EQ(info.client, QString::fromUtf8(row.client)) << what;
+        EXPECT_EQ(info.location, QString::fromUtf8(row.location)) << what;
+        EXPECT_EQ(info.flag, row.flag) << what;
+    }
+}

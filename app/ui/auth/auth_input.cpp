@@ -317,6 +317,8 @@ void AuthTextField::paintEvent(QPaintEvent *)
     if (d.label) {
         const double scale = textScaleOf(this);
         QFont font = m_edit->font();
+        // A code field spaces its digits apart; the label is ordinary text.
+        font.setLetterSpacing(QFont::PercentageSpacing, 100);
         const QRect edit = m_edit->geometry();
         if (labelFloats()) {
             font.setPixelSize(qRound(12 * scale));

@@ -13,6 +13,7 @@
 #include "ui/auth/register_screen.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/navigator.h"
+#include "ui/auth/two_factor_screen.h"
 #include "ui/auth/verify_email_screen.h"
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
@@ -420,11 +421,7 @@ QCoro::Task<> LoginScreen::run(QPointer<LoginScreen> self)
             break;
         }
         case SignInOutcome::Kind::TwoFactor: {
-            QWidget *page = makeLaterSignInPage(QStringLiteral("TwoFactorScreen"),
-                                                l10n::tr(QStringLiteral("Двухфакторная аутентификация")));
-            page->setProperty("userId", result.detail);
-            page->setProperty("addingAccount", adding);
-            self->push(page, QStringLiteral("TwoFactorScreen"));
+            self->push(new TwoFactorScreen(session, result.detail, adding), QStringLiteral("TwoFactorScreen"));
             break;
         }
         case SignInOutcome::Kind::VerifyEmail: {

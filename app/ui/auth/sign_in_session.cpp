@@ -40,6 +40,14 @@ QCoro::Task<SignInOutcome> AppStateSignInSession::verifyEmailCode(QString email,
     co_return co_await std::move(call);
 }
 
+QCoro::Task<SignInOutcome> AppStateSignInSession::loginWithTwoFactor(QString userId, QString code,
+                                                                      bool addingAccount, IsCurrent isCurrent)
+{
+    auto call = m_state.session().loginWithTwoFactor(std::move(userId), std::move(code), addingAccount,
+                                                     std::move(isCurrent));
+    co_return co_await std::move(call);
+}
+
 QCoro::Task<std::optional<QString>> AppStateSignInSession::addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                                                 bool addingAccount)
 {

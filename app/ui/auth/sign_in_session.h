@@ -38,6 +38,9 @@ public:
                                                                 bool addingAccount, IsCurrent isCurrent) = 0;
     virtual QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount,
                                                                 IsCurrent isCurrent) = 0;
+    // The mailed code of a two-factor sign-in for the account `userId`.
+    virtual QCoro::Task<SignInOutcome> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
+                                                          IsCurrent isCurrent) = 0;
     virtual QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                                      bool addingAccount) = 0;
     // The server's answer kept with the last login challenge outcome.
@@ -144,6 +147,8 @@ public:
                                                         bool addingAccount, IsCurrent isCurrent) override;
     QCoro::Task<SignInOutcome> verifyEmailCode(QString email, QString code, bool addingAccount,
                                                         IsCurrent isCurrent) override;
+    QCoro::Task<SignInOutcome> loginWithTwoFactor(QString userId, QString code, bool addingAccount,
+                                                  IsCurrent isCurrent) override;
     QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json session, IsCurrent isCurrent,
                                                              bool addingAccount) override;
     std::optional<Json> pendingLoginChallenge() const override;

@@ -19,6 +19,7 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/gate/session_restore_gate.h"
 #include "ui/gate/splash_screen.h"
+#include "ui/auth/two_factor_screen.h"
 #include "ui/auth/verify_email_screen.h"
 #include "utils/windows_log.h"
 
@@ -516,8 +517,8 @@ TEST_F(SignIn, TheServersNextStepsOpenTheirPages)
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         ASSERT_TRUE(processEventsUntil([&] { return nav().topRouteName() == QLatin1String(row.page); })) << row.page;
         nav().finishTransition();
-        if (std::string(row.page) == "TwoFactorScreen") {
-            EXPECT_EQ(nav().top()->property("userId").toString(), kAnna);
+        if (auto *twoFactor = top<TwoFactorScreen>()) {
+            EXPECT_EQ(twoFactor->userId(), kAnna);
             EXPECT_FALSE(login->loading()) << "the button is usable again at once";
         }
         if (auto *verify = top<VerifyEmailScreen>()) {
@@ -809,3 +810,131 @@ TEST_F(SignIn, ADeclineForACallTheStateDoesNotHoldReachesNobody)
 }
 
 } // namespace
+
+// ---- the two-factor step of a password sign-in
+
+namespace {
+
+QString snackShown(VelminaApp &app)
+{
+    return app.overlays()->currentSnack() ? app.overlays()->currentSnack()->text() : QString();
+}
+
+} // namespace
+
+TEST_F(SignIn, ATwoFactorAccountSignsInWithTheMailedCodeAfterAWrongOne)
+{
+    setFlags(kAnna, Json{{"twoFactorEnabled", true}});
+    makeApp();
+    typeLogin(homeLogin(), QStringLiteral("anna@velmina.test"), QStringLiteral("velmina-test"));
+    QTest::mouseClick(homeLogin()->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return top<TwoFactorScreen>() != nullptr; }));
+    nav().finishTransition();
+    TwoFactorScreen *screen = top<TwoFactorScreen>();
+    EXPECT_EQ(screen->backButton(), nullptr) << "the first sign-in has no way back but Отмена";
+    const QString code = QString::fromStdString(
+        control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"].value("login2fa", std::string()));
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    type(screen->codeField(), wrong);
+    QTest::keyClick(screen->codeField()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->busy() && !snackShown(*app).isEmpty(); }));
+    EXPECT_EQ(snackShown(*app), QStringLiteral("Неверный код"));
+    EXPECT_EQ(screen->codeField()->text(), wrong) << "the code stays in the field";
+    EXPECT_EQ(gateScreen(), QStringLiteral("LoginScreen"));
+
+    type(screen->codeField(), code);
+    // Done twice in a row sends one request.
+    QTest::keyClick(screen->codeField()->edit(), Qt::Key_Return);
+    QTest::keyClick(screen->codeField()->edit(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return gateScreen() == QStringLiteral("MainShell"); }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+    const Json sent = control.get(QStringLiteral("/__test/requests?route=POST%20/api/auth/login-2fa"))["requests"];
+    EXPECT_EQ(sent.size(), 2u) << "one wrong and one right, the second done dropped";
+    auto twoFactorShown = [&] {
+        for (int i = 1; i < nav().depth(); ++i) {
+            if (qobject_cast<TwoFactorScreen *>(nav().pageAt(i)))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return !twoFactorShown(); }));
+    WindowsLog::waitIdle();
+    const QString log = QString::fromUtf8(readFile(dataDir.file(QStringLiteral("logs/velmina.log"))));
+    EXPECT_FALSE(log.contains(code));
+}
+
+TEST_F(SignIn, TheTwoFactorFieldKeepsSixDigitsOfWhatIsPasted)
+{
+    makeApp();
+    auto *screen = new TwoFactorScreen(*signInSession, kAnna, false);
+    pushPage(screen, QStringLiteral("TwoFactorScreen"));
+    struct Row {
+        const char *input;
+        const char *kept;
+        bool ready;
+    };
+    for (const Row &row : {Row{"1 2 3 4 5 6", "123456", true}, Row{"12345", "12345", false},
+                           Row{"1234567", "123456", true}, Row{"12a-3 4", "1234", false}, Row{"", "", false}}) {
+        screen->codeField()->edit()->clear();
+        screen->codeField()->edit()->insert(QString::fromUtf8(row.input)); // as a paste lands
+        EXPECT_EQ(screen->codeField()->text(), QString::fromUtf8(row.kept)) << row.input;
+        EXPECT_EQ(screen->signInButton()->active(), row.ready) << row.input;
+    }
+    type(screen->codeField(), QStringLiteral("1234567"));
+    EXPECT_EQ(screen->codeField()->text(), QStringLiteral("123456")) << "a seventh typed digit is refused";
+    // Fewer than six digits: done sends nothing.
+    type(screen->codeField(), QStringLiteral("123"));
+    QTest::keyClick(screen->codeField()->edit(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_TRUE(control.get(QStringLiteral("/__test/requests?route=POST%20/api/auth/login-2fa"))["requests"].empty());
+    QTest::mouseClick(screen->cancelButton(), Qt::LeftButton);
+    nav().finishTransition();
+    EXPECT_EQ(top<TwoFactorScreen>(), nullptr);
+}
+
+TEST_F(SignIn, AddingATwoFactorAccountReturnsToTheAccountsPage)
+{
+    makeApp();
+    typeLogin(homeLogin(), QStringLiteral("boris@velmina.test"), QStringLiteral("velmina-test"));
+    QTest::mouseClick(homeLogin()->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return gateScreen() == QStringLiteral("MainShell"); }));
+    settle();
+    nav().popToFirst();
+    setFlags(kAnna, Json{{"twoFactorEnabled", true}});
+    pushPage(new NavigatorPage, QStringLiteral("/accounts"));
+    auto *adding = new LoginScreen(*signInSession, true);
+    pushPage(adding, QStringLiteral("/add-account"));
+    typeLogin(adding, QStringLiteral("anna@velmina.test"), QStringLiteral("velmina-test"));
+    QTest::mouseClick(adding->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return top<TwoFactorScreen>() != nullptr; }));
+    nav().finishTransition();
+    TwoFactorScreen *screen = top<TwoFactorScreen>();
+    EXPECT_TRUE(screen->addingAccount());
+    EXPECT_NE(screen->backButton(), nullptr);
+    type(screen->codeField(), QString::fromStdString(control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"].value(
+                                  "login2fa", std::string())));
+    QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return nav().topRouteName() == QStringLiteral("/accounts"); }));
+    EXPECT_EQ(state->currentUserId(), kAnna);
+}
+
+TEST_F(SignIn, TwoFactorScreenshots)
+{
+    for (const char *theme : {"light", "dark"}) {
+        for (const QSize size : {QSize(400, 800), QSize(1200, 800)}) {
+            app.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            makeApp(size);
+            app->theme()->setThemeKey(QString::fromLatin1(theme));
+            app->theme()->finishAnimation();
+            settle();
+            auto *screen = new TwoFactorScreen(*signInSession, kAnna, true);
+            pushPage(screen, QStringLiteral("TwoFactorScreen"));
+            type(screen->codeField(), QStringLiteral("1234"));
+            settle();
+            saveScreenshot(app.get(), QStringLiteral("auth_two_factor_%1_%2").arg(size.width()).arg(QLatin1String(theme)));
+        }
+    }
+}

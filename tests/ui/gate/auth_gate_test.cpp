@@ -191,6 +191,10 @@ public:
     {
         co_return SignInOutcome::error(QString());
     }
+    QCoro::Task<SignInOutcome> loginWithTwoFactor(QString, QString, bool, IsCurrent) override
+    {
+        co_return SignInOutcome::error(QString());
+    }
     QCoro::Task<std::optional<QString>> addAccountFromSignIn(Json, IsCurrent, bool) override { co_return QString(); }
     std::optional<Json> pendingLoginChallenge() const override { return std::nullopt; }
     std::optional<QString> sessionToken() const override { return std::nullopt; }
