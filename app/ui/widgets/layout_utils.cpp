@@ -438,7 +438,7 @@ void HeightReveal::setRevealed(bool revealed, std::chrono::milliseconds duration
     });
     m_animation = animation;
     if (revealed)
-        show();
+        setShown(true);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -454,9 +454,24 @@ void HeightReveal::setProgress(double progress)
     m_progress = std::clamp(progress, 0.0, 1.0);
     // Hidden only once the motion has ended there, so a layout gives the
     // box no room (not even its spacing).
-    setVisible(m_progress > 0 || animating());
+    setShown(m_progress > 0 || animating());
     updateGeometry();
     placeChild();
+}
+
+void HeightReveal::setShown(bool shown)
+{
+    if (parentWidget()) {
+        setVisible(shown);
+        return;
+    }
+    // Not yet in a window: shown now, the box would open a window of its
+    // own and take the main window's activation (and its focus) away. It is
+    // shown with the layout it goes into, unless it was hidden.
+    if (!shown)
+        hide();
+    else
+        setAttribute(Qt::WA_WState_ExplicitShowHide, false);
 }
 
 bool HeightReveal::event(QEvent *event)

@@ -201,6 +201,7 @@ protected:
 
 private:
     void setProgress(double progress);
+    void setShown(bool shown);
     void stopAnimation();
     void placeChild();
     // The child's own height at the box's width.

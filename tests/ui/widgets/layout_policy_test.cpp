@@ -2,8 +2,11 @@
 #include "theme/media_settings.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/layout_utils.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,6 +223,40 @@ TEST(RightPanel, OpensOverTheDetailAreaAndKeepsTheListDrawn)
     const std::optional<QVariant> result = velmina::testing::runTask(std::move(opened), 2000);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toInt(), 7);
+}
+
+} // namespace
+
+namespace {
+
+// A reveal made before it is placed (a page building its column) must not
+// open a window of its own: that takes the main window's activation and
+// leaves no widget with the keyboard focus.
+TEST(HeightRevealPlacing, ARevealShownBeforeItIsPlacedOpensNoWindowAndShowsWithItsColumn)
+{
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        window.show();
+        auto *reveal = new HeightReveal(new QLabel(QStringLiteral("содержимое")), HeightReveal::Anchor::top);
+        reveal->setRevealedNow(false);
+        if (animated)
+            reveal->setRevealed(true, std::chrono::milliseconds(200), QEasingCurve::OutCubic);
+        else
+            reveal->setRevealedNow(true);
+        EXPECT_FALSE(reveal->isWindow() && reveal->isVisible()) << "the reveal opened a window of its own";
+        column->addWidget(reveal);
+        reveal->finishAnimation();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(reveal->isVisible()) << "the placed reveal did not show with its column";
+
+        auto *folded = new HeightReveal(new QLabel(QStringLiteral("скрыто")), HeightReveal::Anchor::top);
+        folded->setRevealedNow(false);
+        column->addWidget(folded);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(folded->isVisible()) << "a folded reveal showed once placed";
+    }
 }
 
 } // namespace
