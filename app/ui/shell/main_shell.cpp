@@ -1,6 +1,7 @@
 #include "ui/shell/main_shell.h"
 
 #include "ui/shell/menu_tab.h"
+#include "ui/shell/settings_pages.h"
 
 #include "l10n/tr.h"
 #include "services/desktop_commands.h"
@@ -698,10 +699,12 @@ void MainShell::tapBarItem(int position)
         return;
     }
     const bool appearance = id == QLatin1String("appearance");
-    auto *page = new PlaceholderScreen(
-        {.name = appearance ? QStringLiteral("AppearanceSettingsScreen") : QStringLiteral("SettingsActionSearchScreen"),
-         .title = appearance ? l10n::tr(QStringLiteral("Оформление")) : l10n::tr(QStringLiteral("Поиск настроек")),
-         .withBack = true});
+    QWidget *page = appearance ? static_cast<QWidget *>(new PlaceholderScreen(
+                                     {.name = QStringLiteral("AppearanceSettingsScreen"),
+                                      .title = l10n::tr(QStringLiteral("Оформление")),
+                                      .withBack = true}))
+                               : makeSettingsSearchScreen(
+                                     {.state = m_deps.state, .security = m_deps.security, .options = m_deps.options});
     spawnDetached(pushPage(Navigator::of(this), page));
 }
 

@@ -24,6 +24,7 @@
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -944,7 +945,13 @@ void MenuTab::build()
         return [this, key, title] { openPlaceholder(QString::fromLatin1(key), l10n::tr(QString::fromUtf8(title))); };
     };
     section(l10n::tr(QStringLiteral("Основное")),
-            {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false, page("SettingsActionSearchScreen", "Поиск по настройкам")},
+            {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false,
+              [this] {
+                  const SettingsPageDeps pages{
+                      .state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+                  openPage(QStringLiteral("SettingsActionSearchScreen"),
+                           [pages] { return makeSettingsSearchScreen(pages); });
+              }},
              {"Посты", "Лента и публикации", 0xE928, false, m_deps.onOpenPosts},
              {"Звонки", "История звонков", 0xE91B, false, m_deps.onOpenCalls},
              {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
