@@ -13,6 +13,7 @@
 #include "app/road_m48.h"
 #include "app/road_m60.h"
 #include "app/road_m82.h"
+#include "app/road_m87.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1287,7 +1288,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (HasFatalFailure())
         return;
     AppState &state = shell(window)->state();
-    if (!takeRoads(person, window, state, {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad}))
+    if (!takeRoads(person, window, state, {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, settingsSearchRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
