@@ -173,7 +173,7 @@ SettingsActionSearchScreen::SettingsActionSearchScreen(PageBuilder build, QWidge
     fieldBox->setContentsMargins(16, 8, 16, 4);
     m_field = new SearchField(l10n::tr(QStringLiteral("Например, сменить шрифт")));
     m_field->setObjectName(QStringLiteral("settings-search-field"));
-    m_field->setMaximumWidth(720);
+    m_field->setMaximumWidth(688); // the column's width less its margins
     fieldBox->addStretch(1);
     fieldBox->addWidget(m_field, 1000);
     fieldBox->addStretch(1);
