@@ -664,6 +664,9 @@ void MainShell::refreshNavigation()
                                     .security = m_deps.security,
                                     .lifecycle = m_deps.lifecycle,
                                     .options = m_deps.options,
+                                    .desktop = m_deps.desktop,
+                                    .shell = m_deps.shell,
+                                    .versionText = m_deps.versionText,
                                     // Beside the menu only when the window splits.
                                     .openSection = [self](const SectionDetailSelection &selection) {
                                         if (!self || !self->m_decision.split)

@@ -24,6 +24,10 @@
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
+#include "platform/windows_privacy.h"
+#include "platform/windows_shell.h"
+#include "services/windows_desktop_service.h"
+#include "ui/settings/windows_settings_screen.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
@@ -732,6 +736,43 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
         spawnDetached(ignoreResult(navigator->push(builder(), key)));
 }
 
+void MenuTab::openWindowsSettings()
+{
+    WindowsDesktopService *desktop = m_deps.desktop;
+    WindowsShell *shell = m_deps.shell;
+    AppLifecycle *lifecycle = m_deps.lifecycle;
+    const QString version = m_deps.versionText;
+    openPage(QStringLiteral("WindowsSettingsScreen"), [desktop, shell, lifecycle, version]() -> QWidget * {
+        WindowsSettingsScreen::Deps deps{.desktop = *desktop, .lifecycle = lifecycle, .version = version};
+        if (shell) {
+            QPointer<WindowsShell> host(shell);
+            deps.deviceAllowed = [host](WindowsDevice device) -> QCoro::Task<bool> {
+                if (!host)
+                    co_return true;
+                co_return co_await isAllowed(*host, device);
+            };
+            deps.notificationsAllowed = [host]() -> QCoro::Task<bool> {
+                if (!host)
+                    co_return true;
+                co_return co_await host->notificationsAllowed();
+            };
+        }
+        // The system's own settings pages: the app's addresses, opened as
+        // the privacy pages are, never through the link opener.
+        deps.openSystemSettings = [](const QUrl &page) {
+            if (page == privacySettingsUrl(WindowsDevice::microphone))
+                openPrivacySettings(WindowsDevice::microphone);
+            else if (page == privacySettingsUrl(WindowsDevice::camera))
+                openPrivacySettings(WindowsDevice::camera);
+            else if (page == privacySettingsUrl(WindowsDevice::location))
+                openPrivacySettings(WindowsDevice::location);
+            else if (page == QUrl(QStringLiteral("ms-settings:notifications")))
+                openNotificationSettings();
+        };
+        return new WindowsSettingsScreen(std::move(deps));
+    });
+}
+
 void MenuTab::openPlaceholder(const QString &name, const QString &title)
 {
     openPage(name, [name, title] { return new PlaceholderScreen({.name = name, .title = title, .withBack = true}); });
@@ -994,7 +1035,8 @@ void MenuTab::build()
               }}});
     section(l10n::tr(QStringLiteral("Дополнительно")),
             {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
-              page("WindowsSettingsScreen", "Velmina для Windows")}});
+              m_deps.desktop ? std::function<void()>([this] { openWindowsSettings(); })
+                             : std::function<void()>(page("WindowsSettingsScreen", "Velmina для Windows"))}});
     section(l10n::tr(QStringLiteral("Информация")),
             {{"О приложении", "Версия, возможности и сведения о Velmina", 0xE937, false, page("LegalDocumentScreen", "О приложении")},
              {"Конфиденциальность", "Обработка, защита и хранение данных", 0xE939, false,
