@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "ui/layout/navigator.h"
 #include "ui/settings/settings_search.h"
+#include "ui/settings/windows_settings_screen.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/search_field.h"
@@ -102,6 +103,27 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
     if (back && back->isVisible()) {
         ASSERT_TRUE(clickWidget(person, back, "the search's back button"));
         ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the search stayed";
+    }
+
+    // Меню → Velmina для Windows: the desktop page over the window's service.
+    QWidget *desktopRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (desktopRow = menu->row(QStringLiteral("Velmina для Windows"))) != nullptr;
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), desktopRow)) << "the menu never showed its desktop entry";
+    ASSERT_TRUE(clickWidget(person, desktopRow, "the menu's Velmina для Windows entry"));
+    WindowsSettingsScreen *desktop = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        desktop = visibleOne<WindowsSettingsScreen>(window);
+        return desktop && desktop->refreshesFinished() > 0;
+    })) << "Velmina для Windows opened no desktop settings with their permissions read";
+    person.shoot(QStringLiteral("m87_02_desktop_settings"));
+    const QPointer<WindowsSettingsScreen> desktopShown(desktop);
+    auto *desktopBack = desktop->findChild<QAbstractButton *>(QStringLiteral("windows-back"));
+    if (desktopBack && desktopBack->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, desktopBack, "the desktop page's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !desktopShown || !desktopShown->isVisible(); }))
+            << "the desktop page stayed";
     }
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));

@@ -2,7 +2,8 @@
 
 // The road of the settings search through the window: Меню → Поиск по
 // настройкам, "шрифт" typed, the font entry opened, and back to the search
-// with its query, then to the chat list.
+// with its query; Меню → Velmina для Windows and its page; then to the chat
+// list.
 
 class QWidget;
 

@@ -63,7 +63,7 @@ struct PermissionRow {
 
 constexpr PermissionRow kPermissionRows[] = {
     {"Микрофон", WindowsDevice::microphone, "privacy-microphone", 0xE95D},
-    {"Камера", WindowsDevice::camera, "privacy-webcam", 0xE91D},
+    {"Камера", WindowsDevice::camera, "privacy-webcam", 0xE91F},
     {"Уведомления", std::nullopt, "notifications", 0xE93F},
     {"Геопозиция", WindowsDevice::location, "privacy-location", 0xE94C},
 };
@@ -158,8 +158,8 @@ void WindowsSettingsScreen::rebuild()
     const bool portable = desktop.portable();
 
     const auto switchRow = [](const QString &key, const QString &title, const QString &subtitle, bool value,
-                              bool enabled, char32_t glyph, std::function<void(bool)> change) -> QWidget * {
-        auto *icon = new SemanticSettingsIcon({.icon = iconly(glyph), .label = title});
+                              bool enabled, VelminaIcon glyph, std::function<void(bool)> change) -> QWidget * {
+        auto *icon = new SemanticSettingsIcon({.icon = glyph, .label = title});
         auto *tile = new VelminaSwitchListTile(title, value, std::move(change), subtitle, icon);
         tile->setObjectName(key);
         tile->setMinimumHeight(56);
@@ -172,9 +172,9 @@ void WindowsSettingsScreen::rebuild()
     column->addWidget(desktopCard(
         {switchRow(QStringLiteral("windows-autostart"), ru("Запускать вместе с Windows"),
                    portable ? ru("Недоступно в переносной версии") : ru("Сообщения и звонки приходят сразу после включения"),
-                   autostart, !portable, 0xE950, [service](bool on) { service->setAutostart(on); }),
+                   autostart, !portable, hugeIcon(0xF6A6), [service](bool on) { service->setAutostart(on); }),
          switchRow(QStringLiteral("windows-start-hidden"), ru("Запускать свёрнутой"),
-                   ru("Без окна, только значок рядом с часами"), desktop.startHidden(), !portable && autostart, 0xE932,
+                   ru("Без окна, только значок рядом с часами"), desktop.startHidden(), !portable && autostart, iconly(0xE932),
                    [service](bool on) { service->setStartHidden(on); })},
         60));
     column->addWidget(desktopSection(ru("Работа в фоне")));
@@ -182,15 +182,15 @@ void WindowsSettingsScreen::rebuild()
     column->addWidget(desktopCard({switchRow(QStringLiteral("windows-close-to-tray"), ru("Сворачивать при закрытии"),
                                              tray ? ru("Крестик убирает окно, программа остаётся рядом с часами")
                                                   : ru("Область уведомлений недоступна"),
-                                             desktop.closeToTray(), tray, 0xE94A,
+                                             desktop.closeToTray(), tray, iconly(0xE94A),
                                              [service](bool on) { service->setCloseToTray(on); })},
                                   60));
     column->addWidget(desktopSection(ru("Панель задач")));
     column->addWidget(desktopCard(
         {switchRow(QStringLiteral("windows-badge"), ru("Число непрочитанных"), ru("Красный кружок на значке программы"),
-                   desktop.badgeEnabled(), true, 0xE93F, [service](bool on) { service->setShowBadge(on); }),
+                   desktop.badgeEnabled(), true, iconly(0xE93F), [service](bool on) { service->setShowBadge(on); }),
          switchRow(QStringLiteral("windows-flash"), ru("Мигать при новом сообщении"), ru("Пока окно не открыто"),
-                   desktop.flashEnabled(), true, 0xE956, [service](bool on) { service->setFlashTaskbar(on); })},
+                   desktop.flashEnabled(), true, iconly(0xE956), [service](bool on) { service->setFlashTaskbar(on); })},
         60));
 
     column->addWidget(desktopSection(ru("Разрешения Windows")));
