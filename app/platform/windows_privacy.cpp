@@ -61,6 +61,8 @@ void openPrivacySettings(WindowsDevice device)
     QDesktopServices::openUrl(privacySettingsUrl(device));
 }
 
+void openNotificationSettings() { QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:notifications"))); }
+
 QCoro::Task<bool> isAllowed(WindowsShell &shell, WindowsDevice device)
 {
     co_return co_await shell.privacyStatus(consentName(device)) != QLatin1String("deny");

@@ -30,6 +30,8 @@ QString mediaAccessDeniedText(WindowsDevice device);
 // Asks the system to open the device's privacy settings page; the outcome is
 // not read.
 void openPrivacySettings(WindowsDevice device);
+// The same for the system's notification settings ("ms-settings:notifications").
+void openNotificationSettings();
 
 // True unless the host answers exactly "deny": a host that cannot tell
 // counts as allowing.

@@ -83,6 +83,7 @@ QString textOf(const EncodableValue &value)
 WindowsShell::WindowsShell(channel::BinaryMessenger &messenger, QObject *parent)
     : QObject(parent)
     , m_channel(messenger, kChannel)
+    , m_video(messenger, kVideoChannel)
 {
     m_channel.setMethodCallHandler(
         [this](const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result) {
@@ -95,11 +96,17 @@ WindowsShell::~WindowsShell() = default;
 QCoro::Task<std::optional<EncodableValue>> WindowsShell::invoke(std::string method,
                                                                 std::optional<EncodableMap> arguments)
 {
+    co_return co_await invokeOn(m_channel, std::move(method), std::move(arguments));
+}
+
+QCoro::Task<std::optional<EncodableValue>> WindowsShell::invokeOn(channel::MethodChannel &channel, std::string method,
+                                                                  std::optional<EncodableMap> arguments)
+{
     EncodableValue encoded = arguments ? EncodableValue(std::move(*arguments)) : EncodableValue();
     // The reply may come inline (a messenger that answers at once) or later
     // on the pumping thread, which is this one.
     Completion<std::optional<MethodReply>> replied;
-    if (!m_channel.invokeMethod(std::move(method), std::move(encoded), replied.completer()))
+    if (!channel.invokeMethod(std::move(method), std::move(encoded), replied.completer()))
         throw HostChannelError("host channel: the arguments cannot be encoded");
     auto waiting = replied.wait();
     std::optional<MethodReply> reply = co_await std::move(waiting);
@@ -108,6 +115,14 @@ QCoro::Task<std::optional<EncodableValue>> WindowsShell::invoke(std::string meth
     if (const EncodableValue *value = reply->result())
         co_return *value;
     co_return std::nullopt;
+}
+
+QCoro::Task<bool> WindowsShell::notificationsAllowed()
+{
+    // Not implemented, no answer or a failure: the host cannot tell, which
+    // counts as allowing.
+    const auto result = co_await invokeOn(m_video, "notificationsAllowed"s);
+    co_return resultAs<bool>(result, "notificationsAllowed").value_or(true);
 }
 
 QCoro::Task<> WindowsShell::setBadge(int count)

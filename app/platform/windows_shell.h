@@ -37,6 +37,8 @@ class WindowsShell : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kChannel = "velmina/windows";
+    // Where the host answers whether the system lets the app notify.
+    static constexpr const char *kVideoChannel = "velmina/video";
 
     // Installs the handler for the host's calls at once; from then on every
     // host call is published. The messenger must outlive the shell.
@@ -70,6 +72,9 @@ public:
     QCoro::Task<channel::EncodableMap> batteryStatus();
     // "allow", "deny" or "unknown"; "unknown" when absent.
     QCoro::Task<QString> privacyStatus(QString device);
+    // Whether the system lets the app show notifications; true when the host
+    // does not implement the question, answers nothing or fails.
+    QCoro::Task<bool> notificationsAllowed();
 
 Q_SIGNALS:
     // Each reaches only the receivers connected at that moment.
@@ -78,8 +83,13 @@ Q_SIGNALS:
 
 private:
     void onCall(const channel::MethodCall &call, std::unique_ptr<channel::MethodResult> result);
+    static QCoro::Task<std::optional<channel::EncodableValue>>
+    invokeOn(channel::MethodChannel &channel, std::string method,
+             std::optional<channel::EncodableMap> arguments = std::nullopt);
 
     channel::MethodChannel m_channel;
+    // Only ever called; the video services own its incoming side.
+    channel::MethodChannel m_video;
 };
 
 // Wrappers that ignore the host's answer.

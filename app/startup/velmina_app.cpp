@@ -225,7 +225,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                    .lifecycle = m_lifecycle,
                                                                    .recording = m_deps.recording,
                                                                    .shell = m_deps.shell,
-                                                                   .messenger = m_deps.messenger});
+                                                                   .messenger = m_deps.messenger,
+                                                                   .desktop = m_deps.desktop,
+                                                                   .versionText = m_deps.versionText});
                                          })
                                                                         : std::function<QWidget *()>(),
                                          .buildChatPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(

@@ -17,6 +17,7 @@
 #include "app/road_m83.h"
 #include "app/road_m84.h"
 #include "app/road_m86.h"
+#include "app/road_m87.h"
 #include "app/road_reactors.h"
 #include "app/road_viewer.h"
 #include "app/road_assistant.h"
@@ -1293,7 +1294,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

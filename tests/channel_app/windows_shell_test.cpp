@@ -307,5 +307,33 @@ TEST(MessengerPumpTest, WhatWasQueuedBeforeThePumpExistedIsDelivered)
     EXPECT_TRUE(testing::processEventsUntil([&] { return answered; }));
 }
 
+TEST_F(ShellTest, NotificationsAreAllowedUnlessTheVideoHostSaysNo)
+{
+    channel::MethodChannel video{messenger.host(), WindowsShell::kVideoChannel};
+    // No host on the video channel: the host cannot tell.
+    EXPECT_TRUE(runTask(shell.notificationsAllowed()));
+    const struct {
+        std::function<void(MethodResult &)> answer;
+        bool allowed;
+    } cases[] = {
+        {[](MethodResult &result) { result.success(false); }, false},
+        {[](MethodResult &result) { result.success(true); }, true},
+        {[](MethodResult &result) { result.notImplemented(); }, true},
+        {[](MethodResult &result) { result.error("boom", "host failed"); }, true},
+        {[](MethodResult &result) { result.success(); }, true},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> asked;
+        video.setMethodCallHandler([&](const MethodCall &call, std::unique_ptr<MethodResult> result) {
+            asked.push_back(call.method);
+            c.answer(*result);
+        });
+        EXPECT_EQ(runTask(shell.notificationsAllowed()), c.allowed);
+        EXPECT_THAT(asked, ElementsAre("notificationsAllowed"));
+    }
+    // The question never goes to the desktop channel.
+    EXPECT_TRUE(calls.empty());
+}
+
 } // namespace
 } // namespace velmina

@@ -31,7 +31,7 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 }
 
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
-                              QList<QWidget *> actions)
+                              QList<QWidget *> actions, QWidget *above)
 {
     auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
     back->setObjectName(backName);
@@ -47,7 +47,16 @@ QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const Q
     scroll->viewport()->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new VelminaPageScaffold(bar, scroll));
+    QWidget *body = scroll;
+    if (above) {
+        body = new QWidget;
+        auto *stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        stack->addWidget(above);
+        stack->addWidget(scroll, 1);
+    }
+    outer->addWidget(new VelminaPageScaffold(bar, body));
     return scroll;
 }
 

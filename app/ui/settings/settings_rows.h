@@ -18,9 +18,11 @@ namespace velmina {
 QLabel *settingsLabel(const QString &text, double size, int weight, bool secondary, bool wrap = false);
 
 // The body of `page`: the app bar titled `title` and a scroll area; returns
-// the scroll area, whose widget `fillSettingsColumn` replaces.
+// the scroll area, whose widget `fillSettingsColumn` replaces. `actions` go
+// in the app bar; `above`, when given, stays over the scroll area (a search
+// field).
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
-                              QList<QWidget *> actions = {});
+                              QList<QWidget *> actions = {}, QWidget *above = nullptr);
 // A fresh column in the scroll area (the old one goes), keeping the scroll.
 QVBoxLayout *fillSettingsColumn(QScrollArea *scroll, const QString &name);
 

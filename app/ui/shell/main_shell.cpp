@@ -1,6 +1,7 @@
 #include "ui/shell/main_shell.h"
 
 #include "ui/shell/menu_tab.h"
+#include "ui/shell/settings_pages.h"
 
 #include "l10n/tr.h"
 #include "services/desktop_commands.h"
@@ -675,6 +676,9 @@ void MainShell::refreshNavigation()
                                     .security = m_deps.security,
                                     .lifecycle = m_deps.lifecycle,
                                     .options = m_deps.options,
+                                    .desktop = m_deps.desktop,
+                                    .shell = m_deps.shell,
+                                    .versionText = m_deps.versionText,
                                     // Beside the menu only when the window splits.
                                     .openSection = [self](const SectionDetailSelection &selection) {
                                         if (!self || !self->m_decision.split)
@@ -714,10 +718,12 @@ void MainShell::tapBarItem(int position)
         spawnDetached(pushPage(Navigator::of(this), new AppearanceSettingsScreen(m_deps.state, *m_deps.options)));
         return;
     }
-    auto *page = new PlaceholderScreen(
-        {.name = appearance ? QStringLiteral("AppearanceSettingsScreen") : QStringLiteral("SettingsActionSearchScreen"),
-         .title = appearance ? l10n::tr(QStringLiteral("Оформление")) : l10n::tr(QStringLiteral("Поиск настроек")),
-         .withBack = true});
+    QWidget *page = appearance ? static_cast<QWidget *>(new PlaceholderScreen(
+                                     {.name = QStringLiteral("AppearanceSettingsScreen"),
+                                      .title = l10n::tr(QStringLiteral("Оформление")),
+                                      .withBack = true}))
+                               : makeSettingsSearchScreen(
+                                     {.state = m_deps.state, .security = m_deps.security, .options = m_deps.options});
     spawnDetached(pushPage(Navigator::of(this), page));
 }
 

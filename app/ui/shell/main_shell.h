@@ -30,6 +30,7 @@ class BinaryMessenger;
 } // namespace channel
 class RecordingDevices;
 class WindowsShell;
+class WindowsDesktopService;
 
 class AppState;
 class ChatDetailScreen;
@@ -92,6 +93,10 @@ public:
         WindowsShell *shell = nullptr;
         // The host's channel (voice transcription); none without a host.
         channel::BinaryMessenger *messenger = nullptr;
+        // The desktop service behind the menu's desktop settings page (a
+        // placeholder without it) and the version it shows.
+        WindowsDesktopService *desktop = nullptr;
+        QString versionText = {};
     };
 
     explicit MainShell(Deps deps, QWidget *parent = nullptr);

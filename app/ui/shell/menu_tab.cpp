@@ -29,6 +29,11 @@
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/profile_qr_screen.h"
+#include "platform/windows_privacy.h"
+#include "platform/windows_shell.h"
+#include "services/windows_desktop_service.h"
+#include "ui/settings/windows_settings_screen.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/shell/workspaces.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/network_picture_source.h"
@@ -764,6 +769,41 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
 void MenuTab::openProfileEditor()
 {
     openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
+void MenuTab::openWindowsSettings()
+{
+    WindowsDesktopService *desktop = m_deps.desktop;
+    WindowsShell *shell = m_deps.shell;
+    AppLifecycle *lifecycle = m_deps.lifecycle;
+    const QString version = m_deps.versionText;
+    openPage(QStringLiteral("WindowsSettingsScreen"), [desktop, shell, lifecycle, version]() -> QWidget * {
+        WindowsSettingsScreen::Deps deps{.desktop = *desktop, .lifecycle = lifecycle, .version = version};
+        if (shell) {
+            QPointer<WindowsShell> host(shell);
+            deps.deviceAllowed = [host](WindowsDevice device) -> QCoro::Task<bool> {
+                if (!host)
+                    co_return true;
+                co_return co_await isAllowed(*host, device);
+            };
+            deps.notificationsAllowed = [host]() -> QCoro::Task<bool> {
+                if (!host)
+                    co_return true;
+                co_return co_await host->notificationsAllowed();
+            };
+        }
+        // The system's own settings pages: the app's addresses, opened as
+        // the privacy pages are, never through the link opener.
+        deps.openSystemSettings = [](const QUrl &page) {
+            if (page == privacySettingsUrl(WindowsDevice::microphone))
+                openPrivacySettings(WindowsDevice::microphone);
+            else if (page == privacySettingsUrl(WindowsDevice::camera))
+                openPrivacySettings(WindowsDevice::camera);
+            else if (page == privacySettingsUrl(WindowsDevice::location))
+                openPrivacySettings(WindowsDevice::location);
+            else if (page == QUrl(QStringLiteral("ms-settings:notifications")))
+                openNotificationSettings();
+        };
+        return new WindowsSettingsScreen(std::move(deps));
+    });
 }
 
 void MenuTab::openPlaceholder(const QString &name, const QString &title)
@@ -992,7 +1032,13 @@ void MenuTab::build()
         return [this, key, title] { openPlaceholder(QString::fromLatin1(key), l10n::tr(QString::fromUtf8(title))); };
     };
     section(l10n::tr(QStringLiteral("Основное")),
-            {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false, page("SettingsActionSearchScreen", "Поиск по настройкам")},
+            {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false,
+              [this] {
+                  const SettingsPageDeps pages{
+                      .state = m_deps.state, .security = m_deps.security, .options = m_deps.options};
+                  openPage(QStringLiteral("SettingsActionSearchScreen"),
+                           [pages] { return makeSettingsSearchScreen(pages); });
+              }},
              {"Посты", "Лента и публикации", 0xE928, false, m_deps.onOpenPosts},
              {"Звонки", "История звонков", 0xE91B, false, m_deps.onOpenCalls},
              {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
@@ -1038,7 +1084,8 @@ void MenuTab::build()
               }}});
     section(l10n::tr(QStringLiteral("Дополнительно")),
             {{"Velmina для Windows", "Автозапуск, работа в фоне, панель задач и клавиши", 0xF6A6, true,
-              page("WindowsSettingsScreen", "Velmina для Windows")}});
+              m_deps.desktop ? std::function<void()>([this] { openWindowsSettings(); })
+                             : std::function<void()>(page("WindowsSettingsScreen", "Velmina для Windows"))}});
     section(l10n::tr(QStringLiteral("Информация")),
             {{"О приложении", "Версия, возможности и сведения о Velmina", 0xE937, false, page("LegalDocumentScreen", "О приложении")},
              {"Конфиденциальность", "Обработка, защита и хранение данных", 0xE939, false,

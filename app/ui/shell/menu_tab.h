@@ -31,6 +31,8 @@ class PictureSource;
 class ProfileAvatarMotion;
 class SecurityService;
 class User;
+class WindowsDesktopService;
+class WindowsShell;
 struct OpenChatResult;
 class LocalChatOptions;
 struct SectionDetailSelection;
@@ -146,6 +148,11 @@ public:
         // The account's chat options: the appearance entry opens the chat
         // conveniences with them.
         LocalChatOptions *options = nullptr;
+        // The desktop settings page's service and host; a placeholder
+        // page without the service.
+        WindowsDesktopService *desktop = nullptr;
+        WindowsShell *shell = nullptr;
+        QString versionText = {};
         // Shows the section beside the menu; false when the window is too
         // narrow (the page is pushed then).
         std::function<bool(const SectionDetailSelection &)> openSection = {};
@@ -201,6 +208,7 @@ private:
     QString cardLook() const;
     void refreshCardText();
     void openPlaceholder(const QString &name, const QString &title);
+    void openWindowsSettings();
 
     Deps m_deps;
     // The sign-in calls the QR scan page makes, for as long as the tab lives.

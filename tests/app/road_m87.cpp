@@ -1,0 +1,132 @@
+#include "app/road_m87.h"
+
+#include "app/person_at_window.h"
+#include "app/road_support.h"
+#include "support/test_support.h"
+#include "ui/layout/navigator.h"
+#include "ui/settings/settings_search.h"
+#include "ui/settings/windows_settings_screen.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
+#include "ui/widgets/search_field.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionSlider>
+#include <gtest/gtest.h>
+
+namespace velmina::testing {
+
+namespace m87_road {
+
+QAbstractButton *resultRow(SettingsActionSearchScreen &search, const QString &title)
+{
+    for (QAbstractButton *row : search.findChildren<QAbstractButton *>(QStringLiteral("settings-search-row")))
+        if (row->isVisible() && row->text() == title)
+            return row;
+    return nullptr;
+}
+
+} // namespace m87_road
+
+void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    using namespace m87_road;
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QWidget *row = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (row = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
+    // The entry heads the menu, which an earlier road may have left scrolled
+    // down: the scroll bar's handle is dragged up until the entry is in reach.
+    QScrollArea *scroller = menu->scroller();
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row)) &&
+            scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (!bar->isVisible())
+            return false;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        person.dragAt(person.pointOf(bar, handle.center()), person.pointOf(bar, QPoint(handle.center().x(), 0)), 4);
+        return false;
+    })) << "the menu never showed its search entry";
+    ASSERT_TRUE(clickWidget(person, row, "the menu's Поиск по настройкам entry"));
+    SettingsActionSearchScreen *search = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (search = visibleOne<SettingsActionSearchScreen>(window)) != nullptr; }))
+        << "Поиск по настройкам opened no search";
+    const QPointer<SettingsActionSearchScreen> shown(search);
+    ASSERT_EQ(search->shown().size(), 21);
+
+    ASSERT_TRUE(clickWidget(person, search->field(), "the search field"));
+    person.type(QStringLiteral("шрифт"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown && shown->shown().size() == 2; }))
+        << "шрифт did not narrow the list to two entries";
+    person.shoot(QStringLiteral("m87_01_settings_search"));
+    QAbstractButton *font = resultRow(*search, QStringLiteral("Сменить шрифт"));
+    ASSERT_TRUE(font && clickWidget(person, font, "the Сменить шрифт entry"));
+    Navigator *navigator = Navigator::of(search);
+    ASSERT_TRUE(navigator);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return navigator->topRouteName() == QLatin1String("FontSettingsScreen") && !navigator->isTransitioning();
+    })) << "the entry opened no font page";
+
+    // Back to the search: the query and its two entries are still there.
+    QWidget *fontPage = navigator->top();
+    QAbstractButton *back = nullptr;
+    for (QAbstractButton *button : fontPage->findChildren<QAbstractButton *>())
+        if (button->isVisible() &&
+            (button->text() == QStringLiteral("Назад") || button->accessibleName() == QStringLiteral("Назад")))
+            back = button;
+    ASSERT_TRUE(back && clickWidget(person, back, "the font page's way back"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown && shown->isVisible() && !navigator->isTransitioning(); }))
+        << "the font page did not come back to the search";
+    EXPECT_EQ(search->field()->text(), QStringLiteral("шрифт"));
+    EXPECT_EQ(search->shown().size(), 2);
+
+    back = search->findChild<QAbstractButton *>(QStringLiteral("settings-search-back"));
+    if (back && back->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, back, "the search's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the search stayed";
+    }
+
+    // Меню → Velmina для Windows: the desktop page over the window's service.
+    QWidget *desktopRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (desktopRow = menu->row(QStringLiteral("Velmina для Windows"))) != nullptr;
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), desktopRow)) << "the menu never showed its desktop entry";
+    ASSERT_TRUE(clickWidget(person, desktopRow, "the menu's Velmina для Windows entry"));
+    WindowsSettingsScreen *desktop = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        desktop = visibleOne<WindowsSettingsScreen>(window);
+        return desktop && desktop->refreshesFinished() > 0;
+    })) << "Velmina для Windows opened no desktop settings with their permissions read";
+    person.shoot(QStringLiteral("m87_02_desktop_settings"));
+    const QPointer<WindowsSettingsScreen> desktopShown(desktop);
+    auto *desktopBack = desktop->findChild<QAbstractButton *>(QStringLiteral("windows-back"));
+    if (desktopBack && desktopBack->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, desktopBack, "the desktop page's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !desktopShown || !desktopShown->isVisible(); }))
+            << "the desktop page stayed";
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+} // namespace velmina::testing
