@@ -17,6 +17,9 @@
 #include "models/chat.h"
 #include "ui/chat_info/chat_info_values.h"
 #include "ui/chat_info/chat_media_screen.h"
+#include "api/velmina_api.h"
+#include "ui/chat_info/duo_status_line.h"
+#include "ui/layout/adaptive_layout.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_values.h"
@@ -644,6 +647,21 @@ QWidget *ProfileScreen::buildHeader()
             color.setAlphaF(0.85);
             return profileText(w, 15, 400, color);
         }, QStringLiteral("profile-about")));
+    if (const QString id = shownUserId(); !interactionBlocked() && !id.isEmpty()) {
+        QPointer<ProfileScreen> self(this);
+        column->addWidget(new DuoStatusProfileLine(
+            m_deps.state, {.userId = id,
+                           .displayName = name,
+                           .isSelf = isOwn(),
+                           .canPropose = !temporarilyBlocked(),
+                           .onOpenPartner = [self](const QString &partner) {
+                               if (self)
+                                   spawnDetached(ignoreResult(openInRightPanel(
+                                       self, new ProfileScreen({.state = self->m_deps.state, .copyText = self->m_deps.copyText,
+                                                                .files = self->m_deps.files},
+                                                               partner))));
+                           }}));
+    }
     return header;
 }
 

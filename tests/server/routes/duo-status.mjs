@@ -58,7 +58,9 @@ export default function duoStatusRoutes(app, deps) {
 
   app.get('/api/duo-status/user/:id', ({ params, user }) => {
     const active = activeOf(user.id);
-    return { duo: active && partnerOf(active, user.id) === params.id ? view(active, user.id) : null };
+    // Asked about oneself: one's own active duo, whoever the partner.
+    const shown = active && (params.id === user.id || partnerOf(active, user.id) === params.id);
+    return { duo: shown ? view(active, user.id) : null };
   }, auth);
 
   app.post('/api/duo-status/requests', ({ body, user }) => {
