@@ -17,6 +17,7 @@
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtTest/QTest>
@@ -136,6 +137,37 @@ TEST_F(ProfileScreenTest, TheOwnLayoutByTheAskedIdAndByTheAnswersId)
     EXPECT_TRUE(screen->isOwn());
     EXPECT_NE(part(QStringLiteral("profile-stats")), nullptr);
     EXPECT_EQ(part(QStringLiteral("profile-contact-actions")), nullptr);
+}
+
+// The expanded avatar on the page itself: a 720 × 360 band in a window
+// 1000 wide (column 720, slot 672, reach 24), a 348 square in a 300 slot
+// that reaches 24 past it on each side.
+TEST_F(ProfileScreenTest, TheExpandedAvatarFillsTheColumnAndReachesPastTheSlot)
+{
+    open(kAnna);
+    auto *avatar = part<ExpandingProfileAvatar>(QStringLiteral("profile-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    screen->avatarMotion()->setReduceMotion(true);
+    screen->avatarMotion()->animateTo(1);
+    // 1000 wide: the column is 720. Narrow: the column is the window less
+    // the scroll bar, and the box is a square as wide as the column.
+    resize({1000, 820});
+    settle();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(720, 360));
+    const auto reachPastTheName = [&] {
+        QWidget *name = part(QStringLiteral("profile-name"));
+        const QRectF box = avatar->boxRect().translated(avatar->mapTo(screen, QPoint(0, 0)));
+        return name->mapTo(screen, QPoint(0, 0)).x() - box.left();
+    };
+    EXPECT_NEAR(reachPastTheName(), 24, 0.5) << "the box reaches 24 past the page's side space";
+    resize({362, 820});
+    settle();
+    const double column = avatar->width();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(column, column));
+    EXPECT_NEAR(reachPastTheName(), 24, 0.5);
+    screen->avatarMotion()->animateTo(0);
+    settle();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(84, 84));
 }
 
 TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfterIt)
