@@ -16,6 +16,8 @@
 #include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
+#include "ui/chat_info/profile_values.h"
+#include "state/activity/activity_state.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -168,6 +170,31 @@ TEST_F(ProfileScreenTest, TheExpandedAvatarFillsTheColumnAndReachesPastTheSlot)
     screen->avatarMotion()->animateTo(0);
     settle();
     EXPECT_EQ(avatar->boxRect().size(), QSizeF(84, 84));
+}
+
+// The presence pill follows the socket's word on the user while the page
+// is shown: online, then a visit 23 hours ago by the injected clock.
+TEST_F(ProfileScreenTest, TheLastVisitFollowsLivePresence)
+{
+    answerProfile(kBoris, boris());
+    open(kBoris);
+    state->activity().onUserStatus(kBoris, true, std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *pill = part<QAbstractButton>(QStringLiteral("profile-presence"));
+        return pill && pill->text() == QStringLiteral("В сети");
+    }));
+    const qint64 seen = clock.nowMicros() - qint64(23) * 3600 * 1000000;
+    state->activity().onUserStatus(kBoris, false, DateTimeUs::fromMicros(seen));
+    const QString expected = l10n::trFormat(QStringLiteral("Был(а) {0}"),
+        {profileLastSeenLabel(QDateTime::fromMSecsSinceEpoch(seen / 1000).toLocalTime(), clock.nowLocal())});
+    // The state tells its listeners on its next frame, by the same clock.
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(20));
+        auto *pill = part<QAbstractButton>(QStringLiteral("profile-presence"));
+        return pill && pill->text() == expected;
+    })) << expected.toStdString() << " shown: "
+        << (part<QAbstractButton>(QStringLiteral("profile-presence")) ? part<QAbstractButton>(QStringLiteral("profile-presence"))->text().toStdString() : "none");
+    EXPECT_FALSE(part(QStringLiteral("profile-presence"))->property("online").toBool());
 }
 
 TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfterIt)
