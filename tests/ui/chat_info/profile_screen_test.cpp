@@ -16,12 +16,16 @@
 #include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
+#include "models/user.h"
+#include "ui/composer/media_pickers.h"
 #include "ui/chat_info/profile_values.h"
 #include "state/activity/activity_state.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -195,6 +199,35 @@ TEST_F(ProfileScreenTest, TheLastVisitFollowsLivePresence)
     })) << expected.toStdString() << " shown: "
         << (part<QAbstractButton>(QStringLiteral("profile-presence")) ? part<QAbstractButton>(QStringLiteral("profile-presence"))->text().toStdString() : "none");
     EXPECT_FALSE(part(QStringLiteral("profile-presence"))->property("online").toBool());
+}
+
+// The editor's photo: a PNG picked as "photo.jpg" is sent named by what
+// its bytes are, and the account takes the uploaded picture.
+class PhotoPicker final : public FilePicker {
+public:
+    QString path;
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pick(FilePickerRequest) override
+    {
+        co_return std::vector<PickedFile>{{path, QFileInfo(path).fileName(), QFileInfo(path).size()}};
+    }
+};
+
+TEST_F(ProfileScreenTest, TheEditorsPhotoIsNamedByItsBytes)
+{
+    TempDir dir;
+    PhotoPicker picker;
+    picker.path = dir.path() + QStringLiteral("/photo.jpg");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picker.path, "PNG"));
+    auto *editor = new ProfileEditScreen({.state = *state, .files = &picker});
+    showPage(editor, {400, 820});
+    settle();
+    click(editor->findChild<QWidget *>(QStringLiteral("profile-photo")));
+    // The stored file keeps the name's extension: the sniffed one.
+    EXPECT_TRUE(processEventsUntil([&] { return state->currentUser() && state->currentUser()->avatar.has_value()
+                                                && state->currentUser()->avatar->endsWith(QStringLiteral(".png")); }))
+        << "the account took " << (state->currentUser() ? state->currentUser()->avatar.value_or(QString()).toStdString() : "");
 }
 
 TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfterIt)
