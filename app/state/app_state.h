@@ -85,6 +85,7 @@ class PerformanceSettings;
 class Preferences;
 class PhoneDeviceSecret;
 class PhoneIdentityApi;
+class DuoStatusApi;
 class RegistrationIdentityService;
 class Preferences;
 class SecureStorage;
@@ -305,6 +306,8 @@ public:
     TokenStorage tokenStorage() const;
     // Phone lookups over this state's client; a new one for every use.
     std::unique_ptr<PhoneIdentityApi> makePhoneIdentityApi();
+    // The shared statuses of two people over this state's client, made at first use.
+    DuoStatusApi &duoStatus();
 
 Q_SIGNALS:
     // The listeners' notification: every screen that reads the state redraws.
@@ -341,6 +344,7 @@ private:
     std::unique_ptr<RegistrationIdentityService> m_registrationIdentity;
     std::unique_ptr<PhoneDeviceSecret> m_phoneDeviceSecret;
     std::unique_ptr<VelminaApi> m_api;
+    std::unique_ptr<DuoStatusApi> m_duoStatus; // over m_api, so declared after it
     std::unique_ptr<ContactBookSync> m_contactBook;
     std::shared_ptr<VelminaSocket> m_socket;
     bool m_appVisible = true;

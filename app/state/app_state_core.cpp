@@ -3,6 +3,7 @@
 // asynchronous work, the device identity and disposal.
 
 #include "state/app_state.h"
+#include "api/duo_status_api.h"
 #include <QtCore/QDebug>
 #include "storage/startup_snapshot_storage.h"
 #include "state/session/session_state.h"
@@ -363,6 +364,13 @@ TokenStorage AppState::tokenStorage() const
 std::unique_ptr<PhoneIdentityApi> AppState::makePhoneIdentityApi()
 {
     return std::make_unique<PhoneIdentityApi>(*m_api, *m_phoneDeviceSecret);
+}
+
+DuoStatusApi &AppState::duoStatus()
+{
+    if (!m_duoStatus)
+        m_duoStatus = std::make_unique<DuoStatusApi>(*m_api);
+    return *m_duoStatus;
 }
 
 ExternalAuthPendingStore &AppState::externalAuthPending()

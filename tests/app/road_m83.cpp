@@ -138,6 +138,25 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     EXPECT_EQ(profile->shownUserId().toStdString(), kBorisId);
     person.shoot(QStringLiteral("m83b_boris_profile"));
 
+    // The shared status: the line under his name proposes one to him.
+    QWidget *propose = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (propose = visibleOne<QWidget>(window, QStringLiteral("duo-status-propose"))) != nullptr;
+    }, 10000)) << "Boris's profile offers no shared status";
+    ASSERT_TRUE(person.click(propose, "Vaz Edozar"));
+    QWidget *send = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (send = visibleOne<QWidget>(window, QStringLiteral("duo-proposal-send"))) != nullptr;
+    })) << "Vaz Edozar opened no proposal";
+    ASSERT_TRUE(person.click(send, "Предложить"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        const std::optional<Json> sent = getFromTestServer(QStringLiteral("/__test/requests?route=") +
+                                                           QStringLiteral("POST%20/api/duo-status/requests"));
+        return sent && sent->contains("requests") && !(*sent)["requests"].empty();
+    }, 10000)) << "the proposal never reached the server";
+    EXPECT_TRUE(processEventsUntil([&] { return visibleOne<QWidget>(window, QStringLiteral("duo-proposal-send")) == nullptr; }))
+        << "the proposal dialog stayed open";
+
     // "Написать" opens the chat with him in the profile's place.
     const QPointer<ProfileScreen> profileShown(profile);
     QWidget *write = profile->part(QStringLiteral("profile-write"));

@@ -50,6 +50,7 @@ import testControlRoutes from './routes/test-control.mjs';
 import uploadRoutes from './routes/uploads.mjs';
 import assistantRoutes from './routes/assistant.mjs';
 import quietHoursRoutes from './routes/quiet-hours.mjs';
+import duoStatusRoutes from './routes/duo-status.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -62,6 +63,7 @@ const ROUTE_MODULES = [
   quietHoursRoutes,
   groupCallRoutes,
   callHistoryRoutes,
+  duoStatusRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

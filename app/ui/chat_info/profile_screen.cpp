@@ -17,6 +17,9 @@
 #include "models/chat.h"
 #include "ui/chat_info/chat_info_values.h"
 #include "ui/chat_info/chat_media_screen.h"
+#include "api/velmina_api.h"
+#include "ui/chat_info/duo_status_line.h"
+#include "ui/layout/adaptive_layout.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_values.h"
@@ -347,7 +350,9 @@ ProfileScreen::ProfileScreen(Deps deps, std::optional<QString> userId, QWidget *
 
     m_body = new QWidget;
     m_sections = new QVBoxLayout(m_body);
-    m_sections->setContentsMargins(24, 0, 24, 24);
+    // No side margins of its own: each section keeps the page's 24, while
+    // the expanded avatar reaches over them to the column's edges.
+    m_sections->setContentsMargins(0, 0, 0, 24);
     m_sections->setSpacing(0);
     m_scroll = makePageScrollArea(QStringLiteral("profile-list"));
     QWidget *holder = centredColumnHolder(m_body);
@@ -558,7 +563,10 @@ void ProfileScreen::rebuild()
                                                     false, [this] { spawnDetached(loadProfile()); });
         state->setObjectName(m_loading ? QStringLiteral("profile-loading") : QStringLiteral("profile-error"));
         state->setMinimumHeight(360);
-        m_sections->addWidget(state);
+        auto *padded = new QVBoxLayout;
+        padded->setContentsMargins(24, 0, 24, 0);
+        padded->addWidget(state);
+        m_sections->addLayout(padded);
         m_sections->addStretch(1);
         return;
     }
@@ -572,9 +580,12 @@ void ProfileScreen::rebuild()
     const auto add = [this](QWidget *widget, int gap) {
         if (gap > 0)
             m_sections->addSpacing(gap);
-        m_sections->addWidget(widget);
+        auto *padded = new QVBoxLayout;
+        padded->setContentsMargins(24, 0, 24, 0);
+        padded->addWidget(widget);
+        m_sections->addLayout(padded);
     };
-    add(buildHeader(), 0);
+    m_sections->addWidget(buildHeader());
     if (m_profile->contains("profileChannel"))
         if (QWidget *channel = buildChannelCard())
             add(channel, 16);
@@ -617,33 +628,54 @@ QWidget *ProfileScreen::buildHeader()
         .collapsedSize = 84,
     });
     avatar->setObjectName(QStringLiteral("profile-avatar"));
+    // The avatar spans the column: its slot is the column less the page's
+    // side space, which the expanded box reaches over. The rest keeps it.
     column->addWidget(avatar);
+    auto *rest = new QVBoxLayout;
+    rest->setContentsMargins(24, 0, 24, 0);
+    rest->setSpacing(8);
+    column->addLayout(rest);
     QLabel *title = profileLabel(name, [](const QWidget *w) {
         TextStyle style = profileText(w, 24, 400, VelminaColors::of(w).textMain);
         style.families = QStringList{displayFontFamilyOf(w)} + style.families;
         return style;
     }, QStringLiteral("profile-name"));
-    column->addWidget(title);
+    rest->addWidget(title);
     if (QWidget *rating = buildRating(); qobject_cast<QAbstractButton *>(rating))
-        column->addWidget(rating, 0, Qt::AlignHCenter);
+        rest->addWidget(rating, 0, Qt::AlignHCenter);
     else
-        column->addWidget(rating);
+        rest->addWidget(rating);
     if (businessProfileOf(*m_profile))
-        column->addWidget(profileLabel(l10n::tr(QStringLiteral("Компания")),
+        rest->addWidget(profileLabel(l10n::tr(QStringLiteral("Компания")),
                                        [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
                                        QStringLiteral("profile-company")));
     if (const QString subtitle = profileSubtitle(*m_profile); !subtitle.isEmpty())
-        column->addWidget(profileLabel(subtitle,
+        rest->addWidget(profileLabel(subtitle,
                                        [](const QWidget *w) { return profileText(w, 14, 400, VelminaColors::of(w).textSec); },
                                        QStringLiteral("profile-subtitle")));
     if (QWidget *pill = buildPresence())
-        column->addWidget(pill, 0, Qt::AlignHCenter);
+        rest->addWidget(pill, 0, Qt::AlignHCenter);
     if (const QString about = profileAboutText(*m_profile); !about.isEmpty())
-        column->addWidget(profileLabel(about, [](const QWidget *w) {
+        rest->addWidget(profileLabel(about, [](const QWidget *w) {
             QColor color = VelminaColors::of(w).textMain;
             color.setAlphaF(0.85);
             return profileText(w, 15, 400, color);
         }, QStringLiteral("profile-about")));
+    if (const QString id = shownUserId(); !interactionBlocked() && !id.isEmpty()) {
+        QPointer<ProfileScreen> self(this);
+        rest->addWidget(new DuoStatusProfileLine(
+            m_deps.state, {.userId = id,
+                           .displayName = name,
+                           .isSelf = isOwn(),
+                           .canPropose = !temporarilyBlocked(),
+                           .onOpenPartner = [self](const QString &partner) {
+                               if (self)
+                                   spawnDetached(ignoreResult(openInRightPanel(
+                                       self, new ProfileScreen({.state = self->m_deps.state, .copyText = self->m_deps.copyText,
+                                                                .files = self->m_deps.files},
+                                                               partner))));
+                           }}));
+    }
     return header;
 }
 

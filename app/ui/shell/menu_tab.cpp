@@ -1,5 +1,7 @@
 #include "ui/shell/menu_tab.h"
 #include "ui/chat_info/profile_edit_screen.h"
+#include "ui/chat_info/duo_status_line.h"
+#include "ui/chat_info/duo_status_screen.h"
 #include "ui/chats/chat_convenience_settings.h"
 
 #include "config/preferences.h"
@@ -806,6 +808,11 @@ void MenuTab::openWindowsSettings()
     });
 }
 
+void MenuTab::openDuoStatus()
+{
+    openPage(QStringLiteral("DuoStatusScreen"), [this] { return new DuoStatusScreen(m_deps.state); });
+}
+
 void MenuTab::openPlaceholder(const QString &name, const QString &title)
 {
     openPage(name, [name, title] { return new PlaceholderScreen({.name = name, .title = title, .withBack = true}); });
@@ -927,6 +934,19 @@ void MenuTab::build()
             return themeOf(w).textTheme.bodyMedium.withSize(13).withColor(VelminaColors::of(w).textSec);
         });
         names->addWidget(subline);
+    }
+    if (const QString self = m_builtFor; !self.isEmpty()) {
+        auto *duo = new DuoStatusProfileLine(
+            m_deps.state, {.userId = self,
+                           .displayName = text.headline,
+                           .isSelf = true,
+                           .canPropose = true,
+                           .onOpenPartner = [this](const QString &) { openDuoStatus(); },
+                           .compact = true,
+                           .onLoaded = [this, self](bool active) { reportSharedStatus(self, active); }});
+        duo->setObjectName(QStringLiteral("menu-duo-line"));
+        names->addSpacing(3);
+        names->addWidget(duo);
     }
     top->addLayout(names, 1);
     auto *qr = makeThemedIconButton(iconly(0xE91F), 16, l10n::tr(QStringLiteral("Сканировать QR-код")), 44);
@@ -1056,7 +1076,7 @@ void MenuTab::build()
                            [state] { return new NotificationSettingsScreen(*state); });
               }},
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
-             {"Vaz Edozar", nullptr, 0xE931, false, page("DuoStatusScreen", "Vaz Edozar"), sharedStatusDetail()}});
+             {"Vaz Edozar", nullptr, 0xE931, false, [this] { openDuoStatus(); }, sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
             {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true, page("MenuCloudStorageScreen", "Хранилище")},
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});

@@ -182,6 +182,7 @@ public:
     // its row says "Активен" while the status is active. A report for
     // another account than the signed-in one changes nothing.
     void reportSharedStatus(const QString &lineUserId, bool active);
+    void openDuoStatus();
     const std::optional<QString> &sharedStatusActiveFor() const { return m_duoActiveUserId; }
 
     void openPage(const QString &key, std::function<QWidget *()> builder);

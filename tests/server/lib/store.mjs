@@ -171,6 +171,8 @@ export class Store {
     this.chatFolders = new Map();
     // Quiet-hours schedules by account, with the "timezone" last sent.
     this.quietHours = new Map();
+    // Shared statuses of two people by id (see routes/duo-status.mjs).
+    this.duos = new Map();
     this.messages = new Map(chats.map((c) => [c.id, []]));
     this.sessions = new Map();
     this.codes = new Map();

@@ -16,9 +16,16 @@
 #include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
+#include "models/user.h"
+#include "ui/composer/media_pickers.h"
+#include "ui/chat_info/profile_values.h"
+#include "state/activity/activity_state.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/profile_header.h"
 #include "ui/widgets/velmina_dialog.h"
 
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -136,6 +143,91 @@ TEST_F(ProfileScreenTest, TheOwnLayoutByTheAskedIdAndByTheAnswersId)
     EXPECT_TRUE(screen->isOwn());
     EXPECT_NE(part(QStringLiteral("profile-stats")), nullptr);
     EXPECT_EQ(part(QStringLiteral("profile-contact-actions")), nullptr);
+}
+
+// The expanded avatar on the page itself: a 720 × 360 band in a window
+// 1000 wide (column 720, slot 672, reach 24), a 348 square in a 300 slot
+// that reaches 24 past it on each side.
+TEST_F(ProfileScreenTest, TheExpandedAvatarFillsTheColumnAndReachesPastTheSlot)
+{
+    open(kAnna);
+    auto *avatar = part<ExpandingProfileAvatar>(QStringLiteral("profile-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    screen->avatarMotion()->setReduceMotion(true);
+    screen->avatarMotion()->animateTo(1);
+    // 1000 wide: the column is 720. Narrow: the column is the window less
+    // the scroll bar, and the box is a square as wide as the column.
+    resize({1000, 820});
+    settle();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(720, 360));
+    const auto reachPastTheName = [&] {
+        QWidget *name = part(QStringLiteral("profile-name"));
+        const QRectF box = avatar->boxRect().translated(avatar->mapTo(screen, QPoint(0, 0)));
+        return name->mapTo(screen, QPoint(0, 0)).x() - box.left();
+    };
+    EXPECT_NEAR(reachPastTheName(), 24, 0.5) << "the box reaches 24 past the page's side space";
+    resize({362, 820});
+    settle();
+    const double column = avatar->width();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(column, column));
+    EXPECT_NEAR(reachPastTheName(), 24, 0.5);
+    screen->avatarMotion()->animateTo(0);
+    settle();
+    EXPECT_EQ(avatar->boxRect().size(), QSizeF(84, 84));
+}
+
+// The presence pill follows the socket's word on the user while the page
+// is shown: online, then a visit 23 hours ago by the injected clock.
+TEST_F(ProfileScreenTest, TheLastVisitFollowsLivePresence)
+{
+    answerProfile(kBoris, boris());
+    open(kBoris);
+    state->activity().onUserStatus(kBoris, true, std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *pill = part<QAbstractButton>(QStringLiteral("profile-presence"));
+        return pill && pill->text() == QStringLiteral("В сети");
+    }));
+    const qint64 seen = clock.nowMicros() - qint64(23) * 3600 * 1000000;
+    state->activity().onUserStatus(kBoris, false, DateTimeUs::fromMicros(seen));
+    const QString expected = l10n::trFormat(QStringLiteral("Был(а) {0}"),
+        {profileLastSeenLabel(QDateTime::fromMSecsSinceEpoch(seen / 1000).toLocalTime(), clock.nowLocal())});
+    // The state tells its listeners on its next frame, by the same clock.
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(20));
+        auto *pill = part<QAbstractButton>(QStringLiteral("profile-presence"));
+        return pill && pill->text() == expected;
+    })) << expected.toStdString() << " shown: "
+        << (part<QAbstractButton>(QStringLiteral("profile-presence")) ? part<QAbstractButton>(QStringLiteral("profile-presence"))->text().toStdString() : "none");
+    EXPECT_FALSE(part(QStringLiteral("profile-presence"))->property("online").toBool());
+}
+
+// The editor's photo: a PNG picked as "photo.jpg" is sent named by what
+// its bytes are, and the account takes the uploaded picture.
+class PhotoPicker final : public FilePicker {
+public:
+    QString path;
+    QCoro::Task<std::optional<std::vector<PickedFile>>> pick(FilePickerRequest) override
+    {
+        co_return std::vector<PickedFile>{{path, QFileInfo(path).fileName(), QFileInfo(path).size()}};
+    }
+};
+
+TEST_F(ProfileScreenTest, TheEditorsPhotoIsNamedByItsBytes)
+{
+    TempDir dir;
+    PhotoPicker picker;
+    picker.path = dir.path() + QStringLiteral("/photo.jpg");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picker.path, "PNG"));
+    auto *editor = new ProfileEditScreen({.state = *state, .files = &picker});
+    showPage(editor, {400, 820});
+    settle();
+    click(editor->findChild<QWidget *>(QStringLiteral("profile-photo")));
+    // The stored file keeps the name's extension: the sniffed one.
+    EXPECT_TRUE(processEventsUntil([&] { return state->currentUser() && state->currentUser()->avatar.has_value()
+                                                && state->currentUser()->avatar->endsWith(QStringLiteral(".png")); }))
+        << "the account took " << (state->currentUser() ? state->currentUser()->avatar.value_or(QString()).toStdString() : "");
 }
 
 TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfterIt)
