@@ -6,12 +6,16 @@
 #include "storage/local_chat_options.h"
 #include "theme/color_utils.h"
 #include "theme/media_settings.h"
+#include "theme/quick_reaction_settings.h"
 #include "theme/velmina_colors.h"
 #include "ui/bubbles/message_bubble_style.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/settings_rows.h"
+#include "ui/widgets/emoji_picker_sheet.h"
+#include "ui/widgets/velmina_switch.h"
 #include "ui/widgets/velmina_headers.h"
 #include "utils/async.h"
 
@@ -847,6 +851,80 @@ QCoro::Task<> ChatLookSections::openCheckSheet(bool read)
                                     {.barrierColor = barrier, .isScrollControlled = true, .useSafeArea = true});
     if (*alive)
         sync();
+}
+
+// ---- the quick reaction
+
+QuickReactionCard::QuickReactionCard(QWidget *parent) : QWidget(parent), m_alive(std::make_shared<bool>(true))
+{
+    setObjectName(QStringLiteral("appearance-quick-reaction"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(chatLookTitle(l10n::tr(QStringLiteral("Быстрая реакция"))));
+    auto *box = new QWidget;
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *tile = new VelminaSwitchListTile(
+        l10n::tr(QStringLiteral("Двойной тап по сообщению")), false,
+        [this](bool on) {
+            // Turning it on again starts from the heart, not the last pick.
+            spawnDetached(save(on ? std::optional(QuickReactionSettings::defaultReaction()) : std::nullopt));
+        },
+        l10n::tr(QStringLiteral("Поставить заранее выбранную реакцию")));
+    m_toggle = tile->control();
+    m_toggle->setObjectName(QStringLiteral("toggle-quick_reaction"));
+    rows->addWidget(tile);
+    auto *pick = new AppearanceRow(l10n::tr(QStringLiteral("Выбрать реакцию")));
+    pick->setObjectName(QStringLiteral("appearance-quick-reaction-pick"));
+    m_pick = pick;
+    connect(pick, &QAbstractButton::clicked, this, [this] {
+        const std::shared_ptr<bool> alive = m_alive;
+        spawnDetached(showReactionEmojiPicker(
+            this,
+            [this, alive](const QString &emoji) {
+                if (*alive)
+                    spawnDetached(save(emoji));
+            },
+            l10n::tr(QStringLiteral("Реакция по двойному тапу"))));
+    });
+    rows->addWidget(pick);
+    column->addWidget(chatLookCard(box));
+}
+
+QuickReactionCard::~QuickReactionCard() { *m_alive = false; }
+
+void QuickReactionCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_settings) {
+        m_settings = QuickReactionSettings::nearest(this);
+        if (m_settings)
+            connect(m_settings, &QuickReactionSettings::changed, this, &QuickReactionCard::sync);
+    }
+    sync();
+}
+
+void QuickReactionCard::sync()
+{
+    const std::optional<QString> reaction = m_settings ? m_settings->reaction() : std::nullopt;
+    m_toggle->setValue(reaction.has_value());
+    m_pick->setVisible(reaction.has_value());
+    static_cast<AppearanceRow *>(m_pick)->setSubtitle(reaction.value_or(QString()));
+}
+
+QCoro::Task<> QuickReactionCard::save(std::optional<QString> emoji)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> failed = QStringLiteral("no settings");
+    if (QPointer<QuickReactionSettings> settings = m_settings)
+        failed = co_await settings->setReaction(emoji);
+    if (!*alive)
+        co_return;
+    if (failed)
+        replacePageSnack(this, l10n::tr(QStringLiteral("Не удалось сохранить быструю реакцию. Попробуйте ещё раз.")));
+    sync();
 }
 
 } // namespace velmina

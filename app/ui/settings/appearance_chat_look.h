@@ -102,4 +102,31 @@ private:
     bool m_syncQueued = false;
 };
 
+class QuickReactionSettings;
+class VelminaSwitch;
+
+// "Быстрая реакция": the double tap's switch and, while a reaction is set,
+// the row that picks another. It follows the window's quick reaction.
+class QuickReactionCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuickReactionCard(QWidget *parent = nullptr);
+    ~QuickReactionCard() override;
+    VelminaSwitch *toggle() const { return m_toggle; }
+    QAbstractButton *pickRow() const { return m_pick; }
+    // Stores the reaction, or none; a failure keeps the old one and says so.
+    QCoro::Task<void> save(std::optional<QString> emoji);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void sync();
+
+    QPointer<QuickReactionSettings> m_settings;
+    std::shared_ptr<bool> m_alive;
+    VelminaSwitch *m_toggle = nullptr;
+    QAbstractButton *m_pick = nullptr;
+};
+
 } // namespace velmina

@@ -502,6 +502,9 @@ void AppearanceSettingsScreen::build()
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Фоны чатов"))));
     column->addWidget(wallpaperSection());
 
+    m_quickReaction = new QuickReactionCard;
+    column->addWidget(m_quickReaction);
+
     // The conveniences bring their own titles and cards; they rebuild
     // themselves on every change of their options.
     m_section = new ChatConvenienceSettings(m_state, m_options);

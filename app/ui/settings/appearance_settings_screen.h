@@ -25,6 +25,7 @@ namespace velmina {
 class AppState;
 class ChatConvenienceSettings;
 class ChatLookSections;
+class QuickReactionCard;
 class CustomChatBackground;
 class GlassLookSettings;
 class LocalChatOptions;
@@ -118,6 +119,7 @@ public:
     ChatConvenienceSettings *section() const { return m_section; }
     // Chat text size, bubble form and check marks.
     ChatLookSections *chatLook() const { return m_chatLook; }
+    QuickReactionCard *quickReaction() const { return m_quickReaction; }
     GlobalAppearancePreview *preview() const { return m_preview; }
     AppearanceRow *themeRow() const { return m_themeRow; }
     AppearanceRow *paletteRow() const { return m_paletteRow; }
@@ -175,6 +177,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     ChatConvenienceSettings *m_section = nullptr;
     ChatLookSections *m_chatLook = nullptr;
+    QuickReactionCard *m_quickReaction = nullptr;
     GlobalAppearancePreview *m_preview = nullptr;
     AppearanceRow *m_themeRow = nullptr;
     AppearanceRow *m_paletteRow = nullptr;

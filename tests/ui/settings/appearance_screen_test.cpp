@@ -19,6 +19,8 @@
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "theme/theme_preferences.h"
+#include "theme/quick_reaction_settings.h"
+#include "ui/widgets/velmina_switch.h"
 #include "utils/completion.h"
 
 #include <QtCore/QTemporaryDir>
@@ -522,6 +524,104 @@ TEST_F(ChatLookSectionsTest, Screenshots)
     click(look->checkTile(true));
     ASSERT_TRUE(sheetOpen(QStringLiteral("message-check-sheet")));
     saveScreenshot(&root, QStringLiteral("appearance_check_sheet_400_light"));
+}
+
+TEST(QuickReaction, WhichTextsAreOneReaction)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"\u2764\uFE0F", true},
+        {"\U0001F44D", true},
+        {"\U0001F525", true},
+        // A family joined by zero-width joiners is one character.
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", true},
+        {"\u00B0", false},
+        {"a", false},
+        {"\U0001F44D\U0001F44D", false},
+        {" ", false},
+        {"", false},
+        {"\u2764\uFE0F ", false},
+    };
+    for (const auto &[text, valid] : cases) {
+        EXPECT_EQ(QuickReactionSettings::isValidReaction(QString::fromUtf8(text)), valid) << text;
+    }
+}
+
+QCoro::Task<> storeReaction(QuickReactionSettings *quick, std::optional<QString> emoji, std::optional<QString> *answer,
+                            bool *done)
+{
+    *answer = co_await quick->setReaction(emoji);
+    *done = true;
+}
+
+TEST(QuickReaction, FreshHeartStoredOffSurvivesAndStoresRunInCallOrder)
+{
+    TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/prefs.json");
+    {
+        Preferences preferences(path);
+        preferences.load();
+        QuickReactionSettings quick(&preferences);
+        EXPECT_EQ(quick.reaction(), QuickReactionSettings::defaultReaction()) << "a fresh install has the heart";
+        int changes = 0;
+        QObject::connect(&quick, &QuickReactionSettings::changed, [&] { ++changes; });
+        std::optional<QString> first = QStringLiteral("x");
+        std::optional<QString> second = QStringLiteral("x");
+        bool firstDone = false;
+        bool secondDone = false;
+        spawnDetached(storeReaction(&quick, QString::fromUtf8("\U0001F525"), &first, &firstDone));
+        spawnDetached(storeReaction(&quick, std::nullopt, &second, &secondDone));
+        ASSERT_TRUE(processEventsUntil([&] { return firstDone && secondDone; }));
+        EXPECT_EQ(first, std::nullopt);
+        EXPECT_EQ(second, std::nullopt);
+        EXPECT_EQ(quick.reaction(), std::nullopt) << "the later store is the one in force";
+        EXPECT_EQ(preferences.getString(QString::fromLatin1(QuickReactionSettings::key)), QString())
+            << "off is the empty text, not a removed key";
+        EXPECT_EQ(changes, 2);
+        EXPECT_TRUE(runTask(quick.setReaction(QStringLiteral("\u00B0"))).has_value());
+        EXPECT_EQ(quick.reaction(), std::nullopt);
+        preferences.flushNow();
+    }
+    Preferences again(path);
+    again.load();
+    QuickReactionSettings restarted(&again);
+    EXPECT_EQ(restarted.reaction(), std::nullopt) << "off survives a restart";
+
+    // A stored text that is no reaction leaves the heart.
+    ASSERT_EQ(again.setString(QString::fromLatin1(QuickReactionSettings::key), QString::fromUtf8("\U0001F44D\U0001F44D")),
+              std::nullopt);
+    EXPECT_EQ(QuickReactionSettings(&again).reaction(), QuickReactionSettings::defaultReaction());
+}
+
+TEST(QuickReaction, ARefusedWriteKeepsTheOldReactionInMemoryAndFile)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Preferences refusing(dir.filePath(QStringLiteral("file/prefs.json")));
+    refusing.load();
+    QuickReactionSettings quick(&refusing);
+    EXPECT_EQ(runTask(quick.setReaction(QString::fromUtf8("\U0001F525"))), QStringLiteral("Could not save quick reaction"));
+    EXPECT_EQ(quick.reaction(), QuickReactionSettings::defaultReaction());
+    EXPECT_FALSE(refusing.contains(QString::fromLatin1(QuickReactionSettings::key)));
+}
+
+TEST_F(AppearanceScreenTest, TheQuickReactionSwitchTurnsItOffAndOnAgainWithTheHeart)
+{
+    auto *quick = new QuickReactionSettings(state->preferences(), &root);
+    ASSERT_EQ(runTask(quick->setReaction(QString::fromUtf8("\U0001F525"))), std::nullopt);
+    AppearanceSettingsScreen *screen = open({400, 3000});
+    QuickReactionCard *card = screen->quickReaction();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->toggle()->value());
+    EXPECT_TRUE(card->pickRow()->isVisibleTo(&root));
+    click(card->toggle());
+    ASSERT_TRUE(processEventsUntil([&] { return !quick->reaction(); }));
+    EXPECT_FALSE(card->pickRow()->isVisibleTo(&root)) << "no pick row while off";
+    click(card->toggle());
+    ASSERT_TRUE(processEventsUntil([&] { return quick->reaction().has_value(); }));
+    EXPECT_EQ(quick->reaction(), QuickReactionSettings::defaultReaction()) << "on again is the heart, not the fire";
+    EXPECT_TRUE(card->pickRow()->isVisibleTo(&root));
 }
 
 TEST_F(AppearanceScreenTest, Screenshots)
