@@ -221,8 +221,7 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         return bubble.has_value();
     })) << "no message of Boris's chat in view";
     ASSERT_FALSE(hasOwnReaction(tapped->toJson(), state.currentUserId(), heart));
-    person.doubleClickAt(*bubble);
-    ASSERT_TRUE(processEventsUntil([&] {
+    const auto reacted = [&] {
         MessageListView *list = chat->list();
         list->layoutNow();
         for (int i = 0; i < int(list->rows().size()); ++i) {
@@ -231,8 +230,13 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                 return hasOwnReaction(row->inputs.message->toJson(), state.currentUserId(), heart);
         }
         return false;
-    })) << "the double tap put no quick reaction on the message";
+    };
+    person.doubleClickAt(*bubble);
+    ASSERT_TRUE(processEventsUntil(reacted)) << "the double tap put no quick reaction on the message";
     person.shoot(QStringLiteral("m85e_quick_reaction"));
+    // Another double tap takes it back, so the chat is as the next road expects.
+    person.doubleClickAt(*bubble);
+    ASSERT_TRUE(processEventsUntil([&] { return !reacted(); })) << "the second double tap kept the reaction";
     if (chat->backButton()->isVisible()) {
         const QPointer<ChatDetailScreen> open(chat);
         ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
