@@ -442,7 +442,11 @@ TEST_F(ChatLookSectionsTest, TheCheckSheetSavesAColourAndAShapeAndTheTileFollows
     EXPECT_EQ(state->appearance().readCheckColor(), QStringLiteral("#34C759"));
     QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
-    EXPECT_EQ(readTile->accessibleDescription(), QStringLiteral("Зелёный · Квадрат"));
+    // The page hears of the put-back with the state's next notice.
+    EXPECT_TRUE(processEventsUntil([&] {
+        clock.advance(AppState::kNotifyWindow);
+        return readTile->accessibleDescription() == QStringLiteral("Зелёный · Квадрат");
+    })) << readTile->accessibleDescription().toStdString();
 }
 
 TEST_F(ChatLookSectionsTest, TheTextSizeSliderRunsFrom12To24AndThePreviewGrows)
