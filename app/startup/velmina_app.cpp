@@ -29,6 +29,7 @@
 #include "services/windows_desktop_service.h"
 #include "state/app_state.h"
 #include "state/settings/appearance_settings.h"
+#include "theme/quick_reaction_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_preferences.h"
 #include "ui/chat/chat_detail_screen.h"
@@ -93,6 +94,8 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_requests = new ChatOpenRequests(this);
     if (m_deps.preferences)
         m_chatOptions = new LocalChatOptions(*m_deps.preferences, this);
+    // The double tap's reaction, shared by the chats and the appearance page.
+    new QuickReactionSettings(m_deps.preferences, this);
     // Every search hint of the window hears when one of them was seen.
     new SearchMovedHintNotifier(m_deps.preferences, m_deps.clock, this);
     // The home-screen surfaces' answers for every card of the window.

@@ -43,6 +43,12 @@ void PersonAtWindow::clickAt(QPoint point)
     QTest::mouseClick(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
 }
 
+void PersonAtWindow::doubleClickAt(QPoint point)
+{
+    QTest::mouseMove(m_window.windowHandle(), point);
+    QTest::mouseDClick(m_window.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
 void PersonAtWindow::rightClickAt(QPoint point)
 {
     QTest::mouseMove(m_window.windowHandle(), point);

@@ -36,6 +36,8 @@ public:
     // A left click at the window's point.
     void clickAt(QPoint point);
     void rightClickAt(QPoint point);
+    // Two quick left clicks at the window's point (a double tap).
+    void doubleClickAt(QPoint point);
     // A left press held until `held` says so (the hand stays still), then
     // released there; false when it never did.
     bool holdAt(QPoint point, const std::function<bool()> &held);

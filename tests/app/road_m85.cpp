@@ -10,7 +10,11 @@
 #include "theme/theme_preferences.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "theme/quick_reaction_settings.h"
+#include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/message_action_menu.h"
+#include "ui/message_list/message_list_view.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
@@ -194,6 +198,45 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(processEventsUntil([&] { return background->patternId() == u"loc_ocean"; }))
         << "the chat does not show the wallpaper put into it";
     person.shoot(QStringLiteral("m85d_chat_with_wallpaper"));
+
+    // The quick reaction of the page (the heart, fresh) on a double tap.
+    QuickReactionSettings *quick = QuickReactionSettings::nearest(chat);
+    ASSERT_TRUE(quick && quick->reaction());
+    const QString heart = *quick->reaction();
+    MessagePtr tapped;
+    std::optional<QPoint> bubble;
+    ASSERT_TRUE(processEventsUntil([&] {
+        MessageListView *list = chat->list();
+        list->layoutNow();
+        for (int i = int(list->rows().size()) - 1; i >= 0 && !bubble; --i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (!row || !row->inputs.message || row->inputs.message->id.isEmpty())
+                continue;
+            for (const auto &hit : chat->bubbles().hitTargets(i, list->rows()[std::size_t(i)], list->rowRect(i)))
+                if (hit.name == u"bubble" && list->viewport()->rect().contains(hit.rect.center().toPoint())) {
+                    bubble = person.pointOf(list->viewport(), hit.rect.center().toPoint());
+                    tapped = row->inputs.message;
+                }
+        }
+        return bubble.has_value();
+    })) << "no message of Boris's chat in view";
+    ASSERT_FALSE(hasOwnReaction(tapped->toJson(), state.currentUserId(), heart));
+    const auto reacted = [&] {
+        MessageListView *list = chat->list();
+        list->layoutNow();
+        for (int i = 0; i < int(list->rows().size()); ++i) {
+            const BubbleRow *row = chat->bubbles().rowAt(i);
+            if (row && row->inputs.message && row->inputs.message->id == tapped->id)
+                return hasOwnReaction(row->inputs.message->toJson(), state.currentUserId(), heart);
+        }
+        return false;
+    };
+    person.doubleClickAt(*bubble);
+    ASSERT_TRUE(processEventsUntil(reacted)) << "the double tap put no quick reaction on the message";
+    person.shoot(QStringLiteral("m85e_quick_reaction"));
+    // Another double tap takes it back, so the chat is as the next road expects.
+    person.doubleClickAt(*bubble);
+    ASSERT_TRUE(processEventsUntil([&] { return !reacted(); })) << "the second double tap kept the reaction";
     if (chat->backButton()->isVisible()) {
         const QPointer<ChatDetailScreen> open(chat);
         ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));

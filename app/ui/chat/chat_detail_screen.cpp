@@ -54,6 +54,7 @@
 #include "state/sending/sending_state.h"
 #include "theme/attached.h"
 #include "theme/composer_metrics.h"
+#include "theme/quick_reaction_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
@@ -1184,8 +1185,7 @@ MessageGestureContext ChatDetailScreen::gestureContext(const RowTarget &target) 
             .systemRow = target.systemRow,
             .isMember = chat && m_state.chats().isChatMember(chat.get()),
             .canWrite = chat && m_state.chats().canSendToChat(chat.get()),
-            // Quick reactions come with the reactions' settings.
-            .quickReactionSet = false,
+            .quickReactionSet = QuickReactionSettings::nearest(this) && QuickReactionSettings::nearest(this)->reaction(),
             .doubleTapAction = m_options ? m_options->doubleTapAction(scope) : ChatDoubleTapAction::reaction};
 }
 

@@ -31,6 +31,7 @@
 #include "theme/media_settings.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/layout/overlay_host.h"
+#include "theme/quick_reaction_settings.h"
 #include "utils/async.h"
 
 #include <QtGui/QClipboard>
@@ -291,7 +292,7 @@ void ChatDetailScreen::connectMessageActions()
     connect(this, &ChatDetailScreen::messageActionsRequested, m_actionMenu,
             [menu = m_actionMenu](const QString &messageId, QPoint at) { spawnDetached(menu->show(messageId, at)); });
     connect(this, &ChatDetailScreen::doubleTapActionRequested, this,
-            [this](const QString &messageId, ChatDoubleTapAction action, QPoint) {
+            [this](const QString &messageId, ChatDoubleTapAction action, QPoint globalPos) {
                 const BubbleRow *row = m_renderer->rowOfMessage(messageId);
                 if (!m_screen || !row || !row->inputs.message)
                     return;
@@ -310,8 +311,9 @@ void ChatDetailScreen::connectMessageActions()
                     m_screen->startReply(message->toJson());
                     return;
                 case ChatDoubleTapAction::reaction:
-                    // Offered only once the quick reaction is configured,
-                    // which comes with the reactions' settings.
+                    // The reaction chosen on the appearance page, read at the tap.
+                    if (QuickReactionSettings *quick = QuickReactionSettings::nearest(this); quick && quick->reaction())
+                        reactWithBurst(message->toJson(), *quick->reaction(), globalPos);
                     return;
                 }
             });

@@ -21,6 +21,7 @@
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_chat_look.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
@@ -495,8 +496,14 @@ void AppearanceSettingsScreen::build()
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Размер шрифта во всём приложении"))));
     column->addWidget(scaleSection());
 
+    m_chatLook = new ChatLookSections(m_state, m_options);
+    column->addWidget(m_chatLook);
+
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Фоны чатов"))));
     column->addWidget(wallpaperSection());
+
+    m_quickReaction = new QuickReactionCard;
+    column->addWidget(m_quickReaction);
 
     // The conveniences bring their own titles and cards; they rebuild
     // themselves on every change of their options.

@@ -24,6 +24,8 @@ namespace velmina {
 
 class AppState;
 class ChatConvenienceSettings;
+class ChatLookSections;
+class QuickReactionCard;
 class CustomChatBackground;
 class GlassLookSettings;
 class LocalChatOptions;
@@ -115,6 +117,9 @@ public:
     // ---- read by tests and the road
     QScrollArea *scroller() const { return m_scroll; }
     ChatConvenienceSettings *section() const { return m_section; }
+    // Chat text size, bubble form and check marks.
+    ChatLookSections *chatLook() const { return m_chatLook; }
+    QuickReactionCard *quickReaction() const { return m_quickReaction; }
     GlobalAppearancePreview *preview() const { return m_preview; }
     AppearanceRow *themeRow() const { return m_themeRow; }
     AppearanceRow *paletteRow() const { return m_paletteRow; }
@@ -171,6 +176,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QScrollArea *m_scroll = nullptr;
     ChatConvenienceSettings *m_section = nullptr;
+    ChatLookSections *m_chatLook = nullptr;
+    QuickReactionCard *m_quickReaction = nullptr;
     GlobalAppearancePreview *m_preview = nullptr;
     AppearanceRow *m_themeRow = nullptr;
     AppearanceRow *m_paletteRow = nullptr;

@@ -15,8 +15,12 @@
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_chat_look.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "ui/bubbles/message_delivery_mark.h"
 #include "theme/theme_preferences.h"
+#include "theme/quick_reaction_settings.h"
+#include "ui/widgets/velmina_switch.h"
 #include "utils/completion.h"
 
 #include <QtCore/QTemporaryDir>
@@ -312,6 +316,316 @@ TEST_F(AppearanceScreenTest, TheFrostedLookShowsTheBlurWhichIsStoredOnReleaseOnl
     settle();
     EXPECT_FALSE(screen->glassLookBlock()->isVisibleTo(&root));
     EXPECT_TRUE(screen->glassChips()[0]->isVisibleTo(&root));
+}
+
+
+// The chat sections against the real test server: a form the server keeps
+// goes there and to the device; a refusal keeps the old form everywhere.
+class ChatLookSectionsTest : public AppearanceScreenTest {
+protected:
+    void SetUp() override
+    {
+        AppearanceScreenTest::SetUp();
+        makeOnServer();
+        control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
+        signIn(kAnna, tokensFor(kAnna));
+    }
+    std::vector<Json> updates() { return bodiesOf(QStringLiteral("POST /api/users/update")); }
+    ChatLookSections *sections(QSize size = {400, 820}) { return open(size)->chatLook(); }
+    QString storedBubbleStyle()
+    {
+        return options.bubbleStyle(kAnna, QStringLiteral("<none>"));
+    }
+};
+
+TEST(ChatLookTitles, CheckColoursAndShapes)
+{
+    ASSERT_EQ(checkColorValues().size(), 9);
+    const std::pair<const char *, const char *> colours[] = {
+        {"auto", "Авто"},        {"#0A84FF", "Синий"},   {"#00C7BE", "Бирюзовый"}, {"#34C759", "Зелёный"},
+        {"#FF9500", "Оранжевый"}, {"#FF3B30", "Красный"}, {"#AF52DE", "Фиолетовый"}, {"#FFFFFF", "Белый"},
+        {"#8E8E93", "Серый"},    {"#0a84ff", "Авто"},    {"", "Авто"},              {"#123456", "Авто"},
+    };
+    for (const auto &[value, title] : colours) {
+        EXPECT_EQ(checkColorTitle(QString::fromLatin1(value)), QString::fromUtf8(title)) << value;
+    }
+    EXPECT_EQ(checkShapeTitle(QStringLiteral("circle")), QStringLiteral("Круг"));
+    EXPECT_EQ(checkShapeTitle(QStringLiteral("square")), QStringLiteral("Квадрат"));
+    EXPECT_EQ(checkShapeTitle(QStringLiteral("check")), QStringLiteral("Галочка"));
+    EXPECT_EQ(checkShapeTitle(QStringLiteral("Circle")), QStringLiteral("Галочка"));
+    // Three bubble choices in a row: wide enough, or text not scaled past 16 px.
+    EXPECT_TRUE(bubbleChoicesThreePerRow(339, 1.0));
+    EXPECT_FALSE(bubbleChoicesThreePerRow(339, 1.5));
+    EXPECT_TRUE(bubbleChoicesThreePerRow(340, 1.5));
+    EXPECT_TRUE(bubbleChoicesThreePerRow(200, 16.0 / 12));
+}
+
+TEST_F(ChatLookSectionsTest, RoundedIsStoredOnTheServerAndTheDeviceAndARefusalKeepsTheOldForm)
+{
+    // The account's server value "rounded" alone reads as the tailed form.
+    ChatLookSections *look = sections();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->bubbleStyleInEffect(), QStringLiteral("tailed"));
+    ASSERT_NE(look->bubbleChoice(QStringLiteral("tailed")), nullptr);
+    EXPECT_TRUE(look->bubbleChoice(QStringLiteral("tailed"))->isChecked());
+    EXPECT_FALSE(look->bubbleChoice(QStringLiteral("rounded"))->isChecked());
+    ASSERT_EQ(look->bubbleChoices().size(), 8);
+
+    click(look->bubbleChoice(QStringLiteral("classic")));
+    ASSERT_TRUE(processEventsUntil([&] { return storedBubbleStyle() == u"classic"; }));
+    EXPECT_EQ(state->appearance().messageBubbleStyle(), QStringLiteral("classic"));
+    ASSERT_FALSE(updates().empty());
+    EXPECT_EQ(updates().back()["settings"]["appearance"]["messageBubbleStyle"], "classic");
+    EXPECT_TRUE(look->bubbleChoice(QStringLiteral("classic"))->isChecked());
+
+    click(look->bubbleChoice(QStringLiteral("rounded")));
+    ASSERT_TRUE(processEventsUntil([&] { return storedBubbleStyle() == u"rounded"; }));
+    EXPECT_EQ(updates().back()["settings"]["appearance"]["messageBubbleStyle"], "rounded");
+    EXPECT_EQ(look->bubbleStyleInEffect(), QStringLiteral("rounded"));
+    EXPECT_TRUE(look->bubbleChoice(QStringLiteral("rounded"))->isChecked());
+
+    // A device-only form sends nothing.
+    const size_t sent = updates().size();
+    click(look->bubbleChoice(QStringLiteral("ribbon")));
+    ASSERT_TRUE(processEventsUntil([&] { return storedBubbleStyle() == u"ribbon"; }));
+    EXPECT_EQ(updates().size(), sent);
+    EXPECT_EQ(state->appearance().messageBubbleStyle(), QStringLiteral("rounded"));
+
+    // The server refuses: the text is shown and the form stays everywhere.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/users/update"}, {"status", 200}, {"body", nullptr}});
+    click(look->bubbleChoice(QStringLiteral("compact")));
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(storedBubbleStyle(), QStringLiteral("ribbon"));
+    EXPECT_EQ(state->appearance().messageBubbleStyle(), QStringLiteral("rounded"));
+    EXPECT_EQ(look->bubbleStyleInEffect(), QStringLiteral("ribbon"));
+    EXPECT_TRUE(look->bubbleChoice(QStringLiteral("ribbon"))->isChecked());
+    EXPECT_FALSE(look->bubbleChoice(QStringLiteral("compact"))->isChecked());
+}
+
+TEST_F(ChatLookSectionsTest, TheCheckSheetSavesAColourAndAShapeAndTheTileFollows)
+{
+    ChatLookSections *look = sections({400, 900});
+    QAbstractButton *readTile = look->checkTile(true);
+    ASSERT_NE(readTile, nullptr);
+    EXPECT_EQ(readTile->accessibleDescription(), QStringLiteral("Синий · Галочка"));
+    EXPECT_EQ(look->checkTile(false)->accessibleDescription(), QStringLiteral("Авто · Галочка"));
+    click(readTile);
+    ASSERT_TRUE(sheetOpen(QStringLiteral("message-check-sheet")));
+    QWidget *sheet = overlays->topLayer()->findChild<QWidget *>(QStringLiteral("message-check-sheet"));
+    auto *swatch = sheet->findChild<QAbstractButton *>(QStringLiteral("message-check-color-#34C759"));
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_TRUE(sheet->findChild<QAbstractButton *>(QStringLiteral("message-check-color-#0A84FF"))->isChecked());
+    click(swatch);
+    ASSERT_TRUE(processEventsUntil([&] { return state->appearance().readCheckColor() == u"#34C759"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return swatch->isEnabled(); }));
+    EXPECT_TRUE(swatch->isChecked());
+    auto *square = sheet->findChild<QAbstractButton *>(QStringLiteral("message-check-shape-square"));
+    ASSERT_NE(square, nullptr);
+    click(square);
+    EXPECT_TRUE(square->isChecked()) << "the choice shows at once";
+    // The state takes it at once; the server has it once the save ends.
+    ASSERT_TRUE(processEventsUntil([&] { return square->isEnabled() && state->appearance().readCheckShape() == u"square"; }));
+    const Json sent = updates().back()["settings"]["appearance"];
+    EXPECT_EQ(sent["readCheckColor"], "#34C759");
+    EXPECT_EQ(sent["readCheckShape"], "square");
+    EXPECT_EQ(state->appearance().deliveredCheckShape(), QStringLiteral("check")) << "the other mark stays";
+
+    // A refused save shows the text and puts back what the state holds.
+    control.post(QStringLiteral("/__test/fault"),
+                 Json{{"route", "POST /api/users/update"}, {"status", 200}, {"body", nullptr}});
+    auto *red = sheet->findChild<QAbstractButton *>(QStringLiteral("message-check-color-#FF3B30"));
+    click(red);
+    ASSERT_TRUE(processEventsUntil([&] { return !snack().isEmpty() && red->isEnabled(); }));
+    EXPECT_FALSE(red->isChecked());
+    EXPECT_TRUE(swatch->isChecked());
+    EXPECT_EQ(state->appearance().readCheckColor(), QStringLiteral("#34C759"));
+    QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+    // The page hears of the put-back with the state's next notice.
+    EXPECT_TRUE(processEventsUntil([&] {
+        clock.advance(AppState::kNotifyWindow);
+        return readTile->accessibleDescription() == QStringLiteral("Зелёный · Квадрат");
+    })) << readTile->accessibleDescription().toStdString();
+}
+
+TEST_F(ChatLookSectionsTest, TheTextSizeSliderRunsFrom12To24AndThePreviewGrows)
+{
+    ChatLookSections *look = sections();
+    QSlider *slider = look->chatFontSlider();
+    EXPECT_EQ(slider->minimum(), 12);
+    EXPECT_EQ(slider->maximum(), 24);
+    EXPECT_EQ(look->chatFontLabel()->text(), QStringLiteral("16 px"));
+    const int before = look->sample()->height();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_End);
+    settle();
+    EXPECT_DOUBLE_EQ(state->appearance().chatFontPx(), 24.0);
+    EXPECT_EQ(look->chatFontLabel()->text(), QStringLiteral("24 px"));
+    ASSERT_TRUE(processEventsUntil([&] { return look->sample()->height() > before; }));
+    EXPECT_GE(look->sample()->height(), 238 + 8 * 6) << "at least the height the size asks for";
+    look->sample()->grab();
+    ASSERT_EQ(look->sample()->bubbles().size(), 4);
+    EXPECT_LE(look->sample()->bubbles().last().bottom(), look->sample()->height()) << "every message fits";
+    QTest::keyClick(slider, Qt::Key_Home);
+    settle();
+    EXPECT_DOUBLE_EQ(state->appearance().chatFontPx(), 12.0);
+}
+
+TEST_F(ChatLookSectionsTest, BubbleChoicesThreePerRowAt339AndOneWithLargeText)
+{
+    ChatLookSections *look = sections({400, 900});
+    QWidget *grid = look->findChild<QWidget *>(QStringLiteral("message-bubble-styles"));
+    ASSERT_NE(grid, nullptr);
+    QAbstractButton *first = look->bubbleChoices()[0];
+    QAbstractButton *second = look->bubbleChoices()[1];
+    // The grid lays its choices out at the width it is given.
+    grid->resize(339, grid->heightForWidth(339));
+    EXPECT_EQ(first->y(), second->y()) << "three per row";
+    EXPECT_EQ(first->width(), (339 - 8) / 3);
+    media->setTextScaler({.systemScale = 1.5});
+    settle();
+    grid->resize(339, grid->heightForWidth(339));
+    EXPECT_GT(second->y(), first->y()) << "one per row with text at 1.5";
+    EXPECT_EQ(first->width(), 339);
+    grid->resize(340, grid->heightForWidth(340));
+    EXPECT_EQ(first->y(), second->y()) << "wide enough for three again";
+}
+
+TEST_F(ChatLookSectionsTest, AWhiteReadMarkGetsADiscOnLightOnly)
+{
+    ChatLookSections *look = sections();
+    ASSERT_EQ(runTask(state->appearance().setCheckMarks(QStringLiteral("#FFFFFF"), true, std::nullopt)), std::nullopt);
+    theme->setThemeKey(QStringLiteral("light"));
+    settle();
+    QAbstractButton *tile = look->checkTile(true);
+    const QImage light = tile->grab().toImage();
+    const QColor lightDisc = light.pixelColor(14 + 3, tile->height() / 2);
+    EXPECT_EQ(lightDisc, VelminaColors::of(tile).surface) << "the disc stands behind a white mark on light";
+    theme->setThemeKey(QStringLiteral("dark"));
+    settle();
+    const QImage dark = tile->grab().toImage();
+    EXPECT_NE(dark.pixelColor(14 + 3, tile->height() / 2), VelminaColors::of(tile).surface);
+}
+
+TEST_F(ChatLookSectionsTest, Screenshots)
+{
+    installFontFallbacks();
+    ChatLookSections *look = sections();
+    ASSERT_EQ(runTask(state->appearance().setCheckMarks(QStringLiteral("#FFFFFF"), true, QStringLiteral("circle"))),
+              std::nullopt);
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setThemeKey(key);
+        resize({400, 1400});
+        saveScreenshot(look, QStringLiteral("appearance_chat_look_400_%1").arg(key));
+    }
+    theme->setThemeKey(QStringLiteral("light"));
+    media->setTextScaler({.systemScale = 1.5});
+    resize({280, 2000});
+    saveScreenshot(look, QStringLiteral("appearance_chat_look_280_scale150_light"));
+    media->setTextScaler({});
+    resize({400, 820});
+    click(look->checkTile(true));
+    ASSERT_TRUE(sheetOpen(QStringLiteral("message-check-sheet")));
+    saveScreenshot(&root, QStringLiteral("appearance_check_sheet_400_light"));
+}
+
+TEST(QuickReaction, WhichTextsAreOneReaction)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"\u2764\uFE0F", true},
+        {"\U0001F44D", true},
+        {"\U0001F525", true},
+        // A family joined by zero-width joiners is one character.
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", true},
+        {"\u00B0", false},
+        {"a", false},
+        {"\U0001F44D\U0001F44D", false},
+        {" ", false},
+        {"", false},
+        {"\u2764\uFE0F ", false},
+    };
+    for (const auto &[text, valid] : cases) {
+        EXPECT_EQ(QuickReactionSettings::isValidReaction(QString::fromUtf8(text)), valid) << text;
+    }
+}
+
+QCoro::Task<> storeReaction(QuickReactionSettings *quick, std::optional<QString> emoji, std::optional<QString> *answer,
+                            bool *done)
+{
+    *answer = co_await quick->setReaction(emoji);
+    *done = true;
+}
+
+TEST(QuickReaction, FreshHeartStoredOffSurvivesAndStoresRunInCallOrder)
+{
+    TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/prefs.json");
+    {
+        Preferences preferences(path);
+        preferences.load();
+        QuickReactionSettings quick(&preferences);
+        EXPECT_EQ(quick.reaction(), QuickReactionSettings::defaultReaction()) << "a fresh install has the heart";
+        int changes = 0;
+        QObject::connect(&quick, &QuickReactionSettings::changed, [&] { ++changes; });
+        std::optional<QString> first = QStringLiteral("x");
+        std::optional<QString> second = QStringLiteral("x");
+        bool firstDone = false;
+        bool secondDone = false;
+        spawnDetached(storeReaction(&quick, QString::fromUtf8("\U0001F525"), &first, &firstDone));
+        spawnDetached(storeReaction(&quick, std::nullopt, &second, &secondDone));
+        ASSERT_TRUE(processEventsUntil([&] { return firstDone && secondDone; }));
+        EXPECT_EQ(first, std::nullopt);
+        EXPECT_EQ(second, std::nullopt);
+        EXPECT_EQ(quick.reaction(), std::nullopt) << "the later store is the one in force";
+        EXPECT_EQ(preferences.getString(QString::fromLatin1(QuickReactionSettings::key)), QString())
+            << "off is the empty text, not a removed key";
+        EXPECT_EQ(changes, 2);
+        EXPECT_TRUE(runTask(quick.setReaction(QStringLiteral("\u00B0"))).has_value());
+        EXPECT_EQ(quick.reaction(), std::nullopt);
+        preferences.flushNow();
+    }
+    Preferences again(path);
+    again.load();
+    QuickReactionSettings restarted(&again);
+    EXPECT_EQ(restarted.reaction(), std::nullopt) << "off survives a restart";
+
+    // A stored text that is no reaction leaves the heart.
+    ASSERT_EQ(again.setString(QString::fromLatin1(QuickReactionSettings::key), QString::fromUtf8("\U0001F44D\U0001F44D")),
+              std::nullopt);
+    EXPECT_EQ(QuickReactionSettings(&again).reaction(), QuickReactionSettings::defaultReaction());
+}
+
+TEST(QuickReaction, ARefusedWriteKeepsTheOldReactionInMemoryAndFile)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Preferences refusing(dir.filePath(QStringLiteral("file/prefs.json")));
+    refusing.load();
+    QuickReactionSettings quick(&refusing);
+    EXPECT_EQ(runTask(quick.setReaction(QString::fromUtf8("\U0001F525"))), QStringLiteral("Could not save quick reaction"));
+    EXPECT_EQ(quick.reaction(), QuickReactionSettings::defaultReaction());
+    EXPECT_FALSE(refusing.contains(QString::fromLatin1(QuickReactionSettings::key)));
+}
+
+TEST_F(AppearanceScreenTest, TheQuickReactionSwitchTurnsItOffAndOnAgainWithTheHeart)
+{
+    auto *quick = new QuickReactionSettings(state->preferences(), &root);
+    ASSERT_EQ(runTask(quick->setReaction(QString::fromUtf8("\U0001F525"))), std::nullopt);
+    AppearanceSettingsScreen *screen = open({400, 3000});
+    QuickReactionCard *card = screen->quickReaction();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->toggle()->value());
+    EXPECT_TRUE(card->pickRow()->isVisibleTo(&root));
+    click(card->toggle());
+    ASSERT_TRUE(processEventsUntil([&] { return !quick->reaction(); }));
+    EXPECT_FALSE(card->pickRow()->isVisibleTo(&root)) << "no pick row while off";
+    click(card->toggle());
+    ASSERT_TRUE(processEventsUntil([&] { return quick->reaction().has_value(); }));
+    EXPECT_EQ(quick->reaction(), QuickReactionSettings::defaultReaction()) << "on again is the heart, not the fire";
+    EXPECT_TRUE(card->pickRow()->isVisibleTo(&root));
 }
 
 TEST_F(AppearanceScreenTest, Screenshots)
