@@ -16,6 +16,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGraphicsOpacityEffect>

@@ -771,6 +771,8 @@ void MenuTab::openPage(const QString &key, std::function<QWidget *()> builder)
 void MenuTab::openProfileEditor()
 {
     openPage(QStringLiteral("ProfileEditScreen"), [this] { return new ProfileEditScreen({.state = m_deps.state}); });
+}
+
 void MenuTab::openWindowsSettings()
 {
     WindowsDesktopService *desktop = m_deps.desktop;

@@ -2,7 +2,10 @@
 
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/security/security_settings_screen.h"
+#include "ui/settings/account_center_screen.h"
+#include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
+#include "ui/settings/privacy_settings_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 
@@ -17,6 +20,14 @@ QWidget *buildSettingsActionPage(const SettingsPageDeps &deps, const SettingsAct
         return new MemoryCacheSettingsScreen(deps.state);
     if (screen == QLatin1String("SecuritySettingsScreen") && deps.security)
         return new SecuritySettingsScreen(deps.state, *deps.security);
+    if (screen == QLatin1String("AppearanceSettingsScreen") && deps.options)
+        return new AppearanceSettingsScreen(deps.state, *deps.options);
+    if (screen == QLatin1String("AppPaletteScreen"))
+        return new AppPaletteScreen(deps.state);
+    if (screen == QLatin1String("PrivacySettingsScreen"))
+        return new PrivacySettingsScreen(deps.state);
+    if (screen == QLatin1String("AccountCenterScreen"))
+        return new AccountCenterScreen(deps.state);
     if (screen == QLatin1String("ChatSettingsScreen") && deps.options)
         return new ChatSettingsPage(deps.state, *deps.options);
     return new PlaceholderScreen({.name = screen, .title = action.title, .withBack = true});
