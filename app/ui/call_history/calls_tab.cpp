@@ -253,6 +253,7 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
     layout->addStretch(1);
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
 
+    m_pullToRefresh = std::make_unique<ListPullToRefresh>(*m_scroll, *m_header, [this] { startRefresh(); });
     m_header->installEventFilter(this);
     m_scroll->viewport()->installEventFilter(this);
     m_refreshIndicator = new VelminaSpinner(28, 2.5, this);
@@ -805,60 +806,11 @@ void CallsTab::placeCards()
     m_cardsLayout->setSpacing(wide ? 12 : 10);
 }
 
-bool CallsTab::listAtTop() const
-{
-    const QScrollBar *bar = m_scroll->verticalScrollBar();
-    return bar->value() <= bar->minimum() + 1.5;
-}
-
 bool CallsTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
-        case PullPanReader::Step::pulled:
-            return true;
-        case PullPanReader::Step::ended:
-            endPull();
-            break;
-        case PullPanReader::Step::passed:
-            break;
-        }
-    } else if (watched == m_header) {
-        auto *mouse = event->isPointerEvent() ? dynamic_cast<QMouseEvent *>(event) : nullptr;
-        switch (mouse ? event->type() : QEvent::None) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
-                m_dragY = mouse->position().y();
-                m_pull.beginDrag(listAtTop());
-            }
-            break;
-        case QEvent::MouseMove:
-            if (m_dragY) {
-                m_pull.dragBy(mouse->position().y() - *m_dragY);
-                m_dragY = mouse->position().y();
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_dragY && mouse->button() == Qt::LeftButton) {
-                m_dragY.reset();
-                endPull();
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    if (m_pullToRefresh && m_pullToRefresh->filter(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
-}
-
-void CallsTab::endPull()
-{
-    const bool refresh = m_pull.end();
-    // No strip opens here: the next pull starts closed again.
-    if (m_pull.storiesExpanded())
-        m_pull.toggle();
-    if (refresh)
-        startRefresh();
 }
 
 void CallsTab::startRefresh()

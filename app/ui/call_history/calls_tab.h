@@ -99,8 +99,6 @@ private:
     void openChat(const QString &chatId, const QString &title);
     void snack(const QString &text);
     bool shown() const;
-    bool listAtTop() const;
-    void endPull();
     void startRefresh();
     void setRefreshing(bool refreshing);
     void placeIndicator();
@@ -130,9 +128,7 @@ private:
     std::size_t m_signature = 0;
     bool m_paneVisible = false;
     int m_loads = 0;
-    ChatsPullController m_pull{0};
-    PullPanReader m_pan;
-    std::optional<double> m_dragY;
+    std::unique_ptr<ListPullToRefresh> m_pullToRefresh;
     bool m_refreshing = false;
     int m_pullRefreshes = 0;
     QWidget *m_refreshIndicator = nullptr;

@@ -2,7 +2,10 @@
 
 #include "platform/connectivity.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <utility>
@@ -125,6 +128,73 @@ bool ConnectivityStatus::update(const QStringList &kinds)
     m_known = true;
     m_online = online;
     return true;
+}
+
+ListPullToRefresh::ListPullToRefresh(QAbstractScrollArea &list, QWidget &header, std::function<void()> refresh)
+    : m_list(list)
+    , m_header(header)
+    , m_refresh(std::move(refresh))
+{
+}
+
+bool ListPullToRefresh::listAtTop() const
+{
+    const QScrollBar *bar = m_list.verticalScrollBar();
+    return bar->value() <= bar->minimum() + 1.5;
+}
+
+bool ListPullToRefresh::filter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list.viewport() && event->type() == QEvent::Wheel) {
+        switch (m_pan.read(*static_cast<QWheelEvent *>(event), m_pull, listAtTop())) {
+        case PullPanReader::Step::pulled:
+            return true;
+        case PullPanReader::Step::ended:
+            end();
+            break;
+        case PullPanReader::Step::passed:
+            break;
+        }
+        return false;
+    }
+    if (watched != &m_header)
+        return false;
+    // Only mouse events are read as such; the header hears every kind.
+    auto *mouse = event->isPointerEvent() ? dynamic_cast<QMouseEvent *>(event) : nullptr;
+    switch (mouse ? event->type() : QEvent::None) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+            m_dragY = mouse->position().y();
+            m_pull.beginDrag(listAtTop());
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_dragY) {
+            m_pull.dragBy(mouse->position().y() - *m_dragY);
+            m_dragY = mouse->position().y();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragY && mouse->button() == Qt::LeftButton) {
+            m_dragY.reset();
+            end();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ListPullToRefresh::end()
+{
+    const bool refresh = m_pull.end();
+    // The controller opens a strip past the refresh distance; these lists
+    // have none, so the next pull starts from closed again.
+    if (m_pull.storiesExpanded())
+        m_pull.toggle();
+    if (refresh && m_refresh)
+        m_refresh();
 }
 
 } // namespace velmina

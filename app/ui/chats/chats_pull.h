@@ -8,9 +8,15 @@
 // show and hide while scrolling, and the connectivity the title follows.
 
 #include <QtCore/QStringList>
+#include <functional>
 #include <optional>
 
 class QWheelEvent;
+
+class QAbstractScrollArea;
+class QEvent;
+class QObject;
+class QWidget;
 
 namespace velmina {
 
@@ -67,6 +73,28 @@ public:
 
 private:
     bool m_fromTop = false;
+};
+
+// A pull-to-refresh over a list with no strip to open (the contacts and
+// calls tabs): a trackpad pan past the list's top, or a mouse drag on its
+// header, calls `refresh` once pulled past the refresh distance. The owner
+// installs itself as the filter of both and hands their events here.
+class ListPullToRefresh {
+public:
+    ListPullToRefresh(QAbstractScrollArea &list, QWidget &header, std::function<void()> refresh);
+    // True when the event is taken.
+    bool filter(QObject *watched, QEvent *event);
+
+private:
+    bool listAtTop() const;
+    void end();
+
+    QAbstractScrollArea &m_list;
+    QWidget &m_header;
+    std::function<void()> m_refresh;
+    ChatsPullController m_pull{0};
+    PullPanReader m_pan;
+    std::optional<double> m_dragY;
 };
 
 // The new-chat button: hidden after scrolling down more than 6 px past the

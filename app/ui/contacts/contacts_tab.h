@@ -94,8 +94,6 @@ private:
     QCoro::Task<> invite();
     void snack(const QString &text);
     FilePicker &picker();
-    bool listAtTop() const;
-    void endPull();
     void startRefresh();
     void setRefreshing(bool refreshing);
     void placeIndicator();
@@ -117,9 +115,7 @@ private:
     int m_reloads = 0;
     // The pull at the top: a drag on the header or a trackpad pan past the
     // list's top, as on the chats tab (there is no strip to open here).
-    ChatsPullController m_pull{0};
-    PullPanReader m_pan;
-    std::optional<double> m_dragY;
+    std::unique_ptr<ListPullToRefresh> m_pullToRefresh;
     bool m_refreshing = false;
     int m_pullRefreshes = 0;
     QWidget *m_refreshIndicator = nullptr;
