@@ -293,8 +293,9 @@ bool MinimizedCallBubble::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_handle)
         return QWidget::eventFilter(watched, event);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
+    // Only mouse events are read as such; the handle hears every kind.
+    auto *mouse = event->isPointerEvent() ? dynamic_cast<QMouseEvent *>(event) : nullptr;
+    switch (mouse ? event->type() : QEvent::None) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)
             return true;

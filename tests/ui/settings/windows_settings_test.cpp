@@ -17,6 +17,7 @@
 #include "ui/layout/screen_utils.h"
 #include "ui/settings/windows_settings_screen.h"
 #include "ui/widgets/velmina_switch.h"
+#include "utils/completion.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QCursor>
@@ -26,7 +27,6 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
-#include <qcoro/qcorosignal.h>
 
 namespace velmina::testing {
 namespace {
@@ -175,8 +175,7 @@ TEST_F(WindowsSettingsTest, StatusesStartUncheckedAndADenialShowsOnResume)
 TEST_F(WindowsSettingsTest, ARefreshOvertakenByANewerOneShowsNothing)
 {
     auto desktop = service(false);
-    QTimer release;
-    release.setSingleShot(true);
+    Completion<> release;
     int calls = 0;
     auto *page = new WindowsSettingsScreen(
         {.desktop = *desktop,
@@ -184,7 +183,8 @@ TEST_F(WindowsSettingsTest, ARefreshOvertakenByANewerOneShowsNothing)
              const int call = ++calls;
              if (call == 1) {
                  // The first refresh's first answer comes late, and says deny.
-                 co_await qCoro(&release, &QTimer::timeout);
+                 auto released = release.wait();
+                 co_await std::move(released);
                  co_return false;
              }
              (void)device;
@@ -195,8 +195,7 @@ TEST_F(WindowsSettingsTest, ARefreshOvertakenByANewerOneShowsNothing)
     ASSERT_TRUE(processEventsUntil([&] { return calls == 1; }));
     spawnDetached(page->refresh());
     ASSERT_TRUE(processEventsUntil([&] { return page->refreshesFinished() == 1; }));
-    release.start(0);
-    ASSERT_TRUE(processEventsUntil([&] { return !release.isActive(); }));
+    release.complete();
     settle();
     EXPECT_EQ(page->refreshesFinished(), 1);
     EXPECT_EQ(page->deviceShown(WindowsDevice::microphone), std::optional<bool>(true));
