@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "services/peer_connection.h"
+
 namespace velmina {
 
 struct GroupCallTrackPublication {
@@ -74,6 +76,15 @@ public:
     virtual QCoro::Task<> setScreenShareEnabled(bool enabled, std::optional<ScreenCaptureOptions> options) = 0;
     virtual QCoro::Task<> disconnect() = 0;
     virtual QCoro::Task<> dispose() = 0;
+    // The video of one participant's publication (the local participant's
+    // own camera or screen too) for a renderer to show; none while it is
+    // not subscribed, or in a room that carries no media.
+    virtual MediaStreamPtr videoStream(const QString &identity, const QString &publicationId) const
+    {
+        (void)identity;
+        (void)publicationId;
+        return {};
+    }
 
 Q_SIGNALS:
     void changed();
