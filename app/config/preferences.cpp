@@ -188,6 +188,10 @@ QCoro::Task<std::optional<QString>> Preferences::flushed()
     auto waiter = std::make_shared<Completion<std::optional<QString>>>();
     m_flushWaiters.emplace_back(m_submitted, waiter);
     auto wait = waiter->wait();
+    // Only the list holds the completion: preferences that go before the
+    // write reports back drop it, and this wait unwinds instead of holding
+    // its own frame forever.
+    waiter.reset();
     co_return co_await std::move(wait);
 }
 

@@ -9,6 +9,23 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+
+// A wait whose completion went away resumes on the next turn of the event
+// loop and unwinds there. A test that ends right after letting such a wait
+// go (a room closed while its close still waited, preferences dropped while
+// a flush was awaited) would leave that turn to the next test, or to no one
+// at exit, and its frames leaked. Each test's leftovers run when it ends,
+// after its fixture is gone, so none reaches the next test.
+class DrainAfterEachTest final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+} // namespace
+
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 #include <csignal>
 #include <cstdio>
@@ -61,6 +78,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new velmina::testing::TestServerEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
     nameTheTestOnCrash();
 #endif

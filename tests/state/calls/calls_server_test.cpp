@@ -293,6 +293,10 @@ TEST_F(CallsServerTest, TheLogOfAShortOrFailedCallIsUploaded)
     const auto ringAndEnd = [&](const char *session, Duration after, const QString &status) {
         calls().onIncomingCallOffer(QString::fromLatin1(session), kChat, kBoris, QString(), QString(), false,
                                     Json{{"sdp", "x"}, {"type", "offer"}});
+        // A real call's first step writes the first line of its log, which
+        // is when its length is counted from; this shortcut to the active
+        // stage writes none of its own.
+        calls().logCallAction(QStringLiteral("ring %1").arg(QString::fromLatin1(session)));
         media.connection = media.connected = true;
         CallsStateTestAccess::enterActive(calls(), QStringLiteral("Общение"));
         clock.advance(after);
