@@ -14,7 +14,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -54,17 +53,7 @@ CreateChecklistModal::CreateChecklistModal(QWidget *parent)
     column->addWidget(new VelminaSheetHeader({.title = l10n::tr(QStringLiteral("Новый список")),
                                               .subtitle = l10n::tr(QStringLiteral("До 50 пунктов · от 1 до 20 символов")),
                                               .icon = VelminaIcon{0xE6B1, IconFamily::materialRounded}}));
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *content = new QWidget;
-    auto *fields = new QVBoxLayout(content);
-    fields->setContentsMargins(20, 4, 20, 4);
-    fields->setSpacing(10);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    QVBoxLayout *fields = toolSheetFields(column);
 
     m_title = toolSheetField(l10n::tr(QStringLiteral("Название, например «Покупки»")), 16);
     m_title->setObjectName(QStringLiteral("checklist-title"));
@@ -199,20 +188,8 @@ QSize CreateChecklistModal::sizeHint() const
 QCoro::Task<std::optional<Json>> showCreateChecklistModal(const QWidget *context)
 {
     auto *sheet = new CreateChecklistModal;
-    auto result = std::make_shared<std::optional<Json>>();
-    QObject::connect(sheet, &CreateChecklistModal::created, sheet, [sheet, result](const Json &checklist) {
-        *result = checklist;
-        closeEnclosingLayer(sheet, QVariant(true));
-    });
-    SheetOptions options;
-    options.backgroundColor = QColor(Qt::transparent);
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    auto shown = showAdaptiveModalSheet(context, sheet, options);
-    const std::optional<QVariant> closed = co_await std::move(shown);
-    if (!closed)
-        co_return std::nullopt;
-    co_return *result;
+    auto shown = showToolSheet(context, sheet);
+    co_return co_await std::move(shown);
 }
 
 } // namespace velmina

@@ -20,7 +20,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -113,17 +112,7 @@ CreatePollModal::CreatePollModal(bool pasteFromList, std::function<qint64()> now
     column->addWidget(new VelminaSheetHeader(
         {.title = l10n::tr(QStringLiteral("Создать опрос")), .icon = VelminaIcon{0xE801, IconFamily::materialRounded}}));
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *content = new QWidget;
-    auto *fields = new QVBoxLayout(content);
-    fields->setContentsMargins(20, 4, 20, 4);
-    fields->setSpacing(10);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    QVBoxLayout *fields = toolSheetFields(column);
 
     m_question = toolSheetField(l10n::tr(QStringLiteral("Вопрос")), 16);
     m_question->setObjectName(QStringLiteral("poll-question"));
@@ -276,20 +265,8 @@ QCoro::Task<std::optional<Json>> showCreatePollModal(const QWidget *context, boo
                                                      std::function<qint64()> nowMs)
 {
     auto *sheet = new CreatePollModal(pasteFromList, std::move(nowMs));
-    auto result = std::make_shared<std::optional<Json>>();
-    QObject::connect(sheet, &CreatePollModal::created, sheet, [sheet, result](const Json &poll) {
-        *result = poll;
-        closeEnclosingLayer(sheet, QVariant(true));
-    });
-    SheetOptions options;
-    options.backgroundColor = QColor(Qt::transparent);
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    auto shown = showAdaptiveModalSheet(context, sheet, options);
-    const std::optional<QVariant> closed = co_await std::move(shown);
-    if (!closed)
-        co_return std::nullopt;
-    co_return *result;
+    auto shown = showToolSheet(context, sheet);
+    co_return co_await std::move(shown);
 }
 
 } // namespace velmina

@@ -7,7 +7,10 @@
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include "ui/layout/overlay_host.h"
+
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -114,6 +117,36 @@ QPushButton *toolSheetChoice(const QString &text, QWidget *parent)
 QVBoxLayout *toolSheetBody(QWidget *sheet)
 {
     return glassSheetBody(sheet, {.thickMaterial = true, .margins = QMargins(0, 0, 0, 16), .spacing = 8});
+}
+
+QVBoxLayout *toolSheetFields(QVBoxLayout *body)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *content = new QWidget;
+    auto *fields = new QVBoxLayout(content);
+    fields->setContentsMargins(20, 4, 20, 4);
+    fields->setSpacing(10);
+    scroll->setWidget(content);
+    body->addWidget(scroll, 1);
+    return fields;
+}
+
+QCoro::Task<std::optional<Json>> showToolSheetUntilMade(const QWidget *context, QWidget *sheet,
+                                                        std::shared_ptr<std::optional<Json>> made)
+{
+    SheetOptions options;
+    options.backgroundColor = QColor(Qt::transparent);
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    auto shown = showAdaptiveModalSheet(context, sheet, options);
+    const std::optional<QVariant> closed = co_await std::move(shown);
+    if (!closed)
+        co_return std::nullopt;
+    co_return *made;
 }
 
 } // namespace velmina
