@@ -324,22 +324,9 @@ void BlockedUsersScreen::rebuild()
     m_refresh->setEnabled(!m_loading);
     const int offset = m_scroll->verticalScrollBar()->value();
     clearLayoutLater(m_column, LayoutClear::markGone);
-    if (m_loading) {
-        auto *busy = new VelminaLoadState(l10n::tr(QStringLiteral("Загружаем чёрный список")), {}, true);
-        busy->setObjectName(QStringLiteral("blocked-loading"));
-        busy->setMinimumHeight(360);
-        m_column->addWidget(busy);
-        m_column->addStretch(1);
+    if (addListLoadState(m_column, m_loading, m_error, l10n::tr(QStringLiteral("Загружаем чёрный список")), QStringLiteral("blocked"),
+                         [this] { spawnDetached(load()); }))
         return;
-    }
-    if (m_error) {
-        auto *failed = new VelminaLoadState(*m_error, {}, false, [this] { spawnDetached(load()); });
-        failed->setObjectName(QStringLiteral("blocked-error"));
-        failed->setMinimumHeight(360);
-        m_column->addWidget(failed);
-        m_column->addStretch(1);
-        return;
-    }
     auto *blockButton = new BlockedOutlinedButton(blockedBlockGlyph(), l10n::tr(QStringLiteral("Заблокировать собеседника")));
     blockButton->setObjectName(QStringLiteral("blocked-add"));
     connect(blockButton, &QAbstractButton::clicked, this, [this] { showBlockPicker(); });

@@ -662,22 +662,9 @@ void ChatMembersScreen::rebuild()
     m_rowsMade = 0;
     m_rows = nullptr;
     m_tail = nullptr;
-    if (m_loading) {
-        auto *busy = new VelminaLoadState(l10n::tr(QStringLiteral("Загружаем участников")), {}, true);
-        busy->setObjectName(QStringLiteral("members-loading"));
-        busy->setMinimumHeight(360);
-        m_column->addWidget(busy);
-        m_column->addStretch(1);
+    if (addListLoadState(m_column, m_loading, m_error, l10n::tr(QStringLiteral("Загружаем участников")), QStringLiteral("members"),
+                         [this] { spawnDetached(load()); }))
         return;
-    }
-    if (m_error) {
-        auto *failed = new VelminaLoadState(*m_error, {}, false, [this] { spawnDetached(load()); });
-        failed->setObjectName(QStringLiteral("members-error"));
-        failed->setMinimumHeight(360);
-        m_column->addWidget(failed);
-        m_column->addStretch(1);
-        return;
-    }
     const std::vector<Json> shown = visibleMembers();
     if (shown.empty()) {
         QWidget *empty = nullptr;

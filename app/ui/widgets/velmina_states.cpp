@@ -376,4 +376,18 @@ void VelminaFilledButton::paintEvent(QPaintEvent *)
                metrics.elidedText(text(), Qt::ElideRight, width() - x - 8));
 }
 
+bool addListLoadState(QBoxLayout *column, bool loading, const std::optional<QString> &error,
+                      const QString &loadingTitle, const QString &name, std::function<void()> retry)
+{
+    if (!loading && !error)
+        return false;
+    auto *state = loading ? new VelminaLoadState(loadingTitle, {}, true)
+                          : new VelminaLoadState(*error, {}, false, std::move(retry));
+    state->setObjectName(name + (loading ? QStringLiteral("-loading") : QStringLiteral("-error")));
+    state->setMinimumHeight(360);
+    column->addWidget(state);
+    column->addStretch(1);
+    return true;
+}
+
 } // namespace velmina

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QVariantAnimation;
 
@@ -74,6 +75,13 @@ private:
     QWidget *m_retry = nullptr;
     QWidget *m_spinner = nullptr;
 };
+
+// A list still loading, or one whose load failed (with a retry), shows only
+// that state, filling the list's column: true when it did, and the caller
+// then adds nothing more. The state is named "<name>-loading" or
+// "<name>-error".
+bool addListLoadState(QBoxLayout *column, bool loading, const std::optional<QString> &error,
+                      const QString &loadingTitle, const QString &name, std::function<void()> retry);
 
 // The block of an empty or failed list: an icon, a title, a message and an
 // optional action. Inside a scrolling list it is only the padded block;
