@@ -175,6 +175,34 @@ private:
     QImage m_frame;
 };
 
+// Frames an appsink takes (RGBA) become the track's last frame.
+void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
+{
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
+        GstSample *sample = gst_app_sink_pull_sample(sink);
+        if (!sample)
+            return GST_FLOW_OK;
+        auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
+        GstCaps *sampleCaps = gst_sample_get_caps(sample);
+        const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
+        int width = 0, height = 0;
+        if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
+            GstMapInfo map;
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const int stride = static_cast<int>(map.size / std::max(1, height));
+                t->setFrame(videoFrameImage(map.data, width, height, stride));
+                gst_buffer_unmap(buffer, &map);
+            }
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::weak_ptr<GstTrack>(track),
+                               [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+}
+
 class GstStream final : public MediaStream {
 public:
     explicit GstStream(QString label)
@@ -324,9 +352,12 @@ public:
                                    "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
                         .arg(own->source())
                         .arg(pt)
-                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! valve "
-                                   "name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                  // The own picture is shown too: a branch before the valve.
+                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
+                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
+                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
+                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
                         .arg(own->source())
                         .arg(pt);
         GError *error = nullptr;
@@ -340,6 +371,10 @@ public:
         own->setValve(valve);
         if (valve)
             gst_object_unref(valve);
+        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
+            showFramesOn(preview, own);
+            gst_object_unref(preview);
+        }
         gst_bin_add(GST_BIN(m_pipeline), bin);
         GstPad *src = gst_element_get_static_pad(bin, "src");
         GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
@@ -635,29 +670,7 @@ private:
             counted, [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
         gst_object_unref(sinkPad);
         if (kind == QLatin1String("video")) {
-            GstAppSinkCallbacks callbacks{};
-            callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
-                GstSample *sample = gst_app_sink_pull_sample(sink);
-                if (!sample)
-                    return GST_FLOW_OK;
-                auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
-                GstCaps *sampleCaps = gst_sample_get_caps(sample);
-                const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
-                int width = 0, height = 0;
-                if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
-                    GstMapInfo map;
-                    GstBuffer *buffer = gst_sample_get_buffer(sample);
-                    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                        const int stride = static_cast<int>(map.size / std::max(1, height));
-                        t->setFrame(videoFrameImage(map.data, width, height, stride));
-                        gst_buffer_unmap(buffer, &map);
-                    }
-                }
-                gst_sample_unref(sample);
-                return GST_FLOW_OK;
-            };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sinkElement), &callbacks, new std::weak_ptr<GstTrack>(track),
-                                       [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+            showFramesOn(sinkElement, track);
         }
         gst_object_unref(sinkElement);
         gst_bin_add(GST_BIN(pc->m_pipeline), bin);

@@ -5,7 +5,8 @@
 // answered; a mute closes the track; a leave closes both connections and
 // stops the captures; an answer or offer that lands after the leave writes
 // nothing. On the system's layer: Анна's test camera reaches Дмитрий's
-// room as a video a renderer shows.
+// room as a video a renderer shows (and her own room shows it to her), her
+// screen beside it as a second one.
 
 #include "state/chats/chats_test_support.h"
 #include "state/session/second_device.h"
@@ -272,6 +273,9 @@ TEST_F(GroupCallTwoClientsTest, AnnasCameraReachesDmitrysRoomAndARendererShowsIt
     renderer->setSource(annasVideo(seen).second);
     ASSERT_TRUE(processEventsUntil([&] { return !renderer->frame().isNull(); }, 20000));
     EXPECT_GT(renderer->frame().width(), 0);
+    // Her own tile shows her own picture.
+    renderer->setSource(annasVideo(service()).second);
+    ASSERT_TRUE(processEventsUntil([&] { return !renderer->frame().isNull(); }, 20000));
     renderer->dispose();
 
     // Her screen beside the camera: a second video of its own, the camera's
