@@ -194,6 +194,30 @@ TEST_F(GroupCallMediaTest, TheRoomsOfferAppliedAfterTheLeaveIsNotAnswered)
     leaveWhileHeld("setRemoteDescription", "createAnswer", "answer", true);
 }
 
+TEST_F(GroupCallMediaTest, TheRoomsAnswerAppliedAfterTheLeaveTouchesNoLaterRoom)
+{
+    const QString id = annaInCall();
+    ASSERT_TRUE(processEventsUntil([&] { return annaSent(id).contains(QStringLiteral("offer")); }));
+    script.holding = QStringLiteral("setRemoteDescription");
+    signal(id, Json{{"answer", "v=0 answer of the room"}});
+    ASSERT_TRUE(processEventsUntil([&] { return script.held != nullptr; }));
+    EXPECT_EQ(runTask(calls().leaveGroupCall()), std::nullopt);
+
+    // Back in the call before the old answer lands: the new room's early
+    // candidate must wait for the new room's own answer.
+    ASSERT_EQ(runTask(calls().joinGroupCallById(id)), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return layers.size() == 2 && connection(0); }));
+    const auto publisher = connection(0);
+    signal(id, Json{{"trickle", Json{{"candidate", "candidate:9 1 UDP 1 127.0.0.1 6000 typ host"}, {"target", 0}}}});
+    // A scripted arrival after it shows the candidate was read.
+    signal(id, Json{{"participants", Json::array({Json{{"identity", "u-late"}}})}});
+    ASSERT_TRUE(processEventsUntil([&] { return service().participants().size() == 2; }));
+    script.release();
+    runTask(nextTurn());
+    EXPECT_TRUE(publisher->added.empty());
+    EXPECT_TRUE(publisher->remote.empty());
+}
+
 class GroupCallTwoClientsTest : public GroupCallMediaTest {
 protected:
     void SetUp() override
