@@ -227,7 +227,8 @@ CaptureSources callCaptureSources()
 {
     CaptureSources sources;
     if (qEnvironmentVariableIsSet("VELMINA_GENERATED_MEDIA"))
-        sources = CaptureSources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
+        sources = CaptureSources{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
+                                 QStringLiteral("videotestsrc pattern=ball")};
     return sources;
 }
 

@@ -43,6 +43,9 @@ public:
     // Buffers of the other party that arrived on a remote track (0 for an
     // own one): what shows that media flows.
     virtual qint64 buffersReceived() const { return 0; }
+    // The media line ("a=mid:") a remote track arrived on; empty for an own
+    // one. A room with many senders tells its tracks apart by it.
+    virtual QString mid() const { return {}; }
 };
 using MediaTrackPtr = std::shared_ptr<MediaTrack>;
 
@@ -109,7 +112,8 @@ class PeerConnectionFactory {
 public:
     virtual ~PeerConnectionFactory() = default;
     virtual QCoro::Task<PeerConnectionPtr> createPeerConnection(Json configuration, Json constraints) = 0;
-    // Throws when the device is missing or refused.
+    // Throws when the device is missing or refused. A "video" of
+    // {"screen": true} captures the screen (with "sourceId", that window).
     virtual QCoro::Task<MediaStreamPtr> getUserMedia(Json constraints) = 0;
     virtual QCoro::Task<MediaStreamPtr> createLocalMediaStream(QString label) = 0;
     virtual std::unique_ptr<VideoRenderer> createRenderer() = 0;
@@ -125,6 +129,8 @@ struct CaptureSources {
     QString video = QStringLiteral("v4l2src");
     // Gathers only 127.0.0.1 (two peers on one machine, no network).
     bool loopbackOnly = false;
+    // The screen a group call shares: the first one, or a test source.
+    QString screen = QStringLiteral("ximagesrc use-damage=false");
 };
 
 // The platform's layer; one that refuses every capture where there is no

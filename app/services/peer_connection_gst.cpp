@@ -89,6 +89,23 @@ QStringList midsOf(const QString &sdp)
     return mids;
 }
 
+// The media id of the line of `kind` whose formats hold `payload`; empty
+// when none does.
+QString midOfPayload(const QString &sdp, const QString &kind, int payload)
+{
+    bool inLine = false;
+    for (const QString &row : sdp.split(QLatin1Char('\n'))) {
+        const QString trimmed = row.trimmed();
+        if (trimmed.startsWith(QLatin1String("m="))) {
+            const QStringList parts = trimmed.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            inLine = parts.size() > 3 && parts[0] == kind && parts.mid(3).contains(QString::number(payload));
+        } else if (inLine && trimmed.startsWith(QLatin1String("a=mid:"))) {
+            return trimmed.mid(6);
+        }
+    }
+    return {};
+}
+
 class GstTrack final : public MediaTrack {
 public:
     GstTrack(QString kind, QString source, bool remote)
@@ -112,6 +129,8 @@ public:
         applyValve();
     }
     qint64 buffersReceived() const override { return m_buffers.load(); }
+    QString mid() const override { return m_mid; }
+    void setMid(QString mid) { m_mid = std::move(mid); }
 
     const QString &source() const { return m_source; }
     bool remote() const { return m_remote; }
@@ -146,6 +165,7 @@ private:
 
     QString m_kind;
     QString m_source;
+    QString m_mid;
     bool m_remote;
     bool m_enabled = true;
     bool m_stopped = false;
@@ -154,6 +174,34 @@ private:
     GstElement *m_valve = nullptr;
     QImage m_frame;
 };
+
+// Frames an appsink takes (RGBA) become the track's last frame.
+void showFramesOn(GstElement *appsink, const std::shared_ptr<GstTrack> &track)
+{
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
+        GstSample *sample = gst_app_sink_pull_sample(sink);
+        if (!sample)
+            return GST_FLOW_OK;
+        auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
+        GstCaps *sampleCaps = gst_sample_get_caps(sample);
+        const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
+        int width = 0, height = 0;
+        if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
+            GstMapInfo map;
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const int stride = static_cast<int>(map.size / std::max(1, height));
+                t->setFrame(videoFrameImage(map.data, width, height, stride));
+                gst_buffer_unmap(buffer, &map);
+            }
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::weak_ptr<GstTrack>(track),
+                               [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+}
 
 class GstStream final : public MediaStream {
 public:
@@ -293,16 +341,23 @@ public:
         if (!own || !m_webrtc)
             throw std::runtime_error("not a track of this layer");
         const bool audio = own->kind() == QLatin1String("audio");
-        const int pt = payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
-                           .value_or(audio ? 111 : 97);
+        // A second video line (a screen beside a camera) takes a payload
+        // type of its own, so that the other side tells the lines apart.
+        const int pt = !audio && m_videoLines > 0
+                           ? 100 + m_videoLines
+                           : payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
+                                 .value_or(audio ? 111 : 97);
         const QString description =
             audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
                                    "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
                         .arg(own->source())
                         .arg(pt)
-                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! valve "
-                                   "name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2")
+                  // The own picture is shown too: a branch before the valve.
+                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
+                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
+                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
+                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
                         .arg(own->source())
                         .arg(pt);
         GError *error = nullptr;
@@ -316,6 +371,10 @@ public:
         own->setValve(valve);
         if (valve)
             gst_object_unref(valve);
+        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
+            showFramesOn(preview, own);
+            gst_object_unref(preview);
+        }
         gst_bin_add(GST_BIN(m_pipeline), bin);
         GstPad *src = gst_element_get_static_pad(bin, "src");
         GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
@@ -325,6 +384,8 @@ public:
         if (linked != GST_PAD_LINK_OK)
             throw std::runtime_error("the source does not link to the connection");
         gst_element_sync_state_with_parent(bin);
+        if (!audio)
+            ++m_videoLines;
         co_return std::make_shared<GstSender>(own);
     }
     QCoro::Task<> addCandidate(IceCandidateValue candidate) override
@@ -558,6 +619,18 @@ private:
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
             return;
         GstElement *decode = gst_element_factory_make("decodebin", nullptr);
+        // The payload type names the media line (each of a sender's lines
+        // has its own, see addTrack; the pad's transceiver is not reliable
+        // under bundling); it travels with the decoder to the track.
+        GstCaps *rtpCaps = gst_pad_get_current_caps(pad);
+        if (!rtpCaps)
+            rtpCaps = gst_pad_query_caps(pad, nullptr);
+        int payload = -1;
+        if (rtpCaps && gst_caps_get_size(rtpCaps) > 0)
+            gst_structure_get_int(gst_caps_get_structure(rtpCaps, 0), "payload", &payload);
+        if (rtpCaps)
+            gst_caps_unref(rtpCaps);
+        g_object_set_data(G_OBJECT(decode), "velmina-payload", GINT_TO_POINTER(payload + 1));
         g_signal_connect(decode, "pad-added", G_CALLBACK(&GstPeerConnection::onDecodedC), self);
         gst_bin_add(GST_BIN(pc->m_pipeline), decode);
         gst_element_sync_state_with_parent(decode);
@@ -566,7 +639,7 @@ private:
         gst_object_unref(sink);
     }
 
-    static void onDecodedC(GstElement *, GstPad *pad, gpointer self)
+    static void onDecodedC(GstElement *decode, GstPad *pad, gpointer self)
     {
         auto *pc = static_cast<GstPeerConnection *>(self);
         GstCaps *caps = gst_pad_get_current_caps(pad);
@@ -577,6 +650,7 @@ private:
         if (kind.isEmpty())
             return;
         auto track = std::make_shared<GstTrack>(kind, QString(), true);
+        const int payload = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(decode), "velmina-payload")) - 1;
         const char *chain = kind == QLatin1String("audio")
             ? "queue ! audioconvert ! fakesink name=sink sync=false"
             : "queue ! videoconvert ! video/x-raw,format=RGBA ! appsink name=sink sync=false max-buffers=2 drop=true";
@@ -596,29 +670,7 @@ private:
             counted, [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
         gst_object_unref(sinkPad);
         if (kind == QLatin1String("video")) {
-            GstAppSinkCallbacks callbacks{};
-            callbacks.new_sample = [](GstAppSink *sink, gpointer data) {
-                GstSample *sample = gst_app_sink_pull_sample(sink);
-                if (!sample)
-                    return GST_FLOW_OK;
-                auto t = static_cast<std::weak_ptr<GstTrack> *>(data)->lock();
-                GstCaps *sampleCaps = gst_sample_get_caps(sample);
-                const GstStructure *s = sampleCaps ? gst_caps_get_structure(sampleCaps, 0) : nullptr;
-                int width = 0, height = 0;
-                if (t && s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height)) {
-                    GstMapInfo map;
-                    GstBuffer *buffer = gst_sample_get_buffer(sample);
-                    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                        const int stride = static_cast<int>(map.size / std::max(1, height));
-                        t->setFrame(videoFrameImage(map.data, width, height, stride));
-                        gst_buffer_unmap(buffer, &map);
-                    }
-                }
-                gst_sample_unref(sample);
-                return GST_FLOW_OK;
-            };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sinkElement), &callbacks, new std::weak_ptr<GstTrack>(track),
-                                       [](gpointer data) { delete static_cast<std::weak_ptr<GstTrack> *>(data); });
+            showFramesOn(sinkElement, track);
         }
         gst_object_unref(sinkElement);
         gst_bin_add(GST_BIN(pc->m_pipeline), bin);
@@ -626,7 +678,8 @@ private:
         GstPad *binSink = gst_element_get_static_pad(bin, "sink");
         gst_pad_link(pad, binSink);
         gst_object_unref(binSink);
-        postToUi(pc->m_context, [pc, track] {
+        postToUi(pc->m_context, [pc, track, payload] {
+            track->setMid(midOfPayload(pc->m_remoteSdp, track->kind(), payload));
             pc->m_remote->addTrack(track);
             if (pc->m_handlers.onTrack)
                 pc->m_handlers.onTrack(track, {pc->m_remote});
@@ -638,6 +691,7 @@ private:
     GstElement *m_webrtc = nullptr;
     Handlers m_handlers;
     QString m_state = QStringLiteral("new");
+    int m_videoLines = 0;
     QString m_localSdp;
     QString m_remoteSdp;
     std::shared_ptr<GstStream> m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
@@ -683,7 +737,10 @@ public:
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
         if (audio)
             stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"), capture(m_sources.audio), false));
-        if (video)
+        const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
+        if (video && screen.value("screen", false))
+            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), screenCapture(screen), false));
+        else if (video)
             stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), capture(m_sources.video), false));
         co_return stream;
     }
@@ -709,6 +766,18 @@ private:
         // Test sources run at the pace of the clock, as a device does.
         if (element.endsWith(QLatin1String("testsrc")))
             return source + QStringLiteral(" is-live=true");
+        return source;
+    }
+
+    // A window's id is a number the picker gave; anything else (or none)
+    // takes the first screen. Nothing but digits reaches the description.
+    QString screenCapture(const Json &constraints) const
+    {
+        QString source = capture(m_sources.screen);
+        const QString id = readText(constraints, {"sourceId"});
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+        if (source.startsWith(QLatin1String("ximagesrc")) && digits.match(id).hasMatch())
+            source += QStringLiteral(" xid=") + id;
         return source;
     }
 

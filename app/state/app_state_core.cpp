@@ -85,8 +85,18 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     {
         GroupCallRoomFactory rooms = m_deps.groupCallRooms;
         if (!rooms) {
-            rooms = [&clock = m_deps.clock, ssl = m_deps.transport.sslConfiguration()] {
-                return makeLiveKitRoom(clock, LiveKitRoomOptions{.ssl = ssl});
+            CaptureSources capture = m_deps.callCapture;
+            capture.loopbackOnly = capture.loopbackOnly || m_deps.callIce.loopbackOnly;
+            // Each room carries its own media: the platform's layer over the
+            // same devices as one-to-one calls.
+            rooms = [&clock = m_deps.clock, ssl = m_deps.transport.sslConfiguration(), capture,
+                     servers = m_deps.callIce.defaultIceServers, layer = m_deps.peerConnections] {
+                return makeLiveKitRoom(clock, LiveKitRoomOptions{
+                    .ssl = ssl,
+                    .media = layer ? std::shared_ptr<PeerConnectionFactory>(layer())
+                                   : std::shared_ptr<PeerConnectionFactory>(makeSystemPeerConnectionFactory(capture)),
+                    .peerConfiguration = Json{{"iceServers", servers.is_array() ? servers : Json::array()}},
+                });
             };
         }
         m_groupCalls = std::make_unique<GroupCallService>(m_deps.clock, std::move(rooms));

@@ -22,7 +22,8 @@ struct RoadBorisDevice {
     RoadBorisDevice()
         : device(clock, qEnvironmentVariable("VELMINA_API_ORIGIN"), tls(), [](AppStateDeps &deps) {
             deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
-            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true};
+            deps.callCapture = {QStringLiteral("audiotestsrc wave=square"), QStringLiteral("videotestsrc"), true,
+                                QStringLiteral("videotestsrc pattern=ball")};
         })
     {
     }

@@ -4,7 +4,12 @@
 // room token that "group_call:join" signed, answers the join with the room's
 // participants (the real connections and any scripted ones), confirms
 // added tracks, relays mute and participant changes to the room, answers
-// pings and honours a leave. No media is negotiated or forwarded.
+// pings and honours a leave. It has no media engine: it pairs the first two
+// connections of a room, handing one's publisher offer to the other as its
+// subscriber offer, the answer back, and the candidates across with their
+// target turned round, so that the two clients' peer connections meet on
+// loopback. The media lines of an offer name the publisher's tracks in the
+// order they were added; the track's "mid" says which line is whose.
 //
 // Switches, POST /__test/room-signal:
 // - "participants": [{identity, name, metadata}] put into "room" (a call id)
@@ -14,7 +19,11 @@
 // - "stopPongs": true / false: pings go unanswered;
 // - "garbage": true: every connection gets one undecodable frame;
 // - "leave": true: the server ends every session with a leave;
-// - "close": true: every connection is closed without a word.
+// - "close": true: every connection is closed without a word;
+// - "offer" / "answer": an SDP text sent to every connection of "room" as a
+//   subscriber offer / a publisher answer;
+// - "trickle": {candidate, sdpMid, sdpMLineIndex, target} sent likewise
+//   (target 0 publisher, 1 subscriber).
 // GET /__test/room-signal lists the rooms' participants and the requests
 // each connection sent ({identity, requests: [{kind, ...}]}).
 
@@ -101,7 +110,19 @@ const str = (f, n) => (one(f, n, Buffer.alloc(0))).toString('utf8');
 
 // ---- the messages (field numbers of the room server's wire)
 const trackInfo = (t) => encode([[1, 'string', t.sid], [2, 'int', t.type], [3, 'string', t.name], [4, 'bool', t.muted],
-  [9, 'int', t.source]]);
+  [9, 'int', t.source], [12, 'string', t.mid]]);
+const sessionDescription = (type, sdp) => encode([[1, 'string', type], [2, 'string', sdp]]);
+const trickleOf = (candidateInit, target) => encode([[1, 'string', candidateInit], [2, 'int', target]]);
+const TARGET = { PUBLISHER: 0, SUBSCRIBER: 1 };
+// The "a=mid:" of each media line, in order.
+const midsOf = (sdp) => {
+  const mids = [];
+  for (const line of String(sdp).split(/\r?\n/)) {
+    if (line.startsWith('m=')) mids.push('');
+    else if (line.startsWith('a=mid:') && mids.length) mids[mids.length - 1] = line.slice(6).trim();
+  }
+  return mids;
+};
 const participantInfo = (p) => encode([[1, 'string', p.sid], [2, 'string', p.identity], [3, 'int', p.state],
   ...p.tracks.map((t) => [4, 'msg', trackInfo(t)]), [5, 'string', p.metadata], [6, 'int', p.joinedAt],
   [9, 'string', p.name], [10, 'int', p.version]]);
@@ -151,11 +172,14 @@ export default function roomSignalRoutes(app, deps) {
     participant.state = STATE.DISCONNECTED;
     announce(room, participant, participant);
   };
+  // The other end of a connection's media: the room's other connection.
+  const partnerOf = (room, me) => [...roomOf(room).values()].find((p) => p !== me && p.ws) ?? null;
   const place = (room, fields) => {
     counter += 1;
     const participant = {
       sid: `PA_${counter}`, identity: fields.identity, name: fields.name ?? '', metadata: fields.metadata ?? '',
       state: STATE.ACTIVE, tracks: [], joinedAt: Math.floor(Date.now() / 1000), version: 0, ws: null, requests: [],
+      offer: null, answered: false, candidates: [],
     };
     roomOf(room).set(participant.sid, participant);
     return participant;
@@ -196,7 +220,32 @@ export default function roomSignalRoutes(app, deps) {
       drop(room, me);
       me.ws?.close(1000);
     } else if (f.has(1)) {
-      me.requests.push({ kind: 'offer' });
+      const sdp = str(decode(one(f, 1)), 2);
+      const mids = midsOf(sdp);
+      me.requests.push({ kind: 'offer', mids });
+      mids.forEach((mid, i) => { if (me.tracks[i]) me.tracks[i].mid = mid; });
+      me.offer = sdp;
+      me.answered = false;
+      announce(room, me, me);
+      const partner = partnerOf(room, me);
+      if (partner) tell(partner, response(3, sessionDescription('offer', sdp)));
+    } else if (f.has(2)) {
+      me.requests.push({ kind: 'answer' });
+      const partner = partnerOf(room, me);
+      if (partner) {
+        partner.answered = true;
+        tell(partner, response(2, sessionDescription('answer', str(decode(one(f, 2)), 2))));
+      }
+    } else if (f.has(3)) {
+      const trickle = decode(one(f, 3));
+      const target = one(trickle, 2, 0);
+      me.requests.push({ kind: 'trickle', target });
+      const init = str(trickle, 1);
+      if (target === TARGET.PUBLISHER) me.candidates.push(init);
+      const partner = partnerOf(room, me);
+      if (partner) {
+        tell(partner, response(4, trickleOf(init, target === TARGET.PUBLISHER ? TARGET.SUBSCRIBER : TARGET.PUBLISHER)));
+      }
     } else {
       me.requests.push({ kind: `field ${[...f.keys()].join(',')}` });
     }
@@ -216,6 +265,12 @@ export default function roomSignalRoutes(app, deps) {
     ]);
     ws.send(response(1, join));
     announce(room, me, me);
+    // An offer that waited for a second connection goes to it now.
+    for (const p of others) {
+      if (!p.ws || !p.offer || p.answered) continue;
+      ws.send(response(3, sessionDescription('offer', p.offer)));
+      for (const init of p.candidates) ws.send(response(4, trickleOf(init, TARGET.SUBSCRIBER)));
+    }
     ws.on('message', (data) => onRequest(room, me, data));
     ws.on('close', () => drop(room, me));
     ws.on('error', () => drop(room, me));
@@ -263,13 +318,22 @@ export default function roomSignalRoutes(app, deps) {
     if (body.garbage) for (const p of connected()) p.ws.send(Buffer.from([0xff, 0xff, 0xff, 0x0f, 0x08]));
     if (body.leave) for (const p of connected()) p.ws.send(response(8, encode([[1, 'bool', false]])));
     if (body.close) for (const p of connected()) p.ws.terminate();
+    const members = room ? [...roomOf(room).values()].filter((p) => p.ws) : [];
+    if (typeof body.offer === 'string') for (const p of members) tell(p, response(3, sessionDescription('offer', body.offer)));
+    if (typeof body.answer === 'string') {
+      for (const p of members) tell(p, response(2, sessionDescription('answer', body.answer)));
+    }
+    if (body.trickle && typeof body.trickle === 'object') {
+      const { target, ...init } = body.trickle;
+      for (const p of members) tell(p, response(4, trickleOf(JSON.stringify(init), target === 1 ? 1 : 0)));
+    }
     return { ok: true };
   });
   app.get('/__test/room-signal', () => ({
     ok: true,
     rooms: Object.fromEntries([...rooms].map(([name, members]) => [name, [...members.values()].map((p) => ({
       identity: p.identity, name: p.name, metadata: p.metadata, connected: !!p.ws, requests: p.requests,
-      tracks: p.tracks.map(({ sid, type, source, muted }) => ({ sid, type, source, muted })),
+      tracks: p.tracks.map(({ sid, type, source, muted, mid }) => ({ sid, type, source, muted, mid: mid ?? '' })),
     }))])),
   }));
 }

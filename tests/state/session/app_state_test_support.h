@@ -229,7 +229,8 @@ protected:
     CallMedia *callMedia = nullptr;
     // No public STUN server and no devices: test sources on the loopback.
     CallIceSettings callIce{.defaultIceServers = Json::array(), .loopbackOnly = true};
-    CaptureSources callCapture{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true};
+    CaptureSources callCapture{QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
+                               QStringLiteral("videotestsrc pattern=ball")};
     // The rooms of group calls; none: the build's own.
     GroupCallRoomFactory groupCallRooms;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports

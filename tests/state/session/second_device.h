@@ -32,6 +32,10 @@ struct SecondDevice {
                           .preferences = &preferences,
                           .connectivity = &connectivity,
                           .performance = &performance};
+        // As the first device: no public STUN server and no devices.
+        deps.callIce = {.defaultIceServers = Json::array(), .loopbackOnly = true};
+        deps.callCapture = {QStringLiteral("audiotestsrc wave=sine"), QStringLiteral("videotestsrc"), true,
+                            QStringLiteral("videotestsrc pattern=ball")};
         if (adjust)
             adjust(deps);
         state = std::make_unique<AppState>(std::move(deps));
