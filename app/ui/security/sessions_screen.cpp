@@ -61,7 +61,7 @@ VelminaIcon kindIcon(SessionDeviceKind kind)
     switch (kind) {
     case SessionDeviceKind::phone:
     case SessionDeviceKind::tablet:
-        return hugeIcon(0xF5A0);
+        return hugeIcon(0xF7A2);
     case SessionDeviceKind::desktop:
         break;
     }
