@@ -422,7 +422,7 @@ void SessionsScreen::rebuild()
     qrHead->addWidget(sessionLabel(l10n::tr(QStringLiteral("Вход на компьютере")), 16, 600, false), 1);
     qrBox->addLayout(qrHead);
     qrBox->addWidget(sessionLabel(
-        l10n::tr(QStringLiteral("Отсканируйте QR-код на сайте Doviziva, чтобы добавить устройство.")), 14, 400, true));
+        l10n::tr(QStringLiteral("Отсканируйте QR-код на сайте Velmina, чтобы добавить устройство.")), 14, 400, true));
     auto *scan = makeOutlinedButton(l10n::tr(QStringLiteral("Сканировать QR-код")));
     scan->setObjectName(QStringLiteral("sessions-scan-qr"));
     scan->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
