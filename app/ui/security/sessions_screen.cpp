@@ -8,6 +8,8 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/qr_login_screen.h"
+#include "ui/chats/chats_pull.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/auth/sign_in_session.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/settings_rows.h"
@@ -244,6 +246,11 @@ SessionsScreen::SessionsScreen(AppState &state, QWidget *parent)
     connect(refresh, &QToolButton::clicked, this, [this] { spawnDetached(load()); });
     m_refresh = refresh;
     m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Устройства")), QStringLiteral("sessions-back"), {refresh});
+    if (auto *bar = findChild<GlassAppBar *>()) {
+        m_pull = std::make_unique<ListPullToRefresh>(*m_scroll, *bar, [this] { spawnDetached(load()); });
+        bar->installEventFilter(this);
+        m_scroll->viewport()->installEventFilter(this);
+    }
     Preferences *prefs = state.preferences();
     m_prefs = prefs && prefs->isLoaded() ? prefs : nullptr;
     // The list follows the state: a sign-out reloads it there.
@@ -252,6 +259,13 @@ SessionsScreen::SessionsScreen(AppState &state, QWidget *parent)
 }
 
 SessionsScreen::~SessionsScreen() = default;
+
+bool SessionsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pull && m_pull->filter(watched, event))
+        return true;
+    return NavigatorPage::eventFilter(watched, event);
+}
 
 QString SessionsScreen::deviceNameKey(const QString &accountId, const QString &sessionId)
 {

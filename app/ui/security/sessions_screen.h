@@ -20,6 +20,7 @@ class QScrollArea;
 namespace velmina {
 
 class AppState;
+class ListPullToRefresh;
 class Preferences;
 class SignInSession;
 
@@ -48,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static QCoro::Task<> runLoad(QPointer<SessionsScreen> self);
@@ -73,6 +75,8 @@ private:
     bool m_rebuildQueued = false;
     QScrollArea *m_scroll = nullptr;
     QAbstractButton *m_refresh = nullptr;
+    // A pan past the list's top, or a drag on the title bar, reloads.
+    std::unique_ptr<ListPullToRefresh> m_pull;
 };
 
 } // namespace velmina

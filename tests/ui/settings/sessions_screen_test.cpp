@@ -6,6 +6,7 @@
 
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
+#include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/sessions_screen.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -205,6 +206,23 @@ TEST_F(SessionsPage, ALocalNameIsKeptPerAccountAndABlankNameRemovesIt)
     ASSERT_TRUE(processEventsUntil([&] { return !preferences.contains(key); }));
     settle();
     EXPECT_EQ(titleOf(QStringLiteral("session-") + pixel), QStringLiteral("Pixel 8"));
+}
+
+TEST_F(SessionsPage, PullingTheTitleBarDownReloads)
+{
+    SessionsScreen *screen = open();
+    const int before = requestsTo(QStringLiteral("GET /api/users/sessions"));
+    addTheUsualDevices();
+    QWidget *header = screen->findChild<GlassAppBar *>();
+    ASSERT_NE(header, nullptr);
+    const QPoint from = header->rect().center();
+    QTest::mousePress(header, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(header, from + QPoint(0, 150 * step / 5));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, from + QPoint(0, 150));
+    ASSERT_TRUE(processEventsUntil([&] { return card(QStringLiteral("session-") + pixel) != nullptr; }))
+        << "the pull did not reload the list";
+    EXPECT_EQ(requestsTo(QStringLiteral("GET /api/users/sessions")), before + 1);
 }
 
 TEST_F(SessionsPage, KeysEncodeBothIds)
