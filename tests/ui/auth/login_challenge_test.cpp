@@ -10,6 +10,7 @@
 #include "theme/theme_controller.h"
 #include "ui/auth/auth_input.h"
 #include "ui/auth/auth_scaffold.h"
+#include "ui/auth/external_auth_screen.h"
 #include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
@@ -412,6 +413,31 @@ TEST_F(Challenge, ConfirmedPhoneChecksAtOnceAndAProvenFactorWaitsForTheFirstTick
     tick();
     ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
     EXPECT_EQ(sent(kChallengeStatus), 2);
+}
+
+TEST_F(Challenge, AnOutsideProvidersWaitingAnswerStartsThePollWithoutAnImmediateCheck)
+{
+    const Json challenge = serverChallenge({{"methods", {"external_vk"}}});
+    auto *page = open({.challenge = challenge, .addingAccount = true});
+    QTest::mouseClick(page->methodRow(QStringLiteral("external_vk")), Qt::LeftButton);
+    ExternalAuthScreen *provider = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (provider = qobject_cast<ExternalAuthScreen *>(navigator->top())) != nullptr; }));
+    EXPECT_EQ(provider->options().provider, QStringLiteral("vk"));
+    EXPECT_TRUE(provider->options().addingAccount);
+    ASSERT_TRUE(provider->options().confirmationChallenge.has_value());
+    EXPECT_EQ((*provider->options().confirmationChallenge)["challengeId"], challenge["challengeId"]);
+    navigator->finishTransition();
+    navigator->pop(QVariantMap{{QStringLiteral("waiting"), true}});
+    navigator->finishTransition();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->busy(); }));
+    EXPECT_TRUE(page->waiting());
+    EXPECT_TRUE(page->pollTimerRunning());
+    EXPECT_FALSE(page->selectedMethod().has_value()) << "an outside method is not kept as chosen";
+    settle();
+    EXPECT_EQ(sent(kChallengeStatus), 0) << "the waiting answer was checked at once";
+    tick();
+    ASSERT_TRUE(idle(page));
+    EXPECT_EQ(sent(kChallengeStatus), 1);
 }
 
 // ---- screens ----
