@@ -8,6 +8,7 @@
 #include "app/road_app_lock.h"
 #include "app/road_audio.h"
 #include "app/road_polls.h"
+#include "app/road_sessions.h"
 #include "app/road_m80.h"
 #include "app/road_m57.h"
 #include "app/road_m48.h"
@@ -1517,6 +1518,35 @@ TEST(AppRoad, APersonSignsInWritesSeesTheAnswerAndComesBackSignedIn)
     EXPECT_EQ(sent(), 1) << "the restart sent the message again";
 
     EXPECT_TRUE(runApp(env, QStringLiteral("Autostart"), QStringLiteral("AppStartWithTheSystem")));
+}
+
+// Signed out: an account with two-factor protection signs in with the
+// mailed code and ends another of its sessions from Устройства.
+TEST_F(AppRun, DISABLED_TwoFactorSessions)
+{
+    QWidget &window = app.window();
+    twoFactorSignInRoad(person, window);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(passPagesAboveTheShell(person, 1, QStringLiteral("sessions_00_page_above_shell")), 1);
+    endAnotherSessionRoad(person, window, shell(window)->state());
+    if (HasFatalFailure())
+        return;
+    markPassed(QStringLiteral("TwoFactorSessions"));
+    closeWindow(window);
+}
+
+TEST(AppRoad, APersonWithTwoFactorSignsInAndEndsAnotherSessionFromDevices)
+{
+    TestServer server({QStringLiteral("--seed")});
+    ASSERT_TRUE(server.ensureStarted());
+    ServerControl control(server);
+    control.post(QStringLiteral("/__test/account"), Json{{"userId", "6650a1f0c0ffee0000000001"}, {"twoFactorEnabled", true}});
+    QTemporaryDir root;
+    ASSERT_TRUE(runApp(runEnvironment(root.path(), server), QStringLiteral("TwoFactorSessions")));
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("POST /api/auth/login-2fa")).size(), 1u);
+    EXPECT_EQ(control.receivedBodies(QStringLiteral("DELETE /api/users/sessions/:id")).size(), 1u)
+        << "the other device was not signed out exactly once";
 }
 
 TEST(AppRoad, APersonSignedInReachesTheirToolsAndPanels)

@@ -7,6 +7,7 @@
 #include "state/settings/external_sign_in.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/auth_scaffold.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/sign_in_session.h"
@@ -59,14 +60,6 @@ QString errorOf(std::exception_ptr error)
     } catch (...) {
     }
     return l10n::tr(QStringLiteral("Не удалось завершить внешний вход. Попробуйте ещё раз."));
-}
-
-std::optional<Json> jsonMapOf(const std::optional<QVariant> &value)
-{
-    if (!value || !value->canConvert<QVariantMap>())
-        return std::nullopt;
-    std::optional<Json> map = parseJson(QJsonDocument::fromVariant(value->toMap()).toJson(QJsonDocument::Compact));
-    return map && map->is_object() ? map : std::nullopt;
 }
 
 QVariant variantFromJson(const Json &map)
@@ -285,12 +278,8 @@ QCoro::Task<> ExternalAuthScreen::runComplete(QPointer<ExternalAuthScreen> self,
             co_return;
         }
         if (readFlag(answer, {"requireLoginChallenge"})) {
-            QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
-                                                l10n::tr(QStringLiteral("Подтверждение входа")));
-            page->setProperty("addingAccount", adding);
-            auto waiting = pushAndWait(self, page, QStringLiteral("AccountLoginChallengeScreen"));
-            const std::optional<QVariant> yielded = co_await std::move(waiting);
-            const std::optional<Json> map = jsonMapOf(yielded);
+            auto waiting = openLoginChallenge(self, session, {.challenge = answer, .addingAccount = adding});
+            const std::optional<Json> map = co_await std::move(waiting);
             if (!owns() || !map) {
                 if (self) {
                     self->m_busy = false;

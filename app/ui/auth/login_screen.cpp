@@ -7,6 +7,7 @@
 #include "ui/auth/auth_form.h"
 #include "ui/auth/external_auth_buttons.h"
 #include "ui/auth/phone_auth_entry.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/login_support_screen.h"
 #include "ui/auth/password_recovery_screen.h"
 #include "ui/auth/qr_login_screen.h"
@@ -88,22 +89,9 @@ QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, Q
     co_return co_await std::move(pushing);
 }
 
-namespace {
-
-// A session map that a challenge page yielded, else none.
-std::optional<Json> sessionMapOf(const std::optional<QVariant> &result)
-{
-    if (!result || !result->canConvert<QVariantMap>())
-        return std::nullopt;
-    const QByteArray bytes = QJsonDocument::fromVariant(result->toMap()).toJson(QJsonDocument::Compact);
-    std::optional<Json> map = parseJson(bytes);
-    return map && map->is_object() ? map : std::nullopt;
-}
-
-} // namespace
 
 QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
-                                                    bool adding, std::optional<Json> challenge)
+                                                    bool adding, std::optional<Json> challenge, bool management)
 {
     SignInSession *signIn = &session;
     const QPointer<QWidget> guarded(from);
@@ -112,17 +100,17 @@ QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession
         challenge = signIn->pendingLoginChallenge();
     if (!challenge)
         co_return LoginChallengeResult{};
-    QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
-                                        l10n::tr(QStringLiteral("Подтверждение входа")));
-    page->setProperty("email", email);
-    page->setProperty("challenge", QString::fromStdString(challenge->dump()));
-    page->setProperty("addingAccount", adding);
-    auto waiting = pushAndWait(from, page, QStringLiteral("AccountLoginChallengeScreen"));
-    const std::optional<QVariant> yielded = co_await std::move(waiting);
-    const std::optional<Json> map = sessionMapOf(yielded);
+    auto waiting = openLoginChallenge(from, *signIn,
+                                      {.challenge = *challenge,
+                                       .email = email.isEmpty() ? std::nullopt : std::optional(email),
+                                       .management = management,
+                                       .addingAccount = adding});
+    const std::optional<Json> map = co_await std::move(waiting);
     // A session that changed while the page was up belongs to someone else.
     if (!guarded || !map || signIn->sessionToken() != token)
         co_return LoginChallengeResult{};
+    if (management)
+        co_return LoginChallengeResult{LoginChallengeResult::Answered, {}, *map};
     auto finish = signIn->addAccountFromSignIn(
         *map, [guarded, signIn, token] { return isShownAndCurrent(guarded) && signIn->sessionToken() == token; },
         adding);

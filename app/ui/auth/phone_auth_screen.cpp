@@ -6,6 +6,7 @@
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
 #include "ui/auth/auth_form.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/auth_scaffold.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/phone_document_screen.h"
@@ -72,14 +73,6 @@ std::optional<qint64> parseIsoMs(const Json &map, const char *key)
 QVariant variantOf(const Json &map)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(map.dump())).toVariant();
-}
-
-std::optional<Json> jsonOf(const std::optional<QVariant> &value)
-{
-    if (!value || !value->canConvert<QVariantMap>())
-        return std::nullopt;
-    std::optional<Json> map = parseJson(QJsonDocument::fromVariant(value->toMap()).toJson(QJsonDocument::Compact));
-    return map && map->is_object() ? map : std::nullopt;
 }
 
 QString stateOf(const std::optional<Json> &attempt)
@@ -481,19 +474,19 @@ QCoro::Task<> PhoneAuthScreen::finishStep(QPointer<PhoneAuthScreen> self, int g)
         if (readFlag(response, {"requireLoginChallenge"})) {
             self->m_pendingChallenge = response;
             self->sync();
-            QWidget *page = makeLaterSignInPage(QStringLiteral("AccountLoginChallengeScreen"),
-                                                l10n::tr(QStringLiteral("Подтверждение входа")));
-            page->setProperty("accountId", self->accountAction() ? self->m_session.currentUserId()
-                                                                 : textForm(response.value("phoneAccountId", Json())));
-            page->setProperty("accountAction", self->accountAction());
-            page->setProperty("addingAccount", self->m_options.addingAccount);
-            auto waiting = pushAndWait(self, page, QStringLiteral("AccountLoginChallengeScreen"));
-            const std::optional<QVariant> yielded = co_await std::move(waiting);
+            const QString accountId = self->accountAction() ? self->m_session.currentUserId()
+                                                            : textForm(response.value("phoneAccountId", Json()));
+            auto waiting = openLoginChallenge(
+                self, self->m_session,
+                {.challenge = response,
+                 .email = accountId.isEmpty() ? std::nullopt : std::optional(accountId),
+                 .management = self->accountAction(),
+                 .addingAccount = self->m_options.addingAccount});
+            const std::optional<Json> map = co_await std::move(waiting);
             if (!self || !self->isCurrent(g)) {
                 release();
                 co_return;
             }
-            const std::optional<Json> map = jsonOf(yielded);
             if (!map) {
                 self->m_error = l10n::tr(QStringLiteral("Дополнительная проверка не завершена. Нажмите «Продолжить вход»."));
                 release();

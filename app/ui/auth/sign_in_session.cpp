@@ -212,8 +212,13 @@ QCoro::Task<Json> AppStateSignInSession::postAuthRequest(QString path, Json body
 {
     auto call = m_state.api().postAuthRequest(std::move(path), std::move(body), std::move(email));
     const HttpResult result = co_await std::move(call);
-    if (!result.isResponse() || result.response().status < 200 || result.response().status > 299)
-        throw std::runtime_error("the request was refused or did not go through");
+    // The client's error goes up whole: its status tells a final refusal
+    // from one worth asking again.
+    if (!result.isResponse())
+        throw HttpClientError(result.error());
+    if (result.response().status < 200 || result.response().status > 299)
+        throw HttpClientError(HttpError{HttpErrorKind::BadResponse, QStringLiteral("the request was refused"),
+                                        result.response()});
     if (!result.response().body.is_object())
         throw std::runtime_error("the answer is not an object");
     co_return result.response().body;

@@ -99,7 +99,8 @@ public:
     virtual QCoro::Task<PasswordResetOutcome> resetPassword(QString code, QString newPassword) = 0;
     // The answer's JSON object of a sign-in or security request (the
     // trusted-device token stored for `email` goes along); throws when the
-    // request fails, is refused or answers anything else.
+    // request fails or is refused (an `HttpClientError` with the response's
+    // status) or answers anything else.
     virtual QCoro::Task<Json> postAuthRequest(QString path, Json body, std::optional<QString> email) = 0;
 
     struct SupportTicketRequest {

@@ -2,6 +2,7 @@
 
 #include "theme/media_settings.h"
 #include "theme/velmina_theme.h"
+#include "ui/layout/overlay_host.h"
 
 #include <QtCore/QVariantAnimation>
 #include <chrono>
@@ -81,6 +82,19 @@ QWidget *Navigator::routePageOf(const QWidget *widget) const
             return const_cast<QWidget *>(w);
     }
     return nullptr;
+}
+
+bool Navigator::isTopMost(const QWidget *widget) const
+{
+    const QWidget *inner = widget;
+    for (const Navigator *navigator = this; navigator; navigator = Navigator::of(navigator)) {
+        const QWidget *page = navigator->routePageOf(inner);
+        if (!page || page != navigator->top())
+            return false;
+        inner = navigator;
+    }
+    const OverlayHost *host = OverlayHost::of(widget);
+    return !host || host->isTopMost(widget);
 }
 
 QCoro::Task<std::optional<QVariant>> Navigator::push(QWidget *page, const QString &routeName)

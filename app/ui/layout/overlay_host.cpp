@@ -247,6 +247,7 @@ void OverlayLayer::close(std::optional<QVariant> value)
     if (m_closing)
         return;
     m_closing = true;
+    Q_EMIT closing();
     m_result->complete(std::move(value));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     runAnimation(0.0, m_settings.reverse, [this] {
@@ -466,7 +467,9 @@ OverlayLayer *OverlayHost::addLayer(OverlayLayer::Kind kind, QWidget *content, O
     auto *layer = new OverlayLayer(kind, content, std::move(settings), root());
     m_layers.append(layer);
     connect(layer, &OverlayLayer::closed, this, [this, layer] { m_layers.removeAll(layer); });
+    connect(layer, &OverlayLayer::closing, this, &OverlayHost::layersChanged);
     layer->open();
+    Q_EMIT layersChanged();
     return layer;
 }
 
@@ -546,6 +549,12 @@ OverlayLayer *OverlayHost::topLayer() const
             return *it;
     }
     return nullptr;
+}
+
+bool OverlayHost::isTopMost(const QWidget *widget) const
+{
+    const OverlayLayer *top = topLayer();
+    return !top || OverlayLayer::enclosing(widget) == top;
 }
 
 void OverlayHost::showSnack(const QString &text, std::optional<SnackAction> action, std::optional<Duration> shownFor,

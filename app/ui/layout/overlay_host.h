@@ -93,6 +93,8 @@ public:
     void open();
 
 Q_SIGNALS:
+    // Closing has begun: the layer no longer counts as open.
+    void closing();
     void closed();
     // Each step of the opening or closing animation (a content such as a
     // menu unfolds with it).
@@ -187,6 +189,9 @@ public:
     // The topmost layer that is not closing.
     OverlayLayer *topLayer() const;
     bool hasModalLayer() const { return topLayer() != nullptr; }
+    // Whether nothing open covers the widget: no layer at all, or the widget
+    // is inside the topmost one.
+    bool isTopMost(const QWidget *widget) const;
 
     // Shows the snack bar after the ones already waiting, for the theme's
     // time unless given.
@@ -203,6 +208,10 @@ public:
     void clearSnacks();
     SnackBar *currentSnack() const { return m_snack; }
     Clock &clock() const { return m_clock; }
+
+Q_SIGNALS:
+    // A layer opened or began to close.
+    void layersChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -16,7 +16,8 @@ function deviceOf(headers) {
   };
 }
 
-export default function authRoutes(app, { store, tokens }) {
+export default function authRoutes(app, deps) {
+  const { store, tokens } = deps;
   const signIn = (user, headers) => {
     const session = store.addSession(user.id, deviceOf(headers));
     return { success: true, ...tokens.pair(user.id, session.id), user: store.publicUser(user) };
@@ -34,7 +35,11 @@ export default function authRoutes(app, { store, tokens }) {
       store.issueCode(user.id, 'emailVerification');
       return { success: false, requireVerification: true, email: user.email };
     }
-    if (user.loginChallenge) return { success: false, requireLoginChallenge: true, challengeId: store.newId(), userId: user.id };
+    if (user.loginChallenge) {
+      // routes/login-challenge.mjs keeps the challenge it can then finish.
+      const challenge = deps.openLoginChallenge?.(user) ?? { requireLoginChallenge: true, challengeId: store.newId() };
+      return { ...challenge, success: false, userId: user.id };
+    }
     if (user.twoFactorEnabled) {
       store.issueCode(user.id, 'login2fa');
       return { success: false, require2FA: true, userId: user.id };

@@ -82,13 +82,8 @@ export default function signInRoutes(app, { store, tokens }) {
     return { success: true, challengeId, purpose: 'recovery', methods };
   });
 
-  app.post('/api/auth/security/select', ({ body }) => {
-    const challenge = store.recoveryChallenges.get(text(body?.challengeId));
-    if (!challenge) throw failure(404, 'Запрос восстановления не найден', { code: 'CHALLENGE_NOT_FOUND' });
-    const method = text(body?.method);
-    if (method === 'email_reset' && challenge.userId) store.issueCode(challenge.userId, 'passwordReset');
-    return { success: true, method };
-  });
+  // Choosing the way ("/api/auth/security/select") is answered by
+  // routes/login-challenge.mjs, with the sign-in challenges' own.
 
   app.post('/api/auth/qr/generate', () => {
     const code = store.addQrCode(QR_TTL_SEC);

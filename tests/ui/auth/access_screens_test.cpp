@@ -11,6 +11,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "ui/auth/auth_input.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/login_screen.h"
 #include "ui/auth/login_support_screen.h"
 #include "ui/auth/outlined_button.h"
@@ -569,10 +570,10 @@ TEST_F(Access, TheRecoveryGoesToTheResetPageOrToTheOtherWays)
     QTest::mouseClick(forgot->alternativesButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return nav().topRouteName() == QLatin1String("AccountLoginChallengeScreen"); }));
     nav().finishTransition();
-    const std::optional<Json> challenge = parseJson(nav().top()->property("challenge").toString().toUtf8());
-    ASSERT_TRUE(challenge.has_value());
-    EXPECT_EQ((*challenge)["purpose"], "recovery");
-    EXPECT_EQ(nav().top()->property("email").toString(), QStringLiteral("anna@velmina.test"));
+    auto *page = qobject_cast<AccountLoginChallengeScreen *>(nav().top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->params().challenge["purpose"], "recovery");
+    EXPECT_EQ(page->params().email, QStringLiteral("anna@velmina.test"));
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/auth/security/select")).size(), 1u) << "the other ways select nothing";
     nav().pop();
     nav().finishTransition();

@@ -545,3 +545,40 @@ TEST_F(Frame, SettingsIconDrawsItsOutlineFormInTheRightColour)
 }
 
 } // namespace
+
+TEST_F(Frame, APageIsTopMostOnlyWithNothingAboveItInAnyNavigatorOrLayer)
+{
+    // A navigator inside the root navigator's page, as the settings pane holds one.
+    auto *holder = new QWidget;
+    auto *inner = new Navigator(holder);
+    navigator->push(holder);
+    auto *page = new QLabel;
+    inner->push(page);
+    EXPECT_TRUE(inner->isTopMost(page));
+    EXPECT_TRUE(navigator->isTopMost(holder));
+
+    int changes = 0;
+    QObject::connect(overlays, &OverlayHost::layersChanged, overlays, [&] { ++changes; });
+    auto *content = new Panel;
+    auto shown = overlays->showDialog(content);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(inner->isTopMost(page)) << "a dialog counts";
+    EXPECT_TRUE(overlays->isTopMost(content));
+    EXPECT_FALSE(overlays->isTopMost(page));
+    overlays->topLayer()->close();
+    EXPECT_EQ(changes, 2) << "closing is heard when it begins";
+    EXPECT_TRUE(inner->isTopMost(page));
+    runTask(std::move(shown), 2000);
+
+    // A page over the outer navigator covers the inner one's top page.
+    auto *cover = new QWidget;
+    navigator->push(cover);
+    EXPECT_FALSE(inner->isTopMost(page));
+    EXPECT_TRUE(navigator->isTopMost(cover));
+    navigator->pop();
+    EXPECT_TRUE(inner->isTopMost(page));
+    auto *next = new QWidget;
+    inner->push(next);
+    EXPECT_FALSE(inner->isTopMost(page));
+    EXPECT_FALSE(inner->isTopMost(nullptr));
+}
