@@ -19,6 +19,7 @@
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/app_palette_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"

@@ -5,8 +5,10 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/folders/chat_folders_state.h"
 #include "state/settings/appearance_settings.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "config/app_font_config.h"
 #include "theme/app_color_palette.h"
 #include "theme/chat_wallpaper_catalog.h"
 #include "theme/theme_preferences.h"
@@ -21,7 +23,12 @@
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_chat_behaviour.h"
 #include "ui/settings/appearance_chat_look.h"
+#include "ui/settings/appearance_parts.h"
+#include "ui/settings/app_palette_screen.h"
+#include "ui/settings/font_settings_screen.h"
+#include "ui/settings/navigation_appearance_editor.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
@@ -40,35 +47,6 @@
 
 namespace velmina {
 namespace {
-
-QWidget *appearanceCard(QWidget *content) { return new VelminaGlassCard(content, 20, QMargins(4, 4, 4, 4)); }
-
-QLabel *appearanceTitle(const QString &text)
-{
-    QLabel *label = settingsLabel(text, 13, 700, true);
-    label->setContentsMargins(4, 8, 0, 0);
-    label->setAccessibleDescription(QStringLiteral("header"));
-    return label;
-}
-
-QLabel *appearanceNote(const QString &text)
-{
-    QLabel *label = settingsLabel(text, 13, QFont::Normal, true, true);
-    label->setContentsMargins(4, 0, 4, 0);
-    return label;
-}
-
-// A column of rows with hairlines between them, as one card.
-QWidget *rowsCard(const QList<QWidget *> &rows)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (QWidget *row : rows)
-        column->addWidget(row);
-    return appearanceCard(box);
-}
 
 int scalePercent(double scale) { return static_cast<int>(std::lround(scale * 100)); }
 
@@ -385,52 +363,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// A choice chip: the chosen one filled in the accent's tint.
-class AppearanceChip : public QAbstractButton {
-public:
-    explicit AppearanceChip(const QString &label)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        QFont f = font();
-        f.setPixelSize(14);
-        return {QFontMetrics(f).horizontalAdvance(text()) + 32, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? colors.accent : colors.subtle();
-        if (isChecked())
-            fill.setAlphaF(0.18);
-        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 10, 10);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(f);
-        painter.setPen(isChecked() ? colors.accent : colors.textMain);
-        painter.drawText(box, Qt::AlignCenter, text());
-    }
-};
-
-} // namespace
-
 // ---- AppearanceSettingsScreen
 
 AppearanceSettingsScreen::AppearanceSettingsScreen(AppState &state, LocalChatOptions &options, QWidget *parent)
@@ -441,6 +373,7 @@ AppearanceSettingsScreen::AppearanceSettingsScreen(AppState &state, LocalChatOpt
     m_scroll->setObjectName(QStringLiteral("appearance-scroll"));
     build();
     connect(&state, &AppState::changed, this, &AppearanceSettingsScreen::queueSync);
+    connect(&options, &LocalChatOptions::changed, this, &AppearanceSettingsScreen::queueSync);
     if (Preferences *preferences = state.preferences())
         connect(preferences, &Preferences::changed, this, [this](const QString &key) {
             if (key == QLatin1String(kAppPaletteKey) || key == QLatin1String(kLiquidGlassChoiceKey))
@@ -486,12 +419,15 @@ void AppearanceSettingsScreen::build()
         if (Navigator *navigator = Navigator::of(this))
             spawnDetached(ignoreResult(navigator->push(new AppPaletteScreen(m_state), QStringLiteral("AppPaletteScreen"))));
     });
-    column->addWidget(rowsCard({m_paletteRow, glassSection()}));
+    column->addWidget(appearanceRowsCard({m_paletteRow, glassSection()}));
 
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Язык"))));
     column->addWidget(languageSection());
     column->addWidget(appearanceNote(
         l10n::tr(QStringLiteral("Язык интерфейса меняется сразу. Документы на сайте открываются на выбранном языке."))));
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Шрифт"))));
+    column->addWidget(fontSection());
 
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Размер шрифта во всём приложении"))));
     column->addWidget(scaleSection());
@@ -502,15 +438,114 @@ void AppearanceSettingsScreen::build()
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Фоны чатов"))));
     column->addWidget(wallpaperSection());
 
+    const auto scopeNow = [this] { return scope(); };
+    m_reactionPlacement = new ReactionPlacementCard(m_options, scopeNow);
+    column->addWidget(m_reactionPlacement);
+
     m_quickReaction = new QuickReactionCard;
     column->addWidget(m_quickReaction);
+
+    column->addWidget(appearanceDemoTitle(l10n::tr(QStringLiteral("Нижняя панель")), FeatureDemo::floatingNavigation));
+    m_navigation = new NavigationAppearanceEditor(
+        m_options, scope(),
+        [this] {
+            QList<NavigationFolder> folders;
+            for (const ChatFolder &folder : m_state.folders().visibleChatFolders())
+                folders.append({folder.folderId, folder.title, folder.visible});
+            return folders;
+        },
+        &m_state.clock());
+    column->addWidget(appearanceCard(m_navigation));
+
+    m_composer = new ComposerPlacementCard(m_options, scopeNow);
+    column->addWidget(m_composer);
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Удобство в чатах"))));
+    column->addWidget(conveniencesSection());
 
     // The conveniences bring their own titles and cards; they rebuild
     // themselves on every change of their options.
     m_section = new ChatConvenienceSettings(m_state, m_options);
     column->addWidget(m_section);
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Эффекты"))));
+    column->addWidget(effectsSection());
     column->addStretch(1);
     sync();
+}
+
+std::optional<QString> AppearanceSettingsScreen::scope() const
+{
+    const QString id = m_state.currentUserId();
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> setChatOptionNow(QPointer<LocalChatOptions> options, std::optional<QString> scope,
+                                                     ChatOption option, bool on)
+{
+    if (options)
+        options->setChatOption(scope, option, on);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QWidget *AppearanceSettingsScreen::fontSection()
+{
+    m_fontRow = new AppearanceRow(l10n::tr(QStringLiteral("Шрифт приложения")));
+    m_fontRow->setObjectName(QStringLiteral("appearance-font"));
+    m_fontRow->setAccessibleDescription(l10n::tr(QStringLiteral("Шрифт приложения")));
+    connect(m_fontRow, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            spawnDetached(ignoreResult(navigator->push(new FontSettingsScreen(m_state), QStringLiteral("FontSettingsScreen"))));
+    });
+    return appearanceRowsCard({m_fontRow});
+}
+
+QWidget *AppearanceSettingsScreen::conveniencesSection()
+{
+    QList<AppearanceOptionRows::Row> rows;
+    const QPointer<LocalChatOptions> options(&m_options);
+    for (const ChatConvenienceOption &entry : chatConvenienceOptions()) {
+        const ChatOption option = entry.option;
+        rows.append({.name = chatOptionName(option),
+                     .title = entry.title,
+                     .description = entry.description,
+                     .demo = entry.demo,
+                     .value = [this, option] { return m_options.readBool(scope(), chatOptionName(option), chatOptionDefault(option)); },
+                     .change = [this, options, option](bool on) { return setChatOptionNow(options, scope(), option, on); }});
+    }
+    m_conveniences = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
+        spawnDetached(applySetting(std::move(action)));
+    });
+    m_conveniences->setObjectName(QStringLiteral("appearance-conveniences"));
+    return m_conveniences;
+}
+
+QWidget *AppearanceSettingsScreen::effectsSection()
+{
+    const QPointer<LocalChatOptions> options(&m_options);
+    QList<AppearanceOptionRows::Row> rows{
+        {.name = QStringLiteral("messageAnimation"),
+         .title = l10n::tr(QStringLiteral("Анимации сообщений")),
+         .description = l10n::tr(QStringLiteral("Плавное появление новых реплик")),
+         .demo = FeatureDemo::messageAnimation,
+         .value = [this] { return m_state.appearance().messageAnimationEnabled(); },
+         .change = [this](bool on) { return m_state.appearance().updateMessageAnimationEnabled(on); }},
+        {.name = chatOptionName(ChatOption::emojiMotion),
+         .title = l10n::tr(QStringLiteral("Анимация эмодзи и реакций")),
+         .description = l10n::tr(QStringLiteral("Движение эмодзи и всплеск при добавлении реакции")),
+         .demo = FeatureDemo::emojiMotion,
+         .value = [this] { return m_options.readFlag(scope(), ChatOption::emojiMotion); },
+         .change = [this, options](bool on) { return setChatOptionNow(options, scope(), ChatOption::emojiMotion, on); }},
+    };
+    m_effects = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
+        spawnDetached(applySetting(std::move(action)));
+    });
+    m_effects->setObjectName(QStringLiteral("appearance-effects"));
+    return m_effects;
 }
 
 QWidget *AppearanceSettingsScreen::themeSection()
@@ -520,7 +555,7 @@ QWidget *AppearanceSettingsScreen::themeSection()
     m_themeRow->setAccessibleDescription(l10n::tr(QStringLiteral("Тема оформления")));
     // The theme is not held back while another change saves.
     connect(m_themeRow, &QAbstractButton::clicked, this, [this] { spawnDetached(chooseTheme()); });
-    return rowsCard({m_themeRow});
+    return appearanceRowsCard({m_themeRow});
 }
 
 QWidget *AppearanceSettingsScreen::glassSection()
@@ -635,7 +670,7 @@ QWidget *AppearanceSettingsScreen::languageSection()
         m_languageRows.append(row);
         widgets.append(row);
     }
-    return rowsCard(widgets);
+    return appearanceRowsCard(widgets);
 }
 
 QWidget *AppearanceSettingsScreen::scaleSection()
@@ -720,7 +755,7 @@ QWidget *AppearanceSettingsScreen::wallpaperSection()
     m_chatLookRow = new AppearanceRow(l10n::tr(QStringLiteral("Оформление чата")));
     m_chatLookRow->setObjectName(QStringLiteral("appearance-chat-look"));
     connect(m_chatLookRow, &QAbstractButton::clicked, this, [this] { spawnDetached(openChatLook()); });
-    column->addWidget(rowsCard({m_chatLookRow}));
+    column->addWidget(appearanceRowsCard({m_chatLookRow}));
     return box;
 }
 
@@ -830,6 +865,9 @@ void AppearanceSettingsScreen::sync()
         chip->setChecked(chip->property("mode").toInt() == static_cast<int>(glass));
         chip->setEnabled(!m_saving);
     }
+    m_fontRow->setSubtitle(AppFontConfig::choiceFor(m_state.appearance().appFontFamily()).label);
+    m_conveniences->sync(m_saving);
+    m_effects->sync(m_saving);
     m_preview->update();
 }
 
@@ -987,64 +1025,6 @@ QCoro::Task<> AppearanceSettingsScreen::openChatLook()
     m_selectedChatId = chatId;
     sync();
     showChatThemePicker(this, m_state, *chatId);
-}
-
-// ---- AppPaletteScreen
-
-AppPaletteScreen::AppPaletteScreen(AppState &state, QWidget *parent) : NavigatorPage(parent), m_state(state)
-{
-    setObjectName(QStringLiteral("AppPaletteScreen"));
-    m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Палитра приложения")), QStringLiteral("palette-back"));
-    build();
-    if (Preferences *preferences = state.preferences())
-        connect(preferences, &Preferences::changed, this, [this](const QString &key) {
-            if (key == QLatin1String(kAppPaletteKey))
-                build();
-        });
-}
-
-AppearanceRow *AppPaletteScreen::presetRow(const QString &id) const
-{
-    for (AppearanceRow *row : m_rows)
-        if (row->property("paletteId").toString() == id)
-            return row;
-    return nullptr;
-}
-
-void AppPaletteScreen::build()
-{
-    m_rows.clear();
-    QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("palette-body"));
-    Preferences *preferences = m_state.preferences();
-    const AppColorPalette current = preferences ? loadAppPalette(*preferences) : AppColorPalette::classic();
-    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Готовые палитры"))));
-    QList<QWidget *> rows;
-    for (const AppColorPalette &preset : AppColorPalette::presets()) {
-        auto *row = new AppearanceRow(preset.name(), preset.accent().name(QColor::HexRgb).toUpper(), false);
-        row->setCheckable(true);
-        row->setChecked(preset.id() == current.id());
-        row->setObjectName(QStringLiteral("palette-") + preset.id());
-        row->setProperty("paletteId", preset.id());
-        auto *swatch = new QWidget;
-        swatch->setFixedSize(28, 28);
-        swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(preset.accent().name()));
-        row->setLeading(swatch);
-        connect(row, &QAbstractButton::clicked, this, [this, preset] {
-            Preferences *store = m_state.preferences();
-            if (!store)
-                return;
-            // The root view applies the stored palette as soon as it changes.
-            if (const std::optional<QString> failed = saveAppPalette(*store, preset)) {
-                if (OverlayHost *host = OverlayHost::of(this))
-                    host->replaceSnack(*failed);
-            }
-            QTimer::singleShot(0, this, [this] { build(); });
-        });
-        m_rows.append(row);
-        rows.append(row);
-    }
-    column->addWidget(rowsCard(rows));
-    column->addStretch(1);
 }
 
 } // namespace velmina
