@@ -17,7 +17,6 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -303,7 +302,7 @@ PaletteColorDialog::PaletteColorDialog(const QString &title, const QColor &initi
     for (const auto &[label, slider] : rows) {
         auto *line = new QHBoxLayout;
         QLabel *name = settingsLabel(l10n::tr(QString::fromUtf8(label)), 14, QFont::Normal, false);
-        name->setFixedWidth(88);
+        name->setMinimumWidth(88);
         line->addWidget(name);
         line->addWidget(slider, 1);
         column->addLayout(line);
@@ -333,6 +332,7 @@ PaletteColorDialog::PaletteColorDialog(const QString &title, const QColor &initi
     }, .emphasized = true});
     done->setObjectName(QStringLiteral("palette-role-done"));
     m_actions = {byDefault, cancel, done};
+    content->setMinimumHeight(content->sizeHint().height());
     auto *dialog = new VelminaAlertDialog(
         {.title = title, .content = content, .actions = {byDefault, cancel, done}, .maxWidth = 420});
     auto *outer = new QVBoxLayout(this);
@@ -423,11 +423,8 @@ void AppPaletteScreen::build()
 {
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("palette-body"));
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Готовые палитры"))));
-    auto *presets = new QWidget;
-    auto *presetFlow = new QGridLayout(presets);
-    presetFlow->setContentsMargins(0, 0, 0, 0);
-    presetFlow->setSpacing(8);
-    int at = 0;
+    auto *presets = new AppearanceFlow;
+    presets->setObjectName(QStringLiteral("palette-presets"));
     for (const AppColorPalette &preset : AppColorPalette::presets()) {
         auto *chip = new AppearanceChip(preset.name());
         chip->setMark(preset.accent());
@@ -437,12 +434,9 @@ void AppPaletteScreen::build()
             chip->setChecked(!chip->isChecked()); // the draft decides
             choosePreset(id);
         });
-        // Three a row fit the narrowest window.
-        presetFlow->addWidget(chip, at / 3, at % 3, Qt::AlignLeft);
-        ++at;
+        presets->add(chip);
         m_presets.append(chip);
     }
-    presetFlow->setColumnStretch(3, 1);
     column->addWidget(presets);
 
     auto *bases = new QHBoxLayout;

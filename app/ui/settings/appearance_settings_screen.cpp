@@ -11,6 +11,7 @@
 #include "config/app_font_config.h"
 #include "theme/app_color_palette.h"
 #include "theme/chat_wallpaper_catalog.h"
+#include "theme/text_style.h"
 #include "theme/theme_preferences.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -35,6 +36,7 @@
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -238,61 +240,309 @@ void AppearanceRow::paintEvent(QPaintEvent *)
 
 // ---- GlobalAppearancePreview
 
-GlobalAppearancePreview::GlobalAppearancePreview(QWidget *parent) : QWidget(parent)
+namespace {
+
+// A frame narrower than the model shrinks it to fit; a wider one lays the
+// model out across its width at 1:1.
+double modelScale(const QWidget *frame)
 {
-    setObjectName(QStringLiteral("appearance-preview"));
-    setMinimumHeight(188);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(l10n::tr(QStringLiteral("Превью оформления")));
+    return std::min({frame->width() / double(GlobalAppearancePreview::kModelWidth), 1.0,
+                     frame->height() / double(GlobalAppearancePreview::kHeight)});
 }
 
-QRect GlobalAppearancePreview::accentRect() const { return {width() - 108, height() - 40, 92, 28}; }
+double modelWidth(const QWidget *frame) { return frame->width() / std::max(0.01, modelScale(frame)); }
 
-void GlobalAppearancePreview::paintEvent(QPaintEvent *)
+void paintFrameEdge(QPainter &p, const QWidget *frame)
 {
-    const VelminaColors &c = VelminaColors::of(this);
-    const VelminaTheme &theme = themeOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 18, 18);
-    p.setClipPath(clip);
-    p.fillRect(rect(), c.bgBody);
-    // The bar.
-    p.fillRect(QRect(0, 0, width(), 36), c.surface);
-    p.setPen(c.textMain);
-    p.setFont(theme.textTheme.bodyMedium.withSize(14).withWeight(QFont::DemiBold).font());
-    p.drawText(QRect(16, 0, width() - 32, 36), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmina"));
-    // Two chat rows.
-    const int listWidth = std::min(width() / 2, 200);
-    for (int i = 0; i < 2; ++i) {
-        const int y = 46 + i * 44;
-        p.setPen(Qt::NoPen);
-        p.setBrush(i == 0 ? c.accent : c.msgIn);
-        p.drawEllipse(QRectF(14, y, 32, 32));
-        p.setBrush(c.textMain);
-        p.drawRoundedRect(QRectF(54, y + 6, listWidth - 70, 8), 4, 4);
-        p.setBrush(c.textSec);
-        p.drawRoundedRect(QRectF(54, y + 20, (listWidth - 70) * 0.7, 6), 3, 3);
-    }
-    // A bubble each way, on the chat's side.
-    const int chatLeft = listWidth + 12;
-    const int chatWidth = width() - chatLeft - 12;
-    p.setBrush(c.msgIn);
-    p.drawRoundedRect(QRectF(chatLeft, 48, chatWidth * 0.62, 30), 12, 12);
-    p.setBrush(c.msgOut);
-    p.drawRoundedRect(QRectF(chatLeft + chatWidth * 0.34, 86, chatWidth * 0.66, 30), 12, 12);
-    // The accent's button.
-    p.setBrush(c.accent);
-    p.drawRoundedRect(accentRect(), 14, 14);
-    p.setPen(c.onPrimary());
-    p.setFont(theme.textTheme.bodyMedium.withSize(12).withWeight(QFont::DemiBold).font());
-    p.drawText(accentRect(), Qt::AlignCenter, l10n::tr(QStringLiteral("Кнопка")));
     p.setClipping(false);
-    p.setPen(QPen(c.border, 1));
+    p.setPen(QPen(VelminaColors::of(frame).border, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(frame, 18, 18);
+    p.drawRoundedRect(QRectF(frame->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+void roundFrame(QWidget *frame)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(frame->rect()), 20, 20);
+    frame->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+QFont modelFont(const QWidget *at, double size, int weight, bool display = false)
+{
+    TextStyle style = themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight);
+    if (display)
+        style.families = familiesWithEmoji(displayFontFamilyOf(at));
+    QFont font = style.font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return font;
+}
+
+// A small glyph drawn in lines: the chats, calls, people and menu marks.
+void drawMark(QPainter &p, const QPointF &c, int kind, const QColor &color)
+{
+    p.save();
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: p.drawRoundedRect(QRectF(c.x() - 7, c.y() - 6, 14, 11), 5, 5); break;
+    case 1: p.drawEllipse(c + QPointF(-3, -2), 3, 3); p.drawArc(QRectF(c.x() - 8, c.y() + 1, 10, 8), 0, 180 * 16); break;
+    case 2: p.drawEllipse(c, 6, 6); p.drawLine(c, c + QPointF(0, -4)); p.drawLine(c, c + QPointF(3, 0)); break;
+    default:
+        for (int i = -1; i <= 1; ++i)
+            p.drawLine(c + QPointF(-6, i * 4), c + QPointF(6, i * 4));
+    }
+    p.restore();
+}
+
+class ListMockFrame : public QWidget {
+public:
+    ListMockFrame() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    // The action button in model units: 10 from the right, over the bar.
+    static QRectF actionButton(double modelWidth)
+    {
+        return {modelWidth - 10.0 - 32, GlobalAppearancePreview::kHeight - 40 - 38.0, 32, 32};
+    }
+    static QPointF firstLetter() { return {10 + 13, 66 + 13}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { roundFrame(this); }
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), c.bgBody);
+        p.scale(modelScale(this), modelScale(this));
+        const double w = modelWidth(this);
+        // The header.
+        p.setPen(c.textMain);
+        p.setFont(modelFont(this, 14, QFont::Bold, true));
+        p.drawText(QRectF(10, 8, w - 40, 22), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmina"));
+        drawMark(p, {w - 16, 19}, 3, c.textMain);
+        // The folder chips.
+        p.setFont(modelFont(this, 10, QFont::DemiBold));
+        const QString all = l10n::tr(QStringLiteral("Все"));
+        const QString personal = l10n::tr(QStringLiteral("Личное"));
+        const double allWidth = QFontMetricsF(p.font()).horizontalAdvance(all) + 16;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.subtle());
+        p.drawRoundedRect(QRectF(10, 36, allWidth, 20), 10, 10);
+        p.setPen(c.accent);
+        p.drawText(QRectF(10, 36, allWidth, 20), Qt::AlignCenter, all);
+        p.setPen(c.textSec);
+        p.drawText(QRectF(14 + allWidth, 36, QFontMetricsF(p.font()).horizontalAdvance(personal) + 16, 20), Qt::AlignCenter,
+                   personal);
+        // The rows.
+        const struct {
+            const char *name;
+            const char *last;
+            int unread;
+        } rows[] = {
+            {"Любимая", "До вечера ❤️", 2},
+            {"Поход 🏕", "Палатку беру", 0},
+            {"Новости", "Новые фоны!", 5},
+            {"Мама", "Ждём к двум", 0},
+        };
+        double y = 66;
+        for (const auto &row : rows) {
+            const QString name = l10n::tr(QString::fromUtf8(row.name));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.accent);
+            p.drawEllipse(QRectF(10, y, 26, 26));
+            p.setPen(c.onPrimary());
+            p.setFont(modelFont(this, 11, QFont::Bold));
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+            const int end = graphemes.toNextBoundary();
+            p.drawText(QRectF(10, y, 26, 26), Qt::AlignCenter, name.left(end > 0 ? end : 1));
+            const double textLeft = 42;
+            const double badge = row.unread > 0 ? 20 : 0;
+            p.setPen(c.textMain);
+            p.setFont(modelFont(this, 11, QFont::DemiBold));
+            p.drawText(QRectF(textLeft, y, w - textLeft - 10 - badge, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(p.font()).elidedText(name, Qt::ElideRight, w - textLeft - 10 - badge));
+            p.setPen(c.textSec);
+            p.setFont(modelFont(this, 10, QFont::Normal));
+            const QString last = l10n::tr(QString::fromUtf8(row.last));
+            p.drawText(QRectF(textLeft, y + 14, w - textLeft - 10 - badge, 13), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(p.font()).elidedText(last, Qt::ElideRight, w - textLeft - 10 - badge));
+            if (row.unread > 0) {
+                const QRectF pill(w - 10 - 16, y + 6, 16, 14);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.accent);
+                p.drawRoundedRect(pill, 7, 7);
+                p.setPen(c.onPrimary());
+                p.setFont(modelFont(this, 9, QFont::Bold));
+                p.drawText(pill, Qt::AlignCenter, QString::number(row.unread));
+            }
+            y += 34;
+        }
+        // The bar and the action button over it.
+        const double barTop = GlobalAppearancePreview::kHeight - 40;
+        p.fillRect(QRectF(0, barTop, w, 40), c.sidebar());
+        p.fillRect(QRectF(0, barTop, w, 1), c.border);
+        for (int i = 0; i < 4; ++i) {
+            const QPointF at((i + 0.5) * w / 4, barTop + 20);
+            if (i == 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.subtle());
+                p.drawRoundedRect(QRectF(at.x() - 18, at.y() - 12, 36, 24), 12, 12);
+            }
+            drawMark(p, at, i, i == 0 ? c.accent : c.textSec);
+        }
+        const QRectF action = actionButton(w);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawRoundedRect(action, 11, 11);
+        p.setPen(QPen(c.onPrimary(), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(action.center() + QPointF(-6, 0), action.center() + QPointF(6, 0));
+        p.drawLine(action.center() + QPointF(0, -6), action.center() + QPointF(0, 6));
+        p.resetTransform();
+        paintFrameEdge(p, this);
+    }
+};
+
+// The chat's messages, header and composer over its wallpaper.
+class ChatMockOverlay : public QWidget {
+public:
+    ChatMockOverlay() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double scale = modelScale(this);
+        const double w = modelWidth(this);
+        const double h = GlobalAppearancePreview::kHeight;
+        p.scale(scale, scale);
+        // The header.
+        QColor bar = c.sidebar();
+        bar.setAlphaF(0.92);
+        p.fillRect(QRectF(0, 0, w, 38), bar);
+        p.setPen(QPen(c.textMain, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(14, 19), QPointF(9, 19));
+        p.drawLine(QPointF(9, 19), QPointF(12, 15));
+        p.drawLine(QPointF(9, 19), QPointF(12, 23));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(QRectF(20, 9, 20, 20));
+        p.setPen(c.onPrimary());
+        p.setFont(modelFont(this, 10, QFont::Bold));
+        p.drawText(QRectF(20, 9, 20, 20), Qt::AlignCenter, l10n::tr(QStringLiteral("Л")));
+        p.setPen(c.textMain);
+        p.setFont(modelFont(this, 11, QFont::Bold));
+        p.drawText(QRectF(46, 0, w - 70, 38), Qt::AlignVCenter | Qt::AlignLeft, l10n::tr(QStringLiteral("Любимая")));
+        drawMark(p, {w - 14, 19}, 1, c.accent);
+        // The messages from the bottom up.
+        const struct {
+            const char *text;
+            bool own;
+        } messages[] = {{"В кино сегодня?", false}, {"Давай! В восемь 🎬", true}, {"Ура ❤️", false}};
+        const QFont font = modelFont(this, 10.5, QFont::Normal);
+        p.setFont(font);
+        const QFontMetricsF fm(font);
+        double y = h - 40 - 3 * 30;
+        for (const auto &message : messages) {
+            const QString text = l10n::tr(QString::fromUtf8(message.text));
+            const double bw = std::min(w * 0.78, fm.horizontalAdvance(text) + 18);
+            const QRectF box(message.own ? w - 8 - bw : 8, y, bw, 24);
+            p.setPen(Qt::NoPen);
+            p.setBrush(message.own ? c.msgOut : c.msgIn);
+            p.drawRoundedRect(box, 12, 12);
+            p.setPen(message.own ? c.textMsgOut : c.incomingText());
+            p.drawText(box, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, bw - 12));
+            y += 30;
+        }
+        // The composer.
+        const QRectF pill(8, h - 34, w - 8 - 8 - 26 - 6, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.input());
+        p.drawRoundedRect(pill, 13, 13);
+        p.setPen(c.mutedText());
+        p.drawText(pill.adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, l10n::tr(QStringLiteral("Сообщение…")));
+        const QRectF send(w - 8 - 26, h - 34, 26, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(send);
+        p.setPen(QPen(c.onPrimary(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(send.center() + QPointF(0, 5), send.center() + QPointF(0, -5));
+        p.drawLine(send.center() + QPointF(-4, -1), send.center() + QPointF(0, -5));
+        p.drawLine(send.center() + QPointF(4, -1), send.center() + QPointF(0, -5));
+        p.resetTransform();
+        paintFrameEdge(p, this);
+    }
+};
+
+class ChatMockFrame : public QWidget {
+public:
+    ChatMockFrame()
+        : m_background(new CustomChatBackground(QStringLiteral("chat_app_default"), VelminaColors::of(this).bgBody, this))
+        , m_overlay(new ChatMockOverlay)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_overlay->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_background->setGeometry(rect());
+        m_overlay->setGeometry(rect());
+        roundFrame(this);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        // The wallpaper sits on the theme's background colour.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            m_background->setWallpaper(QStringLiteral("chat_app_default"), VelminaColors::of(this).bgBody);
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_shownOn != VelminaColors::of(this).bgBody) {
+            m_shownOn = VelminaColors::of(this).bgBody;
+            m_background->setWallpaper(QStringLiteral("chat_app_default"), m_shownOn);
+        }
+    }
+
+private:
+    CustomChatBackground *m_background;
+    ChatMockOverlay *m_overlay;
+    QColor m_shownOn;
+};
+
+} // namespace
+
+GlobalAppearancePreview::GlobalAppearancePreview(QWidget *parent)
+    : QWidget(parent), m_list(new ListMockFrame), m_chat(new ChatMockFrame)
+{
+    setObjectName(QStringLiteral("appearance-preview"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(l10n::tr(QStringLiteral("Превью оформления всего приложения")));
+    m_list->setParent(this);
+    m_chat->setParent(this);
+}
+
+void GlobalAppearancePreview::resizeEvent(QResizeEvent *)
+{
+    const int half = (width() - 10) / 2;
+    m_list->setGeometry(0, 0, half, kHeight);
+    m_chat->setGeometry(width() - half, 0, half, kHeight);
+}
+
+QRect GlobalAppearancePreview::accentRect() const
+{
+    const double scale = modelScale(m_list);
+    const QRectF button = ListMockFrame::actionButton(modelWidth(m_list));
+    return QRectF(button.topLeft() * scale, button.size() * scale).toAlignedRect().translated(m_list->pos());
+}
+
+QPoint GlobalAppearancePreview::avatarLetterAt() const
+{
+    return (ListMockFrame::firstLetter() * modelScale(m_list)).toPoint() + m_list->pos();
 }
 
 // ---- WallpaperThumbnail

@@ -81,19 +81,29 @@ private:
     QPointer<QWidget> m_leading;
 };
 
-// A small picture of the whole app in the current theme: the bar, two chat
-// rows, a bubble each way and a button in the accent. It repaints with the
-// theme, so every choice shows here at once.
+// A small model of the whole app in the current theme and palette: the chat
+// list and an open chat side by side, 268 high. Both redraw with the theme,
+// so every choice shows here at once.
 class GlobalAppearancePreview : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 268;
+    static constexpr int kModelWidth = 176;
     explicit GlobalAppearancePreview(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {320, 188}; }
-    // Where the accent button is drawn, for probes.
+    QSize sizeHint() const override { return {2 * kModelWidth + 10, kHeight}; }
+    // The list's round action button, in this view, for probes.
     QRect accentRect() const;
+    // The centre of the first avatar's letter, in this view.
+    QPoint avatarLetterAt() const;
+    QWidget *listFrame() const { return m_list; }
+    QWidget *chatFrame() const { return m_chat; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_list;
+    QWidget *m_chat;
 };
 
 // A wallpaper in a rounded square, as a chat would show it.

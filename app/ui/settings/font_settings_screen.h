@@ -50,6 +50,7 @@ public:
     ~FontSettingsScreen() override;
 
     QList<FontChoiceTile *> tiles() const { return m_tiles; }
+    QScrollArea *scroller() const { return m_scroll; }
     FontChoiceTile *tile(const QString &key) const;
     bool saving() const { return m_saving; }
     // The preview's heading and first sample line.

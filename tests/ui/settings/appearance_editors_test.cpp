@@ -510,6 +510,35 @@ TEST_F(AppearancePageSectionsTest, TheFontRowNamesTheChosenFontAndOpensItsPage)
     ASSERT_TRUE(processEventsUntil([&] { return screen->fontRow()->subtitle() == u"Nunito Sans"; }));
 }
 
+TEST_F(AppearancePageSectionsTest, ThePreviewDrawsDarkMarksOnALightAccentAndLightOnADarkOne)
+{
+    AppearanceSettingsScreen *screen = open({400, 900});
+    GlobalAppearancePreview *preview = screen->preview();
+    EXPECT_EQ(preview->height(), GlobalAppearancePreview::kHeight);
+    const auto markOnAccent = [&] {
+        const QImage shot = preview->grab().toImage();
+        // The plus at the action button's centre is drawn in the on-accent colour.
+        return shot.pixelColor(preview->accentRect().center());
+    };
+    const auto accentSeen = [&] {
+        const QImage shot = preview->grab().toImage();
+        return shot.pixelColor(preview->accentRect().topLeft() + QPoint(6, 14));
+    };
+    // On the dark base a light accent stays light (the light base deepens
+    // it for contrast with its pages).
+    theme->setThemeKey(QStringLiteral("dark"));
+    theme->setAppPalette(AppColorPalette::custom(QColor(0xF4, 0xDA, 0x7A)));
+    settle();
+    ASSERT_GT(relativeLuminance(VelminaColors::of(preview).accent), 0.5);
+    EXPECT_LT(relativeLuminance(markOnAccent()), 0.2) << colorToHex(markOnAccent()).toStdString();
+    EXPECT_EQ(accentSeen().rgb(), VelminaColors::of(preview).accent.rgb());
+    theme->setThemeKey(QStringLiteral("light"));
+    theme->setAppPalette(AppColorPalette::custom(QColor(0x20, 0x30, 0x70)));
+    settle();
+    EXPECT_GT(relativeLuminance(markOnAccent()), 0.8) << colorToHex(markOnAccent()).toStdString();
+    EXPECT_EQ(accentSeen().rgb(), VelminaColors::of(preview).accent.rgb()) << "the preview follows the palette at once";
+}
+
 TEST_F(AppearanceEditorsTest, Screenshots)
 {
     installFontFallbacks();
