@@ -574,41 +574,123 @@ void WallpaperThumbnail::paintEvent(QPaintEvent *)
 
 namespace {
 
-// A wallpaper of the carousel: its picture with the title under it, ringed
-// in the accent while it is the chosen one.
-class WallpaperCard : public QAbstractButton {
+// The bubbles of a carousel card in the colours of the wallpaper's own theme
+// (the app's where it has none), with the card's edge over them.
+class WallpaperCardBars : public QWidget {
 public:
-    WallpaperCard(const QString &id, const QString &title) : m_thumb(new WallpaperThumbnail(id, 72, this))
+    WallpaperCardBars(QString id, QWidget *parent) : QWidget(parent), m_id(std::move(id))
     {
-        setText(title);
-        setAccessibleName(title);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(88, 112);
-        m_thumb->move(8, 6);
-        m_thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setChosen(bool chosen)
+    {
+        m_chosen = chosen;
+        update();
+    }
+    std::optional<VelminaTheme> theme() const
+    {
+        if (window() == this)
+            return std::nullopt;
+        return ChatLook::of(this)->chatTheme(this, m_id);
+    }
+    VelminaColors colors() const
+    {
+        if (const std::optional<VelminaTheme> own = theme())
+            return own->colors;
+        return VelminaColors::of(this);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const VelminaColors &c = VelminaColors::of(this);
+        const VelminaColors own = colors();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(c.accent, 2.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(m_thumb->geometry()).adjusted(-3, -3, 3, 3), 16, 16);
+        p.setPen(Qt::NoPen);
+        const double bottom = height() - 14;
+        const struct {
+            double width;
+            bool out;
+        } bars[] = {{64, false}, {76, true}, {50, false}};
+        double y = bottom - 3 * 20 - 2 * 8;
+        for (const auto &bar : bars) {
+            p.setBrush(bar.out ? own.msgOut : own.msgIn);
+            p.drawRoundedRect(QRectF(bar.out ? width() - 10 - bar.width : 10, y, bar.width, 20), 10, 10);
+            y += 28;
         }
-        QFont f = themeOf(this).textTheme.bodyMedium.withSize(12).font();
-        p.setFont(f);
-        p.setPen(isChecked() ? c.accent : c.textSec);
-        p.drawText(QRect(0, 84, width(), 24), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 4));
+        const VelminaColors &app = VelminaColors::of(this);
+        const double edge = m_chosen ? 2 : 1;
+        p.setPen(QPen(m_chosen ? app.accent : app.border, edge));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 18, 18);
     }
 
 private:
-    WallpaperThumbnail *m_thumb;
+    QString m_id;
+    bool m_chosen = false;
+};
+
+// A wallpaper of the carousel: a sample with bubbles in its colours and the
+// name under it, outlined in the accent while it is the chosen one.
+class WallpaperCard : public QAbstractButton {
+public:
+    static constexpr int kWidth = 118;
+    static constexpr int kSample = 190;
+
+    WallpaperCard(const QString &id, const QString &title)
+        : m_id(id)
+        , m_background(new CustomChatBackground(id, VelminaColors::of(this).bgBody, this))
+        , m_bars(new WallpaperCardBars(id, this))
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(kWidth, 232);
+        m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_background->setGeometry(0, 0, kWidth, kSample);
+        m_bars->setGeometry(0, 0, kWidth, kSample);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, kWidth, kSample), 18, 18);
+        m_background->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+            m_bars->setChosen(on);
+            setAccessibleName(l10n::trFormat(QString::fromUtf8("Фон «{0}»"), {text()}));
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // The sample sits on the background of the wallpaper's own theme,
+        // and a plain wallpaper takes that theme's page colour.
+        const std::optional<VelminaTheme> own = m_bars->theme();
+        const QColor base = own ? own->colors.bgBody : VelminaColors::of(this).bgBody;
+        if (base != m_base) {
+            m_base = base;
+            if (own && !m_scope)
+                m_scope = new ThemeScope(m_background, *own);
+            else if (own)
+                m_scope->setTheme(*own);
+            m_background->setWallpaper(m_id, base);
+        }
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f = themeOf(this).textTheme.bodyMedium.withSize(12).withWeight(isChecked() ? QFont::Bold : QFont::Medium).font();
+        p.setFont(f);
+        p.setPen(isChecked() ? c.accent : c.textMain);
+        const QRect label(2, kSample + 6, width() - 4, height() - kSample - 6);
+        const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, 2 * (width() - 4) - 8);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
+    }
+
+private:
+    QString m_id;
+    CustomChatBackground *m_background;
+    WallpaperCardBars *m_bars;
+    QPointer<ThemeScope> m_scope;
+    QColor m_base;
 };
 
 } // namespace
@@ -973,15 +1055,15 @@ QWidget *AppearanceSettingsScreen::wallpaperSection()
     carousel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     carousel->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     carousel->viewport()->setAutoFillBackground(false);
-    carousel->setFixedHeight(132);
+    carousel->setFixedHeight(232 + 24);
     // The wheel turns the strip, and goes on to the page at its ends.
     new WheelToHorizontal(carousel);
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    QStringList ids{QStringLiteral("chat_app_default")};
+    row->setSpacing(10);
+    QStringList ids{QStringLiteral("chat_app_default"), QStringLiteral("custom_white"), QStringLiteral("love_hearts")};
     for (const auto &entry : ChatPatternWallpapers::presets())
         ids.append(entry.first);
     for (const QString &id : ids) {
