@@ -439,8 +439,7 @@ void AppPaletteScreen::build()
     }
     column->addWidget(presets);
 
-    auto *bases = new QHBoxLayout;
-    bases->setSpacing(8);
+    auto *bases = new AppearanceFlow;
     m_lightChip = new AppearanceChip(l10n::tr(QStringLiteral("Светлая основа")));
     m_lightChip->setObjectName(QStringLiteral("palette-base-light"));
     m_darkChip = new AppearanceChip(l10n::tr(QStringLiteral("Тёмная основа")));
@@ -450,10 +449,9 @@ void AppPaletteScreen::build()
             chip->setChecked(!chip->isChecked());
             setDarkBase(chip == m_darkChip);
         });
-        bases->addWidget(chip);
+        bases->add(chip);
     }
-    bases->addStretch(1);
-    column->addLayout(bases);
+    column->addWidget(bases);
 
     m_preview = new PalettePreview;
     column->addWidget(m_preview);

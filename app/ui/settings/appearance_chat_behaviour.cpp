@@ -20,13 +20,12 @@
 namespace velmina {
 namespace {
 
-QHBoxLayout *segmentRow(const QList<QAbstractButton *> &segments)
+// The segments side by side, wrapping on a narrow window.
+QWidget *segmentRow(const QList<QAbstractButton *> &segments)
 {
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *row = new AppearanceFlow;
     for (QAbstractButton *segment : segments)
-        row->addWidget(segment);
-    row->addStretch(1);
+        row->add(segment);
     return row;
 }
 
@@ -117,7 +116,7 @@ ReactionPlacementCard::ReactionPlacementCard(LocalChatOptions &options, std::fun
         });
         m_segments.append(segment);
     }
-    column->addLayout(segmentRow(m_segments));
+    column->addWidget(segmentRow(m_segments));
     m_preview = new ReactionPlacementPreview(m_options.reactionPlacement(m_scope()));
     column->addWidget(m_preview);
     outer->addWidget(appearanceCard(box));
@@ -237,7 +236,7 @@ ComposerPlacementCard::ComposerPlacementCard(LocalChatOptions &options, std::fun
             segment->setChecked(!segment->isChecked());
             m_options.setComposerAttached(m_scope(), segment == m_attached);
         });
-    column->addLayout(segmentRow({floating, attached}));
+    column->addWidget(segmentRow({floating, attached}));
     m_description = settingsLabel({}, 13, QFont::Normal, true, true);
     column->addWidget(m_description);
     m_preview = new ComposerAppearancePreview;

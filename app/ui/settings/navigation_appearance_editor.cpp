@@ -96,8 +96,7 @@ NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(10);
 
-    auto *segments = new QHBoxLayout;
-    segments->setSpacing(8);
+    auto *segments = new AppearanceFlow;
     auto *edge = new AppearanceChip(l10n::tr(QStringLiteral("У края")));
     edge->setObjectName(QStringLiteral("navigation-edge"));
     auto *floats = new AppearanceChip(l10n::tr(QStringLiteral("Плавающая")));
@@ -109,10 +108,9 @@ NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options
             chip->setChecked(!chip->isChecked()); // the stored flag decides
             m_options.setNavigationFloating(m_scope, chip == m_floating);
         });
-        segments->addWidget(chip);
+        segments->add(chip);
     }
-    segments->addStretch(1);
-    m_column->addLayout(segments);
+    m_column->addWidget(segments);
 
     m_preview = new GlassBottomNav({.includeBottomSafeArea = false});
     m_column->addWidget(new NavigationPreviewFrame(m_preview));

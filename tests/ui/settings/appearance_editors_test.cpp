@@ -539,6 +539,48 @@ TEST_F(AppearancePageSectionsTest, ThePreviewDrawsDarkMarksOnALightAccentAndLigh
     EXPECT_EQ(accentSeen().rgb(), VelminaColors::of(preview).accent.rgb()) << "the preview follows the palette at once";
 }
 
+TEST_F(AppearancePageSectionsTest, ScreenshotsNarrowWithLargeTextAndTheChatPicker)
+{
+    installFontFallbacks();
+    load(Json::array());
+    AppearanceSettingsScreen *screen = open({400, 820});
+    // The chat picker with no chat of the list, then with some.
+    spawnDetached(ignoreResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
+        auto picking = page->pickChat(QStringLiteral("Фон изменится только в выбранном чате."));
+        (void)co_await std::move(picking);
+        co_return std::nullopt;
+    }(screen)));
+    ASSERT_TRUE(layerPart<QWidget>(QStringLiteral("appearance-chat-picker")));
+    // Signed in, the notes are always there.
+    saveScreenshot(&root, QStringLiteral("appearance_chat_picker_notes_only_400_light"));
+    QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+    load(Json::array({listedPrivateChat(QStringLiteral("c-boris"), QStringLiteral("6650a1f0c0ffee00000000b2"), "Борис", 300),
+                      listedPrivateChat(QStringLiteral("c-vera"), QStringLiteral("6650a1f0c0ffee00000000b3"), "Вера", 200),
+                      listedPrivateChat(QStringLiteral("c-gleb"), QStringLiteral("6650a1f0c0ffee00000000b4"), "Глеб", 100)}));
+    spawnDetached(ignoreResult([](AppearanceSettingsScreen *page) -> QCoro::Task<std::optional<QVariant>> {
+        auto picking = page->pickChat(QStringLiteral("Фон изменится только в выбранном чате."));
+        (void)co_await std::move(picking);
+        co_return std::nullopt;
+    }(screen)));
+    ASSERT_TRUE(layerPart<QWidget>(QStringLiteral("appearance-chat-picker-scroll")));
+    saveScreenshot(&root, QStringLiteral("appearance_chat_picker_full_400_light"));
+    QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+
+    // 280 wide with text at 1.5: the option rows put their switches under
+    // the texts.
+    media->setTextScaler({.appFontScale = 1.5});
+    resize({280, 5200});
+    saveScreenshot(&root, QStringLiteral("appearance_page_280_text150_light"));
+    VelminaSwitchListTile *tile = screen->conveniences()->tile(QStringLiteral("plainPaste"));
+    ASSERT_TRUE(tile);
+    tile->resize(248, tile->height());
+    settle();
+    EXPECT_TRUE(tile->controlsStacked()) << "a narrow row with large text stacks the switch";
+    media->setTextScaler({});
+}
+
 TEST_F(AppearanceEditorsTest, Screenshots)
 {
     installFontFallbacks();
