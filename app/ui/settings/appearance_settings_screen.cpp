@@ -779,7 +779,7 @@ void AppearanceSettingsScreen::build()
 
     column->addWidget(appearanceDemoTitle(l10n::tr(QStringLiteral("Нижняя панель")), FeatureDemo::floatingNavigation));
     m_navigation = new NavigationAppearanceEditor(
-        m_options, scope(),
+        m_options, scopeNow,
         [this] {
             QList<NavigationFolder> folders;
             for (const ChatFolder &folder : m_state.folders().visibleChatFolders())

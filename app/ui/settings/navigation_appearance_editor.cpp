@@ -86,7 +86,8 @@ protected:
 
 } // namespace
 
-NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options, std::optional<QString> scope,
+NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options,
+                                                       std::function<std::optional<QString>()> scope,
                                                        std::function<QList<NavigationFolder>()> folders, Clock *clock,
                                                        QWidget *parent)
     : QWidget(parent), m_options(options), m_scope(std::move(scope)), m_folders(std::move(folders)), m_clock(clock)
@@ -106,7 +107,7 @@ NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options
     for (AppearanceChip *chip : {edge, floats}) {
         connect(chip, &QAbstractButton::clicked, this, [this, chip] {
             chip->setChecked(!chip->isChecked()); // the stored flag decides
-            m_options.setNavigationFloating(m_scope, chip == m_floating);
+            m_options.setNavigationFloating(m_scope(), chip == m_floating);
         });
         segments->add(chip);
     }
@@ -126,7 +127,7 @@ NavigationAppearanceEditor::NavigationAppearanceEditor(LocalChatOptions &options
     rebuild();
 }
 
-bool NavigationAppearanceEditor::floating() const { return m_options.navigationFloating(m_scope); }
+bool NavigationAppearanceEditor::floating() const { return m_options.navigationFloating(m_scope()); }
 
 QAbstractButton *NavigationAppearanceEditor::chosenChip(const QString &id) const
 {
@@ -157,7 +158,7 @@ void NavigationAppearanceEditor::queueRebuild()
     });
 }
 
-void NavigationAppearanceEditor::store(const QStringList &ids) { m_options.setNavigationItems(m_scope, ids); }
+void NavigationAppearanceEditor::store(const QStringList &ids) { m_options.setNavigationItems(m_scope(), ids); }
 
 void NavigationAppearanceEditor::reorder(int from, int to)
 {
@@ -200,7 +201,7 @@ void NavigationAppearanceEditor::rebuild()
     QStringList known;
     for (const NavigationCatalogEntry &entry : catalog)
         known.append(entry.id);
-    m_chosen = GlassBottomNav::normalizeTabs(m_options.navigationItems(m_scope), known);
+    m_chosen = GlassBottomNav::normalizeTabs(m_options.navigationItems(m_scope()), known);
     const auto itemOf = [&catalog](const QString &id) {
         for (const NavigationCatalogEntry &entry : catalog)
             if (entry.id == id)

@@ -25,8 +25,9 @@ class NavigationAppearanceEditor : public QWidget {
 public:
     static constexpr int kMaxTabs = 5;
 
-    // `folders` gives the folders that may become tabs, read at every build.
-    NavigationAppearanceEditor(LocalChatOptions &options, std::optional<QString> scope,
+    // `scope` names the signed-in account, `folders` the folders that may
+    // become tabs; both are read at every build and every change.
+    NavigationAppearanceEditor(LocalChatOptions &options, std::function<std::optional<QString>()> scope,
                                std::function<QList<NavigationFolder>()> folders, Clock *clock = nullptr,
                                QWidget *parent = nullptr);
 
@@ -56,7 +57,7 @@ private:
     void store(const QStringList &ids);
 
     LocalChatOptions &m_options;
-    std::optional<QString> m_scope;
+    std::function<std::optional<QString>()> m_scope;
     std::function<QList<NavigationFolder>()> m_folders;
     Clock *m_clock;
     QVBoxLayout *m_column = nullptr;

@@ -241,7 +241,7 @@ protected:
     NavigationAppearanceEditor *open(QList<NavigationFolder> folders = {})
     {
         m_folders = std::move(folders);
-        auto *editor = new NavigationAppearanceEditor(options, scope(), [this] { return m_folders; }, &clock);
+        auto *editor = new NavigationAppearanceEditor(options, [this] { return scope(); }, [this] { return m_folders; }, &clock);
         showPage(pageAround(editor), {420, 700});
         return editor;
     }
