@@ -13,7 +13,7 @@
 #include "ui/gate/lock_screen.h"
 #include "ui/security/pin_setup_dialog.h"
 #include "ui/security/security_settings_screen.h"
-#include "ui/shell/glass_bottom_nav.h"
+#include "ui/glass/glass_bottom_nav.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/widgets/keypad_button.h"

@@ -9,7 +9,7 @@
 #include "ui/contacts/contacts_tab.h"
 #include "ui/contacts/invite_friends_sheet.h"
 #include "ui/layout/overlay_host.h"
-#include "ui/shell/glass_bottom_nav.h"
+#include "ui/glass/glass_bottom_nav.h"
 #include "ui/shell/main_shell.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_dialog.h"

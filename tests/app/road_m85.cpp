@@ -19,11 +19,18 @@
 #include "ui/chat_look/custom_chat_background.h"
 #include "ui/chat_look/pattern_wallpaper.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/app_palette_screen.h"
+#include "ui/settings/appearance_parts.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "ui/settings/font_settings_screen.h"
+#include "ui/settings/navigation_appearance_editor.h"
+#include "config/app_font_config.h"
+#include "theme/velmina_theme.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
@@ -116,6 +123,15 @@ void putWallpaper(PersonAtWindow &person, QWidget &window, AppearanceSettingsScr
     })) << "the wallpaper did not go into the chat";
 }
 
+// The window's own bottom bar (not the editor's live one) floats.
+bool windowBarFloats(QWidget &window, NavigationAppearanceEditor *editor)
+{
+    for (GlassBottomNav *bar : window.findChildren<GlassBottomNav *>())
+        if (bar != editor->preview())
+            return bar->params().floating;
+    return false;
+}
+
 } // namespace appearance_road
 
 void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
@@ -149,11 +165,13 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(reachAndClick(person, page, page->paletteRow(), "the palette row"));
     AppPaletteScreen *palettes = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (palettes = visibleOne<AppPaletteScreen>(window)) != nullptr; }));
-    ASSERT_TRUE(palettes->presetRow(other.id())) << other.id().toStdString();
-    if (!clickWidget(person, palettes->presetRow(other.id()), "a ready palette"))
-        person.shoot(QStringLiteral("m85_palette_unreached"));
-    ASSERT_TRUE(loadAppPalette(*state.preferences()).id() == other.id() ||
-                clickWidget(person, palettes->presetRow(other.id()), "a ready palette"));
+    ASSERT_TRUE(palettes->presetChip(other.id())) << other.id().toStdString();
+    // The chip only edits the page's copy; the button applies it.
+    ASSERT_TRUE(clickWidget(person, palettes->presetChip(other.id()), "a ready palette"));
+    ASSERT_TRUE(processEventsUntil([&] { return palettes->draft().id() == other.id() && palettes->applyButton()->isEnabled(); }));
+    EXPECT_EQ(loadAppPalette(*state.preferences()).id(), before.id()) << "a chip alone applied the palette";
+    ASSERT_TRUE(clickWidget(person, palettes->applyButton(), "Применить палитру"));
+    ASSERT_TRUE(processEventsUntil([&] { return loadAppPalette(*state.preferences()).id() == other.id(); }));
     // The theme may deepen an accent for contrast; its hue stays the palette's.
     const auto hueOf = [](const QColor &c) { return c.hsvHue(); };
     ASSERT_TRUE(processEventsUntil([&] {
@@ -176,10 +194,40 @@ void appearanceRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     person.shoot(QStringLiteral("m85b_appearance_palette"));
     ASSERT_TRUE(reachAndClick(person, page, page->paletteRow(), "the palette row"));
     ASSERT_TRUE(processEventsUntil([&] { return (palettes = visibleOne<AppPaletteScreen>(window)) != nullptr; }));
-    ASSERT_TRUE(clickWidget(person, palettes->presetRow(before.id()), "the palette as it was"));
+    ASSERT_TRUE(clickWidget(person, palettes->presetChip(before.id()), "the palette as it was"));
+    ASSERT_TRUE(clickWidget(person, palettes->applyButton(), "Применить палитру"));
     ASSERT_TRUE(processEventsUntil([&] { return loadAppPalette(*state.preferences()).id() == before.id(); }));
     ASSERT_TRUE(back(person, palettes, QStringLiteral("palette-back")));
     ASSERT_TRUE(shown && processEventsUntil([&] { return page->isVisible(); }));
+
+    // The navigation bar floats: the editor's live bar and the window's own.
+    NavigationAppearanceEditor *navigation = page->navigationEditor();
+    ASSERT_TRUE(reachAndClick(person, page, navigation->floatingChip(), "Плавающая"));
+    ASSERT_TRUE(processEventsUntil([&] { return navigation->preview()->params().floating && windowBarFloats(window, navigation); }))
+        << "the navigation did not float";
+    person.shoot(QStringLiteral("m85f_navigation_floating"));
+    ASSERT_TRUE(reachAndClick(person, page, navigation->edgeChip(), "У края"));
+    ASSERT_TRUE(processEventsUntil([&] { return !navigation->preview()->params().floating && !windowBarFloats(window, navigation); }));
+
+    // Another font for the whole interface, then the default again.
+    ASSERT_TRUE(reachAndClick(person, page, page->fontRow(), "the font row"));
+    FontSettingsScreen *fonts = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (fonts = visibleOne<FontSettingsScreen>(window)) != nullptr; }));
+    const QString fontBefore = state.appearance().appFontFamily();
+    FontChoiceTile *nunito = fonts->tile(QStringLiteral("nunito_sans"));
+    ASSERT_TRUE(nunito && scrollIntoReach(person, fonts->scroller(), nunito) && clickWidget(person, nunito, "Nunito Sans"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state.appearance().appFontFamily() == u"nunito_sans" && nunito->isCurrent() &&
+               themeOf(fonts).textTheme.bodyMedium.family().contains(QStringLiteral("Nunito"));
+    })) << "the font did not reach the interface: " << themeOf(fonts).textTheme.bodyMedium.family().toStdString();
+    person.shoot(QStringLiteral("m85g_font_page"));
+    FontChoiceTile *previous = fonts->tile(AppFontConfig::choiceFor(fontBefore).key);
+    ASSERT_TRUE(previous && scrollIntoReach(person, fonts->scroller(), previous) &&
+                clickWidget(person, previous, "the font as it was"));
+    ASSERT_TRUE(processEventsUntil([&] { return !fonts->saving() && previous->isCurrent(); }));
+    ASSERT_TRUE(back(person, fonts, QStringLiteral("font-back")));
+    ASSERT_TRUE(shown && processEventsUntil([&] { return page->isVisible(); }));
+    EXPECT_EQ(page->fontRow()->subtitle(), AppFontConfig::choiceFor(fontBefore).label);
 
     // The ocean into Boris's chat from the carousel; the row names the chat.
     putWallpaper(person, window, page, QStringLiteral("loc_ocean"), state);

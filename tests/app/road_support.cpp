@@ -9,7 +9,7 @@
 #include "ui/chats/chats_tab.h"
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/smart_message_input.h"
-#include "ui/shell/glass_bottom_nav.h"
+#include "ui/glass/glass_bottom_nav.h"
 #include "ui/shell/main_shell.h"
 
 #include <QtNetwork/QNetworkAccessManager>

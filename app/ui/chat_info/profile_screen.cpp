@@ -1,3 +1,4 @@
+#include "ui/chat_info/appearance_quick_sheet.h"
 #include "ui/chat_info/profile_screen.h"
 
 #include "config/media_urls.h"
@@ -827,7 +828,7 @@ QWidget *ProfileScreen::buildSettingsCard()
     entry(l10n::tr(QStringLiteral("Безопасность")), QStringLiteral("profile-settings-security"),
           [this] { openStandIn(QStringLiteral("SecuritySettingsScreen"), l10n::tr(QStringLiteral("Безопасность"))); });
     entry(l10n::tr(QStringLiteral("Оформление")), QStringLiteral("profile-settings-appearance"),
-          [this] { openStandIn(QStringLiteral("AppearanceSettingsSheet"), l10n::tr(QStringLiteral("Оформление"))); });
+          [this] { spawnDetached(showAppearanceQuickSheet(this, m_deps.state)); });
     entry(l10n::tr(QStringLiteral("Память и кэш")), QStringLiteral("profile-settings-memory"),
           [this] { openStandIn(QStringLiteral("MemoryCacheSettingsScreen"), l10n::tr(QStringLiteral("Память и кэш"))); });
     return cardOfRows(rows, QStringLiteral("profile-settings"));

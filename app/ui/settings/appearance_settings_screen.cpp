@@ -5,10 +5,13 @@
 #include "l10n/tr.h"
 #include "state/app_state.h"
 #include "state/chats/chats_state.h"
+#include "state/folders/chat_folders_state.h"
 #include "state/settings/appearance_settings.h"
 #include "state/wallpapers/chat_wallpapers.h"
+#include "config/app_font_config.h"
 #include "theme/app_color_palette.h"
 #include "theme/chat_wallpaper_catalog.h"
+#include "theme/text_style.h"
 #include "theme/theme_preferences.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -21,13 +24,19 @@
 #include "ui/glass/glass_scope.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_chat_behaviour.h"
 #include "ui/settings/appearance_chat_look.h"
+#include "ui/settings/appearance_parts.h"
+#include "ui/settings/app_palette_screen.h"
+#include "ui/settings/font_settings_screen.h"
+#include "ui/settings/navigation_appearance_editor.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
 #include "utils/async.h"
 
+#include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -40,35 +49,6 @@
 
 namespace velmina {
 namespace {
-
-QWidget *appearanceCard(QWidget *content) { return new VelminaGlassCard(content, 20, QMargins(4, 4, 4, 4)); }
-
-QLabel *appearanceTitle(const QString &text)
-{
-    QLabel *label = settingsLabel(text, 13, 700, true);
-    label->setContentsMargins(4, 8, 0, 0);
-    label->setAccessibleDescription(QStringLiteral("header"));
-    return label;
-}
-
-QLabel *appearanceNote(const QString &text)
-{
-    QLabel *label = settingsLabel(text, 13, QFont::Normal, true, true);
-    label->setContentsMargins(4, 0, 4, 0);
-    return label;
-}
-
-// A column of rows with hairlines between them, as one card.
-QWidget *rowsCard(const QList<QWidget *> &rows)
-{
-    auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (QWidget *row : rows)
-        column->addWidget(row);
-    return appearanceCard(box);
-}
 
 int scalePercent(double scale) { return static_cast<int>(std::lround(scale * 100)); }
 
@@ -260,61 +240,309 @@ void AppearanceRow::paintEvent(QPaintEvent *)
 
 // ---- GlobalAppearancePreview
 
-GlobalAppearancePreview::GlobalAppearancePreview(QWidget *parent) : QWidget(parent)
+namespace {
+
+// A frame narrower than the model shrinks it to fit; a wider one lays the
+// model out across its width at 1:1.
+double modelScale(const QWidget *frame)
 {
-    setObjectName(QStringLiteral("appearance-preview"));
-    setMinimumHeight(188);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(l10n::tr(QStringLiteral("Превью оформления")));
+    return std::min({frame->width() / double(GlobalAppearancePreview::kModelWidth), 1.0,
+                     frame->height() / double(GlobalAppearancePreview::kHeight)});
 }
 
-QRect GlobalAppearancePreview::accentRect() const { return {width() - 108, height() - 40, 92, 28}; }
+double modelWidth(const QWidget *frame) { return frame->width() / std::max(0.01, modelScale(frame)); }
 
-void GlobalAppearancePreview::paintEvent(QPaintEvent *)
+void paintFrameEdge(QPainter &p, const QWidget *frame)
 {
-    const VelminaColors &c = VelminaColors::of(this);
-    const VelminaTheme &theme = themeOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 18, 18);
-    p.setClipPath(clip);
-    p.fillRect(rect(), c.bgBody);
-    // The bar.
-    p.fillRect(QRect(0, 0, width(), 36), c.surface);
-    p.setPen(c.textMain);
-    p.setFont(theme.textTheme.bodyMedium.withSize(14).withWeight(QFont::DemiBold).font());
-    p.drawText(QRect(16, 0, width() - 32, 36), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmina"));
-    // Two chat rows.
-    const int listWidth = std::min(width() / 2, 200);
-    for (int i = 0; i < 2; ++i) {
-        const int y = 46 + i * 44;
-        p.setPen(Qt::NoPen);
-        p.setBrush(i == 0 ? c.accent : c.msgIn);
-        p.drawEllipse(QRectF(14, y, 32, 32));
-        p.setBrush(c.textMain);
-        p.drawRoundedRect(QRectF(54, y + 6, listWidth - 70, 8), 4, 4);
-        p.setBrush(c.textSec);
-        p.drawRoundedRect(QRectF(54, y + 20, (listWidth - 70) * 0.7, 6), 3, 3);
-    }
-    // A bubble each way, on the chat's side.
-    const int chatLeft = listWidth + 12;
-    const int chatWidth = width() - chatLeft - 12;
-    p.setBrush(c.msgIn);
-    p.drawRoundedRect(QRectF(chatLeft, 48, chatWidth * 0.62, 30), 12, 12);
-    p.setBrush(c.msgOut);
-    p.drawRoundedRect(QRectF(chatLeft + chatWidth * 0.34, 86, chatWidth * 0.66, 30), 12, 12);
-    // The accent's button.
-    p.setBrush(c.accent);
-    p.drawRoundedRect(accentRect(), 14, 14);
-    p.setPen(c.onPrimary());
-    p.setFont(theme.textTheme.bodyMedium.withSize(12).withWeight(QFont::DemiBold).font());
-    p.drawText(accentRect(), Qt::AlignCenter, l10n::tr(QStringLiteral("Кнопка")));
     p.setClipping(false);
-    p.setPen(QPen(c.border, 1));
+    p.setPen(QPen(VelminaColors::of(frame).border, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(frame, 18, 18);
+    p.drawRoundedRect(QRectF(frame->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+}
+
+void roundFrame(QWidget *frame)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(frame->rect()), 20, 20);
+    frame->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+QFont modelFont(const QWidget *at, double size, int weight, bool display = false)
+{
+    TextStyle style = themeOf(at).textTheme.bodyMedium.withSize(size).withWeight(weight);
+    if (display)
+        style.families = familiesWithEmoji(displayFontFamilyOf(at));
+    QFont font = style.font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return font;
+}
+
+// A small glyph drawn in lines: the chats, calls, people and menu marks.
+void drawMark(QPainter &p, const QPointF &c, int kind, const QColor &color)
+{
+    p.save();
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case 0: p.drawRoundedRect(QRectF(c.x() - 7, c.y() - 6, 14, 11), 5, 5); break;
+    case 1: p.drawEllipse(c + QPointF(-3, -2), 3, 3); p.drawArc(QRectF(c.x() - 8, c.y() + 1, 10, 8), 0, 180 * 16); break;
+    case 2: p.drawEllipse(c, 6, 6); p.drawLine(c, c + QPointF(0, -4)); p.drawLine(c, c + QPointF(3, 0)); break;
+    default:
+        for (int i = -1; i <= 1; ++i)
+            p.drawLine(c + QPointF(-6, i * 4), c + QPointF(6, i * 4));
+    }
+    p.restore();
+}
+
+class ListMockFrame : public QWidget {
+public:
+    ListMockFrame() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    // The action button in model units: 10 from the right, over the bar.
+    static QRectF actionButton(double modelWidth)
+    {
+        return {modelWidth - 10.0 - 32, GlobalAppearancePreview::kHeight - 40 - 38.0, 32, 32};
+    }
+    static QPointF firstLetter() { return {10 + 13, 66 + 13}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { roundFrame(this); }
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), c.bgBody);
+        p.scale(modelScale(this), modelScale(this));
+        const double w = modelWidth(this);
+        // The header.
+        p.setPen(c.textMain);
+        p.setFont(modelFont(this, 14, QFont::Bold, true));
+        p.drawText(QRectF(10, 8, w - 40, 22), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Velmina"));
+        drawMark(p, {w - 16, 19}, 3, c.textMain);
+        // The folder chips.
+        p.setFont(modelFont(this, 10, QFont::DemiBold));
+        const QString all = l10n::tr(QStringLiteral("Все"));
+        const QString personal = l10n::tr(QStringLiteral("Личное"));
+        const double allWidth = QFontMetricsF(p.font()).horizontalAdvance(all) + 16;
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.subtle());
+        p.drawRoundedRect(QRectF(10, 36, allWidth, 20), 10, 10);
+        p.setPen(c.accent);
+        p.drawText(QRectF(10, 36, allWidth, 20), Qt::AlignCenter, all);
+        p.setPen(c.textSec);
+        p.drawText(QRectF(14 + allWidth, 36, QFontMetricsF(p.font()).horizontalAdvance(personal) + 16, 20), Qt::AlignCenter,
+                   personal);
+        // The rows.
+        const struct {
+            const char *name;
+            const char *last;
+            int unread;
+        } rows[] = {
+            {"Любимая", "До вечера ❤️", 2},
+            {"Поход 🏕", "Палатку беру", 0},
+            {"Новости", "Новые фоны!", 5},
+            {"Мама", "Ждём к двум", 0},
+        };
+        double y = 66;
+        for (const auto &row : rows) {
+            const QString name = l10n::tr(QString::fromUtf8(row.name));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.accent);
+            p.drawEllipse(QRectF(10, y, 26, 26));
+            p.setPen(c.onPrimary());
+            p.setFont(modelFont(this, 11, QFont::Bold));
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+            const int end = graphemes.toNextBoundary();
+            p.drawText(QRectF(10, y, 26, 26), Qt::AlignCenter, name.left(end > 0 ? end : 1));
+            const double textLeft = 42;
+            const double badge = row.unread > 0 ? 20 : 0;
+            p.setPen(c.textMain);
+            p.setFont(modelFont(this, 11, QFont::DemiBold));
+            p.drawText(QRectF(textLeft, y, w - textLeft - 10 - badge, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(p.font()).elidedText(name, Qt::ElideRight, w - textLeft - 10 - badge));
+            p.setPen(c.textSec);
+            p.setFont(modelFont(this, 10, QFont::Normal));
+            const QString last = l10n::tr(QString::fromUtf8(row.last));
+            p.drawText(QRectF(textLeft, y + 14, w - textLeft - 10 - badge, 13), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(p.font()).elidedText(last, Qt::ElideRight, w - textLeft - 10 - badge));
+            if (row.unread > 0) {
+                const QRectF pill(w - 10 - 16, y + 6, 16, 14);
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.accent);
+                p.drawRoundedRect(pill, 7, 7);
+                p.setPen(c.onPrimary());
+                p.setFont(modelFont(this, 9, QFont::Bold));
+                p.drawText(pill, Qt::AlignCenter, QString::number(row.unread));
+            }
+            y += 34;
+        }
+        // The bar and the action button over it.
+        const double barTop = GlobalAppearancePreview::kHeight - 40;
+        p.fillRect(QRectF(0, barTop, w, 40), c.sidebar());
+        p.fillRect(QRectF(0, barTop, w, 1), c.border);
+        for (int i = 0; i < 4; ++i) {
+            const QPointF at((i + 0.5) * w / 4, barTop + 20);
+            if (i == 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(c.subtle());
+                p.drawRoundedRect(QRectF(at.x() - 18, at.y() - 12, 36, 24), 12, 12);
+            }
+            drawMark(p, at, i, i == 0 ? c.accent : c.textSec);
+        }
+        const QRectF action = actionButton(w);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawRoundedRect(action, 11, 11);
+        p.setPen(QPen(c.onPrimary(), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(action.center() + QPointF(-6, 0), action.center() + QPointF(6, 0));
+        p.drawLine(action.center() + QPointF(0, -6), action.center() + QPointF(0, 6));
+        p.resetTransform();
+        paintFrameEdge(p, this);
+    }
+};
+
+// The chat's messages, header and composer over its wallpaper.
+class ChatMockOverlay : public QWidget {
+public:
+    ChatMockOverlay() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors &c = VelminaColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double scale = modelScale(this);
+        const double w = modelWidth(this);
+        const double h = GlobalAppearancePreview::kHeight;
+        p.scale(scale, scale);
+        // The header.
+        QColor bar = c.sidebar();
+        bar.setAlphaF(0.92);
+        p.fillRect(QRectF(0, 0, w, 38), bar);
+        p.setPen(QPen(c.textMain, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(14, 19), QPointF(9, 19));
+        p.drawLine(QPointF(9, 19), QPointF(12, 15));
+        p.drawLine(QPointF(9, 19), QPointF(12, 23));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(QRectF(20, 9, 20, 20));
+        p.setPen(c.onPrimary());
+        p.setFont(modelFont(this, 10, QFont::Bold));
+        p.drawText(QRectF(20, 9, 20, 20), Qt::AlignCenter, l10n::tr(QStringLiteral("Л")));
+        p.setPen(c.textMain);
+        p.setFont(modelFont(this, 11, QFont::Bold));
+        p.drawText(QRectF(46, 0, w - 70, 38), Qt::AlignVCenter | Qt::AlignLeft, l10n::tr(QStringLiteral("Любимая")));
+        drawMark(p, {w - 14, 19}, 1, c.accent);
+        // The messages from the bottom up.
+        const struct {
+            const char *text;
+            bool own;
+        } messages[] = {{"В кино сегодня?", false}, {"Давай! В восемь 🎬", true}, {"Ура ❤️", false}};
+        const QFont font = modelFont(this, 10.5, QFont::Normal);
+        p.setFont(font);
+        const QFontMetricsF fm(font);
+        double y = h - 40 - 3 * 30;
+        for (const auto &message : messages) {
+            const QString text = l10n::tr(QString::fromUtf8(message.text));
+            const double bw = std::min(w * 0.78, fm.horizontalAdvance(text) + 18);
+            const QRectF box(message.own ? w - 8 - bw : 8, y, bw, 24);
+            p.setPen(Qt::NoPen);
+            p.setBrush(message.own ? c.msgOut : c.msgIn);
+            p.drawRoundedRect(box, 12, 12);
+            p.setPen(message.own ? c.textMsgOut : c.incomingText());
+            p.drawText(box, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, bw - 12));
+            y += 30;
+        }
+        // The composer.
+        const QRectF pill(8, h - 34, w - 8 - 8 - 26 - 6, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.input());
+        p.drawRoundedRect(pill, 13, 13);
+        p.setPen(c.mutedText());
+        p.drawText(pill.adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, l10n::tr(QStringLiteral("Сообщение…")));
+        const QRectF send(w - 8 - 26, h - 34, 26, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawEllipse(send);
+        p.setPen(QPen(c.onPrimary(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(send.center() + QPointF(0, 5), send.center() + QPointF(0, -5));
+        p.drawLine(send.center() + QPointF(-4, -1), send.center() + QPointF(0, -5));
+        p.drawLine(send.center() + QPointF(4, -1), send.center() + QPointF(0, -5));
+        p.resetTransform();
+        paintFrameEdge(p, this);
+    }
+};
+
+class ChatMockFrame : public QWidget {
+public:
+    ChatMockFrame()
+        : m_background(new CustomChatBackground(QStringLiteral("chat_app_default"), VelminaColors::of(this).bgBody, this))
+        , m_overlay(new ChatMockOverlay)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_overlay->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_background->setGeometry(rect());
+        m_overlay->setGeometry(rect());
+        roundFrame(this);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        // The wallpaper sits on the theme's background colour.
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            m_background->setWallpaper(QStringLiteral("chat_app_default"), VelminaColors::of(this).bgBody);
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_shownOn != VelminaColors::of(this).bgBody) {
+            m_shownOn = VelminaColors::of(this).bgBody;
+            m_background->setWallpaper(QStringLiteral("chat_app_default"), m_shownOn);
+        }
+    }
+
+private:
+    CustomChatBackground *m_background;
+    ChatMockOverlay *m_overlay;
+    QColor m_shownOn;
+};
+
+} // namespace
+
+GlobalAppearancePreview::GlobalAppearancePreview(QWidget *parent)
+    : QWidget(parent), m_list(new ListMockFrame), m_chat(new ChatMockFrame)
+{
+    setObjectName(QStringLiteral("appearance-preview"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(l10n::tr(QStringLiteral("Превью оформления всего приложения")));
+    m_list->setParent(this);
+    m_chat->setParent(this);
+}
+
+void GlobalAppearancePreview::resizeEvent(QResizeEvent *)
+{
+    const int half = (width() - 10) / 2;
+    m_list->setGeometry(0, 0, half, kHeight);
+    m_chat->setGeometry(width() - half, 0, half, kHeight);
+}
+
+QRect GlobalAppearancePreview::accentRect() const
+{
+    const double scale = modelScale(m_list);
+    const QRectF button = ListMockFrame::actionButton(modelWidth(m_list));
+    return QRectF(button.topLeft() * scale, button.size() * scale).toAlignedRect().translated(m_list->pos());
+}
+
+QPoint GlobalAppearancePreview::avatarLetterAt() const
+{
+    return (ListMockFrame::firstLetter() * modelScale(m_list)).toPoint() + m_list->pos();
 }
 
 // ---- WallpaperThumbnail
@@ -346,87 +574,123 @@ void WallpaperThumbnail::paintEvent(QPaintEvent *)
 
 namespace {
 
-// A wallpaper of the carousel: its picture with the title under it, ringed
-// in the accent while it is the chosen one.
+// The bubbles of a carousel card in the colours of the wallpaper's own theme
+// (the app's where it has none), with the card's edge over them.
+class WallpaperCardBars : public QWidget {
+public:
+    WallpaperCardBars(QString id, QWidget *parent) : QWidget(parent), m_id(std::move(id))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setChosen(bool chosen)
+    {
+        m_chosen = chosen;
+        update();
+    }
+    std::optional<VelminaTheme> theme() const
+    {
+        if (window() == this)
+            return std::nullopt;
+        return ChatLook::of(this)->chatTheme(this, m_id);
+    }
+    VelminaColors colors() const
+    {
+        if (const std::optional<VelminaTheme> own = theme())
+            return own->colors;
+        return VelminaColors::of(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const VelminaColors own = colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const double bottom = height() - 14;
+        const struct {
+            double width;
+            bool out;
+        } bars[] = {{64, false}, {76, true}, {50, false}};
+        double y = bottom - 3 * 20 - 2 * 8;
+        for (const auto &bar : bars) {
+            p.setBrush(bar.out ? own.msgOut : own.msgIn);
+            p.drawRoundedRect(QRectF(bar.out ? width() - 10 - bar.width : 10, y, bar.width, 20), 10, 10);
+            y += 28;
+        }
+        const VelminaColors &app = VelminaColors::of(this);
+        const double edge = m_chosen ? 2 : 1;
+        p.setPen(QPen(m_chosen ? app.accent : app.border, edge));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 18, 18);
+    }
+
+private:
+    QString m_id;
+    bool m_chosen = false;
+};
+
+// A wallpaper of the carousel: a sample with bubbles in its colours and the
+// name under it, outlined in the accent while it is the chosen one.
 class WallpaperCard : public QAbstractButton {
 public:
-    WallpaperCard(const QString &id, const QString &title) : m_thumb(new WallpaperThumbnail(id, 72, this))
+    static constexpr int kWidth = 118;
+    static constexpr int kSample = 190;
+
+    WallpaperCard(const QString &id, const QString &title)
+        : m_id(id)
+        , m_background(new CustomChatBackground(id, VelminaColors::of(this).bgBody, this))
+        , m_bars(new WallpaperCardBars(id, this))
     {
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(88, 112);
-        m_thumb->move(8, 6);
-        m_thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(kWidth, 232);
+        m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_background->setGeometry(0, 0, kWidth, kSample);
+        m_bars->setGeometry(0, 0, kWidth, kSample);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, kWidth, kSample), 18, 18);
+        m_background->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+            m_bars->setChosen(on);
+            setAccessibleName(l10n::trFormat(QString::fromUtf8("Фон «{0}»"), {text()}));
+        });
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The sample sits on the background of the wallpaper's own theme,
+        // and a plain wallpaper takes that theme's page colour.
+        const std::optional<VelminaTheme> own = m_bars->theme();
+        const QColor base = own ? own->colors.bgBody : VelminaColors::of(this).bgBody;
+        if (base != m_base) {
+            m_base = base;
+            if (own && !m_scope)
+                m_scope = new ThemeScope(m_background, *own);
+            else if (own)
+                m_scope->setTheme(*own);
+            m_background->setWallpaper(m_id, base);
+        }
         const VelminaColors &c = VelminaColors::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            p.setPen(QPen(c.accent, 2.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(m_thumb->geometry()).adjusted(-3, -3, 3, 3), 16, 16);
-        }
-        QFont f = themeOf(this).textTheme.bodyMedium.withSize(12).font();
+        QFont f = themeOf(this).textTheme.bodyMedium.withSize(12).withWeight(isChecked() ? QFont::Bold : QFont::Medium).font();
         p.setFont(f);
-        p.setPen(isChecked() ? c.accent : c.textSec);
-        p.drawText(QRect(0, 84, width(), 24), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 4));
+        p.setPen(isChecked() ? c.accent : c.textMain);
+        const QRect label(2, kSample + 6, width() - 4, height() - kSample - 6);
+        const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, 2 * (width() - 4) - 8);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, shown);
     }
 
 private:
-    WallpaperThumbnail *m_thumb;
-};
-
-} // namespace
-
-namespace {
-
-// A choice chip: the chosen one filled in the accent's tint.
-class AppearanceChip : public QAbstractButton {
-public:
-    explicit AppearanceChip(const QString &label)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        QFont f = font();
-        f.setPixelSize(14);
-        return {QFontMetrics(f).horizontalAdvance(text()) + 32, 34};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const VelminaColors &colors = VelminaColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = isChecked() ? colors.accent : colors.subtle();
-        if (isChecked())
-            fill.setAlphaF(0.18);
-        painter.setPen(QPen(isChecked() ? colors.accent : colors.border, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(box, 10, 10);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(f);
-        painter.setPen(isChecked() ? colors.accent : colors.textMain);
-        painter.drawText(box, Qt::AlignCenter, text());
-    }
+    QString m_id;
+    CustomChatBackground *m_background;
+    WallpaperCardBars *m_bars;
+    QPointer<ThemeScope> m_scope;
+    QColor m_base;
 };
 
 } // namespace
@@ -441,6 +705,7 @@ AppearanceSettingsScreen::AppearanceSettingsScreen(AppState &state, LocalChatOpt
     m_scroll->setObjectName(QStringLiteral("appearance-scroll"));
     build();
     connect(&state, &AppState::changed, this, &AppearanceSettingsScreen::queueSync);
+    connect(&options, &LocalChatOptions::changed, this, &AppearanceSettingsScreen::queueSync);
     if (Preferences *preferences = state.preferences())
         connect(preferences, &Preferences::changed, this, [this](const QString &key) {
             if (key == QLatin1String(kAppPaletteKey) || key == QLatin1String(kLiquidGlassChoiceKey))
@@ -486,12 +751,15 @@ void AppearanceSettingsScreen::build()
         if (Navigator *navigator = Navigator::of(this))
             spawnDetached(ignoreResult(navigator->push(new AppPaletteScreen(m_state), QStringLiteral("AppPaletteScreen"))));
     });
-    column->addWidget(rowsCard({m_paletteRow, glassSection()}));
+    column->addWidget(appearanceRowsCard({m_paletteRow, glassSection()}));
 
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Язык"))));
     column->addWidget(languageSection());
     column->addWidget(appearanceNote(
         l10n::tr(QStringLiteral("Язык интерфейса меняется сразу. Документы на сайте открываются на выбранном языке."))));
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Шрифт"))));
+    column->addWidget(fontSection());
 
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Размер шрифта во всём приложении"))));
     column->addWidget(scaleSection());
@@ -502,15 +770,114 @@ void AppearanceSettingsScreen::build()
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Фоны чатов"))));
     column->addWidget(wallpaperSection());
 
+    const auto scopeNow = [this] { return scope(); };
+    m_reactionPlacement = new ReactionPlacementCard(m_options, scopeNow);
+    column->addWidget(m_reactionPlacement);
+
     m_quickReaction = new QuickReactionCard;
     column->addWidget(m_quickReaction);
+
+    column->addWidget(appearanceDemoTitle(l10n::tr(QStringLiteral("Нижняя панель")), FeatureDemo::floatingNavigation));
+    m_navigation = new NavigationAppearanceEditor(
+        m_options, scopeNow,
+        [this] {
+            QList<NavigationFolder> folders;
+            for (const ChatFolder &folder : m_state.folders().visibleChatFolders())
+                folders.append({folder.folderId, folder.title, folder.visible});
+            return folders;
+        },
+        &m_state.clock());
+    column->addWidget(appearanceCard(m_navigation));
+
+    m_composer = new ComposerPlacementCard(m_options, scopeNow);
+    column->addWidget(m_composer);
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Удобство в чатах"))));
+    column->addWidget(conveniencesSection());
 
     // The conveniences bring their own titles and cards; they rebuild
     // themselves on every change of their options.
     m_section = new ChatConvenienceSettings(m_state, m_options);
     column->addWidget(m_section);
+
+    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Эффекты"))));
+    column->addWidget(effectsSection());
     column->addStretch(1);
     sync();
+}
+
+std::optional<QString> AppearanceSettingsScreen::scope() const
+{
+    const QString id = m_state.currentUserId();
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> setChatOptionNow(QPointer<LocalChatOptions> options, std::optional<QString> scope,
+                                                     ChatOption option, bool on)
+{
+    if (options)
+        options->setChatOption(scope, option, on);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QWidget *AppearanceSettingsScreen::fontSection()
+{
+    m_fontRow = new AppearanceRow(l10n::tr(QStringLiteral("Шрифт приложения")));
+    m_fontRow->setObjectName(QStringLiteral("appearance-font"));
+    m_fontRow->setAccessibleDescription(l10n::tr(QStringLiteral("Шрифт приложения")));
+    connect(m_fontRow, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            spawnDetached(ignoreResult(navigator->push(new FontSettingsScreen(m_state), QStringLiteral("FontSettingsScreen"))));
+    });
+    return appearanceRowsCard({m_fontRow});
+}
+
+QWidget *AppearanceSettingsScreen::conveniencesSection()
+{
+    QList<AppearanceOptionRows::Row> rows;
+    const QPointer<LocalChatOptions> options(&m_options);
+    for (const ChatConvenienceOption &entry : chatConvenienceOptions()) {
+        const ChatOption option = entry.option;
+        rows.append({.name = chatOptionName(option),
+                     .title = entry.title,
+                     .description = entry.description,
+                     .demo = entry.demo,
+                     .value = [this, option] { return m_options.readBool(scope(), chatOptionName(option), chatOptionDefault(option)); },
+                     .change = [this, options, option](bool on) { return setChatOptionNow(options, scope(), option, on); }});
+    }
+    m_conveniences = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
+        spawnDetached(applySetting(std::move(action)));
+    });
+    m_conveniences->setObjectName(QStringLiteral("appearance-conveniences"));
+    return m_conveniences;
+}
+
+QWidget *AppearanceSettingsScreen::effectsSection()
+{
+    const QPointer<LocalChatOptions> options(&m_options);
+    QList<AppearanceOptionRows::Row> rows{
+        {.name = QStringLiteral("messageAnimation"),
+         .title = l10n::tr(QStringLiteral("Анимации сообщений")),
+         .description = l10n::tr(QStringLiteral("Плавное появление новых реплик")),
+         .demo = FeatureDemo::messageAnimation,
+         .value = [this] { return m_state.appearance().messageAnimationEnabled(); },
+         .change = [this](bool on) { return m_state.appearance().updateMessageAnimationEnabled(on); }},
+        {.name = chatOptionName(ChatOption::emojiMotion),
+         .title = l10n::tr(QStringLiteral("Анимация эмодзи и реакций")),
+         .description = l10n::tr(QStringLiteral("Движение эмодзи и всплеск при добавлении реакции")),
+         .demo = FeatureDemo::emojiMotion,
+         .value = [this] { return m_options.readFlag(scope(), ChatOption::emojiMotion); },
+         .change = [this, options](bool on) { return setChatOptionNow(options, scope(), ChatOption::emojiMotion, on); }},
+    };
+    m_effects = new AppearanceOptionRows(rows, [this](std::function<QCoro::Task<std::optional<QString>>()> action) {
+        spawnDetached(applySetting(std::move(action)));
+    });
+    m_effects->setObjectName(QStringLiteral("appearance-effects"));
+    return m_effects;
 }
 
 QWidget *AppearanceSettingsScreen::themeSection()
@@ -520,7 +887,7 @@ QWidget *AppearanceSettingsScreen::themeSection()
     m_themeRow->setAccessibleDescription(l10n::tr(QStringLiteral("Тема оформления")));
     // The theme is not held back while another change saves.
     connect(m_themeRow, &QAbstractButton::clicked, this, [this] { spawnDetached(chooseTheme()); });
-    return rowsCard({m_themeRow});
+    return appearanceRowsCard({m_themeRow});
 }
 
 QWidget *AppearanceSettingsScreen::glassSection()
@@ -635,7 +1002,7 @@ QWidget *AppearanceSettingsScreen::languageSection()
         m_languageRows.append(row);
         widgets.append(row);
     }
-    return rowsCard(widgets);
+    return appearanceRowsCard(widgets);
 }
 
 QWidget *AppearanceSettingsScreen::scaleSection()
@@ -688,15 +1055,15 @@ QWidget *AppearanceSettingsScreen::wallpaperSection()
     carousel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     carousel->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     carousel->viewport()->setAutoFillBackground(false);
-    carousel->setFixedHeight(132);
+    carousel->setFixedHeight(232 + 24);
     // The wheel turns the strip, and goes on to the page at its ends.
     new WheelToHorizontal(carousel);
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(4);
-    QStringList ids{QStringLiteral("chat_app_default")};
+    row->setSpacing(10);
+    QStringList ids{QStringLiteral("chat_app_default"), QStringLiteral("custom_white"), QStringLiteral("love_hearts")};
     for (const auto &entry : ChatPatternWallpapers::presets())
         ids.append(entry.first);
     for (const QString &id : ids) {
@@ -720,7 +1087,7 @@ QWidget *AppearanceSettingsScreen::wallpaperSection()
     m_chatLookRow = new AppearanceRow(l10n::tr(QStringLiteral("Оформление чата")));
     m_chatLookRow->setObjectName(QStringLiteral("appearance-chat-look"));
     connect(m_chatLookRow, &QAbstractButton::clicked, this, [this] { spawnDetached(openChatLook()); });
-    column->addWidget(rowsCard({m_chatLookRow}));
+    column->addWidget(appearanceRowsCard({m_chatLookRow}));
     return box;
 }
 
@@ -830,6 +1197,9 @@ void AppearanceSettingsScreen::sync()
         chip->setChecked(chip->property("mode").toInt() == static_cast<int>(glass));
         chip->setEnabled(!m_saving);
     }
+    m_fontRow->setSubtitle(AppFontConfig::choiceFor(m_state.appearance().appFontFamily()).label);
+    m_conveniences->sync(m_saving);
+    m_effects->sync(m_saving);
     m_preview->update();
 }
 
@@ -987,64 +1357,6 @@ QCoro::Task<> AppearanceSettingsScreen::openChatLook()
     m_selectedChatId = chatId;
     sync();
     showChatThemePicker(this, m_state, *chatId);
-}
-
-// ---- AppPaletteScreen
-
-AppPaletteScreen::AppPaletteScreen(AppState &state, QWidget *parent) : NavigatorPage(parent), m_state(state)
-{
-    setObjectName(QStringLiteral("AppPaletteScreen"));
-    m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Палитра приложения")), QStringLiteral("palette-back"));
-    build();
-    if (Preferences *preferences = state.preferences())
-        connect(preferences, &Preferences::changed, this, [this](const QString &key) {
-            if (key == QLatin1String(kAppPaletteKey))
-                build();
-        });
-}
-
-AppearanceRow *AppPaletteScreen::presetRow(const QString &id) const
-{
-    for (AppearanceRow *row : m_rows)
-        if (row->property("paletteId").toString() == id)
-            return row;
-    return nullptr;
-}
-
-void AppPaletteScreen::build()
-{
-    m_rows.clear();
-    QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("palette-body"));
-    Preferences *preferences = m_state.preferences();
-    const AppColorPalette current = preferences ? loadAppPalette(*preferences) : AppColorPalette::classic();
-    column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Готовые палитры"))));
-    QList<QWidget *> rows;
-    for (const AppColorPalette &preset : AppColorPalette::presets()) {
-        auto *row = new AppearanceRow(preset.name(), preset.accent().name(QColor::HexRgb).toUpper(), false);
-        row->setCheckable(true);
-        row->setChecked(preset.id() == current.id());
-        row->setObjectName(QStringLiteral("palette-") + preset.id());
-        row->setProperty("paletteId", preset.id());
-        auto *swatch = new QWidget;
-        swatch->setFixedSize(28, 28);
-        swatch->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;").arg(preset.accent().name()));
-        row->setLeading(swatch);
-        connect(row, &QAbstractButton::clicked, this, [this, preset] {
-            Preferences *store = m_state.preferences();
-            if (!store)
-                return;
-            // The root view applies the stored palette as soon as it changes.
-            if (const std::optional<QString> failed = saveAppPalette(*store, preset)) {
-                if (OverlayHost *host = OverlayHost::of(this))
-                    host->replaceSnack(*failed);
-            }
-            QTimer::singleShot(0, this, [this] { build(); });
-        });
-        m_rows.append(row);
-        rows.append(row);
-    }
-    column->addWidget(rowsCard(rows));
-    column->addStretch(1);
 }
 
 } // namespace velmina

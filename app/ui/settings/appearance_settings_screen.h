@@ -23,7 +23,11 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class AppearanceOptionRows;
 class ChatConvenienceSettings;
+class ComposerPlacementCard;
+class NavigationAppearanceEditor;
+class ReactionPlacementCard;
 class ChatLookSections;
 class QuickReactionCard;
 class CustomChatBackground;
@@ -77,19 +81,29 @@ private:
     QPointer<QWidget> m_leading;
 };
 
-// A small picture of the whole app in the current theme: the bar, two chat
-// rows, a bubble each way and a button in the accent. It repaints with the
-// theme, so every choice shows here at once.
+// A small model of the whole app in the current theme and palette: the chat
+// list and an open chat side by side, 268 high. Both redraw with the theme,
+// so every choice shows here at once.
 class GlobalAppearancePreview : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 268;
+    static constexpr int kModelWidth = 176;
     explicit GlobalAppearancePreview(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {320, 188}; }
-    // Where the accent button is drawn, for probes.
+    QSize sizeHint() const override { return {2 * kModelWidth + 10, kHeight}; }
+    // The list's round action button, in this view, for probes.
     QRect accentRect() const;
+    // The centre of the first avatar's letter, in this view.
+    QPoint avatarLetterAt() const;
+    QWidget *listFrame() const { return m_list; }
+    QWidget *chatFrame() const { return m_chat; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_list;
+    QWidget *m_chat;
 };
 
 // A wallpaper in a rounded square, as a chat would show it.
@@ -124,6 +138,13 @@ public:
     AppearanceRow *themeRow() const { return m_themeRow; }
     AppearanceRow *paletteRow() const { return m_paletteRow; }
     AppearanceRow *chatLookRow() const { return m_chatLookRow; }
+    AppearanceRow *fontRow() const { return m_fontRow; }
+    ReactionPlacementCard *reactionPlacement() const { return m_reactionPlacement; }
+    NavigationAppearanceEditor *navigationEditor() const { return m_navigation; }
+    ComposerPlacementCard *composerPlacement() const { return m_composer; }
+    // The twelve conveniences and the two effects.
+    AppearanceOptionRows *conveniences() const { return m_conveniences; }
+    AppearanceOptionRows *effects() const { return m_effects; }
     QSlider *scaleSlider() const { return m_scale; }
     QLabel *scaleLabel() const { return m_scaleLabel; }
     // "system", "ru", "en".
@@ -169,6 +190,10 @@ private:
     QWidget *languageSection();
     QWidget *scaleSection();
     QWidget *wallpaperSection();
+    QWidget *fontSection();
+    QWidget *conveniencesSection();
+    QWidget *effectsSection();
+    std::optional<QString> scope() const;
     QString currentWallpaperOfSelected() const;
 
     AppState &m_state;
@@ -182,6 +207,12 @@ private:
     AppearanceRow *m_themeRow = nullptr;
     AppearanceRow *m_paletteRow = nullptr;
     AppearanceRow *m_chatLookRow = nullptr;
+    AppearanceRow *m_fontRow = nullptr;
+    ReactionPlacementCard *m_reactionPlacement = nullptr;
+    NavigationAppearanceEditor *m_navigation = nullptr;
+    ComposerPlacementCard *m_composer = nullptr;
+    AppearanceOptionRows *m_conveniences = nullptr;
+    AppearanceOptionRows *m_effects = nullptr;
     QPointer<WallpaperThumbnail> m_chatLookThumb;
     QSlider *m_scale = nullptr;
     QLabel *m_scaleLabel = nullptr;
@@ -198,23 +229,6 @@ private:
     std::optional<QString> m_selectedChatId;
     bool m_saving = false;
     bool m_syncQueued = false;
-};
-
-// The app palette page: the ready palettes, the chosen one checked; a tap
-// applies one to the whole interface at once.
-class AppPaletteScreen : public NavigatorPage {
-    Q_OBJECT
-public:
-    explicit AppPaletteScreen(AppState &state, QWidget *parent = nullptr);
-    // The presets' rows by palette id.
-    AppearanceRow *presetRow(const QString &id) const;
-
-private:
-    void build();
-
-    AppState &m_state;
-    QScrollArea *m_scroll = nullptr;
-    QList<AppearanceRow *> m_rows;
 };
 
 } // namespace velmina

@@ -31,7 +31,7 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 }
 
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
-                              QList<QWidget *> actions, QWidget *above)
+                              QList<QWidget *> actions, QWidget *above, QWidget *below)
 {
     auto *back = makeThemedIconButton(VelminaIcons::back(), 24, l10n::tr(QStringLiteral("Назад")));
     back->setObjectName(backName);
@@ -48,13 +48,16 @@ QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const Q
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     QWidget *body = scroll;
-    if (above) {
+    if (above || below) {
         body = new QWidget;
         auto *stack = new QVBoxLayout(body);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
-        stack->addWidget(above);
+        if (above)
+            stack->addWidget(above);
         stack->addWidget(scroll, 1);
+        if (below)
+            stack->addWidget(below);
     }
     outer->addWidget(new VelminaPageScaffold(bar, body));
     return scroll;

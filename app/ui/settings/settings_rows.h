@@ -20,9 +20,9 @@ QLabel *settingsLabel(const QString &text, double size, int weight, bool seconda
 // The body of `page`: the app bar titled `title` and a scroll area; returns
 // the scroll area, whose widget `fillSettingsColumn` replaces. `actions` go
 // in the app bar; `above`, when given, stays over the scroll area (a search
-// field).
+// field); `below`, when given, stays under it (a button that applies).
 QScrollArea *makeSettingsPage(NavigatorPage *page, const QString &title, const QString &backName,
-                              QList<QWidget *> actions = {}, QWidget *above = nullptr);
+                              QList<QWidget *> actions = {}, QWidget *above = nullptr, QWidget *below = nullptr);
 // A fresh column in the scroll area (the old one goes), keeping the scroll.
 QVBoxLayout *fillSettingsColumn(QScrollArea *scroll, const QString &name);
 

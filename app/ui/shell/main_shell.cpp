@@ -135,14 +135,13 @@ struct MainItem {
     QString label;
 };
 
-// The five main tabs in order, their labels translated.
+// The five main tabs in order, their labels translated: the catalog's first five.
 QList<MainItem> mainItems()
 {
-    return {{QStringLiteral("chats"), iconly(0xE922), l10n::tr(QStringLiteral("Чаты"))},
-            {QStringLiteral("calls"), iconly(0xE91B), l10n::tr(QStringLiteral("Звонки"))},
-            {QStringLiteral("contacts"), iconly(0xE95B), l10n::tr(QStringLiteral("Контакты"))},
-            {QStringLiteral("posts"), iconly(0xE928), l10n::tr(QStringLiteral("Посты"))},
-            {QStringLiteral("menu"), iconly(0xE920), l10n::tr(QStringLiteral("Меню"))}};
+    QList<MainItem> items;
+    for (const NavigationCatalogEntry &entry : navigationItemCatalog({}).mid(0, 5))
+        items.append({entry.id, entry.item.icon, entry.item.label});
+    return items;
 }
 
 // One entry of the rail: the icon on the selection indicator, a badge, and
@@ -612,15 +611,16 @@ std::optional<QString> MainShell::userScope() const
 void MainShell::refreshNavigation()
 {
     const int unread = m_deps.state.chats().unreadChatsCount();
-    QHash<QString, VelminaNavigationItem> items;
-    for (const MainItem &item : mainItems())
-        items.insert(item.id, {item.icon, item.label, item.id == QLatin1String("chats") ? unread : 0});
-    items.insert(QStringLiteral("notes"), {hugeIcon(0xF58C), l10n::tr(QStringLiteral("Заметки")), 0});
-    items.insert(QStringLiteral("appearance"), {hugeIcon(0xF1D7), l10n::tr(QStringLiteral("Оформление")), 0});
-    items.insert(QStringLiteral("settingsSearch"), {iconly(0xE94B), l10n::tr(QStringLiteral("Поиск настроек")), 0});
+    QList<NavigationFolder> folders;
     if (m_deps.visibleFolders)
         for (const Folder &folder : m_deps.visibleFolders())
-            items.insert(QStringLiteral("folder:") + folder.id, {iconly(0xE92E), folder.title, 0});
+            folders.append({folder.id, folder.title});
+    QHash<QString, VelminaNavigationItem> items;
+    QStringList known;
+    for (const NavigationCatalogEntry &entry : navigationItemCatalog(folders, unread)) {
+        items.insert(entry.id, entry.item);
+        known.append(entry.id);
+    }
 
     const std::optional<QString> scope = userScope();
     const QStringList stored = m_deps.options
@@ -628,7 +628,7 @@ void MainShell::refreshNavigation()
                                    : QStringList{QStringLiteral("chats"), QStringLiteral("calls"),
                                                  QStringLiteral("contacts"), QStringLiteral("posts"),
                                                  QStringLiteral("menu")};
-    m_barIds = GlassBottomNav::normalizeTabs(stored, items.keys());
+    m_barIds = GlassBottomNav::normalizeTabs(stored, known);
     QList<VelminaNavigationItem> shown;
     for (const QString &id : m_barIds)
         shown.append(items.value(id));

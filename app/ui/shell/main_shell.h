@@ -9,7 +9,7 @@
 
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/chat_open_requests.h"
-#include "ui/shell/glass_bottom_nav.h"
+#include "ui/glass/glass_bottom_nav.h"
 #include "utils/clock.h"
 
 #include <QtCore/QPointer>

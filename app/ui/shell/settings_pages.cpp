@@ -4,7 +4,9 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/security/sessions_screen.h"
 #include "ui/settings/account_center_screen.h"
+#include "ui/settings/app_palette_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
+#include "ui/settings/font_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/privacy_settings_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
@@ -25,6 +27,8 @@ QWidget *buildSettingsActionPage(const SettingsPageDeps &deps, const SettingsAct
         return new AppearanceSettingsScreen(deps.state, *deps.options);
     if (screen == QLatin1String("AppPaletteScreen"))
         return new AppPaletteScreen(deps.state);
+    if (screen == QLatin1String("FontSettingsScreen"))
+        return new FontSettingsScreen(deps.state);
     if (screen == QLatin1String("PrivacySettingsScreen"))
         return new PrivacySettingsScreen(deps.state);
     if (screen == QLatin1String("AccountCenterScreen"))

@@ -13,6 +13,7 @@
 #include "state/settings/account_settings.h"
 #include "support/test_support.h"
 #include "state/contacts/contacts_state.h"
+#include "ui/chat_info/appearance_quick_sheet.h"
 #include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
@@ -245,6 +246,20 @@ TEST_F(ProfileScreenTest, TheEditorOpensFromTheOwnProfileWhichLoadsOnceAgainAfte
     ASSERT_TRUE(processEventsUntil([&] { return screen->loads() == 2 && !screen->isLoading(); })) << "no load after the editor";
     settle();
     EXPECT_EQ(screen->loads(), 2);
+}
+
+TEST_F(ProfileScreenTest, TheOwnProfilesAppearanceEntryOpensTheQuickSheet)
+{
+    open(std::nullopt);
+    auto *entry = screen->findChild<QWidget *>(QStringLiteral("profile-settings-appearance"));
+    ASSERT_TRUE(entry);
+    click(entry);
+    AppearanceQuickSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = overlays->topLayer();
+        return layer && (sheet = layer->findChild<AppearanceQuickSheet *>()) != nullptr;
+    })) << "the entry opened no quick sheet";
+    EXPECT_EQ(sheet->themeRows().size(), 6);
 }
 
 TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActions)

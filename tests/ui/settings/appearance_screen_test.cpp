@@ -16,6 +16,7 @@
 #include "ui/glass/glass_scope.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/settings/appearance_chat_look.h"
+#include "ui/settings/app_palette_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/bubbles/message_delivery_mark.h"
 #include "theme/theme_preferences.h"

@@ -1,4 +1,4 @@
-#include "ui/shell/glass_bottom_nav.h"
+#include "ui/glass/glass_bottom_nav.h"
 
 #include "l10n/tr.h"
 #include "theme/media_settings.h"
@@ -186,6 +186,24 @@ void GlassBottomNav::setParams(Params params)
     m_shapeAnimation->setDuration(
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
     m_shapeAnimation->start();
+}
+
+QList<NavigationCatalogEntry> navigationItemCatalog(const QList<NavigationFolder> &folders, int chatsBadge)
+{
+    QList<NavigationCatalogEntry> catalog{
+        {QStringLiteral("chats"), {iconly(0xE922), l10n::tr(QStringLiteral("Чаты")), chatsBadge}},
+        {QStringLiteral("calls"), {iconly(0xE91B), l10n::tr(QStringLiteral("Звонки")), 0}},
+        {QStringLiteral("contacts"), {iconly(0xE95B), l10n::tr(QStringLiteral("Контакты")), 0}},
+        {QStringLiteral("posts"), {iconly(0xE928), l10n::tr(QStringLiteral("Посты")), 0}},
+        {QStringLiteral("menu"), {iconly(0xE920), l10n::tr(QStringLiteral("Меню")), 0}},
+        {QStringLiteral("notes"), {hugeIcon(0xF58C), l10n::tr(QStringLiteral("Заметки")), 0}},
+        {QStringLiteral("appearance"), {hugeIcon(0xF1D7), l10n::tr(QStringLiteral("Оформление")), 0}},
+        {QStringLiteral("settingsSearch"), {iconly(0xE94B), l10n::tr(QStringLiteral("Поиск настроек")), 0}},
+    };
+    for (const NavigationFolder &folder : folders)
+        if (folder.visible)
+            catalog.append({QStringLiteral("folder:") + folder.id, {iconly(0xE92E), folder.title, 0}});
+    return catalog;
 }
 
 QStringList GlassBottomNav::normalizeTabs(const QStringList &ids, const QStringList &known)

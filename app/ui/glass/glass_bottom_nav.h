@@ -26,6 +26,22 @@ struct VelminaNavigationItem {
     int badgeCount = 0;
 };
 
+// A tab the navigation may carry: its stored id and how it is drawn.
+struct NavigationCatalogEntry {
+    QString id;
+    VelminaNavigationItem item;
+};
+struct NavigationFolder {
+    QString id;
+    QString title;
+    bool visible = true;
+};
+// Every tab the bar may hold, in order: the five main tabs ("chats",
+// "calls", "contacts", "posts", "menu"), "notes", "appearance",
+// "settingsSearch", then "folder:" + id for each visible folder. The chats
+// tab carries the unread badge given.
+QList<NavigationCatalogEntry> navigationItemCatalog(const QList<NavigationFolder> &folders, int chatsBadge = 0);
+
 // One item of the bar: the icon (on a pill when selected), a badge and the
 // label; one button for assistive technology.
 class GlassNavButton : public QAbstractButton {
