@@ -645,10 +645,20 @@ QWidget *ProfileScreen::buildHeader()
         rest->addWidget(rating, 0, Qt::AlignHCenter);
     else
         rest->addWidget(rating);
-    if (businessProfileOf(*m_profile))
-        rest->addWidget(profileLabel(l10n::tr(QStringLiteral("Компания")),
-                                       [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
-                                       QStringLiteral("profile-company")));
+    if (businessProfileOf(*m_profile)) {
+        // The business badge alone, 5 before the word.
+        auto *company = new QWidget;
+        company->setObjectName(QStringLiteral("profile-company-line"));
+        auto *line = new QHBoxLayout(company);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(5);
+        line->addWidget(new AccountBadgeIcon(AccountBadgeKind::business, 17), 0, Qt::AlignVCenter);
+        QLabel *word = profileLabel(l10n::tr(QStringLiteral("Компания")),
+                                    [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
+                                    QStringLiteral("profile-company"));
+        line->addWidget(word, 0, Qt::AlignVCenter);
+        rest->addWidget(company, 0, Qt::AlignHCenter);
+    }
     if (const QString subtitle = profileSubtitle(*m_profile); !subtitle.isEmpty())
         rest->addWidget(profileLabel(subtitle,
                                        [](const QWidget *w) { return profileText(w, 14, 400, VelminaColors::of(w).textSec); },
