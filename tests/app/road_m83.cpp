@@ -201,12 +201,13 @@ void accountBadgeRoad(PersonAtWindow &person, QWidget &window, AppState &)
     const QPointer<ChatInfoScreen> shown(page);
     EXPECT_EQ(badge->layout().drawn, std::vector<AccountBadgeKind>{AccountBadgeKind::tester});
     ASSERT_TRUE(scrollIntoReach(person, page->list(), badge)) << "the badge is out of reach";
+    person.shoot(QStringLiteral("m83d_badges_row"));
     ASSERT_TRUE(person.click(badge, "the tester badge"));
     AccountBadgeDetailsSheet *sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<AccountBadgeDetailsSheet>(window)) != nullptr; }))
         << "the badge opened no sheet";
     EXPECT_EQ(sheet->kind(), AccountBadgeKind::tester);
-    person.shoot(QStringLiteral("m83d_badge_sheet"));
+    person.shoot(QStringLiteral("m83e_badge_sheet"));
     const QPointer<AccountBadgeDetailsSheet> sheetShown(sheet);
     QAbstractButton *close = nullptr;
     if (auto *header = sheet->findChild<VelminaSheetHeader *>())

@@ -339,7 +339,7 @@ void CallRowsView::mousePressEvent(QMouseEvent *event)
             // Held: the release that follows is no tap.
             m_pressed = -1;
             updateItem(held);
-            if (isCallRow(held) && itemKey(held) == key && m_onMenu)
+            if (isCallRow(held) && m_items[static_cast<std::size_t>(held)].key == key && m_onMenu)
                 m_onMenu(held);
         });
     }

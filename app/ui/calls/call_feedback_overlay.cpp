@@ -307,7 +307,7 @@ private:
             c->setGeometry(0, std::max(0, (height() - h) / 2), width(), h);
         }
     }
-    // The child drawn on a clear ground: only what it paints itself.
+    // The child as it looks, on a clear ground.
     QPixmap picture(QWidget *child) const
     {
         const qreal ratio = devicePixelRatioF();
@@ -317,7 +317,14 @@ private:
         child->ensurePolished();
         if (QLayout *layout = child->layout())
             layout->activate();
-        child->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Its children keep their own grounds (the comment field's); its
+        // own stays clear so the card shows through.
+        const QPalette kept = child->palette();
+        QPalette clear = kept;
+        clear.setBrush(QPalette::Window, Qt::transparent);
+        child->setPalette(clear);
+        child->render(&out);
+        child->setPalette(kept);
         return out;
     }
 
