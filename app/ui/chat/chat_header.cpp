@@ -1,7 +1,6 @@
 #include "ui/chat/chat_header.h"
 
 #include "ui/widgets/account_status_badge.h"
-#include "ui/widgets/layout_utils.h"
 
 #include "ui/widgets/auto_delete_timer_sheet.h"
 
@@ -725,10 +724,10 @@ void ChatHeader::applyBar()
     const bool verified = peer ? peer->isVerified : chat && chat->isOfficialVerified;
     const bool tester = peer ? peer->isTester : chat && chat->isTester;
     const bool business = peer && peer->isBusiness();
-    clearLayoutLater(m_statusBox->layout());
-    auto *status = new AccountStatusBadge(1, verified, tester, business, 15, 3);
-    m_statusBox->layout()->addWidget(status);
-    m_statusBox->setVisible(!status->layout().empty());
+    delete m_statusBadge;
+    m_statusBadge = new AccountStatusBadge(1, verified, tester, business, 15, 3);
+    m_statusBox->layout()->addWidget(m_statusBadge);
+    m_statusBox->setVisible(!m_statusBadge->layout().empty());
 
     const bool enabled = !m_inputs.disabled;
     const QString type = chat ? chat->type : QString();

@@ -257,6 +257,7 @@ private:
     QWidget *m_businessMark;
     QLabel *m_adminBadge;
     QWidget *m_statusBox = nullptr;
+    QWidget *m_statusBadge = nullptr;
     QLabel *m_title;
     ChatHeaderSubtitle *m_subtitle;
     QToolButton *m_call;

@@ -614,10 +614,24 @@ QWidget *ProfileScreen::buildHeader()
     const std::optional<QString> url = avatarUrl();
     PictureSource *pictures = m_pictures;
     QWidget *host = this;
+    const bool business = businessProfileOf(*m_profile).has_value();
     auto *avatar = new ExpandingProfileAvatar({
         .motion = m_motion,
-        .paintFace = [host, name, url, pictures](QPainter &p, const QRectF &r) {
+        .paintFace = [host, name, url, pictures, business](QPainter &p, const QRectF &r) {
             paintInitialsAvatar(p, r, {.name = name, .base = avatarBaseColorFor(host), .imageUrl = url}, pictures);
+            if (!business || r.width() > 120)
+                return;
+            // A business wears its badge sheet's icon at the lower right.
+            const VelminaColors &c = VelminaColors::of(host);
+            const double side = 26;
+            const QRectF mark(r.right() - side + 2, r.bottom() - side + 2, side, side);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(c.border, 1));
+            p.setBrush(c.surface);
+            p.drawEllipse(mark);
+            VelminaIcons::paint(p, mark.adjusted(5, 5, -5, -5), accountBadgeSheetIcon(AccountBadgeKind::business), c.accent);
+            p.restore();
         },
         .name = name,
         .backdrop = VelminaColors::of(this).accent,
