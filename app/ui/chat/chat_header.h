@@ -25,6 +25,7 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class AccountStatusBadge;
 class ChatHeaderSurface;
 class VoicePlaybackStrip;
 struct VelminaColors;
@@ -257,7 +258,7 @@ private:
     QWidget *m_businessMark;
     QLabel *m_adminBadge;
     QWidget *m_statusBox = nullptr;
-    QWidget *m_statusBadge = nullptr;
+    AccountStatusBadge *m_statusBadge = nullptr;
     QLabel *m_title;
     ChatHeaderSubtitle *m_subtitle;
     QToolButton *m_call;
