@@ -287,7 +287,7 @@ bool AccountBadgeDetailsSheet::wantsCompactHeader(double scaled22, double window
     return windowWidth < 400 && scaled22 >= 33;
 }
 
-AccountBadgeDetailsSheet::AccountBadgeDetailsSheet(AccountBadgeKind kind, QWidget *parent)
+AccountBadgeDetailsSheet::AccountBadgeDetailsSheet(AccountBadgeKind kind, const QWidget *context, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
 {
@@ -296,9 +296,9 @@ AccountBadgeDetailsSheet::AccountBadgeDetailsSheet(AccountBadgeKind kind, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QString title = accountBadgeSheetTitle(kind);
-    m_window = parent ? parent->window() : nullptr;
+    m_window = context ? context->window() : nullptr;
     const double windowWidth = m_window ? m_window->width() : 1000;
-    m_compact = wantsCompactHeader(22 * textScaleOf(parent ? parent : this), windowWidth);
+    m_compact = wantsCompactHeader(22 * textScaleOf(context ? context : this), windowWidth);
     if (m_compact) {
         auto *header = new QWidget;
         header->setObjectName(QStringLiteral("account-badge-compact-header"));
@@ -412,7 +412,6 @@ void AccountBadgeDetailsSheet::paintEvent(QPaintEvent *)
 QCoro::Task<> showAccountBadgeDetails(QWidget *context, AccountBadgeKind kind)
 {
     auto *sheet = new AccountBadgeDetailsSheet(kind, context);
-    sheet->setParent(nullptr);
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;

@@ -10,6 +10,7 @@
 
 #include "theme/velmina_icons.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
@@ -108,7 +109,9 @@ private:
 class AccountBadgeDetailsSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit AccountBadgeDetailsSheet(AccountBadgeKind kind, QWidget *parent = nullptr);
+    // The context is where it opens: its window decides the header and the
+    // most height.
+    AccountBadgeDetailsSheet(AccountBadgeKind kind, const QWidget *context, QWidget *parent = nullptr);
     AccountBadgeKind kind() const { return m_kind; }
     bool compactHeader() const { return m_compact; }
     QScrollArea *explanationArea() const { return m_scroll; }
@@ -127,7 +130,7 @@ private:
     bool m_compact = false;
     QWidget *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_window = nullptr;
+    QPointer<const QWidget> m_window;
 };
 
 // Shows the kind's sheet above the widget's window; ends when it closes.
