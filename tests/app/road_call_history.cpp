@@ -6,6 +6,7 @@
 #include "services/peer_connection.h"
 #include "startup/velmina_app.h"
 #include "state/calls/calls_state.h"
+#include "ui/call_history/call_rows_view.h"
 #include "ui/call_history/call_target_sheet.h"
 #include "ui/call_history/calls_tab.h"
 #include "ui/calls/active_call_view.h"
@@ -158,12 +159,16 @@ void callHistoryRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     pullHistory(person, *tab);
     if (::testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(processEventsUntil([&] { return tab->rows().size() == 1; }, 10000))
-        << "the history shows " << tab->rows().size() << " rows";
+    ASSERT_TRUE(processEventsUntil([&] { return tab->rowIndexes().size() == 1; }, 10000))
+        << "the history shows " << tab->rowIndexes().size() << " rows";
     person.shoot(QStringLiteral("63_calls_history"));
-    QAbstractButton *back = tab->callBackButtonOf(tab->rows().front());
-    ASSERT_TRUE(back && back->isEnabled());
-    ASSERT_TRUE(clickWidget(person, back, "the row's call-back button"));
+    // The rows are painted: the button is a place on the row, pressed there.
+    CallRowsView *rows = tab->rowsView();
+    const int first = tab->rowIndexes().front();
+    ASSERT_TRUE(rows->items().at(static_cast<std::size_t>(first)).canCall) << "the row cannot call back";
+    const QPoint backAt = person.pointOf(rows, rows->callBackRectOf(first).center());
+    ASSERT_TRUE(person.reaches(rows, backAt)) << "the call-back button is out of reach";
+    person.clickAt(backAt);
     ASSERT_TRUE(processEventsUntil([&] { return boris.state().calls().callPhase() == CallPhase::incomingRinging; }, 15000))
         << "the call-back did not ring at Boris's";
     hangUpInWindow(person, window, state, boris.state());
@@ -175,9 +180,9 @@ void callHistoryRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_TRUE(processEventsUntil([&] {
-        return tab->rows().size() == 1 && state.calls().history().callsHistory().size() == 2;
+        return tab->rowIndexes().size() == 1 && state.calls().history().callsHistory().size() == 2;
     }, 10000)) << "the two calls are not one row";
-    person.rightClickAt(person.pointOf(tab->rows().front()));
+    person.rightClickAt(person.pointOf(rows, rows->rowRect(tab->rowIndexes().front()).center()));
     QAbstractButton *remove = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (remove = historyRoadMenuEntry(window, QStringLiteral("Удалить записи"))) != nullptr; }))
         << "the row's menu did not open";

@@ -7,11 +7,15 @@
 #include "support/test_support.h"
 #include "ui/bubbles/bubble_row_renderer.h"
 #include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat_info/chat_info_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/message_list/message_list_view.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/widgets/account_status_badge.h"
+#include "ui/widgets/velmina_headers.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -174,6 +178,59 @@ void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         const QPointer<ChatDetailScreen> page(borisChat);
         ASSERT_TRUE(clickWidget(person, borisChat->backButton(), "the chat's back button"));
         EXPECT_TRUE(processEventsUntil([&] { return !page || !page->isVisible(); })) << "back did not close the chat";
+    }
+}
+
+void accountBadgeRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    using namespace m83_road;
+    // Boris becomes a tester of the app; his chat information shows the mark.
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/account-badges"),
+                                 Json{{"userId", kBorisId}, {"isTester", true}}));
+    ChatDetailScreen *chat = openChatFromList(person, window, kBorisPrivate);
+    ASSERT_TRUE(chat);
+    QWidget *title = chat->header()->infoArea();
+    ASSERT_TRUE(person.clickWhenSteady(title, [&] { return std::optional(person.pointOf(title)); }, "the chat header's title"));
+    ChatInfoScreen *page = nullptr;
+    AccountStatusBadge *badge = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = visibleOne<ChatInfoScreen>(window);
+        badge = page && !page->isLoading() ? page->findChild<AccountStatusBadge *>() : nullptr;
+        return badge != nullptr;
+    }, 10000)) << "Boris's chat information shows no status badge";
+    const QPointer<ChatInfoScreen> shown(page);
+    EXPECT_EQ(badge->layout().drawn, std::vector<AccountBadgeKind>{AccountBadgeKind::tester});
+    ASSERT_TRUE(scrollIntoReach(person, page->list(), badge)) << "the badge is out of reach";
+    person.shoot(QStringLiteral("m83d_badges_row"));
+    ASSERT_TRUE(person.click(badge, "the tester badge"));
+    AccountBadgeDetailsSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = visibleOne<AccountBadgeDetailsSheet>(window)) != nullptr; }))
+        << "the badge opened no sheet";
+    EXPECT_EQ(sheet->kind(), AccountBadgeKind::tester);
+    person.shoot(QStringLiteral("m83e_badge_sheet"));
+    const QPointer<AccountBadgeDetailsSheet> sheetShown(sheet);
+    QAbstractButton *close = nullptr;
+    if (auto *header = sheet->findChild<VelminaSheetHeader *>())
+        close = header->closeButton();
+    else
+        close = sheet->findChild<QAbstractButton *>(QStringLiteral("account-badge-close"));
+    ASSERT_TRUE(close && clickWidget(person, close, "the sheet's close button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheetShown || !sheetShown->isVisible(); })) << "the sheet stayed";
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/account-badges"),
+                                 Json{{"userId", kBorisId}, {"isTester", false}}));
+
+    // Back through the information page and the chat, to the list.
+    const QPointer<QWidget> back(page->backButton());
+    ASSERT_TRUE(person.clickWhenSteady(back, [&]() -> std::optional<QPoint> {
+        if (!back)
+            return std::nullopt;
+        return person.pointOf(back);
+    }, "the information page's back button"));
+    EXPECT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "back did not close the page";
+    if (chat->backButton()->isVisible()) {
+        const QPointer<ChatDetailScreen> chatShown(chat);
+        ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+        EXPECT_TRUE(processEventsUntil([&] { return !chatShown || !chatShown->isVisible(); })) << "back did not close the chat";
     }
 }
 

@@ -13,6 +13,9 @@ namespace testing {
 class PersonAtWindow;
 
 void profileRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Boris, made a tester, shows the mark in his chat information; a click on
+// it opens the sheet that explains it, which closes by its button.
+void accountBadgeRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

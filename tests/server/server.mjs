@@ -52,6 +52,7 @@ import assistantRoutes from './routes/assistant.mjs';
 import quietHoursRoutes from './routes/quiet-hours.mjs';
 import duoStatusRoutes from './routes/duo-status.mjs';
 import loginChallengeRoutes from './routes/login-challenge.mjs';
+import accountBadgeRoutes from './routes/account-badges.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -66,6 +67,7 @@ const ROUTE_MODULES = [
   callHistoryRoutes,
   duoStatusRoutes,
   loginChallengeRoutes,
+  accountBadgeRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

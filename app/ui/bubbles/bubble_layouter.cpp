@@ -7,6 +7,7 @@
 #include "ui/bubbles/expandable_quote.h"
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
+#include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/picture_source.h"
 
 #include <QtGui/QFontMetricsF>
@@ -291,27 +292,17 @@ void paintStickerPackCard(QPainter &painter, const StickerPackCardLayout &card, 
     painter.restore();
 }
 
-// Stand-ins for the account status badge: a verified, a tester and a
-// business mark in a row.
-void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges, const VelminaColors &colors)
+// The sender's marks: the account status badge at bubble size, one mark.
+AccountStatusBadgeLayout senderBadgeLayout(const SenderBadges &badges)
+{
+    return AccountStatusBadgeLayout::of(1, badges.verified, badges.tester, badges.business, kBadgeSide, 2.5);
+}
+
+void paintSenderBadges(QPainter &painter, const QRectF &rect, const SenderBadges &badges)
 {
     if (rect.isNull())
         return;
-    double x = rect.left();
-    const auto mark = [&](const QColor &fill, const VelminaIcon &icon) {
-        const QRectF disc(x, rect.top(), kBadgeSide, kBadgeSide);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(disc);
-        VelminaIcons::paint(painter, disc.adjusted(2.5, 2.5, -2.5, -2.5), icon, readableTextOn(fill));
-        x += kBadgeSide + 2;
-    };
-    if (badges.verified)
-        mark(colors.accent, deliveryIcons::check());
-    if (badges.tester)
-        mark(colors.textSec, bubbleIcons::tester());
-    if (badges.business)
-        mark(colors.accent, bubbleIcons::business());
+    senderBadgeLayout(badges).paint(painter, rect.topLeft());
 }
 
 constexpr double kAiActionIconRoom = 26; // the 18 px icon and its gap
@@ -770,8 +761,9 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->senderFont.setWeight(QFont::Bold);
         out->senderBadges = {f.isVerified, f.isTester, f.hasBusinessProfile};
         const QFontMetricsF nameMetrics(out->senderFont);
-        const int badges = out->senderBadges.count();
-        const double badgesWidth = badges > 0 ? 4 + badges * kBadgeSide + (badges - 1) * 2 : 0;
+        const AccountStatusBadgeLayout marks = senderBadgeLayout(out->senderBadges);
+        const int badges = static_cast<int>(marks.drawn.size());
+        const double badgesWidth = badges > 0 ? 4 + marks.width() : 0;
         const double nameWidth = std::min(0.52 * out->widths.available, std::ceil(nameMetrics.horizontalAdvance(out->senderName)));
         headerWidth = nameWidth + badgesWidth + header.left() + header.right();
         headerHeight = std::ceil(nameMetrics.height()) + header.top() + header.bottom();
@@ -1531,7 +1523,7 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
         painter.drawText(layout.senderRect, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(layout.senderFont).elidedText(layout.senderName, Qt::ElideRight,
                                                                      layout.senderRect.width() + 0.5));
-        paintSenderBadges(painter, layout.senderBadgesRect, layout.senderBadges, f.colors);
+        paintSenderBadges(painter, layout.senderBadgesRect, layout.senderBadges);
     }
 
     if (layout.service) {

@@ -150,8 +150,7 @@ struct BubbleMetaRow {
     QRectF deliveryRect(const QRectF &rect) const;
 };
 
-// The sender's badges until the account status badge is drawn by its own
-// view: a verified, tester and business mark, 12 across each.
+// The sender's marks, drawn by the account status badge at 12 px.
 struct SenderBadges {
     bool verified = false;
     bool tester = false;

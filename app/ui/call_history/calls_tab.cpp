@@ -10,8 +10,8 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/call_history/call_rows_view.h"
 #include "ui/call_history/call_target_sheet.h"
-#include "ui/chats/chat_row_painter.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/initials_avatar.h"
@@ -52,11 +52,6 @@ VelminaIcon callsSearchIcon() { return hugeIcon(0xF52A); }
 
 bool callsDark(const QWidget *w) { return VelminaColors::of(w).bgBody.lightness() < 128; }
 
-QColor callsMissedColour(const QWidget *w)
-{
-    return callsDark(w) ? QColor(0xF6, 0xA8, 0xBE) : QColor(0x9A, 0x39, 0x5A);
-}
-
 VelminaIcon callKindIcon(const Json &entry)
 {
     if (callIsVideo(entry))
@@ -86,41 +81,6 @@ QLabel *callsLabel(const QString &text, double pixels, int weight, std::function
 }
 
 QColor callsSecondary(const QWidget *w) { return VelminaColors::of(w).textSec; }
-QColor callsMain(const QWidget *w) { return VelminaColors::of(w).textMain; }
-
-// The business mark beside a name: the chat list's own badge.
-class CallsBusinessBadge : public QWidget {
-public:
-    CallsBusinessBadge()
-    {
-        setFixedSize(15, 15);
-        setObjectName(QStringLiteral("call-row-business"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        ChatRowPainter::paintStatusBadge(p, QRectF(rect()), ChatRowPainter::StatusBadge::business,
-                                         VelminaColors::of(this));
-    }
-};
-
-// The 0.5 px line under a call row that another follows, from 82 px in.
-class CallsHairline : public QWidget {
-public:
-    CallsHairline() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QColor colour = VelminaColors::of(this).textSec;
-        colour.setAlphaF(0.16);
-        p.setPen(QPen(colour, 0.5));
-        p.drawLine(QPointF(82, 0.5), QPointF(width(), 0.5));
-    }
-};
 
 // A card that starts a new call: its icon and its label, at least 49 high.
 class CallsActionCard : public QAbstractButton {
@@ -250,6 +210,18 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
     layout->addWidget(body);
+    // The rows are painted by one view, kept across rebuilds.
+    m_rowsView = new CallRowsView;
+    m_rowsView->setPictureSource(m_pictures);
+    m_rowsView->setClock(&state.clock());
+    m_rowsView->setOnTap([this](int index) { tapRow(index); });
+    m_rowsView->setOnCallBack([this](int index) { callBackRow(index); });
+    m_rowsView->setOnMenu([this](int index) { menuOfRow(index); });
+    m_rowsView->hide();
+    layout->addWidget(m_rowsView);
+    m_listEnd = new QWidget;
+    m_listEnd->setFixedHeight(0);
+    layout->addWidget(m_listEnd);
     layout->addStretch(1);
     m_scroll->setWidget(new VelminaContentFrame(column, 720));
 
@@ -269,21 +241,6 @@ CallsTab::CallsTab(Deps deps, QWidget *parent)
 }
 
 CallsTab::~CallsTab() { *m_alive = false; }
-
-QList<QWidget *> CallsTab::rows() const
-{
-    QList<QWidget *> out;
-    for (const std::shared_ptr<Row> &row : m_rows)
-        if (row->card)
-            out.push_back(row->card);
-    return out;
-}
-
-QAbstractButton *CallsTab::callBackButtonOf(QWidget *row) const
-{
-    const auto found = m_rowOf.constFind(row);
-    return found == m_rowOf.cend() ? nullptr : found.value()->callBack.data();
-}
 
 bool CallsTab::cardsSideBySide() const { return m_cardsLayout->direction() == QBoxLayout::LeftToRight; }
 
@@ -400,7 +357,6 @@ void CallsTab::rebuild()
     m_more->setVisible(!history.callsHistory().empty());
     clearLayoutLater(m_bodyLayout);
     m_rows.clear();
-    m_rowOf.clear();
     m_callFriend = nullptr;
     const double navInset = floatingNavBarInset(this);
 
@@ -431,6 +387,9 @@ void CallsTab::rebuild()
         column->addSpacing(6);
         column->addWidget(button, 0, Qt::AlignHCenter);
         m_bodyLayout->addWidget(empty);
+        m_listEnd->setFixedHeight(0);
+        m_rowsView->hide();
+        m_rowsView->setItems({});
         return;
     }
     if (kept.empty()) {
@@ -440,17 +399,20 @@ void CallsTab::rebuild()
         nothing->setObjectName(QStringLiteral("calls-nothing"));
         nothing->setContentsMargins(0, 40, 0, 100);
         m_bodyLayout->addWidget(nothing);
+        m_listEnd->setFixedHeight(0);
+        m_rowsView->hide();
+        m_rowsView->setItems({});
         return;
     }
     m_bodyKind = QStringLiteral("list");
     const std::vector<CallHistoryRow> sections = buildCallSections(kept, state.clock().nowLocal());
+    std::vector<CallRowItem> items;
+    items.reserve(sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const CallHistoryRow &row = sections[i];
         if (row.isHeader()) {
-            QLabel *caption = callsLabel(row.title, 13, 600, callsSecondary, 0.15);
-            caption->setObjectName(QStringLiteral("calls-section"));
-            caption->setContentsMargins(4, i == 0 ? 6 : 20, 4, 8);
-            m_bodyLayout->addWidget(caption);
+            items.push_back(CallRowItem{.header = true, .title = row.title, .first = i == 0});
+            m_rows.push_back(nullptr);
             continue;
         }
         auto shownRow = std::make_shared<Row>();
@@ -469,11 +431,12 @@ void CallsTab::rebuild()
                 }
         shownRow->hasChat = bool(chat);
         shownRow->chatId = chat ? chat->id : entryChat;
-        const bool hairline = i + 1 < sections.size() && !sections[i + 1].isHeader();
+        items.push_back(itemOf(*shownRow, i + 1 < sections.size() && !sections[i + 1].isHeader()));
         m_rows.push_back(shownRow);
-        m_bodyLayout->addWidget(makeRow(shownRow, hairline));
     }
-    m_bodyLayout->addSpacing(int(navInset));
+    m_rowsView->setItems(std::move(items));
+    m_rowsView->show();
+    m_listEnd->setFixedHeight(int(navInset));
 }
 
 bool CallsTab::canCall(const Row &row) const
@@ -490,103 +453,73 @@ bool CallsTab::canCall(const Row &row) const
     return !chat || !m_deps.state.chats().isPrivateChatBlocked(chat.get());
 }
 
-QWidget *CallsTab::makeRow(const std::shared_ptr<Row> &row, bool hairline)
+CallRowItem CallsTab::itemOf(const Row &row, bool hairline) const
 {
-    const Json &entry = row->row.first().entry;
-    const ResolvedCallPartner &partner = row->partner;
-    const bool missed = callIsMissed(entry);
-
-    auto *line = new QWidget;
-    auto *h = new QHBoxLayout(line);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(14);
-    auto *avatar = new InitialsAvatar(partner.name, 22);
-    avatar->setPictureSource(m_pictures);
-    if (partner.nameless)
-        avatar->setIcon(callKindIcon(entry));
+    const Json &entry = row.row.first().entry;
+    const ResolvedCallPartner &partner = row.partner;
+    CallRowItem item;
+    item.title = callRowTitle(row.row, partner);
+    item.avatar.name = partner.name;
     if (const std::optional<QString> url =
             m_deps.state.chats().userAvatarUrl(partner.userId.value_or(QString()), partner.avatar);
         url && !url->isEmpty())
-        avatar->setImageUrl(url);
-    h->addWidget(avatar, 0, Qt::AlignVCenter);
+        item.avatar.imageUrl = url;
+    item.avatar.base = avatarBaseColorFor(this);
+    item.kindIcon = callKindIcon(entry);
+    if (partner.nameless)
+        item.avatar.icon = item.kindIcon;
+    item.business = partner.isBusiness;
+    item.status = callStatusLine(row.row);
+    item.missed = callIsMissed(entry);
+    if (const std::optional<QDateTime> time = row.row.time())
+        item.time = formatCallTime(*time, m_deps.state.clock().nowLocal());
+    item.video = callIsVideo(entry);
+    item.canCall = canCall(row);
+    item.opens = m_deps.onOpenChat && !row.chatId.isEmpty();
+    const QString id = idToString(field(entry, "_id"));
+    item.hasMenu = !id.isEmpty();
+    item.hairline = hairline;
+    item.key = id.isEmpty() ? item.title : id;
+    return item;
+}
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *titleLine = new QHBoxLayout;
-    titleLine->setSpacing(5);
-    QLabel *title = callsLabel(callRowTitle(row->row, partner), 15, 700, callsMain);
-    title->setObjectName(QStringLiteral("call-row-title"));
-    title->setMinimumWidth(1);
-    titleLine->addWidget(title, 0);
-    if (partner.isBusiness)
-        titleLine->addWidget(new CallsBusinessBadge, 0, Qt::AlignVCenter);
-    titleLine->addStretch(1);
-    texts->addLayout(titleLine);
-    texts->addSpacing(4);
-    auto *statusLine = new QHBoxLayout;
-    statusLine->setSpacing(5);
-    const auto statusColour = [missed](const QWidget *w) { return missed ? callsMissedColour(w) : callsSecondary(w); };
-    QLabel *kind = themedIconLabel(callKindIcon(entry), 14, missed ? callsMissedColour : callsSecondary);
-    kind->setObjectName(QStringLiteral("call-row-kind"));
-    statusLine->addWidget(kind, 0, Qt::AlignVCenter);
-    QLabel *status = callsLabel(callStatusLine(row->row), 14, missed ? 700 : 400, statusColour);
-    status->setObjectName(QStringLiteral("call-row-status"));
-    status->setMinimumWidth(1);
-    statusLine->addWidget(status, 1);
-    texts->addLayout(statusLine);
-    if (const std::optional<QDateTime> time = row->row.time()) {
-        texts->addSpacing(2);
-        QLabel *when = callsLabel(formatCallTime(*time, m_deps.state.clock().nowLocal()), 12, 400, callsSecondary);
-        when->setObjectName(QStringLiteral("call-row-time"));
-        texts->addWidget(when);
-    }
-    h->addLayout(texts, 1);
+QStringList CallsTab::rowTitles() const
+{
+    QStringList titles;
+    for (const std::shared_ptr<Row> &row : m_rows)
+        if (row)
+            titles.push_back(callRowTitle(row->row, row->partner));
+    return titles;
+}
 
-    const bool video = callIsVideo(entry);
-    QToolButton *back = makeIconButton(video ? callsVideoIcon() : callsOutgoingIcon(), 22,
-                                       VelminaColors::of(this).accent, l10n::tr(QStringLiteral("Перезвонить")));
-    back->setObjectName(QStringLiteral("call-row-back"));
-    back->setAccessibleName(l10n::tr(QStringLiteral("Перезвонить")));
-    back->setEnabled(canCall(*row));
-    std::weak_ptr<Row> weak = row;
-    connect(back, &QToolButton::clicked, this, [this, weak, video] {
-        if (const std::shared_ptr<Row> r = weak.lock())
-            spawnDetached(callBack(idToString(field(r->row.first().entry, "chatId")),
-                                   r->partner.userId.value_or(QString()),
-                                   video ? QStringLiteral("video") : QStringLiteral("audio")));
-    });
-    row->callBack = back;
-    h->addWidget(back, 0, Qt::AlignVCenter);
+std::vector<int> CallsTab::rowIndexes() const
+{
+    return m_bodyKind == u"list" ? m_rowsView->callRows() : std::vector<int>{};
+}
 
-    const bool opens = m_deps.onOpenChat && !row->chatId.isEmpty();
-    const bool hasId = !idToString(field(entry, "_id")).isEmpty();
-    auto *card = new VelminaListCard(
-        line,
-        [this, weak, opens] {
-            if (const std::shared_ptr<Row> r = weak.lock(); r && opens)
-                openChat(r->chatId, callRowTitle(r->row, r->partner));
-        },
-        {14, 10, 8, 10},
-        hasId ? std::function<void()>([this, weak] {
-            if (const std::shared_ptr<Row> r = weak.lock())
-                spawnDetached(showRowActions(r));
-        })
-              : std::function<void()>());
-    card->setObjectName(QStringLiteral("call-row"));
-    card->setAccessibleName(callRowTitle(row->row, partner));
-    if (opens)
-        card->setCursor(Qt::PointingHandCursor);
+void CallsTab::tapRow(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_rows.size() || !m_rows[static_cast<std::size_t>(index)])
+        return;
+    const std::shared_ptr<Row> row = m_rows[static_cast<std::size_t>(index)];
+    openChat(row->chatId, callRowTitle(row->row, row->partner));
+}
 
-    auto *holder = new QWidget;
-    auto *v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(card);
-    if (hairline)
-        v->addWidget(new CallsHairline);
-    m_rowOf.insert(card, row);
-    row->card = card;
-    return holder;
+void CallsTab::callBackRow(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_rows.size() || !m_rows[static_cast<std::size_t>(index)])
+        return;
+    const std::shared_ptr<Row> row = m_rows[static_cast<std::size_t>(index)];
+    const bool video = callIsVideo(row->row.first().entry);
+    spawnDetached(callBack(idToString(field(row->row.first().entry, "chatId")), row->partner.userId.value_or(QString()),
+                           video ? QStringLiteral("video") : QStringLiteral("audio")));
+}
+
+void CallsTab::menuOfRow(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_rows.size() || !m_rows[static_cast<std::size_t>(index)])
+        return;
+    spawnDetached(showRowActions(m_rows[static_cast<std::size_t>(index)]));
 }
 
 void CallsTab::openChat(const QString &chatId, const QString &title)

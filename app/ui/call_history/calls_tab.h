@@ -34,6 +34,8 @@ class AppState;
 class PaneVisibilityScope;
 class PictureSource;
 struct CallTarget;
+class CallRowsView;
+struct CallRowItem;
 
 class CallsTab : public QWidget {
     Q_OBJECT
@@ -53,9 +55,11 @@ public:
     QToolButton *moreButton() const { return m_more; }
     // "empty", "list" or "nothing".
     const QString &bodyKind() const { return m_bodyKind; }
-    // The rows shown now (headers are not rows) and their call-back buttons.
-    QList<QWidget *> rows() const;
-    QAbstractButton *callBackButtonOf(QWidget *row) const;
+    // The painted rows; its items hold the section titles and the rows.
+    CallRowsView *rowsView() const { return m_rowsView; }
+    // The items of the call rows shown now (headers are not rows), top to bottom.
+    std::vector<int> rowIndexes() const;
+    QStringList rowTitles() const;
     QAbstractButton *callFriendButton() const { return m_callFriend; }
     QScrollArea *scrollArea() const { return m_scroll; }
     bool cardsSideBySide() const;
@@ -77,8 +81,6 @@ private:
         ResolvedCallPartner partner;
         QString chatId; // the row's chat, else the entry's "chatId"
         bool hasChat = false;
-        QPointer<QAbstractButton> callBack;
-        QPointer<QWidget> card;
     };
 
     void readPaneVisibility();
@@ -87,7 +89,10 @@ private:
     void rebuild();
     void placeCards();
     const ResolvedCallPartner &partnerFor(const std::shared_ptr<const ParsedCallHistoryEntry> &entry);
-    QWidget *makeRow(const std::shared_ptr<Row> &row, bool hairline);
+    CallRowItem itemOf(const Row &row, bool hairline) const;
+    void tapRow(int index);
+    void callBackRow(int index);
+    void menuOfRow(int index);
     bool canCall(const Row &row) const;
     QCoro::Task<> showRowActions(std::shared_ptr<Row> row);
     QCoro::Task<> callBack(QString chatId, QString userId, QString type);
@@ -115,8 +120,10 @@ private:
     QVBoxLayout *m_bodyLayout = nullptr;
     QAbstractButton *m_callFriend = nullptr;
     QString m_bodyKind;
+    CallRowsView *m_rowsView = nullptr;
+    QWidget *m_listEnd = nullptr;
+    // One for each item of the rows view; none for a section's title.
     std::vector<std::shared_ptr<Row>> m_rows;
-    QHash<QWidget *, std::shared_ptr<Row>> m_rowOf;
     QSet<QString> m_startingCalls;
     CallHistoryProjection m_projection;
     const void *m_lastContacts = nullptr;

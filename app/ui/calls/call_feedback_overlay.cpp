@@ -6,6 +6,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "ui/glass/clock_tween.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_states.h"
@@ -19,6 +20,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <array>
 
 namespace velmina {
 
@@ -54,17 +57,37 @@ QLabel *feedbackTitle(const QString &text)
 
 QColor feedbackAccent(const QWidget *w) { return VelminaColors::of(w).accent; }
 
-// One star of the capsule.
+QColor feedbackMix(const QColor &from, const QColor &to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+// One star of the capsule; its light eases in and out.
 class FeedbackStar : public QAbstractButton {
 public:
-    FeedbackStar(CallRatingSelector *selector, int value) : m_selector(selector), m_value(value)
+    FeedbackStar(CallRatingSelector *selector, int value, Clock *clock) : m_selector(selector), m_value(value)
     {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(l10n::trFormat(QStringLiteral("{0} из 5"), {value}));
         setMinimumHeight(46);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (clock) {
+            m_light = new ClockTween(*clock, 0, QEasingCurve::InOutCubic, this);
+            connect(m_light, &ClockTween::valueChanged, this, [this] { update(); });
+        }
     }
     QSize sizeHint() const override { return {52, 46}; }
+    double level() const { return m_light ? m_light->value() : (m_selector->isLit(m_value) ? 1.0 : 0.0); }
+    void follow(Duration duration)
+    {
+        if (m_light)
+            m_light->animateTo(m_selector->isLit(m_value) ? 1.0 : 0.0, duration);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -72,35 +95,37 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const VelminaColors &c = VelminaColors::of(this);
-        const bool lit = m_selector->isLit(m_value);
-        if (lit) {
+        const double lit = level();
+        if (lit > 0) {
             QColor ground = c.accent;
-            ground.setAlphaF(0.12);
+            ground.setAlphaF(0.12 * std::clamp(lit, 0.0, 1.0));
             p.setPen(Qt::NoPen);
             p.setBrush(ground);
             p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 20, 20);
         }
         const double side = 24;
         VelminaIcons::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), iconly(0xE951),
-                            lit ? c.accent : c.textSec);
+                            feedbackMix(c.textSec, c.accent, lit));
     }
 
 private:
     CallRatingSelector *m_selector;
     int m_value;
+    ClockTween *m_light = nullptr;
 };
 
 } // namespace
 
-CallRatingSelector::CallRatingSelector(QWidget *parent)
+CallRatingSelector::CallRatingSelector(Clock *clock, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("call-feedback-rating-capsule"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     for (int value = 1; value <= 5; ++value) {
-        auto *star = new FeedbackStar(this, value);
+        auto *star = new FeedbackStar(this, value, clock);
         connect(star, &QAbstractButton::clicked, this, [this, value] { Q_EMIT chosen(value); });
         m_stars.push_back(star);
         row->addWidget(star, 1);
@@ -110,8 +135,14 @@ CallRatingSelector::CallRatingSelector(QWidget *parent)
 void CallRatingSelector::setRating(int rating)
 {
     m_rating = rating;
+    const Duration duration = reducedMotionDuration(this, kStarTime);
     for (QAbstractButton *star : m_stars)
-        star->update();
+        static_cast<FeedbackStar *>(star)->follow(duration);
+}
+
+double CallRatingSelector::litLevel(int value) const
+{
+    return value >= 1 && value <= m_stars.size() ? static_cast<FeedbackStar *>(m_stars[value - 1])->level() : 0.0;
 }
 
 QAbstractButton *CallRatingSelector::starButton(int value) const
@@ -127,6 +158,182 @@ void CallRatingSelector::paintEvent(QPaintEvent *)
     p.setBrush(VelminaColors::of(this).input());
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 }
+
+// The thank-you's check mark, growing from nothing with an elastic ease.
+class FeedbackCheckMark : public QWidget {
+public:
+    FeedbackCheckMark(Clock &clock, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_scale(new ClockTween(clock, 1, QEasingCurve::OutElastic, this))
+    {
+        setFixedSize(56, 56);
+        connect(m_scale, &ClockTween::valueChanged, this, [this] { update(); });
+    }
+    double scale() const { return m_scale->value(); }
+    void grow(Duration duration)
+    {
+        m_scale->animateTo(0, Duration::zero());
+        m_scale->animateTo(1, duration);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const double side = 48 * std::max(0.0, m_scale->value());
+        if (side <= 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        VelminaIcons::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), hugeIcon(0xF26E),
+                            VelminaColors::of(this).accent);
+    }
+
+private:
+    ClockTween *m_scale;
+};
+
+// The form and the thank-you in one place: a switch cross-fades them, the
+// incoming one growing from 0.86 with an overshooting ease, the outgoing one
+// shrinking and fading with an ease-in. While it runs both are drawn from
+// pictures taken of them (the incoming one afresh on every frame, so its own
+// motion goes on).
+class FeedbackSwitcher : public QWidget {
+public:
+    FeedbackSwitcher(Clock &clock, QWidget *first, QWidget *second, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_progress(new ClockTween(clock, 1, QEasingCurve::Linear, this))
+        , m_children{first, second}
+    {
+        for (QWidget *child : m_children) {
+            child->setParent(this);
+            child->hide();
+        }
+        m_shown = first;
+        first->show();
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(m_progress, &ClockTween::valueChanged, this, [this] { step(); });
+    }
+    QWidget *shown() const { return m_shown; }
+    double progress() const { return m_progress->value(); }
+    void showNow(QWidget *child)
+    {
+        m_progress->animateTo(1, Duration::zero());
+        m_outgoing = QPixmap();
+        m_shown = child;
+        for (QWidget *c : m_children)
+            c->setVisible(c == child);
+        placeChildren();
+        updateGeometry();
+    }
+    void switchTo(QWidget *child, Duration duration)
+    {
+        if (child == m_shown)
+            return;
+        if (duration <= Duration::zero() || !isVisible()) {
+            showNow(child);
+            return;
+        }
+        m_outgoing = picture(m_previous = m_shown);
+        m_shown = child;
+        for (QWidget *c : m_children)
+            c->hide();
+        placeChildren();
+        updateGeometry();
+        m_progress->animateTo(0, Duration::zero());
+        m_progress->animateTo(1, duration);
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        QSize size = m_shown->sizeHint();
+        if (m_progress->value() < 1 && m_previous)
+            size = size.expandedTo(m_previous->sizeHint());
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto of = [width](const QWidget *w) {
+            return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        };
+        int height = of(m_shown);
+        if (m_progress->value() < 1 && m_previous)
+            height = std::max(height, of(m_previous));
+        return height;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { placeChildren(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        const double t = m_progress->value();
+        if (t >= 1)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const auto draw = [&](const QPixmap &picture, double scale, double opacity) {
+            if (picture.isNull() || opacity <= 0)
+                return;
+            const QSizeF size = QSizeF(picture.deviceIndependentSize()) * scale;
+            const QRectF target(QPointF((width() - size.width()) / 2, 0 + (height() - size.height()) / 2), size);
+            p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+            p.drawPixmap(target, picture, QRectF(picture.rect()));
+        };
+        const double out = QEasingCurve(QEasingCurve::InCubic).valueForProgress(t);
+        draw(m_outgoing, 1 - 0.14 * out, 1 - out);
+        const double in = QEasingCurve(QEasingCurve::OutBack).valueForProgress(t);
+        draw(picture(m_shown), 0.86 + 0.14 * in, in);
+    }
+
+private:
+    void step()
+    {
+        if (m_progress->value() >= 1) {
+            m_outgoing = QPixmap();
+            m_previous = nullptr;
+            m_shown->show();
+            updateGeometry();
+        }
+        update();
+    }
+    // Each at its own height, centred in the switcher's.
+    void placeChildren()
+    {
+        for (QWidget *c : m_children) {
+            const int h = c->hasHeightForWidth() ? c->heightForWidth(width()) : c->sizeHint().height();
+            c->setGeometry(0, std::max(0, (height() - h) / 2), width(), h);
+        }
+    }
+    // The child as it looks, on a clear ground.
+    QPixmap picture(QWidget *child) const
+    {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap out(child->size() * ratio);
+        out.setDevicePixelRatio(ratio);
+        out.fill(Qt::transparent);
+        child->ensurePolished();
+        if (QLayout *layout = child->layout())
+            layout->activate();
+        // Its children keep their own grounds (the comment field's); its
+        // own stays clear so the card shows through.
+        const QPalette kept = child->palette();
+        QPalette clear = kept;
+        clear.setBrush(QPalette::Window, Qt::transparent);
+        child->setPalette(clear);
+        child->render(&out);
+        child->setPalette(kept);
+        return out;
+    }
+
+    ClockTween *m_progress;
+    std::array<QWidget *, 2> m_children;
+    QWidget *m_shown = nullptr;
+    QWidget *m_previous = nullptr;
+    QPixmap m_outgoing;
+};
 
 CallFeedbackOverlay::CallFeedbackOverlay(AppState &state, QWidget *parent)
     : QWidget(parent)
@@ -149,7 +356,7 @@ CallFeedbackOverlay::CallFeedbackOverlay(AppState &state, QWidget *parent)
     form->addWidget(icon);
     form->addWidget(feedbackTitle(l10n::tr(QStringLiteral("Звонок завершён"))));
     form->addWidget(feedbackLabel(l10n::tr(QStringLiteral("Спасибо за звонок!\nОцените качество связи")), true));
-    m_selector = new CallRatingSelector;
+    m_selector = new CallRatingSelector(&state.clock());
     connect(m_selector, &CallRatingSelector::chosen, this, [this](int value) { m_selector->setRating(value); });
     form->addWidget(m_selector);
     m_comment = new VelminaDialogTextField({.hintText = l10n::tr(QStringLiteral("Напишите ваш отзыв (необязательно)…")),
@@ -189,20 +396,24 @@ CallFeedbackOverlay::CallFeedbackOverlay(AppState &state, QWidget *parent)
     });
     m_close = close;
     form->addWidget(close, 0, Qt::AlignHCenter);
-    cardColumn->addWidget(m_form);
 
     m_thanks = new QWidget;
     m_thanks->setObjectName(QStringLiteral("call-feedback-thanks"));
     auto *thanks = new QVBoxLayout(m_thanks);
     thanks->setContentsMargins(0, 12, 0, 16);
     thanks->setSpacing(12);
-    QLabel *check = themedIconLabel(hugeIcon(0xF26E), 48, feedbackAccent);
-    check->setAlignment(Qt::AlignCenter);
-    thanks->addWidget(check);
+    m_check = new FeedbackCheckMark(state.clock());
+    m_check->setObjectName(QStringLiteral("call-feedback-check"));
+    thanks->addWidget(m_check, 0, Qt::AlignHCenter);
     thanks->addWidget(feedbackTitle(l10n::tr(QStringLiteral("Спасибо!"))));
     thanks->addWidget(feedbackLabel(l10n::tr(QStringLiteral("Ваш отзыв поможет сделать\nзвонки ещё лучше")), true));
-    m_thanks->hide();
-    cardColumn->addWidget(m_thanks);
+    m_switcher = new FeedbackSwitcher(state.clock(), m_form, m_thanks);
+    cardColumn->addWidget(m_switcher);
+    m_grow = new ClockTween(state.clock(), 1, QEasingCurve::OutBack, this);
+    connect(m_grow, &ClockTween::valueChanged, this, [this] {
+        place();
+        update();
+    });
 
     if (parent)
         parent->installEventFilter(this);
@@ -226,14 +437,19 @@ void CallFeedbackOverlay::sync()
         m_selector->setRating(0);
         m_comment->clear();
         m_showThanks = false;
+        m_switcher->showNow(m_form);
+        m_grow->animateTo(0.94, Duration::zero());
+        m_grow->animateTo(1, motion(kGrowTime));
     }
     m_wasVisible = visible;
     const bool sending = feedback.callFeedbackSending();
     m_send->setEnabled(!sending);
     m_close->setEnabled(!sending);
     m_send->setText(sending ? QStringLiteral("…") : l10n::tr(QStringLiteral("Отправить")));
-    m_form->setVisible(!m_showThanks);
-    m_thanks->setVisible(m_showThanks);
+    if (m_showThanks && m_switcher->shown() != m_thanks) {
+        m_switcher->switchTo(m_thanks, motion(kSwitchTime));
+        m_check->grow(motion(kCheckTime));
+    }
     setVisible(visible);
     if (visible) {
         place();
@@ -276,6 +492,14 @@ void CallFeedbackOverlay::submit()
     spawnDetached(run(this, m_alive, feedback, m_comment->text(), rating));
 }
 
+Duration CallFeedbackOverlay::motion(Duration duration) const { return reducedMotionDuration(this, duration); }
+
+double CallFeedbackOverlay::cardScale() const { return m_grow->value(); }
+
+double CallFeedbackOverlay::switchProgress() const { return m_switcher->progress(); }
+
+double CallFeedbackOverlay::checkScale() const { return m_check->scale(); }
+
 void CallFeedbackOverlay::place()
 {
     if (QWidget *window = parentWidget())
@@ -283,8 +507,12 @@ void CallFeedbackOverlay::place()
     const int width = std::min(kFeedbackCardWidth, this->width() - 32);
     const int height = m_card->layout()->hasHeightForWidth() ? m_card->layout()->heightForWidth(width)
                                                              : m_card->sizeHint().height();
-    m_card->setGeometry((this->width() - width) / 2, std::max(16, (this->height() - height) / 2), width,
-                        std::min(height, this->height() - 32));
+    const QRectF full((this->width() - width) / 2.0, std::max(16, (this->height() - height) / 2), width,
+                      std::min(height, this->height() - 32));
+    // Growing in: the same card about its centre, drawn a little smaller.
+    const double scale = m_grow ? m_grow->value() : 1.0;
+    const QSizeF size = full.size() * scale;
+    m_card->setGeometry(QRectF(full.center() - QPointF(size.width() / 2, size.height() / 2), size).toRect());
 }
 
 bool CallFeedbackOverlay::eventFilter(QObject *watched, QEvent *event)

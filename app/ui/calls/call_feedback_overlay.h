@@ -18,18 +18,25 @@ class QLabel;
 namespace velmina {
 
 class AppState;
+class ClockTween;
+class FeedbackCheckMark;
+class FeedbackSwitcher;
 class VelminaDialogTextField;
 
 // The five stars in a capsule; a tap chooses its value.
 class CallRatingSelector : public QWidget {
     Q_OBJECT
 public:
-    explicit CallRatingSelector(QWidget *parent = nullptr);
+    // The stars' change eases on the clock; without one it is at once.
+    explicit CallRatingSelector(Clock *clock = nullptr, QWidget *parent = nullptr);
+    static constexpr Duration kStarTime = std::chrono::milliseconds(160);
     int rating() const { return m_rating; }
     void setRating(int rating);
     QAbstractButton *starButton(int value) const;
     // Whether the star of a value is lit.
     bool isLit(int value) const { return value >= 1 && value <= m_rating; }
+    // How far the star of a value has turned to lit: 0 dark, 1 lit.
+    double litLevel(int value) const;
 
 Q_SIGNALS:
     void chosen(int value);
@@ -40,12 +47,16 @@ protected:
 private:
     int m_rating = 0;
     QList<QAbstractButton *> m_stars;
+    Clock *m_clock = nullptr;
 };
 
 class CallFeedbackOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr Duration kThanksTime = std::chrono::milliseconds(1650);
+    static constexpr Duration kGrowTime = std::chrono::milliseconds(420);
+    static constexpr Duration kSwitchTime = std::chrono::milliseconds(440);
+    static constexpr Duration kCheckTime = std::chrono::milliseconds(760);
 
     CallFeedbackOverlay(AppState &state, QWidget *parent = nullptr);
     ~CallFeedbackOverlay() override;
@@ -56,6 +67,11 @@ public:
     QAbstractButton *sendButton() const { return m_send; }
     QAbstractButton *closeButton() const { return m_close; }
     QWidget *card() const { return m_card; }
+    // The motion's state: the card's scale (0.94 to 1), the switch to the
+    // thank-you (0 to 1, 1 when none runs) and the check mark's scale.
+    double cardScale() const;
+    double switchProgress() const;
+    double checkScale() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,9 +83,13 @@ private:
     void sync();
     void place();
     void submit();
+    Duration motion(Duration duration) const;
 
     AppState &m_state;
     QWidget *m_card = nullptr;
+    FeedbackSwitcher *m_switcher = nullptr;
+    FeedbackCheckMark *m_check = nullptr;
+    ClockTween *m_grow = nullptr;
     QWidget *m_form = nullptr;
     QWidget *m_thanks = nullptr;
     CallRatingSelector *m_selector = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/chat/chat_header.h"
 
+#include "ui/widgets/account_status_badge.h"
+
 #include "ui/widgets/auto_delete_timer_sheet.h"
 
 #include "l10n/tr.h"
@@ -436,6 +438,14 @@ ChatHeader::ChatHeader(AppState &state, ChatHeaderActions actions, QWidget *pare
     badgeRow->addWidget(m_adminBadge);
     badgeBox->hide();
     titleRow->addWidget(badgeBox, 0, Qt::AlignVCenter);
+    // The account's marks, 4 px before the title; rebuilt with the bar.
+    m_statusBox = new QWidget;
+    m_statusBox->setObjectName(QStringLiteral("chat-header-status"));
+    auto *statusRow = new QHBoxLayout(m_statusBox);
+    statusRow->setContentsMargins(0, 0, 4, 0);
+    statusRow->setSpacing(0);
+    m_statusBox->hide();
+    titleRow->addWidget(m_statusBox, 0, Qt::AlignVCenter);
     m_title = new OneLineLabel;
     m_title->setObjectName(QStringLiteral("chat-title"));
     applyTextStyle(m_title, [](const QWidget *w) {
@@ -710,6 +720,14 @@ void ChatHeader::applyBar()
             }
     m_businessMark->setVisible(!identity && peer && peer->isBusiness());
     m_businessMark->raise();
+    // A private chat shows its other member's marks; other chats their own.
+    const bool verified = peer ? peer->isVerified : chat && chat->isOfficialVerified;
+    const bool tester = peer ? peer->isTester : chat && chat->isTester;
+    const bool business = peer && peer->isBusiness();
+    delete m_statusBadge;
+    m_statusBadge = new AccountStatusBadge(1, verified, tester, business, 15, 3);
+    m_statusBox->layout()->addWidget(m_statusBadge);
+    m_statusBox->setVisible(!m_statusBadge->layout().empty());
 
     const bool enabled = !m_inputs.disabled;
     const QString type = chat ? chat->type : QString();

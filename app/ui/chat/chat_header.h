@@ -25,6 +25,7 @@ class QToolButton;
 namespace velmina {
 
 class AppState;
+class AccountStatusBadge;
 class ChatHeaderSurface;
 class VoicePlaybackStrip;
 struct VelminaColors;
@@ -192,6 +193,8 @@ public:
     QWidget *infoArea() const { return m_infoArea; }
     QWidget *businessMark() const { return m_businessMark; }
     QLabel *adminBadge() const { return m_adminBadge; }
+    // The account's status marks before the title; hidden without any.
+    QWidget *statusBadges() const { return m_statusBox; }
     QToolButton *callButton() const { return m_call; }
     QToolButton *broadcastButton() const { return m_broadcast; }
     QToolButton *groupCallButton() const { return m_groupCall; }
@@ -254,6 +257,8 @@ private:
     QWidget *m_avatar = nullptr;
     QWidget *m_businessMark;
     QLabel *m_adminBadge;
+    QWidget *m_statusBox = nullptr;
+    AccountStatusBadge *m_statusBadge = nullptr;
     QLabel *m_title;
     ChatHeaderSubtitle *m_subtitle;
     QToolButton *m_call;

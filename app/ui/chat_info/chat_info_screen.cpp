@@ -1284,19 +1284,28 @@ QWidget *ChatInfoScreen::buildAboutCard()
         rows.push_back(row);
     }
     if (!badges.empty()) {
-        // The badges' own pictures and their sheet belong to a later page;
-        // their names stand here meanwhile.
-        QStringList names;
-        for (AccountBadgeKind kind : badges)
-            names.push_back(kind == AccountBadgeKind::verified ? l10n::tr(QStringLiteral("Подтверждён"))
-                            : kind == AccountBadgeKind::tester ? l10n::tr(QStringLiteral("Тестировщик"))
-                                                               : l10n::tr(QStringLiteral("Бизнес")));
+        const auto has = [&badges](AccountBadgeKind kind) {
+            return std::find(badges.begin(), badges.end(), kind) != badges.end();
+        };
         auto *row = new InfoRow({});
         row->setObjectName(QStringLiteral("about-badges"));
         row->addLeading(settingsIcon(hugeIcon(0xF7AE), l10n::tr(QStringLiteral("Статусы")), VelminaColors::of(this).accent));
-        QLabel *value = subtitleLabel(names.join(QStringLiteral(" · ")));
-        value->setObjectName(QStringLiteral("about-badges-value"));
-        row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Статусы")), value), 1);
+        auto *below = new QWidget;
+        auto *column = new QVBoxLayout(below);
+        column->setContentsMargins(0, 5, 0, 0);
+        column->setSpacing(6);
+        // Every badge at full size; a tap explains its kind.
+        auto *marks = new AccountStatusBadge(std::nullopt, has(AccountBadgeKind::verified), has(AccountBadgeKind::tester),
+                                             has(AccountBadgeKind::business), 24, 4, [this](AccountBadgeKind kind) {
+                                                 spawnDetached(showAccountBadgeDetails(this, kind));
+                                             });
+        marks->setObjectName(QStringLiteral("about-badges-value"));
+        column->addWidget(marks, 0, Qt::AlignLeft);
+        QLabel *hint = styledLabel(l10n::tr(QStringLiteral("Нажмите на значок, чтобы узнать, что он означает")),
+                                   [](const QWidget *w) { return sized(w, 12, 400, VelminaColors::of(w).textSec); });
+        hint->setObjectName(QStringLiteral("about-badges-hint"));
+        column->addWidget(hint);
+        row->row()->addWidget(rowTexts(l10n::tr(QStringLiteral("Статусы")), below), 1);
         rows.push_back(row);
     }
     if (!about.isEmpty()) {

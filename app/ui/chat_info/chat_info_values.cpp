@@ -40,18 +40,6 @@ bool hasOnlyPhoneCharacters(const QString &text)
 
 } // namespace
 
-std::vector<AccountBadgeKind> accountBadgeKinds(bool tester, bool verified, bool isBusiness)
-{
-    std::vector<AccountBadgeKind> kinds;
-    if (verified)
-        kinds.push_back(AccountBadgeKind::verified);
-    if (tester)
-        kinds.push_back(AccountBadgeKind::tester);
-    if (isBusiness)
-        kinds.push_back(AccountBadgeKind::business);
-    return kinds;
-}
-
 bool isOfficiallyVerified(const Json &map)
 {
     if (!map.is_object())

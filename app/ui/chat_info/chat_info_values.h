@@ -6,6 +6,7 @@
 // tested without a window.
 
 #include "models/chat_utils.h"
+#include "ui/widgets/account_status_badge.h"
 #include "utils/json.h"
 
 #include <QtCore/QDate>
@@ -18,10 +19,6 @@
 
 namespace velmina {
 
-enum class AccountBadgeKind { verified, tester, business };
-
-// The kinds in the order they are shown: verified, tester, business.
-std::vector<AccountBadgeKind> accountBadgeKinds(bool tester, bool verified, bool isBusiness);
 // "isOfficialVerified" true, or "officialVerification" a map with "isVerified" true.
 bool isOfficiallyVerified(const Json &map);
 // "isTester" true, or a "badges" list holding "tester" in any case.

@@ -615,10 +615,24 @@ QWidget *ProfileScreen::buildHeader()
     const std::optional<QString> url = avatarUrl();
     PictureSource *pictures = m_pictures;
     QWidget *host = this;
+    const bool business = businessProfileOf(*m_profile).has_value();
     auto *avatar = new ExpandingProfileAvatar({
         .motion = m_motion,
-        .paintFace = [host, name, url, pictures](QPainter &p, const QRectF &r) {
+        .paintFace = [host, name, url, pictures, business](QPainter &p, const QRectF &r) {
             paintInitialsAvatar(p, r, {.name = name, .base = avatarBaseColorFor(host), .imageUrl = url}, pictures);
+            if (!business || r.width() > 120)
+                return;
+            // A business wears its badge sheet's icon at the lower right.
+            const VelminaColors &c = VelminaColors::of(host);
+            const double side = 26;
+            const QRectF mark(r.right() - side + 2, r.bottom() - side + 2, side, side);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(c.border, 1));
+            p.setBrush(c.surface);
+            p.drawEllipse(mark);
+            VelminaIcons::paint(p, mark.adjusted(5, 5, -5, -5), accountBadgeSheetIcon(AccountBadgeKind::business), c.accent);
+            p.restore();
         },
         .name = name,
         .backdrop = VelminaColors::of(this).accent,
@@ -646,10 +660,20 @@ QWidget *ProfileScreen::buildHeader()
         rest->addWidget(rating, 0, Qt::AlignHCenter);
     else
         rest->addWidget(rating);
-    if (businessProfileOf(*m_profile))
-        rest->addWidget(profileLabel(l10n::tr(QStringLiteral("Компания")),
-                                       [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
-                                       QStringLiteral("profile-company")));
+    if (businessProfileOf(*m_profile)) {
+        // The business badge alone, 5 before the word.
+        auto *company = new QWidget;
+        company->setObjectName(QStringLiteral("profile-company-line"));
+        auto *line = new QHBoxLayout(company);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(5);
+        line->addWidget(new AccountBadgeIcon(AccountBadgeKind::business, 17), 0, Qt::AlignVCenter);
+        QLabel *word = profileLabel(l10n::tr(QStringLiteral("Компания")),
+                                    [](const QWidget *w) { return profileText(w, 14, 500, VelminaColors::of(w).accent); },
+                                    QStringLiteral("profile-company"));
+        line->addWidget(word, 0, Qt::AlignVCenter);
+        rest->addWidget(company, 0, Qt::AlignHCenter);
+    }
     if (const QString subtitle = profileSubtitle(*m_profile); !subtitle.isEmpty())
         rest->addWidget(profileLabel(subtitle,
                                        [](const QWidget *w) { return profileText(w, 14, 400, VelminaColors::of(w).textSec); },

@@ -1,5 +1,7 @@
 #include "ui/chats/chat_row_painter.h"
 
+#include "ui/widgets/account_status_badge.h"
+
 #include "l10n/tr.h"
 #include "theme/color_utils.h"
 #include "theme/velmina_theme.h"
@@ -134,20 +136,14 @@ ChatRowPainter::StatusBadge ChatRowPainter::statusBadgeOf(const ChatRowValues &r
     return row.isBusiness ? StatusBadge::business : StatusBadge::none;
 }
 
-void ChatRowPainter::paintStatusBadge(QPainter &p, const QRectF &badge, StatusBadge kind, const VelminaColors &colors)
+void ChatRowPainter::paintStatusBadge(QPainter &p, const QRectF &badge, StatusBadge kind, const VelminaColors &)
 {
     if (kind == StatusBadge::none)
         return;
-    const QColor fill = kind == StatusBadge::official ? colors.accent
-                        : kind == StatusBadge::tester ? colors.success()
-                                                      : colors.danger();
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(badge);
-    VelminaIcons::paint(p, badge.adjusted(2.5, 2.5, -2.5, -2.5), chatsIcons::tick(), Qt::white);
-    p.restore();
+    paintAccountBadgeIcon(p, badge,
+                          kind == StatusBadge::official ? AccountBadgeKind::verified
+                          : kind == StatusBadge::tester ? AccountBadgeKind::tester
+                                                        : AccountBadgeKind::business);
 }
 
 ChatRowPainter::PreviewForm ChatRowPainter::previewFormOf(const ChatRowValues &row)
@@ -280,9 +276,12 @@ void ChatRowPainter::paint(QPainter &p, const QRectF &rect, const ChatRowValues 
     const double width = std::max(0.0, textRight - left);
 
     // Title line: one badge, the title, the live marker.
-    if (const StatusBadge kind = statusBadgeOf(row); kind != StatusBadge::none) {
-        paintStatusBadge(p, QRectF(x, y + (m_titleHeight - 15) / 2, 15, 15), kind, colors);
-        x += 15 + 6;
+    // At most one mark, the first of verified, tester and business.
+    if (const AccountStatusBadgeLayout badges =
+            AccountStatusBadgeLayout::of(1, row.isOfficial, row.isTester, row.isBusiness, 15, 3);
+        !badges.empty()) {
+        badges.paint(p, QPointF(x, y + (m_titleHeight - badges.size) / 2));
+        x += badges.width() + 6;
     }
     QString liveText;
     double liveWidth = 0;

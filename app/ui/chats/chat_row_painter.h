@@ -55,7 +55,7 @@ public:
     // else business.
     enum class StatusBadge { none, official, tester, business };
     static StatusBadge statusBadgeOf(const ChatRowValues &row);
-    // The badge in its 15 px square: a disc in the mark's colour with a tick.
+    // The badge in its square: the kind's own artwork (the account status badge's).
     static void paintStatusBadge(QPainter &p, const QRectF &badge, StatusBadge kind, const VelminaColors &colors);
     // How the preview is set: the draft with its label, an activity in the
     // accent (never the live label), or the plain preview.

@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/account_status_badge.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/picture_source.h"
 
@@ -281,6 +282,10 @@ QString ChatRowsView::rowAccessibleText(int index) const
     if (values.avatarLabel)
         parts.append(*values.avatarLabel);
     parts.append(values.title);
+    if (const QString marks =
+            AccountStatusBadgeLayout::of(1, values.isOfficial, values.isTester, values.isBusiness, 15, 3).accessibleText();
+        !marks.isEmpty())
+        parts.append(marks);
     if (values.activityText)
         parts.append(*values.activityText);
     else if (values.preview && !values.preview->isEmpty())

@@ -564,6 +564,8 @@ export class Store {
     if (user.businessProfile) extras.businessProfile = user.businessProfile;
     if (user.isBot) Object.assign(extras, { isBot: true, botOwner: user.botOwner ?? null });
     if (user.role) extras.role = user.role;
+    if (user.isTester) extras.isTester = true;
+    if (user.isOfficialVerified) extras.isOfficialVerified = true;
     const channel = user.profileChannelId ? this.chats.get(user.profileChannelId) : null;
     if (channel) {
       extras.profileChannel = {

@@ -375,6 +375,22 @@ TEST(BubbleFrame, DispatchOrderAndFallbacks)
     }
 }
 
+// Beside the sender's name one account mark, 12 px, 4 after the name: the
+// first of verified, tester and business.
+TEST(BubbleFrame, TheSenderWearsOneAccountMark)
+{
+    Json m = text("привет");
+    m["sender"] = Json{{"_id", "u2"}, {"isOfficialVerified", true}, {"isTester", true}};
+    const auto marked = layoutOf({.message = record(m), .senderName = QStringLiteral("Анна"), .chatType = "group"});
+    ASSERT_FALSE(marked->senderBadgesRect.isNull());
+    EXPECT_DOUBLE_EQ(marked->senderBadgesRect.width(), 12);
+    EXPECT_DOUBLE_EQ(marked->senderBadgesRect.left() - marked->senderRect.right(), 4);
+    EXPECT_TRUE(marked->senderBadges.verified);
+    m["sender"] = Json{{"_id", "u2"}};
+    EXPECT_TRUE(layoutOf({.message = record(m), .senderName = QStringLiteral("Анна"), .chatType = "group"})
+                    ->senderBadgesRect.isNull());
+}
+
 // The avatar column: 32 + 7 wide in groups and channels, the avatar on the
 // last message of a run (the first in a channel), the photo button beside.
 TEST(BubbleFrame, AvatarColumnAndPhotoButton)

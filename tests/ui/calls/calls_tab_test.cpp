@@ -4,9 +4,12 @@
 
 #include "ui/chat_list/chat_list_fixture.h"
 
+#include "config/preferences.h"
+#include "state/calls/call_feedback.h"
 #include "state/calls/calls_state.h"
 #include "state/contacts/contacts_state.h"
 #include "support/test_support.h"
+#include "ui/call_history/call_rows_view.h"
 #include "ui/call_history/call_target_sheet.h"
 #include "ui/call_history/calls_tab.h"
 #include "ui/calls/call_feedback_overlay.h"
@@ -15,12 +18,15 @@
 #include "services/notification_service.h"
 #include "services/notifications/fake_notification_center.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/secondary_click.h"
 #include "ui/widgets/velmina_headers.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 namespace velmina::testing {
@@ -75,6 +81,14 @@ protected:
     {
         return QDateTime(clock.nowLocal().date(), QTime(hour, 0)).toUTC().toString(Qt::ISODateWithMs).toStdString();
     }
+    std::string minutesBeforeMidnight(int minutes)
+    {
+        return QDateTime(clock.nowLocal().date(), QTime(23, 59))
+            .addSecs(-60 * minutes)
+            .toUTC()
+            .toString(Qt::ISODateWithMs)
+            .toStdString();
+    }
     void seedSample()
     {
         seed(Json::array({entry("b1", kBoris, "Boris Petrov", todayAt(8), "voice", true, kTabBorisChat),
@@ -105,22 +119,55 @@ protected:
             << calls->bodyKind().toStdString();
         settle();
     }
-    QStringList titles()
+    QStringList titles() { return calls->rowTitles(); }
+    // The item of the n-th call row in the painted view.
+    int item(int row)
     {
-        QStringList out;
-        for (QWidget *row : calls->rows())
-            if (auto *title = row->findChild<QLabel *>(QStringLiteral("call-row-title")))
-                out << title->text();
-        return out;
+        const std::vector<int> rows = calls->rowIndexes();
+        EXPECT_LT(static_cast<std::size_t>(row), rows.size());
+        return static_cast<std::size_t>(row) < rows.size() ? rows[static_cast<std::size_t>(row)] : -1;
     }
-    void rightClick(QWidget *row)
+    const CallRowItem &values(int row) { return calls->rowsView()->items().at(static_cast<std::size_t>(item(row))); }
+    bool canCallBack(int row) { return values(row).canCall; }
+    // A right click as the mouse makes it: the press reaches the bridge,
+    // which plays the row's long press.
+    void rightClick(int row)
     {
-        const QPoint at = row->rect().center();
-        QTest::mousePress(row, Qt::RightButton, {}, at);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-        QCoreApplication::sendEvent(row, &menu);
-        QTest::mouseRelease(row, Qt::RightButton, {}, at);
+        if (!bridge) {
+            bridge = std::make_unique<SecondaryClickBridge>(clock);
+            bridge->install();
+        }
+        CallRowsView *view = calls->rowsView();
+        const QPoint at = view->rowRect(item(row)).center();
+        QTest::mousePress(view, Qt::RightButton, {}, at);
+        QTest::mouseRelease(view, Qt::RightButton, {}, at);
         settle();
+    }
+    void clickRow(int row)
+    {
+        CallRowsView *view = calls->rowsView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rowRect(item(row)).center() - QPoint(60, 0));
+        settle();
+    }
+    void clickCallBack(int row)
+    {
+        CallRowsView *view = calls->rowsView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->callBackRectOf(item(row)).center());
+        settle();
+    }
+    // Whether the row's painting holds the colour (within 3 a channel).
+    bool rowShows(int row, const QColor &colour)
+    {
+        CallRowsView *view = calls->rowsView();
+        const QImage image = view->grab(view->rowRect(item(row))).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                if (std::abs(seen.red() - colour.red()) <= 3 && std::abs(seen.green() - colour.green()) <= 3 &&
+                    std::abs(seen.blue() - colour.blue()) <= 3)
+                    return true;
+            }
+        return false;
     }
     QAbstractButton *dialogAction(const QString &label)
     {
@@ -136,6 +183,7 @@ protected:
     }
 
     CallsTab *calls = nullptr;
+    std::unique_ptr<SecondaryClickBridge> bridge;
 };
 
 TEST_F(CallsTabTest, LoadsWhenShownAgainWhenItsPaneReturnsAndOnAPull)
@@ -200,25 +248,28 @@ TEST_F(CallsTabTest, ARightClickOpensTheRowsMenu)
     seedSample();
     buildTab({1200, 760});
     loaded();
-    rightClick(calls->rows().front());
+    rightClick(0);
     EXPECT_EQ(menuLabels(), (QStringList{QStringLiteral("Позвонить"), QStringLiteral("Видеозвонок"),
                                          QStringLiteral("Открыть чат"), QStringLiteral("Удалить записи")}));
     if (OverlayLayer *layer = overlays->topLayer())
         layer->close();
     settle();
     // A missed call's menu still offers both kinds; the row opens its chat.
-    rightClick(calls->rows()[1]);
+    rightClick(1);
     EXPECT_TRUE(menuLabels().contains(QStringLiteral("Видеозвонок")));
     EXPECT_TRUE(menuLabels().contains(QStringLiteral("Удалить из истории")));
     if (OverlayLayer *layer = overlays->topLayer())
         layer->close();
     settle();
-    QTest::mouseClick(calls->rows().front(), Qt::LeftButton, {}, calls->rows().front()->rect().center());
-    settle();
+    clickRow(0);
     ASSERT_EQ(selections.size(), 1u);
     EXPECT_EQ(selections[0].chatId, kTabBorisChat);
-    // A row with no partner and no chat cannot call back.
-    EXPECT_FALSE(calls->callBackButtonOf(calls->rows()[2])->isEnabled());
+    // A row with no partner and no chat cannot call back; its button takes no press.
+    EXPECT_FALSE(canCallBack(2));
+    clickCallBack(2);
+    EXPECT_TRUE(snackText().isEmpty());
+    // A row without an entry id has no menu.
+    EXPECT_TRUE(values(0).hasMenu);
 }
 
 TEST_F(CallsTabTest, CallBackPressedTwiceStartsOnce)
@@ -228,22 +279,74 @@ TEST_F(CallsTabTest, CallBackPressedTwiceStartsOnce)
     loaded();
     // The call's start waits on the socket, which never comes here: the
     // first press is under way while the second comes.
-    QAbstractButton *back = calls->callBackButtonOf(calls->rows().front());
-    ASSERT_TRUE(back && back->isEnabled());
-    QTest::mouseClick(back, Qt::LeftButton);
-    settle();
-    QAbstractButton *again = calls->callBackButtonOf(calls->rows().front());
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(again->isEnabled()) << "the second press would start another call";
-    QTest::mouseClick(again, Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(canCallBack(0));
+    clickCallBack(0);
+    EXPECT_FALSE(canCallBack(0)) << "the second press would start another call";
+    clickCallBack(0);
     // Once the first start has answered, the row can call again.
     ASSERT_TRUE(processEventsUntil([&] {
         clock.advance(std::chrono::seconds(1));
-        QAbstractButton *b = calls->callBackButtonOf(calls->rows().front());
-        return b && b->isEnabled();
+        return !calls->rowIndexes().empty() && canCallBack(0);
     }, 10000));
     EXPECT_FALSE(snackText().isEmpty()) << "the refusal reached nobody";
+}
+
+TEST_F(CallsTabTest, TheRowsArePaintedOnlyInViewAndPressesAreHitTested)
+{
+    // Forty calls, partners taking turns so that none merge.
+    Json entries = Json::array();
+    for (int i = 0; i < 40; ++i) {
+        const bool boris = i % 2 == 0;
+        entries.push_back(entry(QStringLiteral("e%1").arg(i).toUtf8().constData(), boris ? kBoris : kTabDmitry,
+                                boris ? "Boris Petrov" : "Дмитрий Орлов", minutesBeforeMidnight(i + 1), "voice", true,
+                                boris ? kTabBorisChat : QString()));
+    }
+    seed(entries);
+    buildTab({400, 760});
+    loaded();
+    CallRowsView *view = calls->rowsView();
+    ASSERT_EQ(calls->rowIndexes().size(), 40u);
+    // No widget a row: the view is the only child that paints them.
+    EXPECT_TRUE(view->findChildren<QWidget *>().isEmpty());
+    // Painting the window draws the rows in view, not the forty.
+    view->repaint();
+    EXPECT_GT(view->paintedItems(), 0);
+    EXPECT_LT(view->paintedItems(), 20);
+    // Scrolled to the end, the last rows are the ones drawn.
+    calls->scrollArea()->verticalScrollBar()->setValue(calls->scrollArea()->verticalScrollBar()->maximum());
+    settle();
+    view->repaint();
+    EXPECT_LT(view->paintedItems(), 20);
+    calls->scrollArea()->verticalScrollBar()->setValue(0);
+    settle();
+    // A press on the row's body opens its chat; on its button it calls back.
+    clickRow(0);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].chatId, kTabBorisChat);
+    clickCallBack(0);
+    EXPECT_FALSE(canCallBack(0));
+    EXPECT_EQ(selections.size(), 1u) << "the button's press opened the chat too";
+    // Pressed on one row and let go on another: nothing.
+    const QPoint first = view->rowRect(item(1)).center() - QPoint(60, 0);
+    QTest::mousePress(view, Qt::LeftButton, {}, first);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->rowRect(item(3)).center() - QPoint(60, 0));
+    EXPECT_EQ(selections.size(), 1u);
+    // Held 500 ms on the clock: the row's menu, and no tap after it.
+    QTest::mousePress(view, Qt::LeftButton, {}, first);
+    clock.advance(CallRowsView::kLongPress);
+    settle();
+    EXPECT_TRUE(menuLabels().contains(QStringLiteral("Удалить из истории")));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, first);
+    EXPECT_EQ(selections.size(), 1u);
+    if (OverlayLayer *layer = overlays->topLayer())
+        layer->close();
+    settle();
+    // Screen readers read a row and find its call-back button.
+    EXPECT_TRUE(view->itemName(item(1)).startsWith(QStringLiteral("Дмитрий Орлов, ")));
+    const std::vector<PaintedItems::ItemPart> parts = view->itemParts(item(1));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].name, QStringLiteral("Перезвонить"));
+    EXPECT_TRUE(view->itemParts(item(0)).empty()) << "a row calling back has no button to press";
 }
 
 TEST_F(CallsTabTest, ThreeDeletesFailingOnTheSecondKeepTheThird)
@@ -253,7 +356,7 @@ TEST_F(CallsTabTest, ThreeDeletesFailingOnTheSecondKeepTheThird)
     loaded();
     control.post(QStringLiteral("/__test/fault"),
                  Json{{"route", "DELETE /api/calls/history/:id"}, {"status", 400}, {"skip", 1}});
-    rightClick(calls->rows().front());
+    rightClick(0);
     choose(QStringLiteral("Удалить записи"));
     QAbstractButton *yes = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (yes = dialogAction(QStringLiteral("Удалить"))) != nullptr; }));
@@ -328,7 +431,7 @@ TEST_F(CallsTabTest, Screens)
             calls->searchField()->setText(QStringLiteral("zzz"));
             shot(QStringLiteral("nothing_") + at);
             calls->searchField()->clear();
-            rightClick(calls->rows().front());
+            rightClick(0);
             shot(QStringLiteral("menu_") + at);
             if (OverlayLayer *layer = overlays->topLayer())
                 layer->close();
@@ -347,13 +450,12 @@ TEST_F(CallsTabTest, Screens)
     theme->setThemeKey(QStringLiteral("light"));
     buildTab({400, 760});
     loaded();
-    auto *status = calls->rows()[1]->findChild<QLabel *>(QStringLiteral("call-row-status"));
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0x9A, 0x39, 0x5A));
+    ASSERT_TRUE(values(1).missed);
+    EXPECT_TRUE(rowShows(1, QColor(0x9A, 0x39, 0x5A)));
+    EXPECT_FALSE(rowShows(0, QColor(0x9A, 0x39, 0x5A))) << "only the missed row";
     theme->setThemeKey(QStringLiteral("dark"));
     settle();
-    status = calls->rows()[1]->findChild<QLabel *>(QStringLiteral("call-row-status"));
-    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0xF6, 0xA8, 0xBE));
+    EXPECT_TRUE(rowShows(1, QColor(0xF6, 0xA8, 0xBE)));
     // Empty.
     EXPECT_EQ(runTask(state->calls().history().clearCallsHistory()), std::nullopt);
     settle();
@@ -407,6 +509,79 @@ TEST_F(CallsTabTest, TheRatingForm)
     const Json sent = control.get(QStringLiteral("/__test/call-feedback"))["ratings"][0]["body"];
     EXPECT_EQ(sent["rating"], 3);
     // The next invitation starts afresh.
+    delete overlay;
+}
+
+TEST_F(CallsTabTest, TheRatingFormMovesOnTheClockAndStandsStillUnderReducedMotion)
+{
+    using std::chrono::milliseconds;
+    control.post(QStringLiteral("/__test/call-feedback"), Json{{"shouldShow", true}});
+    media->setReducedMotion(false);
+    auto *overlay = new CallFeedbackOverlay(*state, &root);
+    root.resize(400, 760);
+    root.show();
+    settle();
+    runTask(state->calls().feedback().claimCallFeedback(QStringLiteral("s-1")));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible(); }));
+    // The card grows from 0.94, past 1 on its overshoot, and settles at 1.
+    EXPECT_NEAR(overlay->cardScale(), 0.94, 1e-9);
+    const int fullWidth = std::min(410, root.width() - 32);
+    EXPECT_LT(overlay->card()->width(), fullWidth);
+    clock.advance(milliseconds(300));
+    settle();
+    EXPECT_GT(overlay->cardScale(), 1.0) << "the ease overshoots before it settles";
+    clock.advance(milliseconds(160));
+    settle();
+    EXPECT_DOUBLE_EQ(overlay->cardScale(), 1.0);
+    EXPECT_EQ(overlay->card()->width(), fullWidth);
+    // A star's light eases over 160 ms; the one before it stays lit.
+    CallRatingSelector *stars = overlay->ratingSelector();
+    QTest::mouseClick(stars->starButton(3), Qt::LeftButton);
+    EXPECT_TRUE(stars->isLit(3));
+    EXPECT_LT(stars->litLevel(3), 1.0);
+    clock.advance(milliseconds(80));
+    settle();
+    EXPECT_GT(stars->litLevel(3), 0.0);
+    EXPECT_LT(stars->litLevel(3), 1.0);
+    clock.advance(milliseconds(100));
+    settle();
+    for (int value = 1; value <= 5; ++value)
+        EXPECT_DOUBLE_EQ(stars->litLevel(value), value <= 3 ? 1.0 : 0.0) << value;
+    // Sent: the form gives way to the thank-you over 440 ms, its check
+    // mark growing from nothing over 760 ms.
+    QTest::mouseClick(overlay->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->showingThanks(); }));
+    EXPECT_LT(overlay->switchProgress(), 1.0);
+    EXPECT_NEAR(overlay->checkScale(), 0.0, 1e-9);
+    clock.advance(milliseconds(220));
+    settle();
+    shot(QStringLiteral("feedback_switching_400_light"));
+    EXPECT_GT(overlay->switchProgress(), 0.0);
+    EXPECT_LT(overlay->switchProgress(), 1.0);
+    clock.advance(milliseconds(230));
+    settle();
+    EXPECT_DOUBLE_EQ(overlay->switchProgress(), 1.0);
+    EXPECT_TRUE(overlay->findChild<QWidget *>(QStringLiteral("call-feedback-thanks"))->isVisible());
+    clock.advance(milliseconds(320));
+    settle();
+    EXPECT_DOUBLE_EQ(overlay->checkScale(), 1.0);
+    clock.advance(CallFeedbackOverlay::kThanksTime);
+    ASSERT_TRUE(processEventsUntil([&] { return !overlay->isVisible(); }));
+
+    // Under reduced motion the next invitation, its stars and its thanks
+    // appear at once.
+    media->setReducedMotion(true);
+    // This installation forgets that it asked, so the next call asks again.
+    state->preferences()->remove(CallFeedback::promptSeenKey(kAnna));
+    runTask(state->calls().feedback().claimCallFeedback(QStringLiteral("s-2")));
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->isVisible(); }));
+    EXPECT_DOUBLE_EQ(overlay->cardScale(), 1.0);
+    QTest::mouseClick(stars->starButton(4), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(stars->litLevel(4), 1.0);
+    QTest::mouseClick(overlay->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return overlay->showingThanks(); }));
+    EXPECT_DOUBLE_EQ(overlay->switchProgress(), 1.0);
+    EXPECT_DOUBLE_EQ(overlay->checkScale(), 1.0);
     delete overlay;
 }
 

@@ -5,6 +5,7 @@
 // after an account switch, the bar's drags and the wheel at the top, and
 // pictures of every kind of chat.
 
+#include "ui/widgets/account_status_badge.h"
 #include "ui/signed_in_window_test.h"
 
 #include "services/open_link.h"
@@ -225,6 +226,33 @@ TEST_F(ChatInfoScreenTest, APrivatePeerShowsStatusHandleIdBirthdayAndCopiesThem)
     EXPECT_EQ(copied, (QStringList{QStringLiteral("12"), QStringLiteral("@vera")}));
     ASSERT_TRUE(overlays->currentSnack());
     shoot(QStringLiteral("private_online"));
+}
+
+// The statuses row holds every mark at full size; a tap on one opens the
+// sheet that explains it.
+TEST_F(ChatInfoScreenTest, TheStatusesRowShowsEveryMarkAndATapExplainsIt)
+{
+    const QString chatId = QStringLiteral("6650a1f0c0ffee00000000e6");
+    answerInfo(chatId, privateChat(chatId, peerMap({{"isOfficialVerified", true}, {"isTester", true}})));
+    open(chatId);
+    QWidget *row = part(QStringLiteral("about-badges"));
+    ASSERT_NE(row, nullptr);
+    auto *badge = row->findChild<AccountStatusBadge *>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->layout().drawn, (std::vector<AccountBadgeKind>{AccountBadgeKind::verified, AccountBadgeKind::tester}));
+    EXPECT_EQ(badge->size(), QSize(44, 24)) << "24 each, 4 over each other";
+    ASSERT_NE(row->findChild<QLabel *>(QStringLiteral("about-badges-hint")), nullptr);
+    shoot(QStringLiteral("badges"));
+    // On the second mark, past the first's square.
+    QTest::mouseClick(badge, Qt::LeftButton, {}, QPoint(38, 12));
+    AccountBadgeDetailsSheet *sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        OverlayLayer *layer = overlays->topLayer();
+        return layer && (sheet = layer->findChild<AccountBadgeDetailsSheet *>()) != nullptr;
+    })) << "the tap opened no sheet";
+    EXPECT_EQ(sheet->kind(), AccountBadgeKind::tester);
+    overlays->topLayer()->close();
+    settle();
 }
 
 TEST_F(ChatInfoScreenTest, ABlockedPeerShowsNoStatusPictureOrChannel)

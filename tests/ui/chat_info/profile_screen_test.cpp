@@ -17,6 +17,7 @@
 #include "ui/chat_info/chat_media_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_screen.h"
+#include "ui/widgets/account_status_badge.h"
 #include "models/user.h"
 #include "ui/composer/media_pickers.h"
 #include "ui/chat_info/profile_values.h"
@@ -260,6 +261,26 @@ TEST_F(ProfileScreenTest, TheOwnProfilesAppearanceEntryOpensTheQuickSheet)
         return layer && (sheet = layer->findChild<AppearanceQuickSheet *>()) != nullptr;
     })) << "the entry opened no quick sheet";
     EXPECT_EQ(sheet->themeRows().size(), 6);
+}
+
+// A business shows its badge, alone, before "Компания", and its mark on
+// the avatar's corner.
+TEST_F(ProfileScreenTest, ABusinessWearsItsBadgeBeforeTheWordCompany)
+{
+    answerProfile(kBoris, boris({{"accountType", "business"},
+                                 {"isTester", true},
+                                 {"businessProfile", {{"enabled", true}, {"companyName", "Кофейня"}}}}));
+    open(kBoris);
+    QWidget *line = screen->findChild<QWidget *>(QStringLiteral("profile-company-line"));
+    ASSERT_NE(line, nullptr);
+    const QList<AccountBadgeIcon *> icons = line->findChildren<AccountBadgeIcon *>();
+    ASSERT_EQ(icons.size(), 1) << "the business badge alone, not the tester's";
+    EXPECT_EQ(icons.front()->kind(), AccountBadgeKind::business);
+    EXPECT_EQ(icons.front()->size(), QSize(17, 17));
+    auto *word = line->findChild<QLabel *>(QStringLiteral("profile-company"));
+    ASSERT_NE(word, nullptr);
+    EXPECT_LT(icons.front()->geometry().right(), word->geometry().left());
+    shoot(QStringLiteral("business"));
 }
 
 TEST_F(ProfileScreenTest, AnotherUserShowsTheRatingInTheAccentAndTheContactActions)

@@ -16,7 +16,10 @@
 #include "theme/app_color_palette.h"
 #include "theme/velmina_theme.h"
 
+#include "support/test_support.h"
 #include <QtCore/QDateTime>
+#include <QtGui/QPainter>
+#include <cmath>
 
 using namespace velmina;
 using namespace velmina::testing;
@@ -287,6 +290,38 @@ TEST_F(RowPainterTest, HeightsByDensityAndTheLinesAPreviewTakes)
     EXPECT_EQ(three.previewLinesFor(empty), 0) << "a blank preview has no line";
     empty.isMuted = true;
     EXPECT_EQ(three.previewLinesFor(empty), 3) << "the muted mark keeps the line";
+}
+
+// The title line's one mark is the account status badge's artwork, 15 px,
+// with the title 6 after it; the row paints it in either scheme.
+TEST_F(RowPainterTest, TheTitleWearsOneAccountMark)
+{
+    for (const QString &key : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        const VelminaTheme scheme = VelminaTheme::build(key, AppColorPalette::classic());
+        const ChatRowPainter painter(scheme, 1.0, {ChatListDensity::standard, 1, true});
+        for (const int width : {400, 1200}) {
+            QImage image(width, static_cast<int>(std::ceil(painter.rowHeight())), QImage::Format_ARGB32_Premultiplied);
+            image.fill(scheme.colors.bgBody);
+            QPainter p(&image);
+            ChatRowValues row;
+            row.title = QStringLiteral("Новости Velmina");
+            row.preview = QStringLiteral("Скоро: папки чатов");
+            row.timeText = QStringLiteral("12:00");
+            row.isOfficial = true;
+            row.isTester = true;
+            painter.paint(p, QRectF(image.rect()), row, true, false);
+            p.end();
+            saveScreenshot(image, QStringLiteral("chat_row_badge_%1_%2").arg(width).arg(key));
+            // The verified artwork is blue: somewhere in the title line's start.
+            bool blue = false;
+            for (int y = 0; y < image.height() && !blue; ++y)
+                for (int x = 60; x < 120 && !blue; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    blue = c.blue() > 180 && c.red() < 120 && c.green() > 90 && c.green() < 190;
+                }
+            EXPECT_TRUE(blue) << key.toStdString() << " " << width;
+        }
+    }
 }
 
 // ---- the model over a signed-in state --------------------------------------------

@@ -19,6 +19,7 @@
 #include "ui/chat/chat_empty_state.h"
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_header.h"
+#include "ui/widgets/account_status_badge.h"
 #include "ui/chat/chat_restriction_states.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/layout/overlay_host.h"
@@ -368,6 +369,43 @@ TEST_F(HeaderWindowTest, ABusinessPeerAndAServiceAdminAreMarked)
     header->setInputs({.chatId = chat->id, .chat = nullptr, .title = QStringLiteral("Кофейня")});
     EXPECT_FALSE(header->businessMark()->isVisible());
     EXPECT_FALSE(header->adminBadge()->isVisible());
+}
+
+// The title row wears the account's one mark before the title: in a
+// private chat the other member's, in a group its own; none takes no room.
+TEST_F(HeaderWindowTest, TheTitleRowWearsTheAccountsMark)
+{
+    window(400, QStringLiteral("light"), 160);
+    auto *header = new ChatHeader(*state, {});
+    root->layout()->addWidget(header);
+    static_cast<QVBoxLayout *>(root->layout())->addStretch(1);
+    root->show();
+    const auto marks = [&]() -> std::vector<AccountBadgeKind> {
+        auto *badge = header->statusBadges()->findChild<AccountStatusBadge *>();
+        return header->statusBadges()->isVisible() && badge ? badge->layout().drawn : std::vector<AccountBadgeKind>{};
+    };
+    const ChatPtr tester = Chat::make(
+        {.id = QStringLiteral("c-tester"),
+         .type = QStringLiteral("private"),
+         .participants = {User::make({.id = kAnna}),
+                          User::make({.id = QStringLiteral("p"), .isVerified = false, .isTester = true,
+                                      .accountType = QStringLiteral("business"),
+                                      .businessProfile = Json{{"enabled", true}}})}});
+    header->setInputs({.chatId = tester->id, .chat = tester, .title = QStringLiteral("Вера")});
+    settle();
+    EXPECT_EQ(marks(), std::vector<AccountBadgeKind>{AccountBadgeKind::tester}) << "one mark, the first that applies";
+    EXPECT_LT(header->statusBadges()->mapTo(header, QPoint()).x(), header->titleLabel()->mapTo(header, QPoint()).x());
+    const ChatPtr group = Chat::make({.id = QStringLiteral("c-group"), .type = QStringLiteral("group"),
+                                      .isOfficialVerified = true, .participants = {User::make({.id = kAnna})}});
+    header->setInputs({.chatId = group->id, .chat = group, .title = QStringLiteral("Новости")});
+    settle();
+    EXPECT_EQ(marks(), std::vector<AccountBadgeKind>{AccountBadgeKind::verified});
+    shoot(QStringLiteral("chat_header_verified"), 400, QStringLiteral("light"));
+    const ChatPtr plain = Chat::make({.id = QStringLiteral("c-plain"), .type = QStringLiteral("group"),
+                                      .participants = {User::make({.id = kAnna})}});
+    header->setInputs({.chatId = plain->id, .chat = plain, .title = QStringLiteral("Семья")});
+    settle();
+    EXPECT_FALSE(header->statusBadges()->isVisible());
 }
 
 // The subtitle follows typing and the connection on its own: the rest of
