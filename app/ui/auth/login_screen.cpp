@@ -103,7 +103,7 @@ std::optional<Json> sessionMapOf(const std::optional<QVariant> &result)
 } // namespace
 
 QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
-                                                    bool adding, std::optional<Json> challenge)
+                                                    bool adding, std::optional<Json> challenge, bool management)
 {
     SignInSession *signIn = &session;
     const QPointer<QWidget> guarded(from);
@@ -123,6 +123,8 @@ QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession
     // A session that changed while the page was up belongs to someone else.
     if (!guarded || !map || signIn->sessionToken() != token)
         co_return LoginChallengeResult{};
+    if (management)
+        co_return LoginChallengeResult{LoginChallengeResult::Answered, {}, *map};
     auto finish = signIn->addAccountFromSignIn(
         *map, [guarded, signIn, token] { return isShownAndCurrent(guarded) && signIn->sessionToken() == token; },
         adding);

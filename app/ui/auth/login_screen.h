@@ -69,15 +69,20 @@ private:
 QCoro::Task<std::optional<QVariant>> pushAndWait(QWidget *from, QWidget *page, QString name);
 
 // How a login challenge ended: left by the user or outlived by the session
-// (nothing to report), signed in, or refused with `error`.
+// (nothing to report), signed in, refused with `error`, or, for an account
+// action, answered with the server's final `answer` ("managementToken").
 struct LoginChallengeResult {
-    enum Outcome { Dropped, SignedIn, Failed } outcome = Dropped;
+    enum Outcome { Dropped, SignedIn, Failed, Answered } outcome = Dropped;
     QString error;
+    std::optional<Json> answer;
 };
 
 // Shows the challenge the last sign-in attempt raised (or the one given)
-// over `from` and signs in with the session it yields.
+// over `from` and signs in with the session it yields. With `management`
+// the challenge guards an action of the signed-in account: nothing is
+// signed in, the final answer comes back as `Answered`.
 QCoro::Task<LoginChallengeResult> runLoginChallenge(QWidget *from, SignInSession &session, QString email,
-                                                    bool adding, std::optional<Json> challenge = std::nullopt);
+                                                    bool adding, std::optional<Json> challenge = std::nullopt,
+                                                    bool management = false);
 
 } // namespace velmina
