@@ -51,6 +51,7 @@ import uploadRoutes from './routes/uploads.mjs';
 import assistantRoutes from './routes/assistant.mjs';
 import quietHoursRoutes from './routes/quiet-hours.mjs';
 import duoStatusRoutes from './routes/duo-status.mjs';
+import accountSecurityRoutes from './routes/account-security.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -64,6 +65,7 @@ const ROUTE_MODULES = [
   groupCallRoutes,
   callHistoryRoutes,
   duoStatusRoutes,
+  accountSecurityRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

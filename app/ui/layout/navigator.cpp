@@ -1,6 +1,7 @@
 #include "ui/layout/navigator.h"
 
 #include "theme/media_settings.h"
+#include "ui/layout/overlay_host.h"
 #include "theme/velmina_theme.h"
 
 #include <QtCore/QVariantAnimation>
@@ -62,6 +63,14 @@ Navigator *Navigator::of(const QWidget *widget)
 QWidget *Navigator::top() const
 {
     return m_routes.empty() ? nullptr : m_routes.back().page.data();
+}
+
+bool Navigator::isTopMost(const QWidget *page) const
+{
+    if (!page || top() != page)
+        return false;
+    const OverlayHost *host = OverlayHost::of(this);
+    return !host || !host->hasModalLayer();
 }
 
 QString Navigator::topRouteName() const

@@ -85,6 +85,9 @@ public:
     int depth() const { return static_cast<int>(m_routes.size()); }
     QWidget *top() const;
     QString topRouteName() const;
+    // Whether the page is the top route and no dialog, sheet or menu of the
+    // window covers it.
+    bool isTopMost(const QWidget *page) const;
     QWidget *pageAt(int index) const;
     // The page of the stack that holds the widget, or null.
     QWidget *routePageOf(const QWidget *widget) const;

@@ -61,6 +61,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetCalls?.();
     deps.resetGroupCalls?.();
     deps.resetAssistant?.();
+    deps.resetLoginSecurity?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });
