@@ -1295,8 +1295,17 @@ QWidget *AccountLoginSecurityScreen::wizardStepContent()
         box->addWidget(name);
         box->addWidget(counter);
         box->addSpacing(16);
+        box->addWidget(textLabel(l10n::tr(QStringLiteral("Описание")), loginSecSubtitleStyle));
+        box->addSpacing(4);
         auto *bio = new QPlainTextEdit(m_setupBio);
         bio->setObjectName(QStringLiteral("login-security-setup-bio"));
+        bio->setFrameShape(QFrame::NoFrame);
+        whenThemed(bio, [](QWidget *w) {
+            const VelminaColors &colors = VelminaColors::of(w);
+            const InputDecoration look = velminaInputDecoration(w, colors, QString());
+            w->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 10px; padding: 8px 10px; }")
+                                 .arg(look.fill.name(QColor::HexArgb), colors.textMain.name()));
+        });
         bio->setPlaceholderText(l10n::tr(QStringLiteral("Описание")));
         bio->setAccessibleName(l10n::tr(QStringLiteral("Описание")));
         bio->setEnabled(!m_busy);
@@ -1452,7 +1461,7 @@ QWidget *AccountLoginSecurityScreen::buildWizard()
     outer->addStretch(1);
     outer->addWidget(inner, 1000);
     outer->addStretch(1);
-    return new VelminaPageScaffold(bar, centredScroll(list, 20), bottom, VelminaColors::of(this).bgBody);
+    return new VelminaPageScaffold(bar, centredScroll(list, 20), bottom);
 }
 
 } // namespace velmina
