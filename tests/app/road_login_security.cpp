@@ -40,8 +40,9 @@ QWidget *loginSecRoadRow(PersonAtWindow &person, QWidget *page, const QString &n
     }, 15000)) << "no row " << name.toStdString();
     if (!row)
         return nullptr;
-    if (auto *scroller = page->findChild<QScrollArea *>())
+    if (auto *scroller = page->findChild<QScrollArea *>()) {
         EXPECT_TRUE(scrollIntoReach(person, scroller, row));
+    }
     return row;
 }
 
@@ -79,10 +80,11 @@ void loginSecurityRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     })) << "the protection card is out of reach";
     ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
     SecuritySettingsScreen *security = nullptr;
+    bool answered = false;
     ASSERT_TRUE(processEventsUntil([&] {
-        // Without the e-mail code the card asks first.
-        if (QAbstractButton *proceed = loginSecRoadAction(window, QStringLiteral("Включить")))
-            person.click(proceed, "\"Включить\"");
+        // Without the e-mail code the card asks first, once.
+        if (QAbstractButton *proceed = answered ? nullptr : loginSecRoadAction(window, QStringLiteral("Включить")))
+            answered = person.click(proceed, "\"Включить\"");
         security = visibleOne<SecuritySettingsScreen>(window);
         return security && !security->loading();
     }, 15000)) << "the security page did not open";

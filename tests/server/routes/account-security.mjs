@@ -229,6 +229,9 @@ export default function accountSecurityRoutes(app, deps) {
     return { success: true };
   }, auth);
 
+  // The phone way of the proof reads the account's number first.
+  app.get('/api/account/phone', ({ user }) => ({ number: user.phone ?? null, verified: Boolean(user.phone) }), auth);
+
   app.post('/__test/account-security', ({ body }) => {
     if (typeof body?.userId !== 'string' || !body.userId) throw failure(400, 'userId expected');
     const state = account(body.userId);

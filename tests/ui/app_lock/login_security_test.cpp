@@ -10,6 +10,7 @@
 #include "storage/trusted_device_store.h"
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
+#include "ui/auth/phone_auth_screen.h"
 #include "ui/gate/gate_prompts.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/account_login_security_screen.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -212,6 +214,22 @@ TEST_F(LoginSecurityTest, AnAccountWithoutAPasswordSendsTheEmptyOneOrGoesThePhon
             EXPECT_EQ(requestsTo(QStringLiteral("POST /api/account-security/authorize")), before);
         }
     }
+
+    // With the phone confirmation on, its page opens for "authorize" with
+    // the account's number; leaving it gives nothing.
+    control.post(QStringLiteral("/__test/phone/capabilities"), Json{{"enabled", true}});
+    std::optional<std::optional<QString>> token;
+    spawnDetached([](QWidget *page, AppState &state, std::optional<std::optional<QString>> &out) -> QCoro::Task<> {
+        out = co_await requireAccountManagementProof(page, state);
+    }(page, *state, token));
+    PhoneAuthScreen *phone = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (phone = qobject_cast<PhoneAuthScreen *>(navigator->top())) != nullptr; }));
+    QString digits = phone->numberField()->text();
+    digits.remove(QRegularExpression(QStringLiteral("\\D")));
+    EXPECT_TRUE(digits.endsWith(QStringLiteral("9001112233"))) << phone->numberField()->text().toStdString();
+    navigator->pop();
+    ASSERT_TRUE(processEventsUntil([&] { return token.has_value(); }));
+    EXPECT_FALSE(token->has_value());
 }
 
 TEST_F(LoginSecurityTest, ASwitchOfAccountWhileThePromptIsOpenGivesNothingAndSendsNoPassword)
