@@ -584,5 +584,74 @@ TEST_F(LoginSecurityTest, TheWizardsBackActionClosesOnlyFromTheFirstStep)
     EXPECT_FALSE(preferences.getBool(GatePrompts::accountSecuritySetupSeenKey(kAnna)).value_or(false));
 }
 
+TEST_F(LoginSecurityTest, AFailedFirstLoadShowsOnlyTheBannerAndTheRefreshRetries)
+{
+    // Refused outright (a 5xx would be retried on the clock).
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/account-security"}, {"status", 403}});
+    AccountLoginSecurityScreen *screen = openScreen();
+    ASSERT_TRUE(screen->message());
+    EXPECT_FALSE(screen->security());
+    EXPECT_FALSE(screen->body()->findChild<QWidget *>(QStringLiteral("login-security-progress")));
+    EXPECT_TRUE(screen->body()->findChild<QWidget *>(QStringLiteral("login-security-feedback")));
+    auto *refresh = screen->body()->findChild<QAbstractButton *>(QStringLiteral("login-security-refresh"));
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->security().has_value() && !screen->message(); }));
+    settleLoginSec();
+    EXPECT_FALSE(screen->body()->findChild<QWidget *>(QStringLiteral("login-security-feedback")));
+}
+
+TEST_F(LoginSecurityTest, AfterASwitchOfAccountThePageOnlySaysSoAndDropsLateAnswers)
+{
+    AccountLoginSecurityScreen *screen = openScreen();
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "GET /api/account-security"}, {"afterRoute", true}, {"hold", true}});
+    setAccount(Json{{"recoveryCodesRemaining", 7}});
+    bool answered = false;
+    spawnDetached([](AccountLoginSecurityScreen *screen, bool &answered) -> QCoro::Task<> {
+        co_await screen->load();
+        answered = true;
+    }(screen, answered));
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/account-security")) >= 2; }));
+    signIn(kLoginSecBoris, tokensFor(kLoginSecBoris));
+    settleLoginSec();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return screen->body() && screen->body()->findChild<QLabel *>(QStringLiteral("login-security-account-changed"));
+    }));
+    const std::optional<Json> before = screen->security();
+    ASSERT_TRUE(processEventsUntil([&] { return control.post(QStringLiteral("/__test/release")).value("released", 0) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return answered; }));
+    settleLoginSec();
+    EXPECT_EQ(screen->security(), before);
+    EXPECT_TRUE(screen->body()->findChild<QLabel *>(QStringLiteral("login-security-account-changed")));
+}
+
+TEST_F(LoginSecurityTest, WhileTheProfileIsSavedTheWizardSaysSoAndHoldsItsButtons)
+{
+    runTask(state->accountSettings().refreshAccountSettings());
+    AccountLoginSecurityScreen *screen = openScreen(true);
+    spawnDetached(screen->nextWizard());
+    ASSERT_TRUE(processEventsUntil([&] { return screen->wizardStep() == 1; }));
+    settleLoginSec();
+    control.post(QStringLiteral("/__test/fault"), Json{{"route", "POST /api/users/update"}, {"afterRoute", true}, {"hold", true}});
+    auto *name = screen->body()->findChild<AuthTextField *>(QStringLiteral("login-security-setup-name"));
+    ASSERT_TRUE(name);
+    name->edit()->selectAll();
+    QTest::keyClicks(name->edit(), QStringLiteral("Anya"));
+    ASSERT_TRUE(pressRow(screen, QStringLiteral("login-security-next")));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->busy(); }));
+    settleLoginSec();
+    auto *next = screen->body()->findChild<QAbstractButton *>(QStringLiteral("login-security-next"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->text(), QStringLiteral("Сохраняем…"));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(screen->body()->findChild<QWidget *>(QStringLiteral("login-security-previous"))->isEnabled());
+    EXPECT_FALSE(screen->body()->findChild<QWidget *>(QStringLiteral("login-security-later"))->isEnabled());
+    // Released once the server holds it.
+    ASSERT_TRUE(processEventsUntil([&] { return control.post(QStringLiteral("/__test/release")).value("released", 0) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->wizardStep() == 2 && !screen->busy(); }));
+    ASSERT_EQ(requestsTo(QStringLiteral("POST /api/users/update")), 1);
+    EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update"))[0]["username"], "Anya");
+}
+
 } // namespace
 } // namespace velmina::testing
