@@ -303,6 +303,7 @@ AccountSecurityOptionTile::AccountSecurityOptionTile(const QString &title, const
     below->addStretch(1);
     m_switchLine->hide();
     outer->addWidget(m_switchLine);
+    outer->addStretch(1);
     setCursor(m_onChanged ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setEnabled(static_cast<bool>(m_onChanged));
 }

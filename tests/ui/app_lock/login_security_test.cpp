@@ -481,7 +481,13 @@ TEST_F(LoginSecurityTest, ANarrowOptionTilePutsItsSwitchBelowTheTexts)
         showPage(pageAround(tile), {width, 300});
         settleLoginSec();
         EXPECT_EQ(tile->switchBelow(), below) << width;
-        EXPECT_EQ(tile->switchView()->mapTo(tile, QPoint(0, 0)).y() > tile->height() / 2, below) << width;
+        QLabel *subtitle = nullptr;
+        for (QLabel *label : tile->findChildren<QLabel *>())
+            if (label->text().startsWith(QStringLiteral("Важные события")))
+                subtitle = label;
+        ASSERT_TRUE(subtitle);
+        const int subtitleBottom = subtitle->mapTo(tile, QPoint(0, subtitle->height())).y();
+        EXPECT_EQ(tile->switchView()->mapTo(tile, QPoint(0, 0)).y() >= subtitleBottom, below) << width;
         if (width == 320)
             saveScreenshot(&root, QStringLiteral("login_security_tile_320"));
         delete page;
