@@ -856,6 +856,8 @@ QCoro::Task<> AccountLoginSecurityScreen::finishWizard()
     m_busy = true;
     m_message.reset();
     scheduleRebuild();
+    // Kept in memory for this run even when the disk refuses the file, so
+    // the walk does not come back before the next start either way.
     markAccountSecuritySetupSeen(m_state, m_actor);
     // Best effort: the preference alone is enough for this device.
     spawnDetached([](VelminaApi &api, Clock &clock, QString actor) -> QCoro::Task<> {
