@@ -3,6 +3,7 @@
 #include "state/downloads/downloads_state.h"
 #include "storage/token_storage.h"
 #include "ui/storage/download_card.h"
+#include "ui/security/account_login_security_screen.h"
 
 #include "config/performance_settings.h"
 #include "config/media_urls.h"
@@ -258,6 +259,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      payload);
                                              })
                                                                           : std::function<QWidget *(const AndroidSharePayload &)>(),
+                                         .buildAccountSecuritySetup = m_deps.state ? std::function<QWidget *()>([this]() -> QWidget * {
+                                             return new AccountLoginSecurityScreen(*m_deps.state, true);
+                                         })
+                                                                                   : std::function<QWidget *()>(),
                                          .voicePlayback = m_voicePlayback,
                                          .chatOptions = m_chatOptions});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {

@@ -74,6 +74,7 @@ class EndpointManager;
 class ExternalAuthPendingStore;
 class GroupCallService;
 class HttpTransport;
+class TrustedDeviceStore;
 class IndexedMessageStore;
 class MessageOutboxStore;
 class MessageWarmCache;
@@ -184,6 +185,8 @@ public:
     qint64 signInAttempt() const { return m_signInAttempt; }
     qint64 activityVersion() const { return m_activityVersion; }
     VelminaApi &api() { return *m_api; }
+    // The trusted-device tokens the account-security requests carry.
+    TrustedDeviceStore &trustedDevices() { return *m_trustedDevices; }
     Clock &clock() const { return m_deps.clock; }
     // Null while the preferences are not available.
     Preferences *preferences() const { return m_deps.preferences; }
@@ -343,6 +346,7 @@ private:
     // The device's refresh recovery key and phone secret, kept for the run.
     std::unique_ptr<RegistrationIdentityService> m_registrationIdentity;
     std::unique_ptr<PhoneDeviceSecret> m_phoneDeviceSecret;
+    std::unique_ptr<TrustedDeviceStore> m_trustedDevices; // read by m_api, so declared before it
     std::unique_ptr<VelminaApi> m_api;
     std::unique_ptr<DuoStatusApi> m_duoStatus; // over m_api, so declared after it
     std::unique_ptr<ContactBookSync> m_contactBook;

@@ -52,6 +52,7 @@
 #include "services/contact_book_sync.h"
 #include "storage/message_warm_cache.h"
 #include "storage/pending_upload_store.h"
+#include "storage/trusted_device_store.h"
 #include "models/access_token.h"
 #include "storage/external_auth_pending_store.h"
 #include "storage/indexed_message_store.h"
@@ -157,7 +158,10 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     };
     m_registrationIdentity = std::make_unique<RegistrationIdentityService>(m_deps.tokens);
     m_phoneDeviceSecret = std::make_unique<PhoneDeviceSecret>(m_deps.vault);
-    m_api = std::make_unique<VelminaApi>(std::move(callbacks), m_deps.endpoints, m_deps.transport);
+    m_trustedDevices = std::make_unique<TrustedDeviceStore>(
+        [vault = &m_deps.vault](QString key) { return vault->read(std::move(key)); },
+        [vault = &m_deps.vault](QString key, QString value) { return vault->write(std::move(key), std::move(value)); });
+    m_api = std::make_unique<VelminaApi>(std::move(callbacks), m_deps.endpoints, m_deps.transport, m_trustedDevices.get());
     m_api->setRecoveryKeyProvider(m_registrationIdentity->provider());
     if (m_deps.preferences)
         m_api->setUploadResumeStore(std::make_shared<UploadResumeStore>(*m_deps.preferences, m_deps.clock));

@@ -43,6 +43,7 @@
 #include "app/road_m85.h"
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
+#include "app/road_login_security.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1295,7 +1296,8 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
+                    loginSecurityRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

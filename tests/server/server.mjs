@@ -53,6 +53,7 @@ import quietHoursRoutes from './routes/quiet-hours.mjs';
 import duoStatusRoutes from './routes/duo-status.mjs';
 import loginChallengeRoutes from './routes/login-challenge.mjs';
 import accountBadgeRoutes from './routes/account-badges.mjs';
+import accountSecurityRoutes from './routes/account-security.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -68,6 +69,7 @@ const ROUTE_MODULES = [
   duoStatusRoutes,
   loginChallengeRoutes,
   accountBadgeRoutes,
+  accountSecurityRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

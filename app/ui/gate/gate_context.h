@@ -80,6 +80,9 @@ struct AuthGateDeps {
     std::function<QWidget *(const QString &, const QString &)> buildChatPage = {};
     // Builds the share picker for a shared payload; none opens nothing.
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
+    // Builds the login-protection set-up the gate opens once per account
+    // after sign-in; none pushes a named stand-in.
+    std::function<QWidget *()> buildAccountSecuritySetup = {};
     // The app-wide voice and audio player the notification's controls reach.
     VoicePlaybackController *voicePlayback = nullptr;
     // The device's chat options: the signed-in interface's emoji motion

@@ -179,8 +179,13 @@ QCoro::Task<> GatePrompts::maybeShowAccountSecuritySetup(QString userId)
         || self->m_context.session().callSessionId())
         co_return;
     self->m_securitySetupShown.insert(userId);
-    auto *page = pushedPlaceholder(QStringLiteral("AccountLoginSecurityScreen"), l10n::tr(QStringLiteral("Защита входа")));
-    page->setProperty("setupForm", true);
+    QWidget *page = nullptr;
+    if (self->m_context.deps.buildAccountSecuritySetup)
+        page = self->m_context.deps.buildAccountSecuritySetup();
+    if (!page) {
+        page = pushedPlaceholder(QStringLiteral("AccountLoginSecurityScreen"), l10n::tr(QStringLiteral("Защита входа")));
+        page->setProperty("setupForm", true);
+    }
     auto showing = self->m_context.awaitPage(page, QStringLiteral("AccountLoginSecurityScreen"), [] {});
     co_await std::move(showing);
 }

@@ -1,6 +1,7 @@
 #include "ui/layout/navigator.h"
 
 #include "theme/media_settings.h"
+#include "ui/layout/overlay_host.h"
 #include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
 

@@ -11,6 +11,7 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/security/account_login_security_screen.h"
 #include "ui/security/pin_setup_dialog.h"
 #include "ui/settings/privacy_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
@@ -420,8 +421,10 @@ void SecuritySettingsScreen::rebuild()
     rows->addWidget(card(tappableRow(QStringLiteral("security-login-protection"), l10n::tr(QStringLiteral("Защита входа")),
                                      l10n::tr(QStringLiteral("Аутентификатор, резервные коды, доверенные устройства и Velmina Trust")),
                                      nullptr, [this] {
-                                         openPlaceholder(QStringLiteral("AccountLoginSecurityScreen"),
-                                                         l10n::tr(QStringLiteral("Защита входа")));
+                                         if (Navigator *navigator = Navigator::of(this))
+                                             spawnDetached(ignoreResult(navigator->push(
+                                                 new AccountLoginSecurityScreen(m_state, false),
+                                                 QStringLiteral("AccountLoginSecurityScreen"))));
                                      })));
     rows->addWidget(sectionTitle(l10n::tr(QStringLiteral("Блокировка приложения"))));
     rows->addWidget(card(buildAppLockCard()));

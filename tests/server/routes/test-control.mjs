@@ -62,6 +62,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetGroupCalls?.();
     deps.resetAssistant?.();
     deps.resetLoginChallenges?.();
+    deps.resetLoginSecurity?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });
