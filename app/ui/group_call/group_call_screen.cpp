@@ -657,3 +657,43 @@ QCoro::Task<> GroupCallScreen::invite()
 }
 
 } // namespace velmina
+
+namespace velmina {
+
+QCoro::Task<> openGroupCallScreen(const QWidget *context, AppState &state, QString chatId, QString callId)
+{
+    Navigator *navigator = rootNavigatorOf(context);
+    if (!navigator)
+        co_return;
+    auto *page = new GroupCallScreen({.state = state}, chatId, callId);
+    auto pushed = navigator->push(page, QStringLiteral("/group/") + chatId + QStringLiteral("/call/") + callId);
+    (void)co_await std::move(pushed);
+}
+
+} // namespace velmina
+
+namespace velmina {
+
+QCoro::Task<> startOrEnterGroupCall(QPointer<QWidget> context, AppState &state, QString chatId)
+{
+    if (chatId.isEmpty())
+        co_return;
+    if (!state.groupCalls().activeCallForChat(chatId)) {
+        auto starting = state.calls().startChatGroupCall(chatId);
+        const std::optional<QString> error = co_await std::move(starting);
+        if (!context)
+            co_return;
+        if (error) {
+            if (OverlayHost *host = OverlayHost::of(context))
+                host->showSnack(*error);
+            co_return;
+        }
+    }
+    const std::optional<Json> call = state.groupCalls().activeCallForChat(chatId);
+    if (!context || !call)
+        co_return;
+    auto opening = openGroupCallScreen(context, state, chatId, idToString(field(*call, "id")));
+    co_await std::move(opening);
+}
+
+} // namespace velmina

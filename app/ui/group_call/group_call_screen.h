@@ -12,6 +12,8 @@
 #include "ui/group_call/participant_tiles.h"
 #include "ui/layout/navigator.h"
 
+#include <QtCore/QPointer>
+
 #include <memory>
 #include <optional>
 
@@ -102,5 +104,21 @@ private:
 // The private chats' peers a call can be offered to, in the chat list's
 // order: neither side blocked, the first participant who is not the user.
 std::vector<UserPtr> groupCallInviteCandidates(AppState &state);
+
+} // namespace velmina
+
+namespace velmina {
+
+// Pushes the call's page on the window's own navigator; completes when it
+// is popped. Does nothing without a navigator above the context.
+QCoro::Task<> openGroupCallScreen(const QWidget *context, AppState &state, QString chatId, QString callId);
+
+} // namespace velmina
+
+namespace velmina {
+
+// The chat's call page: a running call is entered as it is; otherwise this
+// user starts it first (a refusal is shown in a snack bar).
+QCoro::Task<> startOrEnterGroupCall(QPointer<QWidget> context, AppState &state, QString chatId);
 
 } // namespace velmina
