@@ -94,6 +94,7 @@ public:
     // Opens the actions sheet (the round button and a long press).
     void openActions();
     QString accessibleLabel() const;
+    QSize sizeHint() const override { return {180, 230}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
