@@ -4,6 +4,7 @@
 
 #include "support/fake_clock.h"
 #include "support/test_support.h"
+#include "theme/media_settings.h"
 #include "theme/theme_controller.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
@@ -119,6 +120,7 @@ TEST(GroupCallVideo, AScreenComesFirstThenALiveCameraUnlessHidden)
 struct Window {
     explicit Window(FakeClock &clock, QSize size = {400, 760}, const QString &theme = QStringLiteral("light"))
     {
+        (new MediaSettings(&root))->setReducedMotion(true);
         auto *themes = new ThemeController(&root);
         themes->setThemeKey(theme);
         new OverlayHost(&root, clock);
