@@ -568,17 +568,19 @@ QCoro::Task<> GroupCallScreen::leave()
 QCoro::Task<> GroupCallScreen::endForEveryone()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto *confirm = new VelminaDialogAction({l10n::tr(QStringLiteral("Завершить для всех")), {}, true, true});
+    auto dialogOf = std::make_shared<QPointer<QWidget>>();
+    auto *confirm = new VelminaDialogAction({l10n::tr(QStringLiteral("Завершить для всех")),
+                                             [dialogOf] { closeEnclosingLayer(*dialogOf, true); }, true, true});
     confirm->setObjectName(QStringLiteral("group-call-end-confirm"));
-    auto *cancel = new VelminaDialogAction({l10n::tr(QStringLiteral("Отмена")), {}});
+    auto *cancel = new VelminaDialogAction({l10n::tr(QStringLiteral("Отмена")),
+                                            [dialogOf] { closeEnclosingLayer(*dialogOf, false); }});
     cancel->setObjectName(QStringLiteral("group-call-end-cancel"));
     auto *dialog = new VelminaAlertDialog({.title = l10n::tr(QStringLiteral("Завершить групповой звонок?")),
                                            .message = l10n::tr(QStringLiteral("Все участники будут отключены от звонка.")),
                                            .actions = {cancel, confirm},
                                            .maxWidth = 390});
     dialog->setObjectName(QStringLiteral("group-call-end-dialog"));
-    connect(confirm, &QAbstractButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog, true); });
-    connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { closeEnclosingLayer(dialog, false); });
+    *dialogOf = dialog;
     auto asking = showVelminaDialog(this, dialog);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!answer || !answer->toBool() || !*alive || !shown())
