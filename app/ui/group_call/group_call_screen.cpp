@@ -253,6 +253,8 @@ std::vector<GroupCallTileModel> GroupCallScreen::tileModels() const
         model.canModerate = manage && !model.local && p.identity != ownerId;
         model.pinned = m_focus->pinnedIdentity() == p.identity;
         model.name = state.chats().userDisplayName(p.identity, p.name.isEmpty() ? p.identity : p.name);
+        if (!me.isEmpty() && p.identity == me && state.currentUser() && !state.currentUser()->nameOrCompany().isEmpty())
+            model.name = state.currentUser()->nameOrCompany();
         std::optional<QString> fallback;
         if (!me.isEmpty() && p.identity == me) {
             if (state.currentUser())

@@ -430,7 +430,7 @@ GroupCallParticipantPagerControls::GroupCallParticipantPagerControls(int index, 
             row->addSpacing(48);
             return nullptr;
         }
-        QToolButton *button = makeIconButton(icon, 24, colors.textMain, tip, 48, this);
+        QToolButton *button = makeThemedIconButton(icon, 24, tip, 48, this);
         button->setObjectName(QString::fromLatin1(name));
         connect(button, &QToolButton::clicked, this, [action = std::move(action)] {
             if (action)

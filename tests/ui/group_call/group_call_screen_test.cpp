@@ -69,7 +69,8 @@ protected:
         root.reset();
         root = std::make_unique<QWidget>();
         (new MediaSettings(root.get()))->setReducedMotion(true);
-        (new ThemeController(root.get()))->setThemeKey(theme);
+        themes = new ThemeController(root.get());
+        themes->setThemeKey(theme);
         auto *box = new QVBoxLayout(root.get());
         box->setContentsMargins(0, 0, 0, 0);
         new OverlayHost(root.get(), clock);
@@ -111,13 +112,19 @@ protected:
         rooms.log->live->announce();
         clock.advance(GroupCallService::kNotifyWindow);
     }
-    void shoot(const QString &name) { saveScreenshot(root.get(), name); }
+    void shoot(const QString &name)
+    {
+        navigator->finishTransition();
+        QCoreApplication::processEvents();
+        saveScreenshot(root.get(), name);
+    }
 
     FakeCallMedia media;
     FakeGroupCallRooms rooms;
     HangingDesktop desktop;
     std::unique_ptr<QWidget> root;
     Navigator *navigator = nullptr;
+    ThemeController *themes = nullptr;
     QPointer<GroupCallScreen> screen;
 };
 
@@ -315,9 +322,12 @@ TEST_F(GroupCallScreenTest, Pictures)
 {
     connectedOnSeededServer(kAnna);
     const QString id = startCall();
+    window();
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
-            window(QSize(width, 760), theme);
+            themes->setThemeKey(theme);
+            root->resize(width, 760);
+            QCoreApplication::processEvents();
             open(id);
             ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
             QList<GroupCallParticipant> others;
