@@ -107,7 +107,8 @@ void groupCallsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(clickWidget(person, liveChild<VelminaCallControl>(shown, "group-call-hang-up"), "Завершить"));
     VelminaDialogAction *confirm = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        OverlayLayer *top = OverlayHost::of(&window) ? OverlayHost::of(&window)->topLayer() : nullptr;
+        OverlayHost *host = shown ? OverlayHost::of(shown.data()) : nullptr;
+        OverlayLayer *top = host ? host->topLayer() : nullptr;
         return top && (confirm = top->findChild<VelminaDialogAction *>(QStringLiteral("group-call-end-confirm")));
     })) << "no end dialog";
     ASSERT_TRUE(clickWidget(person, confirm, "Завершить для всех"));

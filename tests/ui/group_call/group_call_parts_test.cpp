@@ -375,6 +375,9 @@ TEST(DesktopSourcePicker, ALimitAFailureAnEmptyListAndTheCross)
     sheet->findChild<QToolButton *>("picker-cancel")->click();
     ASSERT_TRUE(processEventsUntil([&] { return choice.has_value(); }));
     EXPECT_EQ(*choice, DesktopScreenSourceChoice::cancelled());
+    // The first, hanging answer ends before the desktop does.
+    desktop.never.complete();
+    QCoreApplication::processEvents();
 }
 
 // ---- times and cards

@@ -316,6 +316,9 @@ TEST_F(GroupCallScreenTest, ScreenTwiceOpensOnePickerAndDismissingItLeavesSharin
     OverlayHost::of(root.get())->topLayer()->close();
     ASSERT_TRUE(processEventsUntil([&] { return !GroupCallScreen::screenPickerOpen(); }));
     EXPECT_FALSE(service().screenShareEnabled());
+    // The desktop's hanging answer ends before the desktop does.
+    desktop.never.complete();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(GroupCallScreenTest, Pictures)
