@@ -168,6 +168,14 @@ void GroupCallScreen::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, &GroupCallScreen::afterFirstFrame);
 }
 
+void GroupCallScreen::resizeEvent(QResizeEvent *event)
+{
+    NavigatorPage::resizeEvent(event);
+    const bool wide = width() >= 600 && height() >= 500;
+    if (m_builtWide && *m_builtWide != wide && m_view != View::terminating)
+        rebuild();
+}
+
 void GroupCallScreen::afterFirstFrame()
 {
     if (!shown())
@@ -365,6 +373,7 @@ void GroupCallScreen::buildCallView(const GroupCallUiSnapshot &snapshot)
     const bool manage = canManage();
     const QSize body = size().isEmpty() ? QSize(400, 700) : size();
     const bool wide = body.width() >= 600 && body.height() >= 500;
+    m_builtWide = wide;
 
     // The header.
     auto *header = new QWidget;

@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
@@ -97,6 +98,8 @@ private:
     QVBoxLayout *m_column = nullptr;
     GroupCallParticipantArea *m_area = nullptr;
     int m_rebuilds = 0;
+    // The layout the last build was wide for.
+    std::optional<bool> m_builtWide;
     Timer m_closeRetry;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
