@@ -251,6 +251,18 @@ TEST_F(GroupCallScreenTest, TheOwnerModeratesOthersButNeitherHerselfNorTheCallsO
     EXPECT_TRUE(models[1].canModerate);
     EXPECT_FALSE(models[1].muted);
     EXPECT_TRUE(models[0].hideCamera) << "the own camera is off";
+    // Metadata that is not JSON names no avatar: the one the app knows stands.
+    EXPECT_EQ(models[1].avatarUrl, state->chats().userAvatarUrl(kDmitry, std::nullopt));
+    GroupCallParticipant stranger{.identity = QStringLiteral("u-stranger"), .name = QStringLiteral("stranger"),
+                                  .metadata = QStringLiteral(R"({"avatar": "/uploads/stranger.png"})")};
+    rooms.log->live->remotes = {dmitry, stranger};
+    announce();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->tileModels().size() == 3; }));
+    ASSERT_TRUE(screen->tileModels()[2].avatarUrl);
+    EXPECT_TRUE(screen->tileModels()[2].avatarUrl->endsWith(QStringLiteral("/uploads/stranger.png")));
+    rooms.log->live->remotes = {dmitry};
+    announce();
+    ASSERT_TRUE(processEventsUntil([&] { return screen->tileModels().size() == 2; }));
     // Focus, pager and a leaver.
     ASSERT_TRUE(processEventsUntil([&] {
         return screen->participantArea() && screen->participantArea()->tiles().size() == 2
