@@ -115,6 +115,15 @@ protected:
     void shoot(const QString &name)
     {
         navigator->finishTransition();
+        // The newest build's widgets are shown once the loop has run.
+        processEventsUntil([&] {
+            if (!screen)
+                return true;
+            for (QWidget *w : screen->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (!w->property("gone").toBool() && !w->isVisible())
+                    return false;
+            return true;
+        }, 2000);
         QCoreApplication::processEvents();
         saveScreenshot(root.get(), name);
     }
