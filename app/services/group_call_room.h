@@ -19,11 +19,18 @@
 
 namespace velmina {
 
+enum class GroupCallTrackKind { audio, video };
+enum class GroupCallTrackSource { unknown, camera, microphone, screenShare };
+// The room client's scale, weakest first; lost comes after excellent.
+enum class GroupCallConnectionQuality { unknown, poor, good, excellent, lost };
+
 struct GroupCallTrackPublication {
     QString id;
     // The track's own id; empty while nothing is subscribed.
     QString track;
     bool muted = false;
+    GroupCallTrackKind kind = GroupCallTrackKind::audio;
+    GroupCallTrackSource source = GroupCallTrackSource::unknown;
     friend bool operator==(const GroupCallTrackPublication &, const GroupCallTrackPublication &) = default;
 };
 
@@ -35,6 +42,9 @@ struct GroupCallParticipant {
     QString metadata;
     std::optional<qint64> lastSpokeAtMicros;
     QList<GroupCallTrackPublication> publications;
+    // The room client's own flags: speaking now, and how well it is connected.
+    bool speaking = false;
+    GroupCallConnectionQuality quality = GroupCallConnectionQuality::unknown;
     friend bool operator==(const GroupCallParticipant &, const GroupCallParticipant &) = default;
 };
 

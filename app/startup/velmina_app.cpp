@@ -1,5 +1,7 @@
 #include "startup/velmina_app.h"
 
+#include "ui/group_call/group_call_screen.h"
+
 #include "state/downloads/downloads_state.h"
 #include "storage/token_storage.h"
 #include "ui/storage/download_card.h"
@@ -246,6 +248,11 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                      nullptr, m_chatOptions, m_deps.commands);
                                              })
                                                                        : std::function<QWidget *(const QString &, const QString &)>(),
+                                         .buildGroupCallPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
+                                             [this](const QString &chatId, const QString &callId) -> QWidget * {
+                                                 return new GroupCallScreen({.state = *m_deps.state}, chatId, callId);
+                                             })
+                                                                            : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(
                                              [this](const AndroidSharePayload &payload) -> QWidget * {
                                                  return new ShareChatPickerScreen(

@@ -1,8 +1,9 @@
 #pragma once
 
-// The road of a group call as far as the window reaches without the call's
-// own screen: the team chat's header starts the group's call on the server,
-// and the call's page opens and is left by its way back.
+// The road of a group call: the team chat's header starts the group's call
+// on the server, its page opens with the room, the microphone is switched
+// and the page is left with the call running; the chat's card of the start
+// enters it again with "Вступить", and the owner ends it for everyone.
 
 class QWidget;
 

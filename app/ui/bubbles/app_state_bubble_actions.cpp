@@ -22,6 +22,9 @@
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/file_viewer_screen.h"
 #include "ui/bubbles/file_viewer_app_hooks.h"
+#include "ui/bubbles/group_call_invite.h"
+#include "ui/group_call/group_call_screen.h"
+#include "services/group_call_service.h"
 #include "ui/widgets/picture_source.h"
 #include "utils/async.h"
 
@@ -385,6 +388,42 @@ void AppStateBubbleActions::showSnack(const QString &text)
 {
     if (OverlayHost *host = m_view ? OverlayHost::of(m_view) : nullptr)
         host->showSnack(text);
+}
+
+void AppStateBubbleActions::joinGroupCall(const Json &systemMeta, const QString &chatId)
+{
+    AppState &state = m_state;
+    const QPointer<QWidget> view = m_view;
+    auto refreshed = std::make_shared<QString>();
+    GroupCallJoinHooks hooks;
+    hooks.chatKnown = [&state](const QString &id) { return state.chats().chatById(id) != nullptr; };
+    hooks.loadChatInfo = [&state](QString id) { return state.chatActions().loadChatInfo(std::move(id)); };
+    hooks.isMember = [&state](const QString &id) {
+        const ChatPtr chat = state.chats().chatById(id);
+        return chat && state.chats().isChatMember(chat.get());
+    };
+    hooks.joinChat = [&state](QString id) -> QCoro::Task<GroupCallJoinHooks::Joined> {
+        auto joining = state.chatActions().joinChat(std::move(id));
+        const JoinChatResult result = co_await std::move(joining);
+        co_return GroupCallJoinHooks::Joined{result.error, result.pendingApproval};
+    };
+    hooks.refreshChatCall = [&state, refreshed](QString id) {
+        *refreshed = id;
+        return state.groupCalls().refreshChatCall(std::move(id));
+    };
+    hooks.activeCall = [&state, refreshed] { return state.groupCalls().activeCallForChat(*refreshed); };
+    hooks.openCallScreen = [&state, view](QString chat, QString call) -> QCoro::Task<> {
+        if (view)
+            spawnDetached(openGroupCallScreen(view, state, chat, call));
+        co_return;
+    };
+    hooks.notice = [view](QString, QString title, QString text) -> QCoro::Task<> {
+        if (OverlayHost *host = view ? OverlayHost::of(view) : nullptr)
+            host->showSnack(text.isEmpty() ? title : title + QStringLiteral(". ") + text);
+        co_return;
+    };
+    hooks.stillShown = [view] { return !view.isNull(); };
+    spawnDetached(joinGroupCallFromInvite(systemMeta, chatId, std::move(hooks)));
 }
 
 } // namespace velmina

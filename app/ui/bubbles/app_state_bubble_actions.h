@@ -51,6 +51,7 @@ public:
     }
     void switchInlineQuery(const QString &chatId, const QString &query) override;
     void jumpToMessage(const QString &messageId) override;
+    void joinGroupCall(const Json &systemMeta, const QString &chatId) override;
     QCoro::Task<Json> forwardSource(QString messageId) override;
     QCoro::Task<bool> ensureChatKnown(QString chatId) override;
     void reportMessage(const QString &messageId) override;

@@ -349,6 +349,7 @@ bool BubbleInteractions::eventFilter(QObject *watched, QEvent *event)
                          || target.kind == BubbleTarget::Kind::stickerPackOpen
                          || target.kind == BubbleTarget::Kind::quoteToggle
                          || target.kind == BubbleTarget::Kind::aiAction
+                         || target.kind == BubbleTarget::Kind::groupCallJoin
                          || target.kind == BubbleTarget::Kind::comments
                          || target.kind == BubbleTarget::Kind::viewers
                          || ((target.kind == BubbleTarget::Kind::replyQuote
@@ -404,6 +405,16 @@ void BubbleInteractions::pressed(const QString &key, const QString &target, Qt::
             m_actions.openComments(layout->facts.messageId);
         else
             m_actions.openViewers(layout->facts.messageId);
+        return;
+    }
+    if (hit.kind == BubbleTarget::Kind::groupCallJoin) {
+        const auto index = m_list->rowIndexOf(key);
+        const BubbleRow *row = index ? m_renderer.rowAt(*index) : nullptr;
+        if (!row || !row->inputs.message)
+            return;
+        const Json message = row->inputs.message->toJson();
+        const Json meta = message.is_object() && message.contains("systemMeta") ? message["systemMeta"] : Json::object();
+        m_actions.joinGroupCall(meta, row->inputs.message->chatId);
         return;
     }
     if (hit.kind == BubbleTarget::Kind::aiAction) {

@@ -1,4 +1,6 @@
 #include "ui/bubbles/bubble_layouter.h"
+
+#include "ui/bubbles/group_call_invite.h"
 #include "ui/bubbles/assistant_answer_rules.h"
 
 #include "l10n/tr.h"
@@ -441,6 +443,8 @@ BubbleTarget BubbleTarget::parse(const QString &name)
         target.kind = Kind::reactionVideo;
     } else if (name == QLatin1String("round-video")) {
         target.kind = Kind::roundVideo;
+    } else if (name == QLatin1String("group-call-join")) {
+        target.kind = Kind::groupCallJoin;
     } else if (name == QLatin1String("upload-cancel")) {
         target.kind = Kind::uploadCancel;
     } else if (name == QLatin1String("upload-pause")) {
@@ -638,6 +642,30 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->filled = false;
         out->service = std::move(row);
         out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
+        return out;
+    }
+    if (out->content == Kind::groupCallLifecycle) {
+        const Json map = inputs.message ? inputs.message->toJson() : Json::object();
+        const double scale = options.textScale > 0 ? options.textScale : 1.0;
+        GroupCallLifecycleCardLayout card = layoutGroupCallLifecycleCard(
+            map, env.isDark, offersGroupCallJoin(f.systemAction), options.width, options.font, scale);
+        constexpr double kCardMargin = 6;
+        card.card.translate(0, kCardMargin);
+        card.pictureRect.translate(0, kCardMargin);
+        card.titleRect.translate(0, kCardMargin);
+        card.groupRect.translate(0, kCardMargin);
+        for (auto &row : card.metaRows) {
+            row.label.translate(0, kCardMargin);
+            row.value.translate(0, kCardMargin);
+        }
+        card.join.translate(0, kCardMargin);
+        out->bubble = card.card;
+        out->height = card.card.bottom() + kCardMargin;
+        out->filled = false;
+        if (card.joinEnabled)
+            out->targets.emplace_back(QStringLiteral("group-call-join"), card.join);
+        out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
+        out->groupCallCard = std::move(card);
         return out;
     }
     // The assistant's limit notice: its card beside the avatar, no bubble.
@@ -1488,6 +1516,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             VelminaIcons::paint(painter, QRectF(layout.businessMark.center() - QPointF(3, 3), QSizeF(6, 6)),
                                 bubbleIcons::business(), f.colors.onPrimary());
         }
+    }
+    if (layout.groupCallCard) {
+        paintGroupCallLifecycleCard(painter, *layout.groupCallCard, QPointF(), f.colors);
+        painter.restore();
+        return;
     }
     if (layout.aiLimit) {
         paintAiLimitCard(painter, *layout.aiLimit, layout.bubble.topLeft(),

@@ -18,6 +18,7 @@
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/bubbles/reaction_row.h"
+#include "ui/group_call/group_call_card.h"
 #include "ui/widgets/initials_avatar.h"
 
 #include <QtCore/QDate>
@@ -226,6 +227,8 @@ struct BubbleRowLayout {
     // The assistant's limit notice: its card in `bubble`, painted at the
     // moment of painting (its countdown moves without a new layout).
     std::optional<AiLimitCardLook> aiLimit;
+    // A group call's card (started, invited, ended) in `bubble`'s row.
+    std::optional<GroupCallLifecycleCardLayout> groupCallCard;
     // A block of the answer still arriving: its icon pulses while painted.
     bool runningAiAction = false;
     // A photo: the picture's box, its source and corners; the capsule
@@ -363,7 +366,7 @@ public:
 // "forward-source" (the strip's heading), "forward-expand", "forward-strip", "comments",
 // "reply-quote", "quote-toggle", "translation-toggle", "translation-text", "viewers", "voice-play",
 // "voice-wave", "voice-speed", "audio-play", "video", "file", "location",
-// "bubble", "row", "round-video".
+// "bubble", "row", "round-video", "group-call-join".
 struct BubbleTarget {
     enum class Kind {
         token,
@@ -414,6 +417,7 @@ struct BubbleTarget {
         roundVideo, // a round video message's circle: play or pause
         roundVideoExpand, // its open-viewer button
         reactionVideo, // the video reaction's chip: its viewer
+        groupCallJoin, // a group call card's "Вступить"
         other
     };
     Kind kind = Kind::other;

@@ -115,6 +115,13 @@ public:
     virtual void openComments(const QString &messageId) { Q_UNUSED(messageId); }
     // Who has seen a group message.
     virtual void openViewers(const QString &messageId) { Q_UNUSED(messageId); }
+    // "Вступить" of a group call's card: the message's system meta and the
+    // chat it stands in.
+    virtual void joinGroupCall(const Json &systemMeta, const QString &chatId)
+    {
+        Q_UNUSED(systemMeta);
+        Q_UNUSED(chatId);
+    }
     // A poll's vote and close, sent without waiting on the answer (the
     // poll shows the server's state once the message changes), and the
     // voters of a poll that is not anonymous.

@@ -1,6 +1,7 @@
 #include "ui/chat/chat_header.h"
 
 #include "ui/widgets/account_status_badge.h"
+#include "ui/group_call/group_call_screen.h"
 
 #include "ui/widgets/auto_delete_timer_sheet.h"
 
@@ -957,24 +958,7 @@ QCoro::Task<> ChatHeader::chooseMenuItem(QString value)
 
 void ChatHeader::openGroupCall()
 {
-    const QString chatId = m_inputs.chatId;
-    if (chatId.isEmpty())
-        return;
-    spawnDetached([](QPointer<ChatHeader> header, AppState &state, QString chatId) -> QCoro::Task<> {
-        // A running call is entered as it is; otherwise this user starts it.
-        if (!state.groupCalls().activeCallForChat(chatId)) {
-            auto starting = state.calls().startChatGroupCall(chatId);
-            const std::optional<QString> error = co_await std::move(starting);
-            if (!header || header->m_inputs.chatId != chatId)
-                co_return;
-            if (error) {
-                if (OverlayHost *host = OverlayHost::of(header))
-                    host->showSnack(*error);
-                co_return;
-            }
-        }
-        header->openPlaceholder(QStringLiteral("GroupCallScreen"), l10n::tr(QStringLiteral("Групповой звонок")));
-    }(QPointer<ChatHeader>(this), m_state, chatId));
+    spawnDetached(startOrEnterGroupCall(QPointer<QWidget>(this), m_state, m_inputs.chatId));
 }
 
 void ChatHeader::openPlaceholder(const QString &name, const QString &title)

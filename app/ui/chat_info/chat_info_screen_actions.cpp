@@ -5,6 +5,7 @@
 // who moved on meanwhile is neither told nor taken anywhere.
 
 #include "ui/chat_info/chat_info_screen.h"
+#include "ui/group_call/group_call_screen.h"
 #include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
@@ -253,9 +254,7 @@ QCoro::Task<> ChatInfoScreen::startCall(QString kind)
 
 void ChatInfoScreen::openGroupCall()
 {
-    // Group calls have no media and no page yet: the page's named stand-in.
-    qCInfo(lcChatInfoActions).noquote() << "group call asked for (no call page yet):" << m_chatId;
-    openStandIn(QStringLiteral("GroupCallScreen"), l10n::tr(QStringLiteral("Групповой звонок")));
+    spawnDetached(startOrEnterGroupCall(QPointer<QWidget>(this), m_deps.state, m_chatId));
 }
 
 QCoro::Task<> ChatInfoScreen::openBroadcast()

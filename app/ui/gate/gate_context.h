@@ -78,6 +78,9 @@ struct AuthGateDeps {
     // Builds the page of a chat (its id and title) pushed over the gate's
     // screens; none pushes a named stand-in.
     std::function<QWidget *(const QString &, const QString &)> buildChatPage = {};
+    // Builds the page of a group call (the chat's id and the call's); none
+    // pushes a named stand-in.
+    std::function<QWidget *(const QString &, const QString &)> buildGroupCallPage = {};
     // Builds the share picker for a shared payload; none opens nothing.
     std::function<QWidget *(const AndroidSharePayload &)> buildSharePicker = {};
     // Builds the login-protection set-up the gate opens once per account

@@ -235,9 +235,12 @@ QCoro::Task<bool> GateNotificationPayloads::openNotificationPayload(QString payl
                 const QString route = group ? QStringLiteral("/group/") + chatId + QStringLiteral("/call/") + sessionId
                                             : QStringLiteral("/channel/") + chatId + QStringLiteral("/broadcast/") + sessionId;
                 navigator->popToFirst();
-                auto *page = pushedPlaceholder(group ? QStringLiteral("GroupCallScreen") : QStringLiteral("ChannelBroadcastScreen"),
-                                               group ? l10n::tr(QStringLiteral("Групповой звонок"))
-                                                     : l10n::tr(QStringLiteral("Трансляция")));
+                QWidget *page = group && m_context.deps.buildGroupCallPage
+                                  ? m_context.deps.buildGroupCallPage(chatId, sessionId)
+                                  : pushedPlaceholder(group ? QStringLiteral("GroupCallScreen")
+                                                            : QStringLiteral("ChannelBroadcastScreen"),
+                                                      group ? l10n::tr(QStringLiteral("Групповой звонок"))
+                                                            : l10n::tr(QStringLiteral("Трансляция")));
                 page->setProperty("source", QStringLiteral("notification"));
                 page->setProperty("chatId", chatId);
                 spawnDetached(m_context.awaitPage(page, route, [] {}));

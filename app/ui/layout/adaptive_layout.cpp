@@ -241,7 +241,7 @@ private:
     QMarginsF m_padding;
 };
 
-Navigator *rootNavigator(const QWidget *context)
+Navigator *outermostNavigator(const QWidget *context)
 {
     Navigator *root = nullptr;
     for (const QWidget *w = context; w; w = w->parentWidget()) {
@@ -255,12 +255,14 @@ Navigator *rootNavigator(const QWidget *context)
 
 } // namespace
 
+Navigator *rootNavigatorOf(const QWidget *context) { return outermostNavigator(context); }
+
 QCoro::Task<std::optional<QVariant>> openInRightPanel(const QWidget *context, QWidget *page, QMarginsF padding)
 {
     const QWidget *window = context ? context->window() : nullptr;
     const QSizeF size = window ? QSizeF(window->size()) : QSizeF();
     if (rightPanelLeftEdge(size, padding)) {
-        if (Navigator *root = rootNavigator(context)) {
+        if (Navigator *root = outermostNavigator(context)) {
             auto *panel = new RightPanelPage(page, padding);
             Navigator::setTranslucentPage(panel);
             auto pushed = root->push(panel);

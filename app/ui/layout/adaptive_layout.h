@@ -19,6 +19,8 @@
 
 namespace velmina {
 
+class Navigator;
+
 // The space offered to a view: minimum and maximum extents; a maximum may
 // be unbounded (infinity).
 struct BoxConstraints {
@@ -159,6 +161,9 @@ double floatingNavBarInset(const QWidget *context, double bottomPadding = 0);
 // Where a page opened "in the right panel" starts on a large window: the
 // padding, the rail and the list stay visible to its left.
 std::optional<double> rightPanelLeftEdge(QSizeF windowSize, const QMarginsF &padding);
+
+// The outermost navigator above the widget (the window's own), or null.
+Navigator *rootNavigatorOf(const QWidget *context);
 
 // Opens a secondary page: on a large window as a panel over the detail area
 // of the root navigator (the list stays drawn, dimmed, at the left); else

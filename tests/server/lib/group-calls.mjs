@@ -18,6 +18,7 @@
 import { createHmac } from 'node:crypto';
 
 import { failure } from './app.mjs';
+import { postMessage } from './posting.mjs';
 import { addSocketEvents } from './socket.mjs';
 import { userRoom } from './socket-rooms.mjs';
 import roomSignalRoutes from './room-signal.mjs';
@@ -49,6 +50,18 @@ export default function groupCallRoutes(app, deps) {
   const changed = (io, call, event = 'group_call:updated') => {
     call.version += 1;
     toMembers(io, call, event);
+  };
+  // The chat's card of a start or an end: a system message with the call's
+  // ids, the group's name and its times.
+  const postCard = (call, userId, action, extra = {}) => {
+    const chat = store.chat(call.chatId);
+    const user = store.user(userId);
+    if (!chat || !user) return;
+    postMessage(deps, chat, user, {
+      chatId: chat.id, content: action === 'sys_group_call_ended' ? 'Групповой звонок завершён' : 'Групповой звонок начат',
+      type: 'system',
+      systemMeta: { action, groupCallId: call.id, groupId: chat.id, groupName: chat.name ?? '', startedAt: call.startedAt, ...extra },
+    });
   };
   const mayModerate = (call, userId) => {
     const chat = store.chat(call.chatId);
@@ -86,6 +99,7 @@ export default function groupCallRoutes(app, deps) {
       };
       calls.set(call.id, call);
       changed(io, call, 'group_call:state');
+      postCard(call, userId, 'sys_group_call_started');
       return { success: true, call };
     }),
     'group_call:join': answering('group_call:join', ({ io, socket, userId }, body) => {
@@ -123,6 +137,10 @@ export default function groupCallRoutes(app, deps) {
       call.status = 'ended';
       call.participants = [];
       changed(io, call, 'group_call:ended');
+      const endedAt = new Date().toISOString();
+      postCard(call, userId, 'sys_group_call_ended', {
+        endedAt, durationSeconds: Math.max(0, Math.round((Date.parse(endedAt) - Date.parse(call.startedAt)) / 1000)),
+      });
       return { success: true, call };
     }),
     'group_call:invite': answering('group_call:invite', (_ctx, body) => (calls.get(text(body.callId))?.status === 'active'
