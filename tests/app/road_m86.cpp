@@ -3,12 +3,16 @@
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "config/preferences.h"
+#include "l10n/tr.h"
 #include "state/app_state.h"
 #include "support/qr_decode.h"
 #include "support/test_support.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/storage/cloud_storage_summary.h"
+#include "ui/storage/menu_cloud_storage_screen.h"
+#include "ui/storage/yandex_disk_screen.h"
 #include "ui/widgets/profile_qr.h"
 
 #include <QtCore/QDir>
@@ -26,6 +30,42 @@
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
+namespace {
+
+// Down the menu until the row is in reach (a press on the scroll bar's
+// groove below its handle pages down), then a click on it.
+bool clickDiskMenuRow(PersonAtWindow &person, MenuTab &menu, const QString &title)
+{
+    QWidget *row = nullptr;
+    if (!processEventsUntil([&] { return (row = menu.row(title)) != nullptr; }))
+        return false;
+    QScrollArea *scroller = menu.scroller();
+    const bool reached = processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row))
+            && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+        return false;
+    });
+    return reached && clickWidget(person, row, "a menu row");
+}
+
+// The page's own back button, and the page gone.
+bool leaveDiskPage(PersonAtWindow &person, QWidget *page, const QString &backName)
+{
+    auto *back = page->findChild<QAbstractButton *>(backName);
+    if (!back || !back->isVisible())
+        return true;
+    const QPointer<QWidget> shown(page);
+    return clickWidget(person, back, "a page's back button")
+           && processEventsUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+} // namespace
 
 void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
@@ -127,6 +167,55 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         ASSERT_TRUE(clickWidget(person, back, "the QR page's back button"));
         ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the QR page stayed";
     }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/cloud"),
+                                 Json{{"userId", me->id.toStdString()}, {"disk", {{"connected", true}}}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    ASSERT_TRUE(clickDiskMenuRow(person, *menu, QStringLiteral("Хранилище")));
+    MenuCloudStorageScreen *storage = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        storage = visibleOne<MenuCloudStorageScreen>(window);
+        return storage && !storage->summary()->usedText().isEmpty()
+               && storage->summary()->diskSubtitle() != l10n::tr(QStringLiteral("Подключите свой Диск для личных копий"));
+    })) << "Хранилище showed no figures or no connected Disk";
+    person.shoot(QStringLiteral("m86_02_storage"));
+
+    auto *diskRow = visibleOne<QAbstractButton>(window, QStringLiteral("cloud-disk-row"));
+    ASSERT_TRUE(diskRow && clickWidget(person, diskRow, "the Яндекс Диск row"));
+    YandexDiskScreen *disk = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        disk = visibleOne<YandexDiskScreen>(window);
+        return disk && disk->status() && !disk->busy();
+    })) << "Яндекс Диск opened no Disk page";
+    QAbstractButton *pick = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (pick = visibleOne<QAbstractButton>(window, QStringLiteral("yandex-disk-pick"))); }));
+    ASSERT_TRUE(scrollIntoReach(person, disk->findChild<QScrollArea *>(), pick));
+    ASSERT_TRUE(clickWidget(person, pick, "Выбрать мои вложения для архива"));
+    QAbstractButton *save = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        save = disk->busy() ? nullptr : visibleOne<QAbstractButton>(window, QStringLiteral("yandex-disk-save-copy"));
+        return save != nullptr;
+    })) << "the picker listed no attachment";
+    ASSERT_TRUE(clickWidget(person, save, "Сохранить копию"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !disk->busy() && disk->message() == l10n::tr(QStringLiteral("Копирование поставлено в очередь"));
+    })) << "the copy was not queued: " << disk->message().value_or(QString()).toStdString();
+    person.shoot(QStringLiteral("m86_03_yandex_disk"));
+
+    ASSERT_TRUE(leaveDiskPage(person, disk, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, storage, QStringLiteral("storage-back"))) << "the storage page stayed";
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 }

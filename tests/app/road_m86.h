@@ -12,6 +12,10 @@ namespace testing {
 class PersonAtWindow;
 
 void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → Хранилище shows the figures and the connected Disk; Яндекс Диск →
+// Выбрать мои вложения для архива → Сохранить копию queues a copy. Back to
+// the chat list.
+void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina
