@@ -3,6 +3,7 @@
 #include "ui/chats/chat_convenience_settings.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/settings/account_center_screen.h"
+#include "ui/settings/app_icon_settings_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
 #include "ui/settings/privacy_settings_screen.h"
@@ -28,6 +29,8 @@ QWidget *buildSettingsActionPage(const SettingsPageDeps &deps, const SettingsAct
         return new PrivacySettingsScreen(deps.state);
     if (screen == QLatin1String("AccountCenterScreen"))
         return new AccountCenterScreen(deps.state);
+    if (screen == QLatin1String("AppIconSettingsScreen"))
+        return new AppIconSettingsScreen(deps.state);
     if (screen == QLatin1String("ChatSettingsScreen") && deps.options)
         return new ChatSettingsPage(deps.state, *deps.options);
     return new PlaceholderScreen({.name = screen, .title = action.title, .withBack = true});

@@ -10,7 +10,8 @@ import { randomBytes } from 'node:crypto';
 
 import { failure } from '../lib/app.mjs';
 
-const APP_ICONS = ['free1', 'free2', 'free3', 'free4', 'free5', 'free6', 'free7'];
+const APP_ICONS = ['free1', 'free2', 'free3', 'free4', 'free5', 'free6', 'free7',
+  ...Array.from({ length: 18 }, (_, i) => `pro${i + 1}`)];
 const AUTH_HOSTS = { yandex: 'oauth.yandex.ru', vk: 'id.vk.com' };
 const token = () => randomBytes(12).toString('hex');
 const text = (v) => (typeof v === 'string' ? v : '');
