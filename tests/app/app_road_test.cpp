@@ -1294,7 +1294,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, cloudDiskRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, cloudDiskRoad, appIconRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -5,10 +5,14 @@
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/session/session_state.h"
 #include "support/qr_decode.h"
 #include "support/test_support.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/main_shell.h"
+#include "ui/settings/app_icon_settings_screen.h"
+#include "ui/settings/settings_search.h"
+#include "ui/widgets/search_field.h"
 #include "ui/shell/menu_tab.h"
 #include "ui/storage/cloud_storage_summary.h"
 #include "ui/storage/menu_cloud_storage_screen.h"
@@ -63,6 +67,33 @@ bool leaveDiskPage(PersonAtWindow &person, QWidget *page, const QString &backNam
     const QPointer<QWidget> shown(page);
     return clickWidget(person, back, "a page's back button")
            && processEventsUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+// Up the menu until the row is in reach (a press on the scroll bar just above
+// its handle pages up; a wheel at the top would open the large avatar).
+bool reachMenuTopRow(PersonAtWindow &person, MenuTab &menu, QWidget *row)
+{
+    QScrollBar *bar = menu.scroller()->verticalScrollBar();
+    QScrollArea *scroller = menu.scroller();
+    return processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row))
+            && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        if (bar->value() > bar->minimum() && bar->isVisible()) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, handle.top() - 4)));
+        }
+        return false;
+    });
 }
 
 } // namespace
@@ -216,6 +247,63 @@ void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     ASSERT_TRUE(leaveDiskPage(person, disk, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
     ASSERT_TRUE(leaveDiskPage(person, storage, QStringLiteral("storage-back"))) << "the storage page stayed";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QWidget *searchRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (searchRow = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, searchRow)) << "the menu never showed its search entry";
+    ASSERT_TRUE(clickWidget(person, searchRow, "the menu's Поиск по настройкам entry"));
+    SettingsActionSearchScreen *search = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (search = visibleOne<SettingsActionSearchScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(clickWidget(person, search->field(), "the search field"));
+    person.type(QStringLiteral("иконка"));
+    QAbstractButton *entry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        entry = nullptr;
+        for (QAbstractButton *row : search->findChildren<QAbstractButton *>(QStringLiteral("settings-search-row")))
+            if (row->isVisible() && row->text() == QStringLiteral("Иконка приложения"))
+                entry = row;
+        return entry != nullptr;
+    })) << "иконка found no Иконка приложения";
+    ASSERT_TRUE(clickWidget(person, entry, "the Иконка приложения entry"));
+    AppIconSettingsScreen *icons = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (icons = visibleOne<AppIconSettingsScreen>(window)) != nullptr; }))
+        << "the entry opened no icon page";
+
+    AppIconTile *aurora = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (AppIconTile *tile : icons->findChildren<AppIconTile *>())
+            if (tile->isVisible() && tile->option().id == QStringLiteral("pro11"))
+                aurora = tile;
+        return aurora != nullptr;
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, icons->findChild<QScrollArea *>(), aurora));
+    ASSERT_TRUE(clickWidget(person, aurora, "Северное сияние"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !icons->applying() && state.session().selectedAppIcon() == QStringLiteral("pro11");
+    })) << "the icon was not applied";
+    person.shoot(QStringLiteral("m86_04_app_icon"));
+
+    ASSERT_TRUE(leaveDiskPage(person, icons, QStringLiteral("app-icon-back"))) << "the icon page stayed";
+    const QList<QAbstractButton *> searchBack = search->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : searchBack) {
+        if (button->isVisible() && (button->text() == QStringLiteral("Назад") || button->accessibleName() == QStringLiteral("Назад"))) {
+            const QPointer<QWidget> shown(search);
+            ASSERT_TRUE(clickWidget(person, button, "the search's back button"));
+            ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the search stayed";
+            break;
+        }
+    }
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 }

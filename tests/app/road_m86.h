@@ -16,6 +16,9 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // Выбрать мои вложения для архива → Сохранить копию queues a copy. Back to
 // the chat list.
 void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → Поиск по настройкам → "иконка" → Иконка приложения; Северное
+// сияние tapped becomes the app's icon. Back to the chat list.
+void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina
