@@ -1294,7 +1294,8 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, cloudDiskRoad, appIconRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, cloudDiskRoad, appIconRoad,
+                    externalAccountsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

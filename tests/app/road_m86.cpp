@@ -10,7 +10,9 @@
 #include "support/test_support.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/main_shell.h"
+#include "ui/security/security_settings_screen.h"
 #include "ui/settings/app_icon_settings_screen.h"
+#include "ui/settings/external_accounts_screen.h"
 #include "ui/settings/settings_search.h"
 #include "ui/widgets/search_field.h"
 #include "ui/shell/menu_tab.h"
@@ -18,6 +20,7 @@
 #include "ui/storage/menu_cloud_storage_screen.h"
 #include "ui/storage/yandex_disk_screen.h"
 #include "ui/widgets/profile_qr.h"
+#include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,6 +30,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -304,6 +308,58 @@ void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state)
             break;
         }
     }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/external/settings"),
+                                 Json{{"userId", me->id.toStdString()},
+                                      {"externalLinks", Json::array({Json{{"provider", "yandex"}}})}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
+    // Without two-factor protection the card asks first.
+    SecuritySettingsScreen *security = nullptr;
+    bool answered = false;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
+            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
+                answered = clickWidget(person, action, "\"Включить\"");
+        }
+        security = visibleOne<SecuritySettingsScreen>(window);
+        return security && !security->loading();
+    }, 15000)) << "the security page did not open";
+    auto *row = security->findChild<QWidget *>(QStringLiteral("security-external-accounts"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(scrollIntoReach(person, security->findChild<QScrollArea *>(), row));
+    ASSERT_TRUE(clickWidget(person, row, "Связанные способы входа"));
+    ExternalAccountsScreen *external = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        external = visibleOne<ExternalAccountsScreen>(window);
+        return external && !external->loading() && external->settings();
+    })) << "Связанные способы входа opened no page";
+    QLabel *yandexCount = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget *yandex = visibleOne<QWidget>(window, QStringLiteral("external-card-yandex"));
+        yandexCount = yandex ? yandex->findChild<QLabel *>(QStringLiteral("external-count")) : nullptr;
+        return yandexCount != nullptr;
+    }));
+    EXPECT_EQ(yandexCount->text(), QStringLiteral("Подключено: 1"));
+    person.shoot(QStringLiteral("m86_05_external_accounts"));
+
+    ASSERT_TRUE(leaveDiskPage(person, external, QStringLiteral("external-back"))) << "the sign-in methods page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 }

@@ -19,6 +19,9 @@ void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // Меню → Поиск по настройкам → "иконка" → Иконка приложения; Северное
 // сияние tapped becomes the app's icon. Back to the chat list.
 void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → the protection card → Связанные способы входа shows the linked
+// Yandex ID. Back to the chat list.
+void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

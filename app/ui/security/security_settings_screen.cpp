@@ -12,6 +12,7 @@
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/pin_setup_dialog.h"
+#include "ui/settings/external_accounts_screen.h"
 #include "ui/settings/privacy_settings_screen.h"
 #include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_dialog.h"
@@ -422,6 +423,14 @@ void SecuritySettingsScreen::rebuild()
                                      nullptr, [this] {
                                          openPlaceholder(QStringLiteral("AccountLoginSecurityScreen"),
                                                          l10n::tr(QStringLiteral("Защита входа")));
+                                     })));
+    rows->addWidget(card(tappableRow(QStringLiteral("security-external-accounts"),
+                                     l10n::tr(QStringLiteral("Связанные способы входа")),
+                                     l10n::tr(QStringLiteral("Яндекс ID и VK ID для входа и подтверждения")), nullptr, [this] {
+                                         if (Navigator *navigator = Navigator::of(this))
+                                             spawnDetached(ignoreResult(navigator->push(
+                                                 new ExternalAccountsScreen({.state = m_state}),
+                                                 QStringLiteral("ExternalAccountsScreen"))));
                                      })));
     rows->addWidget(sectionTitle(l10n::tr(QStringLiteral("Блокировка приложения"))));
     rows->addWidget(card(buildAppLockCard()));

@@ -17,12 +17,14 @@ namespace {
 
 QCoro::Task<> loadStorageFigures(AppState &state, QPointer<QObject> page)
 {
-    co_await state.cloudDisk().loadStorageStatus();
+    QCoro::Task<> loading = state.cloudDisk().loadStorageStatus();
+    co_await std::move(loading);
     // Without a Disk answer yet the card could only guess the Disk's state.
     if (!page || state.cloudDisk().status().value_or(Json::object()).contains("yandexDisk"))
         co_return;
     try {
-        co_await state.cloudDisk().yandexDiskAction(QStringLiteral("status"));
+        QCoro::Task<Json> asking = state.cloudDisk().yandexDiskAction(QStringLiteral("status"));
+        co_await std::move(asking);
     } catch (const std::exception &) {
         // The card keeps saying the Disk is not connected.
     }

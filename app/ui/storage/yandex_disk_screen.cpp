@@ -109,7 +109,8 @@ QWidget *diskRow(const QString &title, const QString &subtitle, const QString &n
 // The authorization address the state checked, as an answer of its own.
 QCoro::Task<Json> connectAnswer(AppState &state, QString consentVersion)
 {
-    const QUrl url = co_await state.cloudDisk().startYandexDiskConnect(std::move(consentVersion));
+    QCoro::Task<QUrl> starting = state.cloudDisk().startYandexDiskConnect(std::move(consentVersion));
+    const QUrl url = co_await std::move(starting);
     Json answer = Json::object();
     answer["url"] = url.toString(QUrl::FullyEncoded).toStdString();
     co_return answer;
@@ -242,13 +243,14 @@ void YandexDiskScreen::loadFiles(bool more)
 QCoro::Task<> YandexDiskScreen::askToDisconnect()
 {
     const QPointer<YandexDiskScreen> self(this);
-    const bool yes = co_await confirmWithVelminaDialog(
+    QCoro::Task<bool> asking = confirmWithVelminaDialog(
         this, {.title = l10n::tr(QStringLiteral("Отключить Диск?")),
                .message = l10n::tr(QStringLiteral("Новые копии сохраняться не будут. Уже начавшаяся передача может "
                                                   "завершиться. Архив на вашем Диске сохранится.")),
                .cancel = l10n::tr(QStringLiteral("Отмена")),
                .proceed = l10n::tr(QStringLiteral("Отключить")),
                .destructive = true});
+    const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     self->start([](AppState &state) { return state.cloudDisk().yandexDiskAction(QStringLiteral("disconnect"), Json::object()); },

@@ -80,16 +80,42 @@ export default function settingsRoutes(app, deps) {
 
   const linked = (user) => (user.linkedProviders ??= {});
 
-  app.get('/api/account/external', ({ user }) => ({
-    success: true,
-    providers: Object.entries(linked(user)).map(([provider, info]) => ({ provider, ...info })),
-  }), auth);
-
-  app.get('/api/auth/external/capabilities', () => ({ success: true, providers: ['yandex', 'vk'] }));
-
   const management = (user, body) => {
     if (body?.managementToken !== `manage-${user.id}`) throw failure(403, 'Подтвердите управление аккаунтом');
   };
+
+  // The linked methods as the sign-in methods page reads them; a test may
+  // give {"externalLinks"} (any entries) and {"availableProviders"} through
+  // /__test/external/settings.
+  app.get('/api/account/external', ({ user }) => {
+    const providers = Object.entries(linked(user)).map(([provider, info]) => ({ provider, ...info }));
+    return {
+      success: true,
+      providers,
+      links: user.externalLinks ?? providers,
+      availableProviders: user.availableProviders ?? ['yandex', 'vk'],
+      externalConfirmationProviders: user.externalConfirmationProviders ?? [],
+    };
+  }, auth);
+
+  // The providers that confirm a new sign-in: the whole list each time.
+  app.post('/api/account-security/settings', ({ user, body }) => {
+    if (!Array.isArray(body?.externalConfirmationProviders)) throw failure(400, 'Укажите одну настройку');
+    management(user, body);
+    user.externalConfirmationProviders = body.externalConfirmationProviders.filter((p) => typeof p === 'string');
+    return { success: true };
+  }, auth);
+
+  app.post('/__test/external/settings', ({ body }) => {
+    const user = store.user(text(body?.userId));
+    if (!user) throw failure(400, 'no user');
+    for (const key of ['externalLinks', 'availableProviders', 'externalConfirmationProviders']) {
+      if (body[key] !== undefined) user[key] = body[key];
+    }
+    return { ok: true };
+  });
+
+  app.get('/api/auth/external/capabilities', () => ({ success: true, providers: ['yandex', 'vk'] }));
 
   for (const provider of Object.keys(AUTH_HOSTS)) {
     // Sign-in flows of somebody not signed in (or adding an account).
@@ -149,8 +175,10 @@ export default function settingsRoutes(app, deps) {
     }
     app.post(`/api/account/external/${provider}/unlink`, ({ user, body }) => {
       management(user, body);
-      if (!linked(user)[provider]) return { success: false, error: 'Способ входа не привязан' };
+      const seeded = (user.externalLinks ?? []).some((l) => l?.provider === provider);
+      if (!linked(user)[provider] && !seeded) return { success: false, error: 'Способ входа не привязан' };
       delete linked(user)[provider];
+      if (user.externalLinks) user.externalLinks = user.externalLinks.filter((l) => l?.provider !== provider);
       return { success: true };
     }, auth);
   }
