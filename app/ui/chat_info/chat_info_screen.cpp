@@ -1,3 +1,4 @@
+#include "ui/chat_info/bot_api_tools_screen.h"
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/avatar_viewer.h"
@@ -1179,7 +1180,14 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
                               1);
     docsRow->row()->addWidget(iconLabel(openOutsideIcon(), 20, accentOf));
     column->addWidget(docsRow);
-    auto *tools = new InfoRow({});
+    const QString botHandle = readText(bot, {"username"});
+    auto *tools = new InfoRow([this, botId = readText(bot, {"_id"}),
+                               title = botHandle.isEmpty() ? QStringLiteral("@bot") : QStringLiteral("@") + botHandle] {
+        if (Navigator *navigator = Navigator::of(this))
+            spawnDetached(ignoreResult(navigator->push(
+                new BotApiToolsScreen({.state = m_deps.state, .botId = botId, .title = title}),
+                QStringLiteral("BotApiToolsScreen"))));
+    });
     tools->setObjectName(QStringLiteral("own-bot-tools"));
     tools->setProperty("botId", readText(bot, {"_id"}));
     tools->addLeading(settingsIcon(hugeIcon(0xF7B6), l10n::tr(QStringLiteral("События бота")), VelminaColors::of(this).accent));
