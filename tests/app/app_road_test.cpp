@@ -1277,7 +1277,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

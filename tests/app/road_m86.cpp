@@ -10,6 +10,10 @@
 #include "support/test_support.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/main_shell.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat_info/bot_api_tools_screen.h"
+#include "ui/chat_info/chat_info_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/settings/app_icon_settings_screen.h"
 #include "ui/settings/external_accounts_screen.h"
@@ -31,6 +35,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -362,6 +367,57 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    // The seeded bot Anna owns, in its chat with her.
+    const QString botChat = QStringLiteral("6650a1f0c0ffee00000000c6");
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/bots"), Json{{"token", "road-bot-token"}}));
+    // A fresh message from the bot brings its chat to the top of the list.
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"),
+                                 Json{{"chatId", botChat.toStdString()},
+                                      {"senderId", "6650a1f0c0ffee0000000006"},
+                                      {"count", 1},
+                                      {"content", "Готов к проверке"},
+                                      {"deliver", true}}));
+    ChatDetailScreen *chat = openChatFromList(person, window, botChat);
+    ASSERT_TRUE(chat) << "the bot's chat did not open";
+    QWidget *title = chat->header()->infoArea();
+    ASSERT_TRUE(person.clickWhenSteady(title, [&] { return std::optional(person.pointOf(title)); }, "the chat header's title"));
+    ChatInfoScreen *info = nullptr;
+    QWidget *tools = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        info = visibleOne<ChatInfoScreen>(window);
+        tools = info ? info->findChild<QWidget *>(QStringLiteral("own-bot-tools")) : nullptr;
+        return tools && tools->isVisible();
+    })) << "the bot's information shows no Инструменты Bot API";
+    ASSERT_TRUE(scrollIntoReach(person, info->findChild<QScrollArea *>(), tools));
+    ASSERT_TRUE(clickWidget(person, tools, "Инструменты Bot API"));
+    BotApiToolsScreen *page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = visibleOne<BotApiToolsScreen>(window);
+        return page && !page->loadingToken();
+    })) << "the row opened no bot tools";
+    auto *token = page->findChild<QLineEdit *>(QStringLiteral("bot-token"));
+    ASSERT_TRUE(token && clickWidget(person, token, "the token field"));
+    person.type(QStringLiteral("road-bot-token"));
+    auto *check = page->findChild<QWidget *>(QStringLiteral("bot-get-me"));
+    ASSERT_TRUE(check && clickWidget(person, check, "Проверить токен"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !page->busy() && page->lastResponse() && (*page->lastResponse())["ok"] == true;
+    })) << "the token was not checked";
+    person.shoot(QStringLiteral("m86_06_bot_tools"));
+
+    ASSERT_TRUE(leaveDiskPage(person, page, QStringLiteral("bot-back"))) << "the bot tools stayed";
+    const QPointer<QWidget> shown(info);
+    const QPointer<QWidget> back(info->backButton());
+    ASSERT_TRUE(person.clickWhenSteady(back, [&]() -> std::optional<QPoint> {
+        if (!back)
+            return std::nullopt;
+        return person.pointOf(back);
+    }, "the information page's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the information page stayed";
 }
 
 } // namespace velmina::testing

@@ -22,6 +22,9 @@ void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // Меню → the protection card → Связанные способы входа shows the linked
 // Yandex ID. Back to the chat list.
 void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// The chat with Anna's own bot → its information → Инструменты Bot API;
+// the typed token checked. Back to the chat.
+void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

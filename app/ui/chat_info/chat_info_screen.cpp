@@ -1149,8 +1149,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
     column->addWidget(caption);
     const QString handle = readText(bot, {"handle"}).trimmed();
     const std::optional<QString> label = handle.isEmpty() ? std::nullopt : std::optional(withAt(handle));
-    // Editing the bot and its developer tools belong to pages still to come:
-    // their tiles show, and the tools tile knows its bot.
+    // The edit sheet and the developer tools, each for this bot.
     auto *edit = new InfoRow([this, bot] { spawnDetached(openBotEditSheet(bot)); });
     edit->setObjectName(QStringLiteral("own-bot-edit"));
     edit->addLeading(settingsIcon(hugeIcon(0xF6B1), l10n::tr(QStringLiteral("Настройки бота"))));
@@ -1180,9 +1179,8 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
                               1);
     docsRow->row()->addWidget(iconLabel(openOutsideIcon(), 20, accentOf));
     column->addWidget(docsRow);
-    const QString botHandle = readText(bot, {"username"});
     auto *tools = new InfoRow([this, botId = readText(bot, {"_id"}),
-                               title = botHandle.isEmpty() ? QStringLiteral("@bot") : QStringLiteral("@") + botHandle] {
+                               title = label.value_or(QStringLiteral("@bot"))] {
         if (Navigator *navigator = Navigator::of(this))
             spawnDetached(ignoreResult(navigator->push(
                 new BotApiToolsScreen({.state = m_deps.state, .botId = botId, .title = title}),
