@@ -1279,7 +1279,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
@@ -1297,7 +1297,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    loginSecurityRoad}))
+                    loginSecurityRoad, cloudDiskRoad, appIconRoad, externalAccountsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -3,13 +3,28 @@
 #include "app/person_at_window.h"
 #include "app/road_support.h"
 #include "config/preferences.h"
+#include "l10n/tr.h"
 #include "state/app_state.h"
+#include "state/session/session_state.h"
 #include "support/qr_decode.h"
 #include "support/test_support.h"
 #include "ui/settings/profile_qr_screen.h"
 #include "ui/shell/main_shell.h"
+#include "ui/chat/chat_detail_screen.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat_info/bot_api_tools_screen.h"
+#include "ui/chat_info/chat_info_screen.h"
+#include "ui/security/security_settings_screen.h"
+#include "ui/settings/app_icon_settings_screen.h"
+#include "ui/settings/external_accounts_screen.h"
+#include "ui/settings/settings_search.h"
+#include "ui/widgets/search_field.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/storage/cloud_storage_summary.h"
+#include "ui/storage/menu_cloud_storage_screen.h"
+#include "ui/storage/yandex_disk_screen.h"
 #include "ui/widgets/profile_qr.h"
+#include "ui/widgets/velmina_dialog.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -19,6 +34,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -26,6 +43,69 @@
 #include <gtest/gtest.h>
 
 namespace velmina::testing {
+namespace {
+
+// Down the menu until the row is in reach (a press on the scroll bar's
+// groove below its handle pages down), then a click on it.
+bool clickDiskMenuRow(PersonAtWindow &person, MenuTab &menu, const QString &title)
+{
+    QWidget *row = nullptr;
+    if (!processEventsUntil([&] { return (row = menu.row(title)) != nullptr; }))
+        return false;
+    QScrollArea *scroller = menu.scroller();
+    const bool reached = processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row))
+            && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        QScrollBar *bar = scroller->verticalScrollBar();
+        if (bar->isVisible())
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, bar->height() - 6)));
+        else
+            person.scrollAt(person.pointOf(scroller->viewport()), 3);
+        return false;
+    });
+    return reached && clickWidget(person, row, "a menu row");
+}
+
+// The page's own back button, and the page gone.
+bool leaveDiskPage(PersonAtWindow &person, QWidget *page, const QString &backName)
+{
+    auto *back = page->findChild<QAbstractButton *>(backName);
+    if (!back || !back->isVisible())
+        return true;
+    const QPointer<QWidget> shown(page);
+    return clickWidget(person, back, "a page's back button")
+           && processEventsUntil([&] { return !shown || !shown->isVisible(); });
+}
+
+// Up the menu until the row is in reach (a press on the scroll bar just above
+// its handle pages up; a wheel at the top would open the large avatar).
+bool reachMenuTopRow(PersonAtWindow &person, MenuTab &menu, QWidget *row)
+{
+    QScrollBar *bar = menu.scroller()->verticalScrollBar();
+    QScrollArea *scroller = menu.scroller();
+    return processEventsUntil([&] {
+        if (person.reaches(row, person.pointOf(row))
+            && scroller->viewport()->rect().contains(row->mapTo(scroller->viewport(), row->rect().center())))
+            return true;
+        if (bar->value() > bar->minimum() && bar->isVisible()) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            person.clickAt(person.pointOf(bar, QPoint(bar->width() / 2, handle.top() - 4)));
+        }
+        return false;
+    });
+}
+
+} // namespace
 
 void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 {
@@ -129,6 +209,215 @@ void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     }
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/cloud"),
+                                 Json{{"userId", me->id.toStdString()}, {"disk", {{"connected", true}}}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    ASSERT_TRUE(clickDiskMenuRow(person, *menu, QStringLiteral("Хранилище")));
+    MenuCloudStorageScreen *storage = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        storage = visibleOne<MenuCloudStorageScreen>(window);
+        return storage && !storage->summary()->usedText().isEmpty()
+               && storage->summary()->diskSubtitle() != l10n::tr(QStringLiteral("Подключите свой Диск для личных копий"));
+    })) << "Хранилище showed no figures or no connected Disk";
+    person.shoot(QStringLiteral("m86_02_storage"));
+
+    auto *diskRow = visibleOne<QAbstractButton>(window, QStringLiteral("cloud-disk-row"));
+    ASSERT_TRUE(diskRow && clickWidget(person, diskRow, "the Яндекс Диск row"));
+    YandexDiskScreen *disk = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        disk = visibleOne<YandexDiskScreen>(window);
+        return disk && disk->status() && !disk->busy();
+    })) << "Яндекс Диск opened no Disk page";
+    QAbstractButton *pick = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (pick = visibleOne<QAbstractButton>(window, QStringLiteral("yandex-disk-pick"))); }));
+    ASSERT_TRUE(scrollIntoReach(person, disk->findChild<QScrollArea *>(), pick));
+    ASSERT_TRUE(clickWidget(person, pick, "Выбрать мои вложения для архива"));
+    QAbstractButton *save = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        save = disk->busy() ? nullptr : visibleOne<QAbstractButton>(window, QStringLiteral("yandex-disk-save-copy"));
+        return save != nullptr;
+    })) << "the picker listed no attachment";
+    ASSERT_TRUE(clickWidget(person, save, "Сохранить копию"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !disk->busy() && disk->message() == l10n::tr(QStringLiteral("Копирование поставлено в очередь"));
+    })) << "the copy was not queued: " << disk->message().value_or(QString()).toStdString();
+    person.shoot(QStringLiteral("m86_03_yandex_disk"));
+
+    ASSERT_TRUE(leaveDiskPage(person, disk, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, storage, QStringLiteral("storage-back"))) << "the storage page stayed";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QWidget *searchRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (searchRow = menu->row(QStringLiteral("Поиск по настройкам"))) != nullptr; }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, searchRow)) << "the menu never showed its search entry";
+    ASSERT_TRUE(clickWidget(person, searchRow, "the menu's Поиск по настройкам entry"));
+    SettingsActionSearchScreen *search = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (search = visibleOne<SettingsActionSearchScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(clickWidget(person, search->field(), "the search field"));
+    person.type(QStringLiteral("иконка"));
+    QAbstractButton *entry = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        entry = nullptr;
+        for (QAbstractButton *row : search->findChildren<QAbstractButton *>(QStringLiteral("settings-search-row")))
+            if (row->isVisible() && row->text() == QStringLiteral("Иконка приложения"))
+                entry = row;
+        return entry != nullptr;
+    })) << "иконка found no Иконка приложения";
+    ASSERT_TRUE(clickWidget(person, entry, "the Иконка приложения entry"));
+    AppIconSettingsScreen *icons = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (icons = visibleOne<AppIconSettingsScreen>(window)) != nullptr; }))
+        << "the entry opened no icon page";
+
+    AppIconTile *aurora = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (AppIconTile *tile : icons->findChildren<AppIconTile *>())
+            if (tile->isVisible() && tile->option().id == QStringLiteral("pro11"))
+                aurora = tile;
+        return aurora != nullptr;
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, icons->findChild<QScrollArea *>(), aurora));
+    ASSERT_TRUE(clickWidget(person, aurora, "Северное сияние"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !icons->applying() && state.session().selectedAppIcon() == QStringLiteral("pro11");
+    })) << "the icon was not applied";
+    person.shoot(QStringLiteral("m86_04_app_icon"));
+
+    ASSERT_TRUE(leaveDiskPage(person, icons, QStringLiteral("app-icon-back"))) << "the icon page stayed";
+    const QList<QAbstractButton *> searchBack = search->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : searchBack) {
+        if (button->isVisible() && (button->text() == QStringLiteral("Назад") || button->accessibleName() == QStringLiteral("Назад"))) {
+            const QPointer<QWidget> shown(search);
+            ASSERT_TRUE(clickWidget(person, button, "the search's back button"));
+            ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the search stayed";
+            break;
+        }
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/external/settings"),
+                                 Json{{"userId", me->id.toStdString()},
+                                      {"externalLinks", Json::array({Json{{"provider", "yandex"}}})}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
+    // Without two-factor protection the card asks first.
+    SecuritySettingsScreen *security = nullptr;
+    bool answered = false;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
+            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
+                answered = clickWidget(person, action, "\"Включить\"");
+        }
+        security = visibleOne<SecuritySettingsScreen>(window);
+        return security && !security->loading();
+    }, 15000)) << "the security page did not open";
+    auto *row = security->findChild<QWidget *>(QStringLiteral("security-external-accounts"));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(scrollIntoReach(person, security->findChild<QScrollArea *>(), row));
+    ASSERT_TRUE(clickWidget(person, row, "Связанные способы входа"));
+    ExternalAccountsScreen *external = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        external = visibleOne<ExternalAccountsScreen>(window);
+        return external && !external->loading() && external->settings();
+    })) << "Связанные способы входа opened no page";
+    QLabel *yandexCount = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QWidget *yandex = visibleOne<QWidget>(window, QStringLiteral("external-card-yandex"));
+        yandexCount = yandex ? yandex->findChild<QLabel *>(QStringLiteral("external-count")) : nullptr;
+        return yandexCount != nullptr;
+    }));
+    EXPECT_EQ(yandexCount->text(), QStringLiteral("Подключено: 1"));
+    person.shoot(QStringLiteral("m86_05_external_accounts"));
+
+    ASSERT_TRUE(leaveDiskPage(person, external, QStringLiteral("external-back"))) << "the sign-in methods page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    // The seeded bot Anna owns, in its chat with her.
+    const QString botChat = QStringLiteral("6650a1f0c0ffee00000000c6");
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/bots"), Json{{"token", "road-bot-token"}}));
+    // A fresh message from the bot brings its chat to the top of the list.
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/messages"),
+                                 Json{{"chatId", botChat.toStdString()},
+                                      {"senderId", "6650a1f0c0ffee0000000006"},
+                                      {"count", 1},
+                                      {"content", "Готов к проверке"},
+                                      {"deliver", true}}));
+    ChatDetailScreen *chat = openChatFromList(person, window, botChat);
+    ASSERT_TRUE(chat) << "the bot's chat did not open";
+    QWidget *title = chat->header()->infoArea();
+    ASSERT_TRUE(person.clickWhenSteady(title, [&] { return std::optional(person.pointOf(title)); }, "the chat header's title"));
+    ChatInfoScreen *info = nullptr;
+    QWidget *tools = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        info = visibleOne<ChatInfoScreen>(window);
+        tools = info ? info->findChild<QWidget *>(QStringLiteral("own-bot-tools")) : nullptr;
+        return tools && tools->isVisible();
+    })) << "the bot's information shows no Инструменты Bot API";
+    ASSERT_TRUE(scrollIntoReach(person, info->findChild<QScrollArea *>(), tools));
+    ASSERT_TRUE(clickWidget(person, tools, "Инструменты Bot API"));
+    BotApiToolsScreen *page = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = visibleOne<BotApiToolsScreen>(window);
+        return page && !page->loadingToken();
+    })) << "the row opened no bot tools";
+    auto *token = page->findChild<QLineEdit *>(QStringLiteral("bot-token"));
+    ASSERT_TRUE(token && clickWidget(person, token, "the token field"));
+    person.type(QStringLiteral("road-bot-token"));
+    auto *check = page->findChild<QWidget *>(QStringLiteral("bot-get-me"));
+    ASSERT_TRUE(check && clickWidget(person, check, "Проверить токен"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !page->busy() && page->lastResponse() && (*page->lastResponse())["ok"] == true;
+    })) << "the token was not checked";
+    person.shoot(QStringLiteral("m86_06_bot_tools"));
+
+    ASSERT_TRUE(leaveDiskPage(person, page, QStringLiteral("bot-back"))) << "the bot tools stayed";
+    const QPointer<QWidget> shown(info);
+    const QPointer<QWidget> back(info->backButton());
+    ASSERT_TRUE(person.clickWhenSteady(back, [&]() -> std::optional<QPoint> {
+        if (!back)
+            return std::nullopt;
+        return person.pointOf(back);
+    }, "the information page's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the information page stayed";
 }
 
 } // namespace velmina::testing

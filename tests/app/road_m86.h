@@ -12,6 +12,19 @@ namespace testing {
 class PersonAtWindow;
 
 void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → Хранилище shows the figures and the connected Disk; Яндекс Диск →
+// Выбрать мои вложения для архива → Сохранить копию queues a copy. Back to
+// the chat list.
+void cloudDiskRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → Поиск по настройкам → "иконка" → Иконка приложения; Северное
+// сияние tapped becomes the app's icon. Back to the chat list.
+void appIconRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Меню → the protection card → Связанные способы входа shows the linked
+// Yandex ID. Back to the chat list.
+void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// The chat with Anna's own bot → its information → Инструменты Bot API;
+// the typed token checked. Back to the chat.
+void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
 } // namespace testing
 } // namespace velmina

@@ -44,6 +44,7 @@ import healthRoutes from './routes/health.mjs';
 import messageRoutes from './routes/messages.mjs';
 import phoneRoutes from './routes/phone.mjs';
 import settingsRoutes from './routes/settings.mjs';
+import botRoutes from './routes/bots.mjs';
 import signInRoutes from './routes/signin.mjs';
 import siteRoutes from './routes/site.mjs';
 import testControlRoutes from './routes/test-control.mjs';
@@ -59,7 +60,7 @@ import accountSecurityRoutes from './routes/account-security.mjs';
 const ROUTE_MODULES = [
   healthRoutes, endpointRoutes, authRoutes, signInRoutes, accountRoutes, chatRoutes, contactRoutes, messageRoutes, phoneRoutes,
   siteRoutes, testControlRoutes, captchaRoutes, chatEventRoutes, activityRoutes, chatFolderRoutes, chatThemeRoutes,
-  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, aiComposerRoutes, callRoutes,
+  chatAdminRoutes, messageActionRoutes, uploadRoutes, settingsRoutes, botRoutes, aiComposerRoutes, callRoutes,
   adminLogRoutes,
   chatMemberRoutes,
   assistantRoutes,

@@ -70,6 +70,29 @@ QCoro::Task<Json> CloudDisk::yandexDiskAction(QString action, std::optional<Json
                                        : message);
 }
 
+QCoro::Task<> CloudDisk::loadStorageStatus()
+{
+    const WaitGuard noted = guard();
+    if (noted.userId().isEmpty() || !state().sessionToken() || state().sessionToken()->isEmpty())
+        co_return;
+    QCoro::Task<HttpResult> loading = api().get(QStringLiteral("/storage/status"));
+    const HttpResult result = co_await std::move(loading);
+    if (!noted.holds())
+        co_return;
+    // A refused status may come back as an error that carries the answer.
+    const std::optional<int> status = result.isResponse() ? std::optional<int>(result.response().status) : result.error().status();
+    const Json *cloud = result.isResponse() ? field(result.response().body, "cloud") : nullptr;
+    if (status == 200 && cloud && cloud->is_object()) {
+        Json next = m_status.value_or(Json::object());
+        next["cloud"] = *cloud;
+        m_status = std::move(next);
+        state().notifyListeners();
+    } else if (status == 404 && m_status && m_status->contains("cloud")) {
+        m_status->erase("cloud");
+        state().notifyListeners();
+    }
+}
+
 QCoro::Task<QUrl> CloudDisk::startYandexDiskConnect(QString consentVersion)
 {
     const WaitGuard noted = guard();

@@ -25,7 +25,8 @@ public:
 
     explicit CloudDisk(AppState &state) : StateArea(state) {}
 
-    // "yandexDisk": the last answer that carried "connected"; none before.
+    // "yandexDisk": the last answer that carried "connected"; "cloud": the
+    // account's own storage as `loadStorageStatus` last read it. None before.
     const std::optional<Json> &status() const { return m_status; }
 
     // `action` may carry a query ("files?before=<cursor>"); GET without a
@@ -34,6 +35,11 @@ public:
     // The URL to open in the browser.
     QCoro::Task<QUrl> startYandexDiskConnect(QString consentVersion);
     QCoro::Task<> onYandexDiskConnected(QUrl callback);
+
+    // Reads the account's own cloud storage into "cloud". A server without
+    // the figures (404) takes "cloud" away, so the summary says it has no
+    // data; any other failure keeps what was known. Never throws.
+    QCoro::Task<> loadStorageStatus();
 
     void clearAccount() { m_status.reset(); }
 

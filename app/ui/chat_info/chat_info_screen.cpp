@@ -1,3 +1,4 @@
+#include "ui/chat_info/bot_api_tools_screen.h"
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/avatar_viewer.h"
@@ -1148,8 +1149,7 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
     column->addWidget(caption);
     const QString handle = readText(bot, {"handle"}).trimmed();
     const std::optional<QString> label = handle.isEmpty() ? std::nullopt : std::optional(withAt(handle));
-    // Editing the bot and its developer tools belong to pages still to come:
-    // their tiles show, and the tools tile knows its bot.
+    // The edit sheet and the developer tools, each for this bot.
     auto *edit = new InfoRow([this, bot] { spawnDetached(openBotEditSheet(bot)); });
     edit->setObjectName(QStringLiteral("own-bot-edit"));
     edit->addLeading(settingsIcon(hugeIcon(0xF6B1), l10n::tr(QStringLiteral("Настройки бота"))));
@@ -1179,7 +1179,13 @@ QWidget *ChatInfoScreen::buildOwnBotCard(const Json &bot)
                               1);
     docsRow->row()->addWidget(iconLabel(openOutsideIcon(), 20, accentOf));
     column->addWidget(docsRow);
-    auto *tools = new InfoRow({});
+    auto *tools = new InfoRow([this, botId = readText(bot, {"_id"}),
+                               title = label.value_or(QStringLiteral("@bot"))] {
+        if (Navigator *navigator = Navigator::of(this))
+            spawnDetached(ignoreResult(navigator->push(
+                new BotApiToolsScreen({.state = m_deps.state, .botId = botId, .title = title}),
+                QStringLiteral("BotApiToolsScreen"))));
+    });
     tools->setObjectName(QStringLiteral("own-bot-tools"));
     tools->setProperty("botId", readText(bot, {"_id"}));
     tools->addLeading(settingsIcon(hugeIcon(0xF7B6), l10n::tr(QStringLiteral("События бота")), VelminaColors::of(this).accent));

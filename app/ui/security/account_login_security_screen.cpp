@@ -19,7 +19,7 @@
 #include "ui/security/account_management_proof.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/widgets/layout_utils.h"
-#include "ui/widgets/placeholder_screen.h"
+#include "ui/settings/external_accounts_screen.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -48,6 +48,12 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
+
+QWidget *makeExternalAccountsPage(AppState &state)
+{
+    return new ExternalAccountsScreen(
+        {.state = state, .proof = [&state](QWidget *context) { return requireAccountManagementProof(context, state); }});
+}
 
 namespace {
 
@@ -1122,9 +1128,7 @@ QWidget *AccountLoginSecurityScreen::buildHub()
                                           [this]() -> QCoro::Task<> {
                                               if (Navigator *navigator = Navigator::of(this))
                                                   co_await ignoreResult(navigator->push(
-                                                      new PlaceholderScreen({.name = QStringLiteral("ExternalAccountsScreen"),
-                                                                             .title = l10n::tr(QStringLiteral("Связанные способы входа")),
-                                                                             .withBack = true}),
+                                                      makeExternalAccountsPage(m_state),
                                                       QStringLiteral("ExternalAccountsScreen")));
                                           })}));
         rows->addWidget(textLabel(l10n::tr(QStringLiteral("Выберите способы дополнительной защиты при входе. Все опции включаются "

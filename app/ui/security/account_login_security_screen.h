@@ -31,6 +31,10 @@ class AppState;
 class VelminaSwitch;
 
 // The label of a security event's type; none for a type without one.
+// "Связанные способы входа", each change behind the account's management
+// proof; the protection page and the security page open it alike.
+QWidget *makeExternalAccountsPage(AppState &state);
+
 std::optional<QString> securityEventLabel(const QString &type);
 bool isSuspiciousSecurityEvent(const Json &event);
 // The preparation hint for switching a strict option on, or none when the

@@ -426,6 +426,14 @@ void SecuritySettingsScreen::rebuild()
                                                  new AccountLoginSecurityScreen(m_state, false),
                                                  QStringLiteral("AccountLoginSecurityScreen"))));
                                      })));
+    rows->addWidget(card(tappableRow(QStringLiteral("security-external-accounts"),
+                                     l10n::tr(QStringLiteral("Связанные способы входа")),
+                                     l10n::tr(QStringLiteral("Яндекс ID и VK ID для входа и подтверждения")), nullptr, [this] {
+                                         if (Navigator *navigator = Navigator::of(this))
+                                             spawnDetached(ignoreResult(navigator->push(
+                                                 makeExternalAccountsPage(m_state),
+                                                 QStringLiteral("ExternalAccountsScreen"))));
+                                     })));
     rows->addWidget(sectionTitle(l10n::tr(QStringLiteral("Блокировка приложения"))));
     rows->addWidget(card(buildAppLockCard()));
 

@@ -26,6 +26,7 @@
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
+#include "ui/storage/menu_cloud_storage_screen.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/settings/accounts_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
@@ -1080,7 +1081,12 @@ void MenuTab::build()
              {"Мои стикеры", "Личные наборы, каталог и конструктор", 0xF58C, true, page("StickerWorkshopScreen", "Мои стикеры")},
              {"Vaz Edozar", nullptr, 0xE931, false, [this] { openDuoStatus(); }, sharedStatusDetail()}});
     section(QStringLiteral("Velmina"),
-            {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true, page("MenuCloudStorageScreen", "Хранилище")},
+            {{"Хранилище", "Velmina Диск и личный архив", 0xF29E, true,
+              [this] {
+                  AppState *state = &m_deps.state;
+                  openPage(QStringLiteral("MenuCloudStorageScreen"),
+                           [state] { return new MenuCloudStorageScreen(*state); });
+              }},
              {"Подарки", "Подарить близким и посмотреть свои", 0xF3EB, true, page("GiftsScreen", "Подарки")}});
     section(l10n::tr(QStringLiteral("ИИ и инструменты")),
             {{"Центр аккаунтов", "Рейтинг, нарушения и безопасность аккаунта", 0xE94E, false,

@@ -5,6 +5,7 @@
 #include "ui/security/sessions_screen.h"
 #include "ui/settings/account_center_screen.h"
 #include "ui/settings/app_palette_screen.h"
+#include "ui/settings/app_icon_settings_screen.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/font_settings_screen.h"
 #include "ui/settings/notification_settings_screen.h"
@@ -35,6 +36,8 @@ QWidget *buildSettingsActionPage(const SettingsPageDeps &deps, const SettingsAct
         return new AccountCenterScreen(deps.state);
     if (screen == QLatin1String("SessionsScreen"))
         return new SessionsScreen(deps.state);
+    if (screen == QLatin1String("AppIconSettingsScreen"))
+        return new AppIconSettingsScreen(deps.state);
     if (screen == QLatin1String("ChatSettingsScreen") && deps.options)
         return new ChatSettingsPage(deps.state, *deps.options);
     return new PlaceholderScreen({.name = screen, .title = action.title, .withBack = true});

@@ -28,6 +28,19 @@ export default function accountSecurityRoutes(app, deps) {
     accounts = new Map();
     tokens = new Map();
   };
+  // Management tokens are shared with the other account pages' routes and
+  // the management challenge: one issued here is spent by the first change.
+  deps.issueManagementToken = (userId) => {
+    const issued = randomBytes(16).toString('hex');
+    tokens.set(issued, { userId });
+    return issued;
+  };
+  deps.takeManagementToken = (userId, value) => {
+    const entry = typeof value === 'string' ? tokens.get(value) : null;
+    if (!entry || entry.userId !== userId) return false;
+    tokens.delete(value);
+    return true;
+  };
 
   const account = (userId) => {
     if (!accounts.has(userId)) {
@@ -112,6 +125,12 @@ export default function accountSecurityRoutes(app, deps) {
   }, auth);
 
   app.post('/api/account-security/settings', ({ user, body, headers }) => {
+    // The providers that confirm a new sign-in: the whole list each time.
+    if (Array.isArray(body?.externalConfirmationProviders)) {
+      if (body.managementToken !== `manage-${user.id}`) token(user, body);
+      user.externalConfirmationProviders = body.externalConfirmationProviders.filter((p) => typeof p === 'string');
+      return { success: true };
+    }
     const keys = OPTION_KEYS.filter((k) => typeof body?.[k] === 'boolean');
     if (keys.length !== 1) throw failure(400, 'Укажите одну настройку');
     token(user, body);

@@ -10,7 +10,8 @@ import { randomBytes } from 'node:crypto';
 
 import { failure } from '../lib/app.mjs';
 
-const APP_ICONS = ['free1', 'free2', 'free3', 'free4', 'free5', 'free6', 'free7'];
+const APP_ICONS = ['free1', 'free2', 'free3', 'free4', 'free5', 'free6', 'free7',
+  ...Array.from({ length: 18 }, (_, i) => `pro${i + 1}`)];
 const AUTH_HOSTS = { yandex: 'oauth.yandex.ru', vk: 'id.vk.com' };
 const token = () => randomBytes(12).toString('hex');
 const text = (v) => (typeof v === 'string' ? v : '');
@@ -79,16 +80,39 @@ export default function settingsRoutes(app, deps) {
 
   const linked = (user) => (user.linkedProviders ??= {});
 
-  app.get('/api/account/external', ({ user }) => ({
-    success: true,
-    providers: Object.entries(linked(user)).map(([provider, info]) => ({ provider, ...info })),
-  }), auth);
+  const management = (user, body) => {
+    if (body?.managementToken === `manage-${user.id}`) return;
+    if (!deps.takeManagementToken?.(user.id, body?.managementToken)) throw failure(403, 'Подтвердите управление аккаунтом');
+  };
+
+  // The linked methods as the sign-in methods page reads them; a test may
+  // give {"externalLinks"} (any entries) and {"availableProviders"} through
+  // /__test/external/settings.
+  app.get('/api/account/external', ({ user }) => {
+    const providers = Object.entries(linked(user)).map(([provider, info]) => ({ provider, ...info }));
+    return {
+      success: true,
+      providers,
+      links: user.externalLinks ?? providers,
+      availableProviders: user.availableProviders ?? ['yandex', 'vk'],
+      externalConfirmationProviders: user.externalConfirmationProviders ?? [],
+    };
+  }, auth);
+
+  // The providers that confirm a new sign-in are set on
+  // /api/account-security/settings, with the login protection's switches
+  // (routes/account-security.mjs).
+
+  app.post('/__test/external/settings', ({ body }) => {
+    const user = store.user(text(body?.userId));
+    if (!user) throw failure(400, 'no user');
+    for (const key of ['externalLinks', 'availableProviders', 'externalConfirmationProviders']) {
+      if (body[key] !== undefined) user[key] = body[key];
+    }
+    return { ok: true };
+  });
 
   app.get('/api/auth/external/capabilities', () => ({ success: true, providers: ['yandex', 'vk'] }));
-
-  const management = (user, body) => {
-    if (body?.managementToken !== `manage-${user.id}`) throw failure(403, 'Подтвердите управление аккаунтом');
-  };
 
   for (const provider of Object.keys(AUTH_HOSTS)) {
     // Sign-in flows of somebody not signed in (or adding an account).
@@ -148,15 +172,23 @@ export default function settingsRoutes(app, deps) {
     }
     app.post(`/api/account/external/${provider}/unlink`, ({ user, body }) => {
       management(user, body);
-      if (!linked(user)[provider]) return { success: false, error: 'Способ входа не привязан' };
+      const seeded = (user.externalLinks ?? []).some((l) => l?.provider === provider);
+      if (!linked(user)[provider] && !seeded) return { success: false, error: 'Способ входа не привязан' };
       delete linked(user)[provider];
+      if (user.externalLinks) user.externalLinks = user.externalLinks.filter((l) => l?.provider !== provider);
       return { success: true };
     }, auth);
   }
 
   // ---- Yandex Disk
 
-  const disk = (user) => (user.yandexDisk ??= { connected: false, files: ['a.txt', 'b.txt', 'c.txt'] });
+  // The Disk as the screen reads it: connection, consent, auto-save, space
+  // and copy jobs; the own attachments come newest first, two a page, the
+  // cursor being the last id of a page.
+  const disk = (user) => (user.yandexDisk ??= {
+    connected: false, available: true, needsReconnect: false, autoSave: false, consentVersion: 'v1',
+    space: null, jobs: [], files: ['a.txt', 'b.txt', 'c.txt'].map((name) => ({ id: name, name, size: 1_500_000 })),
+  });
 
   app.post('/api/cloud/yandex/connect', ({ user, body }) => {
     if (body?.accept !== true) throw failure(400, 'Примите условия');
@@ -174,14 +206,57 @@ export default function settingsRoutes(app, deps) {
     }, auth);
   }
 
-  const status = (user) => ({ success: true, error: null, connected: disk(user).connected });
+  const status = (user) => {
+    const { files, ...shown } = disk(user);
+    return { success: true, error: null, ...shown, space: shown.space ?? undefined };
+  };
   app.get('/api/cloud/yandex/status', ({ user }) => status(user), auth);
-  app.post('/api/cloud/yandex/space', ({ user }) => ({ ...status(user), used: 10, total: 100 }), auth);
+  app.post('/api/cloud/yandex/space', ({ user }) => {
+    const d = disk(user);
+    if (d.connected) d.space = { total: 10 * 2 ** 30, used: 2.5 * 2 ** 30, checkedAt: '20.12.2026 06:00', ...(d.space ?? {}) };
+    return status(user);
+  }, auth);
+  app.post('/api/cloud/yandex/preferences', ({ user, body }) => {
+    const d = disk(user);
+    if (!d.connected) throw failure(400, 'Диск не подключён');
+    if (body?.enabled === true && (body?.accept !== true || body?.consentVersion !== d.consentVersion)) {
+      return { success: false, error: 'consent', message: 'Примите условия автосохранения' };
+    }
+    d.autoSave = body?.enabled === true;
+    return status(user);
+  }, auth);
+  app.post('/api/cloud/yandex/disconnect', ({ user }) => {
+    Object.assign(disk(user), { connected: false, autoSave: false, needsReconnect: false, space: null });
+    return status(user);
+  }, auth);
+  app.post('/api/cloud/yandex/archive', ({ user, body }) => {
+    const d = disk(user);
+    const file = d.files.find((f) => f.id === body?.assetId);
+    if (!d.connected || !file) return { success: false, error: 'not_found', message: 'Вложение не найдено' };
+    d.jobs = [...d.jobs, { name: file.name, status: 'queued' }];
+    return { success: true, queued: true };
+  }, auth);
   app.get('/api/cloud/yandex/files', ({ user, query }) => {
     const before = text(query.before);
-    const files = disk(user).files.filter((name) => !before || name < before);
-    return { success: true, files };
+    const older = [...disk(user).files].sort((a, b) => (a.id < b.id ? 1 : -1)).filter((f) => !before || f.id < before);
+    const files = older.slice(0, 2);
+    return { success: true, files, next: older.length > 2 ? files.at(-1).id : undefined };
   }, auth);
+
+  // The account's own cloud; a user given {"cloud": null} has none (404).
+  app.get('/api/storage/status', ({ user }) => {
+    if (user.cloudStorage === null) throw failure(404, 'Not found');
+    return { success: true, cloud: user.cloudStorage ?? { usedBytes: 3 * 2 ** 30, limitBytes: 16 * 2 ** 30, overLimit: false } };
+  }, auth);
+
+  // {"userId", "disk": fields to set, "cloud": the storage map or null}.
+  app.post('/__test/cloud', ({ body }) => {
+    const user = store.user(text(body?.userId));
+    if (!user) throw failure(400, 'no user');
+    if (body.disk && typeof body.disk === 'object') Object.assign(disk(user), body.disk);
+    if (body.cloud !== undefined) user.cloudStorage = body.cloud;
+    return { ok: true, disk: disk(user) };
+  });
 
   // ---- switches for tests
 

@@ -230,7 +230,10 @@ TEST_F(CloudDiskTest, ConnectedOnceAndForgottenAtASwitch)
 
     // A cursor goes as a query item, never into the path.
     const Json files = runTask(disk().yandexDiskAction(QStringLiteral("files?before=b.txt%2F..")));
-    EXPECT_EQ(files["files"], Json::array({"a.txt", "b.txt"}));
+    ASSERT_EQ(files["files"].size(), 2u);
+    EXPECT_EQ(files["files"][0]["id"], "b.txt");
+    EXPECT_EQ(files["files"][1]["id"], "a.txt");
+    EXPECT_FALSE(files.contains("next"));
 
     signIn(kBoris, tokensFor(kBoris));
     EXPECT_FALSE(disk().status().has_value());
