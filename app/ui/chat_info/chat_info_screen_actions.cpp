@@ -5,6 +5,7 @@
 // who moved on meanwhile is neither told nor taken anywhere.
 
 #include "ui/chat_info/chat_info_screen.h"
+#include "theme/media_settings.h"
 #include "ui/group_call/group_call_screen.h"
 #include "ui/chat_info/chat_media_screen.h"
 

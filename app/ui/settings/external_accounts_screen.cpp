@@ -22,6 +22,7 @@
 #include "utils/storage_errors.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>

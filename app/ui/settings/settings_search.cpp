@@ -1,4 +1,5 @@
 #include "ui/settings/settings_search.h"
+#include "theme/media_settings.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
