@@ -83,6 +83,21 @@ QThreadPool &documentParsePool()
 
 } // namespace
 
+QString legalDocumentPath(LegalDocumentKind kind)
+{
+    switch (kind) {
+    case LegalDocumentKind::about:
+        return QStringLiteral("/about");
+    case LegalDocumentKind::privacy:
+        return QStringLiteral("/privacy");
+    case LegalDocumentKind::terms:
+        return QStringLiteral("/terms");
+    case LegalDocumentKind::docs:
+        break;
+    }
+    return QStringLiteral("/docs");
+}
+
 QCoro::Task<LegalDocumentSource> LegalDocumentLoader::loadWithFallback(Site site, QString path,
                                                                        std::function<QCoro::Task<QString>()> appCopy)
 {

@@ -21,6 +21,12 @@ class QNetworkAccessManager;
 
 namespace velmina {
 
+// The service's four public documents, in this order.
+enum class LegalDocumentKind { about, privacy, terms, docs };
+
+// "/" and the kind's name: the site's page and the only paths loaded.
+QString legalDocumentPath(LegalDocumentKind kind);
+
 // What a load produced: the whole HTML document, and whether it is the
 // app's own copy (the site could not be read).
 struct LegalDocumentSource {
