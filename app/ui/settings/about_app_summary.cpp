@@ -49,8 +49,12 @@ public:
         subtitle->setWordWrap(true);
         texts->addWidget(subtitle);
         box->addLayout(texts, 1);
-        if (arrow)
-            box->addWidget(themedIconLabel(iconly(0xE90A), 18, [](const QWidget *w) { return VelminaColors::of(w).textSec; }));
+        if (arrow) {
+            // The forward glyph has no artwork in the icon set: its character.
+            QLabel *forward = settingsLabel(QStringLiteral("›"), 22, 400, true);
+            forward->setObjectName(QStringLiteral("about-forward"));
+            box->addWidget(forward);
+        }
     }
 
 protected:
@@ -190,7 +194,10 @@ QCoro::Task<> AboutAppSummary::check()
     bool failed = !m_deps.checkUpdate;
     if (m_deps.checkUpdate) {
         try {
-            answer = co_await m_deps.checkUpdate();
+            // Named before it is awaited: g++ 12 destroys a temporary of a
+            // co_await expression twice, and the answer's address went with it.
+            auto checking = m_deps.checkUpdate();
+            answer = co_await std::move(checking);
         } catch (...) {
             failed = true;
         }
@@ -227,15 +234,18 @@ QCoro::Task<> AboutAppSummary::openSupport()
     QPointer<AboutAppSummary> self(this);
     std::optional<QString> chatId;
     try {
-        const OpenChatResult result = co_await m_deps.openSupportChat();
+        auto opening = m_deps.openSupportChat();
+        const OpenChatResult result = co_await std::move(opening);
         if (!self)
             co_return;
         if (result.error || !result.chatId)
             snack(result.error.value_or(trText("Чат поддержки недоступен")));
         else
             chatId = result.chatId;
-        if (chatId && m_deps.openChat)
-            co_await m_deps.openChat(*chatId);
+        if (chatId && m_deps.openChat) {
+            auto shown = m_deps.openChat(*chatId);
+            co_await std::move(shown);
+        }
     } catch (...) {
         if (self)
             snack(trText("Не удалось открыть поддержку. Попробуйте ещё раз."));

@@ -141,6 +141,8 @@ void writeBlocks(QTextEdit *edit, const QList<DocumentBlock> &blocks)
             cursor.setBlockFormat(format);
         else
             cursor.insertBlock(format);
+        // The list's disc takes the block's own size, the first block's too.
+        cursor.setBlockCharFormat(chars);
         if (block.type == DocumentBlockType::listItem) {
             QTextListFormat list;
             list.setStyle(QTextListFormat::ListDisc);
@@ -325,6 +327,7 @@ void LegalDocumentScreen::showDocument()
     case Shown::loading: {
         auto *state = new VelminaLoadState(QString(), QString(), true);
         state->setObjectName(QStringLiteral("legal-loading"));
+        state->setMinimumHeight(320);
         m_area->addWidget(state);
         return;
     }
@@ -332,6 +335,8 @@ void LegalDocumentScreen::showDocument()
         auto *state = new VelminaLoadState(legalText("Документ не открылся"), legalText("Попробуйте открыть его ещё раз."),
                                            false, [this] { spawnDetached(load()); });
         state->setObjectName(QStringLiteral("legal-failed"));
+        // In the page's column the block has only the height it is given.
+        state->setMinimumHeight(320);
         m_area->addWidget(state);
         return;
     }
