@@ -348,6 +348,7 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     env.insert(QStringLiteral("VELMINA_APP_RUN"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
+    env.insert(QStringLiteral("VELMINA_SITE_ORIGIN"), server.origin());
     return env;
 }
 
@@ -1294,7 +1295,8 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     AppState &state = shell(window)->state();
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
-                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad}))
+                    privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad,
+                    legalDocumentsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
