@@ -232,6 +232,18 @@ CaptureSources callCaptureSources()
     return sources;
 }
 
+// "VELMINA_SITE_ORIGIN" (an https origin; the whole-app tests give the
+// test server's) stands for the service's site when the public documents
+// are read: tests never reach the real site.
+std::function<QUrl(const QString &)> siteDocumentAddress()
+{
+    const QString origin = qEnvironmentVariable("VELMINA_SITE_ORIGIN").trimmed();
+    const QUrl parsed(origin, QUrl::StrictMode);
+    if (origin.isEmpty() || !parsed.isValid() || parsed.scheme() != QLatin1String("https") || !parsed.path().isEmpty())
+        return {};
+    return [origin](const QString &path) { return QUrl(origin + path, QUrl::StrictMode); };
+}
+
 } // namespace
 
 extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *context)
@@ -406,6 +418,7 @@ extern "C" VELMINA_APP_EXPORT int velmina_app_main(const VelminaHostContext *con
             .commands = &p.commands,
             .messenger = p.messenger,
             .recording = p.recording.get(),
+            .siteDocument = siteDocumentAddress(),
         });
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, app, [app](Qt::ApplicationState now) {
             app->gate()->onWindowLifecycle(now == Qt::ApplicationActive);

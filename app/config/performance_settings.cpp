@@ -586,7 +586,9 @@ std::optional<VelminaPerformanceMode> resolveGlassMode(const GlassModeInputs &in
 
 QString PerformanceSettings::batteryNoticeText() const
 {
-    const QString level = m_batteryLevel ? l10n::trFormat(QStringLiteral("Заряд {0}%"), {*m_batteryLevel})
+    // The level goes in as written in every language: only the sentence
+    // around it is translated.
+    const QString level = m_batteryLevel ? QStringLiteral("Заряд %1%").arg(*m_batteryLevel)
                                          : l10n::tr(QStringLiteral("Низкий заряд"));
     return l10n::trFormat(QStringLiteral("{0} · временно включены тёмная тема и ограничения фоновой нагрузки."),
                           {level});

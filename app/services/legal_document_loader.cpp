@@ -3,11 +3,19 @@
 
 #include "api/html_document_read.h"
 #include "api/http_transport.h"
+#include "config/media_urls.h"
+#include "utils/async.h"
 #include "utils/storage_errors.h"
+#include "utils/worker.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
+#include <QtCore/QStringList>
+#include <QtCore/QThreadPool>
 #include <QtNetwork/QNetworkAccessManager>
+
+#include <memory>
+#include <stdexcept>
 
 
 namespace velmina {
@@ -52,6 +60,82 @@ QCoro::Task<QString> LegalDocumentLoader::load(QNetworkAccessManager &client, QU
     if (!start.match(text).hasMatch() || !body.match(text).hasMatch() || !end.match(text).hasMatch())
         throw FormatError(QStringLiteral("Invalid public document"));
     co_return text;
+}
+
+} // namespace velmina
+
+namespace velmina {
+
+namespace {
+
+// gumbo frees its tree recursively: a page nested as deep as its size
+// allows needs a stack far beyond a thread's default (1 MiB on Windows).
+QThreadPool &documentParsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setStackSize(64u * 1024u * 1024u);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QString legalDocumentPath(LegalDocumentKind kind)
+{
+    switch (kind) {
+    case LegalDocumentKind::about:
+        return QStringLiteral("/about");
+    case LegalDocumentKind::privacy:
+        return QStringLiteral("/privacy");
+    case LegalDocumentKind::terms:
+        return QStringLiteral("/terms");
+    case LegalDocumentKind::docs:
+        break;
+    }
+    return QStringLiteral("/docs");
+}
+
+QCoro::Task<LegalDocumentSource> LegalDocumentLoader::loadWithFallback(Site site, QString path,
+                                                                       std::function<QCoro::Task<QString>()> appCopy)
+{
+    static const QStringList paths{QStringLiteral("/about"), QStringLiteral("/privacy"), QStringLiteral("/terms"),
+                                   QStringLiteral("/docs")};
+    if (!paths.contains(path))
+        throw std::invalid_argument("path");
+    const QUrl uri = site.address ? site.address(path) : siteUri(path);
+    // Let go later, never here: this may run inside the reply's own
+    // finished signal, and the client takes its replies with it.
+    std::shared_ptr<QNetworkAccessManager> client(new QNetworkAccessManager,
+                                                  [](QNetworkAccessManager *made) { made->deleteLater(); });
+    auto text = std::make_shared<QString>();
+    const QSslConfiguration ssl = site.ssl;
+    auto fetch = [client, text, uri, ssl]() -> QCoro::Task<> { *text = co_await load(*client, uri, ssl); };
+    QCoro::Task<> download = runOwned(std::move(fetch));
+    const WaitResult result = co_await waitAtMost(site.clock, kSiteLimit, std::move(download));
+    // A download past the limit ends here: its late answer is dropped, and
+    // the client goes once the load has seen the abort.
+    for (QNetworkReply *reply : client->findChildren<QNetworkReply *>())
+        reply->abort();
+    if (result.completed())
+        co_return LegalDocumentSource{.html = *text, .fromAssets = false};
+    if (result.outcome == WaitOutcome::Failed) {
+        try {
+            std::rethrow_exception(result.error);
+        } catch (const FormatError &) {
+        } catch (const HttpClientError &) {
+        }
+    }
+    QString copy = co_await appCopy();
+    co_return LegalDocumentSource{.html = std::move(copy), .fromAssets = true};
+}
+
+QCoro::Task<QList<DocumentBlockMap>> LegalDocumentLoader::parse(QString html)
+{
+    auto work = [html = std::move(html)] { return parseNativeDocument(html.toUtf8()); };
+    co_return co_await runOnWorker<QList<DocumentBlockMap>>(documentParsePool(), std::move(work));
 }
 
 } // namespace velmina

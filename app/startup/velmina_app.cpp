@@ -40,7 +40,12 @@
 #include "ui/chats/search_moved_hint.h"
 #include "ui/contacts/share_chat_picker_screen.h"
 #include "ui/glass/glass_scope.h"
+#include "api/http_transport.h"
+#include "services/app_update_service.h"
+#include "state/chat_actions/chat_actions.h"
 #include "ui/layout/chat_open_requests.h"
+#include "ui/layout/legal_document_pages.h"
+#include "ui/settings/legal_document_screen.h"
 #include "ui/layout/menu_layout.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
@@ -95,6 +100,32 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     m_overlays = new OverlayHost(this, m_deps.clock);
     // How any screen of this window opens a chat in the main shell.
     m_requests = new ChatOpenRequests(this);
+    // The public documents' pages for the sign-in pages and the menu.
+    new LegalDocumentPages(this, [this](LegalDocumentKind kind) -> QWidget * {
+        LegalDocumentLoader::Site site{.clock = m_deps.clock,
+                                       .address = m_deps.siteDocument,
+                                       .ssl = sslConfigurationFromEnvironment()};
+        LegalDocumentScreen::Deps deps{
+            .load = [site](QString path, std::function<QCoro::Task<QString>()> copy) {
+                return LegalDocumentLoader::loadWithFallback(site, std::move(path), std::move(copy));
+            },
+            .launcher = m_deps.launcher};
+        deps.about.launcher = m_deps.launcher;
+        deps.about.version = QStringLiteral(VELMINA_VERSION);
+        deps.about.build = QStringLiteral("0");
+        if (AppUpdateService *updates = m_deps.updates)
+            deps.about.checkUpdate = [updates] { return updates->check(); };
+        if (AppState *state = m_deps.state) {
+            deps.about.openSupportChat = [state] { return state->chatActions().openSupportChat(); };
+            const QPointer<ChatOpenRequests> requests(m_requests);
+            deps.about.openChat = [requests](const QString &chatId) -> QCoro::Task<> {
+                if (requests)
+                    requests->open({.chatId = chatId, .title = l10n::tr(QStringLiteral("Поддержка"))});
+                co_return;
+            };
+        }
+        return new LegalDocumentScreen(kind, std::move(deps));
+    });
     if (m_deps.preferences)
         m_chatOptions = new LocalChatOptions(*m_deps.preferences, this);
     // The double tap's reaction, shared by the chats and the appearance page.

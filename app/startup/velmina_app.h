@@ -4,6 +4,7 @@
 #include "theme/media_settings.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ public:
         SecurityService *security = nullptr;
         // The microphone and the camera; chats record nothing without them.
         RecordingDevices *recording = nullptr;
+        // The address of a public document's page; the service's site when
+        // unset.
+        std::function<QUrl(const QString &path)> siteDocument = {};
     };
 
     explicit VelminaApp(Deps deps, QWidget *parent = nullptr);

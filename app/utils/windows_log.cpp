@@ -286,6 +286,11 @@ bool WindowsLog::isOpen()
     return processLog() && processLog()->isOpen();
 }
 
+QString WindowsLog::folder()
+{
+    return isOpen() ? processLog()->folder() : QString();
+}
+
 void WindowsLog::resetForTest()
 {
     qInstallMessageHandler(nullptr);

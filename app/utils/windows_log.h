@@ -38,6 +38,7 @@ public:
 
     QString currentPath() const;
     QString previousPath() const;
+    const QString &folder() const { return m_folder; }
 
     // The masking and the cut, as applied to every entry.
     static QString mask(const QString &text);
@@ -73,6 +74,8 @@ public:
     static void write(const QString &text);
     static void waitIdle();
     static bool isOpen();
+    // The folder of the open log; empty while there is none.
+    static QString folder();
     // Drops every debug message until init() points them at the log.
     static void silenceDebugOutput();
     // Tests: forget the process-wide log so init() can run again.

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QFutureWatcher>
+#include <QtCore/QThreadPool>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,7 @@ namespace velmina {
 // a caller may be in the middle of a change handler. The lambda is named before it is awaited (g++ 12
 // destroys a capturing lambda written inside a co_await expression twice).
 template <typename Result, typename Work>
-QCoro::Task<Result> runOnWorker(Work work)
+QCoro::Task<Result> runOnWorker(QThreadPool &pool, Work work)
 {
     auto answer = std::make_shared<std::optional<Result>>();
     auto failure = std::make_shared<std::exception_ptr>();
@@ -31,11 +32,18 @@ QCoro::Task<Result> runOnWorker(Work work)
         }
     };
     QFutureWatcher<void> watcher;
-    watcher.setFuture(QtConcurrent::run(std::move(job)));
+    watcher.setFuture(QtConcurrent::run(&pool, std::move(job)));
     co_await qCoro(&watcher, &QFutureWatcher<void>::finished);
     if (*failure)
         std::rethrow_exception(*failure);
     co_return std::move(**answer);
+}
+
+// The same on the shared pool.
+template <typename Result, typename Work>
+QCoro::Task<Result> runOnWorker(Work work)
+{
+    return runOnWorker<Result>(*QThreadPool::globalInstance(), std::move(work));
 }
 
 } // namespace velmina

@@ -350,6 +350,7 @@ QProcessEnvironment runEnvironment(const QString &root, TestServer &server)
     env.insert(QStringLiteral("VELMINA_APP_RUN"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_GENERATED_MEDIA"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMINA_ICE_SERVERS"), QStringLiteral("[]"));
+    env.insert(QStringLiteral("VELMINA_SITE_ORIGIN"), server.origin());
     return env;
 }
 
@@ -1297,7 +1298,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    loginSecurityRoad, cloudDiskRoad, appIconRoad, externalAccountsRoad}))
+                    loginSecurityRoad, cloudDiskRoad, appIconRoad, externalAccountsRoad, legalDocumentsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

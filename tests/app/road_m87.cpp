@@ -4,6 +4,7 @@
 #include "app/road_support.h"
 #include "support/test_support.h"
 #include "ui/layout/navigator.h"
+#include "ui/settings/legal_document_screen.h"
 #include "ui/settings/settings_search.h"
 #include "ui/settings/windows_settings_screen.h"
 #include "ui/shell/main_shell.h"
@@ -124,6 +125,44 @@ void settingsSearchRoad(PersonAtWindow &person, QWidget &window, AppState &)
         ASSERT_TRUE(clickWidget(person, desktopBack, "the desktop page's back button"));
         ASSERT_TRUE(processEventsUntil([&] { return !desktopShown || !desktopShown->isVisible(); }))
             << "the desktop page stayed";
+    }
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void legalDocumentsRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    QWidget *aboutRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (aboutRow = menu->row(QStringLiteral("О приложении"))) != nullptr; }));
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), aboutRow)) << "the menu never showed its about entry";
+    ASSERT_TRUE(clickWidget(person, aboutRow, "the menu's О приложении entry"));
+
+    // The site's "about" page (the test server stands for the site), read
+    // into blocks, under the about card whose update check has answered.
+    LegalDocumentScreen *about = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        about = visibleOne<LegalDocumentScreen>(window);
+        return about && about->shown() == LegalDocumentScreen::Shown::blocks && about->aboutCard() &&
+               !about->aboutCard()->checking();
+    })) << "О приложении opened no document with its about card";
+    const QPointer<LegalDocumentScreen> shown(about);
+    ASSERT_TRUE(about->source());
+    EXPECT_FALSE(about->source()->fromAssets) << "the site's own page, not the copy";
+    EXPECT_TRUE(about->shownText().contains(QStringLiteral("Velmina — мессенджер")));
+    EXPECT_NE(about->aboutCard()->statusLine(), QStringLiteral("Проверяем обновление…"));
+    EXPECT_TRUE(about->aboutCard()->versionLine().startsWith(QStringLiteral("Velmina для Windows · версия ")));
+    person.shoot(QStringLiteral("m87_03_about"));
+
+    auto *back = about->findChild<QAbstractButton *>(QStringLiteral("legal-back"));
+    if (back && back->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, back, "the document's back button"));
+        ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the document stayed";
     }
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));

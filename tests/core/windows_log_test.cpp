@@ -138,6 +138,7 @@ TEST(WindowsLog, WithoutAFolderWritingIsHarmless)
     FakeClock clock;
     WindowsLog::init(QString(), clock);
     EXPECT_FALSE(WindowsLog::isOpen());
+    EXPECT_TRUE(WindowsLog::folder().isEmpty()) << "the support log's button has no folder to open";
     WindowsLog::write(QStringLiteral("goes nowhere"));
     WindowsLog::waitIdle();
 }
@@ -150,6 +151,7 @@ TEST(WindowsLog, OpensOnceAndRoutesQtMessages)
     WindowsLog::init(dir.file(QStringLiteral("logs")), clock);
     ASSERT_TRUE(WindowsLog::isOpen());
     WindowsLog::init(dir.file(QStringLiteral("other")), clock); // second call: no effect
+    EXPECT_EQ(WindowsLog::folder(), dir.file(QStringLiteral("logs"))) << "the folder the support log's button opens";
     qWarning("qt says token=abc");
     logErrorWithStack(QStringLiteral("StateError"), QStringLiteral("bad"),
                       QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14"), QStringLiteral("uncaught"));

@@ -1,4 +1,5 @@
 #include "ui/auth/login_screen.h"
+#include "ui/layout/legal_document_pages.h"
 
 #include "config/preferences.h"
 #include "l10n/tr.h"
@@ -283,17 +284,22 @@ LoginScreen::LoginScreen(SignInSession &session, bool addingAccount, QWidget *pa
 
     auto *legal = new QHBoxLayout;
     legal->addStretch(1);
-    const std::pair<QString, QString> documents[] = {
-        {l10n::tr(QStringLiteral("Политика")), QStringLiteral("privacy")},
-        {l10n::tr(QStringLiteral("Условия")), QStringLiteral("terms")},
-        {l10n::tr(QStringLiteral("О нас")), QStringLiteral("about")},
+    const struct {
+        QString caption;
+        QString name;
+        LegalDocumentKind kind;
+    } documents[] = {
+        {l10n::tr(QStringLiteral("Политика")), QStringLiteral("privacy"), LegalDocumentKind::privacy},
+        {l10n::tr(QStringLiteral("Условия")), QStringLiteral("terms"), LegalDocumentKind::terms},
+        {l10n::tr(QStringLiteral("О нас")), QStringLiteral("about"), LegalDocumentKind::about},
     };
-    for (const auto &[caption, kind] : documents) {
-        auto *link = makeTextLink(caption, 12, 400, false);
+    for (const auto &document : documents) {
+        auto *link = makeTextLink(document.caption, 12, 400, false);
         link->setMinimumSize(64, 44);
-        link->setProperty("documentKind", kind);
-        connect(link, &QToolButton::clicked, this, [this, caption] {
-            push(makeLaterSignInPage(QStringLiteral("LegalDocumentScreen"), caption),
+        link->setProperty("documentKind", document.name);
+        connect(link, &QToolButton::clicked, this, [this, caption = document.caption, kind = document.kind] {
+            LegalDocumentPages *pages = LegalDocumentPages::of(this);
+            push(pages ? pages->make(kind) : makeLaterSignInPage(QStringLiteral("LegalDocumentScreen"), caption),
                  QStringLiteral("LegalDocumentScreen"));
         });
         legal->addWidget(link);

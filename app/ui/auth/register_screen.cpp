@@ -1,4 +1,5 @@
 #include "ui/auth/register_screen.h"
+#include "ui/layout/legal_document_pages.h"
 
 #include "l10n/tr.h"
 #include "theme/theme_scope.h"
@@ -159,9 +160,13 @@ RegisterScreen::RegisterScreen(SignInSession &session, bool addingAccount, QWidg
         const QString caption = documentCaption(kind);
         auto *link = makeTextLink(caption, 13, 600);
         link->setProperty("documentKind", kind);
-        connect(link, &QToolButton::clicked, this, [this, caption] {
-            spawnDetached(ignoreResult(pushAndWait(this, makeLaterSignInPage(QStringLiteral("LegalDocumentScreen"), caption),
-                                      QStringLiteral("LegalDocumentScreen"))));
+        const LegalDocumentKind documentKind =
+            kind == QLatin1String("terms") ? LegalDocumentKind::terms : LegalDocumentKind::privacy;
+        connect(link, &QToolButton::clicked, this, [this, caption, documentKind] {
+            LegalDocumentPages *pages = LegalDocumentPages::of(this);
+            QWidget *page = pages ? pages->make(documentKind)
+                                  : makeLaterSignInPage(QStringLiteral("LegalDocumentScreen"), caption);
+            spawnDetached(ignoreResult(pushAndWait(this, page, QStringLiteral("LegalDocumentScreen"))));
         });
         documents->addWidget(link);
     }

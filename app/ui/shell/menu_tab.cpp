@@ -20,7 +20,10 @@
 #include "ui/auth/auth_form.h"
 #include "ui/auth/qr_login_screen.h"
 #include "ui/auth/sign_in_session.h"
+#include "platform/file_opener.h"
 #include "ui/layout/chat_open_requests.h"
+#include "ui/layout/legal_document_pages.h"
+#include "utils/windows_log.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/security_settings_screen.h"
@@ -807,6 +810,13 @@ void MenuTab::openWindowsSettings()
             else if (page == QUrl(QStringLiteral("ms-settings:notifications")))
                 openNotificationSettings();
         };
+        // The folder of the support log, the app's own place: through the
+        // folder opener, never the link opener. Without a log, nothing.
+        deps.openLogFolder = [] {
+            const QString folder = WindowsLog::folder();
+            if (!folder.isEmpty())
+                DesktopFileOpener().open(folder);
+        };
         return new WindowsSettingsScreen(std::move(deps));
     });
 }
@@ -1054,6 +1064,24 @@ void MenuTab::build()
     const auto page = [this](const char *key, const char *title) {
         return [this, key, title] { openPlaceholder(QString::fromLatin1(key), l10n::tr(QString::fromUtf8(title))); };
     };
+    // The public documents' pages come from the window; a placeholder
+    // stands in where the window has none (tests of the menu alone).
+    const auto document = [this](LegalDocumentKind kind, const char *title) {
+        return [this, kind, title] {
+            const QPointer<LegalDocumentPages> pages(LegalDocumentPages::of(this));
+            if (!pages) {
+                openPlaceholder(QStringLiteral("LegalDocumentScreen"), l10n::tr(QString::fromUtf8(title)));
+                return;
+            }
+            openPage(QStringLiteral("LegalDocumentScreen") + legalDocumentPath(kind), [pages, kind, title]() -> QWidget * {
+                if (pages)
+                    return pages->make(kind);
+                return new PlaceholderScreen({.name = QStringLiteral("LegalDocumentScreen"),
+                                              .title = l10n::tr(QString::fromUtf8(title)),
+                                              .withBack = true});
+            });
+        };
+    };
     section(l10n::tr(QStringLiteral("Основное")),
             {{"Поиск по настройкам", "Найти нужное действие", 0xE94B, false,
               [this] {
@@ -1115,13 +1143,15 @@ void MenuTab::build()
               m_deps.desktop ? std::function<void()>([this] { openWindowsSettings(); })
                              : std::function<void()>(page("WindowsSettingsScreen", "Velmina для Windows"))}});
     section(l10n::tr(QStringLiteral("Информация")),
-            {{"О приложении", "Версия, возможности и сведения о Velmina", 0xE937, false, page("LegalDocumentScreen", "О приложении")},
+            {{"О приложении", "Версия, возможности и сведения о Velmina", 0xE937, false,
+              document(LegalDocumentKind::about, "О приложении")},
              {"Конфиденциальность", "Обработка, защита и хранение данных", 0xE939, false,
-              page("LegalDocumentScreen", "Конфиденциальность")},
-             {"Условия", "Правила использования сервиса", 0xE928, false, page("LegalDocumentScreen", "Условия")},
+              document(LegalDocumentKind::privacy, "Конфиденциальность")},
+             {"Условия", "Правила использования сервиса", 0xE928, false, document(LegalDocumentKind::terms, "Условия")},
              {"Лицензии открытого ПО", "Сторонние библиотеки и их лицензии", 0xF2C8, true,
               page("LicensePage", "Лицензии открытого ПО")},
-             {"Документация", "Руководства, возможности и инструкции", 0xF192, true, page("LegalDocumentScreen", "Документация")},
+             {"Документация", "Руководства, возможности и инструкции", 0xF192, true,
+              document(LegalDocumentKind::docs, "Документация")},
              {"Поддержка", "Помощь и связь с командой Velmina", 0xF504, true, [this] { spawnDetached(openSupport()); }}});
 
     column->addSpacing(20);

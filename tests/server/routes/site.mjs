@@ -36,6 +36,9 @@ export default function siteRoutes(app, deps) {
     const fixed = LEGAL[path];
     if (!override && fixed === undefined) throw failure(404, 'Страница не найдена');
     const spec = override ?? { text: fixed };
+    // A site that never answers: the request stays open until the client
+    // gives up (the app's own time limit is what a test proves).
+    if (spec.stall) return new Promise((resolve) => res.on('close', () => resolve(undefined)));
     let bytes = spec.base64 !== undefined ? Buffer.from(spec.base64, 'base64') : Buffer.from(spec.text ?? '', 'utf8');
     if (spec.padTo > bytes.length) bytes = Buffer.concat([bytes, Buffer.alloc(spec.padTo - bytes.length, 0x20)]);
     const headers = { 'content-type': spec.contentType ?? 'text/html; charset=utf-8', 'cache-control': 'no-store', ...(spec.headers ?? {}) };
@@ -57,7 +60,10 @@ export default function siteRoutes(app, deps) {
   });
 
   // {"path", "status"?, "contentType"?, "text"? | "base64"?, "padTo"?,
-  //  "chunked"?, "headers"?}: the page at that path until the next reset.
+  //  "chunked"?, "headers"?, "stall"?}: the page at that path until the
+  //  next reset. "stall" never answers; "status" 302 with a "location"
+  //  header redirects; "contentType" serves the wrong type; "text" "" and
+  //  no "base64" serve no body.
   app.post('/__test/site', ({ body }) => {
     const path = typeof body?.path === 'string' ? body.path : '';
     if (!(path in LEGAL) && path !== RELEASE_MANIFEST && !/^\/site\/[^/]+$/.test(path) && !HELP_VIDEO.test(path)) {
@@ -72,6 +78,7 @@ export default function siteRoutes(app, deps) {
       base64: typeof body.base64 === 'string' ? body.base64 : undefined,
       padTo,
       chunked: body.chunked === true,
+      stall: body.stall === true,
       headers: body.headers && typeof body.headers === 'object' ? body.headers : {},
     });
     return { ok: true };

@@ -1,6 +1,7 @@
 #include "channel/method_channel.h"
 #include "channel/queued_messenger.h"
 #include "config/performance_settings.h"
+#include "l10n/app_lang.h"
 #include "config/preferences.h"
 #include "platform/messenger_pump.h"
 #include "platform/windows_shell.h"
@@ -155,6 +156,43 @@ TEST_F(PerformanceTest, PowerEventsFollowTheBatteryAndADismissLastsUntilTheNextA
     hostSays(EncodableMap{{"level", -1}});
     EXPECT_FALSE(settings->batteryLevel().has_value());
     EXPECT_FALSE(settings->batterySaverActive()) << "an unknown level never saves";
+}
+
+TEST_F(PerformanceTest, TheBatteryNoticeKeepsTheLevelAsWrittenAndGoesWithTheLevel)
+{
+    prefs.setBool(QStringLiteral("velmina_battery_saver_enabled_v1"), true);
+    battery = EncodableMap{{"level", 50}, {"charging", false}};
+    auto settings = make();
+    runTask(settings->load());
+
+    settings->applyBatteryStatus(15, false);
+    ASSERT_TRUE(settings->batteryNoticeVisible());
+    EXPECT_EQ(settings->batteryNoticeText(),
+              QStringLiteral("Заряд 15% · временно включены тёмная тема и ограничения фоновой нагрузки."));
+    AppLang::setChoice(QStringLiteral("en"), nullptr);
+    EXPECT_EQ(settings->batteryNoticeText(),
+              QStringLiteral("Заряд 15% · dark theme and background load limits are temporarily on."))
+        << "the sentence is translated, the level stays as written";
+    AppLang::resetForTest();
+
+    struct Step {
+        std::optional<int> level;
+        bool charging;
+        bool visible;
+        const char *what;
+    };
+    const Step steps[] = {
+        {std::nullopt, false, false, "a lost level hides the shown card"},
+        {12, false, true, "the level back at 12 % is a new activation"},
+        {12, true, false, "the charger plugged in hides it"},
+        {12, false, true, "unplugged again at a low level shows it again"},
+    };
+    for (const Step &step : steps) {
+        settings->applyBatteryStatus(step.level, step.charging);
+        EXPECT_EQ(settings->batteryNoticeVisible(), step.visible) << step.what;
+    }
+    settings->applyBatteryStatus(std::nullopt, false);
+    EXPECT_TRUE(settings->batteryNoticeText().startsWith(QStringLiteral("Низкий заряд"))) << "only in the hidden card";
 }
 
 TEST(PerformanceLimits, ImageCacheFollowsTheMemoryClass)

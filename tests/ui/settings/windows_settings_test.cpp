@@ -59,6 +59,7 @@ protected:
                                                   .notificationsAllowed = []() -> QCoro::Task<bool> { co_return true; },
                                                   .lifecycle = &lifecycle,
                                                   .openSystemSettings = [this](const QUrl &url) { opened << url; },
+                                                  .openLogFolder = logOpener,
                                                   .version = QStringLiteral("1.3.3 (desktop)")});
         if (show)
             showPage(screen, {400, 820});
@@ -100,7 +101,32 @@ protected:
     QSet<WindowsDevice> denied;
     QList<QUrl> opened;
     int asked = 0;
+    std::function<void()> logOpener;
 };
+
+TEST_F(WindowsSettingsTest, TheSupportLogButtonDoesNothingWithoutALog)
+{
+    auto desktop = service(false);
+    open(*desktop);
+    auto *log = root.findChild<QAbstractButton *>(QStringLiteral("windows-log"));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->text(), QStringLiteral("Журнал работы для поддержки"));
+    log->click(); // no log open: nothing happens
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WindowsSettingsTest, TheSupportLogButtonOpensTheLogsFolder)
+{
+    int folders = 0;
+    logOpener = [&folders] { ++folders; };
+    auto desktop = service(false);
+    open(*desktop);
+    auto *log = root.findChild<QAbstractButton *>(QStringLiteral("windows-log"));
+    ASSERT_TRUE(log);
+    log->click();
+    EXPECT_EQ(folders, 1);
+    EXPECT_TRUE(opened.isEmpty()) << "the folder is not a system settings page";
+}
 
 TEST_F(WindowsSettingsTest, PortableShowsAutostartOffAndBothSwitchesDisabled)
 {
