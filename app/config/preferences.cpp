@@ -1,4 +1,5 @@
 #include "config/preferences.h"
+#include "utils/async.h"
 
 #include "utils/atomic_file.h"
 #include "utils/file_write_queue.h"
@@ -184,7 +185,7 @@ QCoro::Task<std::optional<QString>> Preferences::flushed()
 {
     save();
     if (m_written >= m_submitted)
-        co_return m_writeError;
+        co_return copyOf(m_writeError);
     auto waiter = std::make_shared<Completion<std::optional<QString>>>();
     m_flushWaiters.emplace_back(m_submitted, waiter);
     auto wait = waiter->wait();

@@ -1,4 +1,5 @@
 #include "platform/media_recording.h"
+#include "utils/async.h"
 
 #include "platform/tone_writer.h"
 
@@ -119,7 +120,7 @@ public:
         m_startedAt.reset();
         if (!writeGeneratedTone(m_path, m_settings.encoder, seconds))
             throw CaptureError("the tone could not be written");
-        co_return m_path;
+        co_return copyOf(m_path);
     }
     void release() override
     {

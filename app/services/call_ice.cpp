@@ -124,7 +124,7 @@ QCoro::Task<Json> CallIceConfigurationCache::load(QString key, Json fallback, st
     constexpr qint64 kReuseMarginMicros = 30'000'000;
     if (m_cachedKey == key && m_cachedConfig && m_cachedExpiresAtMicros
         && *m_cachedExpiresAtMicros > m_clock.nowMicros() + kReuseMarginMicros)
-        co_return *m_cachedConfig;
+        co_return copyOf(*m_cachedConfig);
     if (const auto running = m_inFlight.value(key)) {
         auto waiting = running->wait();
         co_return co_await std::move(waiting);

@@ -1,4 +1,5 @@
 #include "storage/record_files.h"
+#include "utils/async.h"
 
 #include "config/preferences.h"
 #include "utils/atomic_file.h"
@@ -162,7 +163,7 @@ void RecordFiles::written(quint64 number, const std::optional<QString> &error)
 QCoro::Task<std::optional<QString>> RecordFiles::flushed()
 {
     if (m_written >= m_submitted)
-        co_return m_writeError;
+        co_return copyOf(m_writeError);
     auto waiter = std::make_shared<Completion<std::optional<QString>>>();
     m_flushWaiters.emplace_back(m_submitted, waiter);
     auto wait = waiter->wait();

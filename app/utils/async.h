@@ -15,6 +15,16 @@
 
 namespace velmina {
 
+// The task's promise moves from any non-const lvalue it is given:
+// `co_return m_cached;` would empty the member it returns. A member, or
+// anything that outlives the coroutine, is returned through a copy:
+// `co_return copyOf(m_cached);`.
+template <typename T>
+T copyOf(const T &value)
+{
+    return value;
+}
+
 // Runs the task to its end without an awaiter; errors go to reportUncaught.
 void spawnDetached(QCoro::Task<> task);
 

@@ -136,7 +136,7 @@ QCoro::Task<std::unique_ptr<VideoPlayer>> VideoViewerSession::open(QString path,
 QCoro::Task<QString> VideoViewerSession::downloadCopy(quint64 generation)
 {
     if (m_playbackFile && QFile::exists(*m_playbackFile))
-        co_return *m_playbackFile;
+        co_return copyOf(*m_playbackFile);
     if (!m_hooks.downloadForPlayback)
         throw std::runtime_error("no playback download");
     m_forcedStatus = true;

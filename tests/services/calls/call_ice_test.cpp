@@ -112,6 +112,7 @@ TEST_F(IceCacheTest, ReusedUntilThirtySecondsBeforeExpiryAndSixtySecondsWithout)
     EXPECT_EQ(load()["tag"], "a");
     clock.advance(std::chrono::seconds(69));
     EXPECT_EQ(load()["tag"], "a");
+    EXPECT_EQ(load()["tag"], "a") << "handing the cached one out keeps it";
     EXPECT_EQ(fetches, 1) << "31 s before expiry it is reused";
     clock.advance(std::chrono::seconds(2));
     answer = Json{{"iceServers", Json::array({Json{{"urls", "turn:t:3478"}}})}, {"tag", "b"}};

@@ -149,6 +149,22 @@ TEST(Preferences, TheChangesOfOneTurnAreOneWriteAndAReadSeesThemAtOnce)
     EXPECT_EQ(again.getInt(QStringLiteral("k")), 100);
 }
 
+TEST(Preferences, AFailedWriteIsReportedToEveryLaterFlushAlike)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("preferences.json"));
+    Preferences preferences(path);
+    preferences.load();
+    // A folder where the file goes: the write fails.
+    QDir().mkpath(path);
+    preferences.setString(QStringLiteral("k"), QStringLiteral("v"));
+    const std::optional<QString> first = runTask(preferences.flushed());
+    ASSERT_TRUE(first && !first->isEmpty());
+    EXPECT_EQ(runTask(preferences.flushed()), first);
+    EXPECT_EQ(runTask(preferences.flushed()), first) << "asking again does not use the report up";
+    QDir(path).removeRecursively();
+}
+
 // The records and the preferences survive the process being killed at any
 // instant during a burst of saves: each file is whole, holds the last burst
 // the writer reported as written or a later one, and the preferences hold
