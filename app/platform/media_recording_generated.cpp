@@ -297,7 +297,7 @@ public:
     {
         if (!m_recordingSince)
             throw CaptureError("not recording");
-        const double seconds = std::chrono::duration<double>(m_clock.monotonic() - *m_recordingSince).count();
+        [[maybe_unused]] const double seconds = std::chrono::duration<double>(m_clock.monotonic() - *m_recordingSince).count();
         m_recordingSince.reset();
         QDir().mkpath(m_folder);
         const QString path = m_folder + QStringLiteral("/vl_circle_") + QString::number(m_clock.nowMicros()) +
