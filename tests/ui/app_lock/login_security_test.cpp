@@ -10,6 +10,8 @@
 #include "storage/trusted_device_store.h"
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
+#include "ui/auth/auth_scaffold.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/phone_auth_screen.h"
 #include "ui/gate/gate_prompts.h"
 #include "ui/layout/overlay_host.h"
@@ -657,6 +659,37 @@ TEST_F(LoginSecurityTest, WhileTheProfileIsSavedTheWizardSaysSoAndHoldsItsButton
     ASSERT_TRUE(processEventsUntil([&] { return screen->wizardStep() == 2 && !screen->busy(); }));
     ASSERT_EQ(requestsTo(QStringLiteral("POST /api/users/update")), 1);
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update"))[0]["username"], "Anya");
+}
+
+// A change the server wants confirmed goes through the account's own
+// challenge: the code from the e-mail earns the token the change is made with.
+TEST_F(LoginSecurityTest, AChallengedChangeIsMadeWithTheTokenTheChallengeEnds)
+{
+    setAccount(Json{{"challenge", true}});
+    AccountLoginSecurityScreen *screen = openScreen();
+    spawnDetached(screen->setOption(QStringLiteral("notifications"), false));
+    answerPrompt(kLoginSecPassword);
+    AccountLoginChallengeScreen *challenge = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (challenge = qobject_cast<AccountLoginChallengeScreen *>(navigator->top())); }));
+    navigator->finishTransition();
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/account-security/settings")), 0) << "changed before the challenge";
+    QAbstractButton *email = challenge->methodRow(QStringLiteral("email"));
+    ASSERT_TRUE(email);
+    QTest::mouseClick(email, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/account-security/challenge/select")) == 1 && !challenge->busy(); }));
+    const Json codes = control.get(QStringLiteral("/__test/codes?userId=") + kAnna);
+    challenge->codeField()->setText(QString::fromStdString(codes["codes"].value("challengeEmail", std::string())));
+    QTest::mouseClick(challenge->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen; }));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/account-security/challenge/finish")), 1);
+    ASSERT_EQ(requestsTo(QStringLiteral("POST /api/account-security/settings")), 1);
+    const Json sent = bodiesOf(QStringLiteral("POST /api/account-security/settings"))[0];
+    EXPECT_EQ(sent["notifications"], false);
+    EXPECT_FALSE(sent.value("managementToken", std::string()).empty());
+    EXPECT_FALSE(screen->message().has_value()) << screen->message().value_or(QString()).toStdString();
+    EXPECT_FALSE(screen->security()->value("notifications", true));
+    EXPECT_EQ(state->currentUserId(), kAnna) << "the challenge signed someone in";
 }
 
 } // namespace
