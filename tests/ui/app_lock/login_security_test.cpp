@@ -19,6 +19,7 @@
 #include "ui/security/account_management_proof.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
+#include "utils/windows_log.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -665,6 +666,10 @@ TEST_F(LoginSecurityTest, WhileTheProfileIsSavedTheWizardSaysSoAndHoldsItsButton
 // challenge: the code from the e-mail earns the token the change is made with.
 TEST_F(LoginSecurityTest, AChallengedChangeIsMadeWithTheTokenTheChallengeEnds)
 {
+    struct LogClosed {
+        ~LogClosed() { WindowsLog::resetForTest(); }
+    } logClosed;
+    WindowsLog::init(dataDir.path() + QStringLiteral("/logs"), clock);
     setAccount(Json{{"challenge", true}});
     AccountLoginSecurityScreen *screen = openScreen();
     spawnDetached(screen->setOption(QStringLiteral("notifications"), false));
@@ -677,8 +682,10 @@ TEST_F(LoginSecurityTest, AChallengedChangeIsMadeWithTheTokenTheChallengeEnds)
     ASSERT_TRUE(email);
     QTest::mouseClick(email, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/account-security/challenge/select")) == 1 && !challenge->busy(); }));
-    const Json codes = control.get(QStringLiteral("/__test/codes?userId=") + kAnna);
-    challenge->codeField()->setText(QString::fromStdString(codes["codes"].value("challengeEmail", std::string())));
+    const QString code = QString::fromStdString(
+        control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"].value("challengeEmail", std::string()));
+    ASSERT_EQ(code.size(), 6);
+    challenge->codeField()->setText(code);
     QTest::mouseClick(challenge->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen; }));
     ASSERT_TRUE(idle(screen));
@@ -690,6 +697,13 @@ TEST_F(LoginSecurityTest, AChallengedChangeIsMadeWithTheTokenTheChallengeEnds)
     EXPECT_FALSE(screen->message().has_value()) << screen->message().value_or(QString()).toStdString();
     EXPECT_FALSE(screen->security()->value("notifications", true));
     EXPECT_EQ(state->currentUserId(), kAnna) << "the challenge signed someone in";
+    // Neither the password, the code nor the token reached the app's log.
+    WindowsLog::waitIdle();
+    const QByteArray log = readFile(dataDir.file(QStringLiteral("logs/velmina.log")));
+    EXPECT_TRUE(log.contains("--- start"));
+    EXPECT_FALSE(log.contains(kLoginSecPassword.toUtf8()));
+    EXPECT_FALSE(log.contains(code.toUtf8()));
+    EXPECT_FALSE(log.contains(QByteArray::fromStdString(sent["managementToken"].get<std::string>())));
 }
 
 } // namespace
