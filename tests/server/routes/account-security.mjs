@@ -116,9 +116,9 @@ export default function accountSecurityRoutes(app, deps) {
     const password = typeof body?.password === 'string' ? body.password : null;
     if (password === null) throw failure(400, 'Укажите пароль');
     if (state.passwordAvailable && !store.checkPassword(user.id, password)) throw failure(400, 'Неверный пароль');
-    if (state.challenge) {
-      return { requireLoginChallenge: true, challengeId: `challenge-${next++}`, methods: ['email'], expiresIn: 300 };
-    }
+    // A real challenge of the account's own, whose final answer is the
+    // change's management token.
+    if (state.challenge) return deps.openLoginChallenge(user, { management: true });
     const issued = randomBytes(16).toString('hex');
     tokens.set(issued, { userId: user.id });
     return { managementToken: issued };

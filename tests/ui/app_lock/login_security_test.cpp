@@ -10,6 +10,8 @@
 #include "storage/trusted_device_store.h"
 #include "support/test_support.h"
 #include "ui/auth/auth_input.h"
+#include "ui/auth/auth_scaffold.h"
+#include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/phone_auth_screen.h"
 #include "ui/gate/gate_prompts.h"
 #include "ui/layout/overlay_host.h"
@@ -17,6 +19,7 @@
 #include "ui/security/account_management_proof.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
+#include "utils/windows_log.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -657,6 +660,50 @@ TEST_F(LoginSecurityTest, WhileTheProfileIsSavedTheWizardSaysSoAndHoldsItsButton
     ASSERT_TRUE(processEventsUntil([&] { return screen->wizardStep() == 2 && !screen->busy(); }));
     ASSERT_EQ(requestsTo(QStringLiteral("POST /api/users/update")), 1);
     EXPECT_EQ(bodiesOf(QStringLiteral("POST /api/users/update"))[0]["username"], "Anya");
+}
+
+// A change the server wants confirmed goes through the account's own
+// challenge: the code from the e-mail earns the token the change is made with.
+TEST_F(LoginSecurityTest, AChallengedChangeIsMadeWithTheTokenTheChallengeEnds)
+{
+    struct LogClosed {
+        ~LogClosed() { WindowsLog::resetForTest(); }
+    } logClosed;
+    WindowsLog::init(dataDir.path() + QStringLiteral("/logs"), clock);
+    setAccount(Json{{"challenge", true}});
+    AccountLoginSecurityScreen *screen = openScreen();
+    spawnDetached(screen->setOption(QStringLiteral("notifications"), false));
+    answerPrompt(kLoginSecPassword);
+    AccountLoginChallengeScreen *challenge = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (challenge = qobject_cast<AccountLoginChallengeScreen *>(navigator->top())); }));
+    navigator->finishTransition();
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/account-security/settings")), 0) << "changed before the challenge";
+    QAbstractButton *email = challenge->methodRow(QStringLiteral("email"));
+    ASSERT_TRUE(email);
+    QTest::mouseClick(email, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("POST /api/account-security/challenge/select")) == 1 && !challenge->busy(); }));
+    const QString code = QString::fromStdString(
+        control.get(QStringLiteral("/__test/codes?userId=") + kAnna)["codes"].value("challengeEmail", std::string()));
+    ASSERT_EQ(code.size(), 6);
+    challenge->codeField()->setText(code);
+    QTest::mouseClick(challenge->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->top() == screen; }));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/account-security/challenge/finish")), 1);
+    ASSERT_EQ(requestsTo(QStringLiteral("POST /api/account-security/settings")), 1);
+    const Json sent = bodiesOf(QStringLiteral("POST /api/account-security/settings"))[0];
+    EXPECT_EQ(sent["notifications"], false);
+    EXPECT_FALSE(sent.value("managementToken", std::string()).empty());
+    EXPECT_FALSE(screen->message().has_value()) << screen->message().value_or(QString()).toStdString();
+    EXPECT_FALSE(screen->security()->value("notifications", true));
+    EXPECT_EQ(state->currentUserId(), kAnna) << "the challenge signed someone in";
+    // Neither the password, the code nor the token reached the app's log.
+    WindowsLog::waitIdle();
+    const QByteArray log = readFile(dataDir.file(QStringLiteral("logs/velmina.log")));
+    EXPECT_TRUE(log.contains("--- start"));
+    EXPECT_FALSE(log.contains(kLoginSecPassword.toUtf8()));
+    EXPECT_FALSE(log.contains(code.toUtf8()));
+    EXPECT_FALSE(log.contains(QByteArray::fromStdString(sent["managementToken"].get<std::string>())));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "startup/velmina_app.h"
 #include "services/notification_service.h"
 #include "ui/gate/app_update_panel.h"
+#include "ui/security/account_login_security_screen.h"
 
 #include "config/performance_settings.h"
 #include "config/preferences.h"
@@ -639,6 +640,63 @@ TEST_F(Gate, PromptsWaitForTheHomeScreenAndTheForegroundThenShowOncePerAccountAn
     session.signIn(QStringLiteral("u2"));
     settle();
     EXPECT_EQ(nav().topRouteName(), QStringLiteral("WhatsNewScreen"));
+}
+
+// With the shared state the root view builds the real set-up walk: an
+// account whose set-up is due gets it once home; one set up, or one that has
+// seen it on this computer, gets nothing.
+TEST_F(Gate, AnAccountWhoseSetUpIsDueGetsTheLoginSecurityWalkAndOtherAccountsNone)
+{
+    HttpTransport transport{clock};
+    EndpointManager endpoints{QStringLiteral("https://127.0.0.1:1"), transport, nullptr};
+    velmina::testing::MemoryVault vault;
+    TokenStorageContext tokens{vault, nullptr, clock, QString()};
+    AppState state(AppStateDeps{.clock = clock,
+                                .transport = transport,
+                                .endpoints = endpoints,
+                                .socketFactory = {},
+                                .vault = vault,
+                                .tokens = tokens,
+                                .paths = AppPaths::under(dir.path()),
+                                .preferences = nullptr,
+                                .trace = {}});
+    appState = &state;
+    struct Case {
+        const char *account;
+        std::optional<qint64> setupVersion;
+        bool seenHere;
+        bool walk;
+    };
+    const Case cases[] = {
+        {"due", 0, false, true},
+        {"set-up", 1, false, false},
+        {"seen-here", 0, true, false},
+    };
+    session.state.completed = true;
+    for (const Case &c : cases) {
+        const QString account = QString::fromLatin1(c.account);
+        quietPrompts(account);
+        session.setupVersion = c.setupVersion;
+        preferences.setBool(GatePrompts::accountSecuritySetupSeenKey(account), c.seenHere);
+        makeApp();
+        session.signIn(account);
+        settle();
+        clock.advance(1s);
+        settle();
+        auto *walk = qobject_cast<AccountLoginSecurityScreen *>(nav().top());
+        if (c.walk) {
+            ASSERT_TRUE(walk) << c.account << ": " << nav().topRouteName().toStdString();
+            EXPECT_TRUE(walk->wizard()) << c.account << ": the hub came instead of the walk";
+            EXPECT_EQ(nav().topRouteName(), QStringLiteral("AccountLoginSecurityScreen"));
+            EXPECT_FALSE(walk->property("setupForm").isValid()) << c.account << ": the placeholder came";
+        } else {
+            EXPECT_EQ(nav().depth(), 1) << c.account << ": " << nav().topRouteName().toStdString();
+            EXPECT_FALSE(walk) << c.account;
+        }
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        session.signOut();
+    }
 }
 
 // ---- notification taps and call actions --------------------------------------------------
