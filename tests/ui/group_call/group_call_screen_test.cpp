@@ -419,7 +419,7 @@ TEST_F(GroupCallScreenTest, ARefusedEndKeepsTheCallAndThePageWithItsText)
     window();
     open(id);
     ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
-    control.post(QStringLiteral("/__test/group-calls"), Json{{"ack", "non-map"}, {"event", "group_call:end"}});
+    control.post(QStringLiteral("/__test/group-calls"), Json{{"refuse", "group_call:end"}});
     named<VelminaCallControl>("group-call-hang-up")->click();
     const auto confirmButton = [&]() -> VelminaDialogAction * {
         OverlayLayer *top = OverlayHost::of(root.get())->topLayer();
@@ -428,8 +428,8 @@ TEST_F(GroupCallScreenTest, ARefusedEndKeepsTheCallAndThePageWithItsText)
     ASSERT_TRUE(processEventsUntil([&] { return confirmButton() != nullptr; }));
     confirmButton()->click();
     ASSERT_TRUE(processEventsUntil([&] { return !screen || screen->errorText().has_value(); }));
-    ASSERT_TRUE(screen);
-    const QString expected = QStringLiteral("Сервер не подтвердил завершение звонка. Некорректный ответ сервера");
+    ASSERT_TRUE(screen) << rooms.log->steps.join(QStringLiteral(", ")).toStdString();
+    const QString expected = QStringLiteral("Сервер не подтвердил завершение звонка. Сервер отклонил запрос");
     EXPECT_EQ(*screen->errorText(), expected);
     // The page's rebuilds after the answer keep it.
     announce();
@@ -481,9 +481,10 @@ TEST_F(GroupCallScreenTest, PicturesOfJoiningAndTerminating)
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const int width : {400, 1200}) {
             const QString tag = QStringLiteral("_%1_%2").arg(width).arg(theme);
-            // Joining: the room answers when told.
+            // Joining: the room answers when told, and lets go when told.
             runTask(service().disconnect());
             rooms.script.holdConnect = true;
+            rooms.script.holdDisconnect = true;
             window({width, 760}, theme);
             open(id);
             ASSERT_TRUE(processEventsUntil([&] {
@@ -492,14 +493,14 @@ TEST_F(GroupCallScreenTest, PicturesOfJoiningAndTerminating)
             }));
             shoot(QStringLiteral("group_call_joining") + tag);
             rooms.script.holdConnect = false;
-            rooms.script.holdDisconnect = true;
+            rooms.script.holdDisconnect = false;
             rooms.log->live->connectGate.complete();
             ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
             // Terminating: the room lets go when told.
             spawnDetached(screen->leave());
             ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::terminating; }));
             shoot(QStringLiteral("group_call_terminating") + tag);
-            rooms.script.holdDisconnect = false;
+            ASSERT_TRUE(rooms.log->live);
             rooms.log->live->disconnectGate.complete();
             ASSERT_TRUE(processEventsUntil([&] { return calls().liveSessionPhase() == LiveSessionPhase::terminated; }));
             ASSERT_EQ(runTask(calls().joinGroupCallById(id)), std::nullopt);
