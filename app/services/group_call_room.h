@@ -95,6 +95,9 @@ public:
         (void)publicationId;
         return {};
     }
+    // A renderer of the room's own media layer, the one its streams come
+    // from; none in a room that carries no media.
+    virtual std::unique_ptr<VideoRenderer> createRenderer() const { return {}; }
 
 Q_SIGNALS:
     void changed();

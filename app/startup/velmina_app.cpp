@@ -281,7 +281,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                                                        : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildGroupCallPage = m_deps.state ? std::function<QWidget *(const QString &, const QString &)>(
                                              [this](const QString &chatId, const QString &callId) -> QWidget * {
-                                                 return new GroupCallScreen({.state = *m_deps.state}, chatId, callId);
+                                                 return new GroupCallScreen(
+                                                     {.state = *m_deps.state, .makeRenderer = groupCallRoomRenderers(*m_deps.state)},
+                                                     chatId, callId);
                                              })
                                                                             : std::function<QWidget *(const QString &, const QString &)>(),
                                          .buildSharePicker = m_deps.state ? std::function<QWidget *(const AndroidSharePayload &)>(

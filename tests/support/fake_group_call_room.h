@@ -9,10 +9,54 @@
 #include "utils/completion.h"
 
 #include <QtCore/QStringList>
+#include <QtGui/QImage>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
 namespace velmina::testing {
+
+// A video of one still picture, and the renderer that shows it: what a
+// room's stream and its media layer's renderer are to the call page.
+class PictureTrack final : public MediaTrack {
+public:
+    QString kind() const override { return QStringLiteral("video"); }
+    bool enabled() const override { return true; }
+    void setEnabled(bool) override {}
+    void stop() override {}
+};
+class PictureStream final : public MediaStream {
+public:
+    explicit PictureStream(QImage picture)
+        : picture(std::move(picture))
+    {
+    }
+    QString label() const override { return QStringLiteral("picture"); }
+    std::vector<MediaTrackPtr> audioTracks() const override { return {}; }
+    std::vector<MediaTrackPtr> videoTracks() const override { return {m_track}; }
+    void addTrack(MediaTrackPtr) override {}
+    void removeTrack(const MediaTrackPtr &) override {}
+    void dispose() override {}
+    QImage picture;
+
+private:
+    MediaTrackPtr m_track = std::make_shared<PictureTrack>();
+};
+class PictureRenderer final : public VideoRenderer {
+public:
+    QCoro::Task<> initialize() override { co_return; }
+    void setSource(MediaStreamPtr stream) override { m_source = std::move(stream); }
+    MediaStreamPtr source() const override { return m_source; }
+    void dispose() override { m_source.reset(); }
+    QImage frame() const override
+    {
+        const auto *pictures = dynamic_cast<const PictureStream *>(m_source.get());
+        return pictures ? pictures->picture : QImage();
+    }
+
+private:
+    MediaStreamPtr m_source;
+};
 
 class FakeGroupCallRoom final : public GroupCallRoom {
 public:
@@ -100,10 +144,19 @@ public:
         co_return;
     }
 
+    MediaStreamPtr videoStream(const QString &identity, const QString &publicationId) const override
+    {
+        const auto found = streams.find(identity + QLatin1Char('/') + publicationId);
+        return m_connected && found != streams.end() ? found->second : MediaStreamPtr();
+    }
+    std::unique_ptr<VideoRenderer> createRenderer() const override { return std::make_unique<PictureRenderer>(); }
+
     void announce() { Q_EMIT changed(); }
     const QString &token() const { return m_token; }
 
     QList<GroupCallParticipant> remotes;
+    // The videos by "identity/publication".
+    std::map<QString, MediaStreamPtr> streams;
     Completion<> connectGate;
     Completion<> screenGate;
     Completion<> disconnectGate;

@@ -254,6 +254,11 @@ public:
         return {};
     }
 
+    std::unique_ptr<VideoRenderer> createRenderer() const override
+    {
+        return m_options.media ? m_options.media->createRenderer() : nullptr;
+    }
+
     QCoro::Task<> disconnect() override
     {
         if (m_socket && m_connected) {
@@ -325,6 +330,8 @@ private:
         OwnTrack &track = m_ownTracks[cid];
         track.published = Completion<bool>();
         track.stream = stream;
+        track.publication.kind = roomTrackKind(type);
+        track.publication.source = roomTrackSource(source);
         lk::SignalRequest request;
         lk::AddTrackRequest *add = request.mutable_add_track();
         add->set_cid(cid.toStdString());
@@ -656,6 +663,10 @@ private:
             if (m_connected)
                 onSpeakers(response.speakers_changed());
             break;
+        case lk::SignalResponse::kConnectionQuality:
+            if (m_connected)
+                onQuality(response.connection_quality());
+            break;
         case lk::SignalResponse::kTrackPublished:
             onTrackPublished(response.track_published());
             break;
@@ -712,7 +723,7 @@ private:
             if (info.state() == lk::ParticipantInfo::DISCONNECTED)
                 m_remote.erase(it);
             else
-                it->participant = roomParticipantFrom(info, it->participant.lastSpokeAtMicros);
+                it->participant = carriedOver(roomParticipantFrom(info, it->participant.lastSpokeAtMicros), it->participant);
             return;
         }
         if (info.state() != lk::ParticipantInfo::DISCONNECTED)
@@ -723,27 +734,56 @@ private:
     {
         for (const lk::ParticipantInfo &info : update.participants()) {
             if (fromStd(info.sid()) == m_local.sid)
-                m_local.participant = roomParticipantFrom(info, m_local.participant.lastSpokeAtMicros);
+                m_local.participant =
+                    carriedOver(roomParticipantFrom(info, m_local.participant.lastSpokeAtMicros), m_local.participant);
             else
                 upsert(info);
         }
         Q_EMIT changed();
     }
 
+    // The participant's own flags of the room client, which its records
+    // from the server do not carry.
+    static GroupCallParticipant carriedOver(GroupCallParticipant fresh, const GroupCallParticipant &earlier)
+    {
+        fresh.speaking = earlier.speaking;
+        fresh.quality = earlier.quality;
+        return fresh;
+    }
+
+    GroupCallParticipant *participantOfSid(const QString &sid)
+    {
+        if (sid.isEmpty())
+            return nullptr;
+        if (sid == m_local.sid)
+            return &m_local.participant;
+        for (ParticipantRecord &record : m_remote)
+            if (record.sid == sid)
+                return &record.participant;
+        return nullptr;
+    }
+
+    // The server names only those whose speaking changed: one that stopped
+    // comes as not active.
     void onSpeakers(const lk::SpeakersChanged &speakers)
     {
         const qint64 now = m_clock.nowMicros();
         for (const lk::SpeakerInfo &speaker : speakers.speakers()) {
-            if (!speaker.active())
+            GroupCallParticipant *p = participantOfSid(fromStd(speaker.sid()));
+            if (!p)
                 continue;
-            const QString sid = fromStd(speaker.sid());
-            if (sid == m_local.sid)
-                m_local.participant.lastSpokeAtMicros = now;
-            for (ParticipantRecord &record : m_remote) {
-                if (record.sid == sid)
-                    record.participant.lastSpokeAtMicros = now;
-            }
+            p->speaking = speaker.active();
+            if (speaker.active())
+                p->lastSpokeAtMicros = now;
         }
+        Q_EMIT changed();
+    }
+
+    void onQuality(const lk::ConnectionQualityUpdate &update)
+    {
+        for (const lk::ConnectionQualityInfo &info : update.updates())
+            if (GroupCallParticipant *p = participantOfSid(fromStd(info.participant_sid())))
+                p->quality = roomConnectionQuality(info.quality());
         Q_EMIT changed();
     }
 
@@ -752,8 +792,14 @@ private:
         auto found = m_ownTracks.find(fromStd(published.cid()));
         if (found == m_ownTracks.end())
             return;
+        // The kind and source are what this client asked to publish; the
+        // answer's own are taken when it names them.
+        const GroupCallTrackPublication asked = found->second.publication;
         found->second.publication = {fromStd(published.track().sid()), fromStd(published.track().sid()),
-                                     published.track().muted()};
+                                     published.track().muted(),
+                                     published.track().type() == lk::VIDEO ? GroupCallTrackKind::video : asked.kind,
+                                     published.track().source() != lk::UNKNOWN ? roomTrackSource(published.track().source())
+                                                                                : asked.source};
         found->second.published.complete(true);
         Q_EMIT changed();
     }

@@ -14,6 +14,43 @@ std::optional<livekit::SignalResponse> decodeRoomSignalFrame(const char *data, s
     return response;
 }
 
+GroupCallTrackKind roomTrackKind(int type)
+{
+    // Data tracks carry no picture or sound: read as audio, never shown.
+    return type == livekit::VIDEO ? GroupCallTrackKind::video : GroupCallTrackKind::audio;
+}
+
+GroupCallTrackSource roomTrackSource(int source)
+{
+    switch (source) {
+    case livekit::CAMERA:
+        return GroupCallTrackSource::camera;
+    case livekit::MICROPHONE:
+        return GroupCallTrackSource::microphone;
+    case livekit::SCREEN_SHARE:
+        return GroupCallTrackSource::screenShare;
+    default:
+        // The screen's sound is not a picture of it.
+        return GroupCallTrackSource::unknown;
+    }
+}
+
+GroupCallConnectionQuality roomConnectionQuality(int quality)
+{
+    switch (quality) {
+    case 0:
+        return GroupCallConnectionQuality::poor;
+    case 1:
+        return GroupCallConnectionQuality::good;
+    case 2:
+        return GroupCallConnectionQuality::excellent;
+    case 3:
+        return GroupCallConnectionQuality::lost;
+    default:
+        return GroupCallConnectionQuality::unknown;
+    }
+}
+
 GroupCallParticipant roomParticipantFrom(const livekit::ParticipantInfo &info, std::optional<qint64> spoke)
 {
     GroupCallParticipant p;
@@ -23,7 +60,7 @@ GroupCallParticipant roomParticipantFrom(const livekit::ParticipantInfo &info, s
     p.lastSpokeAtMicros = spoke;
     for (const livekit::TrackInfo &track : info.tracks()) {
         const QString sid = QString::fromStdString(track.sid());
-        p.publications.append({sid, sid, track.muted()});
+        p.publications.append({sid, sid, track.muted(), roomTrackKind(track.type()), roomTrackSource(track.source())});
     }
     return p;
 }

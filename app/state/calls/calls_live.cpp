@@ -188,6 +188,14 @@ QCoro::Task<std::optional<QString>> CallsState::terminateLiveSession(QString giv
         m_liveTermination.reset();
         m_liveTerminationTag.clear();
     }
+    // A refused end leaves the call running, its room and media with it:
+    // the session is active again unless something ended it meanwhile.
+    if (guard.alive() && result && mode == LiveSessionTermination::end && m_liveKind == kind
+        && m_liveId.value_or(QString()) == id && m_livePhase == LiveSessionPhase::terminating && !m_liveRelease
+        && (kind != QLatin1String("group_call") || state().groupCalls().currentCallId() == id)) {
+        m_livePhase = LiveSessionPhase::active;
+        state().notifyListeners();
+    }
     co_return result;
 }
 
@@ -206,7 +214,19 @@ QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, Liv
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
     }
-    // The media stop at once, whatever the server answers.
+    // Ending for everyone waits for the server: a refused end keeps the call
+    // and its media.
+    if (request && mode == LiveSessionTermination::end) {
+        try {
+            result = co_await std::move(*request);
+        } catch (...) {
+            result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
+        }
+        if (result)
+            co_return result;
+        request.reset();
+    }
+    // Leaving stops the media at once, whatever the server answers.
     auto releasing = releaseLiveSession(kind, id);
     if (request) {
         try {

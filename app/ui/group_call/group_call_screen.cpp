@@ -673,12 +673,20 @@ QCoro::Task<> GroupCallScreen::invite()
 
 namespace velmina {
 
+std::function<std::unique_ptr<VideoRenderer>()> groupCallRoomRenderers(AppState &state)
+{
+    return [&state]() -> std::unique_ptr<VideoRenderer> {
+        const GroupCallRoom *room = state.groupCalls().room();
+        return room ? room->createRenderer() : nullptr;
+    };
+}
+
 QCoro::Task<> openGroupCallScreen(const QWidget *context, AppState &state, QString chatId, QString callId)
 {
     Navigator *navigator = rootNavigatorOf(context);
     if (!navigator)
         co_return;
-    auto *page = new GroupCallScreen({.state = state}, chatId, callId);
+    auto *page = new GroupCallScreen({.state = state, .makeRenderer = groupCallRoomRenderers(state)}, chatId, callId);
     auto pushed = navigator->push(page, QStringLiteral("/group/") + chatId + QStringLiteral("/call/") + callId);
     (void)co_await std::move(pushed);
 }

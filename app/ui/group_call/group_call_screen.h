@@ -104,6 +104,10 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+// Renderers of the media layer of the room the app is in when a tile asks;
+// none while it is in no room or in one without media.
+std::function<std::unique_ptr<VideoRenderer>()> groupCallRoomRenderers(AppState &state);
+
 // The private chats' peers a call can be offered to, in the chat list's
 // order: neither side blocked, the first participant who is not the user.
 std::vector<UserPtr> groupCallInviteCandidates(AppState &state);

@@ -12,6 +12,8 @@
 //   default 16 s) or "non-map" (answered with a text), for the next request
 //   of "event" (any group_call event when absent);
 // - "notFound": true: the next end is answered {code: "CALL_NOT_FOUND"};
+// - "refuse": an event: its next request is refused with an error and not
+//   carried out;
 // - "calls": [records] put as they are (a call started elsewhere).
 // GET /__test/group-calls lists the records.
 
@@ -73,6 +75,10 @@ export default function groupCallRoutes(app, deps) {
     const reply = typeof ack === 'function' ? ack : () => {};
     const fault = switches.ack && (!switches.ackEvent || switches.ackEvent === event) ? switches.ack : null;
     if (fault) switches.ack = undefined;
+    if (switches.refuse === event) {
+      switches.refuse = undefined;
+      return reply({ success: false, error: 'Сервер отклонил запрос' });
+    }
     const answer = (value) => {
       if (fault === 'missing') return;
       if (fault === 'non-map') return reply('not a map');
@@ -176,7 +182,8 @@ export default function groupCallRoutes(app, deps) {
       throw failure(400, 'ack must be missing, late or non-map');
     }
     for (const call of Array.isArray(body.calls) ? body.calls : []) calls.set(text(call.id), { ...call });
-    const given = { ack: body.ack, ackEvent: body.event, lateMs: body.lateMs, notFound: body.notFound };
+    const given = { ack: body.ack, ackEvent: body.event, lateMs: body.lateMs, notFound: body.notFound,
+      refuse: body.refuse };
     for (const [key, value] of Object.entries(given)) if (value !== undefined) switches[key] = value;
     return { ok: true };
   });

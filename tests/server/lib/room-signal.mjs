@@ -15,6 +15,9 @@
 // - "participants": [{identity, name, metadata}] put into "room" (a call id)
 //   as scripted participants, each announced to the room's connections;
 // - "speakers": [identity] in "room": announced as speaking;
+// - "silent": [identity] in "room": announced as no longer speaking;
+// - "quality": {identity: 0 poor, 1 good, 2 excellent, 3 lost} in "room":
+//   announced as their connection quality;
 // - "remove": [identity] in "room": scripted participants leave;
 // - "stopPongs": true / false: pings go unanswered;
 // - "garbage": true: every connection gets one undecodable frame;
@@ -312,6 +315,18 @@ export default function roomSignalRoutes(app, deps) {
       const sids = [...roomOf(room).values()].filter((p) => body.speakers.includes(p.identity)).map((p) => p.sid);
       const frame = response(10, encode(sids.map((sid) => [1, 'msg', encode([[1, 'string', sid], [2, 'float', 0.8],
         [3, 'bool', true]])])));
+      for (const p of roomOf(room).values()) tell(p, frame);
+    }
+    if (Array.isArray(body.silent)) {
+      const sids = [...roomOf(room).values()].filter((p) => body.silent.includes(p.identity)).map((p) => p.sid);
+      const frame = response(10, encode(sids.map((sid) => [1, 'msg', encode([[1, 'string', sid], [2, 'float', 0],
+        [3, 'bool', false]])])));
+      for (const p of roomOf(room).values()) tell(p, frame);
+    }
+    if (body.quality && typeof body.quality === 'object') {
+      const rated = [...roomOf(room).values()].filter((p) => Number.isInteger(body.quality[p.identity]));
+      const frame = response(12, encode(rated.map((p) => [1, 'msg', encode([[1, 'string', p.sid],
+        [2, 'int', body.quality[p.identity]], [3, 'float', 1]])])));
       for (const p of roomOf(room).values()) tell(p, frame);
     }
     if (body.stopPongs !== undefined) switches.stopPongs = !!body.stopPongs;

@@ -109,6 +109,8 @@ TEST_F(GroupCallRoomServerTest, AnnaJoinsFirstWithHerMicrophoneAndSeesDmitryJoin
     EXPECT_EQ(anna["tracks"][0]["source"], 2); // microphone
     ASSERT_EQ(service().participants().first().publications.size(), 1);
     EXPECT_FALSE(service().participants().first().publications.first().id.isEmpty());
+    EXPECT_EQ(service().participants().first().publications.first().kind, GroupCallTrackKind::audio);
+    EXPECT_EQ(service().participants().first().publications.first().source, GroupCallTrackSource::microphone);
 
     ASSERT_TRUE(processEventsUntil([&] { return other.groupCalls().activeCallForChat(kTeamChat).has_value(); }));
     EXPECT_EQ(runTask(other.calls().joinGroupCallById(id)), std::nullopt);
@@ -116,6 +118,10 @@ TEST_F(GroupCallRoomServerTest, AnnaJoinsFirstWithHerMicrophoneAndSeesDmitryJoin
         return identitiesOf(service().participants()) == QStringList{kAnna, kDmitryId}
             && identitiesOf(other.groupCalls().participants()) == QStringList{kDmitryId, kAnna};
     }));
+    // Дмитрий reads Анна's microphone as what it is.
+    ASSERT_EQ(other.groupCalls().participants().at(1).publications.size(), 1);
+    EXPECT_EQ(other.groupCalls().participants().at(1).publications.first().kind, GroupCallTrackKind::audio);
+    EXPECT_EQ(other.groupCalls().participants().at(1).publications.first().source, GroupCallTrackSource::microphone);
 
     // Дмитрий leaves: his room is gone on his side and he leaves Анна's.
     EXPECT_EQ(runTask(other.calls().leaveGroupCall()), std::nullopt);
@@ -143,6 +149,24 @@ TEST_F(GroupCallRoomServerTest, ScriptedParticipantsArriveWithMetadataSpeakAndGo
     control.post(QStringLiteral("/__test/room-signal"), Json{{"room", id.toStdString()}, {"speakers", Json::array({"u-boris"})}});
     ASSERT_TRUE(processEventsUntil([&] { return service().participants().size() == 2 && service().participants().at(1).lastSpokeAtMicros; }));
     EXPECT_EQ(*service().participants().at(1).lastSpokeAtMicros, clock.nowMicros());
+    EXPECT_TRUE(service().participants().at(1).speaking);
+    EXPECT_FALSE(service().participants().at(0).speaking);
+
+    // How well each is connected, kept over the next update of the record.
+    control.post(QStringLiteral("/__test/room-signal"),
+                 Json{{"room", id.toStdString()}, {"quality", Json{{"u-boris", 0}, {kAnna.toStdString(), 2}}}});
+    ASSERT_TRUE(processEventsUntil([&] {
+        return service().participants().size() == 2
+            && service().participants().at(1).quality == GroupCallConnectionQuality::poor;
+    }));
+    EXPECT_EQ(service().participants().at(0).quality, GroupCallConnectionQuality::excellent);
+    control.post(QStringLiteral("/__test/room-signal"), Json{{"room", id.toStdString()}, {"quality", Json{{"u-boris", 3}}}});
+    ASSERT_TRUE(processEventsUntil([&] { return service().participants().at(1).quality == GroupCallConnectionQuality::lost; }));
+
+    // One who stops speaking is announced as not active.
+    control.post(QStringLiteral("/__test/room-signal"), Json{{"room", id.toStdString()}, {"silent", Json::array({"u-boris"})}});
+    ASSERT_TRUE(processEventsUntil([&] { return !service().participants().at(1).speaking; }));
+    EXPECT_TRUE(service().participants().at(1).lastSpokeAtMicros);
 
     control.post(QStringLiteral("/__test/room-signal"), Json{{"room", id.toStdString()}, {"remove", Json::array({"u-boris"})}});
     ASSERT_TRUE(processEventsUntil([&] { return service().participants().size() == 1; }));
@@ -161,7 +185,17 @@ TEST_F(GroupCallRoomServerTest, CameraAndScreenAreAnnouncedAsTheirOwnVideoTracks
     EXPECT_EQ(anna["tracks"][1]["source"], 1);
     EXPECT_EQ(anna["tracks"][2]["type"], 1);
     EXPECT_EQ(anna["tracks"][2]["source"], 3);
-    EXPECT_EQ(service().participants().first().publications.size(), 3);
+    const QList<GroupCallTrackPublication> own = service().participants().first().publications;
+    ASSERT_EQ(own.size(), 3);
+    // What the page chooses a tile's video by: the kind and the source.
+    const auto has = [&](GroupCallTrackKind kind, GroupCallTrackSource source) {
+        return std::count_if(own.begin(), own.end(), [&](const GroupCallTrackPublication &p) {
+            return p.kind == kind && p.source == source && !p.id.isEmpty();
+        }) == 1;
+    };
+    EXPECT_TRUE(has(GroupCallTrackKind::audio, GroupCallTrackSource::microphone));
+    EXPECT_TRUE(has(GroupCallTrackKind::video, GroupCallTrackSource::camera));
+    EXPECT_TRUE(has(GroupCallTrackKind::video, GroupCallTrackSource::screenShare));
 
     // Switched off, a published track is muted rather than announced again.
     EXPECT_EQ(runTask(service().toggleCamera()), std::nullopt);

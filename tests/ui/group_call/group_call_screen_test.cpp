@@ -1,7 +1,8 @@
-// The group call page over the test server with fake rooms (no media): it
-// joins only when it must, shows a failed join's text, closes itself once
-// when the call ends or its room goes, keeps a manager's and a member's
-// controls apart, keeps a failed end on the page, and opens the
+// The group call page over the test server with fake rooms (their videos
+// are still pictures): it joins only when it must, shows a failed join's
+// text, closes itself once when the call ends or its room goes, keeps a
+// manager's and a member's controls apart, keeps a refused end on the page
+// with the call running, shows the room's video in its tiles, and opens the
 // screen-source picker once however often "Экран" is pressed.
 
 #include "state/chats/chats_test_support.h"
@@ -340,6 +341,173 @@ TEST_F(GroupCallScreenTest, ScreenTwiceOpensOnePickerAndDismissingItLeavesSharin
     // The desktop's hanging answer ends before the desktop does.
     desktop.never.complete();
     QCoreApplication::processEvents();
+}
+
+// Through the renderers the app hands the page: a shared screen shows
+// letter-boxed in its tile, a participant without video shows the avatar.
+TEST_F(GroupCallScreenTest, ATileShowsTheFramesOfTheRoomsStream)
+{
+    connectedOnSeededServer(kAnna);
+    const QString id = startCall();
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const int width : {400, 1200}) {
+            window({width, 760}, theme);
+            auto *page = new GroupCallScreen(
+                {.state = *state, .desktopSources = &desktop, .makeRenderer = groupCallRoomRenderers(*state)}, kTeam, id);
+            screen = page;
+            spawnDetached([](Navigator *n, QWidget *p) -> QCoro::Task<> { (void)co_await n->push(p); }(navigator, page));
+            navigator->finishTransition();
+            ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
+            // A wide screen, green with a red band down its middle.
+            QImage picture(320, 180, QImage::Format_RGB32);
+            picture.fill(QColor(0, 160, 0));
+            for (int x = 150; x < 170; ++x)
+                for (int y = 0; y < 180; ++y)
+                    picture.setPixelColor(x, y, Qt::red);
+            GroupCallParticipant dmitry{.identity = kDmitry, .name = QStringLiteral("Дмитрий")};
+            dmitry.publications = {{.id = QStringLiteral("TR_screen"), .track = QStringLiteral("TR_screen"),
+                                    .kind = GroupCallTrackKind::video, .source = GroupCallTrackSource::screenShare}};
+            rooms.log->live->remotes = {dmitry};
+            rooms.log->live->streams[kDmitry + QStringLiteral("/TR_screen")] = std::make_shared<PictureStream>(picture);
+            announce();
+            const auto tileOf = [&](const QString &who) -> GroupCallParticipantTile * {
+                GroupCallParticipantArea *area = screen ? screen->participantArea() : nullptr;
+                if (!area)
+                    return nullptr;
+                for (GroupCallParticipantTile *tile : area->tiles())
+                    if (tile->model().participant.identity == who && !tile->property("gone").toBool())
+                        return tile;
+                return nullptr;
+            };
+            ASSERT_TRUE(processEventsUntil([&] {
+                clock.advance(33ms);
+                return tileOf(kDmitry) && !tileOf(kDmitry)->frameRect().isEmpty();
+            }));
+            GroupCallParticipantTile *tile = tileOf(kDmitry);
+            EXPECT_EQ(tile->videoChoice().kind, GroupCallTileVideo::screen);
+            const QRectF shown = tile->frameRect();
+            EXPECT_NEAR(shown.width() / shown.height(), 320.0 / 180.0, 0.01);
+            EXPECT_LE(shown.width(), tile->width() + 0.5);
+            EXPECT_LE(shown.height(), tile->height() + 0.5);
+            const QImage drawn = tile->grab().toImage();
+            const QPointF centre = shown.center() * drawn.devicePixelRatio();
+            const QColor middle = drawn.pixelColor(centre.toPoint());
+            EXPECT_GT(middle.red(), 200) << "the frame's red band at the tile's centre";
+            const QColor side = drawn.pixelColor((shown.center() - QPointF(shown.width() / 4, 0)).toPoint() * drawn.devicePixelRatio());
+            EXPECT_GT(side.green(), 120);
+            EXPECT_LT(side.red(), 80);
+            // The user's own tile has no video: no frame.
+            ASSERT_TRUE(tileOf(kAnna));
+            EXPECT_TRUE(tileOf(kAnna)->frameRect().isEmpty());
+            shoot(QStringLiteral("group_call_shared_screen_%1_%2").arg(width).arg(theme));
+            rooms.log->live->remotes = {};
+            rooms.log->live->streams.clear();
+            announce();
+            navigator->pop();
+            navigator->finishTransition();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// Ending for all that the server refuses keeps the call: its room, the
+// session and the page, which says why in place of the tiles.
+TEST_F(GroupCallScreenTest, ARefusedEndKeepsTheCallAndThePageWithItsText)
+{
+    connectedOnSeededServer(kAnna);
+    const QString id = startCall();
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
+    control.post(QStringLiteral("/__test/group-calls"), Json{{"refuse", "group_call:end"}});
+    named<VelminaCallControl>("group-call-hang-up")->click();
+    const auto confirmButton = [&]() -> VelminaDialogAction * {
+        OverlayLayer *top = OverlayHost::of(root.get())->topLayer();
+        return top ? top->findChild<VelminaDialogAction *>("group-call-end-confirm") : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return confirmButton() != nullptr; }));
+    confirmButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen || screen->errorText().has_value(); }));
+    ASSERT_TRUE(screen) << rooms.log->steps.join(QStringLiteral(", ")).toStdString();
+    const QString expected = QStringLiteral("Сервер не подтвердил завершение звонка. Сервер отклонил запрос");
+    EXPECT_EQ(*screen->errorText(), expected);
+    // The page's rebuilds after the answer keep it.
+    announce();
+    clock.advance(GroupCallScreen::kCloseRetry);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(onTop());
+    EXPECT_EQ(screen->view(), GroupCallScreen::View::failed);
+    ASSERT_TRUE(named<QLabel>("group-call-error"));
+    EXPECT_EQ(named<QLabel>("group-call-error")->text(), expected);
+    EXPECT_TRUE(service().isRoomConnected());
+    EXPECT_EQ(rooms.log->disposed, 0);
+    EXPECT_FALSE(rooms.log->steps.contains(QStringLiteral("disconnect")));
+    EXPECT_EQ(calls().liveSessionPhase(), LiveSessionPhase::active);
+    EXPECT_EQ(readText(control.get(QStringLiteral("/__test/group-calls"))["calls"][0], {"status"}), QStringLiteral("active"));
+}
+
+// While the room is let go the page says so and offers the way back to the
+// chat; going back leaves the release running.
+TEST_F(GroupCallScreenTest, TheTerminatingViewWaitsForTheRoomAndGoesBackToTheChat)
+{
+    rooms.script.holdDisconnect = true;
+    connectedOnSeededServer(kAnna);
+    const QString id = startCall();
+    window();
+    open(id);
+    ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
+    const int depth = navigator->depth();
+    spawnDetached(screen->leave());
+    ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::terminating; }));
+    ASSERT_TRUE(named<QLabel>("group-call-terminating"));
+    EXPECT_EQ(named<QLabel>("group-call-terminating")->text(), QStringLiteral("Завершение звонка…"));
+    EXPECT_FALSE(screen->participantArea());
+    EXPECT_FALSE(named<VelminaCallControl>("group-call-hang-up"));
+    EXPECT_TRUE(onTop());
+    auto *back = named<VelminaDialogAction>("group-call-back-to-chat");
+    ASSERT_TRUE(back);
+    back->click();
+    ASSERT_TRUE(processEventsUntil([&] { return navigator->depth() == depth - 1; }));
+    EXPECT_TRUE(calls().isLiveSessionTerminating(QStringLiteral("group_call"), id));
+    rooms.log->live->disconnectGate.complete();
+    ASSERT_TRUE(processEventsUntil([&] { return calls().liveSessionPhase() == LiveSessionPhase::terminated; }));
+}
+
+TEST_F(GroupCallScreenTest, PicturesOfJoiningAndTerminating)
+{
+    connectedOnSeededServer(kAnna);
+    const QString id = startCall();
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const int width : {400, 1200}) {
+            const QString tag = QStringLiteral("_%1_%2").arg(width).arg(theme);
+            // Joining: the room answers when told, and lets go when told.
+            runTask(service().disconnect());
+            rooms.script.holdConnect = true;
+            rooms.script.holdDisconnect = true;
+            window({width, 760}, theme);
+            open(id);
+            ASSERT_TRUE(processEventsUntil([&] {
+                return screen && screen->view() == GroupCallScreen::View::connecting && rooms.log->live
+                    && !rooms.log->live->isConnected() && named<QWidget>("group-call-connecting");
+            }));
+            shoot(QStringLiteral("group_call_joining") + tag);
+            rooms.script.holdConnect = false;
+            rooms.script.holdDisconnect = false;
+            rooms.log->live->connectGate.complete();
+            ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::inCall; }));
+            // Terminating: the room lets go when told.
+            spawnDetached(screen->leave());
+            ASSERT_TRUE(processEventsUntil([&] { return screen && screen->view() == GroupCallScreen::View::terminating; }));
+            shoot(QStringLiteral("group_call_terminating") + tag);
+            ASSERT_TRUE(rooms.log->live);
+            rooms.log->live->disconnectGate.complete();
+            ASSERT_TRUE(processEventsUntil([&] { return calls().liveSessionPhase() == LiveSessionPhase::terminated; }));
+            ASSERT_EQ(runTask(calls().joinGroupCallById(id)), std::nullopt);
+            root.reset();
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(GroupCallScreenTest, Pictures)
