@@ -28,7 +28,6 @@ export default function businessRoutes(app, deps) {
         || !PAUSES.includes(body.pauseHours)) throw failure(400, 'Некорректные настройки автоответа');
     const kept = { enabled: body.enabled, text: body.text, mode: body.mode, pauseHours: body.pauseHours };
     replies.set(user.id, kept);
-    (deps.autoReplyPuts ??= []).push({ userId: user.id, body });
     return { ...standard(user), ...kept };
   }, { auth: true });
 
@@ -48,6 +47,4 @@ export default function businessRoutes(app, deps) {
     return { ok: true };
   });
 
-  // What the app sent with its auto-reply saves.
-  app.get('/__test/business/auto-reply-puts', () => ({ puts: deps.autoReplyPuts ?? [] }));
 }
