@@ -15,6 +15,7 @@
 #include "utils/async.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -159,34 +160,39 @@ void BusinessAutoReplyCard::rebuild()
     column->addLayout(head);
     column->addWidget(m_text);
     m_text->show();
-    const auto chips = [this, column](const QString &caption, const auto &choices, auto isChosen, auto choose, const QString &prefix) {
+    // Two mode chips or four pause chips a line fit the narrowest window.
+    const auto chips = [this, column](const QString &caption, const auto &choices, auto isChosen, auto choose,
+                                      const QString &prefix, int perLine) {
         column->addWidget(replyLabel(caption, 13, 600, true));
-        auto *row = new QHBoxLayout;
+        auto *row = new QGridLayout;
         row->setSpacing(6);
+        int placed = 0;
         for (const auto &[value, label] : choices) {
             auto *chip = new QPushButton(l10n::tr(QString::fromUtf8(label)));
             chip->setCheckable(true);
+            chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            chip->setMinimumHeight(32);
             chip->setChecked(isChosen(value));
             chip->setObjectName(prefix + QVariant(value).toString());
             connect(chip, &QPushButton::clicked, this, [this, choose, v = value] {
                 choose(v);
                 QTimer::singleShot(0, this, [this] { rebuild(); });
             });
-            row->addWidget(chip);
+            row->addWidget(chip, placed / perLine, placed % perLine);
+            ++placed;
         }
-        row->addStretch(1);
         column->addLayout(row);
     };
     chips(l10n::tr(QStringLiteral("Когда отвечать")), kModes,
           [this](const char *v) { return m_settings.mode == QLatin1String(v); },
-          [this](const char *v) { m_settings.mode = QString::fromLatin1(v); }, QStringLiteral("auto-reply-mode-"));
+          [this](const char *v) { m_settings.mode = QString::fromLatin1(v); }, QStringLiteral("auto-reply-mode-"), 2);
     if (m_settings.mode == u"closed")
         column->addWidget(replyLabel(l10n::tr(QStringLiteral("Часы берутся из графика работы компании. Если график не указан, "
                                                              "автоответ приходит всегда.")),
                                      13, 400, true, QStringLiteral("auto-reply-hours-note")));
     chips(l10n::tr(QStringLiteral("Повторять одному человеку не чаще, чем раз в")), kPauses,
           [this](int v) { return m_settings.pauseHours == v; }, [this](int v) { m_settings.pauseHours = v; },
-          QStringLiteral("auto-reply-pause-"));
+          QStringLiteral("auto-reply-pause-"), 4);
     if (m_error) {
         QLabel *error = replyLabel(*m_error, 14, 400, false, QStringLiteral("auto-reply-error"));
         applyTextStyle(error, [](const QWidget *w) {
