@@ -296,6 +296,7 @@ QWidget *BusinessAccountScreen::logoAvatar(const QString &name, bool pickable)
     }
     if (!pickable)
         return avatar;
+    m_logo = avatar;
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("business-logo-pick"));
     button->setAutoRaise(true);
@@ -403,7 +404,12 @@ void BusinessAccountScreen::buildForm(QWidget *holder)
             edit->edit()->setObjectName(QStringLiteral("business-") + name + QStringLiteral("-edit"));
             edit->setText(m_form.*member);
             edit->setEnabled(m_canEdit);
-            connect(edit->edit(), &QLineEdit::textChanged, this, [this, member](const QString &text) { m_form.*member = text; });
+            connect(edit->edit(), &QLineEdit::textChanged, this, [this, member](const QString &text) {
+                m_form.*member = text;
+                // The logo's initials follow the name as it is typed.
+                if (member == &BusinessForm::companyName && m_logo)
+                    m_logo->setName(text.trimmed().isEmpty() ? l10n::tr(QStringLiteral("Компания")) : text.trimmed());
+            });
             cardColumn->addWidget(edit);
             return;
         }

@@ -10,6 +10,7 @@
 #include "ui/chat_info/business_auto_reply_card.h"
 #include "ui/chat_info/business_profile_values.h"
 #include "ui/layout/navigator.h"
+#include "ui/widgets/initials_avatar.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTime>
@@ -27,6 +28,7 @@ namespace velmina {
 
 class AppState;
 class BusinessAutoReplyCard;
+class InitialsAvatar;
 class UrlLauncher;
 class FilePicker;
 class PictureSource;
@@ -89,6 +91,7 @@ private:
     std::optional<QDateTime> m_nextEnableAt;
     std::optional<QDateTime> m_nextDisableAt;
     QPointer<BusinessAutoReplyCard> m_autoReply;
+    QPointer<InitialsAvatar> m_logo;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
