@@ -249,6 +249,40 @@ TEST_F(BusinessAccountTest, TheAutoReplyReadsOddAnswersAndSavesOffWithAnEmptyTex
     EXPECT_EQ(puts[0].dump(), R"({"enabled":false,"text":"","mode":"closed","pauseHours":12})");
 }
 
+TEST_F(BusinessAccountTest, TheWeekShowsDaysOffAndAPickedTimeIsStored)
+{
+    makeBusiness({{"profile", Json{{"companyName", "Студия"},
+                                   {"workingHours", Json::array({Json{{"day", "Пн"}, {"close", "18:00"}},
+                                                                 Json{{"day", "Сб"}, {"closed", true}}, "not a day",
+                                                                 Json{{"day", "Вс"}, {"open", "10:00"}, {"close", "16:00"}, {"note", "x"}}})}}}});
+    std::vector<QTime> asked;
+    screen = new BusinessAccountScreen({.state = *state, .pickTime = [&asked](QWidget *, QTime start) -> QCoro::Task<std::optional<QTime>> {
+        asked.push_back(start);
+        co_return QTime(7, 5);
+    }});
+    showPage(screen, {400, 900});
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->loading(); }));
+    settle();
+    ASSERT_EQ(screen->form().workingHours.size(), 3u);
+    auto *open = part<QAbstractButton>(QStringLiteral("business-day-0-open"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), QStringLiteral("С --:--"));
+    EXPECT_FALSE(part(QStringLiteral("business-day-1-open")));
+    click(open);
+    ASSERT_TRUE(processEventsUntil([&] { return part<QAbstractButton>(QStringLiteral("business-day-0-open"))
+                                                && part<QAbstractButton>(QStringLiteral("business-day-0-open"))->text()
+                                                       == QStringLiteral("С 07:05"); }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QTime(9, 0));
+    // The save sends the three days with every key they brought.
+    click(part(QStringLiteral("business-save")));
+    ASSERT_TRUE(processEventsUntil([&] { return !bodiesOf(QStringLiteral("PUT /api/business-profile")).empty(); }));
+    const Json days = bodiesOf(QStringLiteral("PUT /api/business-profile"))[0]["workingHours"];
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0]["open"], "07:05");
+    EXPECT_EQ(days[2]["note"], "x");
+}
+
 TEST_F(BusinessAccountTest, Screenshots)
 {
     makeBusiness({{"profile", Json{{"companyName", "Цветочная лавка"}, {"category", "Цветы"},
