@@ -13,6 +13,9 @@
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat_info/bot_api_tools_screen.h"
+#include "ui/chat_info/business_account_screen.h"
+#include "ui/chat_info/profile_edit_screen.h"
+#include "models/user.h"
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/settings/app_icon_settings_screen.h"
@@ -36,6 +39,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -418,6 +422,92 @@ void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &)
         return person.pointOf(back);
     }, "the information page's back button"));
     ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "the information page stayed";
+}
+
+void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/business"),
+                                 Json{{"userId", me->id.toStdString()},
+                                      {"business", true},
+                                      {"profile", Json{{"companyName", "Студия Анны"}}},
+                                      {"autoReplyAvailable", true}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    // The security page brings the account anew: now a business one.
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
+    SecuritySettingsScreen *security = nullptr;
+    bool answered = false;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
+            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
+                answered = clickWidget(person, action, "\"Включить\"");
+        }
+        security = visibleOne<SecuritySettingsScreen>(window);
+        return security && !security->loading();
+    }, 15000)) << "the security page did not open";
+    ASSERT_TRUE(processEventsUntil([&] { return state.currentUser() && state.currentUser()->isBusiness(); }, 10000))
+        << "the account never came back as a business one";
+    ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
+
+    // Меню → the avatar → the editor's Профиль компании.
+    QWidget *avatar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (avatar = visibleOne<QWidget>(window, QStringLiteral("menu-avatar"))) != nullptr; }))
+        << "the menu shows no avatar";
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, avatar)) << "the menu's avatar stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, avatar, "the menu's avatar"));
+    ProfileEditScreen *editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = visibleOne<ProfileEditScreen>(window)) != nullptr; }))
+        << "the avatar opened no profile editor";
+    QPushButton *businessRow = editor->businessRow();
+    ASSERT_TRUE(businessRow) << "the business account's editor has no Профиль компании";
+    ASSERT_TRUE(scrollIntoReach(person, editor->findChild<QScrollArea *>(QStringLiteral("profile-edit-list")), businessRow));
+    ASSERT_TRUE(clickWidget(person, businessRow, "Профиль компании"));
+    BusinessAccountScreen *business = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        business = visibleOne<BusinessAccountScreen>(window);
+        return business && !business->loading();
+    }, 10000)) << "Профиль компании opened no business page";
+    EXPECT_TRUE(business->isBusiness());
+    const QPointer<BusinessAccountScreen> businessShown(business);
+
+    // A new company name, typed, then saved.
+    QLineEdit *company = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        company = business->findChild<QLineEdit *>(QStringLiteral("business-company-edit"));
+        return company && company->text() == QStringLiteral("Студия Анны");
+    })) << "the form does not hold the company's name";
+    auto *list = business->findChild<QScrollArea *>(QStringLiteral("business-list"));
+    ASSERT_TRUE(scrollIntoReach(person, list, company));
+    ASSERT_TRUE(clickWidget(person, company, "Название компании"));
+    person.press(Qt::Key_A, Qt::ControlModifier);
+    const QString newName = QStringLiteral("Studio Road");
+    person.type(newName);
+    ASSERT_TRUE(processEventsUntil([&] { return business->form().companyName == newName; }))
+        << "the company field holds " << company->text().toStdString();
+    person.shoot(QStringLiteral("m86_07_business_form"));
+    QWidget *save = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (save = business->findChild<QWidget *>(QStringLiteral("business-save"))) != nullptr; }));
+    ASSERT_TRUE(scrollIntoReach(person, list, save));
+    ASSERT_TRUE(clickWidget(person, save, "Сохранить изменения"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const UserPtr now = state.currentUser();
+        return now && now->businessProfile && readText(*now->businessProfile, {"companyName"}) == newName
+               && businessShown && !businessShown->saving();
+    }, 10000)) << "the business profile was not saved";
+
+    ASSERT_TRUE(leaveDiskPage(person, business, QStringLiteral("business-back"))) << "the business page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, editor, QStringLiteral("profile-edit-back"))) << "the profile editor stayed";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
 }
 
 } // namespace velmina::testing

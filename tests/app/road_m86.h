@@ -26,5 +26,11 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
 // the typed token checked. Back to the chat.
 void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
+// The account made a business one on the server; Меню → the protection card
+// brings the account anew; Меню → the avatar → Профиль компании → a new
+// company name → Сохранить изменения saves the business profile. Back to the
+// chat list.
+void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
 } // namespace testing
 } // namespace velmina

@@ -55,6 +55,7 @@ import duoStatusRoutes from './routes/duo-status.mjs';
 import loginChallengeRoutes from './routes/login-challenge.mjs';
 import accountBadgeRoutes from './routes/account-badges.mjs';
 import accountSecurityRoutes from './routes/account-security.mjs';
+import businessRoutes from './routes/business.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -71,6 +72,7 @@ const ROUTE_MODULES = [
   loginChallengeRoutes,
   accountBadgeRoutes,
   accountSecurityRoutes,
+  businessRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -180,27 +180,6 @@ void BotApiToolsScreen::snack(const QString &text)
         host->replaceSnack(text);
 }
 
-int BotApiToolsScreen::startWait(Duration limit, std::function<void()> onTimeout)
-{
-    const int ticket = ++m_ticket;
-    m_settled = false;
-    m_limit = m_deps.state.clock().singleShot(limit, [this, ticket, onTimeout = std::move(onTimeout)] {
-        if (settle(ticket))
-            onTimeout();
-    });
-    return ticket;
-}
-
-bool BotApiToolsScreen::settle(int ticket)
-{
-    if (ticket != m_ticket || m_settled)
-        return false;
-    m_settled = true;
-    if (m_limit)
-        m_limit->cancel();
-    return true;
-}
-
 void BotApiToolsScreen::loadSavedToken()
 {
     if (!sameAccount() || m_busy)
@@ -215,30 +194,29 @@ void BotApiToolsScreen::loadSavedToken()
         m_loadingToken = false;
         rebuild();
     };
-    const int ticket = startWait(kTokenLimit, failed);
     const QPointer<BotApiToolsScreen> self(this);
     SecureStorage storage = m_deps.state.secureStorage();
-    spawnDetached([](QPointer<BotApiToolsScreen> page, SecureStorage vault, QString key, int wait,
+    spawnDetached([](QPointer<BotApiToolsScreen> page, Clock &clock, SecureStorage vault, QString key,
                      std::function<void()> onFailure) -> QCoro::Task<> {
-        std::optional<QString> stored;
-        bool ok = true;
-        try {
-            QCoro::Task<std::optional<QString>> reading = vault.readValue(key);
-            stored = co_await std::move(reading);
-        } catch (const std::exception &) {
-            ok = false;
-        }
-        if (!page || !page->settle(wait) || !page->sameAccount())
+        auto stored = std::make_shared<std::optional<QString>>();
+        // A late answer past the limit is dropped by the wait itself.
+        const WaitResult read = co_await waitAtMost(
+            clock, kTokenLimit,
+            [](SecureStorage from, QString name, std::shared_ptr<std::optional<QString>> into) -> QCoro::Task<> {
+                QCoro::Task<std::optional<QString>> reading = from.readValue(name);
+                *into = co_await std::move(reading);
+            }(vault, key, stored));
+        if (!page || !page->sameAccount())
             co_return;
-        if (!ok) {
+        if (!read.completed()) {
             onFailure();
             co_return;
         }
-        if (stored)
-            page->m_token->setText(*stored);
+        if (*stored)
+            page->m_token->setText(**stored);
         page->m_loadingToken = false;
         page->rebuild();
-    }(self, storage, storageKey(m_deps.botId), ticket, failed));
+    }(self, m_deps.state.clock(), storage, storageKey(m_deps.botId), failed));
 }
 
 void BotApiToolsScreen::storeToken(bool clear)
@@ -259,19 +237,12 @@ void BotApiToolsScreen::storeToken(bool clear)
         m_busy = false;
         rebuild();
     };
-    const int ticket = startWait(kTokenLimit, failed);
-    spawnDetached([](QPointer<BotApiToolsScreen> page, SecureStorage vault, QString key, std::optional<QString> value,
-                     int wait, std::function<void()> onFailure) -> QCoro::Task<> {
-        bool ok = true;
-        try {
-            QCoro::Task<> storing = storeBotToken(vault, key, value);
-            co_await std::move(storing);
-        } catch (const std::exception &) {
-            ok = false;
-        }
-        if (!page || !page->settle(wait) || !page->sameAccount())
+    spawnDetached([](QPointer<BotApiToolsScreen> page, Clock &clock, SecureStorage vault, QString key,
+                     std::optional<QString> value, std::function<void()> onFailure) -> QCoro::Task<> {
+        const WaitResult stored = co_await waitAtMost(clock, kTokenLimit, storeBotToken(vault, key, value));
+        if (!page || !page->sameAccount())
             co_return;
-        if (!ok) {
+        if (!stored.completed()) {
             onFailure();
             co_return;
         }
@@ -282,8 +253,8 @@ void BotApiToolsScreen::storeToken(bool clear)
         page->snack(value ? l10n::tr(QStringLiteral("Токен сохранён")) : l10n::tr(QStringLiteral("Токен удалён")));
         page->m_busy = false;
         page->rebuild();
-    }(QPointer<BotApiToolsScreen>(this), m_deps.state.secureStorage(), storageKey(m_deps.botId),
-                    clear ? std::nullopt : std::optional<QString>(token), ticket, failed));
+    }(QPointer<BotApiToolsScreen>(this), m_deps.state.clock(), m_deps.state.secureStorage(), storageKey(m_deps.botId),
+                    clear ? std::nullopt : std::optional<QString>(token), failed));
 }
 
 void BotApiToolsScreen::runRequest(Request request)
@@ -309,29 +280,31 @@ void BotApiToolsScreen::runRequest(Request request)
         m_busy = false;
         rebuild();
     };
-    const int ticket = startWait(kRequestLimit, failed);
     // The built-in origin, never the endpoint in use: the bot's token is for
     // the service's own host only.
     const QUrl origin(m_deps.state.api().endpoints().defaultOrigin());
-    spawnDetached([](QPointer<BotApiToolsScreen> page, HttpTransport *transport, QString botToken, QUrl host,
-                     Request ask, int wait, std::function<void()> onFailure) -> QCoro::Task<> {
-        BotApiClient client(*transport, botToken, host);
-        std::optional<Json> answer;
-        try {
-            QCoro::Task<Json> asking = ask(client);
-            answer = co_await std::move(asking);
-        } catch (const std::exception &) {
-        }
-        if (!page || !page->settle(wait) || !page->sameAccount())
+    spawnDetached([](QPointer<BotApiToolsScreen> page, Clock &clock, HttpTransport *transport, QString botToken, QUrl host,
+                     Request ask, std::function<void()> onFailure) -> QCoro::Task<> {
+        auto answer = std::make_shared<std::optional<Json>>();
+        const WaitResult asked = co_await waitAtMost(
+            clock, kRequestLimit,
+            [](HttpTransport *over, QString secret, QUrl at, Request question,
+               std::shared_ptr<std::optional<Json>> into) -> QCoro::Task<> {
+                BotApiClient client(*over, secret, at);
+                QCoro::Task<Json> asking = question(client);
+                *into = co_await std::move(asking);
+            }(transport, botToken, host, std::move(ask), answer));
+        if (!page || !page->sameAccount())
             co_return;
-        if (!answer) {
+        if (!asked.completed() || !*answer) {
             onFailure();
             co_return;
         }
-        page->m_lastResponse = shownAnswer(*answer);
+        page->m_lastResponse = shownAnswer(**answer);
         page->m_busy = false;
         page->rebuild();
-    }(QPointer<BotApiToolsScreen>(this), &m_deps.state.api().transport(), token, origin, std::move(request), ticket, failed));
+    }(QPointer<BotApiToolsScreen>(this), m_deps.state.clock(), &m_deps.state.api().transport(), token, origin,
+                    std::move(request), failed));
 }
 
 void BotApiToolsScreen::setWebhook()

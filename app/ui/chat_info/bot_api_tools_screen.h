@@ -68,9 +68,6 @@ private:
     bool blocked() const;
     void snack(const QString &text);
     void rebuild();
-    // Starts the limit of one wait; the returned ticket is settled at most once.
-    int startWait(Duration limit, std::function<void()> onTimeout);
-    bool settle(int ticket);
 
     Deps m_deps;
     QString m_accountId;
@@ -85,9 +82,6 @@ private:
     bool m_wide = true;
     std::optional<QString> m_tokenError;
     std::optional<Json> m_lastResponse;
-    int m_ticket = 0;
-    bool m_settled = true;
-    Timer m_limit;
 };
 
 } // namespace velmina

@@ -11,6 +11,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
 #include "theme/velmina_theme.h"
+#include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/auth/auth_input.h"
 #include "ui/glass/glass_app_bar.h"

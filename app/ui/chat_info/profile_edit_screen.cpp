@@ -13,6 +13,7 @@
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/auth_input.h"
+#include "ui/chat_info/business_account_screen.h"
 #include "ui/chat_info/chat_edit_sheets.h"
 #include "ui/chat_info/profile_values.h"
 #include "ui/glass/glass_app_bar.h"
@@ -160,6 +161,24 @@ ProfileEditScreen::ProfileEditScreen(Deps deps, QWidget *parent)
     column->addWidget(m_channelRow);
     showChannel();
 
+    if (user && user->isBusiness()) {
+        m_businessRow = new QPushButton;
+        m_businessRow->setObjectName(QStringLiteral("profile-edit-business"));
+        m_businessRow->setFlat(true);
+        m_businessRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 0px; border: none; }"));
+        m_businessRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_businessRow->setCursor(Qt::PointingHandCursor);
+        m_businessRow->setText(l10n::tr(QStringLiteral("Профиль компании")) + u'\n'
+                               + l10n::tr(QStringLiteral("Логотип, услуги, контакты и график работы")) + QStringLiteral("  ›"));
+        connect(m_businessRow, &QPushButton::clicked, this, [this] {
+            if (m_saving || m_photoBusy)
+                return;
+            if (Navigator *navigator = Navigator::of(this))
+                spawnDetached(ignoreResult(navigator->push(new BusinessAccountScreen({.state = m_deps.state, .files = m_deps.files}))));
+        });
+        column->addWidget(m_businessRow);
+    }
+
     column->addWidget(editorCaption(l10n::tr(QStringLiteral("Цифровой ID")), QStringLiteral("profile-edit-numeric-label")));
     const QString numeric = readText(json, {"numericId"});
     QLabel *numericBox = plainLabel(numeric.isEmpty() ? l10n::tr(QStringLiteral("Пока не назначен")) : numeric);
@@ -299,6 +318,8 @@ void ProfileEditScreen::syncBusy()
     m_save->setText(m_saving ? l10n::tr(QStringLiteral("Сохраняем…")) : l10n::tr(QStringLiteral("Сохранить изменения")));
     m_photoButton->setEnabled(!m_saving && !m_photoBusy);
     m_channelRow->setEnabled(!m_saving && !m_photoBusy);
+    if (m_businessRow)
+        m_businessRow->setEnabled(!m_saving && !m_photoBusy);
     static_cast<QToolButton *>(m_photoButton)
         ->setText(m_photoBusy ? l10n::tr(QStringLiteral("Обновление фото…")) : l10n::tr(QStringLiteral("Изменить фото")));
     m_name->setEnabled(!m_saving);

@@ -49,6 +49,7 @@ public:
     QLineEdit *nicknameEdit() const;
     QPlainTextEdit *descriptionEdit() const { return m_description; }
     QWidget *saveButton() const;
+    QPushButton *businessRow() const { return m_businessRow; }
     QCoro::Task<> save();
     QCoro::Task<> changePhoto();
     // Chooses the channel the profile shows (none: the empty text).
@@ -74,6 +75,7 @@ private:
     QWidget *m_avatar = nullptr;
     QWidget *m_photoButton = nullptr;
     QPushButton *m_channelRow = nullptr;
+    QPushButton *m_businessRow = nullptr;
     VelminaFilledButton *m_save = nullptr;
     PictureSource *m_pictures = nullptr;
     QString m_initialName;

@@ -60,7 +60,11 @@ export default function settingsRoutes(app, deps) {
 
   // ---- business profile
 
-  app.get('/api/business-profile', ({ user }) => ({ success: true, businessProfile: user.businessProfile ?? null }), auth);
+  // The permissions a test may narrow through user.businessPermissions.
+  app.get('/api/business-profile', ({ user }) => ({
+    success: true, businessProfile: user.businessProfile ?? null, isBusiness: user.accountType === 'business',
+    canEdit: true, canEnable: true, canDisable: true, ...(user.businessPermissions ?? {}),
+  }), auth);
 
   app.put('/api/business-profile', ({ user, body }) => {
     if (body === null || typeof body !== 'object' || Array.isArray(body)) throw failure(400, 'JSON object expected');
