@@ -43,9 +43,10 @@ public:
                           QWidget *parent = nullptr);
     QAbstractButton *segment(ReactionPlacement placement) const;
     ReactionPlacementPreview *preview() const { return m_preview; }
+    // Shows the stored placement of the account signed in now.
+    void sync();
 
 private:
-    void sync();
     LocalChatOptions &m_options;
     std::function<std::optional<QString>()> m_scope;
     QList<QAbstractButton *> m_segments;
@@ -80,9 +81,10 @@ public:
     QAbstractButton *segment(bool attached) const { return attached ? m_attached : m_floating; }
     QLabel *description() const { return m_description; }
     ComposerAppearancePreview *preview() const { return m_preview; }
+    // Shows the stored placement of the account signed in now.
+    void sync();
 
 private:
-    void sync();
     LocalChatOptions &m_options;
     std::function<std::optional<QString>()> m_scope;
     QAbstractButton *m_floating = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/settings/appearance_chat_behaviour.h"
 #include "ui/settings/appearance_settings_screen.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/emoji_picker_sheet.h"
@@ -37,7 +38,7 @@ bool lightTheme(const VelminaColors &colors) { return relativeLuminance(colors.b
 
 QLabel *chatLookTitle(const QString &text)
 {
-    QLabel *label = settingsLabel(text, 13, 700, true);
+    QLabel *label = settingsLabel(text, 13, 700, true, true);
     label->setContentsMargins(4, 8, 0, 0);
     label->setAccessibleDescription(QStringLiteral("header"));
     return label;
@@ -180,6 +181,9 @@ public:
         setAccessibleName(title);
         setCursor(Qt::PointingHandCursor);
         setObjectName(read ? QStringLiteral("message-check-read") : QStringLiteral("message-check-delivered"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     void showValues(const QString &subtitle, const QString &shape, const QColor &mark)
     {
@@ -187,6 +191,7 @@ public:
         m_shape = shape;
         m_mark = mark;
         setAccessibleDescription(subtitle);
+        updateGeometry();
         update();
     }
     const QString &subtitle() const { return m_subtitle; }
@@ -196,7 +201,17 @@ public:
     {
         return lightTheme(VelminaColors::of(this)) && relativeLuminance(m_mark) > 0.82;
     }
-    QSize sizeHint() const override { return {300, qRound(40 * textScaleOf(this)) + 16}; }
+    // On a narrow window with large text the values take a second line
+    // rather than pushing the card past the window's edge.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const Fonts fonts = this->fonts();
+        const int text = QFontMetrics(fonts.title).height() + subtitleHeight(fonts.sub, textWidth(width));
+        return std::max(qRound(40 * textScaleOf(this)) + 16, text + 16);
+    }
+    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+    QSize minimumSizeHint() const override { return {kMinimumWidth, heightForWidth(kMinimumWidth)}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -216,24 +231,20 @@ protected:
             p.drawEllipse(disc);
         }
         paintMessageDeliveryMark(p, disc.center() - QPointF(9.5, 9.5), m_read, m_shape, m_mark, 19);
-        const double scale = textScaleOf(this);
-        QFont title = font();
-        title.setPixelSize(qRound(15 * scale));
-        title.setWeight(QFont::DemiBold);
-        QFont sub = font();
-        sub.setPixelSize(qRound(13 * scale));
-        const QRectF textArea(disc.right() + 12, 0, width() - disc.right() - 12 - 36, height());
-        const double h = QFontMetrics(title).height() + QFontMetrics(sub).height();
-        p.setFont(title);
+        const Fonts fonts = this->fonts();
+        const int textW = textWidth(width());
+        const QRectF textArea(kTextLeft, 0, textW, height());
+        const int titleH = QFontMetrics(fonts.title).height();
+        const int subH = subtitleHeight(fonts.sub, textW);
+        const double top = (height() - titleH - subH) / 2.0;
+        p.setFont(fonts.title);
         p.setPen(colors.textMain);
-        p.drawText(QRectF(textArea.left(), (height() - h) / 2, textArea.width(), QFontMetrics(title).height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text());
-        p.setFont(sub);
+        p.drawText(QRectF(textArea.left(), top, textArea.width(), titleH), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(fonts.title).elidedText(text(), Qt::ElideRight, textW));
+        p.setFont(fonts.sub);
         p.setPen(colors.textSec);
-        p.drawText(QRectF(textArea.left(), (height() - h) / 2 + QFontMetrics(title).height(), textArea.width(),
-                          QFontMetrics(sub).height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(sub).elidedText(m_subtitle, Qt::ElideRight, qRound(textArea.width())));
+        p.drawText(QRectF(textArea.left(), top + titleH, textArea.width(), subH),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, wrappableSubtitle());
         QPen chevron(colors.textSec, 2);
         chevron.setCapStyle(Qt::RoundCap);
         p.setPen(chevron);
@@ -244,6 +255,37 @@ protected:
     }
 
 private:
+    // The mark's circle with its gaps at the left, the chevron at the right.
+    static constexpr int kTextLeft = 14 + 34 + 12;
+    static constexpr int kTextRight = 36;
+    static constexpr int kMinimumWidth = kTextLeft + kTextRight + 64;
+    struct Fonts {
+        QFont title;
+        QFont sub;
+    };
+    Fonts fonts() const
+    {
+        const double scale = textScaleOf(this);
+        Fonts out{font(), font()};
+        out.title.setPixelSize(qRound(15 * scale));
+        out.title.setWeight(QFont::DemiBold);
+        out.sub.setPixelSize(qRound(13 * scale));
+        return out;
+    }
+    static int textWidth(int width) { return std::max(1, width - kTextLeft - kTextRight); }
+    // The colour keeps its dot: a second line starts with the shape.
+    QString wrappableSubtitle() const
+    {
+        QString out = m_subtitle;
+        return out.replace(QStringLiteral(" \u00B7 "), QStringLiteral("\u00A0\u00B7 "));
+    }
+    int subtitleHeight(const QFont &sub, int width) const
+    {
+        const QFontMetrics metrics(sub);
+        return std::max(metrics.height(),
+                        metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, wrappableSubtitle()).height());
+    }
+
     bool m_read;
     QString m_subtitle;
     QString m_shape = QStringLiteral("check");
@@ -686,7 +728,7 @@ ChatLookSections::ChatLookSections(AppState &state, LocalChatOptions &options, Q
     column->addWidget(fontSection());
     column->addWidget(chatLookTitle(l10n::tr(QStringLiteral("Форма сообщений"))));
     column->addWidget(bubbleSection());
-    column->addWidget(chatLookTitle(l10n::tr(QStringLiteral("Галочки сообщений"))));
+    column->addWidget(appearanceDemoTitle(l10n::tr(QStringLiteral("Галочки сообщений")), FeatureDemo::readReceipts));
     column->addWidget(checkSection());
     connect(&m_state, &AppState::changed, this, &ChatLookSections::queueSync);
     connect(&m_options, &LocalChatOptions::changed, this, &ChatLookSections::queueSync);
@@ -861,7 +903,7 @@ QuickReactionCard::QuickReactionCard(QWidget *parent) : QWidget(parent), m_alive
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(chatLookTitle(l10n::tr(QStringLiteral("Быстрая реакция"))));
+    column->addWidget(appearanceDemoTitle(l10n::tr(QStringLiteral("Быстрая реакция")), FeatureDemo::doubleTapReaction));
     auto *box = new QWidget;
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);

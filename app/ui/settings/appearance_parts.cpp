@@ -15,7 +15,7 @@ QWidget *appearanceCard(QWidget *content) { return new VelminaGlassCard(content,
 
 QLabel *appearanceTitle(const QString &text)
 {
-    QLabel *label = settingsLabel(text, 13, 700, true);
+    QLabel *label = settingsLabel(text, 13, 700, true, true);
     label->setContentsMargins(4, 8, 0, 0);
     label->setAccessibleDescription(QStringLiteral("header"));
     return label;

@@ -30,6 +30,7 @@
 #include "ui/settings/app_palette_screen.h"
 #include "ui/settings/font_settings_screen.h"
 #include "ui/settings/navigation_appearance_editor.h"
+#include "ui/winter/winter_appearance_card.h"
 #include "ui/settings/settings_rows.h"
 #include "ui/widgets/layout_utils.h"
 #include "ui/widgets/velmina_headers.h"
@@ -736,6 +737,8 @@ void AppearanceSettingsScreen::showEvent(QShowEvent *event)
 void AppearanceSettingsScreen::build()
 {
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("appearance-body"));
+    m_winter = new WinterAppearanceCard;
+    column->addWidget(m_winter);
     column->addWidget(appearanceTitle(l10n::tr(QStringLiteral("Тема"))));
     column->addWidget(themeSection());
     m_preview = new GlobalAppearancePreview;
@@ -900,9 +903,9 @@ QWidget *AppearanceSettingsScreen::glassSection()
     column->addWidget(settingsLabel(
         l10n::tr(QStringLiteral("В режиме «Авто» эффект зависит от устройства и энергосбережения.")), 13, QFont::Normal,
         true, true));
-    auto *chips = new QHBoxLayout;
-    chips->setContentsMargins(0, 8, 0, 0);
-    chips->setSpacing(8);
+    // The chips wrap on a narrow window with large text.
+    auto *chips = new AppearanceFlow;
+    column->addSpacing(8);
     const std::pair<LiquidGlassPreference, QString> modes[] = {
         {LiquidGlassPreference::automatic, l10n::tr(QStringLiteral("Авто"))},
         {LiquidGlassPreference::on, l10n::tr(QStringLiteral("Вкл."))},
@@ -920,10 +923,9 @@ QWidget *AppearanceSettingsScreen::glassSection()
             spawnDetached(applySetting([this, mode] { return storeLiquidGlass(mode); }));
         });
         m_glassChips.append(chip);
-        chips->addWidget(chip);
+        chips->add(chip);
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chips);
 
     // The look of the glass, shown while the glass is on.
     m_lookBlock = new QWidget;
@@ -932,8 +934,7 @@ QWidget *AppearanceSettingsScreen::glassSection()
     look->setContentsMargins(0, 12, 0, 0);
     look->setSpacing(6);
     look->addWidget(settingsLabel(l10n::tr(QStringLiteral("Вид стекла")), 14, QFont::DemiBold, false));
-    auto *lookChips = new QHBoxLayout;
-    lookChips->setSpacing(8);
+    auto *lookChips = new AppearanceFlow;
     for (const GlassLook kind : {GlassLook::clear, GlassLook::frosted}) {
         auto *chip = new AppearanceChip(glassLookLabel(kind));
         chip->setObjectName(QStringLiteral("appearance-look-") + glassLookName(kind));
@@ -944,10 +945,9 @@ QWidget *AppearanceSettingsScreen::glassSection()
                 m_look->setLook(kind);
         });
         m_lookChips.append(chip);
-        lookChips->addWidget(chip);
+        lookChips->add(chip);
     }
-    lookChips->addStretch(1);
-    look->addLayout(lookChips);
+    look->addWidget(lookChips);
     m_lookDescription = settingsLabel({}, 13, QFont::Normal, true, true);
     look->addWidget(m_lookDescription);
     m_blurRow = new QWidget;
@@ -1025,7 +1025,7 @@ QWidget *AppearanceSettingsScreen::scaleSection()
     line->addWidget(m_scale, 1);
     line->addWidget(large);
     column->addLayout(line);
-    m_scaleLabel = settingsLabel({}, 15, QFont::Bold, false);
+    m_scaleLabel = settingsLabel({}, 15, QFont::Bold, false, true);
     m_scaleLabel->setObjectName(QStringLiteral("appearance-scale-label"));
     column->addWidget(m_scaleLabel);
     QLabel *note =
@@ -1198,6 +1198,10 @@ void AppearanceSettingsScreen::sync()
         chip->setEnabled(!m_saving);
     }
     m_fontRow->setSubtitle(AppFontConfig::choiceFor(m_state.appearance().appFontFamily()).label);
+    // Another account signed in shows its own options at once.
+    m_reactionPlacement->sync();
+    m_composer->sync();
+    m_navigation->follow();
     m_conveniences->sync(m_saving);
     m_effects->sync(m_saving);
     m_preview->update();

@@ -27,6 +27,7 @@ class AppearanceOptionRows;
 class ChatConvenienceSettings;
 class ComposerPlacementCard;
 class NavigationAppearanceEditor;
+class WinterAppearanceCard;
 class ReactionPlacementCard;
 class ChatLookSections;
 class QuickReactionCard;
@@ -141,6 +142,7 @@ public:
     AppearanceRow *fontRow() const { return m_fontRow; }
     ReactionPlacementCard *reactionPlacement() const { return m_reactionPlacement; }
     NavigationAppearanceEditor *navigationEditor() const { return m_navigation; }
+    WinterAppearanceCard *winterCard() const { return m_winter; }
     ComposerPlacementCard *composerPlacement() const { return m_composer; }
     // The twelve conveniences and the two effects.
     AppearanceOptionRows *conveniences() const { return m_conveniences; }
@@ -210,6 +212,7 @@ private:
     AppearanceRow *m_fontRow = nullptr;
     ReactionPlacementCard *m_reactionPlacement = nullptr;
     NavigationAppearanceEditor *m_navigation = nullptr;
+    WinterAppearanceCard *m_winter = nullptr;
     ComposerPlacementCard *m_composer = nullptr;
     AppearanceOptionRows *m_conveniences = nullptr;
     AppearanceOptionRows *m_effects = nullptr;

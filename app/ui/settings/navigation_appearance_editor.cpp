@@ -195,13 +195,35 @@ void NavigationAppearanceEditor::setExpanded(bool on)
     rebuild();
 }
 
+namespace {
+
+QList<QStringList> folderSignature(const QList<NavigationFolder> &folders)
+{
+    QList<QStringList> out;
+    for (const NavigationFolder &folder : folders)
+        out.append({folder.id, folder.title, folder.visible ? QStringLiteral("1") : QStringLiteral("0")});
+    return out;
+}
+
+} // namespace
+
+void NavigationAppearanceEditor::follow()
+{
+    const QList<NavigationFolder> folders = m_folders ? m_folders() : QList<NavigationFolder>{};
+    if (m_scope() != m_builtScope || folderSignature(folders) != m_builtFolders)
+        queueRebuild();
+}
+
 void NavigationAppearanceEditor::rebuild()
 {
-    const QList<NavigationCatalogEntry> catalog = navigationItemCatalog(m_folders ? m_folders() : QList<NavigationFolder>{}, 2);
+    const QList<NavigationFolder> folders = m_folders ? m_folders() : QList<NavigationFolder>{};
+    m_builtScope = m_scope();
+    m_builtFolders = folderSignature(folders);
+    const QList<NavigationCatalogEntry> catalog = navigationItemCatalog(folders, 2);
     QStringList known;
     for (const NavigationCatalogEntry &entry : catalog)
         known.append(entry.id);
-    m_chosen = GlassBottomNav::normalizeTabs(m_options.navigationItems(m_scope()), known);
+    m_chosen = GlassBottomNav::normalizeTabs(m_options.navigationItems(m_builtScope), known);
     const auto itemOf = [&catalog](const QString &id) {
         for (const NavigationCatalogEntry &entry : catalog)
             if (entry.id == id)

@@ -50,6 +50,10 @@ public:
     void add(const QString &id);
     void remove(const QString &id);
     void setExpanded(bool on);
+    // Builds again when the signed-in account or its folders are no longer
+    // those the chips were built for; the owner calls it on every change of
+    // the account's state.
+    void follow();
 
 private:
     void rebuild();
@@ -70,6 +74,9 @@ private:
     QList<QAbstractButton *> m_chosenChips;
     QList<QAbstractButton *> m_availableChips;
     QStringList m_chosen;
+    // What the chips were last built for.
+    std::optional<QString> m_builtScope;
+    QList<QStringList> m_builtFolders;
     QString m_previewTab = QStringLiteral("chats");
     bool m_expanded = false;
     bool m_rebuildQueued = false;

@@ -187,7 +187,8 @@ public:
     QWidget *child() const { return m_child; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // It folds only its height: it is as narrow as its child can be.
+    QSize minimumSizeHint() const override { return {m_child->minimumSizeHint().width(), sizeHint().height()}; }
     bool hasHeightForWidth() const override { return m_child->hasHeightForWidth(); }
     int heightForWidth(int width) const override;
 

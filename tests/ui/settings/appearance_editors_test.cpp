@@ -32,6 +32,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 
 namespace velmina::testing {
@@ -269,6 +270,43 @@ TEST_F(NavigationEditorTest, AFreshScopeShowsTheDefaultBarAtTheEdge)
     ASSERT_TRUE(processEventsUntil([&] { return editor->preview()->params().floating; }));
     EXPECT_TRUE(options.navigationFloating(scope()));
     EXPECT_TRUE(editor->floatingChip()->isChecked());
+}
+
+// After another account signs in, the chips and the bar show that
+// account's tabs; a change of nothing builds nothing.
+TEST_F(NavigationEditorTest, AnotherAccountOrANewFolderBuildsTheChipsAgain)
+{
+    std::optional<QString> account = QStringLiteral("6650a1f0c0ffee00000000a1");
+    const std::optional<QString> other = QStringLiteral("6650a1f0c0ffee00000000a2");
+    options.setNavigationItems(account, {QStringLiteral("chats"), QStringLiteral("notes"), QStringLiteral("menu")});
+    options.setNavigationItems(other, {QStringLiteral("chats"), QStringLiteral("calls"), QStringLiteral("menu")});
+    options.setNavigationFloating(other, true);
+    auto *editor = new NavigationAppearanceEditor(options, [&account] { return account; }, [this] { return m_folders; },
+                                                  &clock);
+    showPage(pageAround(editor), {420, 700});
+    ASSERT_TRUE(editor->chosenChip(QStringLiteral("notes")));
+    QAbstractButton *before = editor->chosenChip(QStringLiteral("notes"));
+    editor->follow();
+    settle();
+    EXPECT_EQ(editor->chosenChip(QStringLiteral("notes")), before) << "nothing changed, nothing is built";
+
+    account = other;
+    editor->follow();
+    ASSERT_TRUE(processEventsUntil([&] { return editor->chosenChip(QStringLiteral("calls")) != nullptr; }));
+    EXPECT_EQ(editor->chosenTabs(), (QStringList{QStringLiteral("chats"), QStringLiteral("calls"), QStringLiteral("menu")}));
+    EXPECT_EQ(editor->chosenChip(QStringLiteral("notes")), nullptr);
+    EXPECT_TRUE(editor->floatingChip()->isChecked());
+    EXPECT_TRUE(editor->preview()->params().floating);
+
+    // A folder made in the new account becomes a tab that can be added.
+    editor->setExpanded(true);
+    EXPECT_EQ(editor->availableChip(QStringLiteral("folder:work")), nullptr);
+    m_folders = {{QStringLiteral("work"), QStringLiteral("Работа"), true}};
+    editor->follow();
+    ASSERT_TRUE(processEventsUntil([&] { return editor->availableChip(QStringLiteral("folder:work")) != nullptr; }));
+    click(editor->availableChip(QStringLiteral("folder:work")));
+    ASSERT_TRUE(processEventsUntil([&] { return options.navigationItems(other).contains(QStringLiteral("folder:work")); }));
+    EXPECT_FALSE(options.navigationItems(QStringLiteral("6650a1f0c0ffee00000000a1")).contains(QStringLiteral("folder:work")));
 }
 
 TEST_F(NavigationEditorTest, FiveTabsAreTheLimitAndAnAddedTabGoesBeforeMenu)
@@ -578,6 +616,56 @@ TEST_F(AppearancePageSectionsTest, ScreenshotsNarrowWithLargeTextAndTheChatPicke
     tile->resize(248, tile->height());
     settle();
     EXPECT_TRUE(tile->controlsStacked()) << "a narrow row with large text stacks the switch";
+    media->setTextScaler({});
+}
+
+// Every part of the page stays inside a window 280 wide with text at 1.5:
+// nothing runs past the right edge and the page never scrolls sideways.
+TEST_F(AppearancePageSectionsTest, FitsA280WideWindowWithTextAtOneAndAHalf)
+{
+    installFontFallbacks();
+    AppearanceSettingsScreen *screen = open({280, 900});
+    media->setTextScaler({.appFontScale = 1.5});
+    resize({280, 900});
+    auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("appearance-scroll"));
+    ASSERT_TRUE(scroll);
+    QWidget *viewport = scroll->viewport();
+    ASSERT_TRUE(processEventsUntil([&] { return scroll->widget()->width() <= viewport->width(); }))
+        << "the page is " << scroll->widget()->width() << " wide in a viewport of " << viewport->width();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    const QRect inside(QPoint(0, 0), QSize(viewport->width(), scroll->widget()->height()));
+    for (const QWidget *part : scroll->widget()->findChildren<QWidget *>()) {
+        // Parts a carousel scrolls or a closed block hides are left to
+        // their holder.
+        bool carried = false;
+        for (const QWidget *outer = part->parentWidget(); outer && outer != scroll->widget(); outer = outer->parentWidget())
+            carried = carried || qobject_cast<const QScrollArea *>(outer);
+        if (carried || !part->isVisibleTo(scroll->widget()))
+            continue;
+        const QRect placed(part->mapTo(scroll->widget(), QPoint(0, 0)), part->size());
+        // Named by the first named part inside it, or around it.
+        QString name = part->objectName();
+        for (const QObject *inner : part->findChildren<QObject *>())
+            if (name.isEmpty() && !inner->objectName().isEmpty() && !inner->objectName().startsWith(u"qt_"))
+                name = QStringLiteral("holding ") + inner->objectName();
+        for (const QObject *outer = part->parent(); name.isEmpty() && outer; outer = outer->parent())
+            if (!outer->objectName().isEmpty())
+                name = QStringLiteral("in ") + outer->objectName();
+        EXPECT_LE(placed.right(), inside.right())
+            << part->metaObject()->className() << " " << name.toStdString() << " at " << placed.x()
+            << " is " << part->width() << " wide, at least " << part->minimumSizeHint().width();
+    }
+    // The check marks' rows give their values a second line rather than width.
+    QAbstractButton *read = screen->findChild<QAbstractButton *>(QStringLiteral("message-check-read"));
+    ASSERT_TRUE(read);
+    EXPECT_LE(read->minimumSizeHint().width(), read->width());
+    scroll->ensureWidgetVisible(read, 0, 300);
+    settle();
+    saveScreenshot(&root, QStringLiteral("appearance_page_280_text150_fits_light"));
+    theme->setThemeKey(QStringLiteral("dark"));
+    settle();
+    saveScreenshot(&root, QStringLiteral("appearance_page_280_text150_fits_dark"));
+    theme->setThemeKey(QStringLiteral("light"));
     media->setTextScaler({});
 }
 

@@ -21,6 +21,8 @@
 #include "ui/bubbles/message_delivery_mark.h"
 #include "theme/theme_preferences.h"
 #include "theme/quick_reaction_settings.h"
+#include "ui/widgets/feature_demo.h"
+#include "ui/winter/winter_appearance_card.h"
 #include "ui/widgets/velmina_switch.h"
 #include "utils/completion.h"
 
@@ -627,6 +629,53 @@ TEST_F(AppearanceScreenTest, TheQuickReactionSwitchTurnsItOffAndOnAgainWithTheHe
     ASSERT_TRUE(processEventsUntil([&] { return quick->reaction().has_value(); }));
     EXPECT_EQ(quick->reaction(), QuickReactionSettings::defaultReaction()) << "on again is the heart, not the fire";
     EXPECT_TRUE(card->pickRow()->isVisibleTo(&root));
+}
+
+// The quick reaction's and the check marks' titles carry their
+// demonstrations, and a tap on one opens it.
+TEST_F(AppearanceScreenTest, TheQuickReactionAndCheckMarkTitlesOpenTheirDemonstrations)
+{
+    AppearanceSettingsScreen *screen = open({400, 3000});
+    const struct {
+        QWidget *section;
+        FeatureDemo demo;
+    } cases[] = {{screen->quickReaction(), FeatureDemo::doubleTapReaction},
+                 {screen->chatLook(), FeatureDemo::readReceipts}};
+    for (const auto &c : cases) {
+        ASSERT_NE(c.section, nullptr);
+        FeatureDemoButton *button = nullptr;
+        for (FeatureDemoButton *candidate : c.section->findChildren<FeatureDemoButton *>())
+            if (candidate->demo() == c.demo)
+                button = candidate;
+        ASSERT_NE(button, nullptr) << static_cast<int>(c.demo);
+        EXPECT_TRUE(button->isVisibleTo(&root));
+        qobject_cast<QScrollArea *>(screen->findChild<QScrollArea *>(QStringLiteral("appearance-scroll")))
+            ->ensureWidgetVisible(button);
+        settle();
+        click(button);
+        ASSERT_TRUE(sheetOpen(QStringLiteral("feature-demo-sheet")));
+        EXPECT_EQ(overlays->topLayer()->findChild<QWidget *>(QStringLiteral("feature-demo-sheet"))->property("demo").toInt(),
+                  static_cast<int>(c.demo));
+        QTest::keyClick(overlays->topLayer(), Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return overlays->topLayer() == nullptr; }));
+    }
+}
+
+// The winter card heads the page; until the winter theme exists it is
+// hidden and leaves no gap above the first title.
+TEST_F(AppearanceScreenTest, TheWinterCardHeadsThePageAndTakesNoRoomYet)
+{
+    AppearanceSettingsScreen *screen = open({400, 3000});
+    WinterAppearanceCard *winter = screen->winterCard();
+    ASSERT_NE(winter, nullptr);
+    auto *body = screen->findChild<QWidget *>(QStringLiteral("appearance-body"));
+    ASSERT_TRUE(body);
+    ASSERT_TRUE(body->layout()->count() > 1);
+    EXPECT_EQ(body->layout()->itemAt(0)->widget(), winter);
+    EXPECT_FALSE(winter->isVisibleTo(&root));
+    const QWidget *firstTitle = body->layout()->itemAt(1)->widget();
+    ASSERT_TRUE(firstTitle);
+    EXPECT_EQ(firstTitle->y(), body->layout()->contentsMargins().top()) << "no room above the theme's title";
 }
 
 TEST_F(AppearanceScreenTest, Screenshots)
