@@ -86,7 +86,7 @@ void PersonAtWindow::dragAt(QPoint from, QPoint to, int steps)
 }
 
 bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,
-                                     const char *what)
+                                     const char *what, Qt::MouseButton button)
 {
     // Three looks 40 ms apart that agree: no page or list is sliding there.
     constexpr int kLooks = 3;
@@ -119,7 +119,10 @@ bool PersonAtWindow::clickWhenSteady(const QWidget *target, const std::function<
             ADD_FAILURE() << what << " is not on the window";
         return false;
     }
-    clickAt(*last);
+    if (button == Qt::RightButton)
+        rightClickAt(*last);
+    else
+        clickAt(*last);
     return true;
 }
 

@@ -46,10 +46,10 @@ public:
     void dragAt(QPoint from, QPoint to, int steps = 8);
     // A person clicks once what they aim at has stopped moving: waits until
     // `where` names the same point a few looks in a row and a press there
-    // reaches `target`, then clicks it. Fails the test (naming what took
-    // the press) when that does not happen in time.
+    // reaches `target`, then clicks it with `button`. Fails the test
+    // (naming what took the press) when that does not happen in time.
     bool clickWhenSteady(const QWidget *target, const std::function<std::optional<QPoint>()> &where,
-                         const char *what);
+                         const char *what, Qt::MouseButton button = Qt::LeftButton);
     // The same for the widget's centre.
     bool click(const QWidget *widget, const char *what = nullptr);
     // The wheel turned by `notches` (positive: down the page) with the

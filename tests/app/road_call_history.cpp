@@ -34,14 +34,19 @@ ActiveCallView *historyRoadActiveView(QWidget &window)
     return overlay ? qobject_cast<ActiveCallView *>(overlay->view()) : nullptr;
 }
 
+// The entries of the menu or sheet open now.
+QList<QAbstractButton *> historyRoadMenuRows(QWidget &window)
+{
+    if (auto *pane = visibleOne<GlassMenuPane>(window))
+        return pane->rows();
+    if (auto *sheet = visibleOne<VelminaActionSheet>(window))
+        return sheet->rows();
+    return {};
+}
+
 QAbstractButton *historyRoadMenuEntry(QWidget &window, const QString &label)
 {
-    QList<QAbstractButton *> rows;
-    if (auto *pane = visibleOne<GlassMenuPane>(window))
-        rows = pane->rows();
-    else if (auto *sheet = visibleOne<VelminaActionSheet>(window))
-        rows = sheet->rows();
-    for (QAbstractButton *row : rows)
+    for (QAbstractButton *row : historyRoadMenuRows(window))
         if (row->text() == label || row->accessibleName() == label)
             return row;
     return nullptr;
@@ -53,6 +58,26 @@ QAbstractButton *historyRoadDialogAction(QWidget &window, const QString &label)
         if (action->isVisible() && action->text() == label)
             return action;
     return nullptr;
+}
+
+// What the menu open now offers, for a failure's message.
+QStringList historyRoadMenuLabels(QWidget &window)
+{
+    QStringList labels;
+    for (QAbstractButton *row : historyRoadMenuRows(window))
+        labels.push_back(row->text());
+    return labels;
+}
+
+// The history holds the two calls and the one row painted reads them both.
+bool historyRoadShowsTwoCalls(CallsTab &tab, AppState &state)
+{
+    const std::vector<int> shown = tab.rowIndexes();
+    if (shown.size() != 1 || state.calls().history().callsHistory().size() != 2)
+        return false;
+    const auto &items = tab.rowsView()->items();
+    const std::size_t at = static_cast<std::size_t>(shown.front());
+    return at < items.size() && items[at].title.endsWith(QStringLiteral(" (2)")) && items[at].hasMenu;
 }
 
 // Pulled down by its header until the tab asked for a load and it came.
@@ -179,13 +204,23 @@ void callHistoryRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     pullHistory(person, *tab);
     if (::testing::Test::HasFatalFailure())
         return;
-    ASSERT_TRUE(processEventsUntil([&] {
-        return tab->rowIndexes().size() == 1 && state.calls().history().callsHistory().size() == 2;
-    }, 10000)) << "the two calls are not one row";
-    person.rightClickAt(person.pointOf(rows, rows->rowRect(tab->rowIndexes().front()).center()));
+    // The tab rebuilds on a queued notice after the list came: the old row
+    // still stands there while the history already holds both calls. The
+    // person right-clicks once the row reads "(2)" and stands still.
+    ASSERT_TRUE(processEventsUntil([&] { return historyRoadShowsTwoCalls(*tab, state); }, 10000))
+        << "the two calls are not one row: " << tab->rowTitles().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(person.clickWhenSteady(
+        rows,
+        [&]() -> std::optional<QPoint> {
+            if (!historyRoadShowsTwoCalls(*tab, state))
+                return std::nullopt;
+            return person.pointOf(rows, rows->rowRect(tab->rowIndexes().front()).center());
+        },
+        "the row of the two calls", Qt::RightButton));
     QAbstractButton *remove = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (remove = historyRoadMenuEntry(window, QStringLiteral("Удалить записи"))) != nullptr; }))
-        << "the row's menu did not open";
+        << "the row's menu did not open; it offers: " << historyRoadMenuLabels(window).join(QStringLiteral(", ")).toStdString()
+        << "; the rows read: " << tab->rowTitles().join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(clickWidget(person, remove, "Удалить записи"));
     QAbstractButton *confirm = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (confirm = historyRoadDialogAction(window, QStringLiteral("Удалить"))) != nullptr; }))
