@@ -76,13 +76,13 @@ QCoro::Task<> CallHistory::loadCallsHistory()
         co_return;
     const WaitGuard noted = guard();
     ++m_loads;
-    QCoro::Task<> loading = loadOnce(noted);
+    QCoro::Task<> loading = loadOnce(noted, ++m_loadTicket);
     co_await std::move(loading);
     if (noted.alive())
         ++m_loadsEnded;
 }
 
-QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted)
+QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted, quint64 ticket)
 {
     try {
         QCoro::Task<HttpResult> request = api().get(QStringLiteral("/calls/history"));
@@ -96,6 +96,9 @@ QCoro::Task<> CallHistory::loadOnce(const WaitGuard &noted)
         const HttpResponse &response = result.response();
         if (response.status != 200 || response.body.is_null())
             co_return;
+        if (ticket <= m_settledTicket)
+            co_return;
+        m_settledTicket = ticket;
         followAccount();
         const Json &body = response.body;
         if (body.is_array()) {
@@ -123,6 +126,7 @@ QCoro::Task<std::optional<QString>> CallHistory::clearCallsHistory()
     // The list of another account by now is not this answer's to empty.
     if (noted.holds()) {
         followAccount();
+        settleLoads();
         ownList() = Json::array();
         state().notifyListeners();
     }
@@ -141,6 +145,7 @@ QCoro::Task<std::optional<QString>> CallHistory::deleteCallsHistoryItem(QString 
         co_return failedActionText(result);
     if (noted.holds()) {
         followAccount();
+        settleLoads();
         Json rest = Json::array();
         for (const Json &element : *m_list)
             if (!callHistoryMatch(element, id))

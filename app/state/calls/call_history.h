@@ -50,7 +50,9 @@ public:
 private:
     // Drops a list of an account no longer signed in.
     void followAccount() const;
-    QCoro::Task<> loadOnce(const WaitGuard &noted);
+    QCoro::Task<> loadOnce(const WaitGuard &noted, quint64 ticket);
+    // What this account's list now holds is newer than any load begun so far.
+    void settleLoads() { m_settledTicket = m_loadTicket; }
     QString failedActionText(const HttpResult &result) const;
 
     // The list to change: a copy first when a reader shares it.
@@ -61,6 +63,11 @@ private:
     mutable qint64 m_generation = -1;
     int m_loads = 0;
     int m_loadsEnded = 0;
+    // Loads are numbered as they start; one lands only when nothing newer
+    // has written the list since it began (a later load, a delete, a
+    // clear), so an older answer never puts back what a newer one settled.
+    quint64 m_loadTicket = 0;
+    quint64 m_settledTicket = 0;
 };
 
 } // namespace velmina

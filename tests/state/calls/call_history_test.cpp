@@ -287,6 +287,52 @@ TEST_F(CallHistoryServerTest, AnAccountSwitchDropsTheAnswer)
     EXPECT_TRUE(history().callsHistory().empty()) << "Анна's calls landed in Boris's account";
 }
 
+// A load's answer that comes after a newer one, or after a delete, is older
+// than what the list holds: it changes nothing.
+TEST_F(CallHistoryServerTest, AnOlderLoadsLateAnswerPutsNothingBack)
+{
+    const auto heldLoad = [&](bool &done) {
+        const int asked = requestsTo(QStringLiteral("GET /api/calls/history"));
+        fault(Json{{"route", "GET /api/calls/history"}, {"afterRoute", true}, {"hold", true}});
+        spawnDetached([](CallHistory &h, bool &out) -> QCoro::Task<> {
+            co_await h.loadCallsHistory();
+            out = true;
+        }(history(), done));
+        ASSERT_TRUE(processEventsUntil([&] { return requestsTo(QStringLiteral("GET /api/calls/history")) == asked + 1; }));
+    };
+    const auto ids = [&] {
+        QStringList out;
+        for (const Json &entry : history().callsHistory())
+            out << readText(entry, {"_id"});
+        return out;
+    };
+
+    // Overtaken by a later load.
+    seed(Json::array({call("1", "p", "2026-01-01T10:00:00Z")}));
+    bool first = false;
+    heldLoad(first);
+    if (HasFatalFailure())
+        return;
+    // The test server adds what it is given to what it has.
+    seed(Json::array({call("2", "p", "2026-01-01T11:00:00Z")}));
+    runTask(history().loadCallsHistory());
+    ASSERT_EQ(ids().size(), 2);
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/calls/history"}});
+    ASSERT_TRUE(processEventsUntil([&] { return first; }));
+    EXPECT_EQ(ids().size(), 2) << "the older answer replaced the newer list";
+
+    // Overtaken by a delete.
+    bool second = false;
+    heldLoad(second);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(runTask(history().deleteCallsHistoryItem(QStringLiteral("1"))), std::nullopt);
+    ASSERT_FALSE(ids().contains(QStringLiteral("1")));
+    control.post(QStringLiteral("/__test/release"), Json{{"route", "GET /api/calls/history"}});
+    ASSERT_TRUE(processEventsUntil([&] { return second; }));
+    EXPECT_FALSE(ids().contains(QStringLiteral("1"))) << "a load begun before the delete brought the entry back";
+}
+
 TEST_F(CallHistoryServerTest, WithoutATokenNothingIsAsked)
 {
     // A device that never signed in.
