@@ -74,6 +74,10 @@ class GroupCallRoom : public QObject {
 public:
     ~GroupCallRoom() override = default;
 
+    // The others' sound received so far, counted in buffers; what plays it
+    // is the platform's. None in a room that carries no media.
+    virtual qint64 audioBuffersReceived() const { return 0; }
+
     virtual bool isConnected() const = 0;
     // Throws when the room cannot be reached or refuses the token.
     virtual QCoro::Task<> connect(QString url, QString token) = 0;

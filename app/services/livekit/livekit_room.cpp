@@ -254,6 +254,18 @@ public:
         return {};
     }
 
+    qint64 audioBuffersReceived() const override
+    {
+        qint64 total = 0;
+        for (const auto &[mid, stream] : m_subscribed) {
+            if (!stream)
+                continue;
+            for (const MediaTrackPtr &track : stream->audioTracks())
+                total += track ? track->buffersReceived() : 0;
+        }
+        return total;
+    }
+
     std::unique_ptr<VideoRenderer> createRenderer() const override
     {
         return m_options.media ? m_options.media->createRenderer() : nullptr;

@@ -283,6 +283,9 @@ TEST_F(GroupCallTwoClientsTest, AnnasCameraReachesDmitrysRoomAndARendererShowsIt
 
     const GroupCallService &seen = other.groupCalls();
     ASSERT_TRUE(processEventsUntil([&] { return annasVideo(seen).second != nullptr; }, 20000));
+    // Her microphone, on since she joined, is heard in his room.
+    ASSERT_TRUE(processEventsUntil([&] { return seen.room()->audioBuffersReceived() > 0; }, 20000))
+        << "no sound of hers reached Дмитрий's room";
     const QString camera = annasVideo(seen).first;
     // Of her microphone and camera only the camera is a video; her own
     // room hands out her camera as well.
