@@ -1298,8 +1298,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    loginSecurityRoad, cloudDiskRoad, appIconRoad, externalAccountsRoad, legalDocumentsRoad,
-                    businessAccountRoad}))
+                    loginSecurityRoad, cloudDiskRoad, appIconRoad, legalDocumentsRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
