@@ -1298,7 +1298,8 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    cloudDiskRoad, appIconRoad, legalDocumentsRoad}))
+                    cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
+                    loginSecurityRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -86,14 +86,14 @@ void loginSecurityRoad(PersonAtWindow &person, QWidget &window, AppState &state)
         if (QAbstractButton *proceed = answered ? nullptr : loginSecRoadAction(window, QStringLiteral("Включить")))
             answered = person.click(proceed, "\"Включить\"");
         security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading();
+        return security && !security->loading() && pageSettled(security);
     }, 15000)) << "the security page did not open";
     QWidget *protection = loginSecRoadRow(person, security, QStringLiteral("security-login-protection"));
     ASSERT_TRUE(protection && clickWidget(person, protection, "Защита входа"));
     AccountLoginSecurityScreen *hub = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         hub = visibleOne<AccountLoginSecurityScreen>(window);
-        return hub && hub->security() && !hub->busy();
+        return hub && hub->security() && !hub->busy() && pageSettled(hub);
     }, 15000)) << "the login protection did not open and load";
     person.shoot(QStringLiteral("login_security_01_hub"));
 

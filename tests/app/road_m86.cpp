@@ -347,7 +347,7 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
                 answered = clickWidget(person, action, "\"Включить\"");
         }
         security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading();
+        return security && !security->loading() && pageSettled(security);
     }, 15000)) << "the security page did not open";
     auto *row = security->findChild<QWidget *>(QStringLiteral("security-external-accounts"));
     ASSERT_TRUE(row);
@@ -356,7 +356,7 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
     ExternalAccountsScreen *external = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         external = visibleOne<ExternalAccountsScreen>(window);
-        return external && !external->loading() && external->settings();
+        return external && !external->loading() && external->settings() && pageSettled(external);
     })) << "Связанные способы входа opened no page";
     QLabel *yandexCount = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -452,7 +452,7 @@ void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &stat
                 answered = clickWidget(person, action, "\"Включить\"");
         }
         security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading();
+        return security && !security->loading() && pageSettled(security);
     }, 15000)) << "the security page did not open";
     ASSERT_TRUE(processEventsUntil([&] { return state.currentUser() && state.currentUser()->isBusiness(); }, 10000))
         << "the account never came back as a business one";
@@ -474,7 +474,7 @@ void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     BusinessAccountScreen *business = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         business = visibleOne<BusinessAccountScreen>(window);
-        return business && !business->loading();
+        return business && !business->loading() && pageSettled(business);
     }, 10000)) << "Профиль компании opened no business page";
     EXPECT_TRUE(business->isBusiness());
     const QPointer<BusinessAccountScreen> businessShown(business);

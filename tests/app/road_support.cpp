@@ -10,6 +10,7 @@
 #include "ui/composer/attach_menu.h"
 #include "ui/composer/smart_message_input.h"
 #include "ui/glass/glass_bottom_nav.h"
+#include "ui/layout/navigator.h"
 #include "ui/shell/main_shell.h"
 
 #include <QtNetwork/QNetworkAccessManager>
@@ -217,6 +218,14 @@ bool pickInFileDialog(QWidget &window, const QString &path)
     // The window manager gives the window back its activation.
     window.windowHandle()->requestActivate();
     return closed;
+}
+
+bool pageSettled(const QWidget *page)
+{
+    if (!page || !page->isVisible())
+        return false;
+    const Navigator *navigator = Navigator::of(page);
+    return !navigator || !navigator->isTransitioning();
 }
 
 } // namespace velmina::testing

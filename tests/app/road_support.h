@@ -46,6 +46,10 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 // never did.
 bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target);
 
+// The page is where a person sees it: shown, and its navigator no longer
+// sliding it in or out (a click during the slide lands where the control was).
+bool pageSettled(const QWidget *page);
+
 // Signs the sample user in through the sign-in form, typed as a person
 // types it; returns (with a fatal failure) unless the shell shows.
 void signInThroughTheForm(PersonAtWindow &person, QWidget &window);

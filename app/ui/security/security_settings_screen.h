@@ -48,7 +48,8 @@ public:
     SecuritySettingsScreen(AppState &state, SecurityService &security, QWidget *parent = nullptr);
     ~SecuritySettingsScreen() override;
 
-    bool loading() const { return m_loading; }
+    // Until the rows show what was read: the rebuild runs a turn later.
+    bool loading() const { return m_loading || m_rebuildScheduled; }
     bool loadFailed() const { return m_loadFailed; }
     bool hasPin() const { return m_hasPin; }
     bool twoFactorEnabled() const { return m_twoFactorEnabled; }
