@@ -64,8 +64,10 @@ int RunHost(EngineEmbedder &embedder)
             return std::make_unique<DesktopIntegration>(frame, std::move(services));
         };
         AppHostWindow window(embedder, ProjectBeside(ProgramPath(), std::move(arguments)), autostart, desktop);
-        if (!window.Create(kWindowTitle, {10, 10}, {1180, 760}))
+        if (!window.Create(kWindowTitle, {10, 10}, {1180, 760})) {
+            std::fprintf(stderr, "Velmina: the window could not be made, or the app in it did not start\n");
             return 1;
+        }
         window.SetQuitOnDestroy(true);
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -14,6 +14,12 @@
 #include <QtTest/QTest>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace velmina::testing {
 
@@ -26,21 +32,62 @@ inline const wchar_t *const kRunKey = L"Software\\Microsoft\\Windows\\CurrentVer
 
 inline HWND velminaMainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", nullptr); }
 
+// Every Velmina.exe of the prefix, by process id.
+inline std::vector<DWORD> velminaProcesses()
+{
+    std::vector<DWORD> found;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (_wcsicmp(entry.szExeFile, L"Velmina.exe") == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+// Whether some process holds the single-instance mutex.
+inline bool instanceMutexHeld()
+{
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\VelminaMessengerInstance");
+    if (mutex)
+        CloseHandle(mutex);
+    return mutex != nullptr;
+}
+
+// What a start that ended at once, or never showed its window, met in the
+// prefix: the instance it would have handed over to.
+inline std::string prefixReport()
+{
+    std::string report = "Velmina.exe processes:";
+    for (const DWORD id : velminaProcesses())
+        report += " " + std::to_string(id);
+    report += instanceMutexHeld() ? "; the instance mutex is held" : "; no instance mutex";
+    report += FindWindowExW(HWND_MESSAGE, nullptr, L"VELMINA_HAND_OVER", nullptr) ? "; a hand-over window exists"
+                                                                                    : "; no hand-over window";
+    return report;
+}
+
 // A program the prefix's boot started from the autostart value an earlier
-// run left behind (hidden, as an autostart is) would take a test's start
-// over: the value goes and so does that program.
+// run left behind (hidden, as an autostart is), or one an earlier test could
+// not end in time, would take a test's start over: the value goes and so
+// does every Velmina.exe, whether or not it has a window yet, and the test
+// waits for the instance mutex to be free. Each one ended is said, so that a
+// program that outlives its test shows in the log.
 inline void endAutostartedProgram()
 {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina");
-    DWORD id = 0;
-    if (!velminaMainWindow() || !GetWindowThreadProcessId(velminaMainWindow(), &id))
-        return;
-    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 10000);
-        CloseHandle(process);
+    for (const DWORD id : velminaProcesses()) {
+        std::fprintf(stderr, "ending a Velmina.exe left running in the prefix (process %lu)\n", id);
+        if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 10000);
+            CloseHandle(process);
+        }
     }
-    (void)QTest::qWaitFor([] { return velminaMainWindow() == nullptr; }, 10000);
+    (void)QTest::qWaitFor([] { return velminaMainWindow() == nullptr && !instanceMutexHeld(); }, 10000);
 }
 
 // This process's environment without any folder that holds Qt's libraries.

@@ -256,6 +256,7 @@ protected:
             GTEST_SKIP() << "needs the seeded test server and a display";
         testing::endAutostartedProgram();
         ASSERT_EQ(velminaMainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
+        ASSERT_FALSE(testing::instanceMutexHeld()) << testing::prefixReport();
         ASSERT_TRUE(data.isValid() && elsewhere.isValid());
     }
 
@@ -283,7 +284,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return IsWindowVisible(velminaMainWindow()) || program.process.state() != QProcess::Running; }, 90000))
             << "no window";
-        ASSERT_EQ(program.process.state(), QProcess::Running) << "exit code " << program.process.exitCode();
+        ASSERT_EQ(program.process.state(), QProcess::Running) << "exit code " << program.process.exitCode() << "; " << testing::prefixReport();
         ASSERT_NO_FATAL_FAILURE(place());
         // The first frames are the plain background; then the app draws.
         ASSERT_TRUE(QTest::qWaitFor([] { return colourCount(grabClient()) > 64; }, 60000)) << "nothing painted";

@@ -80,6 +80,7 @@ protected:
         ASSERT_FALSE(qEnvironmentVariable("VELMINA_EXTRA_CA").isEmpty());
         testing::endAutostartedProgram();
         ASSERT_EQ(velminaMainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
+        ASSERT_FALSE(testing::instanceMutexHeld()) << testing::prefixReport();
     }
 
     // The value the app writes would start it with the prefix's next boot.
@@ -154,7 +155,7 @@ TEST_F(WindowsApp, StartedFromAnotherFolderShowsItsWindow)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return IsWindowVisible(velminaMainWindow()) || app.process.state() != QProcess::Running; }, 60000))
         << "neither a window nor an exit";
-    ASSERT_EQ(app.process.state(), QProcess::Running) << "exit code " << app.process.exitCode();
+    ASSERT_EQ(app.process.state(), QProcess::Running) << "exit code " << app.process.exitCode() << "; " << testing::prefixReport();
     EXPECT_TRUE(IsWindowVisible(velminaMainWindow()));
 }
 
@@ -165,10 +166,10 @@ TEST_F(WindowsApp, AQuitRequestEndsTheProgram)
 {
     Started app;
     start(app, {});
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window";
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window; " << testing::prefixReport();
     // The app listens once its desktop service is set up, which writes the
     // autostart value.
-    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service; " << testing::prefixReport();
     PostMessageW(velminaMainWindow(), RegisterWindowMessageW(L"VELMINA_QUIT"), 0, 0);
     ASSERT_TRUE(app.process.waitForFinished(30000)) << "the program did not end; its log:\n"
                                                     << logText().right(4000).toStdString();
@@ -183,11 +184,11 @@ TEST_F(WindowsApp, LoadsTheAppWhichReachesTheServerAndTakesOverASecondStart)
 
     Started first;
     start(first, {QStringLiteral("--autostart")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return velminaMainWindow() != nullptr; }, 60000)) << "no main window";
+    ASSERT_TRUE(QTest::qWaitFor([] { return velminaMainWindow() != nullptr; }, 60000)) << "no main window; " << testing::prefixReport();
     EXPECT_FALSE(IsWindowVisible(velminaMainWindow())) << "an autostarted window stays hidden";
     // The app's desktop service writes the autostart value once it is set up,
     // and listens for second starts from then on.
-    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service; " << testing::prefixReport();
     // The interface is built and has chosen its first screen (the log says
     // so), and the host has taken it in and answered its calls (the shell
     // registration is written), behind a window nobody sees.
@@ -225,7 +226,7 @@ TEST_F(WindowsApp, ASecondStartHandsOverBeforeItsQtStarts)
 {
     Started first;
     start(first, {QStringLiteral("--autostart")});
-    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service; " << testing::prefixReport();
     ASSERT_FALSE(IsWindowVisible(velminaMainWindow()));
 
     Started second;
@@ -250,8 +251,8 @@ TEST_F(WindowsApp, TheStoredPlaceAndSizeAreTheFrames)
 
     Started app;
     start(app, {});
-    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window";
-    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service";
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsWindowVisible(velminaMainWindow()); }, 60000)) << "no window; " << testing::prefixReport();
+    ASSERT_TRUE(QTest::qWaitFor(runValueExists, 90000)) << "the app did not set up its desktop service; " << testing::prefixReport();
     EXPECT_EQ(frameRect(), QRect(140, 90, 900, 640));
 
     // The person drags and sizes the frame; the app keeps what it sees.
