@@ -7,6 +7,7 @@
 // its holder was disposed is released rather than handed out. On the UI
 // loop only; the pending preparation is what serialises callers.
 
+#include "utils/async.h"
 #include "utils/shared_task.h"
 
 #include <functional>
@@ -40,7 +41,7 @@ public:
         if (m_disposed)
             co_return Handle();
         if (m_value)
-            co_return m_value;
+            co_return copyOf(m_value);
         if (!m_pending)
             m_pending.emplace(run(std::move(create), std::move(prepare)));
         const SharedTask<Handle> pending = *m_pending;

@@ -87,6 +87,27 @@ TEST(AsyncMediaPreparation, TwoLoadsShareOneObjectAndAFailureLetsTheNextTryAgain
     EXPECT_EQ(factory.created, 2);
 }
 
+// Once prepared, the object is handed to every later caller and stays held:
+// handing it out must not empty the holder, or the next caller would make a
+// second player and disposal would release only that one.
+TEST(AsyncMediaPreparation, LaterLoadsGetThePreparedObjectAndTheHolderKeepsIt)
+{
+    PlayerFactory factory;
+    AsyncMediaPreparation<Player> holder(factory.release());
+    Loaded first = startLoad(holder, factory);
+    ASSERT_EQ(factory.initialising.size(), 1u);
+    factory.initialising[0]->complete(true);
+    ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
+    for (int i = 0; i < 3; ++i) {
+        const std::shared_ptr<Player> again = runTask(holder.load(factory.create(), factory.prepare()));
+        EXPECT_EQ(again.get(), (*first.player)->get()) << "load " << i + 2;
+        EXPECT_EQ(holder.value().get(), (*first.player)->get()) << "load " << i + 2;
+    }
+    EXPECT_EQ(factory.created, 1);
+    runTask(holder.dispose());
+    EXPECT_EQ(factory.released, std::vector<int>{1});
+}
+
 TEST(AsyncMediaPreparation, AnObjectPreparedAfterDisposalIsReleasedAndNeverHandedOut)
 {
     PlayerFactory factory;
