@@ -1298,7 +1298,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    cloudDiskRoad, appIconRoad, legalDocumentsRoad}))
+                    cloudDiskRoad, appIconRoad, legalDocumentsRoad, cloudDiskGateRoad, botTokenRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);
