@@ -5,6 +5,7 @@
 #include "state/downloads/downloads_state.h"
 #include "storage/token_storage.h"
 #include "ui/storage/download_card.h"
+#include "ui/storage/yandex_disk_screen.h"
 #include "ui/security/account_login_security_screen.h"
 
 #include "config/performance_settings.h"
@@ -303,6 +304,10 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
                                              return new AccountLoginSecurityScreen(*m_deps.state, true);
                                          })
                                                                                    : std::function<QWidget *()>(),
+                                         .buildCloudDiskPage = m_deps.state ? std::function<QWidget *()>([this]() -> QWidget * {
+                                             return new YandexDiskScreen({.state = *m_deps.state});
+                                         })
+                                                                            : std::function<QWidget *()>(),
                                          .voicePlayback = m_voicePlayback,
                                          .chatOptions = m_chatOptions});
     spawnDetached([](Navigator *navigator, AuthGate *gate) -> QCoro::Task<> {

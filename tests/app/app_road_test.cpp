@@ -1299,7 +1299,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad}))
+                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -1,7 +1,9 @@
 #include "app/road_m86.h"
 
 #include "app/person_at_window.h"
+#include "app/road_media_bubbles.h"
 #include "app/road_support.h"
+#include "single_instance.h"
 #include "config/preferences.h"
 #include "l10n/tr.h"
 #include "state/app_state.h"
@@ -12,6 +14,9 @@
 #include "ui/shell/main_shell.h"
 #include "ui/chat/chat_detail_screen.h"
 #include "ui/chat/chat_header.h"
+#include "ui/chats/chats_tab.h"
+#include "ui/new_chat/create_chat_screen.h"
+#include "ui/new_chat/new_chat_widgets.h"
 #include "ui/chat_info/bot_api_tools_screen.h"
 #include "ui/chat_info/business_account_screen.h"
 #include "ui/chat_info/profile_edit_screen.h"
@@ -32,6 +37,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
@@ -39,7 +48,9 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
@@ -508,6 +519,144 @@ void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &stat
     ASSERT_TRUE(leaveDiskPage(person, editor, QStringLiteral("profile-edit-back"))) << "the profile editor stayed";
     QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void cloudDiskGateRoad(PersonAtWindow &person, QWidget &window, AppState &state)
+{
+    // Stands in for the system's browser: keeps the pages the app asks it to open.
+    RecordingLinkHandler browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    } unset;
+
+    const UserPtr me = state.currentUser();
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(postToTestServer(QStringLiteral("/__test/cloud"),
+                                 Json{{"userId", me->id.toStdString()},
+                                      {"disk", {{"connected", false}, {"autoSave", false}, {"space", nullptr}}}}));
+    MainShell *shell = visibleOne<MainShell>(window);
+    ASSERT_TRUE(shell);
+    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    MenuTab *menu = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    ASSERT_TRUE(clickDiskMenuRow(person, *menu, QStringLiteral("Хранилище")));
+    MenuCloudStorageScreen *storage = nullptr;
+    QAbstractButton *diskRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        storage = visibleOne<MenuCloudStorageScreen>(window);
+        diskRow = visibleOne<QAbstractButton>(window, QStringLiteral("cloud-disk-row"));
+        return storage && diskRow;
+    })) << "Хранилище showed no Disk row";
+    ASSERT_TRUE(clickWidget(person, diskRow, "the Яндекс Диск row"));
+    YandexDiskScreen *first = nullptr;
+    QCheckBox *consent = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        first = visibleOne<YandexDiskScreen>(window);
+        consent = first && first->status() && !first->busy()
+                      ? first->findChild<QCheckBox *>(QStringLiteral("yandex-disk-consent"))
+                      : nullptr;
+        return consent && consent->isVisible();
+    })) << "the Disk page offered no connection";
+    ASSERT_TRUE(scrollIntoReach(person, first->findChild<QScrollArea *>(), consent));
+    ASSERT_TRUE(clickWidget(person, consent, "the consent box"));
+    ASSERT_TRUE(consent->isChecked());
+    auto *connectButton = first->findChild<QAbstractButton *>(QStringLiteral("yandex-disk-connect"));
+    ASSERT_TRUE(connectButton && processEventsUntil([&] { return connectButton->isEnabled(); }));
+    ASSERT_TRUE(scrollIntoReach(person, first->findChild<QScrollArea *>(), connectButton));
+    ASSERT_TRUE(clickWidget(person, connectButton, "Подключить Яндекс Диск"));
+    ASSERT_TRUE(processEventsUntil([&] { return !browser.opened.isEmpty(); }, 10000))
+        << "no page went to the browser: " << first->message().value_or(QString()).toStdString();
+    EXPECT_EQ(browser.opened[0].host(), QStringLiteral("oauth.yandex.ru"));
+    person.shoot(QStringLiteral("m86_08_disk_browser_step"));
+
+    // The provider's answer, as the browser hands it to the system, which
+    // starts the program again with the link; the running one takes it.
+    const std::optional<Json> flow = getFromTestServer(QStringLiteral("/__test/external/flow"));
+    ASSERT_TRUE(flow);
+    QUrl callback(QStringLiteral("velmina://cloud/yandex"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("code"), QString::fromStdString((*flow)["code"].get<std::string>()));
+    query.addQueryItem(QStringLiteral("state"), QString::fromStdString((*flow)["state"].get<std::string>()));
+    callback.setQuery(query);
+    SystemClock clock;
+    SingleInstance second(clock, instanceSocketPath());
+    EXPECT_FALSE(QCoro::waitFor(second.ensure({"Velmina", callback.toString(QUrl::FullyEncoded).toStdString()})))
+        << "the second start did not find the running program";
+
+    // The gate finishes the connection and opens a Disk page of its own.
+    YandexDiskScreen *opened = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        opened = nullptr;
+        for (YandexDiskScreen *page : window.findChildren<YandexDiskScreen *>())
+            if (page != first && page->isVisible())
+                opened = page;
+        return opened && opened->status() && !opened->busy() && readFlag(*opened->status(), {"connected"});
+    }, 15000)) << "the return from the browser opened no connected Disk page";
+    person.shoot(QStringLiteral("m86_09_disk_connected_from_the_link"));
+
+    ASSERT_TRUE(leaveDiskPage(person, opened, QStringLiteral("yandex-disk-back"))) << "the link's Disk page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, first, QStringLiteral("yandex-disk-back"))) << "the Disk page stayed";
+    ASSERT_TRUE(leaveDiskPage(person, storage, QStringLiteral("storage-back"))) << "the storage page stayed";
+    QAbstractButton *chatsEntry = tabEntry(*shell, QStringLiteral("Чаты"));
+    ASSERT_TRUE(chatsEntry && clickWidget(person, chatsEntry, "the chats entry"));
+}
+
+void botTokenRoad(PersonAtWindow &person, QWidget &window, AppState &)
+{
+    ChatsTab *tab = visibleOne<ChatsTab>(window);
+    ASSERT_TRUE(tab);
+    // The list's own button when it shows, else the window's Ctrl+N.
+    if (tab->newChatButtonShown() && tab->newChatButton()->isVisible()) {
+        ASSERT_TRUE(clickWidget(person, tab->newChatButton(), "the new-chat button"));
+    } else {
+        person.press(Qt::Key_N, Qt::ControlModifier);
+    }
+    CreateChatScreen *chooser = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (chooser = visibleOne<CreateChatScreen>(window)) != nullptr; }))
+        << "\"Новый чат\" did not open";
+    ASSERT_TRUE(clickWidget(person, chooser->row(2), "\"Создать бота\""));
+    ChatDetailsScreen *form = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (form = visibleOne<ChatDetailsScreen>(window)) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] { return form->nameField()->hasFocus(); })) << "the name is not focused";
+    const QString name = QStringLiteral("Дорожный помощник");
+    person.type(name);
+    ASSERT_TRUE(clickWidget(person, form->handleField(), "the bot's id field"));
+    person.type(QStringLiteral("@road_helper_bot"));
+    ASSERT_TRUE(clickWidget(person, form->actionButton(), "\"Создать бота\""));
+
+    QPlainTextEdit *token = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        token = visibleOne<QPlainTextEdit>(window, QStringLiteral("bot-token-text"));
+        return token != nullptr;
+    }, 15000)) << "the new bot's token was not shown";
+    const QString issued = token->toPlainText();
+    EXPECT_TRUE(issued.contains(u':')) << issued.toStdString();
+    person.shoot(QStringLiteral("m86_10_bot_token"));
+    // A press beside the dialog leaves it and its token where they are.
+    person.clickAt(person.pointOf(&window, QPoint(6, window.height() - 6)));
+    ASSERT_TRUE(visibleOne<QPlainTextEdit>(window, QStringLiteral("bot-token-text"))) << "a press outside closed the dialog";
+
+    auto *copy = visibleOne<QAbstractButton>(window, QStringLiteral("bot-token-copy"));
+    ASSERT_TRUE(copy && clickWidget(person, copy, "Скопировать"));
+    ASSERT_TRUE(processEventsUntil([&] { return visibleOne<QPlainTextEdit>(window, QStringLiteral("bot-token-text")) == nullptr; }))
+        << "Скопировать left the dialog open";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), issued) << "the token is not on the clipboard";
+
+    // The new bot's chat opens once the dialog has gone.
+    ChatDetailScreen *chat = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        chat = nullptr;
+        for (ChatDetailScreen *page : window.findChildren<ChatDetailScreen *>())
+            if (page->isVisible() && page->selection().title == name)
+                chat = page;
+        return chat != nullptr;
+    }, 15000)) << "the new bot's chat did not open";
+    person.shoot(QStringLiteral("m86_11_new_bot_chat"));
+    const QPointer<ChatDetailScreen> shown(chat);
+    ASSERT_TRUE(clickWidget(person, chat->backButton(), "the chat's back button"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shown || !shown->isVisible(); })) << "back did not close the bot's chat";
 }
 
 } // namespace velmina::testing

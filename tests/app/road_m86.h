@@ -32,5 +32,15 @@ void botToolsRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 // chat list.
 void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state);
 
+// The Disk not connected: Меню → Хранилище → Яндекс Диск → consent →
+// Подключить Яндекс Диск sends the browser to Yandex; the browser's return
+// link, given to a second start, finishes the connection and the gate opens
+// the real Disk page, connected. Back to the chat list.
+void cloudDiskGateRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+// Новый чат → Создать бота → a name and an id → the token dialog, which a
+// press beside it leaves open; Скопировать puts the token on the clipboard,
+// closes the dialog and the new bot's chat opens. Back to the chat list.
+void botTokenRoad(PersonAtWindow &person, QWidget &window, AppState &state);
+
 } // namespace testing
 } // namespace velmina

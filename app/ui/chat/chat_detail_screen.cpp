@@ -65,6 +65,7 @@
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/chat/bot_capabilities_card.h"
 #include "ui/chat/chat_empty_state.h"
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_restriction_states.h"
@@ -314,6 +315,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                               [state = &m_state] { return state->mediaUrlContext(); }, this);
     connect(pictures, &PictureSource::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_renderer->setPictureSource(pictures);
+    m_pictures = pictures;
     m_renderer->setClock(&m_state.clock());
     m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
         if (list)
@@ -1415,6 +1417,10 @@ void ChatDetailScreen::openForwardTarget(const QString &chatId, const QString &t
     spawnDetached(withoutResult(navigator->push(page)));
 }
 
+namespace {
+bool botStartPendingOf(ChatDetailScreenState &screen);
+} // namespace
+
 void ChatDetailScreen::showPage(const ChatDetailBuild &build)
 {
     const QString &chatId = m_selection.chatId;
@@ -1439,6 +1445,15 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
         return;
     }
     m_body->setCurrentIndex(0);
+    if (botStartPendingOf(*m_screen)) {
+        // Until the bot is started, its card tells what it can do; the key
+        // makes it again only when what it shows changes.
+        const BotCapabilities bot = botCapabilities();
+        showStatus(m_area, StatusKind::BotCapabilities,
+                   QStringList{bot.name, bot.description, bot.avatarUrl.value_or(QString()), QString::number(bot.topInset)}
+                       .join(u'\n'));
+        return;
+    }
     if (historyRestricted()) {
         showStatus(m_area, StatusKind::ClosedHistory, chat->type);
         return;
@@ -1468,6 +1483,20 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
     } else {
         showStatus(m_area, StatusKind::Empty, {});
     }
+}
+
+BotCapabilities ChatDetailScreen::botCapabilities() const
+{
+    const ChatPtr chat = m_screen->currentChat();
+    const UserPtr bot = Chat::botPeerOf(chat.get(), m_state.currentUserId());
+    BotCapabilities out{.description = m_screen->botDescription(), .topInset = m_lengths.listTopPadding};
+    if (bot && !bot->username.trimmed().isEmpty())
+        out.name = bot->username;
+    else if (chat)
+        out.name = m_state.chats().chatTitle(chat.get());
+    if (bot)
+        out.avatarUrl = m_state.chats().userAvatarUrl(bot->id, bot->avatar);
+    return out;
 }
 
 void ChatDetailScreen::copyInviteHandle()
@@ -1532,6 +1561,9 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
         break;
     case StatusKind::AiWelcome:
         status = new AiWelcomePanel(m_state.clock(), [this](const QString &prompt) { selectAiPrompt(prompt); });
+        break;
+    case StatusKind::BotCapabilities:
+        status = new BotCapabilitiesCard(botCapabilities(), m_pictures);
         break;
     case StatusKind::EmptyChannel:
     case StatusKind::EmptyInvite: {

@@ -60,6 +60,8 @@ class WindowsShell;
 class AppLifecycle;
 class AppStateBubbleActions;
 class BotStartButton;
+struct BotCapabilities;
+class PictureSource;
 class ChannelReadonlyActions;
 class ChatBodyClip;
 class ChatJoinBar;
@@ -285,12 +287,15 @@ protected:
 
 private:
     // What stands in the page, or in its message area, instead of the chat.
-    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome };
+    enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome,
+                            BotCapabilities };
 
     void scheduleBuild();
     void applyBuild();
     void showPage(const ChatDetailBuild &build);
     void showStatus(QStackedWidget *stack, StatusKind kind, const QString &text);
+    // The bot of a chat that waits for its start, as its card shows it.
+    BotCapabilities botCapabilities() const;
     void updateTitle();
     void applyHeader();
     // The chat's peer is under the service's restriction.
@@ -397,6 +402,7 @@ private:
     RemovedChatRouteBoundary *m_removed;
     QPointer<QWidget> m_bodyStatus;
     QPointer<QWidget> m_areaStatus;
+    PictureSource *m_pictures = nullptr;
     QWidget *m_chatBody = nullptr;
     ComposerAreaBox *m_composerArea = nullptr;
     ComposerPositioned *m_composerLayer = nullptr;

@@ -86,6 +86,9 @@ struct AuthGateDeps {
     // Builds the login-protection set-up the gate opens once per account
     // after sign-in; none pushes a named stand-in.
     std::function<QWidget *()> buildAccountSecuritySetup = {};
+    // Builds the cloud disk page the gate opens once the browser handed back
+    // a Disk connection; none pushes a named stand-in.
+    std::function<QWidget *()> buildCloudDiskPage = {};
     // The app-wide voice and audio player the notification's controls reach.
     VoicePlaybackController *voicePlayback = nullptr;
     // The device's chat options: the signed-in interface's emoji motion

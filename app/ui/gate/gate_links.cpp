@@ -156,9 +156,9 @@ QCoro::Task<> GateLinks::finishCloudCallback(QUrl link)
         auto connecting = m_context.session().onYandexDiskConnected(link);
         co_await std::move(connecting);
         if (self && self->m_context.session().hasAccessToken()) {
-            auto page = self->m_context.awaitPage(
-                pushedPlaceholder(QStringLiteral("YandexDiskScreen"), l10n::tr(QStringLiteral("Диск"))),
-                QStringLiteral("YandexDiskScreen"), [] {});
+            const auto &build = self->m_context.deps.buildCloudDiskPage;
+            QWidget *disk = build ? build() : pushedPlaceholder(QStringLiteral("YandexDiskScreen"), l10n::tr(QStringLiteral("Диск")));
+            auto page = self->m_context.awaitPage(disk, QStringLiteral("YandexDiskScreen"), [] {});
             co_await std::move(page);
         }
     } catch (const std::exception &error) {

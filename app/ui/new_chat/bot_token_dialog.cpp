@@ -1,15 +1,19 @@
 #include "ui/new_chat/bot_token_dialog.h"
 
 #include "l10n/tr.h"
+#include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
+#include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
+#include "ui/widgets/velmina_states.h"
 #include "ui/widgets/widget_style.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -54,11 +58,28 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QPlainTextEdit::resizeEvent(event);
-        // As high as its wrapped lines, so nothing scrolls out of sight.
-        const int lines = std::max(1, static_cast<int>(document()->size().height()));
-        const int wanted = lines * fontMetrics().lineSpacing() + 4;
+        // As high as its wrapped lines, so nothing scrolls out of sight. The
+        // lines are counted here: the editor lays its own out only later.
+        const int wanted = wrappedLines(viewport()->width()) * fontMetrics().lineSpacing() + 4;
         if (wanted != height())
             setFixedHeight(wanted);
+    }
+
+private:
+    int wrappedLines(int width) const
+    {
+        QTextLayout layout(toPlainText(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(option);
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            ++lines;
+        }
+        layout.endLayout();
+        return std::max(1, lines);
     }
 };
 
@@ -106,13 +127,10 @@ QCoro::Task<> showBotTokenDialog(const QWidget *context, QString token, CopyText
         "Токен не хранится в сообщениях и повторно не показывается в управлении ботом. Скопируйте его сейчас и "
         "никому не передавайте.")));
     text->setWordWrap(true);
-    whenThemed(text, [](QWidget *w) {
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::WindowText, VelminaColors::of(w).textSec);
-        w->setPalette(palette);
-        QFont font = w->font();
-        font.setPixelSize(15);
-        w->setFont(font);
+    applyTextStyle(text, [](const QWidget *w) {
+        TextStyle style = themeOf(w).textTheme.bodyMedium.withSize(15).withColor(VelminaColors::of(w).textSec);
+        style.lineHeight = 1.4;
+        return style;
     });
     column->addWidget(text);
     column->addWidget(new BotTokenBox(token));
@@ -123,8 +141,8 @@ QCoro::Task<> showBotTokenDialog(const QWidget *context, QString token, CopyText
                                                    closeEnclosingLayer(*dialogSlot);
                                            }});
     saved->setObjectName(QStringLiteral("bot-token-saved"));
-    auto *copyButton = new VelminaDialogAction(
-        {l10n::tr(QStringLiteral("Скопировать")),
+    auto *copyButton = new VelminaFilledButton(
+        l10n::tr(QStringLiteral("Скопировать")),
          [dialogSlot, token, copy] {
              // The dialog closes only once the token is on the clipboard.
              const bool copied = copy && copy(token);
@@ -136,7 +154,7 @@ QCoro::Task<> showBotTokenDialog(const QWidget *context, QString token, CopyText
                  host->showSnack(l10n::tr(QStringLiteral("Не удалось скопировать токен. Попробуйте ещё раз.")));
              }
          },
-         true});
+        hugeIcon(0xF759));
     copyButton->setObjectName(QStringLiteral("bot-token-copy"));
 
     VelminaAlertDialog::Params params;
@@ -144,8 +162,16 @@ QCoro::Task<> showBotTokenDialog(const QWidget *context, QString token, CopyText
     params.content = content;
     params.actions = {saved, copyButton};
     params.maxWidth = 560;
+    // The dialog keeps its raised colour: the token's box is on the input
+    // colour, which on most palettes is the surface itself and would vanish.
     auto *dialog = new VelminaAlertDialog(params);
     dialog->setObjectName(QStringLiteral("bot-token"));
+    if (auto *title = dialog->findChild<QLabel *>(QStringLiteral("velmina-dialog-title")))
+        applyTextStyle(title, [](const QWidget *w) {
+            TextStyle style = themeOf(w).components.dialog.title.withSize(22).withColor(VelminaColors::of(w).textMain);
+            style.families = familiesWithEmoji(displayFontFamilyOf(w));
+            return style;
+        });
     *dialogSlot = dialog;
     auto showing = showVelminaDialog(context, dialog, false);
     co_await std::move(showing);

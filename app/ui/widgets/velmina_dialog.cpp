@@ -171,6 +171,23 @@ void VelminaDialogTextField::showEvent(QShowEvent *event)
 
 // ---- dialog ------------------------------------------------------------------
 
+namespace {
+
+// The body's scroller is as high as its body at the width it is given, so
+// a text that wraps in a narrow window makes the dialog taller instead of
+// scrolling while the window has room; the scroller takes over only past it.
+class DialogBodyScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? widget()->heightForWidth(width) + 2 * frameWidth() : QScrollArea::heightForWidth(width);
+    }
+};
+
+} // namespace
+
 VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
     : QWidget(parent)
     , m_params(std::move(params))
@@ -208,7 +225,7 @@ VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
         auto *pad = new QVBoxLayout(holder);
         pad->setContentsMargins(22, 8, 22, 18);
         pad->addWidget(m_content);
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new DialogBodyScroll(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -55,7 +55,7 @@ export default function chatMemberRoutes(app, deps) {
     const id = text(body?.id);
     if (!id || !store.user(text(body?.owner))) throw failure(400, 'id and an existing owner expected');
     const at = new Date(store.now()).toISOString();
-    store.users.set(id, { id, username: text(body.username) || 'Бот', handle: `bot_${id.slice(-4)}`, bio: '', isBot: true,
+    store.users.set(id, { id, username: text(body.username) || 'Бот', handle: `bot_${id.slice(-4)}`, bio: text(body?.bio), isBot: true,
       botOwner: body.owner, createdAt: at, lastSeen: at, settings: {} });
     return { ok: true };
   });
