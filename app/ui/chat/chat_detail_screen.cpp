@@ -65,6 +65,8 @@
 #include "ui/bubbles/link_card_store.h"
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
+#include "ui/bubbles/empty_chat_greeting.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/chat/chat_empty_state.h"
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_restriction_states.h"
@@ -314,6 +316,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
                                               [state = &m_state] { return state->mediaUrlContext(); }, this);
     connect(pictures, &PictureSource::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     m_renderer->setPictureSource(pictures);
+    m_pictures = pictures;
     m_renderer->setClock(&m_state.clock());
     m_renderer->setRepaint([list = QPointer<MessageListView>(m_list)] {
         if (list)
@@ -1465,6 +1468,13 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
                std::max<qint64>(chat->participantsCount, qint64(chat->participants.size())) <= 1) {
         // A new group of the user's own with no one else in it yet.
         showStatus(m_area, StatusKind::EmptyInvite, {});
+    } else if (chat && chat->type == u"private" && !chat->isBotConversation() && !m_screen->isBotChat() &&
+               m_state.chats().canSendToChat(chat.get())) {
+        // The card is made again only for another suggestion (another chat).
+        const EmptyChatGreetingSuggestion &greeting = m_screen->emptyChatGreeting();
+        showStatus(m_area, StatusKind::Greeting,
+                   chatId + u'\n' + greeting.sticker + u'\n' + QString::number(greeting.isAnimatedEmoji) +
+                       QString::number(greeting.isVideo));
     } else {
         showStatus(m_area, StatusKind::Empty, {});
     }
@@ -1527,6 +1537,26 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     case StatusKind::ClosedHistory:
         status = new RestrictedChatHistory(text == u"channel");
         break;
+    case StatusKind::Greeting: {
+        auto *column = new QWidget;
+        auto *rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        auto *card = new EmptyPrivateChatGreeting(
+            m_screen->emptyChatGreeting(),
+            [this](const EmptyChatGreetingSuggestion &suggestion) {
+                if (m_screen)
+                    spawnDetached(m_screen->sendGreeting(suggestion));
+            },
+            m_pictures);
+        rows->addWidget(card, 0, Qt::AlignHCenter);
+        rows->addWidget(new PeerThoughtsBubble(m_state, m_selection.chatId));
+        // The header lies over the message area: the card keeps the list's
+        // distance from the top.
+        status = new EmptyChatGreetingViewport(column, int(std::max(0.0, m_lengths.listTopPadding)));
+        status->setObjectName(QStringLiteral("chat-empty-greeting"));
+        break;
+    }
     case StatusKind::AiLoading:
         status = new AiConversationLoading;
         break;
