@@ -301,10 +301,18 @@ QStringList PeerThoughtsBubble::linesFor(double textWidth) const
 double PeerThoughtsBubble::boxWidthFor(int width) const
 {
     const double most = std::floor(width * kWidthShare);
-    const QFontMetricsF metrics(textFont());
+    // Measured as the lines are laid out, so the box never wraps its own
+    // text for want of a fraction of a pixel.
+    QString text = m_text;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, textFont());
     double natural = 0;
-    for (const QString &line : QString(m_text).split(u'\n'))
-        natural = std::max(natural, metrics.horizontalAdvance(line));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(1e6);
+        natural = std::max(natural, line.naturalTextWidth());
+    }
+    layout.endLayout();
     return std::max(0.0, std::min(most, std::ceil(natural) + 1 + 2 * kInnerX));
 }
 
@@ -348,8 +356,9 @@ void PeerThoughtsBubble::paintEvent(QPaintEvent *)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const QRectF box = boxRect();
     // Rounded by 26 but for the bottom-left corner, which points at the peer.
-    constexpr double r = 26;
-    constexpr double tail = 10;
+    // A one-line box is lower than two corners: they meet as a stadium.
+    const double r = std::min({26.0, box.height() / 2, box.width() / 2});
+    const double tail = std::min(10.0, r);
     QPainterPath path;
     path.moveTo(box.left() + r, box.top());
     path.lineTo(box.right() - r, box.top());

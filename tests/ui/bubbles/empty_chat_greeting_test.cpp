@@ -21,9 +21,9 @@
 namespace velmina::testing {
 namespace {
 
-constexpr int kPicks = 4000;
+constexpr int kGreetingPicks = 4000;
 
-StickerPackDefinition ownPack(const char *id, int items)
+StickerPackDefinition ownGreetingPack(const char *id, int items)
 {
     StickerPackDefinition pack;
     pack.id = QLatin1String("pack:") + QLatin1String(id);
@@ -40,7 +40,7 @@ TEST(EmptyChatGreetingPick, HalfAreTheWavingEmojiAndTheRestTheDefaultPacksFiles)
     const QRegularExpression file(QStringLiteral("^/public/stickers/(Moonheart|NinjaGamer|RainbowParrot)([0-9]+)\\.png$"));
     QMap<QString, QSet<int>> numbers;
     int emoji = 0;
-    for (int i = 0; i < kPicks; ++i) {
+    for (int i = 0; i < kGreetingPicks; ++i) {
         const EmptyChatGreetingSuggestion s = EmptyChatGreetingSuggestion::pick(random);
         if (s.isAnimatedEmoji) {
             ++emoji;
@@ -53,7 +53,7 @@ TEST(EmptyChatGreetingPick, HalfAreTheWavingEmojiAndTheRestTheDefaultPacksFiles)
         EXPECT_FALSE(s.isVideo);
         numbers[match.captured(1)].insert(match.captured(2).toInt());
     }
-    EXPECT_NEAR(emoji, kPicks / 2, kPicks * 0.04);
+    EXPECT_NEAR(emoji, kGreetingPicks / 2, kGreetingPicks * 0.04);
     const auto range = [](int last) {
         QSet<int> all;
         for (int n = 1; n <= last; ++n)
@@ -75,10 +75,10 @@ TEST(EmptyChatGreetingPick, OwnPacksWinTheSecondCoinAndStillCountAmongAllPacks)
     // Three built-in packs and one own: the own one alone on heads, one of
     // the four on tails, so 1/2 + 1/2 × 1/4 of the stickers are its.
     QList<StickerPackDefinition> packs = defaultGreetingPacks();
-    packs << ownPack("mine", 3);
+    packs << ownGreetingPack("mine", 3);
     QRandomGenerator random(11);
     int stickers = 0, own = 0;
-    for (int i = 0; i < kPicks; ++i) {
+    for (int i = 0; i < kGreetingPicks; ++i) {
         const EmptyChatGreetingSuggestion s = EmptyChatGreetingSuggestion::pick(random, packs);
         if (s.isAnimatedEmoji)
             continue;
@@ -101,7 +101,7 @@ TEST(EmptyChatGreetingPick, PacksWithoutStickersAreNeverChosenAndNoneGiveTheWave
 {
     StickerPackDefinition empty = defaultGreetingPacks().first();
     empty.count = 0;
-    StickerPackDefinition emptyOwn = ownPack("none", 0);
+    StickerPackDefinition emptyOwn = ownGreetingPack("none", 0);
     const QList<QList<StickerPackDefinition>> cases{{}, {empty}, {empty, emptyOwn}};
     for (const auto &packs : cases) {
         QRandomGenerator random(5);
@@ -153,14 +153,14 @@ TEST(StickerPackUrlAt, OfficialFilesAndOwnItemsInsideThePackOnly)
     EXPECT_EQ(ninja.urlAt(9), QStringLiteral("/public/stickers/NinjaGamer9.png"));
     EXPECT_TRUE(ninja.urlAt(0).isEmpty());
     EXPECT_TRUE(ninja.urlAt(10).isEmpty());
-    const StickerPackDefinition mine = ownPack("m", 2);
+    const StickerPackDefinition mine = ownGreetingPack("m", 2);
     EXPECT_EQ(mine.urlAt(2), mine.itemUrls.at(1));
     EXPECT_TRUE(mine.urlAt(3).isEmpty());
 }
 
 // ---- the card
 
-class StickerPictures final : public PictureSource {
+class GreetingStickerPictures final : public PictureSource {
 public:
     State::Phase phase = State::Phase::loading;
     QStringList asked;
@@ -181,15 +181,15 @@ public:
     }
 };
 
-const EmptyChatGreetingSuggestion kWave{};
-const EmptyChatGreetingSuggestion kNinja{QStringLiteral("/public/stickers/NinjaGamer1.png"), false, false};
-const EmptyChatGreetingSuggestion kClip{QStringLiteral("/public/stickers/Dance1.mp4"), false, true};
+const EmptyChatGreetingSuggestion kGreetingWave{};
+const EmptyChatGreetingSuggestion kGreetingNinja{QStringLiteral("/public/stickers/NinjaGamer1.png"), false, false};
+const EmptyChatGreetingSuggestion kGreetingClip{QStringLiteral("/public/stickers/Dance1.mp4"), false, true};
 
 TEST(EmptyPrivateChatGreetingCard, OneClickAnywhereSendsTheSuggestionOnce)
 {
-    StickerPictures pictures;
+    GreetingStickerPictures pictures;
     std::vector<EmptyChatGreetingSuggestion> sent;
-    EmptyPrivateChatGreeting card(kNinja, [&](const EmptyChatGreetingSuggestion &s) { sent.push_back(s); }, &pictures);
+    EmptyPrivateChatGreeting card(kGreetingNinja, [&](const EmptyChatGreetingSuggestion &s) { sent.push_back(s); }, &pictures);
     card.resize(card.sizeHint());
     card.show();
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Поздороваться"));
@@ -197,28 +197,28 @@ TEST(EmptyPrivateChatGreetingCard, OneClickAnywhereSendsTheSuggestionOnce)
     EXPECT_TRUE(card.rect().contains(card.stickerRect()));
     QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(6, card.height() / 2));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], kNinja);
+    EXPECT_EQ(sent[0], kGreetingNinja);
     QTest::mouseClick(&card, Qt::LeftButton, {}, card.stickerRect().center());
     EXPECT_EQ(sent.size(), 2u) << "the sticker itself sends too, once a click";
 }
 
 TEST(EmptyPrivateChatGreetingCard, TheSquareShowsTheEmojiThePictureOrItsPlaceholder)
 {
-    StickerPictures pictures;
+    GreetingStickerPictures pictures;
     const auto lookOf = [&](const EmptyChatGreetingSuggestion &s) {
         EmptyPrivateChatGreeting card(s, {}, &pictures);
         return card.stickerLook();
     };
     using Look = EmptyPrivateChatGreeting::StickerLook;
-    EXPECT_EQ(lookOf(kWave), Look::emoji);
-    EXPECT_EQ(lookOf(kNinja), Look::placeholder) << "while the picture loads";
+    EXPECT_EQ(lookOf(kGreetingWave), Look::emoji);
+    EXPECT_EQ(lookOf(kGreetingNinja), Look::placeholder) << "while the picture loads";
     pictures.phase = PictureSource::State::Phase::loaded;
-    EXPECT_EQ(lookOf(kNinja), Look::picture);
+    EXPECT_EQ(lookOf(kGreetingNinja), Look::picture);
     pictures.asked.clear();
-    EXPECT_EQ(lookOf(kClip), Look::placeholder) << "a video sticker has its placeholder";
+    EXPECT_EQ(lookOf(kGreetingClip), Look::placeholder) << "a video sticker has its placeholder";
     EXPECT_TRUE(pictures.asked.isEmpty()) << "and is never fetched as a picture";
     pictures.phase = PictureSource::State::Phase::failed;
-    EXPECT_EQ(lookOf(kNinja), Look::failed);
+    EXPECT_EQ(lookOf(kGreetingNinja), Look::failed);
 }
 
 TEST(EmptyPrivateChatGreetingCard, Screens)
@@ -229,11 +229,11 @@ TEST(EmptyPrivateChatGreetingCard, Screens)
                 const char *name;
                 EmptyChatGreetingSuggestion suggestion;
                 PictureSource::State::Phase phase;
-            } cards[] = {{"emoji", kWave, PictureSource::State::Phase::loading},
-                         {"sticker", kNinja, PictureSource::State::Phase::loaded},
-                         {"placeholder", kClip, PictureSource::State::Phase::loading}};
+            } cards[] = {{"emoji", kGreetingWave, PictureSource::State::Phase::loading},
+                         {"sticker", kGreetingNinja, PictureSource::State::Phase::loaded},
+                         {"placeholder", kGreetingClip, PictureSource::State::Phase::loading}};
             for (const auto &c : cards) {
-                StickerPictures pictures;
+                GreetingStickerPictures pictures;
                 pictures.phase = c.phase;
                 QWidget host;
                 new ThemeScope(&host, VelminaTheme::build(key, AppColorPalette::classic()));
