@@ -1553,7 +1553,9 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
         rows->addWidget(new PeerThoughtsBubble(m_state, m_selection.chatId));
         // The header lies over the message area: the card keeps the list's
         // distance from the top.
-        status = new EmptyChatGreetingViewport(column, int(std::max(0.0, m_lengths.listTopPadding)));
+        // The list's readable column on a wide pane, where the first messages go.
+        status = new ChatPaneContentFrame(
+            new EmptyChatGreetingViewport(column, int(std::max(0.0, m_lengths.listTopPadding))));
         status->setObjectName(QStringLiteral("chat-empty-greeting"));
         break;
     }
