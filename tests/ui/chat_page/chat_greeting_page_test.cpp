@@ -7,6 +7,7 @@
 #include "state/activity/activity_state.h"
 #include "state/app_state.h"
 #include "state/messages/messages_state.h"
+#include "state/sending/sending_state.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_theme.h"
 #include "ui/bubbles/empty_chat_greeting.h"
@@ -32,6 +33,11 @@ protected:
     {
         const auto *area = page.findChild<QStackedWidget *>(QStringLiteral("chat-messages-layer"));
         return area && area->isVisible() && area->currentWidget() ? area->currentWidget()->objectName() : QString();
+    }
+    MessagePtr newestIn(const QString &chatId)
+    {
+        const auto shown = chatMessagesOf(*state, chatId);
+        return shown && !shown->empty() ? shown->back() : nullptr;
     }
     // The messages the server holds in the chat that are the greeting.
     int greetingsOnServer(const EmptyChatGreetingSuggestion &greeting)
@@ -73,6 +79,11 @@ TEST_F(GreetingPageTest, OneClickOnTheCardSendsTheGreetingOnceAndTheListShowsItA
 
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 12));
     ASSERT_TRUE(processEventsUntil([&] { return !page.list()->rows().empty() && page.list()->isVisible(); }));
+    // The local echo shows at once; the server's copy replaces it.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const MessagePtr newest = newestIn(kServerChat);
+        return newest && !newest->id.startsWith(u"temp_") && state->sending().outboxQueue().empty();
+    }));
     EXPECT_EQ(greetingsOnServer(greeting), 1) << "sent once";
     const auto shown = chatMessagesOf(*state, kServerChat);
     ASSERT_TRUE(shown && !shown->empty());
