@@ -80,6 +80,31 @@ TEST_F(GreetingTest, AnEmojiGoesAsTextAndTheListGoesToItsNewestEnd)
     EXPECT_EQ(viewport.animations.back(), 0) << "the newest end";
 }
 
+TEST_F(GreetingTest, WithTheSocketUpTypingEndsBeforeTheEmojiGoes)
+{
+    screen.reset();
+    signInConnectedWithList();
+    auto &s = openSeeded();
+    openAndLoad(s);
+    runTask(s.sendGreeting({.sticker = QStringLiteral("👋"), .isAnimatedEmoji = true}));
+    barrier();
+    std::vector<std::string> order;
+    for (const Json &entry : control.receivedEvents(QString())) {
+        const std::string event = entry["event"].get<std::string>();
+        if (event == "typing_stop" || event == "send_message")
+            order.push_back(event);
+    }
+    std::vector<Json> sent;
+    for (const Json &entry : control.receivedEvents(QStringLiteral("send_message")))
+        sent.push_back(entry["args"][0]);
+    for (const Json &body : sentMessages())
+        sent.push_back(body);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(readText(sent[0], {"content"}), QStringLiteral("👋"));
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "typing_stop") << "typing ends first";
+}
+
 TEST_F(GreetingTest, AStickerGoesAsOneAndARefusalShowsItsText)
 {
     auto &s = openSeeded();
