@@ -100,6 +100,15 @@ std::optional<StickerPackDefinition> StickerPackDefinition::fromJson(const Json 
     return pack;
 }
 
+QString StickerPackDefinition::urlAt(qint64 n) const
+{
+    if (isOwnPack())
+        return n >= 1 && n <= itemUrls.size() ? itemUrls.at(n - 1) : QString();
+    if (n < 1 || n > count)
+        return {};
+    return QLatin1String("/public/stickers/") + filePrefix + QString::number(n) + u'.' + ext;
+}
+
 std::optional<StickerShelfPreferences> StickerShelfPreferences::fromJson(const Json &json)
 {
     if (json.is_null())

@@ -31,6 +31,10 @@ struct StickerPackDefinition {
 
     bool isOwnPack() const { return id.startsWith(QLatin1String("pack:")); }
     QString shelfKey() const { return isOwnPack() ? id : QLatin1String("official:") + id; }
+    // The address of sticker `n` (1 for the first): an official pack's file
+    // under "/public/stickers/", an own pack's n-th item; empty outside the
+    // pack.
+    QString urlAt(qint64 n) const;
 };
 
 struct StickerShelfPreferences {

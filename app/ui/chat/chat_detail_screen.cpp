@@ -66,6 +66,8 @@
 #include "ui/bubbles/sticker_pack_card_store.h"
 #include "ui/chat/chat_detail_screen_state.h"
 #include "ui/chat/bot_capabilities_card.h"
+#include "ui/bubbles/empty_chat_greeting.h"
+#include "ui/widgets/layout_utils.h"
 #include "ui/chat/chat_empty_state.h"
 #include "ui/chat/chat_frame.h"
 #include "ui/chat/chat_restriction_states.h"
@@ -1480,6 +1482,13 @@ void ChatDetailScreen::showPage(const ChatDetailBuild &build)
                std::max<qint64>(chat->participantsCount, qint64(chat->participants.size())) <= 1) {
         // A new group of the user's own with no one else in it yet.
         showStatus(m_area, StatusKind::EmptyInvite, {});
+    } else if (chat && chat->type == u"private" && !chat->isBotConversation() && !m_screen->isBotChat() &&
+               m_state.chats().canSendToChat(chat.get())) {
+        // The card is made again only for another suggestion (another chat).
+        const EmptyChatGreetingSuggestion &greeting = m_screen->emptyChatGreeting();
+        showStatus(m_area, StatusKind::Greeting,
+                   chatId + u'\n' + greeting.sticker + u'\n' + QString::number(greeting.isAnimatedEmoji) +
+                       QString::number(greeting.isVideo));
     } else {
         showStatus(m_area, StatusKind::Empty, {});
     }
@@ -1556,6 +1565,28 @@ void ChatDetailScreen::showStatus(QStackedWidget *stack, StatusKind kind, const 
     case StatusKind::ClosedHistory:
         status = new RestrictedChatHistory(text == u"channel");
         break;
+    case StatusKind::Greeting: {
+        auto *column = new QWidget;
+        auto *rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        auto *card = new EmptyPrivateChatGreeting(
+            m_screen->emptyChatGreeting(),
+            [this](const EmptyChatGreetingSuggestion &suggestion) {
+                if (m_screen)
+                    spawnDetached(m_screen->sendGreeting(suggestion));
+            },
+            m_pictures);
+        rows->addWidget(card, 0, Qt::AlignHCenter);
+        rows->addWidget(new PeerThoughtsBubble(m_state, m_selection.chatId));
+        // The header lies over the message area: the card keeps the list's
+        // distance from the top.
+        // The list's readable column on a wide pane, where the first messages go.
+        status = new ChatPaneContentFrame(
+            new EmptyChatGreetingViewport(column, int(std::max(0.0, m_lengths.listTopPadding))));
+        status->setObjectName(QStringLiteral("chat-empty-greeting"));
+        break;
+    }
     case StatusKind::AiLoading:
         status = new AiConversationLoading;
         break;

@@ -288,7 +288,7 @@ protected:
 private:
     // What stands in the page, or in its message area, instead of the chat.
     enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome,
-                            BotCapabilities };
+                            BotCapabilities, Greeting };
 
     void scheduleBuild();
     void applyBuild();
@@ -543,6 +543,7 @@ private:
     QPointer<VoicePlayback> m_bubblePlayback;
     QMetaObject::Connection m_playbackConnection;
     class VideoPosterSource *m_videoPosters = nullptr;
+    class PictureSource *m_pictures = nullptr;
     class RoundVideoPlayers *m_roundVideos = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;

@@ -21,6 +21,7 @@
 #include "models/chat.h"
 #include "models/message.h"
 #include "platform/media_recording.h"
+#include "ui/bubbles/empty_chat_greeting.h"
 #include "ui/composer/live_video_reaction_recorder.h"
 #include "platform/windows_privacy.h"
 #include "state/media/media_preparation.h"
@@ -137,6 +138,9 @@ struct ChatDetailScreenDeps {
     // The sheet that plays a voice note before it goes: true only for
     // "Отправить". Without it the note goes unheard.
     std::function<QCoro::Task<bool>(VoicePreviewRequest request)> confirmVoicePreview = {};
+    // What the empty chat's greeting is chosen with; the system's secure
+    // source without it.
+    QRandomGenerator *random = nullptr;
 };
 
 // What a send noted before its first wait: the account, the chat and the
@@ -341,6 +345,15 @@ public:
     bool botOwnedByMe() const { return m_botOwnedByMe; }
     bool botStarted() const { return m_botStarted; }
     const QString &botDescription() const { return m_botDescription; }
+
+    // ---- the empty chat's greeting (chat_detail_screen_state_greeting.cpp)
+    // Chosen when the screen opens and again when it shows another chat; a
+    // rebuild keeps it.
+    const EmptyChatGreetingSuggestion &emptyChatGreeting() const { return m_emptyChatGreeting; }
+    // The card's tap: an emoji goes as a text (typing ends first) and the
+    // list goes to its newest end; a sticker goes as one picked in the
+    // panel. A failure's text shows in a snack.
+    QCoro::Task<> sendGreeting(EmptyChatGreetingSuggestion suggestion);
 
     // ---- scrolling (chat_detail_screen_state_scroll.cpp)
     void onScroll();
@@ -738,8 +751,11 @@ private:
     void highlight(const QString &messageId, Duration shownFor);
     std::shared_ptr<const ChatDetailViewModel> retainedViewModel();
 
+    void pickEmptyChatGreeting();
+
     ChatDetailScreenParams m_params;
     ChatDetailScreenDeps m_deps;
+    EmptyChatGreetingSuggestion m_emptyChatGreeting;
     AppState &m_state;
     ChatViewport &m_viewport;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

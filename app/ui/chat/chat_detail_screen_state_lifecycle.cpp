@@ -45,6 +45,7 @@ ChatDetailScreenState::ChatDetailScreenState(ChatDetailScreenParams params, Chat
     m_suppressPendingUntil = now + kSuppressArrivals.count();
     connect(&m_composer, &ComposerTextModel::changed, this, [this] { onComposerTextChanged(); });
     m_viewport.setScrollListener([this] { onScroll(); });
+    pickEmptyChatGreeting();
     m_forwardDraft = m_params.forwardMessages;
     m_forwardSession = !m_forwardDraft.empty();
     if (m_forwardSession)
@@ -143,6 +144,7 @@ void ChatDetailScreenState::setParams(ChatDetailScreenParams params)
     m_recordLocked = false;
     m_slideCancelArmed = false;
     m_params = std::move(params);
+    pickEmptyChatGreeting();
 
     completePendingJump(false);
     m_jumpTargetId.reset();

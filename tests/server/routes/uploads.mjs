@@ -209,14 +209,7 @@ export default function uploadRoutes(app, deps) {
     return { ok: true };
   });
 
-  // The public sticker files: no bearer asked for.
-  app.get('/public/stickers/:name', ({ params, res }) => {
-    const bytes = store.stickers.get(params.name);
-    if (!bytes) throw failure(404, 'Файл не найден');
-    const type = params.name.endsWith('.gif') ? 'image/gif' : 'application/octet-stream';
-    res.writeHead(200, { 'content-type': type, 'content-length': bytes.length });
-    res.end(bytes);
-  });
+  // The public sticker files are routes/stickers.mjs's.
 
   // ---- message lookups --------------------------------------------------------
 

@@ -407,7 +407,8 @@ TEST_F(ChatPageTest, AChatWithoutMessagesSaysSoOnceLoaded)
     ChatDetailScreen page(*state, {.chatId = kServerChat, .title = QStringLiteral("Борис")}, true, [] {});
     page.resize(400, 700);
     page.show();
-    ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-messages-layer") == u"chat-empty"; }));
+    // A private chat greets rather than saying it is empty.
+    ASSERT_TRUE(processEventsUntil([&] { return shownIn(page, "chat-messages-layer") == u"chat-empty-greeting"; }));
     EXPECT_FALSE(page.screenState().initialLoading());
     EXPECT_TRUE(page.composerField()->isVisible());
     // A message arriving replaces the empty state with the list.
