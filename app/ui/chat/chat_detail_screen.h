@@ -543,7 +543,6 @@ private:
     QPointer<VoicePlayback> m_bubblePlayback;
     QMetaObject::Connection m_playbackConnection;
     class VideoPosterSource *m_videoPosters = nullptr;
-    class PictureSource *m_pictures = nullptr;
     class RoundVideoPlayers *m_roundVideos = nullptr;
     std::unique_ptr<ChatDetailScreenState> m_screen;
     MessageActionMenu *m_actionMenu = nullptr;
