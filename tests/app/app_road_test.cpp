@@ -92,6 +92,7 @@
 #include "ui/shell/main_shell.h"
 #include "ui/widgets/file_viewer_screen.h"
 #include "road_quotes.h"
+#include "app/road_voters_viewers.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1280,7 +1281,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad, votersAndViewersRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
