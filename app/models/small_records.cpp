@@ -8,6 +8,17 @@
 
 namespace velmina {
 
+VoterData VoterData::fromJson(const Json &json)
+{
+    VoterData voter;
+    voter.id = json.is_object() ? idToString(field(json, "_id")) : QString();
+    const Json *name = json.is_object() ? field(json, "username") : nullptr;
+    voter.username = name ? textForm(*name) : l10n::tr(QStringLiteral("Пользователь"));
+    if (const Json *avatar = json.is_object() ? field(json, "avatar") : nullptr)
+        voter.avatar = textForm(*avatar);
+    return voter;
+}
+
 Json VoterData::toJson() const
 {
     Json json = Json::object();

@@ -14,6 +14,9 @@ struct VoterData {
     QString username{};
     std::optional<QString> avatar{};
 
+    // A vote's user map: "_id" as text (empty when absent), "username"
+    // ("Пользователь" when absent), "avatar" when present.
+    static VoterData fromJson(const Json &json);
     // "_id", "username" and, when present, "avatar".
     Json toJson() const;
 };

@@ -93,6 +93,7 @@
 #include "ui/shell/main_shell.h"
 #include "ui/widgets/file_viewer_screen.h"
 #include "road_quotes.h"
+#include "app/road_voters_viewers.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1281,7 +1282,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

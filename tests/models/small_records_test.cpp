@@ -246,6 +246,23 @@ TEST_F(Records, SmallRecords)
     EXPECT_EQ(VoterData({q("v1"), q("Ann"), q("a.png")}).toJson()["avatar"], "a.png");
 }
 
+// A vote's user map: the id as text, "Пользователь" without a username (a
+// "name" does not stand in), the avatar only when given.
+TEST_F(Records, VoterFromAVoteMap)
+{
+    const VoterData named = VoterData::fromJson(j(R"({"_id": 42, "username": "Ann", "avatar": "a.png"})"));
+    EXPECT_EQ(named.id, q("42"));
+    EXPECT_EQ(named.username, q("Ann"));
+    EXPECT_EQ(named.avatar, q("a.png"));
+    const VoterData nameOnly = VoterData::fromJson(j(R"({"id": "v1", "name": "Вера"})"));
+    EXPECT_EQ(nameOnly.id, q(""));
+    EXPECT_EQ(nameOnly.username, q("Пользователь"));
+    EXPECT_FALSE(nameOnly.avatar);
+    EXPECT_EQ(VoterData::fromJson(named.toJson()).username, q("Ann"));
+    useEnglish();
+    EXPECT_EQ(VoterData::fromJson(j(R"({"_id": "v1"})")).username, q("User"));
+}
+
 // ---- chat folders, delivery states, built-in identities -------------------------
 
 TEST_F(Records, ChatFolderReading)

@@ -57,6 +57,7 @@ import accountBadgeRoutes from './routes/account-badges.mjs';
 import accountSecurityRoutes from './routes/account-security.mjs';
 import businessRoutes from './routes/business.mjs';
 import stickerRoutes from './routes/stickers.mjs';
+import messageViewerRoutes from './routes/message-viewers.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -75,6 +76,7 @@ const ROUTE_MODULES = [
   accountSecurityRoutes,
   businessRoutes,
   stickerRoutes,
+  messageViewerRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -101,6 +101,15 @@ void AppStateBubbleActions::openViewers(const QString &messageId)
     qCInfo(lcBubbleActions).noquote() << "viewers requested:" << messageId;
 }
 
+void AppStateBubbleActions::showPollVoters(const QString &messageId, const Json &poll)
+{
+    if (m_pollVoters) {
+        m_pollVoters(messageId, poll);
+        return;
+    }
+    qCInfo(lcBubbleActions).noquote() << "poll voters requested:" << messageId;
+}
+
 QCoro::Task<Json> AppStateBubbleActions::forwardSource(QString messageId)
 {
     // The answer belongs to the account that asked.

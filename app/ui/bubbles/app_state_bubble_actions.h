@@ -59,6 +59,12 @@ public:
     void openViewers(const QString &messageId) override;
     void setCommentsHandler(std::function<void(const QString &)> handler) { m_comments = std::move(handler); }
     void setViewersHandler(std::function<void(const QString &)> handler) { m_viewers = std::move(handler); }
+    void showPollVoters(const QString &messageId, const Json &poll) override;
+    // Where a poll's voters are listed (the chat page's); none: logged.
+    void setPollVotersHandler(std::function<void(const QString &, const Json &)> handler)
+    {
+        m_pollVoters = std::move(handler);
+    }
     // Where a reply quote jumps, a report opens and a profile shows (the
     // chat page's); none: they are logged.
     void setJumpHandler(std::function<void(const QString &)> handler) { m_jump = std::move(handler); }
@@ -105,6 +111,7 @@ private:
     std::function<void(const QString &)> m_profile;
     std::function<void(const QString &)> m_comments;
     std::function<void(const QString &)> m_viewers;
+    std::function<void(const QString &, const Json &)> m_pollVoters;
     std::function<QCoro::Task<>(QPointer<QWidget>, Json)> m_viewerForward;
     QPointer<PictureSource> m_pictures;
     QPointer<VoicePlayback> m_playback;

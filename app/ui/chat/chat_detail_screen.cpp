@@ -5,6 +5,9 @@
 #include "ui/composer/camera_capture_screen.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat/chat_date_scrubber.h"
+#include "storage/indexed_message_store.h"
+#include "ui/chat/group_message_viewers_sheet.h"
+#include "ui/chat/poll_voters_dialog.h"
 #include "ui/chat/reaction_users_sheet.h"
 #include "ui/composer/viewer_forwarding.h"
 #include "ui/widgets/file_drop_zone.h"
@@ -356,6 +359,7 @@ ChatDetailScreen::ChatDetailScreen(AppState &state, const ChatSelection &selecti
     m_bubbleActions->setProfileHandler([this](const QString &userId) { openForwardedProfile(userId); });
     m_bubbleActions->setCommentsHandler([this](const QString &messageId) { openComments(messageId); });
     m_bubbleActions->setViewersHandler([this](const QString &messageId) { openViewers(messageId); });
+    m_bubbleActions->setPollVotersHandler([this](const QString &, const Json &poll) { openPollVoters(poll); });
     m_bubbleActions->setViewerForwardHandler([state = &m_state](QPointer<QWidget> viewer, Json message) {
         return forwardFromViewer(std::move(viewer), *state, std::move(message));
     });
@@ -1324,17 +1328,27 @@ void ChatDetailScreen::openViewers(const QString &messageId)
 {
     if (messageId.isEmpty())
         return;
-    auto *sheet = new PlaceholderScreen({.name = QStringLiteral("GroupMessageViewersSheet"),
-                                         .title = l10n::tr(QStringLiteral("Просмотры"))});
-    sheet->setProperty("messageId", messageId);
-    sheet->setMinimumHeight(240);
-    connect(this, &QObject::destroyed, sheet, [sheet] { closeEnclosingLayer(sheet); });
-    spawnDetached([](QPointer<ChatDetailScreen> page, QWidget *content) -> QCoro::Task<> {
-        if (!page)
-            co_return;
-        auto shown = showAdaptiveModalSheet(page, content, {.isScrollControlled = true, .useSafeArea = true});
-        (void)co_await std::move(shown);
-    }(QPointer<ChatDetailScreen>(this), sheet));
+    GroupMessageViewersSheet::Params params{.messageId = messageId};
+    if (const MessagePtr message = m_state.messageStore().byId(messageId)) {
+        if (message->readPreviewUsers)
+            params.initialViewers = *message->readPreviewUsers;
+        params.viewedCount = message->views.value_or(0);
+    }
+    if (const ChatPtr chat = m_state.chats().chatById(m_selection.chatId))
+        params.memberCount = chat->participantsCount > 0 ? chat->participantsCount
+                                                         : static_cast<qint64>(chat->participants.size());
+    showGroupMessageViewersSheet(this, m_state, std::move(params), [page = QPointer<ChatDetailScreen>(this)](const QString &id) {
+        if (page)
+            page->openForwardedProfile(id);
+    });
+}
+
+void ChatDetailScreen::openPollVoters(const Json &poll)
+{
+    spawnDetached(showPollVotersDialog(this, m_state, poll, [page = QPointer<ChatDetailScreen>(this)](const QString &id) {
+        if (page)
+            page->openForwardedProfile(id);
+    }));
 }
 
 void ChatDetailScreen::scheduleBanNotice(const Chat &chat)

@@ -229,6 +229,7 @@ public:
     // The viewers of a group message: a sheet of its own, a stand-in until
     // that sheet is built.
     void openViewers(const QString &messageId);
+    void openPollVoters(const Json &poll);
     // The chat a forwarded message came from, opened over this one.
     void openForwardedChat(const QString &chatId, const QString &title);
 

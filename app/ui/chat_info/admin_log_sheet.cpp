@@ -13,6 +13,8 @@
 #include "ui/composer/tool_sheet_parts.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/widgets/admin_log_row.h"
+#include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -80,6 +82,11 @@ AdminLogServices AdminLogServices::of(AppState &state)
     AdminLogServices s;
     s.get = [&state](QString path, QueryItems query) { return state.api().get(std::move(path), std::move(query)); };
     s.english = [] { return AppLang::code() == u"en"; };
+    s.pictures = [&state](QObject *owner) -> PictureSource * {
+        return new NetworkPictureSource(state.mediaImages(), state.paths(), [s = &state] { return s->mediaUrlContext(); },
+                                        owner);
+    };
+    s.apiOrigin = [&state] { return state.mediaUrlContext().apiOrigin; };
     return s;
 }
 
@@ -183,8 +190,11 @@ std::vector<QString> AdminLogState::dayHeadings() const
 // ---- the view
 
 AdminLogSheet::AdminLogSheet(AdminLogServices services, QString chatId, QWidget *parent)
-    : QWidget(parent), m_state(new AdminLogState(std::move(services), std::move(chatId), this))
+    : QWidget(parent)
 {
+    m_pictures = services.pictures ? services.pictures(this) : nullptr;
+    m_apiOrigin = services.apiOrigin ? services.apiOrigin() : QString();
+    m_state = new AdminLogState(std::move(services), std::move(chatId), this);
     setObjectName(QStringLiteral("admin-log-sheet"));
     QVBoxLayout *column = glassSheetBody(this);
     column->addWidget(new VelminaSheetHeader({.title = l10n::tr(QStringLiteral("Журнал действий")),
@@ -301,21 +311,10 @@ void AdminLogSheet::rebuild()
             day->setContentsMargins(20, 14, 20, 4);
             m_body->addWidget(day);
         }
-        // The plain row: the actor, what was done, when.
         const Json *actor = field(event, "actor");
-        const QString name = actor && actor->is_object() ? readText(*actor, {"name"}) : QString();
-        const std::optional<QDateTime> at = AdminLogState::eventTime(event);
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("admin-log-row"));
-        auto *texts = new QVBoxLayout(row);
-        texts->setContentsMargins(20, 6, 20, 6);
-        texts->setSpacing(2);
-        auto *head = new QHBoxLayout;
-        head->addWidget(logLabel(name, 14, false, 600), 1);
-        if (at)
-            head->addWidget(logLabel(at->toString(QStringLiteral("HH:mm")), 12, true));
-        texts->addLayout(head);
-        texts->addWidget(logLabel(readText(event, {"text"}), 14, false));
+        auto *row = new AdminLogRow(event, actor && actor->is_object() ? *actor : Json::object(),
+                                    AdminLogState::eventTime(event), m_apiOrigin, m_pictures);
+        row->setContentsMargins(20, 0, 20, 0);
         m_body->addWidget(row);
     }
     if (s.cursor()) {

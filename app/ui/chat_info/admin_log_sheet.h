@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace velmina {
 
 class AppState;
+class PictureSource;
 
 // A group or channel whose "owner" map names the signed-in user (empty
 // when nobody is).
@@ -40,6 +41,10 @@ struct AdminLogServices {
     std::function<QCoro::Task<HttpResult>(QString path, QueryItems query)> get;
     // The interface speaks English (the day headings' month names).
     std::function<bool()> english;
+    // Where the actors' avatars come from, owned by the sheet, and the
+    // origin their paths are made absolute on; none: initials alone.
+    std::function<PictureSource *(QObject *owner)> pictures;
+    std::function<QString()> apiOrigin;
     static AdminLogServices of(AppState &state);
 };
 
@@ -111,12 +116,14 @@ protected:
 private:
     void rebuild();
 
-    AdminLogState *m_state;
+    AdminLogState *m_state = nullptr;
     QList<QPushButton *> m_chips;
     QVBoxLayout *m_body;
     QPushButton *m_older = nullptr;
     QPushButton *m_retry = nullptr;
     QLabel *m_errorLabel = nullptr;
+    PictureSource *m_pictures = nullptr;
+    QString m_apiOrigin;
     bool m_started = false;
 };
 

@@ -3,8 +3,8 @@
 // chunks, completion, status polls and abort; stored files served back;
 // switches for a slow upload, a connection cut in the middle of a body and
 // a completion answered 409 that is "done" after some polls. Also the
-// message lookups: viewers, the message of a date, the calendar, a chat's
-// media.
+// message lookups: the message of a date, the calendar, a chat's media
+// (the viewers have routes/message-viewers.mjs).
 
 import { randomBytes } from 'node:crypto';
 import { failure } from '../lib/app.mjs';
@@ -213,26 +213,11 @@ export default function uploadRoutes(app, deps) {
 
   // ---- message lookups --------------------------------------------------------
 
-  const readable = (id, user) => {
-    const message = store.message(id);
-    const chat = message ? store.chat(message.chatId) : null;
-    if (!message || !chat.participants.includes(user.id)) throw failure(404, 'Сообщение не найдено', { code: 'MESSAGE_NOT_FOUND' });
-    return { message, chat };
-  };
   const memberChat = (id, user) => {
     const chat = store.chat(id);
     if (!chat || !chat.participants.includes(user.id)) throw failure(404, 'Чат не найден', { code: 'CHAT_NOT_FOUND' });
     return chat;
   };
-
-  app.get('/api/messages/:id/viewers', ({ params, user }) => {
-    const { message } = readable(params.id, user);
-    const viewers = (message.readBy ?? []).filter((id) => id !== message.sender).map((id) => {
-      const reader = store.user(id);
-      return { _id: id, username: reader?.username ?? '', avatar: reader?.avatar ?? null };
-    });
-    return { success: true, viewers };
-  }, { auth: true });
 
   app.get('/api/chats/:id/jump', ({ params, query, user }) => {
     const chat = memberChat(params.id, user);
