@@ -5,6 +5,7 @@
 #include "state/chats/chats_state.h"
 #include "state/media/media_state.h"
 #include "state/wait_guard.h"
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "theme/velmina_icons.h"
