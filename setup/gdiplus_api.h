@@ -55,6 +55,7 @@ namespace velmina::setup {
     X(GdipSetStringFormatFlags)                                                                                        \
     X(GdipSetStringFormatTrimming)                                                                                     \
     X(GdipDrawString)                                                                                                  \
+    X(GdipMeasureString)                                                                                               \
     X(GdipDrawImageRectI)                                                                                              \
     X(GdipDrawImageI)                                                                                                  \
     X(GdipBitmapGetPixel)                                                                                              \

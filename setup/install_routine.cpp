@@ -223,11 +223,19 @@ ExtractResult extractCabinet(const std::wstring &cabinet, const std::wstring &de
     return result;
 }
 
-IShellLinkW *makeShortcutLink(const std::wstring &target)
+IShellLinkW *newShellLink()
 {
     IShellLinkW *link = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void **>(&link))))
+        return nullptr;
+    return link;
+}
+
+IShellLinkW *makeShortcutLink(const std::wstring &target, const ShellLinkMaker &makeLink)
+{
+    IShellLinkW *link = makeLink ? makeLink() : nullptr;
+    if (!link)
         return nullptr;
     link->SetPath(target.c_str());
     link->SetWorkingDirectory(parentFolder(target).c_str());

@@ -12,6 +12,7 @@
 #include <shobjidl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,9 @@ inline constexpr PROPERTYKEY kAppUserModelIdProperty = {
 
 // A shell link to the target with the AppUserModel ID, not yet saved; null
 // when the shell cannot make one. The caller releases it.
-IShellLinkW *makeShortcutLink(const std::wstring &target);
+using ShellLinkMaker = std::function<IShellLinkW *()>;
+IShellLinkW *newShellLink();
+IShellLinkW *makeShortcutLink(const std::wstring &target, const ShellLinkMaker &makeLink = newShellLink);
 // The link saved to the path, overwriting one there; failures ignored.
 void createShortcut(const std::wstring &target, const std::wstring &linkPath);
 

@@ -177,15 +177,17 @@ public:
         gdi_.GdipDeletePen(pen);
     }
 
-    void text(const std::wstring &text, const LogicalRect &rect, double size, bool bold, ARGB color, bool centred,
-              TextFlow flow)
+    GpFont *makeFont(double size, bool bold)
     {
-        if (!family_ || text.empty())
-            return;
         GpFont *font = nullptr;
-        if (gdi_.GdipCreateFont(family_, static_cast<REAL>(size * scale_), bold ? FontStyleBold : FontStyleRegular,
-                                UnitPixel, &font) != Ok)
-            return;
+        if (!family_ || gdi_.GdipCreateFont(family_, static_cast<REAL>(size * scale_),
+                                            bold ? FontStyleBold : FontStyleRegular, UnitPixel, &font) != Ok)
+            return nullptr;
+        return font;
+    }
+
+    GpStringFormat *makeFormat(bool centred, TextFlow flow)
+    {
         GpStringFormat *format = nullptr;
         gdi_.GdipCreateStringFormat(0, LANG_NEUTRAL, &format);
         gdi_.GdipSetStringFormatAlign(format, centred ? StringAlignmentCenter : StringAlignmentNear);
@@ -194,13 +196,67 @@ public:
             gdi_.GdipSetStringFormatFlags(format, StringFormatFlagsNoWrap);
             gdi_.GdipSetStringFormatTrimming(format, StringTrimmingEllipsisPath);
         }
+        return format;
+    }
+
+    void text(const std::wstring &text, const LogicalRect &rect, double size, bool bold, ARGB color, bool centred,
+              TextFlow flow)
+    {
+        GpFont *font = text.empty() ? nullptr : makeFont(size, bold);
+        if (!font)
+            return;
+        GpStringFormat *format = makeFormat(centred, flow);
         GpSolidFill *brush = nullptr;
         gdi_.GdipCreateSolidFill(color, &brush);
         const RectF layout(REAL(px(rect.x)), REAL(px(rect.y)), REAL(px(rect.w)), REAL(px(rect.h)));
-        gdi_.GdipDrawString(graphics_, text.c_str(), static_cast<INT>(text.size()), font, &layout, format, brush);
+        const std::wstring shown = flow == TextFlow::trimPath ? fitPath(text, font, format, layout.Width) : text;
+        gdi_.GdipDrawString(graphics_, shown.c_str(), static_cast<INT>(shown.size()), font, &layout, format, brush);
         gdi_.GdipDeleteBrush(brush);
         gdi_.GdipDeleteStringFormat(format);
         gdi_.GdipDeleteFont(font);
+    }
+
+    // The folder's text as the ready phase shows it.
+    std::wstring folderText(const std::wstring &folder, bool installer)
+    {
+        GpFont *font = makeFont(14, false);
+        if (!font)
+            return folder;
+        GpStringFormat *format = makeFormat(!installer, TextFlow::trimPath);
+        const std::wstring shown = fitPath(folder, font, format, REAL(px(installer ? 310 : 400)));
+        gdi_.GdipDeleteStringFormat(format);
+        gdi_.GdipDeleteFont(font);
+        return shown;
+    }
+
+    // The path as it fits the width on one line: whole, or with characters
+    // in its middle replaced by an ellipsis, its last part kept. Done here
+    // rather than by the string format's path trimming, which not every
+    // GDI+ (Wine's) carries out.
+    std::wstring fitPath(const std::wstring &path, GpFont *font, GpStringFormat *format, REAL width)
+    {
+        const auto fits = [&](const std::wstring &candidate) {
+            const RectF unbounded(0, 0, 100000, 1000);
+            RectF box;
+            gdi_.GdipMeasureString(graphics_, candidate.c_str(), static_cast<INT>(candidate.size()), font, &unbounded,
+                                   format, &box, nullptr, nullptr);
+            return box.Width <= width;
+        };
+        if (fits(path))
+            return path;
+        const std::size_t slash = path.find_last_of(L'\\');
+        const std::wstring tail = slash == std::wstring::npos ? std::wstring() : path.substr(slash);
+        const std::size_t headRoom = path.size() - tail.size();
+        // The longest head that still fits with the ellipsis and the tail.
+        std::size_t low = 0, high = headRoom;
+        while (low < high) {
+            const std::size_t middle = (low + high + 1) / 2;
+            if (fits(path.substr(0, middle) + L"…" + tail))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return path.substr(0, low) + L"…" + tail;
     }
 
     void image(GpBitmap *bitmap, const LogicalRect &rect)
@@ -322,6 +378,24 @@ void paintSetupWindow(const GdiPlus &gdi, GpBitmap *bitmap, const SetupWindowSta
         }
     }
     gdi.GdipDeleteGraphics(graphics);
+}
+
+std::wstring shownInstallFolder(const GdiPlus &gdi, const SetupWindowState &state, const SetupSettings &settings)
+{
+    GpBitmap *bitmap = nullptr;
+    GpGraphics *graphics = nullptr;
+    std::wstring shown = settings.installFolder;
+    if (gdi.GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat32bppPARGB, nullptr, &bitmap) == Ok &&
+        gdi.GdipGetImageGraphicsContext(bitmap, &graphics) == Ok) {
+        gdi.GdipSetTextRenderingHint(graphics, TextRenderingHintAntiAliasGridFit);
+        Painter painter(gdi, graphics, state.uiScale);
+        shown = painter.folderText(settings.installFolder, state.program == SetupProgram::installer);
+    }
+    if (graphics)
+        gdi.GdipDeleteGraphics(graphics);
+    if (bitmap)
+        gdi.GdipDisposeImage(bitmap);
+    return shown;
 }
 
 GpBitmap *loadLogo(const GdiPlus &gdi, HMODULE module)

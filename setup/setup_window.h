@@ -57,6 +57,9 @@ Gdiplus::GpBitmap *createWindowBitmap(const GdiPlus &gdi, double scale);
 // Draws the whole client area of the state into the bitmap.
 void paintSetupWindow(const GdiPlus &gdi, Gdiplus::GpBitmap *bitmap, const SetupWindowState &state,
                       const SetupSettings &settings);
+// The install folder as the ready phase shows it on its one line: whole, or
+// with an ellipsis in its middle.
+std::wstring shownInstallFolder(const GdiPlus &gdi, const SetupWindowState &state, const SetupSettings &settings);
 // Raw-data resource 2 decoded; null without it.
 Gdiplus::GpBitmap *loadLogo(const GdiPlus &gdi, HMODULE module);
 bool readDarkTheme();

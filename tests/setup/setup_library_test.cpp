@@ -11,6 +11,7 @@
 
 #include <objbase.h>
 #include <propidl.h>
+#include <shobjidl.h>
 
 #include <stdexcept>
 
@@ -314,24 +315,71 @@ TEST(SetupCloseRunningApp, AnAppThatIgnoresTheRequestIsTerminatedAndOneElsewhere
     EXPECT_TRUE(elsewhere.program.running());
 }
 
-TEST(SetupShortcut, CarriesTheAppUserModelIdOfTheRunningProgram)
+// A shell link that records what is set on it: Wine's link keeps no
+// property it could give back.
+class RecordingLink : public IShellLinkW, public IPropertyStore {
+public:
+    std::wstring path, folder, description, appUserModelId;
+    bool committed = false;
+    bool extras = false;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IShellLinkW))
+            *out = static_cast<IShellLinkW *>(this);
+        else if (IsEqualIID(id, IID_IPropertyStore))
+            *out = static_cast<IPropertyStore *>(this);
+        else
+            return *out = nullptr, E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetPath(LPWSTR, int, WIN32_FIND_DATAW *, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDescription(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDescription(LPCWSTR text) override { return description = text, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCWSTR text) override { return folder = text, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetArguments(LPWSTR, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetArguments(LPCWSTR) override { return extras = true, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetHotkey(WORD *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHotkey(WORD) override { return extras = true, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetShowCmd(int *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetShowCmd(int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPWSTR, int, int *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCWSTR, int) override { return extras = true, S_OK; }
+    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCWSTR, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPath(LPCWSTR text) override { return path = text, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetCount(DWORD *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY, PROPVARIANT *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override
+    {
+        if (IsEqualGUID(key.fmtid, kAppUserModelIdProperty.fmtid) && key.pid == kAppUserModelIdProperty.pid &&
+            value.vt == VT_LPWSTR)
+            appUserModelId = value.pwszVal;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Commit() override { return committed = true, S_OK; }
+    ULONG references = 1;
+};
+
+TEST(SetupShortcut, CarriesTheAppUserModelIdOfTheRunningProgramAndNothingElse)
 {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    IShellLinkW *link = makeShortcutLink(L"C:\\Apps\\Velmina\\Velmina.exe");
-    ASSERT_TRUE(link);
-    wchar_t folder[MAX_PATH] = {};
-    link->GetWorkingDirectory(folder, MAX_PATH);
-    EXPECT_EQ(std::wstring(folder), L"C:\\Apps\\Velmina");
-    IPropertyStore *store = nullptr;
-    ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPropertyStore, reinterpret_cast<void **>(&store))));
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    ASSERT_TRUE(SUCCEEDED(store->GetValue(kAppUserModelIdProperty, &value)));
-    ASSERT_EQ(value.vt, VT_LPWSTR);
-    EXPECT_EQ(std::wstring(value.pwszVal), kAppUserModelId);
-    PropVariantClear(&value);
-    store->Release();
-    link->Release();
+    RecordingLink recorded;
+    IShellLinkW *link = makeShortcutLink(L"C:\\Apps\\Velmina\\Velmina.exe", [&]() -> IShellLinkW * { return &recorded; });
+    ASSERT_EQ(link, &recorded);
+    EXPECT_EQ(recorded.path, L"C:\\Apps\\Velmina\\Velmina.exe");
+    EXPECT_EQ(recorded.folder, L"C:\\Apps\\Velmina");
+    EXPECT_EQ(recorded.description, kProductName);
+    EXPECT_EQ(recorded.appUserModelId, kAppUserModelId);
+    EXPECT_TRUE(recorded.committed);
+    EXPECT_FALSE(recorded.extras) << "no arguments, icon or hot key";
+    EXPECT_EQ(recorded.references, 1u) << "the property store was released";
 }
 
 class UninstallRoutine : public InstallRoutine {

@@ -210,6 +210,36 @@ TEST_F(SetupPrograms, AnUpdateKeepsOrLeavesOutTheDesktopShortcutAsTheUserHadIt)
     EXPECT_TRUE(fileExists(desktopShortcut())) << "the user had it";
 }
 
+TEST_F(SetupPrograms, TheWindowedInstallerInstallsOnEnterAndEndsWithZeroOnlyWhenDone)
+{
+    Started run(VELMINA_SETUP_TEST_INSTALLER, folderSwitch);
+    HWND window = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfProcess(run.id(), kSetupWindowClass)) != nullptr; }));
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    EXPECT_EQ(std::wstring(title), L"Установка Velmina для Windows");
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 520);
+    EXPECT_EQ(client.bottom - client.top, 420);
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    // A close request is ignored while the worker runs and taken once done.
+    EXPECT_TRUE(waitFor([&] {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return !run.running();
+    }, 20000));
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_TRUE(fileExists(folder + L"\\uninstall.exe"));
+    EXPECT_EQ(readRegistryString(kUninstallKey, L"InstallLocation"), folder);
+
+    forgetInstallation();
+    Started closed(VELMINA_SETUP_TEST_INSTALLER, L"\"/D=" + root / L"Other" + L"\"");
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfProcess(closed.id(), kSetupWindowClass)) != nullptr; }));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(closed.finish(), 1) << "closed before installing";
+    EXPECT_FALSE(pathExists(root / L"Other"));
+}
+
 TEST_F(SetupPrograms, AFolderWithOtherFilesGivesExitOneAndStaysAsItWas)
 {
     ASSERT_TRUE(writeFile(folder + L"\\letter.txt", "mine"));

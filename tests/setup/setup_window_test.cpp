@@ -160,6 +160,14 @@ TEST_F(SetupWindowPictures, SizesAndColoursAsDrawn)
             for (int x = 371; x < 378; ++x)
                 right += picture->at(x, y) != 0xFFFFFFFFu;
         EXPECT_GT(inLine, 200);
+        const std::wstring shown = shownInstallFolder(gdi, stateOf(SetupProgram::installer, SetupPhase::ready), settings);
+        const std::size_t ellipsis = shown.find(L'…');
+        ASSERT_NE(ellipsis, std::wstring::npos);
+        EXPECT_TRUE(shown.starts_with(L"C:\\users\\")) << "the path's start stays";
+        EXPECT_TRUE(shown.ends_with(L"…\\Velmina")) << "and so does its last part";
+        EXPECT_EQ(shownInstallFolder(gdi, stateOf(SetupProgram::installer, SetupPhase::ready),
+                                     SetupSettings{L"D:\\Velmina"}),
+                  L"D:\\Velmina");
         EXPECT_EQ(below, 0) << "the path wrapped";
         EXPECT_EQ(right, 0) << "the path ran past its box";
     }
@@ -270,6 +278,22 @@ TEST_F(SetupWindowInput, TheOptionAndTheFolderChangeOnlyWhileReady)
     click(420, 260, 420, 260);
     EXPECT_EQ(picks, 1);
     EXPECT_EQ(settings.installFolder, L"D:\\Velmina") << "the drive root gets the product's folder";
+}
+
+TEST_F(SetupWindowInput, At150PercentTheClientAreaIs780By630)
+{
+    SetupWindowState state;
+    state.uiScale = 1.5;
+    SetupWindow scaledWindow(GetModuleHandleW(nullptr), gdi, settings, state, {});
+    ASSERT_TRUE(scaledWindow.create(false));
+    RECT client{};
+    GetClientRect(scaledWindow.handle(), &client);
+    EXPECT_EQ(client.right, 780);
+    EXPECT_EQ(client.bottom, 630);
+    // The hit rectangles scale with it.
+    EXPECT_EQ(controlAt(state, settings, POINT{91, 445}), SetupControl::optionCheckbox);
+    EXPECT_EQ(controlAt(state, settings, POINT{89, 520}), SetupControl::none);
+    EXPECT_EQ(controlAt(state, settings, POINT{90, 510}), SetupControl::mainButton);
 }
 
 TEST_F(SetupWindowInput, UpdateModeOffersNoFolderChoice)
