@@ -240,6 +240,106 @@ TEST_F(SetupPrograms, TheWindowedInstallerInstallsOnEnterAndEndsWithZeroOnlyWhen
     EXPECT_FALSE(pathExists(root / L"Other"));
 }
 
+// The libraries a program file imports, as its import table names them.
+std::vector<std::string> importedLibraries(const std::wstring &program)
+{
+    const std::string file = readFile(program);
+    std::vector<std::string> names;
+    const auto at = [&](std::size_t offset, std::size_t size) { return offset + size <= file.size(); };
+    const auto u32 = [&](std::size_t offset) {
+        std::uint32_t v = 0;
+        memcpy(&v, file.data() + offset, 4);
+        return v;
+    };
+    if (!at(0x3C, 4))
+        return names;
+    const std::size_t pe = u32(0x3C);
+    const std::size_t optional = pe + 24;
+    if (!at(optional + 120 + 8, 0))
+        return names;
+    // PE32+: the import directory is the second data directory.
+    const std::uint32_t importRva = u32(optional + 112 + 8);
+    const auto u16 = [&](std::size_t offset) {
+        std::uint16_t v = 0;
+        memcpy(&v, file.data() + offset, 2);
+        return v;
+    };
+    const std::size_t sectionCount = u16(pe + 6);
+    const std::size_t optionalSize = u16(pe + 20);
+    const std::size_t sections = optional + optionalSize;
+    const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+        for (std::size_t i = 0; i < sectionCount; ++i) {
+            const std::size_t header = sections + i * 40;
+            const std::uint32_t virtualAddress = u32(header + 12), rawSize = u32(header + 16), raw = u32(header + 20);
+            if (rva >= virtualAddress && rva < virtualAddress + rawSize)
+                return raw + (rva - virtualAddress);
+        }
+        return 0;
+    };
+    for (std::size_t entry = offsetOf(importRva); entry && at(entry, 20) && u32(entry + 12); entry += 20)
+        names.emplace_back(file.c_str() + offsetOf(u32(entry + 12)));
+    return names;
+}
+
+// What the loader resolves before any program code runs comes only from
+// the libraries Windows always takes from System32; the rest (GDI+, the
+// Setup API, the window manager's) is loaded from there by the program.
+TEST(SetupProgramFiles, ImportOnlyLibrariesTheSystemTakesFromSystem32)
+{
+    const std::vector<std::string> known = {"ADVAPI32.dll", "GDI32.dll", "KERNEL32.dll", "msvcrt.dll", "ole32.dll",
+                                            "OLEAUT32.dll", "SHELL32.dll", "SHLWAPI.dll", "USER32.dll"};
+    for (const wchar_t *program : {VELMINA_SETUP_TEST_INSTALLER, VELMINA_SETUP_TEST_UNINSTALLER}) {
+        const std::vector<std::string> imported = importedLibraries(program);
+        EXPECT_GE(imported.size(), 4u);
+        for (const auto &name : imported)
+            EXPECT_TRUE(std::find_if(known.begin(), known.end(), [&](const std::string &k) {
+                            return sameTextIgnoringCase(widen(k), widen(name));
+                        }) != known.end())
+                << name;
+    }
+}
+
+// Libraries named like the system's that the programs use beside them, as
+// a Downloads folder may hold them: none is loaded, through a window, an
+// install with its cabinet and an uninstall. (Wine prefers its own builtin
+// copies of these whatever a program asks, so here this shows less than on
+// Windows; and not propsys.dll: Wine's loader takes the imports of its own
+// shell32 from the program's folder as the process starts, before any
+// program code runs, which Windows does not do for a known system library.)
+TEST_F(SetupPrograms, LibrariesBesideTheProgramsAreNeverLoaded)
+{
+    const std::wstring downloads = root / L"Downloads";
+    ASSERT_TRUE(createFolderTree(downloads));
+    const std::vector<std::wstring> names = {L"gdiplus.dll", L"setupapi.dll", L"dwmapi.dll", L"uxtheme.dll",
+                                             L"version.dll", L"cabinet.dll"};
+    const auto marker = [](const std::wstring &name) { return joinPath(temporaryFolder(), name + L".loaded"); };
+    for (const auto &name : names) {
+        DeleteFileW(marker(name).c_str());
+        ASSERT_TRUE(CopyFileW(VELMINA_SETUP_TEST_PLANTED, joinPath(downloads, name).c_str(), FALSE));
+    }
+    const std::wstring setup = joinPath(downloads, L"VelminaSetup.exe");
+    ASSERT_TRUE(CopyFileW(VELMINA_SETUP_TEST_INSTALLER, setup.c_str(), FALSE));
+
+    Started run(setup, folderSwitch);
+    HWND window = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (window = windowOfProcess(run.id(), kSetupWindowClass)) != nullptr; }));
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(waitFor([&] {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        return !run.running();
+    }, 20000));
+    EXPECT_EQ(run.finish(), 0);
+    ASSERT_TRUE(fileExists(folder + L"\\Velmina.exe"));
+    for (const auto &name : names)
+        ASSERT_TRUE(CopyFileW(VELMINA_SETUP_TEST_PLANTED, joinPath(folder, name).c_str(), FALSE));
+    EXPECT_EQ(runProgram(folder + L"\\uninstall.exe", L"/S"), 0);
+    EXPECT_TRUE(waitFor([&] { return !pathExists(folder); }, 20000));
+    for (const auto &name : names) {
+        EXPECT_FALSE(pathExists(marker(name))) << std::string(name.begin(), name.end());
+        DeleteFileW(marker(name).c_str());
+    }
+}
+
 TEST_F(SetupPrograms, AFolderWithOtherFilesGivesExitOneAndStaysAsItWas)
 {
     ASSERT_TRUE(writeFile(folder + L"\\letter.txt", "mine"));

@@ -76,10 +76,12 @@ TEST_F(SetupWindowPictures, EveryPhaseOfBothProgramsInBothThemesAtBothScales)
         SetupPhase phase;
         int percent;
         bool update;
+        std::wstring folder = kShownFolder;
     };
     const std::vector<Screen> screens = {
         {L"installer_ready", SetupProgram::installer, SetupPhase::ready, 0, false},
         {L"installer_ready_update", SetupProgram::installer, SetupPhase::ready, 0, true},
+        {L"installer_ready_long_path", SetupProgram::installer, SetupPhase::ready, 0, false, kLongFolder},
         {L"installer_busy_0", SetupProgram::installer, SetupPhase::busy, 0, false},
         {L"installer_busy_63", SetupProgram::installer, SetupPhase::busy, 63, false},
         {L"installer_done", SetupProgram::installer, SetupPhase::done, 100, false},
@@ -94,6 +96,7 @@ TEST_F(SetupWindowPictures, EveryPhaseOfBothProgramsInBothThemesAtBothScales)
                 state.progressPercent = screen.percent;
                 state.errorText = std::wstring(kTextUnpackFailed) + kTextPathTooLong;
                 settings.isUpdate = screen.update;
+                settings.installFolder = screen.folder;
                 const auto picture = paint(state, settings);
                 ASSERT_TRUE(picture->bitmap);
                 save(*picture, screen.name + (dark ? L"_dark" : L"_light") + (scale > 1 ? L"_150" : L"_100"));
@@ -148,7 +151,6 @@ TEST_F(SetupWindowPictures, SizesAndColoursAsDrawn)
     {
         settings.installFolder = kLongFolder;
         const auto picture = paint(stateOf(SetupProgram::installer, SetupPhase::ready), settings);
-        save(*picture, L"installer_ready_long_path");
         int inLine = 0, below = 0, right = 0;
         for (int x = 60; x < 370; ++x) {
             for (int y = 246; y < 274; ++y)
