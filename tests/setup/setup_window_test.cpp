@@ -53,9 +53,24 @@ protected:
         EXPECT_EQ(gdi.GdipSaveImageToFile(picture.bitmap, path.c_str(), &png, nullptr), Gdiplus::Ok);
     }
 
-    static SetupWindowState stateOf(SetupProgram program, SetupPhase phase, double scale = 1.0, bool dark = false)
+    void SetUp() override
+    {
+        // The logo from the installer's own resources.
+        installer = LoadLibraryExW(VELMINA_SETUP_TEST_INSTALLER, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        logo = installer ? loadLogo(gdi, installer) : nullptr;
+    }
+    void TearDown() override
+    {
+        if (logo)
+            gdi.GdipDisposeImage(logo);
+        if (installer)
+            FreeLibrary(installer);
+    }
+
+    SetupWindowState stateOf(SetupProgram program, SetupPhase phase, double scale = 1.0, bool dark = false) const
     {
         SetupWindowState state;
+        state.logoImage = logo;
         state.program = program;
         state.phase = phase;
         state.uiScale = scale;
@@ -64,12 +79,15 @@ protected:
     }
 
     GdiPlus gdi;
+    HMODULE installer = nullptr;
+    GpBitmap *logo = nullptr;
     SetupSettings settings{kShownFolder, true};
 };
 
 TEST_F(SetupWindowPictures, EveryPhaseOfBothProgramsInBothThemesAtBothScales)
 {
     ASSERT_TRUE(gdi.ready());
+    ASSERT_TRUE(logo) << "the installer carries no logo";
     struct Screen {
         std::wstring name;
         SetupProgram program;
