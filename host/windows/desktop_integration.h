@@ -8,6 +8,8 @@
 // the app: power and session changes, the end of the Windows session, the
 // setup programs' quit request and a second start's arguments.
 
+#include "host_text.h"
+
 #include "channel/binary_messenger.h"
 #include "channel/method_channel.h"
 
@@ -27,7 +29,6 @@ namespace velmina {
 class HandOverReceiver;
 
 inline constexpr char kDesktopChannel[] = "velmina/windows";
-inline constexpr wchar_t kQuitMessageName[] = L"VELMINA_QUIT";
 inline constexpr std::size_t kClipboardFileLimit = 100;
 
 // The system services the channel reaches through, replaceable in tests.

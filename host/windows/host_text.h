@@ -14,6 +14,9 @@ namespace velmina {
 // instance's window by both.
 inline constexpr wchar_t kWindowClass[] = L"VELMINA_MAIN_WINDOW";
 inline constexpr wchar_t kWindowTitle[] = L"Velmina для Windows";
+// The registered message the setup programs post to the main window to make
+// the running program quit before its files are replaced or removed.
+inline constexpr wchar_t kQuitMessageName[] = L"VELMINA_QUIT";
 // The product's name where the shell shows it: the Start menu, the
 // notification centre's sender, the link handler's name.
 inline constexpr wchar_t kProductName[] = L"Velmina";

@@ -186,15 +186,16 @@ TEST_F(L10n, EveryLiteralPassedToTrHasAnEnglishRow)
 }
 
 // A person sees the product under one name: no text of the app, its English
-// rows, its bundled texts or the host's names it under one of the names left
-// over from earlier drafts.
+// rows, its bundled texts, the host or the setup programs names it under one
+// of the names left over from earlier drafts.
 TEST_F(L10n, EveryShownTextNamesTheProductVelmina)
 {
     static const QRegularExpression otherName(QStringLiteral("durizaro|doviziva|vivavire|dariviva"),
                                               QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     int files = 0;
-    for (const char *folder : {VELMINA_SOURCE_DIR "/app", VELMINA_SOURCE_DIR "/host"}) {
+    for (const char *folder :
+         {VELMINA_SOURCE_DIR "/app", VELMINA_SOURCE_DIR "/host", VELMINA_SOURCE_DIR "/setup"}) {
         QDirIterator it(QString::fromUtf8(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.json"),
                          QStringLiteral("*.txt"), QStringLiteral("*.rc.in"), QStringLiteral("*.manifest")},

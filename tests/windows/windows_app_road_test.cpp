@@ -1,9 +1,11 @@
-// The deployed program reached as a person would: Velmina.exe started from
+// The program reached as a person would: installed by VelminaSetup.exe
+// with "/S" from the deploy folder it carries, Velmina.exe started from
 // another working folder on a display (Wine's X11 driver under Xvfb, no
 // window manager), driven with SendInput, each step checked against the
 // seeded test server's record and kept as a picture
-// (screenshots/windows_app_NN_<step>.png). Run by windows_app_road only,
-// which starts the display, the prefix and the seeded server.
+// (screenshots/windows_app_NN_<step>.png), and removed again with the
+// registered "QuietUninstallString". Run by windows_app_road only, which
+// starts the display, the prefix and the seeded server.
 
 #include "deployed_program.h"
 #include "server_calls.h"
@@ -43,6 +45,7 @@ using testing::kRunKey;
 const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kChatWithBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
+const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmina";
 
 // The client area the test gives the window. The points below are the
 // layout's at this size (96 DPI), as the pictures show them: the sign-in
@@ -257,7 +260,8 @@ protected:
         testing::endAutostartedProgram();
         ASSERT_EQ(velminaMainWindow(), nullptr) << "a Velmina.exe is still running in this prefix";
         ASSERT_FALSE(testing::instanceMutexHeld()) << testing::prefixReport();
-        ASSERT_TRUE(data.isValid() && elsewhere.isValid());
+        ASSERT_TRUE(data.isValid() && elsewhere.isValid() && installRoot.isValid());
+        RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
     }
 
     void TearDown() override { RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina"); }
@@ -269,7 +273,7 @@ protected:
         QProcessEnvironment environment = testing::programEnvironment();
         environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("roaming"))));
         environment.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(data.filePath(QStringLiteral("local"))));
-        process.setProgram(kDeployedProgram);
+        process.setProgram(program);
         process.setWorkingDirectory(elsewhere.path());
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -344,8 +348,49 @@ protected:
         return records;
     }
 
+    // Installed silently, without the desktop shortcut (this prefix's desktop
+    // is the machine user's home folder); the program is then the installed one.
+    void install()
+    {
+        const QString folder = QDir::toNativeSeparators(installRoot.path());
+        QProcess setup;
+        setup.setProgram(QStringLiteral(VELMINA_SETUP_PROGRAM));
+        setup.setArguments({QStringLiteral("/S"), QStringLiteral("/NODESKTOP"), QStringLiteral("/D=") + folder});
+        setup.setProcessEnvironment(testing::programEnvironment());
+        setup.start();
+        ASSERT_TRUE(setup.waitForFinished(120000)) << "the installer did not end";
+        ASSERT_EQ(setup.exitCode(), 0);
+        program = QDir(installRoot.path()).filePath(QStringLiteral("Velmina/Velmina.exe"));
+        ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    }
+
+    // What Windows runs to remove the program silently: the command the
+    // installer registered.
+    void uninstall()
+    {
+        wchar_t command[2048] = {};
+        DWORD bytes = sizeof command;
+        ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, kUninstallKey, L"QuietUninstallString", RRF_RT_REG_SZ, nullptr,
+                               command, &bytes),
+                  ERROR_SUCCESS);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+        CloseHandle(started.hThread);
+        // The first stage only hands over to its copy in the temporary folder.
+        const DWORD waited = WaitForSingleObject(started.hProcess, 30000);
+        DWORD code = 1;
+        GetExitCodeProcess(started.hProcess, &code);
+        CloseHandle(started.hProcess);
+        ASSERT_EQ(waited, WAIT_OBJECT_0);
+        EXPECT_EQ(code, 0u);
+    }
+
     QTemporaryDir data;
     QTemporaryDir elsewhere;
+    QTemporaryDir installRoot;
+    QString program = kDeployedProgram;
 };
 
 TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
@@ -358,6 +403,7 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
                           {"content", "Есть минутка?"}})
                      .is_null());
 
+    ASSERT_NO_FATAL_FAILURE(install());
     Program first;
     ASSERT_NO_FATAL_FAILURE(start(first));
     const QImage signIn = settled(60000);
@@ -444,6 +490,18 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     EXPECT_EQ(static_cast<qint64>(owner), second.process.processId()) << "not the program closed to the tray";
     settled();
     shot(QStringLiteral("back_from_the_tray"));
+
+    // Removed as Windows removes it: the running program is asked to quit,
+    // then its folder, shortcut and registration go.
+    ASSERT_NO_FATAL_FAILURE(uninstall());
+    const QString installed = QDir(installRoot.path()).filePath(QStringLiteral("Velmina"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(installed); }, 60000)) << "the folder stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.process.state() == QProcess::NotRunning; }, 30000))
+        << "the running program was not closed";
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kRunKey, L"Velmina", RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+# Packs a staged folder into the installer's cabinet and writes the payload
+# total beside it (cmake -P, with STAGE, CAB, HEADER and GCAB set).
+# The total is the sum of the staged files' sizes; gcab's own list must add
+# up to the same, because the installer's progress divides by it.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*")
+list(SORT files)
+set(total 0)
+foreach(name ${files})
+  # Wine reads the cabinet's names as the ANSI code page: gcab's UTF-8 flag
+  # is not looked at, so a name outside ASCII would unpack wrongly.
+  string(REGEX MATCH "[^ -~]" other "${name}")
+  if(other)
+    message(FATAL_ERROR "payload: the name ${name} is not plain ASCII")
+  endif()
+  file(SIZE "${STAGE}/${name}" size)
+  math(EXPR total "${total} + ${size}")
+endforeach()
+if(total EQUAL 0)
+  message(FATAL_ERROR "payload: ${STAGE} holds no bytes")
+endif()
+file(REMOVE "${CAB}")
+execute_process(COMMAND "${GCAB}" -c -z "${CAB}" ${files} WORKING_DIRECTORY "${STAGE}"
+  RESULT_VARIABLE packed OUTPUT_QUIET)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "payload: gcab could not pack ${STAGE}")
+endif()
+execute_process(COMMAND "${GCAB}" -l "${CAB}" OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+  message(FATAL_ERROR "payload: gcab could not list ${CAB}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(listed_total 0)
+set(listed_count 0)
+foreach(line ${lines})
+  # "name size date time attributes"
+  if(line MATCHES "^(.+) ([0-9]+) [0-9-]+ [0-9:]+ 0x[0-9a-fA-F]+$")
+    math(EXPR listed_total "${listed_total} + ${CMAKE_MATCH_2}")
+    math(EXPR listed_count "${listed_count} + 1")
+  endif()
+endforeach()
+list(LENGTH files count)
+if(NOT listed_total EQUAL total OR NOT listed_count EQUAL count)
+  message(FATAL_ERROR "payload: the cabinet lists ${listed_count} files of ${listed_total} bytes, the folder holds ${count} of ${total}")
+endif()
+file(WRITE "${HEADER}.new" "#pragma once\n// Made by the build from the staged payload.\n#include <cstdint>\ninline constexpr std::uint64_t kPayloadTotal = ${total}ull;\n")
+file(COPY_FILE "${HEADER}.new" "${HEADER}" ONLY_IF_DIFFERENT)
+file(REMOVE "${HEADER}.new")
