@@ -95,7 +95,7 @@ AccountSettingsScreen::AccountSettingsScreen(Deps deps, QWidget *parent)
     QVBoxLayout *profile = hubGroup(column, l10n::tr(QStringLiteral("Профиль")));
     add(profile, "Редактирование", "Имя, фото и данные профиля", iconly(0xE949), QStringLiteral("ProfileEditScreen"),
         [state, files] { return new ProfileEditScreen({.state = *state, .files = files}); });
-    add(profile, "Связанные способы входа", "Привязать Яндекс ID, ВК, Одноклассники или Mail", iconly(0xE93C),
+    add(profile, "Связанные способы входа", "Привязать Яндекс ID, ВК, Одноклассники или Mail", hugeIcon(0xF3E4),
         QStringLiteral("ExternalAccountsScreen"), [state] { return makeExternalAccountsPage(*state); });
     m_phone = new PhoneAccountEntry(state);
     profile->addWidget(m_phone);
@@ -109,17 +109,17 @@ AccountSettingsScreen::AccountSettingsScreen(Deps deps, QWidget *parent)
                                           .title = l10n::tr(QStringLiteral("Безопасность")),
                                           .withBack = true});
         });
-    add(protection, "Приватность", "Кто видит данные и может связаться", iconly(0xE939), QStringLiteral("PrivacySettingsScreen"),
+    add(protection, "Приватность", "Кто видит данные и может связаться", iconly(0xE932), QStringLiteral("PrivacySettingsScreen"),
         [state] { return new PrivacySettingsScreen(*state); });
-    add(protection, "Заблокированные", "Управление заблокированными собеседниками", iconly(0xE95C),
+    add(protection, "Заблокированные", "Управление заблокированными собеседниками", hugeIcon(0xF7AE),
         QStringLiteral("BlockedUsersScreen"), [state] { return new BlockedUsersScreen(*state); });
-    add(protection, "Устройства и сессии", "Активные входы и завершение сессий", iconly(0xE910), QStringLiteral("SessionsScreen"),
+    add(protection, "Устройства и сессии", "Активные входы и завершение сессий", hugeIcon(0xF301), QStringLiteral("SessionsScreen"),
         [state] { return new SessionsScreen(*state); });
 
     QVBoxLayout *more = hubGroup(column, l10n::tr(QStringLiteral("Дополнительно")));
-    add(more, "Папки чатов", "Организация и фильтры списка чатов", iconly(0xE91C), QStringLiteral("ChatFoldersScreen"),
+    add(more, "Папки чатов", "Организация и фильтры списка чатов", iconly(0xE92E), QStringLiteral("ChatFoldersScreen"),
         [state] { return new ChatFoldersScreen(*state); });
-    add(more, "Бизнес-аккаунт", "Профиль компании и инструменты для работы", iconly(0xE958),
+    add(more, "Бизнес-аккаунт", "Профиль компании и инструменты для работы", hugeIcon(0xF7AF),
         QStringLiteral("BusinessAccountScreen"), [state, files] { return new BusinessAccountScreen({.state = *state, .files = files}); });
 
     QVBoxLayout *deletion = hubGroup(column, l10n::tr(QStringLiteral("Удаление аккаунта")));
@@ -128,14 +128,14 @@ AccountSettingsScreen::AccountSettingsScreen(Deps deps, QWidget *parent)
         {.title = l10n::tr(QStringLiteral("Удалить аккаунт")),
          .description = l10n::tr(QStringLiteral("Откроется страница с формой запроса: удалить аккаунт целиком или только "
                                                 "переписку и медиафайлы")),
-         .icon = hugeIcon(0xF659),
+         .icon = hugeIcon(0xF7A7),
          .onTap =
              [self] {
                  if (self)
                      self->openDeletionForm();
              },
          .destructive = true,
-         .trailingIcon = iconly(0xE93C)});
+         .trailingIcon = iconly(0xE93B)});
     remove->setObjectName(QStringLiteral("account-row-delete"));
     deletion->addWidget(remove);
     column->addStretch(1);

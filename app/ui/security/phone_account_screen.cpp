@@ -431,7 +431,8 @@ QCoro::Task<> PhoneAccountScreen::exceptionsStep(QPointer<PhoneAccountScreen> se
         add(id, User::make({.id = id, .username = name.isEmpty() ? l10n::tr(QStringLiteral("Контакт")) : name}));
     }
     QStringList selected;
-    for (const Json &id : ruleOf(self->m_account, kind)[list.toStdString()])
+    const Json rule = ruleOf(self->m_account, kind);
+    for (const Json &id : rule[list.toStdString()])
         selected.append(phoneText(id));
     for (const QString &id : selected)
         add(id, nullptr);
@@ -439,12 +440,12 @@ QCoro::Task<> PhoneAccountScreen::exceptionsStep(QPointer<PhoneAccountScreen> se
     const std::optional<QStringList> answer = co_await std::move(asking);
     if (!answer || !isCurrent(self))
         co_return;
-    Json rule = ruleOf(self->m_account, kind);
+    Json changed = ruleOf(self->m_account, kind);
     Json ids = Json::array();
     for (const QString &id : *answer)
         ids.push_back(id.toStdString());
-    rule[list.toStdString()] = ids;
-    auto saving = savePrivacy(self, kind, rule);
+    changed[list.toStdString()] = ids;
+    auto saving = savePrivacy(self, kind, changed);
     co_await std::move(saving);
 }
 

@@ -113,7 +113,7 @@ void PhoneExceptionsEditor::rebuild()
         box->setAccessibleName(title);
         box->setChecked(m_selected.contains(candidate.id));
         accentCheckBox(box);
-        line->addWidget(box, 0, Qt::AlignTop);
+        line->addWidget(box, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         QLabel *name = privacyLabel(title, 15, false);
