@@ -22,9 +22,10 @@ namespace {
 QString searchModeOnServer(const QString &userId)
 {
     const std::optional<Json> record = getFromTestServer(QStringLiteral("/__test/phone-account?userId=") + userId);
-    if (!record || !record->contains("privacy"))
+    if (!record)
         return {};
-    return readText((*record)["privacy"], {"search", "mode"});
+    const Json mode = record->value("/privacy/search/mode"_json_pointer, Json());
+    return mode.is_string() ? QString::fromStdString(mode.get<std::string>()) : QString();
 }
 
 } // namespace
@@ -74,7 +75,10 @@ void phoneAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(scrollIntoReach(person, page->findChild<QScrollArea *>(), everyone));
     ASSERT_TRUE(clickWidget(person, everyone, "Все under Кто может найти меня по номеру?"));
     ASSERT_TRUE(processEventsUntil([&] { return searchModeOnServer(userId) == QStringLiteral("everyone"); }))
-        << "the server never got the choice";
+        << "the server never got the choice: "
+        << (shownPage && shownPage->errorText() ? shownPage->errorText()->toStdString() : std::string("no error shown"))
+        << (shownPage && shownPage->busy() ? " (busy)" : "") << " "
+        << getFromTestServer(QStringLiteral("/__test/requests?route=PUT%20/api/account/phone/privacy")).value_or(Json()).dump();
     ASSERT_TRUE(processEventsUntil([&] { return shownPage && !shownPage->busy(); }));
     person.shoot(QStringLiteral("phone_account_02_saved"));
 

@@ -31,6 +31,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -164,6 +165,17 @@ PhoneAccountScreen::PhoneAccountScreen(AppState &state, Json capabilities, QWidg
 {
     setObjectName(QStringLiteral("PhoneAccountScreen"));
     m_scroll = makeSettingsPage(this, l10n::tr(QStringLiteral("Номер телефона и контакты")), QStringLiteral("phone-account-back"));
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!m_scrollTarget)
+            return;
+        bar->setValue(std::min(*m_scrollTarget, maximum));
+        if (maximum >= *m_scrollTarget)
+            m_scrollTarget.reset();
+    });
+    // A place the page never grows back to is given up when the person
+    // scrolls.
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { m_scrollTarget.reset(); });
     rebuild();
     reload();
 }
@@ -542,6 +554,12 @@ QWidget *PhoneAccountScreen::privacySection(const QString &kind, const QString &
 
 void PhoneAccountScreen::rebuild()
 {
+    // Every action rebuilds the page; the person stays where they were. The
+    // new column gets its height a layout pass or two later, so the place
+    // is put back once the scroll bar reaches it (a rebuild meanwhile keeps
+    // the first place, not the top the empty column showed).
+    if (!m_scrollTarget)
+        m_scrollTarget = m_scroll->verticalScrollBar()->value();
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("phone-account-body"));
     QPointer<PhoneAccountScreen> self(this);
     if (!m_account) {

@@ -112,6 +112,7 @@ private:
     std::optional<QString> m_error;
     int m_loads = 0;
     QScrollArea *m_scroll = nullptr;
+    std::optional<int> m_scrollTarget;
 };
 
 } // namespace velmina

@@ -33,6 +33,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -496,8 +498,15 @@ TEST_F(PhoneAccountTest, SearchForEveryoneSavesAtOnceAndAMissingRuleIsSentAsNobo
     auto *always = screen->body()->findChild<AccountActionRow *>(QStringLiteral("phone-privacy-visibility-always"));
     EXPECT_EQ(always->subtitle(), QStringLiteral("1 исключений"));
 
+    // Far down the page: the save must not take the person back to the top.
+    QScrollBar *bar = screen->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
     ASSERT_TRUE(press(screen, QStringLiteral("phone-privacy-search-everyone")));
     ASSERT_TRUE(idle(screen));
+    phoneSettle();
+    EXPECT_EQ(bar->value(), place);
     EXPECT_FALSE(phoneShown<QWidget>(root, QStringLiteral("phone-consent-dialog")));
     ASSERT_EQ(requestsTo(QStringLiteral("PUT /api/account/phone/privacy")), 1);
     const Json sent = bodiesOf(QStringLiteral("PUT /api/account/phone/privacy"))[0];
