@@ -88,11 +88,17 @@ QToolButton *phoneAccountLink(const QString &text, const QString &name, bool ena
 void showConsentDocument(QWidget *over, const Json &document, SignInSession &session)
 {
     auto *page = new PhoneDocumentScreen(document, session);
-    page->setMinimumHeight(420);
+    // The sheet takes its content's height; the text needs room before it
+    // has loaded.
+    page->setMinimumHeight(520);
+    auto *holder = new QWidget;
+    auto *box = new QVBoxLayout(holder);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(page);
     for (QToolButton *button : page->findChildren<QToolButton *>())
         if (button->accessibleName() == l10n::tr(QStringLiteral("Назад")))
             QObject::connect(button, &QToolButton::clicked, page, [page] { closeEnclosingLayer(page); });
-    spawnDetached(ignoreResult(showAdaptiveModalSheet(over, page)));
+    spawnDetached(ignoreResult(showAdaptiveModalSheet(over, holder)));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/auth/auth_input.h"
 #include "ui/auth/login_challenge_screen.h"
 #include "ui/auth/phone_auth_screen.h"
+#include "ui/auth/phone_document_screen.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/screen_utils.h"
 #include "ui/security/account_management_proof.h"
@@ -592,6 +593,28 @@ TEST_F(PhoneAccountTest, TheConsentIsConfirmedOnlyWhenTickedAndConditionsLeaveTh
     phoneSettle();
     EXPECT_TRUE(phoneShown<QWidget>(root, QStringLiteral("phone-consent-dialog")));
     shoot(QStringLiteral("phone_consent_dialog_400"));
+    // The consent's own text opens over the dialog and closes back to it.
+    QTest::mouseClick(phoneShown<QWidget>(root, QStringLiteral("phone-consent-read")), Qt::LeftButton);
+    PhoneDocumentScreen *document = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        document = phoneShown<PhoneDocumentScreen>(root, QString());
+        return document && document->shown() == PhoneDocumentScreen::Shown::paragraphs;
+    }));
+    EXPECT_TRUE(document->paragraphs().contains(QStringLiteral("Согласие на распространение номера")))
+        << document->paragraphs().join(QLatin1Char('|')).toStdString();
+    clock.advance(std::chrono::seconds(1));
+    phoneSettle();
+    shoot(QStringLiteral("phone_consent_document_400"));
+    QToolButton *documentBack = nullptr;
+    for (QToolButton *button : document->findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Назад"))
+            documentBack = button;
+    ASSERT_TRUE(documentBack);
+    QTest::mouseClick(documentBack, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !phoneShown<PhoneDocumentScreen>(root, QString()); }));
+    ASSERT_TRUE(phoneShown<QWidget>(root, QStringLiteral("phone-consent-dialog")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->nameField()->text(), QStringLiteral("  Анна Петрова  ")) << "the dialog lost what was typed";
     form->acceptBox()->setChecked(true);
     EXPECT_TRUE(form->confirmButton()->isEnabled());
     QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
