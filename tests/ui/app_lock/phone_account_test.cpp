@@ -593,6 +593,9 @@ TEST_F(PhoneAccountTest, TheConsentIsConfirmedOnlyWhenTickedAndConditionsLeaveTh
     phoneSettle();
     EXPECT_TRUE(phoneShown<QWidget>(root, QStringLiteral("phone-consent-dialog")));
     shoot(QStringLiteral("phone_consent_dialog_400"));
+    resize({1200, 900});
+    shoot(QStringLiteral("phone_consent_dialog_1200"));
+    resize({400, 1000});
     // The consent's own text opens over the dialog and closes back to it.
     QTest::mouseClick(phoneShown<QWidget>(root, QStringLiteral("phone-consent-read")), Qt::LeftButton);
     PhoneDocumentScreen *document = nullptr;
@@ -735,6 +738,9 @@ TEST_F(PhoneAccountTest, TheExceptionsChosenInTheDialogAreSavedIntoTheirListAndA
         titled = titled || label->text() == QStringLiteral("Никогда не разрешать");
     EXPECT_TRUE(titled);
     shoot(QStringLiteral("phone_exceptions_dialog_400"));
+    resize({1200, 900});
+    shoot(QStringLiteral("phone_exceptions_dialog_1200"));
+    resize({400, 1000});
     QTest::mouseClick(phoneShown<QWidget>(root, QStringLiteral("phone-exceptions-cancel")), Qt::LeftButton);
     ASSERT_TRUE(idle(screen));
     EXPECT_EQ(requestsTo(QStringLiteral("PUT /api/account/phone/privacy")), 0);
