@@ -45,6 +45,7 @@
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
 #include "app/road_login_security.h"
+#include "app/road_phone_account.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1301,7 +1302,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad}))
+                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -58,6 +58,7 @@ import accountSecurityRoutes from './routes/account-security.mjs';
 import businessRoutes from './routes/business.mjs';
 import stickerRoutes from './routes/stickers.mjs';
 import messageViewerRoutes from './routes/message-viewers.mjs';
+import phoneAccountRoutes from './routes/phone-account.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -77,6 +78,7 @@ const ROUTE_MODULES = [
   businessRoutes,
   stickerRoutes,
   messageViewerRoutes,
+  phoneAccountRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

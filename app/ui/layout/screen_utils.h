@@ -34,6 +34,12 @@ public:
     // The glyph and the colour it is drawn in.
     VelminaIcon glyph() const;
     QColor drawColor() const;
+    // A new colour for the glyph (a row following the theme).
+    void setColor(std::optional<QColor> color)
+    {
+        m_params.color = color;
+        update();
+    }
 
     QSize sizeHint() const override;
 

@@ -75,7 +75,9 @@ std::optional<Json> mapOfResult(const std::optional<QVariant> &result)
     return map && map->is_object() ? map : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> phoneProof(ProofGuard guard)
+// The phone confirmation with the purpose "authorize"; `requireEnabled`
+// refuses it while the server has phone features off.
+QCoro::Task<std::optional<QString>> phoneProof(ProofGuard guard, bool requireEnabled)
 {
     AppState &state = *guard.state;
     std::unique_ptr<PhoneIdentityApi> phone = state.makePhoneIdentityApi();
@@ -83,7 +85,7 @@ QCoro::Task<std::optional<QString>> phoneProof(ProofGuard guard)
     const Json capabilities = co_await std::move(asking);
     if (!guard.holds())
         co_return std::nullopt;
-    if (!isTrue(capabilities, "enabled"))
+    if (requireEnabled && !isTrue(capabilities, "enabled"))
         throw ManagementProofUnavailable(l10n::tr(QStringLiteral("Подтверждение по телефону пока недоступно.")));
     auto reading = phone->request(QStringLiteral("/account/phone"), {.method = "GET"});
     const Json number = co_await std::move(reading);
@@ -122,8 +124,11 @@ Json accountSecurityAnswer(const HttpResult &result)
 }
 
 QCoro::Task<std::optional<QString>> promptAccountSecret(QWidget *context, QString title,
-                                                        std::optional<QString> description, bool secret)
+                                                        std::optional<QString> description, bool secret,
+                                                        QString fieldLabel)
 {
+    if (fieldLabel.isEmpty())
+        fieldLabel = title;
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(0, 0, 0, 0);
@@ -138,8 +143,8 @@ QCoro::Task<std::optional<QString>> promptAccountSecret(QWidget *context, QStrin
         box->addWidget(text);
     }
     const VelminaIcon icon = secret ? iconly(0xE939) : iconly(0xE94E);
-    auto *field = new AuthTextField([title, icon](const QWidget *w) {
-        return velminaInputDecoration(w, VelminaColors::of(w), QString(), {.label = title, .prefixIcon = icon});
+    auto *field = new AuthTextField([fieldLabel, icon](const QWidget *w) {
+        return velminaInputDecoration(w, VelminaColors::of(w), QString(), {.label = fieldLabel, .prefixIcon = icon});
     });
     field->setObjectName(QStringLiteral("account-secret-field"));
     field->setObscured(secret);
@@ -186,7 +191,7 @@ QCoro::Task<std::optional<QString>> requireAccountManagementProof(QWidget *conte
     }
     const bool hasPassword = !isFalse(*security, "passwordAvailable");
     if (!hasPassword && isTrue(*security, "phoneAvailable") && !isTrue(*security, "emailAvailable")) {
-        auto phone = phoneProof(guard);
+        auto phone = phoneProof(guard, true);
         co_return co_await std::move(phone);
     }
 
@@ -225,6 +230,44 @@ QCoro::Task<std::optional<QString>> requireAccountManagementProof(QWidget *conte
 
     auto session = std::make_shared<AppStateSignInSession>(state);
     auto challenge = runLoginChallenge(guard.context, *session, QString(), false, *answer, true);
+    const LoginChallengeResult outcome = co_await std::move(challenge);
+    if (!guard.holds() || outcome.outcome != LoginChallengeResult::Answered)
+        co_return std::nullopt;
+    co_return tokenOf(outcome.answer);
+}
+
+QCoro::Task<std::optional<QString>> requireManagementToken(QWidget *context, AppState &state)
+{
+    const ProofGuard guard{context, &state, state.currentUserId(), state.sessionGeneration()};
+    if (!guard.holds())
+        co_return std::nullopt;
+    auto loading = state.api().get(QStringLiteral("/account-security"));
+    const HttpResult loaded = co_await std::move(loading);
+    if (!guard.holds())
+        co_return std::nullopt;
+    const Json security = accountSecurityAnswer(loaded);
+    if (isFalse(security, "passwordAvailable") && isTrue(security, "phoneAvailable")) {
+        auto phone = phoneProof(guard, false);
+        co_return co_await std::move(phone);
+    }
+
+    auto asking = promptAccountSecret(guard.context, l10n::tr(QStringLiteral("Подтвердите действие")), std::nullopt, true,
+                                      l10n::tr(QStringLiteral("Текущий пароль")));
+    const std::optional<QString> typed = co_await std::move(asking);
+    if (!typed || !guard.holds())
+        co_return std::nullopt;
+    // One attempt: a refused password fails the request, and the caller
+    // shows why.
+    auto sending = state.api().postAuthRequest(QStringLiteral("/account-security/authorize"),
+                                               Json{{"password", typed->toStdString()}}, guard.accountId);
+    const HttpResult sent = co_await std::move(sending);
+    if (!guard.holds())
+        co_return std::nullopt;
+    const Json answer = accountSecurityAnswer(sent);
+    if (!isTrue(answer, "requireLoginChallenge"))
+        co_return tokenOf(answer);
+    auto session = std::make_shared<AppStateSignInSession>(state);
+    auto challenge = runLoginChallenge(guard.context, *session, guard.accountId, false, answer, true);
     const LoginChallengeResult outcome = co_await std::move(challenge);
     if (!guard.holds() || outcome.outcome != LoginChallengeResult::Answered)
         co_return std::nullopt;

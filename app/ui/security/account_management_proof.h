@@ -46,11 +46,19 @@ private:
 QCoro::Task<std::optional<QString>> requireAccountManagementProof(QWidget *context, AppState &state,
                                                                   std::optional<Json> security = std::nullopt);
 
+// The token for one change of the account's phone or e-mail: the current
+// password asked once ("Подтвердите действие"), the phone confirmation when
+// the account has no password but a phone, and a login challenge when the
+// server asks for one. None when cancelled, outlived or answered without a
+// token; every request failure (a refused password too) is thrown.
+QCoro::Task<std::optional<QString>> requireManagementToken(QWidget *context, AppState &state);
+
 // The one-field prompt: the text as typed on "Продолжить" or Enter, none on
-// "Отмена" or a tap outside.
+// "Отмена" or a tap outside. The field is labelled with the title unless
+// given a label of its own.
 QCoro::Task<std::optional<QString>> promptAccountSecret(QWidget *context, QString title,
                                                         std::optional<QString> description = std::nullopt,
-                                                        bool secret = true);
+                                                        bool secret = true, QString fieldLabel = {});
 
 // The answer's body as a map; a failed request, a status outside 2xx or a
 // body that is not a map is thrown as HttpClientError.

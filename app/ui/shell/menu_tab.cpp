@@ -26,6 +26,7 @@
 #include "utils/windows_log.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/security/account_settings_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/storage/downloads_screen.h"
 #include "ui/storage/memory_cache_settings_screen.h"
@@ -1093,7 +1094,14 @@ void MenuTab::build()
              {"Посты", "Лента и публикации", 0xE928, false, m_deps.onOpenPosts},
              {"Звонки", "История звонков", 0xE91B, false, m_deps.onOpenCalls},
              {"Контакты", "Люди и приглашения", 0xE95B, false, m_deps.onOpenContacts},
-             {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false, page("AccountSettingsScreen", "Аккаунт")},
+             {"Аккаунт", "Профиль, безопасность и приватность", 0xE949, false,
+              [this] {
+                  AppState *state = &m_deps.state;
+                  SecurityService *security = m_deps.security;
+                  openPage(QStringLiteral("AccountSettingsScreen"), [state, security] {
+                      return new AccountSettingsScreen({.state = *state, .security = security});
+                  });
+              }},
              {"Оформление", "Тема, шрифт, обои и вид сообщений", 0xF1D7, true,
               m_deps.options ? std::function<void()>([this] {
                   openPage(QStringLiteral("AppearanceSettingsScreen"),

@@ -248,8 +248,7 @@ export default function accountSecurityRoutes(app, deps) {
     return { success: true };
   }, auth);
 
-  // The phone way of the proof reads the account's number first.
-  app.get('/api/account/phone', ({ user }) => ({ number: user.phone ?? null, verified: Boolean(user.phone) }), auth);
+  // The account's phone itself (GET /api/account/phone) is in phone-account.mjs.
 
   app.post('/__test/account-security', ({ body }) => {
     if (typeof body?.userId !== 'string' || !body.userId) throw failure(400, 'userId expected');

@@ -33,6 +33,9 @@ const DOCUMENTS = {
     + '<footer><p>© Velmina</p></footer></body></html>\n',
   'service-sms-consent': '<!doctype html>\n<html lang="ru"><head><meta charset="utf-8"><title>Сервисные SMS</title></head>'
     + '<body><h2>Сервисные SMS</h2><p>Коды приходят от SMS Aero.</p></body></html>\n',
+  'phone-distribution': '<!doctype html>\n<html lang="ru"><head><meta charset="utf-8"><title>Показ номера</title></head>'
+    + '<body><h1>Согласие на распространение номера</h1><p>Номер увидят все вошедшие пользователи Velmina.</p>'
+    + '<p>Согласие отзывается в настройках номера.</p></body></html>\n',
 };
 
 function requirePhoneHeaders(headers) {
@@ -126,7 +129,7 @@ export default function phoneRoutes(app, deps) {
     return attempt;
   };
 
-  const documentList = () => ['phone-auth-consent', 'service-sms-consent', 'privacy', 'terms'].map((id) => ({
+  const documentList = () => ['phone-auth-consent', 'service-sms-consent', 'privacy', 'terms', 'phone-distribution'].map((id) => ({
     id, version: '2026-1', sha256: createHash('sha256').update(Buffer.from(DOCUMENTS[id], 'utf8')).digest('hex'),
   }));
   // /__test/phone/capabilities replaces the answer for a test.
