@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -132,7 +133,7 @@ private:
     int m_refreshes = 0;
     Timer m_timer;
     Timer m_hold;
-    class QLabel *m_scoreLine = nullptr;
+    QLabel *m_scoreLine = nullptr;
     QAbstractButton *m_button = nullptr;
 };
 
