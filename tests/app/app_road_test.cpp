@@ -44,6 +44,7 @@
 #include "app/road_calls.h"
 #include "app/road_call_history.h"
 #include "app/road_login_security.h"
+#include "app/road_email_change.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1298,7 +1299,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
     if (!takeRoads(person, window, state,
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
-                    cloudDiskRoad, appIconRoad, legalDocumentsRoad}))
+                    cloudDiskRoad, appIconRoad, legalDocumentsRoad, emailChangeRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -20,6 +20,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -155,7 +156,9 @@ AccountEmailDialog::AccountEmailDialog(Deps deps, QWidget *parent)
                                            .borderRadius = 14});
         });
         m_password->setObjectName(QStringLiteral("email-change-password"));
-        m_password->edit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+        // Keeps the field's own transparent look and masks with "•".
+        m_password->edit()->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; border: none; lineedit-password-character: 8226; }"));
         m_password->edit()->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoAutoUppercase
                                                 | Qt::ImhNoPredictiveText);
         addPasswordToggle(m_password);
@@ -184,7 +187,7 @@ AccountEmailDialog::AccountEmailDialog(Deps deps, QWidget *parent)
                               true);
     m_timeLeft->setObjectName(QStringLiteral("email-change-time-left"));
     code->addWidget(m_timeLeft);
-    m_copy = new VelminaFilledButton(l10n::tr(QStringLiteral("Скопировать код")), [this] { copyCode(); }, iconly(0xE91E));
+    m_copy = new VelminaFilledButton(l10n::tr(QStringLiteral("Скопировать код")), [this] { copyCode(); }, hugeIcon(0xF759));
     m_copy->setObjectName(QStringLiteral("email-change-copy"));
     code->addWidget(m_copy);
     auto *links = new QHBoxLayout;
@@ -430,6 +433,35 @@ void AccountEmailDialog::sync()
                                      size));
     }
     updateGeometry();
+    placeAgain();
+}
+
+void AccountEmailDialog::placeAgain()
+{
+    // The dialog grows or shrinks with its step once the layouts settled.
+    if (OverlayLayer *layer = OverlayLayer::enclosing(this))
+        QMetaObject::invokeMethod(layer, [layer = QPointer<OverlayLayer>(layer)] {
+            if (layer)
+                layer->relayout();
+        }, Qt::QueuedConnection);
+}
+
+QSize AccountEmailDialog::sizeHint() const
+{
+    // The dialog's body scrolls and asks only for a size: the height its
+    // wrapped texts take at the width they have (the widest dialog's before
+    // the first layout).
+    const int width = this->width() > 0 ? this->width() : kFirstWidth;
+    return {QWidget::sizeHint().width(), layout()->totalHeightForWidth(width)};
+}
+
+void AccountEmailDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry();
+        placeAgain();
+    }
 }
 
 QCoro::Task<std::optional<QVariantMap>> showAccountEmailDialog(QWidget *context, AccountEmailDialog::Deps deps)

@@ -68,6 +68,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     bool firstEmail() const { return m_firstEmail; }
     bool sameAccount() const;
+    QSize sizeHint() const override;
 
     // The actions, as the buttons run them.
     void submit();
@@ -76,11 +77,17 @@ public:
     void copyCode();
     void openMailApp();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The content's width in the widest dialog, less the body's margins.
+    static constexpr int kFirstWidth = 396;
     static QCoro::Task<> send(QPointer<AccountEmailDialog> self, QString email, QString password);
     void startCountdown(int seconds);
     void sync();
     void notify(const QString &text);
+    void placeAgain();
 
     Deps m_deps;
     QString m_accountId;

@@ -171,6 +171,36 @@ void VelminaDialogTextField::showEvent(QShowEvent *event)
 
 // ---- dialog ------------------------------------------------------------------
 
+namespace {
+
+// The dialog's scrolling body. A plain scroll area keeps the first size its
+// body asked for; a body that changes (a dialog moving on to its next step)
+// would then scroll inside the old height. This one asks the body each time
+// and tells the dialog when the body's size changed, within the same bound.
+class DialogBodyScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        const int h = fontMetrics().height();
+        return (QSize(f, f) + widget()->sizeHint()).boundedTo(QSize(36 * h, 24 * h));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
     : QWidget(parent)
     , m_params(std::move(params))
@@ -208,7 +238,7 @@ VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
         auto *pad = new QVBoxLayout(holder);
         pad->setContentsMargins(22, 8, 22, 18);
         pad->addWidget(m_content);
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new DialogBodyScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
