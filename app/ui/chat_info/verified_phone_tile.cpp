@@ -91,6 +91,7 @@ bool VerifiedPhoneTile::showsNumber() const
 
 void VerifiedPhoneTile::syncShown()
 {
+    findLifecycle();
     const bool shown = showsNumber();
     setAccessibleName(shown ? *m_number : QString());
     m_title->setText(shown ? *m_number : QString());
@@ -101,8 +102,13 @@ void VerifiedPhoneTile::syncShown()
 void VerifiedPhoneTile::showEvent(QShowEvent *event)
 {
     QAbstractButton::showEvent(event);
-    // A page that made the tile before it was in the window: the window's
-    // lifecycle is found once the tile is shown in it.
+    findLifecycle();
+}
+
+void VerifiedPhoneTile::findLifecycle()
+{
+    // A page makes the tile before placing it in the window: the window's
+    // lifecycle is found once the tile is in it.
     if (!m_lifecycle)
         if (SignInWindow *window = SignInWindow::of(this); window && window->lifecycle())
             followLifecycle(window->lifecycle());
@@ -147,6 +153,7 @@ void VerifiedPhoneTile::onStateChanged()
 
 void VerifiedPhoneTile::onTimer()
 {
+    findLifecycle();
     if (!m_foreground)
         return;
     const Navigator *navigator = Navigator::of(this);

@@ -66,6 +66,7 @@ private:
     static QCoro::Task<> lookUp(QPointer<VerifiedPhoneTile> self, int generation, QString viewer, QString userId,
                                 CancelTokenPtr cancel);
     void refresh();
+    void findLifecycle();
     void followLifecycle(AppLifecycle *lifecycle);
     void onLifecycle(LifecycleState now);
     void onStateChanged();

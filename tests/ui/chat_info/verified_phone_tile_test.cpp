@@ -11,6 +11,7 @@
 #include "state/session/session_state.h"
 #include "support/test_support.h"
 #include "ui/chat_info/profile_screen.h"
+#include "ui/auth/sign_in_window.h"
 #include "ui/chat_info/verified_phone_tile.h"
 #include "ui/layout/overlay_host.h"
 
@@ -172,6 +173,23 @@ TEST_F(VerifiedPhoneTileTest, TheTimerAsksAgainOnlyWhileThePageIsOnTop)
     EXPECT_EQ(tile->lookups(), 3);
     ASSERT_TRUE(answered(3));
     EXPECT_TRUE(tile->showsNumber());
+}
+
+TEST_F(VerifiedPhoneTileTest, WithoutALifecycleGivenTheWindowsIsFollowed)
+{
+    lifecycle.set(LifecycleState::hidden);
+    new SignInWindow({.lifecycle = &lifecycle}, &root);
+    tile = new VerifiedPhoneTile({.state = *state}, kBoris);
+    showPage(pageAround(tile), {400, 300});
+    tile->syncShown();
+    clock.advance(VerifiedPhoneTile::kRefreshEvery);
+    settle();
+    EXPECT_EQ(tile->lookups(), 1) << "a tile in a hidden window asked again";
+    EXPECT_FALSE(tile->showsNumber());
+    lifecycle.set(LifecycleState::resumed);
+    ASSERT_TRUE(answered(2));
+    settle();
+    EXPECT_TRUE(tile->isVisible());
 }
 
 TEST_F(VerifiedPhoneTileTest, TheProfileOfAnotherUserShowsTheRow)
