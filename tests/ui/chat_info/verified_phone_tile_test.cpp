@@ -111,6 +111,7 @@ TEST_F(VerifiedPhoneTileTest, TheBackgroundClearsTheNumberAtOnceAndDropsTheAnswe
     hold(kBoris);
     lifecycle.set(LifecycleState::resumed);
     EXPECT_EQ(tile->lookups(), 2);
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo(route(kBoris)) == 2; })) << "the lookup never reached the server";
     lifecycle.set(LifecycleState::hidden);
     control.post(QStringLiteral("/__test/release"));
     ASSERT_TRUE(answered(2));
