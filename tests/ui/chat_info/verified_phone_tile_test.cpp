@@ -10,6 +10,7 @@
 #include "state/contacts/contacts_state.h"
 #include "state/session/session_state.h"
 #include "support/test_support.h"
+#include "ui/chat_info/chat_info_screen.h"
 #include "ui/chat_info/profile_screen.h"
 #include "ui/auth/sign_in_window.h"
 #include "ui/chat_info/verified_phone_tile.h"
@@ -174,6 +175,32 @@ TEST_F(VerifiedPhoneTileTest, TheTimerAsksAgainOnlyWhileThePageIsOnTop)
     EXPECT_EQ(tile->lookups(), 3);
     ASSERT_TRUE(answered(3));
     EXPECT_TRUE(tile->showsNumber());
+}
+
+TEST_F(VerifiedPhoneTileTest, APrivateChatsInfoPageShowsThePeersRowAndAGroupsNone)
+{
+    const QString chatId = QStringLiteral("6650a1f0c0ffee00000000d1");
+    const QString groupId = QStringLiteral("6650a1f0c0ffee00000000d2");
+    const Json anna{{"_id", toStd(kAnna)}, {"username", "Анна"}};
+    const Json boris{{"_id", toStd(kBoris)}, {"username", "Борис"}};
+    for (const auto &[id, type] : {std::pair{chatId, "private"}, std::pair{groupId, "group"}})
+        control.post(QStringLiteral("/__test/fault"),
+                     Json{{"route", toStd(QStringLiteral("GET /api/chats/") + id + QStringLiteral("/info"))},
+                          {"status", 200},
+                          {"body", {{"_id", toStd(id)}, {"type", type}, {"name", "Чат"}, {"participants", Json::array({anna, boris})}}},
+                          {"times", -1}});
+    auto *info = new ChatInfoScreen({.state = *state}, chatId, QStringLiteral("Борис"));
+    showPage(info, {400, 820});
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto *row = info->findChild<VerifiedPhoneTile *>();
+        return row && row->isVisible();
+    }, 20000)) << "no phone row on the private chat's page";
+    EXPECT_EQ(info->findChild<VerifiedPhoneTile *>()->userId(), kBoris);
+    auto *group = new ChatInfoScreen({.state = *state}, groupId, QStringLiteral("Чат"));
+    showPage(group, {400, 820});
+    ASSERT_TRUE(processEventsUntil([&] { return !group->isLoading(); }, 20000));
+    settle();
+    EXPECT_EQ(group->findChild<VerifiedPhoneTile *>(), nullptr);
 }
 
 TEST_F(VerifiedPhoneTileTest, WithoutALifecycleGivenTheWindowsIsFollowed)
