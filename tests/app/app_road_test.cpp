@@ -46,6 +46,7 @@
 #include "app/road_call_history.h"
 #include "app/road_login_security.h"
 #include "app/road_phone_account.h"
+#include "app/road_email_change.h"
 
 #include "api/socket/socket_test_support.h"
 #include "app_entry.h"
@@ -1302,7 +1303,7 @@ TEST_F(AppRun, DISABLED_SignedInSettings)
                    {chatLookRoad, notificationSettingsRoad, downloadsAndStorageRoad, profileRoad,
                     privacyAndAccountsRoad, appearanceRoad, profileQrRoad, settingsSearchRoad, accountBadgeRoad,
                     cloudDiskRoad, appIconRoad, legalDocumentsRoad, externalAccountsRoad, businessAccountRoad,
-                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad}))
+                    loginSecurityRoad, cloudDiskGateRoad, botTokenRoad, phoneAccountRoad, emailChangeRoad}))
         return;
     markPassed(QStringLiteral("SignedInSettings"));
     closeWindow(window);

@@ -59,6 +59,7 @@ import businessRoutes from './routes/business.mjs';
 import stickerRoutes from './routes/stickers.mjs';
 import messageViewerRoutes from './routes/message-viewers.mjs';
 import phoneAccountRoutes from './routes/phone-account.mjs';
+import emailChangeRoutes from './routes/email-change.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -79,6 +80,7 @@ const ROUTE_MODULES = [
   stickerRoutes,
   messageViewerRoutes,
   phoneAccountRoutes,
+  emailChangeRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

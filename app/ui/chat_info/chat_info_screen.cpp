@@ -28,6 +28,7 @@
 #include "ui/chat_info/chat_members_screen.h"
 #include "ui/layout/adaptive_layout.h"
 #include "ui/chat_info/chat_info_values.h"
+#include "ui/chat_info/verified_phone_tile.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/layout/screen_utils.h"
@@ -618,10 +619,29 @@ QCoro::Task<> ChatInfoScreen::loadProfileChannel(qint64 generation)
 
 void ChatInfoScreen::clearSections()
 {
+    // The phone row outlives the rebuild with its number and its lookup.
+    if (m_phoneTile)
+        m_phoneTile->setParent(this);
     // Deleted later: the part it belongs to may be the one running.
     clearLayoutLater(m_sections, LayoutClear::markGone);
     m_anchor = nullptr;
     m_anchorContentOffset.reset();
+}
+
+void ChatInfoScreen::placePhoneTile(const QString &peer)
+{
+    if (peer.isEmpty()) {
+        if (m_phoneTile)
+            m_phoneTile->deleteLater();
+        m_phoneTile = nullptr;
+        return;
+    }
+    if (!m_phoneTile)
+        m_phoneTile = new VerifiedPhoneTile({.state = m_deps.state, .copyText = m_deps.copyText}, peer);
+    else
+        m_phoneTile->setUserId(peer);
+    addSection(m_phoneTile, 0);
+    m_phoneTile->syncShown();
 }
 
 void ChatInfoScreen::addSection(QWidget *section, int gapBefore)
@@ -668,6 +688,7 @@ void ChatInfoScreen::rebuild()
     m_sections->addWidget(buildHeader());
     const bool blocked = isBlocked();
     const bool isPrivate = type() == u"private";
+    placePhoneTile(isPrivate && !blocked ? peerId() : QString());
     if (!blocked)
         if (const std::optional<Json> business = businessProfile())
             addSection(buildBusinessCard(*business), 12);

@@ -33,6 +33,8 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class VerifiedPhoneTile;
+
 class FilePicker;
 
 class AppState;
@@ -176,6 +178,8 @@ private:
     // What the page reads of the chat and the state.
     std::optional<Json> peerMap() const;
     QString peerId() const;
+    // The verified number row of the peer (none for an empty id).
+    void placePhoneTile(const QString &peer);
     QString type() const;
     bool isNotes() const;
     bool isBlocked() const;
@@ -201,6 +205,8 @@ private:
     QWidget *m_body = nullptr;
     QVBoxLayout *m_sections = nullptr;
     QPointer<QWidget> m_anchor;
+    // Kept across rebuilds: its number and its lookup outlive a rebuild.
+    QPointer<VerifiedPhoneTile> m_phoneTile;
     PictureSource *m_pictures = nullptr;
     std::optional<double> m_anchorContentOffset;
     bool m_scrollSyncScheduled = false;

@@ -24,6 +24,7 @@
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/chat_info/profile_edit_screen.h"
 #include "ui/chat_info/profile_values.h"
+#include "ui/chat_info/verified_phone_tile.h"
 #include "ui/glass/glass_app_bar.h"
 #include "ui/layout/chat_open_requests.h"
 #include "ui/layout/overlay_host.h"
@@ -552,6 +553,8 @@ QCoro::Task<> ProfileScreen::loadProfile()
 void ProfileScreen::rebuild()
 {
     ++m_rebuilds;
+    if (m_phoneTile)
+        m_phoneTile->setParent(this);
     clearLayoutLater(m_sections, LayoutClear::markGone);
     const bool ready = !m_loading && !m_error && m_profile;
     m_editAction->setVisible(ready && isOwn());
@@ -594,6 +597,7 @@ void ProfileScreen::rebuild()
         add(buildBlockedNotice(), 16);
     else if (!own)
         add(buildContactActions(), 20);
+    placePhoneTile(blocked ? QString() : shownUserId(), add);
     if (!blocked)
         if (const std::optional<Json> business = businessProfileOf(*m_profile))
             add(buildBusinessCard(*business), 16);
@@ -602,6 +606,23 @@ void ProfileScreen::rebuild()
         add(buildSettingsCard(), 16);
     }
     m_sections->addStretch(1);
+}
+
+void ProfileScreen::placePhoneTile(const QString &userId, const std::function<void(QWidget *, int)> &add)
+{
+    if (userId.isEmpty()) {
+        if (m_phoneTile)
+            m_phoneTile->deleteLater();
+        m_phoneTile = nullptr;
+        return;
+    }
+    if (!m_phoneTile) {
+        m_phoneTile = new VerifiedPhoneTile({.state = m_deps.state, .copyText = m_deps.copyText, .topGap = 16}, userId);
+    } else {
+        m_phoneTile->setUserId(userId);
+    }
+    add(m_phoneTile, 0);
+    m_phoneTile->syncShown();
 }
 
 QWidget *ProfileScreen::buildHeader()

@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace velmina {
 
+class VerifiedPhoneTile;
+
 class AppState;
 class FilePicker;
 class GlassAppBar;
@@ -88,6 +90,8 @@ private:
     QWidget *buildRating();
     QWidget *buildPresence();
     QWidget *buildContactActions();
+    // The verified number row for the user (none for an empty id).
+    void placePhoneTile(const QString &userId, const std::function<void(QWidget *, int)> &add);
     QWidget *buildBlockedNotice();
     QWidget *buildStats();
     QWidget *buildSettingsCard();
@@ -119,6 +123,8 @@ private:
     GlassAppBar *m_bar = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_sections = nullptr;
+    // Kept across rebuilds: its number and its lookup outlive a rebuild.
+    QPointer<VerifiedPhoneTile> m_phoneTile;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_editAction = nullptr;
     Timer m_wheelSettle;

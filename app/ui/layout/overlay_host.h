@@ -89,6 +89,9 @@ public:
 
     // The layer that holds the widget, or null.
     static OverlayLayer *enclosing(const QWidget *widget);
+    // Places the panel again, for a content whose size changed while shown
+    // (a dialog that moves on to its next step).
+    void relayout() { layoutPanel(); }
 
     void open();
 

@@ -11,10 +11,11 @@
 #include "ui/glass/glass_app_bar.h"
 #include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/security/account_email_dialog.h"
 #include "ui/security/account_login_security_screen.h"
+#include "ui/security/account_management_proof.h"
 #include "ui/security/pin_setup_dialog.h"
 #include "ui/settings/privacy_settings_screen.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_headers.h"
 #include "ui/widgets/velmina_states.h"
@@ -454,9 +455,7 @@ void SecuritySettingsScreen::rebuild()
         box->setSpacing(10);
         box->addWidget(textColumn(l10n::tr(QStringLiteral("Изменить email")),
                                   l10n::tr(QStringLiteral("Для смены адреса потребуется текущий пароль"))));
-        auto *change = new VelminaFilledButton(l10n::tr(QStringLiteral("Сменить")), [this] {
-            openPlaceholder(QStringLiteral("AccountEmailDialog"), l10n::tr(QStringLiteral("Изменить email")));
-        });
+        auto *change = new VelminaFilledButton(l10n::tr(QStringLiteral("Сменить")), [this] { spawnDetached(changeEmail()); });
         change->setObjectName(QStringLiteral("security-change-email"));
         box->addWidget(change);
         rows->addWidget(card(email));
@@ -626,12 +625,6 @@ QWidget *SecuritySettingsScreen::buildSessionsCard()
     return column(rows);
 }
 
-void SecuritySettingsScreen::openPlaceholder(const QString &name, const QString &title)
-{
-    if (Navigator *navigator = Navigator::of(this))
-        spawnDetached(ignoreResult(navigator->push(new PlaceholderScreen({.name = name, .title = title, .withBack = true}), name)));
-}
-
 QCoro::Task<> SecuritySettingsScreen::toggleSecureScreen(bool on)
 {
     QPointer<SecuritySettingsScreen> self(this);
@@ -794,6 +787,24 @@ QCoro::Task<> SecuritySettingsScreen::changePassword()
     const QString email = user && user->email ? user->email->trimmed() : QString();
     showMessage(email.isEmpty() ? l10n::tr(QStringLiteral("Ссылка для смены пароля отправлена на вашу почту"))
                                 : l10n::trFormat(QStringLiteral("Ссылка для смены пароля отправлена на {0}"), {email}));
+}
+
+QCoro::Task<> SecuritySettingsScreen::changeEmail()
+{
+    QPointer<SecuritySettingsScreen> self(this);
+    // An account without an e-mail proves itself with one password attempt.
+    auto showing = showAccountEmailDialog(this, {.state = m_state, .requireToken = [](QWidget *context, AppState &state) {
+                                                     return requireManagementToken(context, state);
+                                                 }});
+    const std::optional<QVariantMap> result = co_await std::move(showing);
+    if (!self || isClosing() || !result)
+        co_return;
+    if (result->value(QStringLiteral("success")).toBool()) {
+        showMessage(l10n::tr(QStringLiteral("Запрос отправлен. Проверьте новую почту.")));
+        co_return;
+    }
+    const QString error = result->value(QStringLiteral("error")).toString();
+    showMessage(error.isEmpty() ? l10n::tr(QStringLiteral("Не удалось отправить запрос")) : error);
 }
 
 QCoro::Task<> SecuritySettingsScreen::revokeSession(QString id)

@@ -77,9 +77,9 @@ private:
     QCoro::Task<> changeTimeout(int minutes);
     QCoro::Task<> toggleTwoFactor(bool on);
     QCoro::Task<> changePassword();
+    QCoro::Task<> changeEmail();
     QCoro::Task<> revokeSession(QString id);
     QCoro::Task<> terminateAllSessions();
-    void openPlaceholder(const QString &name, const QString &title);
 
     AppState &m_state;
     SecurityService &m_security;

@@ -173,16 +173,37 @@ void VelminaDialogTextField::showEvent(QShowEvent *event)
 
 namespace {
 
-// The body's scroller is as high as its body at the width it is given, so
-// a text that wraps in a narrow window makes the dialog taller instead of
-// scrolling while the window has room; the scroller takes over only past it.
-class DialogBodyScroll : public QScrollArea {
+// The dialog's scrolling body. A plain scroll area keeps the first size its
+// body asked for; a body that changes (a dialog moving on to its next step)
+// would then scroll inside the old height. This one asks the body each time
+// and tells the dialog when the body's size changed, within the same bound.
+// It is as high as its body at the width it is given, so a text that wraps in
+// a narrow window makes the dialog taller instead of scrolling while the
+// window has room; the scroller takes over only past it.
+class DialogBodyScrollArea final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        const int h = fontMetrics().height();
+        return (QSize(f, f) + widget()->sizeHint()).boundedTo(QSize(36 * h, 24 * h));
+    }
     bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
     int heightForWidth(int width) const override
     {
         return widget() ? widget()->heightForWidth(width) + 2 * frameWidth() : QScrollArea::heightForWidth(width);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -225,7 +246,7 @@ VelminaAlertDialog::VelminaAlertDialog(Params params, QWidget *parent)
         auto *pad = new QVBoxLayout(holder);
         pad->setContentsMargins(22, 8, 22, 18);
         pad->addWidget(m_content);
-        auto *scroll = new DialogBodyScroll(this);
+        auto *scroll = new DialogBodyScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -317,7 +317,9 @@ TEST_F(ApiAuthTest, EmailChangeAndVerification)
 {
     signInAs(QString::fromLatin1(kAnna));
     const ResultMap changed = run(api->requestEmailChange(QString::fromLatin1(kPassword), std::nullopt, QStringLiteral("anna2@velmina.test")));
-    EXPECT_EQ(changed.json(), (Json{{"success", true}, {"pendingEmail", "anna2@velmina.test"}}));
+    EXPECT_EQ(changed.json()["success"], true);
+    EXPECT_EQ(changed.json()["code"].get<std::string>().size(), 8u);
+    EXPECT_EQ(changed.json()["expiresIn"], 600);
     EXPECT_EQ(lastBody(QStringLiteral("POST /api/users/request-email-change")),
               (Json{{"newEmail", "anna2@velmina.test"}, {"currentPassword", "velmina-test"}}));
     run(api->requestEmailChange(QString(), QStringLiteral("mgmt"), QStringLiteral("anna3@velmina.test")));

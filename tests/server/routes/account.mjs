@@ -1,11 +1,9 @@
 // The signed-in account: security status, sessions, two-factor protection,
-// e-mail change and verification, the account centre and the profile.
+// e-mail verification (the change is routes/email-change.mjs), the account centre and the profile.
 // Codes that would go out by mail are kept in the store (see /__test/codes).
 
 import { failure } from '../lib/app.mjs';
 
-const text = (v) => (typeof v === 'string' ? v : '');
-const isEmail = (v) => /^[^@\s]+@[^@\s]+$/.test(v);
 
 export default function accountRoutes(app, { store }) {
   const auth = { auth: true };
@@ -94,17 +92,6 @@ export default function accountRoutes(app, { store }) {
     if (!entry || entry.enabled !== body?.enabled) throw failure(400, 'Неверный код');
     user.twoFactorEnabled = entry.enabled;
     return { success: true, twoFactorEnabled: user.twoFactorEnabled };
-  }, auth);
-
-  app.post('/api/users/request-email-change', ({ user, body }) => {
-    const newEmail = text(body?.newEmail).trim().toLowerCase();
-    if (!isEmail(newEmail)) throw failure(400, 'Некорректный адрес почты');
-    if (body?.currentPassword !== undefined && !store.checkPassword(user.id, body.currentPassword)) {
-      throw failure(403, 'Неверный пароль', { code: 'INVALID_PASSWORD' });
-    }
-    if (store.findUserByLogin(newEmail)) throw failure(409, 'Этот адрес уже занят', { code: 'EMAIL_TAKEN' });
-    store.issueCode(user.id, 'emailChange', { newEmail });
-    return { success: true, pendingEmail: newEmail };
   }, auth);
 
   app.post('/api/users/email-verification/request', ({ user }) => {

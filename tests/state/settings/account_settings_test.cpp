@@ -109,7 +109,14 @@ TEST_F(AccountSettingsTest, EmailChange)
 {
     const Json done = runTask(settings().requestEmailChange(QStringLiteral("velmina-test"), std::nullopt,
                                                             QStringLiteral("anna.new@velmina.test")));
-    EXPECT_EQ(done, (Json{{"success", true}, {"code", ""}, {"expiresIn", 300}}));
+    EXPECT_EQ(done["success"], true);
+    EXPECT_EQ(done["code"].get<std::string>().size(), 8u);
+    EXPECT_EQ(done["expiresIn"], 600);
+    // An answer without a code or a time: an empty code, valid 300 s.
+    fault("POST /api/users/request-email-change", {{"status", 200}, {"body", {{"success", true}}}});
+    const Json bare = runTask(settings().requestEmailChange(QStringLiteral("velmina-test"), std::nullopt,
+                                                            QStringLiteral("anna.new@velmina.test")));
+    EXPECT_EQ(bare, (Json{{"success", true}, {"code", ""}, {"expiresIn", 300}}));
     const Json refused = runTask(settings().requestEmailChange(QStringLiteral("wrong"), std::nullopt,
                                                                QStringLiteral("anna.other@velmina.test")));
     EXPECT_EQ(refused["success"], false);
