@@ -5,6 +5,7 @@
 #include "models/small_records.h"
 #include "state/app_state.h"
 #include "state/settings/account_settings.h"
+#include "theme/media_settings.h"
 #include "theme/theme_scope.h"
 #include "theme/velmina_colors.h"
 #include "ui/auth/qr_login_screen.h"
