@@ -7,9 +7,11 @@
 #include "ui/auth/auth_input.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/security/account_email_dialog.h"
+#include "ui/security/account_settings_screen.h"
 #include "ui/security/security_settings_screen.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/menu_tab.h"
+#include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/velmina_dialog.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -48,26 +50,28 @@ void emailChangeRoad(PersonAtWindow &person, QWidget &window, AppState &state)
     ASSERT_TRUE(shell);
     QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
     ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    // Меню → Аккаунт → Безопасность.
     MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    SecurityStatusCard *card = menu->securityCard();
-    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
+    QWidget *accountRow = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
-        if (person.reaches(card->button(), person.pointOf(card->button())))
-            return true;
-        QScrollBar *bar = menu->scroller()->verticalScrollBar();
-        person.scrollAt(bar->isVisible() ? person.pointOf(bar) : person.pointOf(menu->scroller()->viewport()), -2);
-        return false;
-    })) << "the protection card is out of reach";
-    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
+        menu = visibleOne<MenuTab>(window);
+        return menu && (accountRow = menu->row(QStringLiteral("Аккаунт"))) != nullptr;
+    }));
+    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), accountRow));
+    ASSERT_TRUE(clickWidget(person, accountRow, "the menu's Аккаунт entry"));
+    AccountSettingsScreen *hub = nullptr;
+    AccountSettingsRow *securityRow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        hub = visibleOne<AccountSettingsScreen>(window);
+        securityRow = hub && pageSettled(hub) ? hub->row(QStringLiteral("Безопасность")) : nullptr;
+        return securityRow && securityRow->isVisible();
+    })) << "Аккаунт showed no Безопасность row";
+    ASSERT_TRUE(scrollIntoReach(person, hub->findChild<QScrollArea *>(), securityRow));
+    ASSERT_TRUE(clickWidget(person, securityRow, "the Безопасность row"));
     SecuritySettingsScreen *security = nullptr;
-    bool answered = false;
     ASSERT_TRUE(processEventsUntil([&] {
-        // Without the e-mail code the card asks first, once.
-        if (QAbstractButton *proceed = answered ? nullptr : emailRoadAction(window, QStringLiteral("Включить")))
-            answered = person.click(proceed, "\"Включить\"");
         security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading();
+        return security && !security->loading() && pageSettled(security);
     }, 15000)) << "the security page did not open";
 
     // The page builds its rows again once its loads settle: the press goes
@@ -123,11 +127,15 @@ void emailChangeRoad(PersonAtWindow &person, QWidget &window, AppState &state)
                && overlays->currentSnack()->text() == QStringLiteral("Запрос отправлен. Проверьте новую почту.");
     })) << "the page did not say the request went";
 
-    // Back to the chat list.
-    auto *back = security->findChild<QAbstractButton *>(QStringLiteral("security-back"));
-    ASSERT_TRUE(back && clickWidget(person, back, "the page's back button"));
-    const QPointer<QWidget> left(security);
-    ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }));
+    // Back to the chat list, page by page.
+    for (const auto &[page, name] : {std::pair<QWidget *, QString>{security, QStringLiteral("security-back")},
+                                     std::pair<QWidget *, QString>{hub, QStringLiteral("account-hub-back")}}) {
+        ASSERT_TRUE(processEventsUntil([&] { return pageSettled(page); }));
+        auto *back = page->findChild<QAbstractButton *>(name);
+        ASSERT_TRUE(back && clickWidget(person, back, "the page's back button"));
+        const QPointer<QWidget> left(page);
+        ASSERT_TRUE(processEventsUntil([&] { return !left || !left->isVisible(); }));
+    }
     QAbstractButton *chats = tabEntry(*shell, QStringLiteral("Чаты"));
     ASSERT_TRUE(chats && clickWidget(person, chats, "the chats entry"));
 }
