@@ -56,6 +56,7 @@ import loginChallengeRoutes from './routes/login-challenge.mjs';
 import accountBadgeRoutes from './routes/account-badges.mjs';
 import accountSecurityRoutes from './routes/account-security.mjs';
 import businessRoutes from './routes/business.mjs';
+import broadcastRoutes from './routes/broadcasts.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -73,6 +74,7 @@ const ROUTE_MODULES = [
   accountBadgeRoutes,
   accountSecurityRoutes,
   businessRoutes,
+  broadcastRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);
