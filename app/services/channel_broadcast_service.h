@@ -204,6 +204,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend class ChannelBroadcastServiceTestAccess;
+
     struct ViewerSample {
         std::int64_t atMicros = 0;
         qint64 count = 0;

@@ -136,7 +136,11 @@ export default function broadcastRoutes(app, deps) {
       if (!chat || chat.type !== 'channel') return { success: false, error: 'Трансляции доступны только в каналах' };
       if (!isAdmin(chat, userId)) return { success: false, error: 'Начинать трансляцию могут только владелец и администраторы канала' };
       const running = liveFor(chat.id);
-      if (running) return { success: true, broadcast: running, alreadyActive: true, publishing: running.hostId === userId };
+      // The host's other device finds its broadcast published already.
+      if (running) {
+        const published = [...inBroadcast(running.id).values()].some((m) => m.publisher && m.userId === running.hostId);
+        return { success: true, broadcast: running, alreadyActive: true, publishing: running.hostId === userId && !published };
+      }
       counter += 1;
       const broadcast = {
         id: `br${Date.now().toString(36)}${counter}`, chatId: chat.id, hostId: userId,
@@ -158,7 +162,9 @@ export default function broadcastRoutes(app, deps) {
       if (!broadcast) return notFound();
       if (!store.chat(broadcast.chatId)?.participants.includes(userId)) return { success: false, error: 'Нет доступа' };
       const here = inBroadcast(broadcast.id);
-      const publisher = publishes(broadcast, userId);
+      // One device of a person publishes; the others watch.
+      const publisher = publishes(broadcast, userId)
+        && ![...here.entries()].some(([sid, m]) => sid !== socket.id && m.publisher && m.userId === userId);
       here.set(socket.id, { userId, publisher });
       socket.join(broadcastRoom(broadcast.id));
       for (const [sid, other] of here) {
