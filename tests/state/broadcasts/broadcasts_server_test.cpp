@@ -10,6 +10,7 @@
 #include "broadcast_test_access.h"
 #include "fake_broadcast_media.h"
 #include "services/call_services.h"
+#include "state/broadcasts/broadcast_screen_states.h"
 #include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/calls/fake_call_media.h"
@@ -523,6 +524,121 @@ TEST_F(BroadcastsServerTest, TheSnapshotChangesWithWhatTheScreenShows)
     ASSERT_EQ(runTask(service().sendComment(QStringLiteral("Ура"))), std::nullopt);
     ASSERT_TRUE(processEventsUntil([&] { return service().comments().size() == 1; }));
     EXPECT_NE(seen, broadcasts().broadcastUiSnapshot(channelId, id));
+}
+
+// ---- the screen's states
+
+TEST_F(BroadcastsServerTest, TheScreenJoinsWhenItOpensAndClosesOnceWhenTheBroadcastEnds)
+{
+    const QString id = emmaLive();
+    auto screen = std::make_unique<ChannelBroadcastScreenState>(channelId, id);
+    int changes = 0;
+    QStringList errors;
+    auto opening = begin([](ChannelBroadcastScreenState &s, AppState &a, int &n, QStringList &e) -> QCoro::Task<bool> {
+        auto running = s.open(a, [&n] { ++n; }, [&e](QString text) { e << text; });
+        co_await std::move(running);
+        co_return true;
+    }(*screen, *state, changes, errors));
+    EXPECT_TRUE(service().screenVisible());
+    EXPECT_TRUE(screen->joining());
+    EXPECT_TRUE(screen->showsProgressOnly());
+    ASSERT_TRUE(processEventsUntil([&] { return opening.done(); }));
+    EXPECT_FALSE(screen->joining());
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(service().joined());
+    EXPECT_FALSE(screen->closeCheck());
+    EXPECT_TRUE(screen->joinedOnce());
+
+    // A second screen of the same broadcast does not join again.
+    ChannelBroadcastScreenState second(channelId, id);
+    runTask(second.open(*state, {}, {}));
+    EXPECT_EQ(sent("channel_broadcast:join", kAnna).size(), 1u);
+
+    ASSERT_EQ(runTask(emma().broadcasts().endBroadcast(id)), std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !service().joined(); }));
+    EXPECT_TRUE(screen->closeCheck());
+    EXPECT_FALSE(screen->closeCheck());
+    EXPECT_TRUE(screen->closeScheduled());
+    screen->close();
+    EXPECT_FALSE(service().screenVisible());
+}
+
+TEST_F(BroadcastsServerTest, TheCommentComposerSendsOneAtATimeAndKeepsAFailedText)
+{
+    const QString id = annaWatching();
+    ChannelBroadcastCommentComposerState composer;
+    int refocused = 0;
+    const auto send = [this](QString text) { return service().sendComment(std::move(text)); };
+    composer.setText(QStringLiteral("  Первый  "));
+    switches(Json{{"ack", "held"}, {"event", "channel_broadcast:comment"}});
+    auto first = begin([](ChannelBroadcastCommentComposerState &c, ChannelBroadcastCommentComposerState::Send s,
+                          int &n) -> QCoro::Task<bool> {
+        auto sending = c.send(true, std::move(s), {}, [&n] { ++n; });
+        co_await std::move(sending);
+        co_return true;
+    }(composer, send, refocused));
+    EXPECT_TRUE(composer.sending());
+    runTask(composer.send(true, send, {}));
+    switches(Json{{"release", true}});
+    ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
+    EXPECT_EQ(sent("channel_broadcast:comment", kAnna).size(), 1u);
+    EXPECT_EQ(sent("channel_broadcast:comment", kAnna)[0]["text"], "Первый");
+    EXPECT_TRUE(composer.text().isEmpty());
+    EXPECT_EQ(refocused, 1);
+
+    // A refusal keeps the text and shows why; one who may not comment sends nothing.
+    composer.setText(QStringLiteral("Второй"));
+    switches(Json{{"refuse", "channel_broadcast:comment"}});
+    runTask(composer.send(true, send, {}));
+    EXPECT_EQ(composer.error(), QStringLiteral("Сервер отклонил запрос"));
+    EXPECT_EQ(composer.text(), QStringLiteral("Второй"));
+    runTask(composer.send(false, send, {}));
+    EXPECT_EQ(sent("channel_broadcast:comment", kAnna).size(), 2u);
+    composer.setText(QString(300, QLatin1Char('a')));
+    EXPECT_EQ(composer.text().size(), ChannelBroadcastCommentComposerState::kMaxLength);
+    (void)id;
+}
+
+TEST(BroadcastPollComposer, KeepsTwoToEightOptionsAndChecksTheDraftBeforeSending)
+{
+    ChannelBroadcastPollComposerState poll;
+    EXPECT_EQ(poll.options().size(), 2);
+    EXPECT_FALSE(poll.canRemoveOption());
+    poll.removeOption(0);
+    EXPECT_EQ(poll.options().size(), 2);
+    for (int i = 0; i < 10; ++i)
+        poll.addOption();
+    EXPECT_EQ(poll.options().size(), 8);
+    EXPECT_FALSE(poll.canAddOption());
+
+    std::vector<ChannelBroadcastPollDraft> drafts;
+    std::optional<QString> answer;
+    const auto submit = [&](ChannelBroadcastPollDraft draft) -> QCoro::Task<std::optional<QString>> {
+        drafts.push_back(std::move(draft));
+        co_return answer;
+    };
+    EXPECT_FALSE(runTask(poll.submit(submit, {})));
+    EXPECT_EQ(poll.error(), QStringLiteral("Напишите вопрос для зрителей"));
+    poll.setQuestion(QStringLiteral("  Какой город следующий?  "));
+    poll.setOption(3, QStringLiteral(" Казань "));
+    EXPECT_FALSE(runTask(poll.submit(submit, {})));
+    EXPECT_EQ(poll.error(), QStringLiteral("Добавьте минимум два варианта ответа"));
+    EXPECT_TRUE(drafts.empty());
+
+    poll.setOption(6, QStringLiteral("Сочи"));
+    answer = QStringLiteral("Опрос уже идёт");
+    EXPECT_FALSE(runTask(poll.submit(submit, {})));
+    EXPECT_EQ(poll.error(), QStringLiteral("Опрос уже идёт"));
+    EXPECT_EQ(poll.question(), QStringLiteral("  Какой город следующий?  "));
+    answer.reset();
+    EXPECT_TRUE(runTask(poll.submit(submit, {})));
+    EXPECT_EQ(poll.error(), std::nullopt);
+    ASSERT_EQ(drafts.size(), 2u);
+    EXPECT_EQ(drafts[1], (ChannelBroadcastPollDraft{QStringLiteral("Какой город следующий?"),
+                                                    {QStringLiteral("Казань"), QStringLiteral("Сочи")}}));
+    poll.removeOption(0);
+    EXPECT_EQ(poll.options().size(), 7);
 }
 
 } // namespace
