@@ -149,6 +149,29 @@ protected:
 
 // ---- the requests
 
+TEST_F(BroadcastsServerTest, TheSocketTellsOneListValueFromTwoValues)
+{
+    struct Heard {
+        Json value;
+        int count = -1;
+    };
+    const auto ask = [this](const char *event, const Json &payload) {
+        auto heard = std::make_shared<Heard>();
+        state->socket()->emitCounted(QString::fromLatin1(event), payload, [heard](const Json &value, int count) {
+            heard->value = value;
+            heard->count = count;
+        });
+        EXPECT_TRUE(processEventsUntil([&] { return heard->count >= 0; }));
+        return *heard;
+    };
+    const Heard list = ask("echo", Json::array({1, 2}));
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(list.value, Json::array({1, 2}));
+    const Heard pair = ask("echo_multi", Json::array({nullptr, Json{{"success", true}}}));
+    EXPECT_EQ(pair.count, 2);
+    EXPECT_EQ(pair.value, Json::array({nullptr, Json{{"success", true}}}));
+}
+
 TEST_F(BroadcastsServerTest, ASilentServerAnswersAfterFifteenSecondsAndItsLateAnswerChangesNothing)
 {
     const QString id = emmaLive();
