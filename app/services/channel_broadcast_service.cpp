@@ -212,8 +212,13 @@ QCoro::Task<Json> ChannelBroadcastService::emitWithAck(QString event, Json paylo
             qInfo().noquote() << "broadcast: a late answer to" << event << "is dropped";
     });
     const Timer limit = m_clock.singleShot(kAnswerWait, [done] { done->complete(broadcastFailure(u"Сервер не ответил")); });
+    const QString askedFor = m_callbacks.ownUserId;
+    const std::shared_ptr<bool> alive = m_alive;
     auto waiting = done->wait();
     Json answer = co_await std::move(waiting);
+    // An answer to the account signed in before never lands in this one.
+    if (*alive && m_callbacks.ownUserId != askedFor)
+        co_return broadcastFailure(u"Аккаунт изменился");
     co_return answer;
 }
 

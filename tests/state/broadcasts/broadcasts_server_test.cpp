@@ -192,6 +192,22 @@ TEST_F(BroadcastsServerTest, ASilentServerAnswersAfterFifteenSecondsAndItsLateAn
     EXPECT_FALSE(service().publishing());
 }
 
+TEST_F(BroadcastsServerTest, AnAnswerToTheAccountBeforeNeverLandsInTheNextOne)
+{
+    const QString id = emmaLive();
+    switches(Json{{"ack", "held"}, {"event", "channel_broadcast:join"}});
+    auto joining = begin(service().join(id));
+    ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:join", kAnna).size() == 1; }));
+    signIn(kBoris, tokensFor(kBoris));
+    state->calls().configureCallServices();
+    EXPECT_EQ(service().ownUserId(), kBoris);
+    switches(Json{{"release", true}});
+    clock.advance(ChannelBroadcastService::kAnswerWait);
+    ASSERT_TRUE(processEventsUntil([&] { return joining.done(); }));
+    EXPECT_EQ(joining.result(), QStringLiteral("Аккаунт изменился"));
+    EXPECT_FALSE(service().joined());
+}
+
 TEST_F(BroadcastsServerTest, AListAnswerIsRefusedAndOfTwoValuesTheSecondCounts)
 {
     const QString id = emmaLive();
