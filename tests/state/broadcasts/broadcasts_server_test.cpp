@@ -313,6 +313,8 @@ TEST_F(BroadcastsServerTest, ASecondStartAndASecondAcceptAreRefusedWithTheirText
     ASSERT_TRUE(processEventsUntil([&] { return emma().channelBroadcasts().busy(); }));
     EXPECT_EQ(runTask(host.startChannelBroadcast(channelId, QStringLiteral("audio"), QStringLiteral("Эфир"))),
               QStringLiteral("Подождите завершения текущего действия"));
+    // Released once the server holds it.
+    ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:start", kEmma).size() == 1; }));
     switches(Json{{"release", true}});
     ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
     EXPECT_EQ(first.result(), std::nullopt);
@@ -328,6 +330,7 @@ TEST_F(BroadcastsServerTest, ASecondStartAndASecondAcceptAreRefusedWithTheirText
     auto accepting = begin(broadcasts().acceptStageInvite());
     ASSERT_TRUE(processEventsUntil([&] { return service().busy(); }));
     EXPECT_EQ(runTask(service().acceptInvite()), QStringLiteral("Дождитесь завершения текущего действия"));
+    ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:accept_invite", kAnna).size() == 1; }));
     switches(Json{{"release", true}});
     ASSERT_TRUE(processEventsUntil([&] { return accepting.done(); }));
     EXPECT_EQ(accepting.result(), std::nullopt);
@@ -619,6 +622,7 @@ TEST_F(BroadcastsServerTest, TheCommentComposerSendsOneAtATimeAndKeepsAFailedTex
     }(composer, send, refocused));
     EXPECT_TRUE(composer.sending());
     runTask(composer.send(true, send, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return sent("channel_broadcast:comment", kAnna).size() == 1; }));
     switches(Json{{"release", true}});
     ASSERT_TRUE(processEventsUntil([&] { return first.done(); }));
     EXPECT_EQ(sent("channel_broadcast:comment", kAnna).size(), 1u);
