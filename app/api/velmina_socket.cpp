@@ -216,6 +216,18 @@ void VelminaSocket::emit(const QString &event, const Json &payload, SocketAck ac
     m_live->emit(event, Json::array({payload}), std::move(callback));
 }
 
+void VelminaSocket::emitCounted(const QString &event, const Json &payload, CountedSocketAck ack)
+{
+    if (!m_live)
+        return;
+    socketio::SocketIoClient::AckCallback callback;
+    if (ack)
+        callback = [ack = std::move(ack)](const Json &args) {
+            ack(payloadOf(args), args.is_array() ? static_cast<int>(args.size()) : 0);
+        };
+    m_live->emit(event, Json::array({payload}), std::move(callback));
+}
+
 void VelminaSocket::emitWithoutAck(const QString &event, const std::optional<Json> &payload)
 {
     if (!m_live)

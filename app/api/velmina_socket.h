@@ -39,6 +39,9 @@ inline SocketHandler makeSocketHandler(SocketHandlerFn fn) { return std::make_sh
 // Called with the acknowledged value: the single value, or the list of all
 // values when the server acknowledged with several.
 using SocketAck = std::function<void(const Json &value)>;
+// The same with how many values came: a single list value and two values
+// read alike as a list otherwise.
+using CountedSocketAck = std::function<void(const Json &value, int valueCount)>;
 
 // A live socket is disposed of on the event loop's next turn: it may be
 // replaced from inside one of its own events.
@@ -106,6 +109,7 @@ public:
 
     // Without a live socket these send nothing and never call the ack.
     void emit(const QString &event, const Json &payload, SocketAck ack);
+    void emitCounted(const QString &event, const Json &payload, CountedSocketAck ack);
     void emitWithoutAck(const QString &event, const std::optional<Json> &payload = std::nullopt);
 
     // Result maps, never exceptions: {"success", "error"?, "message"?}.

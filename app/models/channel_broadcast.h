@@ -25,6 +25,7 @@ struct ChannelBroadcastUser {
     std::optional<QString> avatar{};
 
     static ChannelBroadcastUser fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastUser &, const ChannelBroadcastUser &) = default;
 };
 
 // What a guest or speaker may send.
@@ -36,6 +37,7 @@ struct ChannelBroadcastMediaPermissions {
     static ChannelBroadcastMediaPermissions fromJson(const Json &value);
     // "microphone", "camera", "screen": sent back when the host changes them.
     Json toJson() const;
+    friend bool operator==(const ChannelBroadcastMediaPermissions &, const ChannelBroadcastMediaPermissions &) = default;
 };
 
 struct ChannelBroadcastSpeaker {
@@ -49,6 +51,7 @@ struct ChannelBroadcastSpeaker {
 
     static ChannelBroadcastSpeaker fromJson(const Json &value);
     bool isActive() const { return status == QLatin1String("active"); }
+    friend bool operator==(const ChannelBroadcastSpeaker &, const ChannelBroadcastSpeaker &) = default;
 };
 
 struct ChannelBroadcastPollOption {
@@ -58,6 +61,7 @@ struct ChannelBroadcastPollOption {
     bool votedByMe = false;
 
     static ChannelBroadcastPollOption fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastPollOption &, const ChannelBroadcastPollOption &) = default;
 };
 
 struct ChannelBroadcastPoll {
@@ -69,6 +73,7 @@ struct ChannelBroadcastPoll {
 
     static ChannelBroadcastPoll fromJson(const Json &value);
     qint64 totalVotes() const;
+    friend bool operator==(const ChannelBroadcastPoll &, const ChannelBroadcastPoll &) = default;
 };
 
 // A viewer's question to the host.
@@ -81,6 +86,7 @@ struct ChannelBroadcastQuestion {
     ChannelBroadcastUser user{};
 
     static ChannelBroadcastQuestion fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastQuestion &, const ChannelBroadcastQuestion &) = default;
 };
 
 // A user banned from commenting.
@@ -89,6 +95,7 @@ struct ChannelBroadcastCommentBan {
     ChannelBroadcastUser user{};
 
     static ChannelBroadcastCommentBan fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastCommentBan &, const ChannelBroadcastCommentBan &) = default;
 };
 
 // A comment or question pinned over the video.
@@ -98,6 +105,7 @@ struct ChannelBroadcastPinnedOverlay {
     ChannelBroadcastUser user{};
 
     static ChannelBroadcastPinnedOverlay fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastPinnedOverlay &, const ChannelBroadcastPinnedOverlay &) = default;
 };
 
 struct ChannelBroadcast {
@@ -125,6 +133,7 @@ struct ChannelBroadcast {
 
     static ChannelBroadcast fromJson(const Json &value, const Clock &clock);
     bool isLive() const { return status == QLatin1String("live"); }
+    friend bool operator==(const ChannelBroadcast &, const ChannelBroadcast &) = default;
 };
 
 // One comment event.
@@ -135,6 +144,7 @@ struct ChannelBroadcastComment {
     ChannelBroadcastUser user{};
 
     static ChannelBroadcastComment fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastComment &, const ChannelBroadcastComment &) = default;
 };
 
 // One reaction event.
@@ -144,6 +154,7 @@ struct ChannelBroadcastReaction {
     QString emoji{};
 
     static ChannelBroadcastReaction fromJson(const Json &value);
+    friend bool operator==(const ChannelBroadcastReaction &, const ChannelBroadcastReaction &) = default;
 };
 
 } // namespace velmina

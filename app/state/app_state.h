@@ -36,6 +36,8 @@
 
 namespace velmina {
 
+class BroadcastMedia;
+class BroadcastsState;
 class ChannelBroadcastService;
 class ChatDraftStore;
 class ChatsState;
@@ -130,6 +132,8 @@ struct AppStateDeps {
     std::function<std::unique_ptr<PeerConnectionFactory>()> peerConnections = {};
     // The rooms of the group calls; none takes the build's own room client.
     GroupCallRoomFactory groupCallRooms = {};
+    // The media of channel broadcasts; null: none (no capture, no peers).
+    std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia = {};
     // Told each construction and disposal step by name (diagnostics).
     std::function<void(const QString &step)> trace = {};
 };
@@ -232,6 +236,8 @@ public:
     const CloudDisk &cloudDisk() const { return *m_cloudDiskArea; }
     CallsState &calls() { return *m_callsArea; }
     const CallsState &calls() const { return *m_callsArea; }
+    BroadcastsState &broadcasts() { return *m_broadcastsArea; }
+    const BroadcastsState &broadcasts() const { return *m_broadcastsArea; }
     // Areas not built yet: each stand-in does the least its callers need
     // until the real area takes its place here.
     StoriesStandIn &stories() { return *m_storiesArea; }
@@ -303,6 +309,7 @@ public:
     ContactBookSync &contactBook() { return *m_contactBook; }
     WebRTCService &webRtc() { return *m_webRtc; }
     ChannelBroadcastService &channelBroadcasts() { return *m_channelBroadcasts; }
+    const ChannelBroadcastService &channelBroadcasts() const { return *m_channelBroadcasts; }
     GroupCallService &groupCalls() { return *m_groupCalls; }
     RegistrationIdentityService &registrationIdentity() { return *m_registrationIdentity; }
     // The vault's view for this state's values (a new one for every use).
@@ -421,6 +428,7 @@ private:
     std::unique_ptr<ExternalSignIn> m_externalSignInArea;
     std::unique_ptr<CloudDisk> m_cloudDiskArea;
     std::unique_ptr<CallsState> m_callsArea;
+    std::unique_ptr<BroadcastsState> m_broadcastsArea;
     std::unique_ptr<StoriesStandIn> m_storiesArea;
 };
 

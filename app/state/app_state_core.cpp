@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "state/activity/activity_state.h"
+#include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/stories/stories_standin.h"
 #include "state/chat_actions/chat_actions.h"
@@ -82,7 +83,8 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
         m_webRtc = std::make_unique<WebRTCService>(m_deps.clock, m_deps.callIce.defaultIceServers,
             m_deps.peerConnections ? m_deps.peerConnections() : makeSystemPeerConnectionFactory(capture));
     }
-    m_channelBroadcasts = std::make_unique<ChannelBroadcastService>();
+    m_channelBroadcasts = std::make_unique<ChannelBroadcastService>(
+        m_deps.clock, m_deps.broadcastMedia ? m_deps.broadcastMedia() : std::unique_ptr<BroadcastMedia>());
     {
         GroupCallRoomFactory rooms = m_deps.groupCallRooms;
         if (!rooms) {
@@ -146,6 +148,7 @@ AppState::AppState(AppStateDeps deps, QObject *parent)
     m_callsArea = std::make_unique<CallsState>(*this,
         m_deps.callMedia ? *m_deps.callMedia : static_cast<CallMedia &>(*m_webRtc), *m_pendingIce, *m_iceConfigCache,
         m_deps.callIce.defaultIceServers);
+    m_broadcastsArea = std::make_unique<BroadcastsState>(*this);
     m_mediaServices = std::make_unique<MediaServices>(m_deps.clock, m_deps.messenger, m_deps.performance);
     m_storiesArea = std::make_unique<StoriesStandIn>(*this);
 

@@ -60,6 +60,7 @@ import stickerRoutes from './routes/stickers.mjs';
 import messageViewerRoutes from './routes/message-viewers.mjs';
 import phoneAccountRoutes from './routes/phone-account.mjs';
 import emailChangeRoutes from './routes/email-change.mjs';
+import broadcastRoutes from './routes/broadcasts.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -81,6 +82,7 @@ const ROUTE_MODULES = [
   messageViewerRoutes,
   phoneAccountRoutes,
   emailChangeRoutes,
+  broadcastRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

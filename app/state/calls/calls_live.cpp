@@ -36,7 +36,34 @@ void CallsState::configureLiveServices()
     const QString userId = state().currentUserId();
     if (userId.isEmpty())
         return;
-    // The broadcast service takes no callbacks until its area is built.
+    state().channelBroadcasts().configure(ChannelBroadcastCallbacks{
+        .sendEvent =
+            [this](const QString &event, const Json &payload) {
+                if (VelminaSocket *socket = state().socket())
+                    socket->emitWithoutAck(event, payload);
+            },
+        .sendRequest =
+            [this](const QString &event, const Json &payload, std::function<void(const Json &, int)> ack) {
+                if (VelminaSocket *socket = state().socket())
+                    socket->emitCounted(event, payload, std::move(ack));
+            },
+        .fetchIceConfig = [this] { return fetchTurnConfig(); },
+        .ownUserId = userId,
+        .onSessionEnded = [this](const QString &id) { spawnDetached(releaseLiveSession(QStringLiteral("broadcast"), id)); },
+        .onMediaModeChanged =
+            [this](QString mode) -> QCoro::Task<> {
+            const ChannelBroadcastService &broadcasts = state().channelBroadcasts();
+            LiveSessionDescriptor descriptor;
+            descriptor.active = true;
+            descriptor.capturesMedia =
+                broadcasts.currentBroadcast() && broadcasts.currentBroadcast()->isLive() && broadcasts.publishing();
+            descriptor.mediaMode = mode;
+            descriptor.kind = QStringLiteral("broadcast");
+            descriptor.sessionId = broadcasts.currentBroadcast() ? broadcasts.currentBroadcast()->id : QString();
+            auto handing = liveSessionDescriptor(std::move(descriptor));
+            co_await std::move(handing);
+        },
+    });
     state().groupCalls().configure(GroupCallCallbacks{
         .emit =
             [this](const QString &event, const Json &payload, std::function<void(const Json &)> ack) {
@@ -77,16 +104,22 @@ bool CallsState::liveGateOpen() const
     return m_phase == CallPhase::idle && !state().groupCalls().isRoomConnected() && !state().channelBroadcasts().joined();
 }
 
+QCoro::Task<> CallsState::awaitLiveSessionRelease()
+{
+    if (!m_liveRelease)
+        co_return;
+    const SharedTask<bool> release = *m_liveRelease;
+    try {
+        auto waiting = release.result();
+        co_await std::move(waiting);
+    } catch (...) {
+    }
+}
+
 QCoro::Task<std::optional<QString>> CallsState::prepareLiveAction()
 {
-    if (m_liveRelease) {
-        const SharedTask<bool> release = *m_liveRelease;
-        try {
-            auto waiting = release.result();
-            co_await std::move(waiting);
-        } catch (...) {
-        }
-    }
+    auto releasing = awaitLiveSessionRelease();
+    co_await std::move(releasing);
     auto checking = ensureLiveSocket();
     const bool connected = co_await std::move(checking);
     if (!connected)
@@ -208,9 +241,10 @@ QCoro::Task<std::optional<QString>> CallsState::runTermination(QString kind, Liv
         if (kind == QLatin1String("group_call")) {
             GroupCallService &calls = state().groupCalls();
             request.emplace(mode == LiveSessionTermination::end ? calls.end(id) : calls.leave(id));
+        } else {
+            ChannelBroadcastService &broadcasts = state().channelBroadcasts();
+            request.emplace(mode == LiveSessionTermination::end ? broadcasts.end(id) : broadcasts.leave(id));
         }
-        // The broadcast service has no server requests yet: a broadcast is
-        // released locally only.
     } catch (...) {
         result = l10n::tr(QStringLiteral("Не удалось завершить действие"));
     }
@@ -296,9 +330,8 @@ QCoro::Task<bool> CallsState::runLiveRelease(QString kind, QString)
             co_await std::move(leaving);
         } else {
             // Keeps the broadcast's record; only the session goes.
-            ChannelBroadcastService &broadcasts = state().channelBroadcasts();
-            if (broadcasts.joined())
-                broadcasts.setSession(std::nullopt);
+            auto leaving = state().channelBroadcasts().disconnect(true);
+            co_await std::move(leaving);
         }
     } catch (...) {
         qWarning() << "live session: the local release failed";

@@ -3,6 +3,7 @@
 #include "api/velmina_api.h"
 #include "l10n/tr.h"
 #include "platform/connectivity.h"
+#include "services/channel_broadcast_service.h"
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 #include "state/session/session_state.h"
@@ -458,6 +459,15 @@ void CallsState::onSocketConnected()
                         {"callSessionId", m_sessionId.value_or(QString()).toStdString()}});
         sendCallHeartbeat();
         m_media.onSignalingReconnected();
+    }
+    // A new socket has new socket ids: the broadcast's peers start again.
+    ChannelBroadcastService &broadcasts = state().channelBroadcasts();
+    if (broadcasts.joined() && broadcasts.currentBroadcast() && broadcasts.currentBroadcast()->isLive()) {
+        configureCallServices();
+        spawnDetached([](ChannelBroadcastService &service) -> QCoro::Task<> {
+            auto restarting = service.restartMedia();
+            co_await std::move(restarting);
+        }(broadcasts));
     }
 }
 

@@ -257,6 +257,11 @@ public:
     QCoro::Task<bool> liveSessionDescriptor(LiveSessionDescriptor descriptor);
     // No one-to-one call, no connected room, no joined broadcast.
     bool liveGateOpen() const;
+    // Waits for a running release, checks the socket and wires the
+    // services again; a text when the socket cannot be had.
+    QCoro::Task<std::optional<QString>> prepareLiveAction();
+    // Waits for a running local release, if one runs.
+    QCoro::Task<> awaitLiveSessionRelease();
 
     // ---- group calls (calls_group.cpp)
     QCoro::Task<std::optional<QString>> startChatGroupCall(QString chatId);
@@ -268,8 +273,6 @@ public:
     void onGroupCallKicked(const Json &payload);
     void onGroupCallMediaCommand(const Json &payload);
     GroupCallUiSnapshot groupCallUiSnapshot(const QString &chatId, const QString &callId) const;
-    // The channel broadcast of a chat, as its page opens (not built).
-    QCoro::Task<> broadcastForChat(QString) { co_return; }
 
 private:
     friend class CallsStateTestAccess;
@@ -311,9 +314,6 @@ private:
     void configureLiveServices();
     // Tries the pending end request without waiting for it.
     void startEndLiveSession();
-    // Waits for a running release, checks the socket and wires the
-    // services again; a text when the socket cannot be had.
-    QCoro::Task<std::optional<QString>> prepareLiveAction();
     QString currentLiveIdFor(const QString &kind) const;
     QCoro::Task<std::optional<QString>> runTermination(QString kind, LiveSessionTermination mode,
                                                        std::optional<QString> id);

@@ -112,6 +112,9 @@ public:
     // A listed chat replaced by `copy` that differs from it only in presence:
     // the sorted view keeps its order for it.
     void replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy);
+    // The chat as it was before copies that changed only presence; the chat
+    // itself without such a base (none for none).
+    ChatPtr presenceOnlyBaseOf(const ChatPtr &chat) const;
     // The account's own chat states (archived, marked unread) as the chat
     // states area holds them.
     bool isArchived(const QString &chatId) const;

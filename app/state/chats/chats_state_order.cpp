@@ -46,6 +46,14 @@ const Chat *ChatsState::presenceBaseOf(const ChatPtr &chat) const
     return chat.get();
 }
 
+ChatPtr ChatsState::presenceOnlyBaseOf(const ChatPtr &chat) const
+{
+    const auto it = chat ? m_presenceOnlyBase.find(chat.get()) : m_presenceOnlyBase.end();
+    if (it != m_presenceOnlyBase.end() && !it->second.copy.expired())
+        return it->second.base;
+    return chat;
+}
+
 void ChatsState::replacePresenceOnly(const ChatPtr &replaced, const ChatPtr &copy)
 {
     if (!replaced || !copy)

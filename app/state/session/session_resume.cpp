@@ -6,6 +6,7 @@
 #include "state/messages/messages_state.h"
 #include "state/notifications/message_notifications.h"
 #include "state/media/media_state.h"
+#include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 
 #include "state/chats/chats_state.h"
@@ -150,7 +151,7 @@ void SessionState::handleForegroundPushEvent(const Json &event)
     }
     if (kind == QLatin1String("channel_broadcast")) {
         if (!chatId.isEmpty())
-            spawnDetached(state().calls().broadcastForChat(chatId));
+            spawnDetached(state().broadcasts().broadcastForChat(chatId));
         return;
     }
     if (chatId.isEmpty())

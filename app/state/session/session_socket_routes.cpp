@@ -12,6 +12,8 @@
 
 #include "api/velmina_socket_events.h"
 #include "state/activity/activity_state.h"
+#include "services/channel_broadcast_service.h"
+#include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/chat_states/chat_states.h"
 #include "state/chats/chats_state.h"
@@ -175,14 +177,32 @@ SocketEventRoutes &SessionState::socketRoutes()
     to("group_call:media_command", [this](const Json &p) { state().calls().onGroupCallMediaCommand(p); });
     // areas not built yet
     waiting({"gift_received", "gifts_changed", "gift_sent"});
-    waiting({"channel_broadcast:updated", "channel_broadcast:state", "channel_broadcast:ended",
-        "channel_broadcast:invited", "channel_broadcast:viewer_joined", "channel_broadcast:viewer_left",
-        "channel_broadcast:signal", "channel_broadcast:force_mute", "channel_broadcast:media_permission",
-        "channel_broadcast:go_live", "channel_broadcast:go_backstage", "channel_broadcast:control_state",
-        "channel_broadcast:interactive_state", "channel_broadcast:removed_from_stage", "channel_broadcast:kicked",
-        "channel_broadcast:media_changed", "channel_broadcast:hand_raised", "channel_broadcast:comment",
-        "channel_broadcast:reaction", "channel_broadcast:comment_permission"});
     waiting({"callback_query_delivered", "callback_query_error", "bot_callback_answer"});
+    // channel broadcasts: the state hears these first, the service the rest
+    for (const char *event : {"channel_broadcast:state", "channel_broadcast:invited", "channel_broadcast:media_changed",
+             "channel_broadcast:ended"})
+        to(event, [this](const Json &p) { state().broadcasts().applyBroadcastState(p); });
+    to("channel_broadcast:updated", [this](const Json &p) { state().broadcasts().onBroadcastUpdated(p); });
+    to("channel_broadcast:kicked", [this](const Json &p) { state().broadcasts().onBroadcastKicked(p); });
+    to("channel_broadcast:removed_from_stage", [this](const Json &p) { state().broadcasts().onRemovedFromStage(p); });
+    using Handler = void (ChannelBroadcastService::*)(const Json &);
+    const std::pair<const char *, Handler> serviceEvents[] = {
+        {"channel_broadcast:viewer_joined", &ChannelBroadcastService::onViewerJoined},
+        {"channel_broadcast:viewer_left", &ChannelBroadcastService::onViewerLeft},
+        {"channel_broadcast:signal", &ChannelBroadcastService::onSignal},
+        {"channel_broadcast:force_mute", &ChannelBroadcastService::onForceMute},
+        {"channel_broadcast:media_permission", &ChannelBroadcastService::onMediaPermission},
+        {"channel_broadcast:go_live", &ChannelBroadcastService::onGoLive},
+        {"channel_broadcast:go_backstage", &ChannelBroadcastService::onGoBackstage},
+        {"channel_broadcast:control_state", &ChannelBroadcastService::onControlState},
+        {"channel_broadcast:interactive_state", &ChannelBroadcastService::onInteractiveState},
+        {"channel_broadcast:hand_raised", &ChannelBroadcastService::onHandRaised},
+        {"channel_broadcast:comment", &ChannelBroadcastService::onComment},
+        {"channel_broadcast:reaction", &ChannelBroadcastService::onReaction},
+        {"channel_broadcast:comment_permission", &ChannelBroadcastService::onCommentPermission},
+    };
+    for (const auto &[event, handler] : serviceEvents)
+        to(event, [this, handler](const Json &p) { (state().channelBroadcasts().*handler)(p); });
     return table;
 }
 

@@ -176,15 +176,26 @@ struct ChatSnack {
     int countdownSeconds = 0;
 };
 
-// One build's reading of the state for this chat, in one pass.
+// One build's reading of the state for this chat, in one pass. Two values
+// are equal when what the body draws from is: the messages by their
+// revision (never walked), the chat by its presence-only base (a copy that
+// changed only someone's presence draws the same), the rest by value; the
+// messages and the chat record themselves do not take part.
 struct ChatDetailViewModel {
     quint64 revision = 0;
     QString chatId;
     std::shared_ptr<const std::vector<MessagePtr>> messages; // oldest first
     bool historyLoaded = false;
     bool initialLoading = false;
+    bool historyLoading = false;
+    // The last history load failed and none runs.
+    bool historyFailed = false;
     ChatPtr chat;
+    ChatPtr chatIdentity; // compared as the same object
     std::optional<QString> sendError;
+    std::optional<QString> wallpaperId;
+    std::optional<Json> themeProposal;
+    QString effectiveThemeMode;
     std::optional<QString> userId;
     double chatFontPx = 16.0;
     bool messageAnimations = true;
@@ -192,7 +203,11 @@ struct ChatDetailViewModel {
 
     static std::shared_ptr<const ChatDetailViewModel> fromAppState(AppState &state, const QString &chatId,
                                                                    const ChatDetailViewModel *previous = nullptr);
+    bool operator==(const ChatDetailViewModel &other) const;
 };
+
+// Equal view models hash alike.
+size_t qHash(const ChatDetailViewModel &model, size_t seed = 0);
 
 // The list data derived from one revision of the chat's messages.
 struct ChatPresentationCache {

@@ -4,6 +4,7 @@
 #include "ui/chat/chat_detail_screen_state.h"
 
 #include "state/app_state.h"
+#include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
@@ -127,7 +128,7 @@ QCoro::Task<> ChatDetailScreenState::open()
     // joins here with the calls area.
     const ChatPtr chat = currentChat();
     if (chat && chat->type == u"channel")
-        spawnDetached(m_state.calls().broadcastForChat(guard.chatId));
+        spawnDetached(m_state.broadcasts().broadcastForChat(guard.chatId));
 }
 
 void ChatDetailScreenState::setParams(ChatDetailScreenParams params)

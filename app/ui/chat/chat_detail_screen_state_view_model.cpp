@@ -9,6 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/messages/messages_state.h"
 #include "state/settings/appearance_settings.h"
+#include "state/wallpapers/chat_wallpapers.h"
 #include "storage/indexed_message_store.h"
 #include "ui/message_list/chat_viewport.h"
 
@@ -82,13 +83,76 @@ std::shared_ptr<const ChatDetailViewModel> ChatDetailViewModel::fromAppState(App
     model->chatId = chatId;
     model->historyLoaded = state.messages().hasLoadedHistory(chatId);
     model->initialLoading = state.messages().isHistoryFetching(chatId) && !model->historyLoaded;
+    model->historyLoading = state.messages().isHistoryFetching(chatId);
+    model->historyFailed = state.messages().historyStatusOf(chatId).has_value() && !state.messages().isHistoryFetching(chatId);
     model->chat = state.chats().chatById(chatId);
+    model->chatIdentity = state.chats().presenceOnlyBaseOf(model->chat);
     model->sendError = state.sendError();
+    std::optional<QString> wallpaper = state.wallpapers().chatWallpaperId(chatId);
+    if (!wallpaper || wallpaper->isEmpty() || *wallpaper == QLatin1String("chat_app_default")) {
+        wallpaper.reset();
+        if (const UserPtr &user = state.currentUser())
+            if (const Json *value = user->settings ? field(*user->settings, "wallpaper") : nullptr; value && !value->is_null())
+                wallpaper = textForm(*value);
+    }
+    model->wallpaperId = std::move(wallpaper);
+    model->themeProposal = state.wallpapers().pendingThemeProposalOf(chatId);
+    model->effectiveThemeMode = state.wallpapers().effectiveThemeMode();
     model->chatFontPx = state.appearance().chatFontPx();
     const Json &appearance = state.appearance().settings();
     model->messageAnimations = !appearance.is_object() || readFlagDefaultOn(appearance, {"messageAnimationEnabled"});
     model->bubbleStyle = state.appearance().messageBubbleStyle();
     return model;
+}
+
+bool ChatDetailViewModel::operator==(const ChatDetailViewModel &other) const
+{
+    // A map of the proposal is equal entry by entry, whatever the order.
+    const auto sameProposal = [](const std::optional<Json> &a, const std::optional<Json> &b) {
+        if (!a || !b)
+            return !a && !b;
+        if (!a->is_object() || !b->is_object())
+            return *a == *b;
+        if (a->size() != b->size())
+            return false;
+        for (auto it = a->begin(); it != a->end(); ++it) {
+            const auto there = b->find(it.key());
+            if (there == b->end() || *there != it.value())
+                return false;
+        }
+        return true;
+    };
+    return revision == other.revision && historyLoading == other.historyLoading
+           && historyFailed == other.historyFailed && chatIdentity == other.chatIdentity
+           && sendError == other.sendError && wallpaperId == other.wallpaperId
+           && sameProposal(themeProposal, other.themeProposal) && effectiveThemeMode == other.effectiveThemeMode
+           && chatFontPx == other.chatFontPx && messageAnimations == other.messageAnimations
+           && bubbleStyle == other.bubbleStyle && userId == other.userId;
+}
+
+size_t qHash(const ChatDetailViewModel &model, size_t seed)
+{
+    const auto entry = [&model](const char *key) {
+        const Json *value = model.themeProposal && model.themeProposal->is_object() ? field(*model.themeProposal, key)
+                                                                                    : nullptr;
+        return value ? QString::fromStdString(value->dump()) : QString();
+    };
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, model.revision);
+    seed = combine(seed, model.historyLoading);
+    seed = combine(seed, model.historyFailed);
+    seed = combine(seed, quintptr(model.chatIdentity.get()));
+    seed = combine(seed, model.sendError.value_or(QString()));
+    seed = combine(seed, model.wallpaperId.value_or(QString()));
+    seed = combine(seed, entry("themeId"));
+    seed = combine(seed, entry("proposedBy"));
+    seed = combine(seed, entry("proposedAt"));
+    seed = combine(seed, model.effectiveThemeMode);
+    seed = combine(seed, model.chatFontPx);
+    seed = combine(seed, model.messageAnimations);
+    seed = combine(seed, model.bubbleStyle);
+    seed = combine(seed, model.userId.value_or(QString()));
+    return seed;
 }
 
 std::shared_ptr<const ChatDetailViewModel> ChatDetailScreenState::retainedViewModel()

@@ -14,6 +14,7 @@
 #include "models/channel_broadcast.h"
 #include "services/call_services.h"
 #include "state/app_state.h"
+#include "state/broadcasts/broadcasts_state.h"
 #include "state/calls/calls_state.h"
 #include "state/chat_actions/chat_actions.h"
 #include "state/chats/chats_state.h"
@@ -264,7 +265,7 @@ QCoro::Task<> ChatInfoScreen::openBroadcast()
     AppState &state = m_deps.state;
     std::optional<ChannelBroadcast> live = state.channelBroadcasts().liveBroadcastForChat(m_chatId);
     if (!live) {
-        auto asking = state.calls().broadcastForChat(m_chatId);
+        auto asking = state.broadcasts().broadcastForChat(m_chatId);
         co_await std::move(asking);
         if (!*alive)
             co_return;

@@ -63,6 +63,7 @@ export default function testControlRoutes(app, deps) {
     deps.resetAssistant?.();
     deps.resetLoginChallenges?.();
     deps.resetLoginSecurity?.();
+    deps.resetBroadcasts?.();
     if (body?.store === true) store.reset();
     return { ok: true };
   });

@@ -150,6 +150,7 @@ protected:
                           .callIce = callIce,
                           .callCapture = callCapture,
                           .groupCallRooms = groupCallRooms,
+                          .broadcastMedia = broadcastMedia,
                           .trace = [this](const QString &step) { steps.push_back(step.toStdString()); }};
         state = std::make_unique<AppState>(std::move(deps));
         QObject::connect(state.get(), &AppState::changed, [this] { ++notifications; });
@@ -233,6 +234,8 @@ protected:
                                QStringLiteral("videotestsrc pattern=ball")};
     // The rooms of group calls; none: the build's own.
     GroupCallRoomFactory groupCallRooms;
+    // The media of broadcasts; none: no capture, no peers.
+    std::function<std::unique_ptr<BroadcastMedia>()> broadcastMedia;
     std::unique_ptr<AppState> state; // dies first: its disposal still reports
 };
 

@@ -223,11 +223,8 @@ TEST_F(ChatPageTest, TheListKeeps58PxAtItsTopWhileThisChatIsLiveAndItsScreenIsNo
             [&] { return page.list()->topPadding() == page.bodyContext().headerHeight + padding; });
     };
     EXPECT_TRUE(topSettlesAt(4));
-    ChannelBroadcast broadcast;
-    broadcast.id = QStringLiteral("b1");
-    broadcast.chatId = kServerChat;
     ChannelBroadcastService &broadcasts = state->channelBroadcasts();
-    broadcasts.applyBroadcast(broadcast);
+    broadcasts.applyBroadcastPayload(Json{{"id", "b1"}, {"chatId", kServerChat.toStdString()}, {"status", "live"}});
     EXPECT_TRUE(topSettlesAt(58));
     broadcasts.setScreenVisible(true);
     EXPECT_TRUE(topSettlesAt(4));

@@ -78,12 +78,15 @@ TEST(ChatBodyContext, ARequestCardInsetsTheListUntilMeasuredAndALiveBannerTakes5
 
 TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
 {
-    const auto broadcastOf = [](const QString &chatId, const QString &status) {
-        ChannelBroadcast broadcast;
-        broadcast.id = QStringLiteral("b-") + chatId;
-        broadcast.chatId = chatId;
-        broadcast.status = status;
-        return broadcast;
+    const auto broadcastOf = [](const QString &chatId, const char *status) {
+        return Json{{"id", "b-" + chatId.toStdString()}, {"chatId", chatId.toStdString()}, {"status", status}};
+    };
+    // Joins the live broadcast through a server that lets in at once.
+    const auto joinBroadcast = [](ChannelBroadcastService &service, const Json &broadcast) {
+        service.configure({.sendRequest = [broadcast](const QString &, const Json &, std::function<void(const Json &, int)> ack) {
+            ack(Json{{"success", true}, {"broadcast", broadcast}}, 1);
+        }});
+        ASSERT_EQ(testing::runTask(service.join(readText(broadcast, {"id"}))), std::nullopt);
     };
     const auto callOf = [](const QString &chatId, const char *status) {
         return Json{{"id", "g-" + chatId.toStdString()}, {"chatId", chatId.toStdString()}, {"status", status}};
@@ -104,20 +107,21 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     const QString other = QStringLiteral("c2");
     const Case cases[] = {
         {"nothing", [](auto &, auto &) {}, false},
-        {"this chat's live broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(here, "live")); }, true},
-        {"an ended broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(here, "ended")); }, false},
-        {"another chat's broadcast", [&](auto &b, auto &) { b.applyBroadcast(broadcastOf(other, "live")); }, false},
+        {"this chat's live broadcast", [&](auto &b, auto &) { b.applyBroadcastPayload(broadcastOf(here, "live")); }, true},
+        {"an ended broadcast", [&](auto &b, auto &) { b.applyBroadcastPayload(broadcastOf(here, "ended")); }, false},
+        {"another chat's broadcast", [&](auto &b, auto &) { b.applyBroadcastPayload(broadcastOf(other, "live")); }, false},
         {"the broadcast's screen shown",
          [&](auto &b, auto &) {
-             b.applyBroadcast(broadcastOf(here, "live"));
+             b.applyBroadcastPayload(broadcastOf(here, "live"));
              b.setScreenVisible(true);
          },
          false},
         {"joined to another chat's broadcast",
-         [&](auto &b, auto &) { b.setSession(broadcastOf(other, "live")); }, true},
+         [&](auto &b, auto &) { joinBroadcast(b, broadcastOf(other, "live")); }, true},
         {"joined elsewhere hides this chat's call",
          [&](auto &b, auto &c) {
-             b.setSession(broadcastOf(other, "ended"));
+             joinBroadcast(b, broadcastOf(other, "live"));
+             b.applyBroadcastPayload(broadcastOf(other, "ended"));
              c.applyCall(callOf(here, "active"));
          },
          false},
@@ -125,13 +129,13 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
         {"this chat's ended call", [&](auto &, auto &c) { c.applyCall(callOf(here, "ended")); }, false},
         {"in a call elsewhere, its banner over this chat's broadcast",
          [&](auto &b, auto &c) {
-             b.applyBroadcast(broadcastOf(here, "live"));
+             b.applyBroadcastPayload(broadcastOf(here, "live"));
              joinRoom(c, callOf(other, "active"));
          },
          true},
         {"in a call elsewhere with its screen shown",
          [&](auto &b, auto &c) {
-             b.applyBroadcast(broadcastOf(here, "live"));
+             b.applyBroadcastPayload(broadcastOf(here, "live"));
              joinRoom(c, callOf(other, "active"));
              c.setScreenVisible(true);
          },
@@ -147,8 +151,8 @@ TEST(ChatBodyContext, LiveInChatFollowsTheSessionTakenPartInThenTheChatsOwn)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ChannelBroadcastService broadcasts;
         testing::FakeClock clock;
+        ChannelBroadcastService broadcasts(clock);
         testing::FakeGroupCallRooms rooms;
         GroupCallService calls(clock, rooms.factory());
         c.setUp(broadcasts, calls);
