@@ -44,8 +44,12 @@ void CallsState::configureLiveServices()
             },
         .sendRequest =
             [this](const QString &event, const Json &payload, std::function<void(const Json &, int)> ack) {
+                // Without a socket nothing could answer: the caller hears so
+                // at once rather than after the service's time limit.
                 if (VelminaSocket *socket = state().socket())
                     socket->emitCounted(event, payload, std::move(ack));
+                else
+                    ack(Json{{"success", false}, {"error", toStd(l10n::tr(QStringLiteral("Нет соединения")))}}, 1);
             },
         .fetchIceConfig = [this] { return fetchTurnConfig(); },
         .ownUserId = userId,
