@@ -62,6 +62,16 @@ function(velmina_add_subdirectories base)
   endforeach()
 endfunction()
 
+# velmina_test_code(<target>)
+# Test code compiles without optimisation: it is glue around the app's
+# libraries, which keep theirs, and at -O0 its heavy units (GoogleTest's
+# macros over the app's headers) take half the time to build.
+function(velmina_test_code target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # velmina_add_test_area(<area> LIBS <libs…> LABELS <labels…> [NO_QT] [TEST_ARGS <args…>])
 # One GoogleTest executable per area, one CTest entry per executable (a
 # suite that needs the test server starts it once, not once per test);
@@ -77,6 +87,7 @@ function(velmina_add_test_area area)
   add_executable(${target} ${sources})
   velmina_warnings(${target})
   velmina_unity(${target})
+  velmina_test_code(${target})
   if(ARG_NO_QT)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   else()

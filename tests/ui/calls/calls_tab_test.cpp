@@ -64,6 +64,9 @@ class CallsTabTest : public ChatListFixture {
 protected:
     void SetUp() override
     {
+        // The tab reads the history over REST; a call it starts must meet a
+        // socket that never connects, whatever the machine's speed.
+        socketOrigin = QStringLiteral("https://127.0.0.1:9");
         makeOnServer();
         control.post(QStringLiteral("/__test/reset"), Json{{"store", true}});
         signIn(kAnna, tokensFor(kAnna));
@@ -283,12 +286,19 @@ TEST_F(CallsTabTest, CallBackPressedTwiceStartsOnce)
     clickCallBack(0);
     EXPECT_FALSE(canCallBack(0)) << "the second press would start another call";
     clickCallBack(0);
-    // Once the first start has answered, the row can call again.
+    // Once the first start has answered, the row can call again. The clock
+    // moves on while the wait polls, so the refusal's snack is noted when it
+    // shows: it may have timed out by the time the row is rebuilt.
+    QString refusal;
     ASSERT_TRUE(processEventsUntil([&] {
+        if (refusal.isEmpty())
+            refusal = snackText();
         clock.advance(std::chrono::seconds(1));
         return !calls->rowIndexes().empty() && canCallBack(0);
     }, 10000));
-    EXPECT_FALSE(snackText().isEmpty()) << "the refusal reached nobody";
+    if (refusal.isEmpty())
+        refusal = snackText();
+    EXPECT_FALSE(refusal.isEmpty()) << "the refusal reached nobody";
 }
 
 TEST_F(CallsTabTest, TheRowsArePaintedOnlyInViewAndPressesAreHitTested)

@@ -21,6 +21,8 @@
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velmina;
 using velmina::testing::FakeClock;
 using velmina::testing::processEventsUntil;
@@ -51,8 +53,13 @@ struct EditorScreen {
     Navigator *navigator;
     ScriptedPicker picker;
     QStringList drafts;
-    std::optional<QVariant> result;
-    bool closed = false;
+    // The page's answer, kept apart from the screen: the navigator answers
+    // an open page when it goes, which is while the screen is torn down.
+    struct Outcome {
+        std::optional<QVariant> result;
+        bool closed = false;
+    };
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
     ExpandedChatComposer *page = nullptr;
 
     explicit EditorScreen(int width = 400, const QString &theme = QStringLiteral("light"))
@@ -80,18 +87,19 @@ struct EditorScreen {
         if (poll)
             config.onSendPoll = [](Json) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         page = new ExpandedChatComposer(std::move(config));
-        spawnDetached([](EditorScreen *self, QWidget *p) -> QCoro::Task<> {
-            auto pushed = self->navigator->push(p);
-            self->result = co_await std::move(pushed);
-            self->closed = true;
-        }(this, page));
+        spawnDetached([](Navigator *navigator, QWidget *p, std::shared_ptr<Outcome> outcome) -> QCoro::Task<> {
+            auto pushed = navigator->push(p);
+            outcome->result = co_await std::move(pushed);
+            outcome->closed = true;
+        }(navigator, page, outcome));
         EXPECT_TRUE(processEventsUntil([&] { return page->isVisible(); }));
         return page;
     }
     QString snack() const { return host->currentSnack() ? host->currentSnack()->text() : QString(); }
     ExpandedComposerResult waitResult()
     {
-        EXPECT_TRUE(processEventsUntil([&] { return closed; }));
+        EXPECT_TRUE(processEventsUntil([&] { return outcome->closed; }));
+        const std::optional<QVariant> &result = outcome->result;
         EXPECT_TRUE(result && result->canConvert<ExpandedComposerResult>());
         return result ? result->value<ExpandedComposerResult>() : ExpandedComposerResult{};
     }
@@ -233,7 +241,7 @@ TEST(ExpandedComposer, ALongCaptionStaysWithPhotosAndGoesWithout)
         ExpandedChatComposer *page = screen.open({emoji, -1, -1}, files);
         QTest::mouseClick(page->sendButton(), Qt::LeftButton);
         EXPECT_EQ(screen.snack(), QStringLiteral("Подпись к фото может содержать до 2000 символов"));
-        EXPECT_FALSE(screen.closed);
+        EXPECT_FALSE(screen.outcome->closed);
         page->removePhoto(0);
         QTest::mouseClick(page->sendButton(), Qt::LeftButton);
         const ExpandedComposerResult result = screen.waitResult();
