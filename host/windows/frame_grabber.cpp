@@ -123,6 +123,8 @@ bool EncodeFrame(const std::uint8_t *pixels, std::size_t size, int width, int he
         return false;
     if (!png && options) {
         PROPBAG2 option{};
+        option.dwType = PROPBAG2_TYPE_DATA;
+        option.vt = VT_R4;
         option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
         VARIANT value;
         VariantInit(&value);

@@ -142,6 +142,34 @@ std::string RotatedBgra(const std::uint8_t *pixels, int width, int height, int s
     return turned;
 }
 
+std::string Nv12ToBgra(const std::uint8_t *data, std::size_t size, int width, int height, int stride)
+{
+    if (!data || width < 1 || height < 1 || stride < width)
+        return {};
+    const std::uint64_t luma = static_cast<std::uint64_t>(stride) * height;
+    const std::uint64_t chroma = static_cast<std::uint64_t>(stride) * ((height + 1) / 2);
+    if (luma + chroma > size)
+        return {};
+    std::string out(static_cast<std::size_t>(width) * height * 4, '\0');
+    const std::uint8_t *uv = data + luma;
+    const auto clamp = [](int value) { return static_cast<char>(std::clamp(value, 0, 255)); };
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *row = data + static_cast<std::size_t>(y) * stride;
+        const std::uint8_t *pair = uv + static_cast<std::size_t>(y / 2) * stride;
+        char *target = out.data() + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            const int c = 298 * (row[x] - 16);
+            const int d = pair[(x & ~1)] - 128;
+            const int e = pair[(x & ~1) + 1] - 128;
+            target[x * 4 + 0] = clamp((c + 516 * d + 128) >> 8);
+            target[x * 4 + 1] = clamp((c - 100 * d - 208 * e + 128) >> 8);
+            target[x * 4 + 2] = clamp((c + 409 * e + 128) >> 8);
+            target[x * 4 + 3] = static_cast<char>(255);
+        }
+    }
+    return out;
+}
+
 std::int32_t TargetShortSide(std::int32_t quality)
 {
     static constexpr std::int32_t sides[] = {720, 540, 640, 0, 480, 540, 720, 1080};

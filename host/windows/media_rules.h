@@ -70,6 +70,11 @@ bool BgraBufferFits(int width, int height, int stride, std::size_t size);
 std::string RotatedBgra(const std::uint8_t *pixels, int width, int height, int stride, int rotation,
                         PictureSize &out);
 
+// An NV12 picture (a luma plane of `stride` × height, then interleaved
+// chroma at half height) as opaque BGRA rows of width × 4 bytes, with the
+// studio-range BT.601 matrix; empty when the buffer is too short.
+std::string Nv12ToBgra(const std::uint8_t *data, std::size_t size, int width, int height, int stride);
+
 // ---- transcoding
 
 struct TranscodeRequest {

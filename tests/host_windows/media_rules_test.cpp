@@ -146,6 +146,18 @@ TEST(MediaRules, QuarterTurnsMovePixelsClockwise)
     EXPECT_EQ(size, (PictureSize{2, 1}));
 }
 
+TEST(MediaRules, Nv12BecomesOpaqueBgraAndAShortBufferNothing)
+{
+    // 2 × 2: white and black luma over one grey chroma pair, rows of 4.
+    const std::uint8_t nv12[] = {235, 16, 9, 9, 235, 16, 9, 9, 128, 128, 9, 9};
+    const std::string bgra = Nv12ToBgra(nv12, sizeof nv12, 2, 2, 4);
+    ASSERT_EQ(bgra.size(), 16u);
+    EXPECT_EQ(bgra.substr(0, 8), std::string("\xff\xff\xff\xff\0\0\0\xff", 8));
+    EXPECT_EQ(bgra.substr(8, 8), bgra.substr(0, 8));
+    EXPECT_TRUE(Nv12ToBgra(nv12, sizeof nv12 - 1, 2, 2, 4).empty());
+    EXPECT_TRUE(Nv12ToBgra(nv12, sizeof nv12, 2, 2, 1).empty());
+}
+
 TEST(MediaRules, SourcesOtherThanLocalFilesAndWebAddressesAreRefused)
 {
     struct Case {
