@@ -4,7 +4,7 @@
 // Media Foundation: the source reader feeds a sink writer, trimmed, scaled
 // to the wanted shorter side, capped in frame rate, at the bitrate rule's
 // rate, with or without audio. Runs on a job thread; progress comes from the
-// written time, the cancel flag is polled every 40 ms, and every failure
+// written time, the cancel flag is checked before every sample, and every failure
 // deletes the output. Wine has no H.264 encoder: there every transcode fails
 // cleanly, leaving no file.
 
@@ -15,8 +15,6 @@
 #include <string>
 
 namespace velmina {
-
-inline constexpr unsigned kTranscodePollMs = 40;
 
 bool Transcode(const TranscodeRequest &request, const std::atomic<bool> &cancel,
                const std::function<void(double)> &progress, TranscodeResult &result);
