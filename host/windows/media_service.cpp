@@ -3,8 +3,6 @@
 #include "channel/arguments.h"
 #include "channel/media_channels.h"
 
-#include <system_error>
-#include <thread>
 
 namespace velmina {
 
@@ -270,14 +268,30 @@ void VelminaMedia::StartJob(Task job, Task refused)
     }
 }
 
+namespace {
+
+DWORD WINAPI RunDetachedJob(void *parameter)
+{
+    std::unique_ptr<VelminaMedia::Task> job(static_cast<VelminaMedia::Task *>(parameter));
+    (*job)();
+    return 0;
+}
+
+} // namespace
+
 bool VelminaMedia::DetachedThread(Task job)
 {
-    try {
-        std::thread(std::move(job)).detach();
-        return true;
-    } catch (const std::system_error &) {
+    // The system's thread, its handle closed at once. A std::thread that is
+    // detached after its job already ended can be refused by the threads
+    // library (ESRCH): the job had run, yet the start counted as failed and
+    // the still-joinable thread object ended the process.
+    auto owned = std::make_unique<Task>(std::move(job));
+    HANDLE thread = CreateThread(nullptr, 0, RunDetachedJob, owned.get(), 0, nullptr);
+    if (!thread)
         return false;
-    }
+    owned.release();
+    CloseHandle(thread);
+    return true;
 }
 
 } // namespace velmina

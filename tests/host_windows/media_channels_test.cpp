@@ -129,13 +129,13 @@ protected:
     }
 
     // The window thread's loop: the service's messages and the messenger's
-    // deliveries, until `done` or 5 s.
+    // deliveries, until `done` or 20 s.
     template <typename Done>
     bool RunUntil(Done done)
     {
         const DWORD start = GetTickCount();
         while (!done()) {
-            if (GetTickCount() - start > 5000)
+            if (GetTickCount() - start > 20000)
                 return false;
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -5,10 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <filesystem>
 
 namespace velmina {
 namespace {
+
+// Each run of the tests gets a temporary folder of its own (the system's
+// is shared by every copy running at once), and with it a cache folder.
+class Transcoder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t buffer[MAX_PATH + 1] = {};
+        saved_.assign(buffer, GetEnvironmentVariableW(L"TMP", buffer, MAX_PATH + 1));
+        wchar_t base[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, base);
+        own_ = std::wstring(base) + L"velmina-transcoder-" + std::to_wstring(GetCurrentProcessId());
+        std::filesystem::create_directories(own_);
+        SetEnvironmentVariableW(L"TMP", own_.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"TMP", saved_.empty() ? nullptr : saved_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(own_, ignored);
+    }
+
+    std::wstring saved_;
+    std::wstring own_;
+};
 
 int FilesIn(const std::wstring &folder)
 {
@@ -19,7 +46,7 @@ int FilesIn(const std::wstring &folder)
     return count;
 }
 
-TEST(Transcoder, TheCacheFolderIsVelminasOwnInTheTemporaryFolder)
+TEST_F(Transcoder, TheCacheFolderIsVelminasOwnInTheTemporaryFolder)
 {
     const std::wstring folder = MediaCacheDirectory();
     ASSERT_GT(folder.size(), 14u);
@@ -36,7 +63,7 @@ std::wstring Fixture(const char *name)
     return WideText(std::string(VELMINA_MEDIA_FIXTURES) + "/" + name);
 }
 
-TEST(Transcoder, AVideoBecomesAFittedMp4OrLeavesNothing)
+TEST_F(Transcoder, AVideoBecomesAFittedMp4OrLeavesNothing)
 {
     ClearMediaCache();
     TranscodeRequest request;
@@ -56,7 +83,7 @@ TEST(Transcoder, AVideoBecomesAFittedMp4OrLeavesNothing)
     ClearMediaCache();
 }
 
-TEST(Transcoder, ATextFileOrACancelledRunLeavesNoFile)
+TEST_F(Transcoder, ATextFileOrACancelledRunLeavesNoFile)
 {
     ClearMediaCache();
     std::atomic<bool> cancel{false};
