@@ -51,7 +51,11 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         saved = qgetenv("TMPDIR");
+        // Made first: the system's temporary folder is read through its
+        // real path, which a folder not yet made does not have.
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
         qputenv("TMPDIR", root.filePath(QStringLiteral("tmp")).toUtf8());
+        ASSERT_TRUE(hostMediaCacheFolder().startsWith(QDir(root.path()).canonicalPath()));
         QDir().mkpath(hostMediaCacheFolder());
     }
     void TearDown() override { qputenv("TMPDIR", saved); }
