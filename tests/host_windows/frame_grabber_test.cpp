@@ -105,25 +105,31 @@ bool Blue(const Decoded &picture, UINT x, UINT y)
 TEST(FrameGrabber, AQuarterTurnIsAnsweredAndDrawnUpright)
 {
     Apartment apartment;
-    ScriptedSource source(HalvesFrame(192, 108, 90));
+    ScriptedSource source(HalvesFrame(1920, 1080, 90));
     FrameRequest request;
     request.source = "clip.mp4";
     FrameResult result;
     std::atomic<bool> cancel{false};
     ASSERT_TRUE(GrabFrame(source, request, cancel, result));
-    EXPECT_EQ(result.width, 108);
-    EXPECT_EQ(result.height, 192);
+    EXPECT_EQ(result.width, 1080);
+    EXPECT_EQ(result.height, 1920);
     EXPECT_EQ(result.durationMs, 3000);
     const Decoded picture = Decode(result.bytes);
-    ASSERT_EQ(picture.width, 108u);
-    ASSERT_EQ(picture.height, 192u);
+    ASSERT_EQ(picture.width, 1080u);
+    ASSERT_EQ(picture.height, 1920u);
     // Turned clockwise: the left half is now on top.
-    EXPECT_TRUE(Red(picture, 54, 20));
-    EXPECT_TRUE(Blue(picture, 54, 170));
+    EXPECT_TRUE(Red(picture, 540, 200));
+    EXPECT_TRUE(Blue(picture, 540, 1700));
 
-    ScriptedSource counter(HalvesFrame(192, 108, -90));
+    // -90 counts as 270; scaled after the turn.
+    ScriptedSource counter(HalvesFrame(1920, 1080, -90));
+    request.maxWidth = 108;
     ASSERT_TRUE(GrabFrame(counter, request, cancel, result));
+    EXPECT_EQ(result.width, 1080);
+    EXPECT_EQ(result.height, 1920);
     const Decoded back = Decode(result.bytes);
+    ASSERT_EQ(back.width, 108u);
+    ASSERT_EQ(back.height, 192u);
     EXPECT_TRUE(Blue(back, 54, 20));
     EXPECT_TRUE(Red(back, 54, 170));
 }
