@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -341,6 +342,86 @@ TEST_F(MediaChannels, AShutdownDuringAGrabAnswersNoFrame)
         EXPECT_EQ((*answer)->errorCode(), channel::kUnansweredCode);
     }
 }
+
+#ifdef VELMINA_MEDIA_FIXTURES
+// The service with the system's own workers, over the FFmpeg-made clip:
+// frames and media information decode; compression and trimming need an
+// H.264 encoder, which Wine does not have.
+TEST(MediaChannelsOnTheSystem, AClipAnswersItsFrameAndItsInformation)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    wchar_t saved[MAX_PATH + 1] = {};
+    const DWORD savedLength = GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1);
+    const std::wstring own = std::wstring(base) + L"velmina-media-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(own.c_str(), nullptr);
+    SetEnvironmentVariableW(L"TMP", own.c_str());
+    channel::QueuedMessenger messenger;
+    channel::MethodChannel video{messenger.app(), channel::kVideoChannel};
+    channel::MethodChannel compression{messenger.app(), channel::kVideoCompressChannel};
+    channel::MethodChannel trimmer{messenger.app(), channel::kVideoTrimChannel};
+    const std::string clip = std::string(VELMINA_MEDIA_FIXTURES) + "/landscape.mp4";
+    {
+        VelminaMedia media(window);
+        media.RegisterChannels(messenger.host());
+        const auto call = [&](channel::MethodChannel &to, const std::string &method, EncodableValue arguments) {
+            std::optional<MethodReply> answer;
+            to.invokeMethod(method, std::move(arguments), [&answer](std::optional<channel::MethodReply> reply) {
+                answer = reply ? MethodReply(*reply) : MethodReply{};
+            });
+            const DWORD start = GetTickCount();
+            while (!answer && GetTickCount() - start < 20000) {
+                MSG message;
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                    if (!media.HandleTaskMessage(message.message))
+                        DispatchMessageW(&message);
+                }
+                messenger.runPending();
+                if (!answer)
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            EXPECT_TRUE(answer.has_value()) << method;
+            return answer.value_or(MethodReply{});
+        };
+
+        const MethodReply frame = call(video, "frame", EncodableMap{{"source", clip}, {"maxWidth", 320}});
+        ASSERT_TRUE(frame.result && frame.result->is<EncodableMap>());
+        const auto &map = *frame.result->getIf<EncodableMap>();
+        EXPECT_EQ(map.at("width"), EncodableValue(1920));
+        EXPECT_EQ(map.at("height"), EncodableValue(1080));
+        const auto *bytes = map.at("bytes").getIf<channel::EncodableBytes>();
+        ASSERT_TRUE(bytes && bytes->size() > 2);
+        EXPECT_EQ((*bytes)[0], 0xFF); // a JPEG
+        EXPECT_EQ((*bytes)[1], 0xD8);
+
+        const MethodReply info = call(compression, "getMediaInfo", EncodableMap{{"path", clip}});
+        const std::string *json = info.result ? info.result->getIf<std::string>() : nullptr;
+        ASSERT_TRUE(json);
+        EXPECT_EQ(json->rfind("{\"path\":", 0), 0u);
+        EXPECT_NE(json->find(",\"width\":1920,\"height\":1080,\"orientation\":0,\"duration\":"), std::string::npos) << *json;
+
+        const MethodReply compressed = call(compression, "compressVideo", EncodableMap{{"path", clip}});
+        call(trimmer, "loadVideo", EncodableMap{{"path", clip}});
+        const MethodReply cut = call(trimmer, "trimVideo", EncodableMap{{"startTimeMs", 200}});
+        // Either both made a file (an encoder exists) or neither left one.
+        if (compressed.result && compressed.result->isNull()) {
+            EXPECT_TRUE(cut.isError());
+            std::error_code ignored;
+            int files = 0;
+            for (std::filesystem::directory_iterator it(own + L"\\Velmina\\video", ignored), end; !ignored && it != end;
+                 it.increment(ignored))
+                ++files;
+            EXPECT_EQ(files, 0);
+        }
+        EXPECT_EQ(call(compression, "deleteAllCache", EncodableValue()).result.value(), EncodableValue(true));
+    }
+    SetEnvironmentVariableW(L"TMP", savedLength ? saved : nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(own, ignored);
+    DestroyWindow(window);
+}
+#endif
 
 } // namespace
 } // namespace velmina
