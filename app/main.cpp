@@ -39,6 +39,7 @@
 #include "utils/error_report.h"
 #include "utils/windows_log.h"
 
+#include "channel/media_channels.h"
 #include "channel/method_channel.h"
 #include "utils/file_write_queue.h"
 
@@ -115,7 +116,7 @@ QCoro::Task<> initializeDesktop(AppProcess &p, QWidget *window, void *frame, QSt
         p.tray = std::make_unique<QtTrayIcon>();
     p.autostart = createSystemAutostart();
     p.displays = createSystemDisplayList();
-    p.videoChannel = std::make_unique<channel::MethodChannel>(*p.messenger, "velmina/video");
+    p.videoChannel = std::make_unique<channel::MethodChannel>(*p.messenger, channel::kVideoChannel);
     const QString program = QCoreApplication::applicationFilePath();
     p.desktop = std::make_unique<WindowsDesktopService>(WindowsDesktopService::Deps{
         .clock = p.clock,

@@ -11,6 +11,7 @@
 
 #include "channel/binary_messenger.h"
 #include "channel/encodable_value.h"
+#include "channel/media_channels.h"
 #include "channel/method_channel.h"
 
 #include <QtCore/QObject>
@@ -38,7 +39,7 @@ class WindowsShell : public QObject {
 public:
     static constexpr const char *kChannel = "velmina/windows";
     // Where the host answers whether the system lets the app notify.
-    static constexpr const char *kVideoChannel = "velmina/video";
+    static constexpr const char *kVideoChannel = channel::kVideoChannel;
 
     // Installs the handler for the host's calls at once; from then on every
     // host call is published. The messenger must outlive the shell.

@@ -1,5 +1,6 @@
 #include "services/media_services.h"
 
+#include "channel/media_channels.h"
 #include "channel/method_channel.h"
 #include "config/performance_settings.h"
 
@@ -11,7 +12,7 @@ std::unique_ptr<channel::MethodChannel> videoChannelOf(channel::BinaryMessenger 
 {
     if (!messenger)
         return nullptr;
-    return std::make_unique<channel::MethodChannel>(*messenger, "velmina/video");
+    return std::make_unique<channel::MethodChannel>(*messenger, channel::kVideoChannel);
 }
 
 } // namespace

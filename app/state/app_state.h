@@ -255,6 +255,8 @@ public:
 
     // ---- what the areas share through the core
     const AppPaths &paths() const { return m_deps.paths; }
+    // The host channel's messenger; null without a host (tests).
+    channel::BinaryMessenger *messenger() const { return m_deps.messenger; }
     PerformanceSettings *performanceSettings() const { return m_deps.performance; }
     // The operating system's network reports; null: always online.
     Connectivity *connectivity() const { return m_deps.connectivity; }

@@ -44,6 +44,7 @@ bool AppHostWindow::OnCreate()
 
     media_.reset();
     media_ = std::make_unique<VelminaMedia>(Handle());
+    media_->RegisterChannels(viewController_->messenger());
 
     if (!autostart_)
         SetTimer(Handle(), kShowFallbackTimer, kShowFallbackMs, nullptr);

@@ -3,8 +3,13 @@
 // The media service's window-thread hand-off: jobs run on detached threads
 // of their own and send their completions back through a locked task queue
 // and one posted window message per task, because channel answers and calls
-// to the app are made on the window thread only. The media channels
-// themselves register here as they are added.
+// to the app are made on the window thread only. Three channels register
+// here: video frames and notification state, video compression (with its
+// progress calls to the app) and video trimming.
+
+#include "channel/binary_messenger.h"
+#include "channel/method_channel.h"
+#include "media_rules.h"
 
 #include <windows.h>
 
@@ -13,8 +18,27 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace velmina {
+
+// The work behind the channels, each run on a job thread; tests script them.
+struct MediaWorkers {
+    using Progress = std::function<void(double percent)>;
+    // One frame of a video; false when there is none. Ends early once
+    // `cancel` is set.
+    std::function<bool(const FrameRequest &request, const std::atomic<bool> &cancel, FrameResult &result)> grabFrame;
+    // A video into an MP4 of the media cache; false leaves no file.
+    std::function<bool(const TranscodeRequest &request, const std::atomic<bool> &cancel, const Progress &progress,
+                       TranscodeResult &result)>
+        transcode;
+    std::function<bool()> toastsAllowed;
+    std::function<void()> clearToastHistory;
+    // On the window thread.
+    std::function<void()> clearMediaCache;
+
+    static MediaWorkers System();
+};
 
 // WM_APP + 0x5A.
 inline constexpr UINT kMediaTaskMessage = WM_APP + 0x5A;
@@ -39,10 +63,14 @@ public:
         void PostToUiThread(Task task);
     };
 
-    explicit VelminaMedia(HWND window, ThreadStarter startThread = DetachedThread);
+    explicit VelminaMedia(HWND window, ThreadStarter startThread = DetachedThread,
+                          MediaWorkers workers = MediaWorkers::System());
     ~VelminaMedia();
     VelminaMedia(const VelminaMedia &) = delete;
     VelminaMedia &operator=(const VelminaMedia &) = delete;
+
+    // "velmina/video", then the compression and the trimming channel.
+    void RegisterChannels(channel::BinaryMessenger &messenger);
 
     // The window's hook: true when the message was the service's own.
     bool HandleTaskMessage(UINT message);
@@ -62,8 +90,25 @@ public:
     static constexpr DWORD kShutdownCheckMs = 20;
 
 private:
+    using Result = std::shared_ptr<channel::MethodResult>;
+    void HandleVideoCall(const channel::MethodCall &call, Result result);
+    void HandleCompressionCall(const channel::MethodCall &call, Result result);
+    void HandleTrimmerCall(const channel::MethodCall &call, Result result);
+    void GrabFrameJob(FrameRequest request, Result result);
+    void MediaInfoJob(std::string path, Result result);
+    void CompressJob(TranscodeRequest request, Result result);
+    void TrimJob(TranscodeRequest request, Result result);
+
     std::shared_ptr<Shared> shared_;
     ThreadStarter startThread_;
+    MediaWorkers workers_;
+    // The flag of the latest compression only: cancelCompression reaches no
+    // earlier one.
+    std::shared_ptr<std::atomic<bool>> compressionCancel_;
+    std::wstring trimSource_;
+    std::shared_ptr<channel::MethodChannel> videoChannel_;
+    std::shared_ptr<channel::MethodChannel> compressionChannel_;
+    std::shared_ptr<channel::MethodChannel> trimmerChannel_;
 };
 
 } // namespace velmina

@@ -62,8 +62,12 @@ inline bool instanceMutexHeld()
 inline std::string prefixReport()
 {
     std::string report = "Velmina.exe processes:";
-    for (const DWORD id : velminaProcesses())
-        report += " " + std::to_string(id);
+    for (const DWORD id : velminaProcesses()) {
+        // Appended in two steps: GCC 12 misreads the inlined " " + text as
+        // an overlapping copy.
+        report += ' ';
+        report += std::to_string(id);
+    }
     report += instanceMutexHeld() ? "; the instance mutex is held" : "; no instance mutex";
     report += FindWindowExW(HWND_MESSAGE, nullptr, L"VELMINA_HAND_OVER", nullptr) ? "; a hand-over window exists"
                                                                                     : "; no hand-over window";

@@ -13,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -69,6 +70,13 @@ constexpr QRect kRailChatsItem{6, 178, 60, 52};
 // The open chat's message list: its lower left quarter, where an incoming
 // message lands, above the composer.
 constexpr QRect kIncomingArea{420, 500, 330, 140};
+// The composer's paper clip, the attach menu's "Видео" above it, and the
+// send button of the media preview that the chosen video opens.
+constexpr QPoint kAttachButton{1033, 683};
+constexpr QPoint kAttachVideo{965, 469};
+constexpr QPoint kPreviewSend{1076, 682};
+// The open chat's messages, between its header and the composer.
+constexpr QRect kMessageArea{420, 110, 690, 540};
 
 using testing::velminaMainWindow;
 
@@ -238,6 +246,49 @@ bool answeredBy(const std::vector<Json> &messages, const QString &text, const QS
         after = after || readText(message, {"content"}) == text;
     }
     return false;
+}
+
+// Pixels of the fully saturated green no part of the app's look has: the
+// bars of the road's test video.
+int testVideoGreen(const QImage &client, QRect region)
+{
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom() && y < client.height(); ++y) {
+        for (int x = region.left(); x <= region.right() && x < client.width(); ++x) {
+            const QRgb pixel = client.pixel(x, y);
+            count += qGreen(pixel) > 180 && qRed(pixel) < 70 && qBlue(pixel) < 70;
+        }
+    }
+    return count;
+}
+
+bool hasVideoFrom(const std::vector<Json> &messages, const QString &sender)
+{
+    for (const Json &message : messages) {
+        if (readText(message, {"type"}) == QStringLiteral("video") && idToString(field(message, "sender")) == sender)
+            return true;
+    }
+    return false;
+}
+
+bool hasClass(HWND window, const wchar_t *name)
+{
+    wchar_t found[64] = {};
+    return window && GetClassNameW(window, found, 64) > 0 && lstrcmpiW(found, name) == 0;
+}
+
+// The system's file dialog once it is in front and its file name field has
+// the keyboard; null before.
+HWND readyFileDialog()
+{
+    const HWND front = GetForegroundWindow();
+    if (!hasClass(front, L"#32770"))
+        return nullptr;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(front, nullptr), &info) || !hasClass(info.hwndFocus, L"Edit"))
+        return nullptr;
+    return front;
 }
 
 // ---- the road ---------------------------------------------------------------------
@@ -454,6 +505,40 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     EXPECT_FALSE(changedFrom(sent, 20000, kIncomingArea).isNull()) << "the answer was not painted";
     shot(QStringLiteral("answer_painted"));
     EXPECT_EQ(countWithText(history(kChatWithBoris), text), 1);
+
+#ifdef VELMINA_ROAD_VIDEO
+    // Send him a video from the attach menu's "Видео": its poster, a frame
+    // the host grabs, shows in the chat.
+    const QImage answered = settled();
+    EXPECT_EQ(testVideoGreen(answered, kMessageArea), 0);
+    click(kAttachButton);
+    ASSERT_FALSE(changedFrom(answered, 10000).isNull()) << "the attach menu did not open";
+    shot(QStringLiteral("attach_menu"));
+    click(kAttachVideo);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = readyFileDialog()) != nullptr; }, 30000)) << "no file dialog";
+    // Typed once the dialog has drawn itself: keys sent before land nowhere.
+    settledPicture(
+        [dialog] {
+            RECT area{};
+            GetWindowRect(dialog, &area);
+            return grabScreen(area);
+        },
+        400, 60, 20000);
+    type(QDir::toNativeSeparators(QStringLiteral(VELMINA_ROAD_VIDEO)));
+    press(VK_RETURN);
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetForegroundWindow() == velminaMainWindow(); }, 20000))
+        << "the file dialog stayed";
+    settled();
+    shot(QStringLiteral("video_preview"));
+    click(kPreviewSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasVideoFrom(history(kChatWithBoris), kAnna); }, 60000))
+        << "the video did not reach the server";
+    EXPECT_TRUE(QTest::qWaitFor([] { return testVideoGreen(grabClient(), kMessageArea) > 500; }, 30000))
+        << "no poster in the chat";
+    settled();
+    shot(QStringLiteral("video_poster"));
+#endif
 
     // Quit with the keyboard; the program ends.
     chord(VK_CONTROL, 'Q');

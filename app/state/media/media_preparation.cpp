@@ -1,5 +1,7 @@
 #include "state/media/media_preparation.h"
 
+#include "state/media/host_video_media.h"
+
 #include "utils/async.h"
 #include "utils/shared_task.h"
 #include "utils/worker.h"
@@ -101,12 +103,14 @@ QCoro::Task<> deleteLateOutput(SharedTask<std::optional<QString>> compression, Q
 
 } // namespace
 
-std::unique_ptr<VideoCompressor> createVideoCompressor(QString workDir)
+std::unique_ptr<VideoCompressor> createVideoCompressor(QString workDir, channel::BinaryMessenger *host)
 {
 #ifdef _WIN32
-    Q_UNUSED(workDir);
-    return nullptr;
+    if (!host)
+        return nullptr;
+    return std::make_unique<HostVideoCompressor>(*host, std::move(workDir));
 #else
+    Q_UNUSED(host);
     return std::make_unique<FfmpegVideoCompressor>(std::move(workDir));
 #endif
 }

@@ -49,10 +49,15 @@ public:
     virtual void cancel() = 0;
 };
 
+namespace channel {
+class BinaryMessenger;
+}
+
 // The FFmpeg encoder (H.264/AAC in MP4) on a worker, writing into
-// `workDir`; none where the build has no FFmpeg (Windows today), and the
-// videos then go as they are.
-std::unique_ptr<VideoCompressor> createVideoCompressor(QString workDir);
+// `workDir`. The Windows build has no FFmpeg: there the host encodes over
+// its compression channel (`host`), and without a host the videos go as
+// they are.
+std::unique_ptr<VideoCompressor> createVideoCompressor(QString workDir, channel::BinaryMessenger *host = nullptr);
 
 struct PreparedMedia {
     QString path;

@@ -16,7 +16,8 @@ namespace velmina {
 
 MediaSendState::MediaSendState(AppState &state)
     : StateArea(state)
-    , m_preparation(std::make_unique<MediaPreparationService>(state.paths().tempDir(), &state.clock()))
+    , m_preparation(std::make_unique<MediaPreparationService>(
+          state.paths().tempDir(), &state.clock(), createVideoCompressor(state.paths().tempDir(), state.messenger())))
 {
 }
 

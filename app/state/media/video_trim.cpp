@@ -1,5 +1,7 @@
 #include "state/media/video_trim.h"
 
+#include "state/media/host_video_media.h"
+
 #include "utils/async.h"
 #include "utils/shared_task.h"
 #include "utils/worker.h"
@@ -80,7 +82,12 @@ QString editedVideoName(const QString &path, qint64 nowMs)
     return QStringLiteral("edited_") + stem + QLatin1Char('_') + QString::number(nowMs) + QStringLiteral(".mp4");
 }
 
-VideoTrimmer::VideoTrimmer(QString tempDir, Clock &clock) : m_tempDir(std::move(tempDir)), m_clock(clock) {}
+VideoTrimmer::VideoTrimmer(QString tempDir, Clock &clock, channel::BinaryMessenger *host)
+    : m_tempDir(std::move(tempDir))
+    , m_clock(clock)
+    , m_host(host)
+{
+}
 
 QCoro::Task<std::optional<QString>> VideoTrimmer::save(QString source, QString name, qint64 startMs, qint64 endMs,
                                                        Duration limit)
@@ -104,7 +111,12 @@ QCoro::Task<std::optional<QString>> VideoTrimmer::save(QString source, QString n
     if (target.isEmpty())
         co_return std::nullopt;
     auto stop = std::make_shared<std::atomic_bool>(false);
+#ifdef _WIN32
+    const SharedTask<bool> cut(m_host ? hostTrimVideo(*m_host, source, target, startMs, endMs)
+                                      : runCut(source, target, startMs, endMs, stop));
+#else
     const SharedTask<bool> cut(runCut(source, target, startMs, endMs, stop));
+#endif
     auto written = std::make_shared<bool>(false);
     auto bounded = waitAtMost(m_clock, limit, observeCut(cut, written));
     const WaitResult outcome = co_await std::move(bounded);

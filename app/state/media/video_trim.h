@@ -18,6 +18,10 @@
 
 namespace velmina {
 
+namespace channel {
+class BinaryMessenger;
+}
+
 // A cut of at most 650 ms at either end sends the video as it is.
 bool videoNeedsTrim(std::optional<qint64> durationMs, double endMs, double startMs);
 // Four times the video, but 60 to 180 s (60 s when its length is unknown).
@@ -29,9 +33,11 @@ class VideoTrimmer {
 public:
     static constexpr const char *kFolder = "velmina_video_edits";
 
-    VideoTrimmer(QString tempDir, Clock &clock);
-    // The cut's path; none when it failed, ran past `limit` or the build
-    // has no FFmpeg (Windows today).
+    // `host`: the Windows build cuts over the host's trimming channel (it
+    // has no FFmpeg); without one there, nothing is cut.
+    VideoTrimmer(QString tempDir, Clock &clock, channel::BinaryMessenger *host = nullptr);
+    // The cut's path; none when it failed, ran past `limit` or nothing in
+    // this build can cut.
     QCoro::Task<std::optional<QString>> save(QString source, QString name, qint64 startMs, qint64 endMs,
                                              Duration limit);
     // The blocking cut: true when `target` holds the MP4; false leaves it
@@ -42,6 +48,7 @@ public:
 private:
     QString m_tempDir;
     Clock &m_clock;
+    channel::BinaryMessenger *m_host = nullptr;
 };
 
 } // namespace velmina

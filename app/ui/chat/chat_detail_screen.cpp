@@ -2699,6 +2699,7 @@ MediaPreviewDeps ChatDetailScreen::mediaPreviewDeps()
             .scope = user.isEmpty() ? std::nullopt : std::optional<QString>(user),
             .tempDir = m_state.media().preparation().tempDir(),
             .clock = &m_state.clock(),
+            .host = m_state.messenger(),
             // The state outlives the page; this screen may not.
             .stripFrame = [&state = m_state](QString source, qint64 timeMs) {
                 return state.mediaServices().posters().trimmerFrame(std::move(source), 160, 92, timeMs, 70);

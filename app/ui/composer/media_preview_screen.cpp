@@ -790,7 +790,7 @@ QCoro::Task<std::optional<QString>> MediaPreviewPage::saveTrimmedVideo()
         auto saving = m_deps.saveTrimmedVideo(m_currentFilePath, name, start, end, limit);
         co_return co_await std::move(saving);
     }
-    auto trimmer = std::make_shared<VideoTrimmer>(m_deps.tempDir, *m_clock);
+    auto trimmer = std::make_shared<VideoTrimmer>(m_deps.tempDir, *m_clock, m_deps.host);
     auto saving = trimmer->save(m_currentFilePath, name, start, end, limit);
     co_return co_await std::move(saving);
 }

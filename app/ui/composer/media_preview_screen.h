@@ -25,6 +25,10 @@ class QStackedLayout;
 
 namespace velmina {
 
+namespace channel {
+class BinaryMessenger;
+}
+
 class VideoPlayer;
 
 class LocalChatOptions;
@@ -57,6 +61,8 @@ struct MediaPreviewDeps {
     std::optional<QString> scope;  // the signed-in account
     QString tempDir;               // the app's own (AppPaths::tempDir)
     Clock *clock = nullptr;        // the system's when absent
+    // The host's messenger, for the Windows build's cuts.
+    channel::BinaryMessenger *host = nullptr;
     // The view timer sheet, told how many pages there are; its answer.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, int pages)> viewTimerSheet;
     std::function<QCoro::Task<std::optional<bool>>(QWidget *context, bool enabled, QStringList paths)> privacySheet;
