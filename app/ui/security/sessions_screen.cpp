@@ -255,7 +255,10 @@ SessionsScreen::SessionsScreen(AppState &state, QWidget *parent)
     Preferences *prefs = state.preferences();
     m_prefs = prefs && prefs->isLoaded() ? prefs : nullptr;
     // The list follows the state: a sign-out reloads it there.
-    connect(&state, &AppState::changed, this, [this] { scheduleRebuild(); });
+    connect(&state, &AppState::changed, this, [this] {
+        if (m_state.accountSettings().sessions() != m_shownSessions || currentAccountId() != m_shownAccount)
+            scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -422,6 +425,8 @@ void SessionsScreen::rebuild()
 {
     const std::vector<Json> &sessions = m_state.accountSettings().sessions();
     const QString account = currentAccountId();
+    m_shownSessions = sessions;
+    m_shownAccount = account;
     m_refresh->setEnabled(!m_loading && !signOutPending());
     QVBoxLayout *column = fillSettingsColumn(m_scroll, QStringLiteral("sessions-column"));
 

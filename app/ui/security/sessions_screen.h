@@ -6,11 +6,13 @@
 // or all of them, and gives a device a name only this installation keeps.
 
 #include "ui/layout/navigator.h"
+#include "utils/json.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,7 +37,8 @@ public:
     // The preferences key of a device's local name: both ids percent-encoded.
     static QString deviceNameKey(const QString &accountId, const QString &sessionId);
 
-    bool loading() const { return m_loading; }
+    // Until the rows show what was read: a rebuild runs a turn later.
+    bool loading() const { return m_loading || m_rebuildQueued; }
     std::optional<QString> errorText() const { return m_error; }
     bool revokingAll() const { return m_revokingAll; }
     const QSet<QString> &pendingIds() const { return m_pendingIds; }
@@ -73,6 +76,11 @@ private:
     bool m_requestRunning = false;
     bool m_firstShown = false;
     bool m_rebuildQueued = false;
+    // What the rows were built from, of the state's: an app-wide change that
+    // leaves both as they are leaves the rows (and the one under the
+    // pointer) in place.
+    std::vector<Json> m_shownSessions;
+    QString m_shownAccount;
     QScrollArea *m_scroll = nullptr;
     QAbstractButton *m_refresh = nullptr;
     // A pan past the list's top, or a drag on the title bar, reloads.

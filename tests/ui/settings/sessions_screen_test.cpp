@@ -136,6 +136,23 @@ TEST_F(SessionsPage, TheCardsDescribeEachDeviceFromTheServersFields)
     EXPECT_TRUE(button(QStringLiteral("session-current"), QStringLiteral("sessions-revoke-others"))->isEnabled());
 }
 
+// A change elsewhere in the app (a message, a presence), or the same
+// sessions read again, leaves the cards as they are: a press on one is not
+// lost to a rebuild.
+TEST_F(SessionsPage, AChangeElsewhereKeepsTheCards)
+{
+    addTheUsualDevices();
+    open();
+    const QPointer<QWidget> shown(card(QStringLiteral("session-") + pixel));
+    ASSERT_TRUE(shown);
+    state->notifyListeners();
+    settle();
+    EXPECT_TRUE(shown) << "an unrelated change rebuilt the cards";
+    runTask(state->accountSettings().loadSessions());
+    settle();
+    EXPECT_TRUE(shown) << "the same sessions read again rebuilt the cards";
+}
+
 TEST_F(SessionsPage, OneSignOutAtATimeBehindAConfirmationThatATapOutsideKeeps)
 {
     addTheUsualDevices();
