@@ -39,16 +39,7 @@ void phoneAccountRoad(PersonAtWindow &person, QWidget &window, AppState &state)
 
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
-    MenuTab *menu = nullptr;
-    QWidget *accountRow = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] {
-        menu = visibleOne<MenuTab>(window);
-        return menu && (accountRow = menu->row(QStringLiteral("Аккаунт"))) != nullptr;
-    }));
-    ASSERT_TRUE(scrollIntoReach(person, menu->scroller(), accountRow));
-    ASSERT_TRUE(clickWidget(person, accountRow, "the menu's Аккаунт entry"));
+    ASSERT_TRUE(openMenuRow(person, window, QStringLiteral("Аккаунт")));
 
     AccountSettingsScreen *hub = nullptr;
     AccountSettingsRow *phoneRow = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/glass/glass_bottom_nav.h"
 #include "ui/layout/navigator.h"
 #include "ui/shell/main_shell.h"
+#include "ui/shell/menu_tab.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -226,6 +227,26 @@ bool pageSettled(const QWidget *page)
         return false;
     const Navigator *navigator = Navigator::of(page);
     return !navigator || !navigator->isTransitioning();
+}
+
+bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title)
+{
+    MainShell *shell = visibleOne<MainShell>(window);
+    QAbstractButton *menuEntry = shell ? tabEntry(*shell, QStringLiteral("Меню")) : nullptr;
+    if (!menuEntry || !clickWidget(person, menuEntry, "the menu entry")) {
+        ADD_FAILURE() << "no menu entry";
+        return false;
+    }
+    MenuTab *menu = nullptr;
+    QWidget *row = nullptr;
+    if (!processEventsUntil([&] {
+            menu = visibleOne<MenuTab>(window);
+            return menu && (row = menu->row(title)) != nullptr;
+        })) {
+        ADD_FAILURE() << "the menu has no row " << title.toStdString();
+        return false;
+    }
+    return scrollIntoReach(person, menu->scroller(), row) && clickWidget(person, row, "the menu's row");
 }
 
 } // namespace velmina::testing

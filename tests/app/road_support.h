@@ -46,6 +46,10 @@ QAbstractButton *tabEntry(MainShell &shell, const QString &label);
 // never did.
 bool scrollIntoReach(PersonAtWindow &person, QScrollArea *scroller, QWidget *target);
 
+// Меню in the shell, then the menu's row of that title, brought into reach
+// and clicked; false (with the failure said) when either is missing.
+bool openMenuRow(PersonAtWindow &person, QWidget &window, const QString &title);
+
 // The page is where a person sees it: shown, and its navigator no longer
 // sliding it in or out (a click during the slide lands where the control was).
 bool pageSettled(const QWidget *page);
