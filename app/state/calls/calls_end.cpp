@@ -114,7 +114,10 @@ QCoro::Task<> CallsState::rejectIncomingCall(std::optional<QString> sessionId, Q
                                              QString callerId)
 {
     const std::optional<QString> id = sessionId ? sessionId : m_sessionId;
-    if (!isCurrentCallSession(id)) {
+    // A decline naming a session while no call is held (a notification left
+    // from an ended call) is stale too: nothing may go to the server for it.
+    const bool holdsNoCall = m_phase == CallPhase::idle && !m_sessionId;
+    if (!isCurrentCallSession(id) || (holdsNoCall && sessionId && !sessionId->isEmpty())) {
         logCallAction(QStringLiteral("reject ignored stale source=%1 callSessionId=%2 current=%3")
                           .arg(source, id.value_or(QString()), m_sessionId.value_or(QString())));
         co_return;
