@@ -120,6 +120,29 @@ bool reachMenuTopRow(PersonAtWindow &person, MenuTab &menu, QWidget *row)
     });
 }
 
+// Меню → the protection card → Безопасность, settled. Without two-factor
+// protection the card asks first, once.
+void openSecurityByTheCard(PersonAtWindow &person, QWidget &window, MainShell &shell, MenuTab *&menu,
+                           SecuritySettingsScreen *&security)
+{
+    QAbstractButton *menuEntry = tabEntry(shell, QStringLiteral("Меню"));
+    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
+    SecurityStatusCard *card = menu->securityCard();
+    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
+    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
+    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
+    bool answered = false;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
+            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
+                answered = clickWidget(person, action, "\"Включить\"");
+        }
+        security = visibleOne<SecuritySettingsScreen>(window);
+        return security && !security->loading() && pageSettled(security);
+    }, 15000)) << "the security page did not open";
+}
+
 } // namespace
 
 void profileQrRoad(PersonAtWindow &person, QWidget &window, AppState &state)
@@ -341,25 +364,11 @@ void externalAccountsRoad(PersonAtWindow &person, QWidget &window, AppState &sta
                                       {"externalLinks", Json::array({Json{{"provider", "yandex"}}})}}));
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
     MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    SecurityStatusCard *card = menu->securityCard();
-    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
-    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
-    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
-    // Without two-factor protection the card asks first.
     SecuritySettingsScreen *security = nullptr;
-    bool answered = false;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
-            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
-                answered = clickWidget(person, action, "\"Включить\"");
-        }
-        security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading() && pageSettled(security);
-    }, 15000)) << "the security page did not open";
+    openSecurityByTheCard(person, window, *shell, menu, security);
+    if (::testing::Test::HasFatalFailure())
+        return;
     auto *row = security->findChild<QWidget *>(QStringLiteral("security-external-accounts"));
     ASSERT_TRUE(row);
     ASSERT_TRUE(scrollIntoReach(person, security->findChild<QScrollArea *>(), row));
@@ -444,27 +453,14 @@ void businessAccountRoad(PersonAtWindow &person, QWidget &window, AppState &stat
                                       {"business", true},
                                       {"profile", Json{{"companyName", "Студия Анны"}}},
                                       {"autoReplyAvailable", true}}));
+    // The security page brings the account anew: now a business one.
     MainShell *shell = visibleOne<MainShell>(window);
     ASSERT_TRUE(shell);
-    QAbstractButton *menuEntry = tabEntry(*shell, QStringLiteral("Меню"));
-    ASSERT_TRUE(menuEntry && clickWidget(person, menuEntry, "the menu entry"));
     MenuTab *menu = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = visibleOne<MenuTab>(window)) != nullptr; }));
-    // The security page brings the account anew: now a business one.
-    SecurityStatusCard *card = menu->securityCard();
-    ASSERT_TRUE(processEventsUntil([&] { return card && card->isVisible() && card->button()->isEnabled(); }));
-    ASSERT_TRUE(reachMenuTopRow(person, *menu, card->button())) << "the protection card stayed out of reach";
-    ASSERT_TRUE(clickWidget(person, card->button(), "the protection card's button"));
     SecuritySettingsScreen *security = nullptr;
-    bool answered = false;
-    ASSERT_TRUE(processEventsUntil([&] {
-        for (VelminaDialogAction *action : window.findChildren<VelminaDialogAction *>()) {
-            if (!answered && action->isVisible() && action->text() == QStringLiteral("Включить"))
-                answered = clickWidget(person, action, "\"Включить\"");
-        }
-        security = visibleOne<SecuritySettingsScreen>(window);
-        return security && !security->loading() && pageSettled(security);
-    }, 15000)) << "the security page did not open";
+    openSecurityByTheCard(person, window, *shell, menu, security);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_TRUE(processEventsUntil([&] { return state.currentUser() && state.currentUser()->isBusiness(); }, 10000))
         << "the account never came back as a business one";
     ASSERT_TRUE(leaveDiskPage(person, security, QStringLiteral("security-back"))) << "the security page stayed";
