@@ -33,7 +33,7 @@ inline const wchar_t *const kRunKey = L"Software\\Microsoft\\Windows\\CurrentVer
 inline HWND velminaMainWindow() { return FindWindowW(L"VELMINA_MAIN_WINDOW", nullptr); }
 
 // Every Velmina.exe of the prefix, by process id.
-inline std::vector<DWORD> velminaProcesses()
+inline std::vector<DWORD> processesNamed(const wchar_t *exeName)
 {
     std::vector<DWORD> found;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -42,10 +42,15 @@ inline std::vector<DWORD> velminaProcesses()
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (_wcsicmp(entry.szExeFile, L"Velmina.exe") == 0)
+        if (_wcsicmp(entry.szExeFile, exeName) == 0)
             found.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     return found;
+}
+
+inline std::vector<DWORD> velminaProcesses()
+{
+    return processesNamed(L"Velmina.exe");
 }
 
 // Whether some process holds the single-instance mutex.

@@ -47,6 +47,7 @@ const QString kAnna = QStringLiteral("6650a1f0c0ffee0000000001");
 const QString kBoris = QStringLiteral("6650a1f0c0ffee0000000002");
 const QString kChatWithBoris = QStringLiteral("6650a1f0c0ffee00000000c1");
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmina";
+const wchar_t kUninstallCopyName[] = L"velmina-uninstall.exe";
 
 // The client area the test gives the window. The points below are the
 // layout's at this size (96 DPI), as the pictures show them: the sign-in
@@ -579,6 +580,10 @@ TEST_F(WindowsAppRoad, SignsInSendsAMessageAndLandsSignedInAfterARestart)
     // Removed as Windows removes it: the running program is asked to quit,
     // then its folder, shortcut and registration go.
     ASSERT_NO_FATAL_FAILURE(uninstall());
+    // The copy removes the folder before the registration, so what it leaves
+    // is judged once it has ended.
+    EXPECT_TRUE(QTest::qWaitFor([] { return testing::processesNamed(kUninstallCopyName).empty(); }, 60000))
+        << "the uninstaller did not end";
     const QString installed = QDir(installRoot.path()).filePath(QStringLiteral("Velmina"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(installed); }, 60000)) << "the folder stayed";
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.process.state() == QProcess::NotRunning; }, 30000))
