@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace velmina {
 namespace {
 
@@ -13,12 +15,14 @@ using channel::EncodableValue;
 
 enum class Interface { Serving, Busy };
 
-// Starts the host program (built beside the tests) while this process is the
+// Starts the deployed host program while this process is the
 // running instance, and, unless the interface is to be busy all along, serves
 // the window until the program has exited; its exit code.
 DWORD RunSecondStart(const std::wstring &arguments, Interface state = Interface::Serving)
 {
-    const std::wstring host = FolderPrefix(ProgramPath()) + L"..\\..\\Velmina.exe";
+    std::wstring host;
+    for (const char c : std::string_view(VELMINA_HOST_PROGRAM))
+        host += c == '/' ? L'\\' : static_cast<wchar_t>(c);
     std::wstring commandLine = L"\"" + host + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -106,6 +106,13 @@ bool onChatList(const QImage &client)
     return colourCount(client, kRailChatsItem) > 12 && colourCount(client, kFirstChatRowArea) > 20;
 }
 
+// A page over the whole window with text where the first chat row would be:
+// no rail, unlike the chat list, and a heading, unlike the sign-in page.
+bool onReleaseNotes(const QImage &client)
+{
+    return colourCount(client, kRailChatsItem) <= 2 && colourCount(client, kFirstChatRowArea) > 8;
+}
+
 // The client area once two grabs 400 ms apart agree but for a caret's worth
 // of pixels (the last grab when it does not settle in time).
 QImage settled(int timeoutMs = 20000)
@@ -374,6 +381,14 @@ protected:
     // the sign-in protection) until the chat list shows.
     void passPrompts()
     {
+        // A first start on a new data folder shows the release notes once the
+        // window is in front, which under load can be after the chat list has
+        // drawn: the person waits for them and closes them, then whatever
+        // else asks.
+        ASSERT_TRUE(QTest::qWaitFor([] { return onReleaseNotes(grabClient()); }, 30000)) << "no release notes";
+        settled();
+        shot(QStringLiteral("release_notes"));
+        press(VK_ESCAPE);
         for (int presses = 0; presses < 4; ++presses) {
             if (QTest::qWaitFor([] { return onChatList(grabClient()); }, 3000))
                 return;
