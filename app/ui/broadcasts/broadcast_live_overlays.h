@@ -102,6 +102,7 @@ private:
     std::vector<ChannelBroadcastComment> m_shown;
     QStringList m_signature;
     bool m_canManage = false;
+    QWidget *m_clip = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
     QVariantAnimation *m_heightAnimation = nullptr;
@@ -134,12 +135,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();
     void syncTicker();
+    void placeStaticRow();
 
     Clock &m_clock;
     PerformanceSettings *m_performance;

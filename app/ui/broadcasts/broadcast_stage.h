@@ -13,6 +13,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <optional>
@@ -111,8 +112,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Key;
     void rebuild();
+    void updateSpeaking();
     void layoutEntries();
 
     AppState &m_state;
@@ -127,8 +128,11 @@ private:
     bool m_built = false;
     bool m_grid = false;
     int m_builds = 0;
-    double m_layoutWidth = -1;
+    QWidget *m_gridArea = nullptr;
     QList<QWidget *> m_entries;
+    // Per entry: whose it is and the name its label begins with.
+    QStringList m_entryIds;
+    QStringList m_entryNames;
 };
 
 } // namespace velmina
