@@ -431,6 +431,7 @@ ChannelBroadcastPinnedOverlayCard::ChannelBroadcastPinnedOverlayCard(QWidget *pa
     texts->setSpacing(2);
     m_header = plainLabel(QString(), surface);
     m_header->setObjectName(QStringLiteral("broadcast-pinned-header"));
+    m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     applyTextStyle(m_header, [](const QWidget *w) {
         TextStyle style = themeOf(w).textTheme.labelMedium;
         style.weight = 700;
@@ -440,6 +441,7 @@ ChannelBroadcastPinnedOverlayCard::ChannelBroadcastPinnedOverlayCard(QWidget *pa
     m_body = plainLabel(QString(), surface);
     m_body->setObjectName(QStringLiteral("broadcast-pinned-text"));
     m_body->setWordWrap(true);
+    m_body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     applyTextStyle(m_body, [](const QWidget *w) {
         TextStyle style = themeOf(w).textTheme.bodyMedium;
         style.color = VelminaColors::of(w).textMain;
@@ -456,30 +458,9 @@ void ChannelBroadcastPinnedOverlayCard::setOverlay(const ChannelBroadcastPinnedO
     const QString header = overlay.sourceType == QLatin1String("message")
         ? l10n::tr(QStringLiteral("Сообщение канала"))
         : (nameFor ? nameFor(overlay.user) : overlay.user.name);
+    m_headerText = header;
+    m_bodyText = overlay.text;
     m_header->setToolTip(header);
-    m_header->setProperty("fullText", header);
-    m_header->setText(m_header->fontMetrics().elidedText(header, Qt::ElideRight, std::max(60, width() - 90)));
-    // Two lines at most: what is longer ends in an ellipsis.
-    const QFontMetrics metrics(m_body->font());
-    const int lineWidth = std::max(60, width() - 90);
-    QString body = overlay.text;
-    QTextLayout layout(body, m_body->font());
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    QString shown = body;
-    if (first.isValid()) {
-        first.setLineWidth(lineWidth);
-        QTextLine second = layout.createLine();
-        if (second.isValid()) {
-            second.setLineWidth(lineWidth);
-            const int rest = second.textStart();
-            if (layout.createLine().isValid())
-                shown = body.left(rest) + metrics.elidedText(body.mid(rest).simplified(), Qt::ElideRight, lineWidth);
-        }
-    }
-    layout.endLayout();
-    m_body->setProperty("fullText", overlay.text);
-    m_body->setText(shown);
     if (canManage && !m_unpin) {
         m_unpin = makeThemedIconButton(pinnedCardUnpinGlyph(), 18, l10n::tr(QStringLiteral("Открепить")), 36, m_surface);
         m_unpin->setObjectName(QStringLiteral("broadcast-pinned-unpin"));
@@ -490,11 +471,45 @@ void ChannelBroadcastPinnedOverlayCard::setOverlay(const ChannelBroadcastPinnedO
         m_unpin->deleteLater();
         m_unpin = nullptr;
     }
+    fitTexts();
 }
 
-QString ChannelBroadcastPinnedOverlayCard::headerText() const { return m_header->property("fullText").toString(); }
+void ChannelBroadcastPinnedOverlayCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitTexts();
+}
 
-QString ChannelBroadcastPinnedOverlayCard::bodyText() const { return m_body->property("fullText").toString(); }
+void ChannelBroadcastPinnedOverlayCard::fitTexts()
+{
+    // The header on one line, the text on two at most, each ending in an
+    // ellipsis when longer.
+    // The card's width less its margins, the pin and the unpin button.
+    const int lineWidth = std::max(40, width() - 12 - 20 - 10 - 8 - (m_unpin ? 36 + 10 : 0));
+    m_header->setText(m_header->fontMetrics().elidedText(m_headerText, Qt::ElideRight, lineWidth));
+    const QFontMetrics metrics(m_body->font());
+    QString shown = m_bodyText;
+    QTextLayout layout(m_bodyText, m_body->font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (first.isValid()) {
+        first.setLineWidth(lineWidth);
+        QTextLine second = layout.createLine();
+        if (second.isValid()) {
+            second.setLineWidth(lineWidth);
+            const int rest = second.textStart();
+            if (layout.createLine().isValid())
+                shown = m_bodyText.left(rest)
+                    + metrics.elidedText(m_bodyText.mid(rest).simplified(), Qt::ElideRight, lineWidth);
+        }
+    }
+    layout.endLayout();
+    m_body->setText(shown);
+}
+
+QString ChannelBroadcastPinnedOverlayCard::headerText() const { return m_headerText; }
+
+QString ChannelBroadcastPinnedOverlayCard::bodyText() const { return m_bodyText; }
 
 // ---- the reactions sheet
 

@@ -168,7 +168,14 @@ public:
 Q_SIGNALS:
     void unpinRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitTexts();
+
+    QString m_headerText;
+    QString m_bodyText;
     QWidget *m_surface = nullptr;
     QLabel *m_header = nullptr;
     QLabel *m_body = nullptr;

@@ -17,11 +17,13 @@
 #include "ui/widgets/picture_source.h"
 #include "ui/widgets/widget_style.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -239,11 +241,19 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics metrics(nameFont());
-        const int nameWidth = std::min(132, metrics.horizontalAdvance(m_name));
+        const int nameWidth = std::min(132, metrics.horizontalAdvance(m_name) + 2);
         return {4 + 22 + 6 + nameWidth + 10, std::max(30, metrics.height() + 8)};
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        // The tile places the badge again for its new width.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const VelminaColors &colors = VelminaColors::of(this);
@@ -300,14 +310,22 @@ public:
     CallVideoSurface *video() const { return m_video; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { place(); }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+
+private:
+    void place()
     {
         m_video->setGeometry(rect());
         const QSize badge = m_badge->sizeHint().boundedTo(QSize(std::max(0, width() - 20), height()));
         m_badge->setGeometry(10, height() - 10 - badge.height(), badge.width(), badge.height());
     }
 
-private:
     CallVideoSurface *m_video;
     StageNameBadge *m_badge;
 };
@@ -479,11 +497,12 @@ void BroadcastStage::rebuild()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(false);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setAttribute(Qt::WA_TranslucentBackground);
+        // The stage shows what the screen lays under it.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         auto *body = new QWidget;
-        body->setAttribute(Qt::WA_TranslucentBackground);
         scroll->setWidget(body);
+        body->setAutoFillBackground(false);
         for (const auto &feed : m_snapshot.feeds) {
             const ChannelBroadcastUser who = broadcastStageParticipant(broadcast, m_viewers, feed.id);
             const QString name = chats.userDisplayName(feed.id, who.name);
@@ -534,10 +553,22 @@ void BroadcastStage::layoutEntries()
     if (!scroll)
         return;
     scroll->setGeometry(rect());
-    const BroadcastStageGrid grid = broadcastStageGrid(int(m_entries.size()), width());
-    const int rows = int((m_entries.size() + grid.columns - 1) / grid.columns);
-    const double height = kStageGap * 2 + rows * grid.tile.height() + (rows - 1) * kStageGap;
-    scroll->widget()->resize(width(), int(std::ceil(height)));
+    const int count = int(m_entries.size());
+    const auto gridHeight = [count](const BroadcastStageGrid &grid) {
+        const int rows = (count + grid.columns - 1) / grid.columns;
+        return kStageGap * 2 + rows * grid.tile.height() + (rows - 1) * kStageGap;
+    };
+    // The columns follow the stage's width; a scroll bar, when the tiles
+    // need one, takes its width from them.
+    BroadcastStageGrid grid = broadcastStageGrid(count, width());
+    double bodyWidth = width();
+    if (gridHeight(grid) > height() && grid.tile.height() > 0) {
+        bodyWidth = std::max(0, width() - scroll->verticalScrollBar()->sizeHint().width());
+        const double aspect = grid.tile.width() / grid.tile.height();
+        const double tileWidth = std::max(0.0, (bodyWidth - kStageGap * (grid.columns + 1)) / grid.columns);
+        grid.tile = QSizeF(tileWidth, tileWidth / aspect);
+    }
+    scroll->widget()->resize(int(bodyWidth), int(std::ceil(gridHeight(grid))));
     for (int i = 0; i < m_entries.size(); ++i) {
         const int row = i / grid.columns;
         const int column = i % grid.columns;
