@@ -30,12 +30,30 @@
 
 namespace velmina {
 
+namespace {
+
+// The service's feeds, where its media give them; nobody is marked as
+// speaking by anything the media hear, so the set stays empty.
+template <typename Service>
+BroadcastStageSnapshot stageSnapshotOf(const Service &service)
+{
+    BroadcastStageSnapshot snapshot;
+    if constexpr (requires { service.videoFeeds(); }) {
+        for (const auto &feed : service.videoFeeds()) {
+            VideoRenderer *renderer = feed.renderer;
+            snapshot.feeds.push_back({feed.id, renderer, renderer ? renderer->source() : MediaStreamPtr(), feed.isLocal});
+        }
+    }
+    if constexpr (requires { service.activeSpeakers(); })
+        snapshot.speaking = service.activeSpeakers();
+    return snapshot;
+}
+
+} // namespace
+
 BroadcastStageSnapshot broadcastStageUiSnapshot(const ChannelBroadcastService &service)
 {
-    // The service's media give no video feeds and mark nobody as speaking
-    // yet: the stage then shows the host card with no frame.
-    Q_UNUSED(service);
-    return {};
+    return stageSnapshotOf(service);
 }
 
 BroadcastStageGrid broadcastStageGrid(int feeds, double width)
