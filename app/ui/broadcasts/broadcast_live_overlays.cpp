@@ -259,7 +259,7 @@ std::optional<double> ChannelBroadcastReactionOverlay::progressOf(const QString 
     if (started == m_startedAt.constEnd())
         return std::nullopt;
     const double run = double(kRun.count());
-    return std::clamp(double(m_clock.nowMicros() - *started) / run, 0.0, 1.0);
+    return std::clamp(double(m_clock.monotonic().count() - *started) / run, 0.0, 1.0);
 }
 
 void ChannelBroadcastReactionOverlay::setReactions(std::vector<ChannelBroadcastReaction> reactions)
@@ -275,7 +275,7 @@ void ChannelBroadcastReactionOverlay::sync()
     // A run starts when its reaction is first drawn; one that left the kept
     // list is forgotten.
     QHash<QString, std::int64_t> started;
-    const std::int64_t now = m_clock.nowMicros();
+    const std::int64_t now = m_clock.monotonic().count();
     for (const auto &reaction : m_kept) {
         const auto known = m_startedAt.constFind(reaction.id);
         if (known != m_startedAt.constEnd())

@@ -148,7 +148,7 @@ private:
     PerformanceSettings *m_performance;
     std::vector<ChannelBroadcastReaction> m_all;
     std::vector<ChannelBroadcastReaction> m_kept;
-    // reaction id → the clock's micros when it was first shown
+    // reaction id → the clock's monotonic micros when it was first shown
     QHash<QString, std::int64_t> m_startedAt;
     QWidget *m_staticRow = nullptr;
     Timer m_ticker;
