@@ -129,7 +129,7 @@ TEST_F(BroadcastPartsScreens, TheOverlaysAndTheComposerWithAnError)
             window->column->addWidget(composer);
             QCoreApplication::processEvents();
             comments->setGeometry(12, stage->height() - 12 - 360, std::min(width - 80, 340), 360);
-            reactions->setGeometry(width - 80, 100, 70, stage->height() - 110);
+            reactions->setGeometry(width - 150, 100, 140, stage->height() - 110);
             comments->show();
             reactions->show();
             composer->field()->setText(QStringLiteral("Спасибо за эфир!"));
