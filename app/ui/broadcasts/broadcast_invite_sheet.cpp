@@ -10,6 +10,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
 #include "ui/broadcasts/broadcast_sheet_glyphs.h"
+#include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/network_picture_source.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -170,10 +171,16 @@ BroadcastInviteSheet::BroadcastInviteSheet(AppState &state, std::vector<ChannelB
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    keepSheetScrollClear(scroll);
     column->addWidget(scroll, 1);
 }
 
 BroadcastInviteSheet::~BroadcastInviteSheet() { *m_alive = false; }
+
+QSize BroadcastInviteSheet::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), broadcastInviteSheetHeight(static_cast<int>(m_candidates.size()))};
+}
 
 VelminaPopupMenuButton *BroadcastInviteSheet::menuOf(const QString &userId) const
 {

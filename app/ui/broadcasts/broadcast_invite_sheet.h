@@ -38,6 +38,10 @@ public:
     ~BroadcastInviteSheet() override;
 
     const std::vector<ChannelBroadcastUser> &candidates() const { return m_candidates; }
+    // The sheet's own height, whatever its rows ask.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
     // The row menu of a candidate; null for another id.
     VelminaPopupMenuButton *menuOf(const QString &userId) const;
     // Runs a row menu's choice: "invite", "kick" or "block".

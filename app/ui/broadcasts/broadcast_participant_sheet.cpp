@@ -10,6 +10,7 @@
 #include "theme/velmina_colors.h"
 #include "theme/velmina_theme.h"
 #include "ui/broadcasts/broadcast_sheet_glyphs.h"
+#include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_dialog.h"
 #include "ui/widgets/velmina_switch.h"
@@ -109,6 +110,7 @@ BroadcastParticipantSheet::BroadcastParticipantSheet(AppState &state, ChannelBro
     m_column->setContentsMargins(0, 0, 0, 12);
     m_column->setSpacing(0);
     scroll->setWidget(m_body);
+    keepSheetScrollClear(scroll);
     outer->addWidget(scroll);
 
     // 1. who

@@ -115,11 +115,12 @@ BroadcastSheetRow::BroadcastSheetRow(Params params, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(52);
     setEnabled(m_params.enabled);
     setAccessibleName(m_params.subtitle.isEmpty() ? m_params.title : m_params.title + QStringLiteral(", ")
                                                                             + m_params.subtitle);
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(20 + m_params.indent, 10, 20, 10);
+    line->setContentsMargins(16 + m_params.indent, 10, 16, 10);
     line->setSpacing(16);
     if (m_params.icon) {
         m_icon = new QLabel(this);

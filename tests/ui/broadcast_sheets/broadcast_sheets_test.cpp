@@ -481,6 +481,8 @@ TEST_F(BroadcastInviteTest, TheSheetIsAsHighAsItsCandidatesUpToFiveAndThenScroll
         ASSERT_TRUE(invite);
         EXPECT_EQ(static_cast<int>(invite->candidates().size()), c.total);
         EXPECT_EQ(invite->height(), c.height);
+        // All of it on the window, none cut off below.
+        EXPECT_EQ(invite->mapTo(root.get(), QPoint(0, invite->height())).y(), root->height());
         auto *empty = invite->findChild<QLabel *>(QStringLiteral("broadcast-invite-empty"));
         EXPECT_EQ(empty != nullptr, c.total == 0);
         if (empty) {
