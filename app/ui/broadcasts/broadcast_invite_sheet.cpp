@@ -29,12 +29,12 @@ namespace velmina {
 
 namespace {
 
-constexpr int kRowHeight = 66;
-constexpr int kHeadRoom = 130;
-constexpr int kMostHeight = 520;
+constexpr int kInviteRowHeight = 66;
+constexpr int kInviteHeadRoom = 130;
+constexpr int kInviteMostHeight = 520;
 
 // The sheet still shows: it exists and its layer has not begun to close.
-bool stillOpen(const QPointer<BroadcastInviteSheet> &sheet)
+bool inviteSheetStillOpen(const QPointer<BroadcastInviteSheet> &sheet)
 {
     if (!sheet)
         return false;
@@ -47,7 +47,7 @@ QWidget *candidateRow(AppState &state, const ChannelBroadcastUser &user, bool ha
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("broadcast-invite-row-") + user.id);
-    row->setFixedHeight(kRowHeight);
+    row->setFixedHeight(kInviteRowHeight);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(20, 8, 8, 8);
     line->setSpacing(14);
@@ -94,7 +94,7 @@ std::vector<ChannelBroadcastUser> broadcastInviteCandidates(const ChannelBroadca
 
 int broadcastInviteSheetHeight(int candidates)
 {
-    return std::min(kRowHeight * std::max(0, candidates) + kHeadRoom, kMostHeight);
+    return std::min(kInviteRowHeight * std::max(0, candidates) + kInviteHeadRoom, kInviteMostHeight);
 }
 
 BroadcastInviteSheet::BroadcastInviteSheet(AppState &state, std::vector<ChannelBroadcastUser> candidates,
@@ -213,7 +213,7 @@ QCoro::Task<> BroadcastInviteSheet::act(QString userId, QString action)
     } else {
         co_return;
     }
-    if (!stillOpen(self) || !guard.holds())
+    if (!inviteSheetStillOpen(self) || !guard.holds())
         co_return;
     if (error) {
         if (OverlayHost *host = OverlayHost::of(self))

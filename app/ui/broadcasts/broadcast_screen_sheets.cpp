@@ -29,9 +29,9 @@ namespace velmina {
 
 namespace {
 
-namespace glyph = broadcast_sheet_glyphs;
+namespace sheetGlyph = broadcast_sheet_glyphs;
 
-constexpr int kRowIcon = 22;
+constexpr int kSheetRowIcon = 22;
 
 QColor rowIconColor(const QWidget *w, bool danger, bool accent)
 {
@@ -124,7 +124,7 @@ BroadcastSheetRow::BroadcastSheetRow(Params params, QWidget *parent)
     line->setSpacing(16);
     if (m_params.icon) {
         m_icon = new QLabel(this);
-        m_icon->setFixedSize(kRowIcon, kRowIcon);
+        m_icon->setFixedSize(kSheetRowIcon, kSheetRowIcon);
         line->addWidget(m_icon, 0, Qt::AlignVCenter);
     }
     auto *texts = new QVBoxLayout;
@@ -150,7 +150,7 @@ BroadcastSheetRow::BroadcastSheetRow(Params params, QWidget *parent)
     line->addLayout(texts, 1);
     if (m_params.mark != Mark::none) {
         m_mark = new QLabel(this);
-        m_mark->setFixedSize(kRowIcon, kRowIcon);
+        m_mark->setFixedSize(kSheetRowIcon, kSheetRowIcon);
         line->addWidget(m_mark, 0, Qt::AlignVCenter);
     }
     whenThemed(this, [this](QWidget *) { applyIcon(); });
@@ -164,29 +164,29 @@ void BroadcastSheetRow::applyIcon()
     const VelminaColors &colors = VelminaColors::of(this);
     if (m_icon) {
         const QColor colour = isEnabled() ? iconColor() : colors.mutedText();
-        m_icon->setPixmap(VelminaIcons::pixmap(*m_params.icon, kRowIcon, colour, ratio));
+        m_icon->setPixmap(VelminaIcons::pixmap(*m_params.icon, kSheetRowIcon, colour, ratio));
     }
     if (m_mark) {
         VelminaIcon icon;
         QColor colour = colors.accent;
         switch (m_params.mark) {
         case Mark::checked:
-            icon = glyph::checked();
+            icon = sheetGlyph::checked();
             break;
         case Mark::unchecked:
-            icon = glyph::unchecked();
+            icon = sheetGlyph::unchecked();
             colour = colors.textSec;
             break;
         case Mark::radioOn:
-            icon = glyph::radioOn();
+            icon = sheetGlyph::radioOn();
             break;
         case Mark::radioOff:
         case Mark::none:
-            icon = glyph::radioOff();
+            icon = sheetGlyph::radioOff();
             colour = colors.textSec;
             break;
         }
-        m_mark->setPixmap(VelminaIcons::pixmap(icon, kRowIcon, colour, ratio));
+        m_mark->setPixmap(VelminaIcons::pixmap(icon, kSheetRowIcon, colour, ratio));
     }
 }
 
@@ -298,7 +298,7 @@ BroadcastBackstageChip::BroadcastBackstageChip(ChannelBroadcastSpeaker speaker, 
     open->setIconSize(QSize(18, 18));
     open->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_open = open;
-    auto *live = makeIconButton(glyph::bringLive(), 18, VelminaColors::of(this).accent,
+    auto *live = makeIconButton(sheetGlyph::bringLive(), 18, VelminaColors::of(this).accent,
                                 l10n::tr(QStringLiteral("В эфир")), 32, this);
     live->setObjectName(QStringLiteral("broadcast-backstage-chip-live"));
     live->setAccessibleName(l10n::tr(QStringLiteral("В эфир")));
@@ -307,7 +307,7 @@ BroadcastBackstageChip::BroadcastBackstageChip(ChannelBroadcastSpeaker speaker, 
     line->addWidget(live);
     whenThemed(this, [open](QWidget *w) {
         const VelminaColors &colors = VelminaColors::of(w);
-        open->setIcon(QIcon(VelminaIcons::pixmap(glyph::backstage(), 18, colors.textSec, w->devicePixelRatioF())));
+        open->setIcon(QIcon(VelminaIcons::pixmap(sheetGlyph::backstage(), 18, colors.textSec, w->devicePixelRatioF())));
         QPalette palette = open->palette();
         palette.setColor(QPalette::ButtonText, colors.textMain);
         open->setPalette(palette);
@@ -361,14 +361,14 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Только аудио")),
                 .subtitle = allowed.microphone ? QString() : needsApproval,
-                .icon = glyph::microphone(),
+                .icon = sheetGlyph::microphone(),
                 .accentIcon = true,
                 .enabled = allowed.microphone},
                QStringLiteral("audio"), QStringLiteral("broadcast-media-audio"));
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Камера")),
                 .subtitle = allowed.camera ? QString() : needsApproval,
-                .icon = glyph::camera(),
+                .icon = sheetGlyph::camera(),
                 .accentIcon = true,
                 .enabled = allowed.camera},
                QStringLiteral("video"), QStringLiteral("broadcast-media-camera"));
@@ -377,7 +377,7 @@ QCoro::Task<> pickBroadcastMediaSource(QWidget *host, AppState &state, Broadcast
                                  : l10n::tr(QStringLiteral("Экран, фото или приложение")),
                 .subtitle = sharing ? l10n::tr(QStringLiteral("Вернуться в режим только аудио"))
                                     : l10n::tr(QStringLiteral("Android покажет системное окно выбора демонстрации")),
-                .icon = sharing ? glyph::stopScreen() : glyph::screen(),
+                .icon = sharing ? sheetGlyph::stopScreen() : sheetGlyph::screen(),
                 .accentIcon = true,
                 .enabled = allowed.screen},
                QStringLiteral("screen"), QStringLiteral("broadcast-media-screen"));
@@ -417,10 +417,10 @@ QCoro::Task<> pickBroadcastAudioOutput(QWidget *host, AppState &state, Broadcast
         VelminaIcon icon;
     } outputs[] = {
         {l10n::tr(QStringLiteral("Автоматически")), l10n::tr(QStringLiteral("Bluetooth → гарнитура → динамик")),
-         QStringLiteral("auto"), glyph::automatic()},
-        {l10n::tr(QStringLiteral("Динамик")), QString(), QStringLiteral("speaker"), glyph::speaker()},
-        {l10n::tr(QStringLiteral("Телефон")), QString(), QStringLiteral("phone"), glyph::phone()},
-        {QStringLiteral("Bluetooth"), QString(), QStringLiteral("bluetooth"), glyph::bluetooth()},
+         QStringLiteral("auto"), sheetGlyph::automatic()},
+        {l10n::tr(QStringLiteral("Динамик")), QString(), QStringLiteral("speaker"), sheetGlyph::speaker()},
+        {l10n::tr(QStringLiteral("Телефон")), QString(), QStringLiteral("phone"), sheetGlyph::phone()},
+        {QStringLiteral("Bluetooth"), QString(), QStringLiteral("bluetooth"), sheetGlyph::bluetooth()},
     };
     for (const auto &output : outputs) {
         BroadcastSheetRow *row = closingRow(
@@ -463,7 +463,7 @@ QCoro::Task<> moderateBroadcastComment(QWidget *host, AppState &state, ChannelBr
     closingRow(sheet, column,
                {.title = l10n::tr(QStringLiteral("Закрепить поверх эфира")),
                 .subtitle = comment.text,
-                .icon = glyph::pin(),
+                .icon = sheetGlyph::pin(),
                 .accentIcon = true,
                 .singleLineSubtitle = true},
                QStringLiteral("pin"), QStringLiteral("broadcast-comment-pin"));
@@ -471,7 +471,7 @@ QCoro::Task<> moderateBroadcastComment(QWidget *host, AppState &state, ChannelBr
                {.title = banned ? l10n::tr(QStringLiteral("Разрешить комментарии"))
                                 : l10n::tr(QStringLiteral("Запретить комментировать")),
                 .subtitle = state.chats().userDisplayName(comment.user.id, comment.user.name),
-                .icon = banned ? glyph::allowComments() : glyph::block(),
+                .icon = banned ? sheetGlyph::allowComments() : sheetGlyph::block(),
                 .dangerIcon = !banned,
                 .accentIcon = banned},
                QStringLiteral("moderate"), QStringLiteral("broadcast-comment-moderate"));

@@ -418,6 +418,30 @@ TEST_F(BroadcastSheetsTest, ACommentIsPinnedAndItsAuthorForbiddenOrAllowed)
     EXPECT_TRUE(shown.isEmpty());
 }
 
+// ---- the avatar
+
+TEST_F(BroadcastSheetsTest, AnAvatarWithoutAPictureShowsTheFirstLetterOfTheName)
+{
+    window();
+    const struct {
+        QString id;
+        QString name;
+        QString letter;
+    } cases[] = {
+        {QStringLiteral("u-stranger"), QStringLiteral("  эльза"), QStringLiteral("Э")},
+        {QStringLiteral("u-blank"), QStringLiteral("   "), QStringLiteral("?")},
+        {QStringLiteral("u-emoji"), QStringLiteral("😀 Смайл"), QStringLiteral("😀")},
+        // A contact's own name comes before the broadcast's.
+        {kBoris, QStringLiteral("кто-то"), nameOf(kBoris, "").left(1).toUpper()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        BroadcastAvatar avatar({.id = c.id, .name = c.name}, *state, nullptr, 40, host);
+        EXPECT_EQ(avatar.letter(), c.letter);
+        EXPECT_TRUE(avatar.imageUrl().isEmpty());
+    }
+}
+
 // ---- the invitation
 
 class BroadcastInviteTest : public BroadcastSheetsTest {
