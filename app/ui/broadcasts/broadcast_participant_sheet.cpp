@@ -43,7 +43,7 @@ QFrame *sheetDivider()
     return line;
 }
 
-ChannelBroadcastMediaPermissions withField(ChannelBroadcastMediaPermissions set, const QString &field, bool value)
+ChannelBroadcastMediaPermissions withPermission(ChannelBroadcastMediaPermissions set, const QString &field, bool value)
 {
     if (field == u"microphone")
         set.microphone = value;
@@ -54,7 +54,7 @@ ChannelBroadcastMediaPermissions withField(ChannelBroadcastMediaPermissions set,
     return set;
 }
 
-bool fieldOf(const ChannelBroadcastMediaPermissions &set, const QString &field)
+bool permissionOf(const ChannelBroadcastMediaPermissions &set, const QString &field)
 {
     return field == u"microphone" ? set.microphone : field == u"camera" ? set.camera : set.screen;
 }
@@ -131,7 +131,7 @@ BroadcastParticipantSheet::BroadcastParticipantSheet(AppState &state, ChannelBro
                     {QStringLiteral("screen"), l10n::tr(QStringLiteral("Демонстрация экрана"))}};
     for (const auto &entry : switches) {
         const QString field = entry.field;
-        auto *tile = new VelminaSwitchListTile(entry.title, fieldOf(m_permissions, field), [this, field](bool value) {
+        auto *tile = new VelminaSwitchListTile(entry.title, permissionOf(m_permissions, field), [this, field](bool value) {
             spawnDetached(switchPermission(field, value));
         });
         tile->setObjectName(QStringLiteral("broadcast-participant-") + field);
@@ -222,7 +222,7 @@ QCoro::Task<> BroadcastParticipantSheet::switchPermission(QString field, bool va
     const std::optional<ChannelBroadcast> &current = service.currentBroadcast();
     if (!current || current->id != m_broadcastId || !current->isLive())
         co_return;
-    const ChannelBroadcastMediaPermissions wanted = withField(m_permissions, field, value);
+    const ChannelBroadcastMediaPermissions wanted = withPermission(m_permissions, field, value);
     QPointer<BroadcastParticipantSheet> self(this);
     std::shared_ptr<bool> alive = m_alive;
     const WaitGuard guard(m_state);
@@ -240,7 +240,7 @@ QCoro::Task<> BroadcastParticipantSheet::switchPermission(QString field, bool va
     m_permissions = wanted;
     for (const QString &name : {QStringLiteral("microphone"), QStringLiteral("camera"), QStringLiteral("screen")})
         if (VelminaSwitchListTile *tile = switchOf(name))
-            tile->setValue(fieldOf(m_permissions, name));
+            tile->setValue(permissionOf(m_permissions, name));
 }
 
 QCoro::Task<> openStageParticipantSheet(QWidget *host, AppState &state, ChannelBroadcastSpeaker speaker,
