@@ -93,6 +93,7 @@ BroadcastParticipantSheet::BroadcastParticipantSheet(AppState &state, ChannelBro
     , m_state(state)
     , m_speaker(std::move(speaker))
     , m_permissions(m_speaker.permissions)
+    , m_wanted(m_permissions)
 {
     setObjectName(QStringLiteral("broadcast-participant-sheet"));
     if (const std::optional<ChannelBroadcast> &current = state.channelBroadcasts().currentBroadcast())
@@ -222,7 +223,9 @@ QCoro::Task<> BroadcastParticipantSheet::switchPermission(QString field, bool va
     const std::optional<ChannelBroadcast> &current = service.currentBroadcast();
     if (!current || current->id != m_broadcastId || !current->isLive())
         co_return;
-    const ChannelBroadcastMediaPermissions wanted = withPermission(m_permissions, field, value);
+    const ChannelBroadcastMediaPermissions wanted = withPermission(m_wanted, field, value);
+    m_wanted = wanted;
+    const quint64 request = ++m_sent;
     QPointer<BroadcastParticipantSheet> self(this);
     std::shared_ptr<bool> alive = m_alive;
     const WaitGuard guard(m_state);
@@ -233,10 +236,17 @@ QCoro::Task<> BroadcastParticipantSheet::switchPermission(QString field, bool va
     if (const OverlayLayer *layer = OverlayLayer::enclosing(self); layer && layer->isClosing())
         co_return;
     if (error) {
+        // The newest change refused: the next one builds on what was taken.
+        if (request == m_sent)
+            m_wanted = m_permissions;
         if (OverlayHost *host = OverlayHost::of(self))
             host->showSnack(*error);
         co_return;
     }
+    // An older change answered after a newer one was taken changes nothing.
+    if (request < m_applied)
+        co_return;
+    m_applied = request;
     m_permissions = wanted;
     for (const QString &name : {QStringLiteral("microphone"), QStringLiteral("camera"), QStringLiteral("screen")})
         if (VelminaSwitchListTile *tile = switchOf(name))

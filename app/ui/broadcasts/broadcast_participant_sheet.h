@@ -62,7 +62,13 @@ private:
 
     AppState &m_state;
     ChannelBroadcastSpeaker m_speaker;
+    // What the server has taken, shown by the switches.
     ChannelBroadcastMediaPermissions m_permissions;
+    // The newest set sent: a change made while an earlier one is still
+    // open builds on it, so the earlier change is not undone.
+    ChannelBroadcastMediaPermissions m_wanted;
+    quint64 m_sent = 0;
+    quint64 m_applied = 0;
     QString m_broadcastId;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_column = nullptr;

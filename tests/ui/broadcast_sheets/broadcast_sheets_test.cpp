@@ -17,6 +17,7 @@
 #include "ui/broadcasts/broadcast_invite_sheet.h"
 #include "ui/broadcasts/broadcast_participant_sheet.h"
 #include "ui/broadcasts/broadcast_screen_sheets.h"
+#include "ui/glass/glass_surface.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
 #include "ui/widgets/velmina_switch.h"
@@ -442,6 +443,18 @@ TEST_F(BroadcastSheetsTest, AnAvatarWithoutAPictureShowsTheFirstLetterOfTheName)
     }
 }
 
+TEST_F(BroadcastSheetsTest, TheManagementSheetsGlassHasRoundTopCornersAndNoBorder)
+{
+    window({400, 760}, QStringLiteral("dark"));
+    auto *frame = new BroadcastGlassSheet(new QLabel(QStringLiteral("…")), host);
+    const GlassSurfaceOptions &look = frame->surface()->options();
+    EXPECT_EQ(look.borderRadius, (CornerRadii{30, 30, 0, 0}));
+    ASSERT_TRUE(look.color);
+    EXPECT_EQ(look.color->rgb(), VelminaColors::of(frame).surface.rgb());
+    EXPECT_NEAR(look.color->alphaF(), 0.88, 0.01);
+    EXPECT_EQ(look.borderWidth, 0.0);
+}
+
 // ---- the invitation
 
 class BroadcastInviteTest : public BroadcastSheetsTest {
@@ -754,6 +767,48 @@ TEST_F(BroadcastParticipantTest, ASwitchSendsAllThreePermissionsAndMovesOnlyWhen
     EXPECT_TRUE(boris->permissions().camera);
     EXPECT_EQ(sheet(), boris);
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(BroadcastParticipantTest, ASecondSwitchWhileTheFirstIsOpenKeepsTheFirstChange)
+{
+    hosting();
+    window();
+    BroadcastParticipantSheet *boris = openFor(kBoris);
+    ASSERT_TRUE(boris);
+    VelminaSwitch *camera = boris->switchOf(QStringLiteral("camera"))->control();
+    VelminaSwitch *screen = boris->switchOf(QStringLiteral("screen"))->control();
+    // The camera's answer is held while the screen's comes back.
+    control.post(QStringLiteral("/__test/broadcasts"),
+                 Json{{"ack", "held"}, {"event", "channel_broadcast:speaker_permissions"}});
+    press(camera);
+    ASSERT_TRUE(processEventsUntil([&] { return sentFields("channel_broadcast:speaker_permissions").size() == 1; }));
+    press(screen);
+    ASSERT_TRUE(processEventsUntil([&] { return screen->value(); }));
+    EXPECT_TRUE(camera->value());
+    control.post(QStringLiteral("/__test/broadcasts"), Json{{"release", true}});
+    barrier();
+    QCoreApplication::processEvents();
+    // The older answer, come last, undoes nothing.
+    EXPECT_TRUE(camera->value());
+    EXPECT_TRUE(screen->value());
+    const auto sets = sentFields("channel_broadcast:speaker_permissions");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["permissions"], fieldsOf(Json{{"microphone", true}, {"camera", true}, {"screen", false}}));
+    EXPECT_EQ(sets[1]["permissions"], fieldsOf(Json{{"microphone", true}, {"camera", true}, {"screen", true}}));
+}
+
+TEST_F(BroadcastParticipantTest, ASheetClosedWithoutAChoiceSendsNothing)
+{
+    hosting();
+    window();
+    ASSERT_TRUE(openFor(kBoris));
+    overlays->topLayer()->close();
+    QCoreApplication::processEvents();
+    barrier();
+    for (const char *event : {"channel_broadcast:moderate", "channel_broadcast:set_role",
+                              "channel_broadcast:stage_action", "channel_broadcast:speaker_permissions"}) {
+        EXPECT_TRUE(sentFields(event).empty()) << event;
+    }
 }
 
 TEST_F(BroadcastParticipantTest, ARefusedClosingActionIsShownOnTheScreen)
