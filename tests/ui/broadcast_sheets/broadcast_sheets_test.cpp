@@ -365,9 +365,16 @@ TEST_F(BroadcastSheetsTest, TheAudioOutputStartsAutomaticAndTakesOnlyTheFourValu
 
 TEST_F(BroadcastSheetsTest, AModeratorsOwnCommentOpensNothing)
 {
+    window();
+    // Without a broadcast no comment opens anything.
+    const ChannelBroadcastComment other{.id = QStringLiteral("cm0"), .broadcastId = kBroadcast,
+                                        .text = QStringLiteral("Привет"), .user = {.id = kBoris, .name = QStringLiteral("Борис")}};
+    spawnDetached(moderateBroadcastComment(host, *state, other, errors()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlays->layers().size(), 0);
+
     live(kEmma, Json::array({speakerJson(kAnna, "active", "Анна", "moderator")}));
     ASSERT_TRUE(service().canModerate());
-    window();
     ChannelBroadcastComment own{.id = QStringLiteral("cm1"), .broadcastId = kBroadcast,
                                 .text = QStringLiteral("Моё"), .user = {.id = kAnna, .name = QStringLiteral("Анна")}};
     spawnDetached(moderateBroadcastComment(host, *state, own, errors()));
