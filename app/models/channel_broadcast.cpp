@@ -4,6 +4,8 @@
 #include "models/record_json.h"
 #include "utils/text_rules.h"
 
+#include <algorithm>
+
 namespace velmina {
 
 namespace {
@@ -179,6 +181,14 @@ ChannelBroadcastComment ChannelBroadcastComment::fromJson(const Json &value)
 ChannelBroadcastReaction ChannelBroadcastReaction::fromJson(const Json &value)
 {
     return {.id = textOf(value, {"id"}), .broadcastId = textOf(value, {"broadcastId"}), .emoji = textOf(value, {"emoji"})};
+}
+
+bool ChannelBroadcast::isUserCommentBanned(const QString &userId) const
+{
+    if (commentBanned)
+        return true;
+    return std::any_of(commentBans.begin(), commentBans.end(),
+                       [&userId](const ChannelBroadcastCommentBan &ban) { return ban.userId == userId; });
 }
 
 } // namespace velmina

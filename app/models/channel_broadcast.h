@@ -133,6 +133,9 @@ struct ChannelBroadcast {
 
     static ChannelBroadcast fromJson(const Json &value, const Clock &clock);
     bool isLive() const { return status == QLatin1String("live"); }
+    // Whether that user may not comment: everyone's comments are off for
+    // the reader ("commentBanned"), or the user is on the ban list.
+    bool isUserCommentBanned(const QString &userId) const;
     friend bool operator==(const ChannelBroadcast &, const ChannelBroadcast &) = default;
 };
 

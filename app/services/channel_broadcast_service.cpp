@@ -105,12 +105,17 @@ void ChannelBroadcastService::setScreenVisible(bool visible)
     notify();
 }
 
-void ChannelBroadcastService::setAudioOutput(const QString &output)
+std::optional<QString> ChannelBroadcastService::setAudioOutput(const QString &output)
 {
-    if (m_audioOutput == output)
-        return;
-    m_audioOutput = output;
-    notify();
+    static const QStringList known{QStringLiteral("auto"), QStringLiteral("speaker"), QStringLiteral("phone"),
+                                   QStringLiteral("bluetooth")};
+    if (!known.contains(output))
+        return l10n::tr(QStringLiteral("Неизвестный аудиовыход"));
+    if (m_audioOutput != output) {
+        m_audioOutput = output;
+        notify();
+    }
+    return std::nullopt;
 }
 
 void ChannelBroadcastService::setNotice(std::optional<QString> notice)

@@ -105,7 +105,10 @@ public:
     bool screenVisible() const { return m_screenVisible; }
     void setScreenVisible(bool visible);
     void setScreenOpen(bool open) { setScreenVisible(open); }
-    void setAudioOutput(const QString &output);
+    // "auto", "speaker", "phone" or "bluetooth"; anything else is refused
+    // with its text and changes nothing. Remembered for the screen only: no
+    // audio device is switched by it.
+    std::optional<QString> setAudioOutput(const QString &output);
 
     bool isHost() const;
     std::optional<ChannelBroadcastSpeaker> ownSpeaker() const;
