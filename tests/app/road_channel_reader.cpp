@@ -22,7 +22,7 @@ namespace velmina::testing {
 
 namespace channel_reader_road {
 
-const QString kNewsChannel = QStringLiteral("6650a1f0c0ffee00000000c4");
+const QString kReaderChannel = QStringLiteral("6650a1f0c0ffee00000000c4");
 
 // The newest text post in view with the window's point of its bubble.
 struct Post {
@@ -52,7 +52,7 @@ std::optional<Post> newestTextPost(PersonAtWindow &person, ChatDetailScreen &cha
 void channelReaderRoad(PersonAtWindow &person, QWidget &window, AppState &)
 {
     using namespace channel_reader_road;
-    ChatDetailScreen *chat = openChatFromList(person, window, kNewsChannel);
+    ChatDetailScreen *chat = openChatFromList(person, window, kReaderChannel);
     ASSERT_TRUE(chat) << "the news channel did not open";
     std::optional<Post> post;
     ASSERT_TRUE(processEventsUntil([&] { return (post = newestTextPost(person, *chat)).has_value(); }, 10000))

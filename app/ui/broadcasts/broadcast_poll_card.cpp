@@ -12,6 +12,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -33,6 +34,67 @@ QFont pollFont(const QWidget *at, double px, int weight)
     font.setWeight(QFont::Weight(weight));
     return font;
 }
+
+// The poll's question: at most two lines, the rest elided.
+class PollQuestionText final : public QWidget {
+public:
+    PollQuestionText()
+    {
+        setObjectName(QStringLiteral("broadcast-poll-card-question"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    const QString &text() const { return m_text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(lines(width).second)); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {40, heightForWidth(200)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(questionFont());
+        painter.setPen(VelminaColors::of(this).textMain);
+        const QFontMetricsF metrics(questionFont());
+        double y = metrics.ascent();
+        for (const QString &line : lines(width()).first) {
+            painter.drawText(QPointF(0, y), line);
+            y += metrics.lineSpacing();
+        }
+    }
+
+private:
+    QFont questionFont() const { return pollFont(this, 15, 900); }
+    // The shown lines and their height at the width.
+    std::pair<QStringList, double> lines(int width) const
+    {
+        const QFont font = questionFont();
+        const QFontMetricsF metrics(font);
+        QTextLayout layout(m_text, font);
+        layout.beginLayout();
+        QStringList out;
+        while (out.size() < 2) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1, width));
+            QString part = m_text.mid(line.textStart(), line.textLength());
+            if (out.size() == 1 && line.textStart() + line.textLength() < m_text.size())
+                part = metrics.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, std::max(1, width));
+            out << part.trimmed();
+        }
+        layout.endLayout();
+        return {out, std::max<qsizetype>(1, out.size()) * metrics.lineSpacing()};
+    }
+    QString m_text;
+};
 
 // One option: its text and count on a line, its share as a bar under them.
 // The press votes only while the poll is open.
@@ -128,13 +190,9 @@ BroadcastPollCard::BroadcastPollCard(ChannelBroadcastPoll poll, bool canModerate
     header->addWidget(themedIconLabel(VelminaIcon{0xE801, IconFamily::materialRounded}, 20,
                                       [](const QWidget *w) { return VelminaColors::of(w).accent; }),
                       0, Qt::AlignTop);
-    m_question = plainLabel(QString());
-    m_question->setObjectName(QStringLiteral("broadcast-poll-card-question"));
-    m_question->setWordWrap(true);
-    applyTextStyle(m_question, [](const QWidget *w) {
-        return themeOf(w).textTheme.titleSmall.withSize(15).withWeight(900).withColor(VelminaColors::of(w).textMain);
-    });
-    header->addWidget(m_question, 1);
+    auto *question = new PollQuestionText;
+    m_question = question;
+    header->addWidget(question, 1);
     m_close = makeThemedIconButton(VelminaIcons::close(), 18,
                                    l10n::tr(QStringLiteral("Завершить опрос")), 32);
     m_close->setObjectName(QStringLiteral("broadcast-poll-card-close"));
@@ -181,10 +239,7 @@ QString BroadcastPollCard::footerText() const
 
 void BroadcastPollCard::rebuild()
 {
-    // At most two lines of the question, the rest elided.
-    const QFontMetrics metrics(m_question->font());
-    m_question->setMaximumHeight(2 * metrics.lineSpacing() + 2);
-    m_question->setText(m_poll.question);
+    static_cast<PollQuestionText *>(m_question)->setText(m_poll.question);
     m_close->setVisible(m_canModerate && !m_poll.closed);
     clearLayoutLater(m_options, LayoutClear::markGone);
     m_rows.clear();

@@ -44,7 +44,7 @@ private:
     ChannelBroadcastPoll m_poll;
     bool m_canModerate = false;
     Actions m_actions;
-    QLabel *m_question = nullptr;
+    QWidget *m_question = nullptr;
     QToolButton *m_close = nullptr;
     QVBoxLayout *m_options = nullptr;
     QLabel *m_footer = nullptr;
