@@ -20,6 +20,7 @@
 #include "ui/widgets/widget_style.h"
 #include "utils/async.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -33,7 +34,6 @@ namespace velmina {
 namespace {
 
 constexpr double kQuestionCardRadius = 18;
-constexpr double kQuestionsSheetShare = 0.72;
 
 QLabel *questionsText(const QString &text, double size, int weight, QColor (*ink)(const QWidget *))
 {
@@ -179,8 +179,39 @@ QString BroadcastQuestionsPanel::queueText() const { return m_queue->text(); }
 QSize BroadcastQuestionsPanel::sizeHint() const
 {
     const QWidget *top = window();
-    const int height = top && top != this ? int(top->height() * kQuestionsSheetShare) : 560;
-    return {QWidget::sizeHint().width(), height};
+    const int height = top && top != this ? int(top->height() * m_share) : 560;
+    return {QWidget::sizeHint().width(), std::min(height, maximumHeight())};
+}
+
+void BroadcastQuestionsPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragFrom = event->globalPosition().y();
+    m_dragShare = m_share;
+    event->accept();
+}
+
+void BroadcastQuestionsPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    const QWidget *top = window();
+    if (!m_dragFrom || !top || top == this || top->height() <= 0)
+        return QWidget::mouseMoveEvent(event);
+    const double moved = (*m_dragFrom - event->globalPosition().y()) / top->height();
+    const double share = std::clamp(m_dragShare + moved, kMinShare, kMaxShare);
+    if (share != m_share) {
+        m_share = share;
+        updateGeometry();
+        if (OverlayLayer *layer = OverlayLayer::enclosing(this))
+            layer->relayout();
+    }
+    event->accept();
+}
+
+void BroadcastQuestionsPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragFrom.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void BroadcastQuestionsPanel::rebuild()

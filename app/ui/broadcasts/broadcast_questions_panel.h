@@ -27,6 +27,11 @@ class BroadcastQuestionsPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kQuestionLength = 280;
+    // The share of the window's height the sheet opens at, and the least
+    // and most it can be dragged to.
+    static constexpr double kOpenShare = 0.72;
+    static constexpr double kMinShare = 0.45;
+    static constexpr double kMaxShare = 0.92;
 
     explicit BroadcastQuestionsPanel(AppState &state, QWidget *parent = nullptr);
 
@@ -41,9 +46,17 @@ public:
     QWidget *answeredHeading() const { return m_answeredHeading; }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return false; }
+    double heightShare() const { return m_share; }
 
     void sendQuestion();
     QCoro::Task<> openPollComposer();
+
+protected:
+    // A drag on the sheet's own surface (its header) makes it taller or
+    // shorter within its bounds.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     ChannelBroadcastService &service() const;
@@ -61,6 +74,9 @@ private:
     QWidget *m_answeredHeading = nullptr;
     std::optional<std::vector<ChannelBroadcastQuestion>> m_shownQuestions;
     std::optional<bool> m_shownModerator;
+    double m_share = kOpenShare;
+    std::optional<double> m_dragFrom;
+    double m_dragShare = kOpenShare;
 };
 
 // Opens the panel over the context in a modal sheet; done once it closes.

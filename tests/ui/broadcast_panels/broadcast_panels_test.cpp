@@ -20,6 +20,7 @@
 #include "ui/widgets/velmina_dialog.h"
 #include "utils/async.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -209,6 +210,26 @@ TEST_F(BroadcastPanelsTest, AViewerSeesTheQueueThenTheAnsweredInTheServersOrder)
         if (QWidget *w = column->itemAt(i)->widget(); w && !w->property("gone").toBool())
             first = w;
     EXPECT_EQ(first, panel->answeredHeading());
+
+    // It opens at 72 % of the window and is dragged between 45 % and 92 %.
+    EXPECT_NEAR(panel->height(), 0.72 * root->height(), 2);
+    const auto drag = [&](int dy) {
+        const QPoint from(6, 6);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, panel->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(0, dy), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(0, dy), Qt::NoButton);
+        QCoreApplication::processEvents();
+    };
+    drag(-2000);
+    EXPECT_DOUBLE_EQ(panel->heightShare(), BroadcastQuestionsPanel::kMaxShare);
+    EXPECT_NEAR(panel->height(), 0.92 * root->height(), 2);
+    drag(2000);
+    EXPECT_DOUBLE_EQ(panel->heightShare(), BroadcastQuestionsPanel::kMinShare);
+    EXPECT_NEAR(panel->height(), 0.45 * root->height(), 2);
 }
 
 TEST_F(BroadcastPanelsTest, AModeratorsQuestionSupportAndMarksSendTheirExactRequests)
