@@ -24,8 +24,8 @@
 #include "ui/chat/message_reporting.h"
 #include "ui/chat/message_text_sheets.h"
 #include "ui/chat/reading_mode.h"
+#include "ui/broadcasts/channel_reader_screen.h"
 #include "ui/layout/navigator.h"
-#include "ui/widgets/placeholder_screen.h"
 #include "ui/bubbles/reaction_burst.h"
 #include "config/performance_settings.h"
 #include "theme/media_settings.h"
@@ -144,12 +144,8 @@ void ChatDetailScreen::openReadingMode(const Json &message)
     const ReadingModePost post = readingModePost(
         *shown, m_shownMessages ? *m_shownMessages : std::vector<MessagePtr>(),
         [](const Message &m) { return messageActionFacts(m.toJson(), false, {}).readable; });
-    // The reader's own page comes later; until then it stands in, named.
-    auto *page = new PlaceholderScreen({.name = QStringLiteral("ChannelReaderScreen"),
-                                        .title = title(),
-                                        .message = post.text.left(280),
-                                        .withBack = true});
-    page->setProperty("readerImages", post.imageUrls);
+    auto *page = new ChannelReaderScreen(
+        m_state, {.chatTitle = title(), .text = post.text, .photoUrls = post.imageUrls});
     spawnDetached(ignoreResult(navigator->push(page, QStringLiteral("channel-reader"))));
 }
 
