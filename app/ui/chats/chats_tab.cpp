@@ -327,7 +327,13 @@ void ChatsTab::build()
 
 void ChatsTab::setLiveSpace(bool shown)
 {
-    const int target = shown ? kLiveSpace : 0;
+    // Two panes put the banner in the window's corner: the list keeps no
+    // room for it then.
+    const LiveSessionMiniBannerPlacement *placement = LiveSessionMiniBannerPlacement::of(this);
+    const auto *root = placement ? qobject_cast<const QWidget *>(placement->parent()) : nullptr;
+    const QWidget *frame = root ? root : window();
+    const bool twoPanes = frame && resolveAdaptiveLayout(BoxConstraints::tight(frame->width(), frame->height())).large;
+    const int target = shown && !twoPanes ? kLiveSpace : 0;
     const bool running = m_liveSpaceMotion->state() == QAbstractAnimation::Running;
     if ((running ? m_liveSpaceMotion->endValue().toInt() : m_liveSpace->height()) == target &&
         m_liveSpace->minimumHeight() == target)
@@ -768,6 +774,7 @@ void ChatsTab::watchScopes()
 
 void ChatsTab::resizeEvent(QResizeEvent *)
 {
+    setLiveSpace(m_model.inputs().liveSession);
     placeOverlays();
 }
 
