@@ -1,6 +1,8 @@
 #include "startup/velmina_app.h"
 
+#include "ui/broadcasts/live_session_mini_banner.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/layout/live_session_mini_banner_placement.h"
 
 #include "state/downloads/downloads_state.h"
 #include "storage/token_storage.h"
@@ -22,6 +24,7 @@
 #include "services/media_session_service.h"
 #include "services/sound_service.h"
 #include "state/calls/calls_state.h"
+#include "state/chats/chats_state.h"
 #include "state/downloads/downloads_state.h"
 #include "state/playback/voice_playback_controller.h"
 #include "ui/calls/call_feedback_overlay.h"
@@ -99,6 +102,9 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
     new DesktopScrollBehavior(this);
     new VelminaSystemChrome(this);
     m_overlays = new OverlayHost(this, m_deps.clock);
+    // Where the live sessions' mini banners sit: the chat list and the chat
+    // page tell it their headers.
+    new LiveSessionMiniBannerPlacement(this);
     // How any screen of this window opens a chat in the main shell.
     m_requests = new ChatOpenRequests(this);
     // The public documents' pages for the sign-in pages and the menu.
@@ -315,7 +321,34 @@ VelminaApp::VelminaApp(Deps deps, QWidget *parent)
         co_await std::move(pushing);
     }(m_navigator, m_gate));
 
-    // The layers above every page, bottom first: the call first.
+    // The layers above every page, bottom first: the mini banners of a live
+    // broadcast and of a group call, then the call.
+    if (m_deps.state) {
+        AppState &state = *m_deps.state;
+        const LiveSessionMiniBannerOverlay::Deps common{
+            .broadcasts = state.channelBroadcasts(),
+            .calls = state.groupCalls(),
+            .clock = m_deps.clock,
+            .openChatId = [&state] { return state.openChatId(); },
+            .chatTitle = [&state](const QString &chatId) -> std::optional<QString> {
+                const ChatPtr chat = state.chats().chatById(chatId);
+                return chat ? std::optional<QString>(state.chats().chatTitle(chat.get())) : std::nullopt;
+            }};
+        LiveSessionMiniBannerOverlay::Deps broadcast = common;
+        broadcast.openBroadcast = [this, &state](const ChannelBroadcast &shown) {
+            if (m_navigator)
+                spawnDetached(openBroadcastFromMiniBanner(m_navigator, state, shown.chatId, shown.id));
+        };
+        LiveSessionMiniBannerOverlay::Deps call = common;
+        call.openGroupCall = [this, &state](const QString &chatId, const QString &callId) {
+            if (m_navigator)
+                spawnDetached(openGroupCallScreen(m_navigator, state, chatId, callId));
+        };
+        for (auto *overlay :
+             {new LiveSessionMiniBannerOverlay(LiveSessionMiniBanner::Kind::broadcast, std::move(broadcast), this),
+              new LiveSessionMiniBannerOverlay(LiveSessionMiniBanner::Kind::groupCall, std::move(call), this)})
+            connect(&state, &AppState::openChatNotifier, overlay, &LiveSessionMiniBannerOverlay::rebuild);
+    }
     if (m_deps.state)
         m_callOverlay = new CallOverlay({.state = *m_deps.state,
                                          .clock = m_deps.clock,

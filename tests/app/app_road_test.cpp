@@ -97,6 +97,7 @@
 #include "ui/widgets/file_viewer_screen.h"
 #include "road_quotes.h"
 #include "app/road_voters_viewers.h"
+#include "app/road_live_banner.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1286,7 +1287,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
-                    channelReaderRoad}))
+                     channelReaderRoad, liveBannerRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

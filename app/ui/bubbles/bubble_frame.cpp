@@ -77,6 +77,7 @@ bool isContentViewBuilt(BubbleContentKind kind)
     case BubbleContentKind::location:
     case BubbleContentKind::pureForward:
     case BubbleContentKind::groupEventCard:
+    case BubbleContentKind::broadcastLifecycle:
     case BubbleContentKind::groupCallLifecycle:
     case BubbleContentKind::systemPill:
     case BubbleContentKind::mediaLayoutText:

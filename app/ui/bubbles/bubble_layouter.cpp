@@ -644,6 +644,20 @@ std::shared_ptr<BubbleRowLayout> BubbleLayouter::layout(const BubbleInputs &inpu
         out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
         return out;
     }
+    if (out->content == Kind::broadcastLifecycle) {
+        const Json map = inputs.message ? inputs.message->toJson() : Json::object();
+        const double scale = options.textScale > 0 ? options.textScale : 1.0;
+        ChannelBroadcastLifecycleCardLayout card =
+            layoutChannelBroadcastLifecycleCard(map, env.isDark, options.width, options.font, scale);
+        constexpr double kBroadcastCardMargin = 6;
+        card.translate(kBroadcastCardMargin);
+        out->bubble = card.card;
+        out->height = card.card.bottom() + kBroadcastCardMargin;
+        out->filled = false;
+        out->targets.emplace_back(QStringLiteral("bubble"), out->bubble);
+        out->broadcastCard = std::move(card);
+        return out;
+    }
     if (out->content == Kind::groupCallLifecycle) {
         const Json map = inputs.message ? inputs.message->toJson() : Json::object();
         const double scale = options.textScale > 0 ? options.textScale : 1.0;
@@ -1516,6 +1530,11 @@ void BubblePainter::paint(QPainter &painter, const BubbleRowLayout &layout, QPoi
             VelminaIcons::paint(painter, QRectF(layout.businessMark.center() - QPointF(3, 3), QSizeF(6, 6)),
                                 bubbleIcons::business(), f.colors.onPrimary());
         }
+    }
+    if (layout.broadcastCard) {
+        paintChannelBroadcastLifecycleCard(painter, *layout.broadcastCard, QPointF(), f.colors);
+        painter.restore();
+        return;
     }
     if (layout.groupCallCard) {
         paintGroupCallLifecycleCard(painter, *layout.groupCallCard, QPointF(), f.colors);

@@ -18,6 +18,7 @@
 #include "ui/bubbles/message_delivery_mark.h"
 #include "ui/bubbles/message_text_layout.h"
 #include "ui/bubbles/reaction_row.h"
+#include "ui/broadcasts/broadcast_lifecycle_card.h"
 #include "ui/group_call/group_call_card.h"
 #include "ui/widgets/initials_avatar.h"
 
@@ -229,6 +230,8 @@ struct BubbleRowLayout {
     std::optional<AiLimitCardLook> aiLimit;
     // A group call's card (started, invited, ended) in `bubble`'s row.
     std::optional<GroupCallLifecycleCardLayout> groupCallCard;
+    // A broadcast's card (started, ended) in `bubble`'s row.
+    std::optional<ChannelBroadcastLifecycleCardLayout> broadcastCard;
     // A block of the answer still arriving: its icon pulses while painted.
     bool runningAiAction = false;
     // A photo: the picture's box, its source and corners; the capsule

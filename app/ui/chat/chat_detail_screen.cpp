@@ -2,6 +2,8 @@
 #include "ui/chat_info/profile_screen.h"
 #include "ui/chat/chat_detail_screen.h"
 
+#include "ui/layout/live_session_mini_banner_placement.h"
+
 #include "ui/composer/camera_capture_screen.h"
 #include "ui/chat_look/chat_look_scope.h"
 #include "ui/chat/chat_date_scrubber.h"
@@ -632,6 +634,8 @@ ChatDetailScreen::~ChatDetailScreen()
     disconnect(&m_state, nullptr, this, nullptr);
     disconnect(&m_state.channelBroadcasts(), nullptr, this, nullptr);
     disconnect(&m_state.groupCalls(), nullptr, this, nullptr);
+    if (m_bannerPlacement && isVisible())
+        m_bannerPlacement->resetOffset();
     if (m_screen)
         disconnect(m_screen.get(), nullptr, this, nullptr);
     if (m_screen)
@@ -653,6 +657,22 @@ void ChatDetailScreen::resizeEvent(QResizeEvent *event)
                 bubble->setAvailableWidth(width());
     if (m_scrollDown)
         placeFloatingCards();
+}
+
+void ChatDetailScreen::placeMiniBanner(bool hasHeaderRow)
+{
+    if (!m_bannerPlacement)
+        m_bannerPlacement = LiveSessionMiniBannerPlacement::of(this);
+    if (m_bannerPlacement && isVisible())
+        m_bannerPlacement->setHeaderOffset(hasHeaderRow ? 104 : LiveSessionMiniBannerPlacement::kDefaultOffset);
+}
+
+void ChatDetailScreen::hideEvent(QHideEvent *event)
+{
+    NavigatorPage::hideEvent(event);
+    // Covered or gone: the page in front tells its own header.
+    if (m_bannerPlacement)
+        m_bannerPlacement->resetOffset();
 }
 
 void ChatDetailScreen::showEvent(QShowEvent *event)
@@ -677,6 +697,7 @@ void ChatDetailScreen::showEvent(QShowEvent *event)
             (m_list->isVisibleTo(this) ? static_cast<QWidget *>(m_list) : this)->setFocus(Qt::OtherFocusReason);
         }
     }
+    placeMiniBanner(m_header->hasSlotRow());
 }
 
 void ChatDetailScreen::updateSelection(const ChatSelection &selection, bool showsBack)
@@ -2155,6 +2176,7 @@ void ChatDetailScreen::applyBodyContext()
         return;
     const ChatBodyInputs in = bodyInputs();
     const ChatBodyContext next = chatBodyContext(in);
+    placeMiniBanner(in.hasHeaderRow);
     // Under the newest row: the reserve while choosing or before joining,
     // else the composer (its estimate until measured); nothing while the
     // composer area stands empty.

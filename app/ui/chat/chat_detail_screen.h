@@ -47,6 +47,7 @@ class QToolButton;
 namespace velmina {
 
 class FileDropZone;
+class LiveSessionMiniBannerPlacement;
 class VoiceTranscripts;
 namespace channel {
 class BinaryMessenger;
@@ -283,10 +284,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Local files dropped on the chat go out as files (photos as an album).
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The mini banner of a live session sits under this page's header
+    // while it is shown: lower when the header has its second row.
+    void placeMiniBanner(bool hasHeaderRow);
+    QPointer<LiveSessionMiniBannerPlacement> m_bannerPlacement;
     // What stands in the page, or in its message area, instead of the chat.
     enum class StatusKind { None, Loading, NotFound, HistoryError, Empty, EmptyChannel, EmptyInvite, ClosedHistory, AiLoading, AiWelcome,
                             BotCapabilities, Greeting };

@@ -23,6 +23,7 @@
 #include "ui/chats/security_warning_banner.h"
 #include "state/session/session_state.h"
 #include "ui/layout/adaptive_layout.h"
+#include "ui/layout/live_session_mini_banner_placement.h"
 #include "ui/layout/navigator.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/velmina_action_menu.h"
@@ -217,6 +218,10 @@ void ChatsTab::build()
     m_folderBar = new ChatFolderBar;
     barColumn->addWidget(m_folderBar);
     column->addWidget(barBox);
+    m_liveSpace = new QWidget;
+    m_liveSpace->setObjectName(QStringLiteral("chats-live-session-space"));
+    m_liveSpace->setFixedHeight(0);
+    column->addWidget(m_liveSpace);
 
     m_archiveRow = new ArchiveRow;
     connect(m_archiveRow, &QAbstractButton::clicked, this, [this] { openArchive(); });
@@ -313,7 +318,52 @@ void ChatsTab::build()
         m_pinnedDrop = value.toInt();
         placeOverlays();
     });
+    m_liveSpaceMotion = new QVariantAnimation(this);
+    m_liveSpaceMotion->setEasingCurve(QEasingCurve::OutQuint);
+    connect(m_liveSpaceMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_liveSpace->setFixedHeight(value.toInt()); });
     connect(m_newChat, &QAbstractButton::clicked, this, [this] { openNewChat(); });
+}
+
+void ChatsTab::setLiveSpace(bool shown)
+{
+    // Two panes put the banner in the window's corner: the list keeps no
+    // room for it then.
+    const LiveSessionMiniBannerPlacement *placement = LiveSessionMiniBannerPlacement::of(this);
+    const auto *root = placement ? qobject_cast<const QWidget *>(placement->parent()) : nullptr;
+    const QWidget *frame = root ? root : window();
+    const bool twoPanes = frame && resolveAdaptiveLayout(BoxConstraints::tight(frame->width(), frame->height())).large;
+    const int target = shown && !twoPanes ? kLiveSpace : 0;
+    const bool running = m_liveSpaceMotion->state() == QAbstractAnimation::Running;
+    if ((running ? m_liveSpaceMotion->endValue().toInt() : m_liveSpace->height()) == target &&
+        m_liveSpace->minimumHeight() == target)
+        return;
+    m_liveSpaceMotion->stop();
+    const Duration duration = reducedMotionDuration(this, kStripMotion);
+    if (duration == Duration::zero() || !isVisible()) {
+        m_liveSpace->setFixedHeight(target);
+        return;
+    }
+    m_liveSpaceMotion->setDuration(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
+    m_liveSpaceMotion->setStartValue(m_liveSpace->height());
+    m_liveSpaceMotion->setEndValue(target);
+    m_liveSpaceMotion->start();
+}
+
+void ChatsTab::reportBannerPlacement()
+{
+    LiveSessionMiniBannerPlacement *placement = LiveSessionMiniBannerPlacement::of(this);
+    auto *root = placement ? qobject_cast<QWidget *>(placement->parent()) : nullptr;
+    if (!root)
+        return;
+    const bool inFront = isVisible() && PaneVisibilityScope::visibleOf(this);
+    // Scrolled, the banner sits under the pinned folder bar; at the top,
+    // on the room the list keeps for it under its own folder bar.
+    const int extent = headerExtent();
+    const int under = m_headerCollapsed ? extent + m_pinnedDrop + ChatFolderBar::kHeight + 6
+                                        : std::max(extent + m_pinnedDrop, m_liveSpace->y());
+    const int top = root->isAncestorOf(this) ? mapTo(root, QPoint(0, 0)).y() : 0;
+    placement->setChatList(inFront, top + under);
 }
 
 void ChatsTab::setAudioBarShown(bool shown)
@@ -374,6 +424,7 @@ void ChatsTab::readState()
 {
     m_model.setPaneVisible(isVisible() && PaneVisibilityScope::visibleOf(this));
     m_model.update();
+    reportBannerPlacement();
 }
 
 void ChatsTab::applyOptions()
@@ -427,6 +478,7 @@ void ChatsTab::apply()
     m_rows->setVisible(content == ChatsListContent::Rows);
     m_rows->setRows(content == ChatsListContent::Rows ? m_model.shownChats() : std::vector<ChatPtr>{});
     m_bottomSpace->setFixedHeight(kEndSpace + static_cast<int>(floatingNavBarInset(this)));
+    setLiveSpace(inputs.liveSession);
     placeOverlays();
 }
 
@@ -538,6 +590,7 @@ void ChatsTab::placeOverlays()
     m_refreshIndicator->raise();
     m_header->raise();
     m_newChat->raise();
+    reportBannerPlacement();
 }
 
 void ChatsTab::onScroll()
@@ -557,6 +610,7 @@ void ChatsTab::onScroll()
     if (collapsed != m_headerCollapsed) {
         m_headerCollapsed = collapsed;
         m_pinnedBar->setVisible(collapsed);
+        reportBannerPlacement();
     }
 }
 
@@ -681,6 +735,11 @@ void ChatsTab::showEvent(QShowEvent *)
     placeOverlays();
 }
 
+void ChatsTab::hideEvent(QHideEvent *)
+{
+    reportBannerPlacement();
+}
+
 void ChatsTab::watchScopes()
 {
     m_hint->start(SearchMovedHintNotifier::of(this));
@@ -715,6 +774,7 @@ void ChatsTab::watchScopes()
 
 void ChatsTab::resizeEvent(QResizeEvent *)
 {
+    setLiveSpace(m_model.inputs().liveSession);
     placeOverlays();
 }
 

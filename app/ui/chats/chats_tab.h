@@ -45,6 +45,8 @@ public:
     // How far the pinned folder bar sits lower while the app-wide audio bar
     // floats over the list, so the audio bar never hides the folders.
     static constexpr int kAudioBarDrop = 46;
+    // The room kept under the folder bar for a live session's mini banner.
+    static constexpr int kLiveSpace = 56;
 
     ChatsTab(AppState &state, std::function<void(const ChatSelection &)> select, LocalChatOptions *options = nullptr,
              QWidget *parent = nullptr);
@@ -89,6 +91,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -119,6 +122,10 @@ private:
     void setStripHeight(int height, bool animate);
     void setRefreshing(bool refreshing);
     void slideNewChatButton();
+    void setLiveSpace(bool shown);
+    // Tells the window's mini banner placement whether this list is in
+    // front and how far down its header and folder bar reach.
+    void reportBannerPlacement();
 
     AppState &m_state;
     std::function<void(const ChatSelection &)> m_select;
@@ -156,6 +163,8 @@ private:
     QVariantAnimation *m_buttonSlide = nullptr;
     double m_buttonOffset = 0; // 0 shown, 1 slid away
     QVariantAnimation *m_pinnedDropMotion = nullptr;
+    QWidget *m_liveSpace = nullptr;
+    QVariantAnimation *m_liveSpaceMotion = nullptr;
     bool m_audioBarShown = false;
     int m_pinnedDrop = 0; // px below the header's extent
 

@@ -14,7 +14,10 @@
 // - "notFound": true: the next end is answered {code: "CALL_NOT_FOUND"};
 // - "refuse": an event: its next request is refused with an error and not
 //   carried out;
-// - "calls": [records] put as they are (a call started elsewhere).
+// - "calls": [records] put as they are (a call started elsewhere); with
+//   "announce": true each goes to the chat's members as a start
+//   ("group_call:state"), or as "group_call:ended" when its status is
+//   "ended".
 // GET /__test/group-calls lists the records.
 
 import { createHmac } from 'node:crypto';
@@ -181,7 +184,12 @@ export default function groupCallRoutes(app, deps) {
     if (body.ack !== undefined && !['missing', 'late', 'non-map'].includes(body.ack)) {
       throw failure(400, 'ack must be missing, late or non-map');
     }
-    for (const call of Array.isArray(body.calls) ? body.calls : []) calls.set(text(call.id), { ...call });
+    for (const call of Array.isArray(body.calls) ? body.calls : []) {
+      calls.set(text(call.id), { ...call });
+      if (body.announce === true && deps.io) {
+        toMembers(deps.io, calls.get(text(call.id)), call.status === 'ended' ? 'group_call:ended' : 'group_call:state');
+      }
+    }
     const given = { ack: body.ack, ackEvent: body.event, lateMs: body.lateMs, notFound: body.notFound,
       refuse: body.refuse };
     for (const [key, value] of Object.entries(given)) if (value !== undefined) switches[key] = value;
