@@ -96,6 +96,7 @@
 #include "ui/widgets/file_viewer_screen.h"
 #include "road_quotes.h"
 #include "app/road_voters_viewers.h"
+#include "app/road_broadcast_start.h"
 #include "utils/clock.h"
 
 #include <QtCore/QDir>
@@ -1284,7 +1285,8 @@ TEST_F(AppRun, DISABLED_SignedInTools)
     if (!takeRoads(person, window, state,
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
-                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad}))
+                    groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
+                    broadcastStartRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);
