@@ -11,6 +11,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/glass/glass_sheet_body.h"
 #include "ui/layout/overlay_host.h"
+#include "ui/layout/screen_utils.h"
 #include "ui/widgets/account_settings_row.h"
 #include "ui/widgets/initials_avatar.h"
 #include "ui/widgets/layout_utils.h"
@@ -28,6 +29,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace velmina {
@@ -36,14 +38,25 @@ namespace {
 constexpr int kTitleLimit = 120;
 constexpr double kSheetHeightShare = 0.88;
 
-VelminaIcon manageGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
-const VelminaIcon kRenameGlyph = manageGlyph(0xE3C9);     // edit
-const VelminaIcon kHandGlyph = manageGlyph(0xE925);       // pan_tool
-const VelminaIcon kPopupGlyph = manageGlyph(0xE7F4);      // notifications
-const VelminaIcon kMenuGlyph = manageGlyph(0xE896);       // list
-const VelminaIcon kRequestsOffGlyph = manageGlyph(0xE7F6); // notifications_off
-const VelminaIcon kRadioOnGlyph = manageGlyph(0xE837);    // radio_button_checked
-const VelminaIcon kRadioOffGlyph = manageGlyph(0xE836);   // radio_button_unchecked
+VelminaIcon materialGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
+VelminaIcon renameGlyph() { return hugeIcon(0xF3E0); }
+VelminaIcon pauseGlyph() { return hugeIcon(0xF7AD); }
+VelminaIcon hideVideoGlyph() { return materialGlyph(0xE04C); }
+VelminaIcon muteAllGlyph() { return hugeIcon(0xF7E1); }
+VelminaIcon requestsGlyph() { return hugeIcon(0xF2A1); }
+VelminaIcon popupGlyph() { return hugeIcon(0xF7AA); }
+VelminaIcon menuGlyph() { return hugeIcon(0xF7A1); }
+VelminaIcon requestsOffGlyph() { return hugeIcon(0xF7AB); }
+VelminaIcon microphoneGlyph() { return hugeIcon(0xF5A0); }
+VelminaIcon cameraGlyph() { return materialGlyph(0xE04B); }
+VelminaIcon screenGlyph() { return materialGlyph(0xE0E2); }
+VelminaIcon commentsGlyph() { return hugeIcon(0xF7E6); }
+
+SemanticSettingsIcon *rowTile(const VelminaIcon &icon, const QString &label)
+{
+    auto *tile = new SemanticSettingsIcon({.icon = icon, .label = label, .size = 32, .iconSize = 23, .radius = 12});
+    return tile;
+}
 
 QLabel *manageHeading(const QString &text, double size)
 {
@@ -116,10 +129,7 @@ public:
         texts->addWidget(title);
         texts->addWidget(manageSubtitle(choice.subtitle));
         row->addLayout(texts, 1);
-        row->addWidget(themedIconLabel(selected ? kRadioOnGlyph : kRadioOffGlyph, 22,
-                                       selected ? +[](const QWidget *w) { return VelminaColors::of(w).accent; }
-                                                : +[](const QWidget *w) { return VelminaColors::of(w).mutedText(); }),
-                       0, Qt::AlignVCenter);
+        row->addSpacing(26); // the radio mark, painted
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -128,15 +138,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse() && !hasFocus())
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = VelminaColors::of(this).textMain;
-        fill.setAlphaF(0.06);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(8, 2, -8, -2), 12, 12);
+        const VelminaColors &c = VelminaColors::of(this);
+        if (underMouse() || hasFocus()) {
+            QColor fill = c.textMain;
+            fill.setAlphaF(0.06);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()).adjusted(8, 2, -8, -2), 12, 12);
+        }
+        // The radio mark: a ring, filled at its centre when chosen.
+        const QPointF centre(width() - 20 - 11, height() / 2.0);
+        const QColor ring = isChecked() ? c.accent : c.mutedText();
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(centre, 9, 9);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.accent);
+            p.drawEllipse(centre, 5, 5);
+        }
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -166,7 +188,7 @@ public:
         setObjectName(QStringLiteral("broadcast-join-mode-chooser"));
         QVBoxLayout *column = glassSheetBody(this, {.margins = {0, 8, 0, 16}});
         const QList<JoinRequestModeChoice> choices = joinRequestModeChoices();
-        const VelminaIcon icons[] = {kPopupGlyph, kMenuGlyph, kRequestsOffGlyph};
+        const VelminaIcon icons[] = {popupGlyph(), menuGlyph(), requestsOffGlyph()};
         for (int i = 0; i < choices.size(); ++i) {
             const JoinRequestModeChoice &choice = choices[i];
             auto *row = new JoinModeRow(choice, icons[i], choice.mode == current);
@@ -234,11 +256,13 @@ ChannelBroadcastManagementSheet::ChannelBroadcastManagementSheet(AppState &state
         m_permissions = broadcast->guestPermissions;
     QVBoxLayout *outer = glassSheetBody(this);
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("broadcast-management-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
+    m_body = body;
     m_rows = new QVBoxLayout(body);
     m_rows->setContentsMargins(0, 18, 0, 18);
     m_rows->setSpacing(0);
@@ -249,6 +273,22 @@ ChannelBroadcastManagementSheet::ChannelBroadcastManagementSheet(AppState &state
 }
 
 ChannelBroadcastManagementSheet::~ChannelBroadcastManagementSheet() { *m_alive = false; }
+
+QSize ChannelBroadcastManagementSheet::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
+}
+
+int ChannelBroadcastManagementSheet::heightForWidth(int width) const
+{
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    // Measured beside the scroll bar: where the content does not fit, the
+    // bar takes its width and the texts wrap sooner.
+    const int inner = width - margins.left() - margins.right() - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int rows = m_body->hasHeightForWidth() ? m_body->heightForWidth(inner) : m_body->sizeHint().height();
+    return std::min(rows + margins.top() + margins.bottom(), maximumHeight());
+}
 
 bool ChannelBroadcastManagementSheet::isOpen() const
 {
@@ -261,9 +301,9 @@ void ChannelBroadcastManagementSheet::rebuild()
     clearLayoutLater(m_rows, LayoutClear::markGone);
     addRows(m_state.channelBroadcasts().currentBroadcast());
     ++m_builds;
-    if (QWidget *body = m_rows->parentWidget())
-        body->adjustSize();
-    updateGeometry();
+    // The frame that holds the sheet places it again at its new height.
+    if (layout())
+        layout()->invalidate();
 }
 
 void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadcast> &broadcast)
@@ -283,60 +323,62 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
     const QString title = live ? broadcast->title : QString();
     auto *rename = new AccountSettingsRow({.title = l10n::tr(QStringLiteral("Изменить название эфира")),
                                            .description = title,
-                                           .icon = kRenameGlyph,
+                                           .icon = renameGlyph(),
                                            .onTap = [this, title] { spawnDetached(this->rename(title)); }});
     rename->setObjectName(QStringLiteral("broadcast-manage-rename"));
+    rename->descriptionLabel()->setVisible(!title.isEmpty());
     dimWhenDisabled(rename, live);
     m_rows->addWidget(rename);
 
     // A switch sends the word its new position stands for.
-    const auto control = [this, live](const char *name, const QString &label, bool on, const char *onWord,
-                                      const char *offWord) {
+    const auto control = [this, live](const char *name, const VelminaIcon &icon, const QString &label, bool on,
+                                      const char *onWord, const char *offWord) {
         VelminaSwitch::OnChanged changed;
         if (live)
             changed = [this, onWord, offWord](bool value) {
                 sendThenRebuild(m_state.channelBroadcasts().runtimeControl(QString::fromLatin1(value ? onWord : offWord)));
             };
-        auto *tile = new VelminaSwitchListTile(label, live && on, std::move(changed));
+        auto *tile = new VelminaSwitchListTile(label, live && on, std::move(changed), {}, rowTile(icon, label));
         tile->setObjectName(QString::fromLatin1(name));
         dimWhenDisabled(tile, live);
         m_rows->addWidget(tile);
     };
     const bool paused = live && broadcast->paused;
-    control("broadcast-manage-pause",
+    control("broadcast-manage-pause", pauseGlyph(),
             paused ? l10n::tr(QStringLiteral("Продолжить эфир")) : l10n::tr(QStringLiteral("Приостановить эфир")), paused,
             "pause", "resume");
-    control("broadcast-manage-hide-video", l10n::tr(QStringLiteral("Скрыть всё видео")), live && broadcast->videoHidden,
+    control("broadcast-manage-hide-video", hideVideoGlyph(), l10n::tr(QStringLiteral("Скрыть всё видео")), live && broadcast->videoHidden,
             "hide_video", "show_video");
-    control("broadcast-manage-mute-all", l10n::tr(QStringLiteral("Заглушить весь звук")), live && broadcast->audioMuted,
+    control("broadcast-manage-mute-all", muteAllGlyph(), l10n::tr(QStringLiteral("Заглушить весь звук")), live && broadcast->audioMuted,
             "mute_all", "unmute_all");
 
     const QString mode = live ? broadcast->joinRequestMode : QString();
     auto *requests = new AccountSettingsRow({.title = l10n::tr(QStringLiteral("Запросы на участие")),
                                              .description = live ? joinRequestModeSummary(mode) : QString(),
-                                             .icon = kHandGlyph,
+                                             .icon = requestsGlyph(),
                                              .onTap = [this, mode] { spawnDetached(chooseJoinRequestMode(mode)); }});
     requests->setObjectName(QStringLiteral("broadcast-manage-join-requests"));
+    requests->descriptionLabel()->setVisible(live);
     dimWhenDisabled(requests, live);
     m_rows->addWidget(requests);
 
     m_rows->addWidget(new ManageDivider);
     QVBoxLayout *defaults = padded(manageHeading(l10n::tr(QStringLiteral("Разрешения по умолчанию")), 16), 4, 4);
     defaults->addWidget(manageSubtitle(l10n::tr(QStringLiteral("Применяются к новым приглашённым спикерам"))));
-    const auto permission = [this](const char *name, const QString &label, bool on,
+    const auto permission = [this](const char *name, const VelminaIcon &icon, const QString &label, bool on,
                                    std::function<ChannelBroadcastMediaPermissions(bool)> with) {
-        auto *tile = new VelminaSwitchListTile(label, on, [this, with = std::move(with)](bool value) {
-            sendPermissions(with(value));
-        });
+        auto *tile = new VelminaSwitchListTile(
+            label, on, [this, with = std::move(with)](bool value) { sendPermissions(with(value)); }, {},
+            rowTile(icon, label));
         tile->setObjectName(QString::fromLatin1(name));
         m_rows->addWidget(tile);
     };
     const ChannelBroadcastMediaPermissions held = m_permissions;
-    permission("broadcast-manage-permission-microphone", l10n::tr(QStringLiteral("Микрофон")), held.microphone,
+    permission("broadcast-manage-permission-microphone", microphoneGlyph(), l10n::tr(QStringLiteral("Микрофон")), held.microphone,
                [held](bool v) { return held.copyWith(v); });
-    permission("broadcast-manage-permission-camera", l10n::tr(QStringLiteral("Камера")), held.camera,
+    permission("broadcast-manage-permission-camera", cameraGlyph(), l10n::tr(QStringLiteral("Камера")), held.camera,
                [held](bool v) { return held.copyWith(std::nullopt, v); });
-    permission("broadcast-manage-permission-screen", l10n::tr(QStringLiteral("Демонстрация экрана")), held.screen,
+    permission("broadcast-manage-permission-screen", screenGlyph(), l10n::tr(QStringLiteral("Демонстрация экрана")), held.screen,
                [held](bool v) { return held.copyWith(std::nullopt, std::nullopt, v); });
 
     m_rows->addWidget(new ManageDivider);
@@ -345,7 +387,8 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
         commentsChanged = [this](bool value) { sendThenRebuild(m_state.channelBroadcasts().setCommentsEnabled(value)); };
     auto *comments = new VelminaSwitchListTile(l10n::tr(QStringLiteral("Разрешить комментарии")),
                                                live && broadcast->commentsEnabled, std::move(commentsChanged),
-                                               l10n::tr(QStringLiteral("Зрители смогут писать поверх эфира")));
+                                               l10n::tr(QStringLiteral("Зрители смогут писать поверх эфира")),
+                                               rowTile(commentsGlyph(), l10n::tr(QStringLiteral("Разрешить комментарии"))));
     comments->setObjectName(QStringLiteral("broadcast-manage-comments"));
     dimWhenDisabled(comments, live);
     m_rows->addWidget(comments);

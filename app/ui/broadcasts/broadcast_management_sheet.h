@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velmina {
@@ -55,6 +56,10 @@ public:
     bool isOpen() const;
     // How many times the rows were built (tests wait on it).
     int builds() const { return m_builds; }
+    // As tall as its rows, within its maximum height (then it scrolls).
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 private:
     void addRows(const std::optional<ChannelBroadcast> &broadcast);
@@ -67,6 +72,8 @@ private:
 
     AppState &m_state;
     ChannelBroadcastMediaPermissions m_permissions;
+    QWidget *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     int m_builds = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -25,6 +25,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <memory>
 
@@ -168,10 +169,12 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
     setObjectName(QStringLiteral("broadcast-setup-sheet"));
     QVBoxLayout *outer = glassSheetBody(this);
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
+    m_body = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 20);
     column->setSpacing(0);
@@ -210,10 +213,12 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
     const struct {
         const char *mode;
         const char16_t *label;
-        char32_t icon;
-    } modes[] = {{"audio", u"Аудио", 0xE029}, {"video", u"Видео", 0xE04B}, {"screen", u"Экран", 0xE0E2}};
+        VelminaIcon icon;
+    } modes[] = {{"audio", u"Аудио", hugeIcon(0xF5A0)},
+                 {"video", u"Видео", setupGlyph(0xE04B)},
+                 {"screen", u"Экран", setupGlyph(0xE0E2)}};
     for (const auto &mode : modes) {
-        auto *choice = new BroadcastModeChoice(setupGlyph(mode.icon), l10n::tr(QString::fromUtf16(mode.label)));
+        auto *choice = new BroadcastModeChoice(mode.icon, l10n::tr(QString::fromUtf16(mode.label)));
         const QString name = QString::fromLatin1(mode.mode);
         choice->setObjectName(QStringLiteral("broadcast-mode-") + name);
         choice->setProperty("mode", name);
@@ -252,6 +257,22 @@ BroadcastModeChoice *ChannelBroadcastSetupSheet::choice(const QString &mode) con
     return nullptr;
 }
 
+QSize ChannelBroadcastSetupSheet::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
+}
+
+int ChannelBroadcastSetupSheet::heightForWidth(int width) const
+{
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    // Measured beside the scroll bar: where the content does not fit, the
+    // bar takes its width and the texts wrap sooner.
+    const int inner = width - margins.left() - margins.right() - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int content = m_body->hasHeightForWidth() ? m_body->heightForWidth(inner) : m_body->sizeHint().height();
+    return std::min(content + margins.top() + margins.bottom(), maximumHeight());
+}
+
 bool ChannelBroadcastSetupSheet::modesStacked() const { return m_modes->direction() == QBoxLayout::TopToBottom; }
 
 void ChannelBroadcastSetupSheet::select(const QString &mode)
@@ -275,8 +296,11 @@ void ChannelBroadcastSetupSheet::placeModes()
     const bool stacked = broadcastModesStacked(textScaleOf(this), m_modeBox->width() > 0 ? m_modeBox->width()
                                                                                          : width() - 40);
     const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (m_modes->direction() != direction)
+    if (m_modes->direction() != direction) {
         m_modes->setDirection(direction);
+        // The frame that holds the sheet places it again at its new height.
+        layout()->invalidate();
+    }
     for (BroadcastModeChoice *choice : m_choices)
         choice->updateGeometry();
 }

@@ -18,6 +18,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace velmina {
@@ -80,6 +81,10 @@ public:
     VelminaFilledButton *startButton() const { return m_start; }
     BroadcastModeChoice *choice(const QString &mode) const;
     bool modesStacked() const;
+    // As tall as its content, within its maximum height (then it scrolls).
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -92,6 +97,8 @@ private:
     void submit();
 
     std::function<void(ChannelBroadcastSetup)> m_onSubmit;
+    QWidget *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QString m_mode = QStringLiteral("video");
     VelminaDialogTextField *m_field = nullptr;
     QLabel *m_counter = nullptr;
