@@ -34,8 +34,13 @@ protected:
     {
         const int before = sheet->builds();
         click(tile(name));
-        ASSERT_TRUE(processEventsUntil([&] { return sheet->builds() > before; })) << name;
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(rebuiltShowing(before, QString::fromLatin1(name))) << name;
+    }
+    // The sheet built again and shows the widget of that name: the rows of
+    // a new build show once the loop has run.
+    bool rebuiltShowing(int before, const QString &name)
+    {
+        return processEventsUntil([&] { return sheet->builds() > before && shown(name) != nullptr; });
     }
     QString tileTitle(const char *name)
     {
@@ -112,7 +117,7 @@ TEST_F(ManagementSheetTest, RenameSendsTheTrimmedTitleAndABlankOrCancelledOneSen
     renameTo(QStringLiteral("Другое"), "broadcast-rename-cancel");
     const int before = sheet->builds();
     renameTo(QStringLiteral("  Вечерний эфир  "), "broadcast-rename-save");
-    ASSERT_TRUE(processEventsUntil([&] { return sheet->builds() > before; }));
+    ASSERT_TRUE(rebuiltShowing(before, QStringLiteral("broadcast-manage-rename")));
     const std::vector<Json> runtime = sent("channel_broadcast:runtime_control");
     ASSERT_EQ(runtime.size(), 1u) << "a blank title and a cancelled one send nothing";
     EXPECT_EQ(fieldsOf(runtime[0], id), (Json{{"action", "rename"}, {"title", "Вечерний эфир"}}));
@@ -183,7 +188,7 @@ TEST_F(ManagementSheetTest, TheChosenJoinRequestModeGoesOutAndAnUnknownOneSendsN
     EXPECT_TRUE(popup && popup->isChecked()) << "the current mode is marked";
     const int before = sheet->builds();
     click(shown(QStringLiteral("broadcast-join-mode-menu")));
-    ASSERT_TRUE(processEventsUntil([&] { return sheet->builds() > before; }));
+    ASSERT_TRUE(rebuiltShowing(before, QStringLiteral("broadcast-manage-join-requests")));
     requests = shown<AccountSettingsRow>(QStringLiteral("broadcast-manage-join-requests"));
     EXPECT_EQ(requests->descriptionLabel()->text(), QStringLiteral("Только в меню участников"));
     std::vector<Json> asked = sent("channel_broadcast:join_request_settings");
@@ -219,8 +224,7 @@ TEST_F(ManagementSheetTest, CommentsSwitchAndLiftingABanSendTheirFieldsAndTheEmp
     EXPECT_FALSE(tile("broadcast-manage-comments")->control()->value());
     const int before = sheet->builds();
     click(shown(QStringLiteral("broadcast-manage-lift-") + kBoris));
-    ASSERT_TRUE(processEventsUntil([&] { return sheet->builds() > before; }));
-    EXPECT_NE(shown(QStringLiteral("broadcast-manage-bans-empty")), nullptr);
+    EXPECT_TRUE(rebuiltShowing(before, QStringLiteral("broadcast-manage-bans-empty")));
     EXPECT_EQ(shown(QStringLiteral("broadcast-manage-ban-") + kBoris), nullptr);
 
     const std::vector<Json> comments = sent("channel_broadcast:comments_settings");

@@ -265,6 +265,7 @@ TEST_F(ChatInfoActionsTest, TheBroadcastWaitsForItsAdminAndMediaOpensItsPage)
     runTask(state->chats().refreshChats());
     ASSERT_TRUE(state->chats().chatById(own));
     open(own);
+    const int depth = navigator->depth();
     click(quick(QStringLiteral("quick-action-broadcast")));
     ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<ChannelBroadcastSetupSheet *>(); }))
         << "the owner is offered no set-up";
@@ -274,7 +275,7 @@ TEST_F(ChatInfoActionsTest, TheBroadcastWaitsForItsAdminAndMediaOpensItsPage)
     layer->close();
     layer->finishAnimation();
     settle();
-    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(navigator->depth(), depth);
     click(quick(QStringLiteral("quick-action-media")));
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<ChatMediaScreen *>(navigator->top()) != nullptr; }));
 }
