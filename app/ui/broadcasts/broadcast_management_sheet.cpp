@@ -1,4 +1,5 @@
 #include "ui/broadcasts/broadcast_management_sheet.h"
+#include "ui/broadcasts/broadcast_start_sheet.h"
 
 #include "l10n/tr.h"
 #include "services/channel_broadcast_service.h"
@@ -35,24 +36,23 @@
 namespace velmina {
 namespace {
 
-constexpr int kTitleLimit = 120;
-constexpr double kSheetHeightShare = 0.88;
+constexpr double kManageSheetHeightShare = 0.88;
 
-VelminaIcon materialGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
-VelminaIcon renameGlyph() { return hugeIcon(0xF3E0); }
-VelminaIcon pauseGlyph() { return hugeIcon(0xF7AD); }
-VelminaIcon hideVideoGlyph() { return materialGlyph(0xE04C); }
-VelminaIcon muteAllGlyph() { return hugeIcon(0xF7E1); }
-VelminaIcon requestsGlyph() { return hugeIcon(0xF2A1); }
-VelminaIcon popupGlyph() { return hugeIcon(0xF7AA); }
-VelminaIcon menuGlyph() { return hugeIcon(0xF7A1); }
-VelminaIcon requestsOffGlyph() { return hugeIcon(0xF7AB); }
-VelminaIcon microphoneGlyph() { return hugeIcon(0xF5A0); }
-VelminaIcon cameraGlyph() { return materialGlyph(0xE04B); }
-VelminaIcon screenGlyph() { return materialGlyph(0xE0E2); }
-VelminaIcon commentsGlyph() { return hugeIcon(0xF7E6); }
+VelminaIcon manageMaterialGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
+VelminaIcon manageRenameGlyph() { return hugeIcon(0xF3E0); }
+VelminaIcon managePauseGlyph() { return hugeIcon(0xF7AD); }
+VelminaIcon manageHideVideoGlyph() { return manageMaterialGlyph(0xE04C); }
+VelminaIcon manageMuteAllGlyph() { return hugeIcon(0xF7E1); }
+VelminaIcon manageRequestsGlyph() { return hugeIcon(0xF2A1); }
+VelminaIcon managePopupGlyph() { return hugeIcon(0xF7AA); }
+VelminaIcon manageMenuGlyph() { return hugeIcon(0xF7A1); }
+VelminaIcon manageRequestsOffGlyph() { return hugeIcon(0xF7AB); }
+VelminaIcon manageMicrophoneGlyph() { return hugeIcon(0xF5A0); }
+VelminaIcon manageCameraGlyph() { return manageMaterialGlyph(0xE04B); }
+VelminaIcon manageScreenGlyph() { return manageMaterialGlyph(0xE0E2); }
+VelminaIcon manageCommentsGlyph() { return hugeIcon(0xF7E6); }
 
-SemanticSettingsIcon *rowTile(const VelminaIcon &icon, const QString &label)
+SemanticSettingsIcon *manageRowTile(const VelminaIcon &icon, const QString &label)
 {
     auto *tile = new SemanticSettingsIcon({.icon = icon, .label = label, .size = 32, .iconSize = 23, .radius = 12});
     return tile;
@@ -94,7 +94,7 @@ protected:
 };
 
 // Rows that change a broadcast while there is none read as dimmed.
-void dimWhenDisabled(QWidget *row, bool enabled)
+void dimManageRowWhenDisabled(QWidget *row, bool enabled)
 {
     row->setEnabled(enabled);
     if (enabled)
@@ -105,9 +105,9 @@ void dimWhenDisabled(QWidget *row, bool enabled)
 }
 
 // One mode of the chooser: icon, title and subtitle, and the radio mark.
-class JoinModeRow final : public QAbstractButton {
+class ManageJoinModeRow final : public QAbstractButton {
 public:
-    JoinModeRow(const JoinRequestModeChoice &choice, VelminaIcon icon, bool selected)
+    ManageJoinModeRow(const JoinRequestModeChoice &choice, VelminaIcon icon, bool selected)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -181,17 +181,17 @@ protected:
 };
 
 // The chooser's body, closed with the picked mode.
-class JoinModeChooser final : public QWidget {
+class ManageJoinModeChooser final : public QWidget {
 public:
-    explicit JoinModeChooser(const QString &current)
+    explicit ManageJoinModeChooser(const QString &current)
     {
         setObjectName(QStringLiteral("broadcast-join-mode-chooser"));
         QVBoxLayout *column = glassSheetBody(this, {.margins = {0, 8, 0, 16}});
         const QList<JoinRequestModeChoice> choices = joinRequestModeChoices();
-        const VelminaIcon icons[] = {popupGlyph(), menuGlyph(), requestsOffGlyph()};
+        const VelminaIcon icons[] = {managePopupGlyph(), manageMenuGlyph(), manageRequestsOffGlyph()};
         for (int i = 0; i < choices.size(); ++i) {
             const JoinRequestModeChoice &choice = choices[i];
-            auto *row = new JoinModeRow(choice, icons[i], choice.mode == current);
+            auto *row = new ManageJoinModeRow(choice, icons[i], choice.mode == current);
             row->setObjectName(QStringLiteral("broadcast-join-mode-") + choice.mode);
             connect(row, &QAbstractButton::clicked, this, [this, mode = choice.mode] { closeEnclosingLayer(this, mode); });
             column->addWidget(row);
@@ -200,7 +200,7 @@ public:
 };
 
 // A restricted user: avatar, name and the button that lifts the ban.
-QWidget *banRow(const QString &name, const std::optional<QString> &avatar, std::function<void()> lift,
+QWidget *manageBanRow(const QString &name, const std::optional<QString> &avatar, std::function<void()> lift,
                 const QString &userId)
 {
     auto *row = new QWidget;
@@ -272,8 +272,6 @@ ChannelBroadcastManagementSheet::ChannelBroadcastManagementSheet(AppState &state
     rebuild();
 }
 
-ChannelBroadcastManagementSheet::~ChannelBroadcastManagementSheet() { *m_alive = false; }
-
 QSize ChannelBroadcastManagementSheet::sizeHint() const
 {
     const int width = this->width() > 0 ? this->width() : 400;
@@ -323,11 +321,11 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
     const QString title = live ? broadcast->title : QString();
     auto *rename = new AccountSettingsRow({.title = l10n::tr(QStringLiteral("Изменить название эфира")),
                                            .description = title,
-                                           .icon = renameGlyph(),
+                                           .icon = manageRenameGlyph(),
                                            .onTap = [this, title] { spawnDetached(this->rename(title)); }});
     rename->setObjectName(QStringLiteral("broadcast-manage-rename"));
     rename->descriptionLabel()->setVisible(!title.isEmpty());
-    dimWhenDisabled(rename, live);
+    dimManageRowWhenDisabled(rename, live);
     m_rows->addWidget(rename);
 
     // A switch sends the word its new position stands for.
@@ -338,28 +336,28 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
             changed = [this, onWord, offWord](bool value) {
                 sendThenRebuild(m_state.channelBroadcasts().runtimeControl(QString::fromLatin1(value ? onWord : offWord)));
             };
-        auto *tile = new VelminaSwitchListTile(label, live && on, std::move(changed), {}, rowTile(icon, label));
+        auto *tile = new VelminaSwitchListTile(label, live && on, std::move(changed), {}, manageRowTile(icon, label));
         tile->setObjectName(QString::fromLatin1(name));
-        dimWhenDisabled(tile, live);
+        dimManageRowWhenDisabled(tile, live);
         m_rows->addWidget(tile);
     };
     const bool paused = live && broadcast->paused;
-    control("broadcast-manage-pause", pauseGlyph(),
+    control("broadcast-manage-pause", managePauseGlyph(),
             paused ? l10n::tr(QStringLiteral("Продолжить эфир")) : l10n::tr(QStringLiteral("Приостановить эфир")), paused,
             "pause", "resume");
-    control("broadcast-manage-hide-video", hideVideoGlyph(), l10n::tr(QStringLiteral("Скрыть всё видео")), live && broadcast->videoHidden,
+    control("broadcast-manage-hide-video", manageHideVideoGlyph(), l10n::tr(QStringLiteral("Скрыть всё видео")), live && broadcast->videoHidden,
             "hide_video", "show_video");
-    control("broadcast-manage-mute-all", muteAllGlyph(), l10n::tr(QStringLiteral("Заглушить весь звук")), live && broadcast->audioMuted,
+    control("broadcast-manage-mute-all", manageMuteAllGlyph(), l10n::tr(QStringLiteral("Заглушить весь звук")), live && broadcast->audioMuted,
             "mute_all", "unmute_all");
 
     const QString mode = live ? broadcast->joinRequestMode : QString();
     auto *requests = new AccountSettingsRow({.title = l10n::tr(QStringLiteral("Запросы на участие")),
                                              .description = live ? joinRequestModeSummary(mode) : QString(),
-                                             .icon = requestsGlyph(),
+                                             .icon = manageRequestsGlyph(),
                                              .onTap = [this, mode] { spawnDetached(chooseJoinRequestMode(mode)); }});
     requests->setObjectName(QStringLiteral("broadcast-manage-join-requests"));
     requests->descriptionLabel()->setVisible(live);
-    dimWhenDisabled(requests, live);
+    dimManageRowWhenDisabled(requests, live);
     m_rows->addWidget(requests);
 
     m_rows->addWidget(new ManageDivider);
@@ -369,16 +367,16 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
                                    std::function<ChannelBroadcastMediaPermissions(bool)> with) {
         auto *tile = new VelminaSwitchListTile(
             label, on, [this, with = std::move(with)](bool value) { sendPermissions(with(value)); }, {},
-            rowTile(icon, label));
+            manageRowTile(icon, label));
         tile->setObjectName(QString::fromLatin1(name));
         m_rows->addWidget(tile);
     };
     const ChannelBroadcastMediaPermissions held = m_permissions;
-    permission("broadcast-manage-permission-microphone", microphoneGlyph(), l10n::tr(QStringLiteral("Микрофон")), held.microphone,
+    permission("broadcast-manage-permission-microphone", manageMicrophoneGlyph(), l10n::tr(QStringLiteral("Микрофон")), held.microphone,
                [held](bool v) { return held.copyWith(v); });
-    permission("broadcast-manage-permission-camera", cameraGlyph(), l10n::tr(QStringLiteral("Камера")), held.camera,
+    permission("broadcast-manage-permission-camera", manageCameraGlyph(), l10n::tr(QStringLiteral("Камера")), held.camera,
                [held](bool v) { return held.copyWith(std::nullopt, v); });
-    permission("broadcast-manage-permission-screen", screenGlyph(), l10n::tr(QStringLiteral("Демонстрация экрана")), held.screen,
+    permission("broadcast-manage-permission-screen", manageScreenGlyph(), l10n::tr(QStringLiteral("Демонстрация экрана")), held.screen,
                [held](bool v) { return held.copyWith(std::nullopt, std::nullopt, v); });
 
     m_rows->addWidget(new ManageDivider);
@@ -388,9 +386,9 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
     auto *comments = new VelminaSwitchListTile(l10n::tr(QStringLiteral("Разрешить комментарии")),
                                                live && broadcast->commentsEnabled, std::move(commentsChanged),
                                                l10n::tr(QStringLiteral("Зрители смогут писать поверх эфира")),
-                                               rowTile(commentsGlyph(), l10n::tr(QStringLiteral("Разрешить комментарии"))));
+                                               manageRowTile(manageCommentsGlyph(), l10n::tr(QStringLiteral("Разрешить комментарии"))));
     comments->setObjectName(QStringLiteral("broadcast-manage-comments"));
-    dimWhenDisabled(comments, live);
+    dimManageRowWhenDisabled(comments, live);
     m_rows->addWidget(comments);
 
     m_rows->addWidget(new ManageDivider);
@@ -406,7 +404,7 @@ void ChannelBroadcastManagementSheet::addRows(const std::optional<ChannelBroadca
         const QString name = m_state.chats().userDisplayName(ban.user.id.isEmpty() ? ban.userId : ban.user.id,
                                                              ban.user.name);
         const QString userId = ban.userId;
-        m_rows->addWidget(banRow(name, ban.user.avatar, [this, userId] {
+        m_rows->addWidget(manageBanRow(name, ban.user.avatar, [this, userId] {
             sendThenRebuild(m_state.channelBroadcasts().moderateComments(userId, false));
         }, userId));
     }
@@ -475,7 +473,7 @@ QCoro::Task<> showChannelBroadcastManagementSheet(const QWidget *context, AppSta
 {
     auto *sheet = new ChannelBroadcastManagementSheet(state);
     if (context && context->window())
-        sheet->setMaximumHeight(static_cast<int>(kSheetHeightShare * context->window()->height()));
+        sheet->setMaximumHeight(static_cast<int>(kManageSheetHeightShare * context->window()->height()));
     auto showing = showAdaptiveModalSheet(context, sheet,
                                           {.backgroundColor = QColor(Qt::transparent), .isScrollControlled = true,
                                            .useSafeArea = true});
@@ -485,7 +483,7 @@ QCoro::Task<> showChannelBroadcastManagementSheet(const QWidget *context, AppSta
 QCoro::Task<std::optional<QString>> askBroadcastTitle(const QWidget *context, QString current)
 {
     auto *field = new VelminaDialogTextField(
-        {.maxLength = kTitleLimit, .lengthInGraphemes = true, .autofocus = true});
+        {.maxLength = kBroadcastTitleLimit, .lengthInGraphemes = true, .autofocus = true});
     field->setObjectName(QStringLiteral("broadcast-rename-field"));
     field->setPlainText(current);
     field->moveCursor(QTextCursor::End);
@@ -510,7 +508,7 @@ QCoro::Task<std::optional<QString>> askBroadcastTitle(const QWidget *context, QS
 
 QCoro::Task<std::optional<QString>> chooseJoinRequestModeSheet(const QWidget *context, QString current)
 {
-    auto *chooser = new JoinModeChooser(current);
+    auto *chooser = new ManageJoinModeChooser(current);
     auto showing = showAdaptiveModalSheet(context, chooser,
                                           {.backgroundColor = QColor(Qt::transparent), .showDragHandle = true,
                                            .useSafeArea = true});

@@ -46,7 +46,6 @@ class ChannelBroadcastManagementSheet : public QWidget {
     Q_OBJECT
 public:
     explicit ChannelBroadcastManagementSheet(AppState &state, QWidget *parent = nullptr);
-    ~ChannelBroadcastManagementSheet() override;
 
     // The default permissions as the sheet holds them now.
     const ChannelBroadcastMediaPermissions &defaultPermissions() const { return m_permissions; }
@@ -76,7 +75,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     int m_builds = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Shows the sheet over the context's window (no taller than 88 % of it);

@@ -32,24 +32,24 @@
 namespace velmina {
 namespace {
 
-constexpr Duration kChoiceFillChange = std::chrono::milliseconds(160);
+constexpr Duration kSetupChoiceFillChange = std::chrono::milliseconds(160);
 
-VelminaIcon setupGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
-VelminaIcon broadcastGlyph() { return hugeIcon(0xF7A8); }
+VelminaIcon setupMaterialGlyph(char32_t codePoint) { return {codePoint, IconFamily::materialRounded}; }
+VelminaIcon setupBroadcastGlyph() { return hugeIcon(0xF7A8); }
 
 // Large text: 14 px drawn above 18 px.
-bool largeModeText(double textScale) { return 14 * textScale > 18; }
+bool setupModeTextIsLarge(double textScale) { return 14 * textScale > 18; }
 
 } // namespace
 
 bool broadcastModesStacked(double textScale, double availableWidth)
 {
-    return largeModeText(textScale) && availableWidth / 3 < 140;
+    return setupModeTextIsLarge(textScale) && availableWidth / 3 < 140;
 }
 
 bool broadcastModeIconAbove(double textScale, double choiceWidth)
 {
-    return largeModeText(textScale) && choiceWidth < 100;
+    return setupModeTextIsLarge(textScale) && choiceWidth < 100;
 }
 
 // ---- a choice
@@ -73,7 +73,7 @@ void BroadcastModeChoice::setSelected(bool selected)
     const double target = selected ? 1.0 : 0.0;
     if (m_animation)
         m_animation->stop();
-    const Duration length = was == selected ? Duration::zero() : reducedMotionDuration(this, kChoiceFillChange);
+    const Duration length = was == selected ? Duration::zero() : reducedMotionDuration(this, kSetupChoiceFillChange);
     if (length <= Duration::zero() || !isVisible()) {
         m_fill = target;
         update();
@@ -138,7 +138,7 @@ void BroadcastModeChoice::paintEvent(QPaintEvent *)
     }
     const bool on = isChecked();
     const QColor ink = on ? c.onPrimary() : c.mutedText();
-    const VelminaIcon glyph = on ? setupGlyph(0xE5CA) : m_icon; // check
+    const VelminaIcon glyph = on ? setupMaterialGlyph(0xE5CA) : m_icon; // check
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     p.setFont(font);
@@ -182,7 +182,7 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
     column->addWidget(new VelminaSheetHeader(
         {.title = l10n::tr(QStringLiteral("Новая трансляция")),
          .subtitle = l10n::tr(QStringLiteral("Подписчики получат уведомление о начале эфира.")),
-         .icon = broadcastGlyph()}));
+         .icon = setupBroadcastGlyph()}));
 
     auto *fields = new QVBoxLayout;
     fields->setContentsMargins(20, 16, 20, 0);
@@ -215,8 +215,8 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
         const char16_t *label;
         VelminaIcon icon;
     } modes[] = {{"audio", u"Аудио", hugeIcon(0xF5A0)},
-                 {"video", u"Видео", setupGlyph(0xE04B)},
-                 {"screen", u"Экран", setupGlyph(0xE0E2)}};
+                 {"video", u"Видео", setupMaterialGlyph(0xE04B)},
+                 {"screen", u"Экран", setupMaterialGlyph(0xE0E2)}};
     for (const auto &mode : modes) {
         auto *choice = new BroadcastModeChoice(mode.icon, l10n::tr(QString::fromUtf16(mode.label)));
         const QString name = QString::fromLatin1(mode.mode);
@@ -230,7 +230,7 @@ ChannelBroadcastSetupSheet::ChannelBroadcastSetupSheet(const QString &channelTit
     fields->addWidget(m_modeBox);
     fields->addSpacing(18);
     m_start = new VelminaFilledButton(l10n::tr(QStringLiteral("Начать трансляцию")), [this] { submit(); },
-                                      broadcastGlyph());
+                                      setupBroadcastGlyph());
     m_start->setObjectName(QStringLiteral("broadcast-start-action"));
     fields->addWidget(m_start);
     column->addLayout(fields);

@@ -35,7 +35,7 @@ struct ChannelBroadcastSetup {
     friend bool operator==(const ChannelBroadcastSetup &, const ChannelBroadcastSetup &) = default;
 };
 
-// The title's limit in user-perceived characters.
+// The title's limit in user-perceived characters (here and when renaming).
 inline constexpr int kBroadcastTitleLimit = 120;
 
 // The three choices stand one under the other when the text scale draws
