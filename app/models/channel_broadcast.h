@@ -37,6 +37,13 @@ struct ChannelBroadcastMediaPermissions {
     static ChannelBroadcastMediaPermissions fromJson(const Json &value);
     // "microphone", "camera", "screen": sent back when the host changes them.
     Json toJson() const;
+    // The set with the given fields replaced and the others kept: every
+    // change a host makes goes out as a whole set built this way.
+    ChannelBroadcastMediaPermissions copyWith(std::optional<bool> microphone, std::optional<bool> camera = {},
+                                              std::optional<bool> screen = {}) const
+    {
+        return {microphone.value_or(this->microphone), camera.value_or(this->camera), screen.value_or(this->screen)};
+    }
     friend bool operator==(const ChannelBroadcastMediaPermissions &, const ChannelBroadcastMediaPermissions &) = default;
 };
 

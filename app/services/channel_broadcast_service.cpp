@@ -504,7 +504,12 @@ QCoro::Task<std::optional<QString>> ChannelBroadcastService::setCommentsEnabled(
 
 QCoro::Task<std::optional<QString>> ChannelBroadcastService::setJoinRequestMode(QString mode)
 {
-    return emitAction(QStringLiteral("channel_broadcast:join_request_settings"), Json{{"mode", toStd(mode)}});
+    static const QStringList modes{QStringLiteral("popup"), QStringLiteral("menu"), QStringLiteral("off")};
+    // A mode the server may not know goes nowhere.
+    if (!modes.contains(mode))
+        co_return l10n::tr(QStringLiteral("Неизвестный режим запросов"));
+    auto sending = emitAction(QStringLiteral("channel_broadcast:join_request_settings"), Json{{"mode", toStd(mode)}});
+    co_return co_await std::move(sending);
 }
 
 QCoro::Task<std::optional<QString>> ChannelBroadcastService::runtimeControl(QString action, std::optional<QString> title)

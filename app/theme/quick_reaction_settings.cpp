@@ -3,37 +3,12 @@
 #include "config/preferences.h"
 #include "theme/attached.h"
 #include "utils/completion.h"
+#include "utils/grapheme_text.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QTextBoundaryFinder>
 #include <QtWidgets/QWidget>
 
 namespace velmina {
-namespace {
-
-// How many user-perceived characters the text holds. Qt's finder splits a
-// family joined by U+200D on some versions; a break right after a joiner
-// followed by a pictograph is none (UAX #29, GB11).
-int graphemeCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    int start = 0;
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
-        const bool afterJoiner = at >= 1 && text.at(at - 1) == QChar(0x200D);
-        if (afterJoiner && at < text.size())
-            continue;
-        ++count;
-        start = static_cast<int>(at);
-    }
-    if (start < text.size())
-        ++count;
-    return count;
-}
-
-} // namespace
 
 QuickReactionSettings::QuickReactionSettings(Preferences *preferences, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_reaction(defaultReaction())

@@ -97,6 +97,7 @@
 #include "ui/widgets/file_viewer_screen.h"
 #include "road_quotes.h"
 #include "app/road_voters_viewers.h"
+#include "app/road_broadcast_start.h"
 #include "app/road_live_banner.h"
 #include "utils/clock.h"
 
@@ -1287,7 +1288,7 @@ TEST_F(AppRun, DISABLED_SignedInTools)
                    {contactsRoad, audioRoad, mediaBubblesRoad, chatInfoRoad, commentsRoad, recordingRoad,
                     chatActionsRoad, viewerRoad, chatSearchRoad, assistantRoad, cameraVideoRoad, m57Road, m48Road,
                     groupCallsRoad, callHistoryRoad, botToolsRoad, greetingRoad, votersAndViewersRoad,
-                     channelReaderRoad, liveBannerRoad}))
+                     channelReaderRoad, liveBannerRoad, broadcastStartRoad}))
         return;
     markPassed(QStringLiteral("SignedInTools"));
     closeWindow(window);

@@ -61,6 +61,7 @@ import messageViewerRoutes from './routes/message-viewers.mjs';
 import phoneAccountRoutes from './routes/phone-account.mjs';
 import emailChangeRoutes from './routes/email-change.mjs';
 import broadcastRoutes from './routes/broadcasts.mjs';
+import broadcastManagementRoutes from './routes/broadcast-management.mjs';
 
 // Each module registers its routes: function (app, deps).
 const ROUTE_MODULES = [
@@ -83,6 +84,7 @@ const ROUTE_MODULES = [
   phoneAccountRoutes,
   emailChangeRoutes,
   broadcastRoutes,
+  broadcastManagementRoutes,
 ];
 
 const log = (line) => process.stderr.write(`${line}\n`);

@@ -237,6 +237,10 @@ private:
     void openPlaceholder(const QString &name, const QString &title);
     // Starts the group's call unless one runs, then opens its screen.
     void openGroupCall();
+    // A live broadcast opens; a channel without one is set up and started first.
+    void openBroadcast();
+    QCoro::Task<> setUpBroadcast();
+    void openLiveBroadcast();
     QCoro::Task<> clearHistory();
 
     AppState &m_state;

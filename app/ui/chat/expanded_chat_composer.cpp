@@ -20,7 +20,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
-#include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QImageReader>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -314,15 +313,6 @@ ExpandedComposerValue wrapComposerSelection(const ExpandedComposerValue &value, 
     text.replace(insertAt, end - insertAt, wrap.prefix + middle + wrap.end);
     const int shift = int(wrap.prefix.size());
     return {.text = text, .selectionStart = start + shift, .selectionEnd = end + shift};
-}
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 ExpandedChatComposer::ExpandedChatComposer(ExpandedComposerConfig config, QWidget *parent)

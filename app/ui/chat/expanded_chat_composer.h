@@ -8,6 +8,7 @@
 // the result asks to.
 
 #include "ui/layout/navigator.h"
+#include "utils/grapheme_text.h"
 #include "utils/json.h"
 
 #include <QtCore/QMetaType>
@@ -55,9 +56,6 @@ struct ComposerWrap {
 // holding the selection's start), and the selection moved with its words;
 // an empty selection leaves the caret between prefix and end text.
 ExpandedComposerValue wrapComposerSelection(const ExpandedComposerValue &value, const ComposerWrap &wrap);
-
-// User-perceived characters (grapheme clusters) of a text.
-int graphemeCount(const QString &text);
 
 struct ExpandedComposerConfig {
     ExpandedComposerValue value;

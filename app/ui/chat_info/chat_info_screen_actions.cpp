@@ -7,6 +7,7 @@
 #include "ui/chat_info/chat_info_screen.h"
 #include "theme/media_settings.h"
 #include "ui/group_call/group_call_screen.h"
+#include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat_info/chat_media_screen.h"
 
 #include "l10n/tr.h"
@@ -277,10 +278,11 @@ QCoro::Task<> ChatInfoScreen::openBroadcast()
             snack(l10n::tr(QStringLiteral("Эфир ещё не начат")));
             co_return;
         }
-        // The set-up sheet and the broadcast itself are not built yet.
-        qCInfo(lcChatInfoActions).noquote() << "broadcast set-up asked for (not built yet):" << m_chatId;
-        openStandIn(QStringLiteral("ChannelBroadcastSetupSheet"), l10n::tr(QStringLiteral("Эфир")));
-        co_return;
+        // The owner or an administrator picks the title and mode first.
+        auto setting = setUpChannelBroadcast(this, state, m_chatId, state.chats().chatTitle(listed.get()));
+        const bool started = co_await std::move(setting);
+        if (!*alive || !started)
+            co_return;
     }
     qCInfo(lcChatInfoActions).noquote() << "broadcast page asked for (not built yet):" << m_chatId;
     openStandIn(QStringLiteral("ChannelBroadcastScreen"), l10n::tr(QStringLiteral("Трансляция")));

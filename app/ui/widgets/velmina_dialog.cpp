@@ -6,6 +6,7 @@
 #include "theme/velmina_theme.h"
 #include "ui/layout/overlay_host.h"
 #include "ui/widgets/widget_style.h"
+#include "utils/grapheme_text.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QPointer>
@@ -127,12 +128,15 @@ void VelminaDialogTextField::enforceLimit()
     if (m_enforcing || !m_params.maxLength)
         return;
     const QString current = toPlainText();
-    if (current.size() <= *m_params.maxLength)
+    const int length = m_params.lengthInGraphemes ? graphemeCount(current) : int(current.size());
+    if (length <= *m_params.maxLength)
         return;
     m_enforcing = true;
+    const QString kept = m_params.lengthInGraphemes ? leftGraphemes(current, *m_params.maxLength)
+                                                    : current.left(*m_params.maxLength);
     QTextCursor cursor = textCursor();
-    const int position = std::min(cursor.position(), *m_params.maxLength);
-    setPlainText(current.left(*m_params.maxLength));
+    const int position = std::min(cursor.position(), int(kept.size()));
+    setPlainText(kept);
     cursor = textCursor();
     cursor.setPosition(position);
     setTextCursor(cursor);

@@ -57,6 +57,9 @@ public:
         int minLines = 1;
         int maxLines = 1;
         std::optional<int> maxLength{};
+        // maxLength counts user-perceived characters (an emoji of several
+        // code points is one) instead of UTF-16 units.
+        bool lengthInGraphemes = false;
         bool autofocus = false;
     };
     explicit VelminaDialogTextField(Params params, QWidget *parent = nullptr);

@@ -318,6 +318,9 @@ export default function broadcastRoutes(app, deps) {
     addSocketEvents(deps, { [`channel_broadcast:${event}`]: action(`channel_broadcast:${event}`, () => null) });
   }
 
+  // What routes/broadcast-management.mjs builds on.
+  deps.broadcastParts = { broadcasts, members, action, mayManage, toMembers, liveFor, userView };
+
   app.post('/__test/broadcasts', ({ body }) => {
     if (body === null || typeof body !== 'object') throw failure(400, 'JSON object expected');
     if (body.ack !== undefined && !ACK_FAULTS.includes(body.ack)) throw failure(400, `ack must be one of ${ACK_FAULTS.join(', ')}`);

@@ -9,6 +9,7 @@
 #include "state/chats/chats_state.h"
 #include "state/contacts/contacts_state.h"
 #include "support/test_support.h"
+#include "ui/broadcasts/broadcast_start_sheet.h"
 #include "ui/chat_info/blocked_users_screen.h"
 #include "ui/chat_info/chat_info_screen.h"
 #include "ui/chat_info/chat_media_screen.h"
@@ -264,15 +265,17 @@ TEST_F(ChatInfoActionsTest, TheBroadcastWaitsForItsAdminAndMediaOpensItsPage)
     runTask(state->chats().refreshChats());
     ASSERT_TRUE(state->chats().chatById(own));
     open(own);
+    const int depth = navigator->depth();
     click(quick(QStringLiteral("quick-action-broadcast")));
-    ASSERT_TRUE(processEventsUntil([&] {
-        auto *page = qobject_cast<PlaceholderScreen *>(navigator->top());
-        return page && page->screenName() == QStringLiteral("ChannelBroadcastSetupSheet");
-    })) << "the owner is offered no set-up";
+    ASSERT_TRUE(processEventsUntil([&] { return top() && top()->findChild<ChannelBroadcastSetupSheet *>(); }))
+        << "the owner is offered no set-up";
     EXPECT_TRUE(snack().isEmpty());
-    navigator->pop();
-    navigator->finishTransition();
+    // Closed without starting: nothing opens.
+    OverlayLayer *layer = top();
+    layer->close();
+    layer->finishAnimation();
     settle();
+    EXPECT_EQ(navigator->depth(), depth);
     click(quick(QStringLiteral("quick-action-media")));
     ASSERT_TRUE(processEventsUntil([&] { return qobject_cast<ChatMediaScreen *>(navigator->top()) != nullptr; }));
 }
