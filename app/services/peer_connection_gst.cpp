@@ -114,7 +114,12 @@ public:
         , m_remote(remote)
     {
     }
-    ~GstTrack() override { setValve(nullptr); }
+    ~GstTrack() override
+    {
+        const std::lock_guard lock(m_lock);
+        for (GstElement *valve : m_valves)
+            gst_object_unref(valve);
+    }
 
     QString kind() const override { return m_kind; }
     bool enabled() const override { return m_enabled; }
@@ -134,14 +139,24 @@ public:
 
     const QString &source() const { return m_source; }
     bool remote() const { return m_remote; }
-    void setValve(GstElement *valve)
+    // One valve per connection the track is sent on (a broadcast sends
+    // one track to many): all of them follow the track.
+    void addValve(GstElement *valve)
+    {
+        if (!valve)
+            return;
+        const std::lock_guard lock(m_lock);
+        m_valves.push_back(GST_ELEMENT(gst_object_ref(valve)));
+        g_object_set(valve, "drop", !m_enabled || m_stopped, nullptr);
+    }
+    void removeValve(GstElement *valve)
     {
         const std::lock_guard lock(m_lock);
-        if (m_valve)
-            gst_object_unref(m_valve);
-        m_valve = valve ? GST_ELEMENT(gst_object_ref(valve)) : nullptr;
-        if (m_valve)
-            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+        const auto found = std::find(m_valves.begin(), m_valves.end(), valve);
+        if (found == m_valves.end())
+            return;
+        gst_object_unref(*found);
+        m_valves.erase(found);
     }
     void countBuffer() { m_buffers.fetch_add(1); }
     void setFrame(QImage frame)
@@ -159,8 +174,8 @@ private:
     void applyValve()
     {
         const std::lock_guard lock(m_lock);
-        if (m_valve)
-            g_object_set(m_valve, "drop", !m_enabled || m_stopped, nullptr);
+        for (GstElement *valve : m_valves)
+            g_object_set(valve, "drop", !m_enabled || m_stopped, nullptr);
     }
 
     QString m_kind;
@@ -171,7 +186,7 @@ private:
     bool m_stopped = false;
     std::atomic<qint64> m_buffers{0};
     mutable std::mutex m_lock;
-    GstElement *m_valve = nullptr;
+    std::vector<GstElement *> m_valves;
     QImage m_frame;
 };
 
@@ -233,26 +248,33 @@ private:
     std::vector<MediaTrackPtr> m_tracks;
 };
 
+// One own media line of a connection: webrtcbin's sink pad and the source
+// bin of the track sent on it. A replaced track gets a bin of its own on the
+// same pad, so the line and its payload type stay (webrtcbin has no
+// replaceTrack of its own).
+struct SenderLine {
+    GstPad *sink = nullptr;
+    GstElement *bin = nullptr;
+    GstElement *valve = nullptr;
+    std::shared_ptr<GstTrack> track;
+    QString kind;
+    int payloadType = 0;
+};
+
+class GstPeerConnection;
+
 class GstSender final : public RtpSender {
 public:
-    explicit GstSender(std::shared_ptr<GstTrack> track)
-        : m_track(std::move(track))
+    GstSender(std::weak_ptr<GstPeerConnection> connection, std::shared_ptr<SenderLine> line)
+        : m_connection(std::move(connection))
+        , m_line(std::move(line))
     {
     }
-    QCoro::Task<> replaceTrack(MediaTrackPtr track) override
-    {
-        // The source bin stays linked: a track taken away closes its valve,
-        // the same track given back opens it.
-        if (!track) {
-            m_track->setEnabled(false);
-        } else if (track != m_track) {
-            throw std::runtime_error("a sender carries the track it was made with");
-        }
-        co_return;
-    }
+    QCoro::Task<> replaceTrack(MediaTrackPtr track) override;
 
 private:
-    std::shared_ptr<GstTrack> m_track;
+    std::weak_ptr<GstPeerConnection> m_connection;
+    std::shared_ptr<SenderLine> m_line;
 };
 
 struct PromiseReply {
@@ -294,8 +316,12 @@ public:
 
     void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
 
-    QCoro::Task<SessionDescription> createOffer(Json) override
+    QCoro::Task<SessionDescription> createOffer(Json constraints) override
     {
+        // Asked to receive nothing: every own line is offered send-only.
+        if (m_webrtc && constraints.is_object() && constraints.value("offerToReceiveAudio", Json()) == Json(false)
+            && constraints.value("offerToReceiveVideo", Json()) == Json(false))
+            sendOnly();
         auto waiting = promised("create-offer", nullptr, "offer");
         co_return co_await std::move(waiting);
     }
@@ -307,10 +333,17 @@ public:
     QCoro::Task<> setLocalDescription(SessionDescription description) override
     {
         GstWebRTCSessionDescription *desc = toGst(description);
+        // Known before gathering starts: a candidate names its line's mid.
+        const QString before = m_localSdp;
+        m_localSdp = description.sdp;
         auto waiting = promised("set-local-description", desc, nullptr);
         gst_webrtc_session_description_free(desc);
-        co_await std::move(waiting);
-        m_localSdp = description.sdp;
+        try {
+            co_await std::move(waiting);
+        } catch (...) {
+            m_localSdp = before;
+            throw;
+        }
     }
     QCoro::Task<> setRemoteDescription(SessionDescription description) override
     {
@@ -341,52 +374,35 @@ public:
         if (!own || !m_webrtc)
             throw std::runtime_error("not a track of this layer");
         const bool audio = own->kind() == QLatin1String("audio");
+        auto line = std::make_shared<SenderLine>();
+        line->kind = own->kind();
         // A second video line (a screen beside a camera) takes a payload
         // type of its own, so that the other side tells the lines apart.
-        const int pt = !audio && m_videoLines > 0
-                           ? 100 + m_videoLines
-                           : payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
-                                 .value_or(audio ? 111 : 97);
-        const QString description =
-            audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
-                        .arg(own->source())
-                        .arg(pt)
-                  // The own picture is shown too: a branch before the valve.
-                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
-                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
-                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
-                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
-                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
-                        .arg(own->source())
-                        .arg(pt);
-        GError *error = nullptr;
-        GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-        if (!bin) {
-            const QString message = error ? QString::fromUtf8(error->message) : QString();
-            g_clear_error(&error);
-            throw std::runtime_error(("the source does not start: " + message).toStdString());
-        }
-        GstElement *valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
-        own->setValve(valve);
-        if (valve)
-            gst_object_unref(valve);
-        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
-            showFramesOn(preview, own);
-            gst_object_unref(preview);
-        }
-        gst_bin_add(GST_BIN(m_pipeline), bin);
-        GstPad *src = gst_element_get_static_pad(bin, "src");
-        GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
-        const GstPadLinkReturn linked = gst_pad_link(src, sink);
-        gst_object_unref(src);
-        gst_object_unref(sink);
-        if (linked != GST_PAD_LINK_OK)
-            throw std::runtime_error("the source does not link to the connection");
-        gst_element_sync_state_with_parent(bin);
+        line->payloadType = !audio && m_videoLines > 0
+                                ? 100 + m_videoLines
+                                : payloadTypeOf(m_remoteSdp, audio ? QStringLiteral("opus") : QStringLiteral("VP8"))
+                                      .value_or(audio ? 111 : 97);
+        line->sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+        if (!line->sink)
+            throw std::runtime_error("the connection takes no more lines");
+        m_lines.push_back(line);
+        attachSource(*line, own);
         if (!audio)
             ++m_videoLines;
-        co_return std::make_shared<GstSender>(own);
+        co_return std::make_shared<GstSender>(weak_from_this(), line);
+    }
+    // The line sends `track` from now on; none stops sending on it.
+    void replaceSource(SenderLine &line, const std::shared_ptr<GstTrack> &track)
+    {
+        if (!m_webrtc)
+            return;
+        if (track && track->kind() != line.kind)
+            throw std::runtime_error("a line carries one kind of media");
+        if (track == line.track && line.bin)
+            return;
+        detachSource(line);
+        if (track)
+            attachSource(line, track);
     }
     QCoro::Task<> addCandidate(IceCandidateValue candidate) override
     {
@@ -509,6 +525,81 @@ private:
         }
     }
 
+    // The bin of a track's capture, encoder and payloader on the line's pad.
+    void attachSource(SenderLine &line, const std::shared_ptr<GstTrack> &own)
+    {
+        const bool audio = line.kind == QLatin1String("audio");
+        const QString description =
+            audio ? QStringLiteral("%1 ! audioconvert ! audioresample ! valve name=valve ! opusenc ! rtpopuspay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=audio,encoding-name=OPUS,payload=%2")
+                        .arg(own->source())
+                        .arg(line.payloadType)
+                  // The own picture is shown too: a branch before the valve.
+                  : QStringLiteral("%1 ! videoconvert ! videoscale ! video/x-raw,width=320,height=240 ! tee name=own "
+                                   "! queue ! valve name=valve ! vp8enc deadline=1 ! rtpvp8pay pt=%2 "
+                                   "! capsfilter caps=application/x-rtp,media=video,encoding-name=VP8,payload=%2 "
+                                   "own. ! queue leaky=downstream max-size-buffers=2 ! videoconvert "
+                                   "! video/x-raw,format=RGBA ! appsink name=preview sync=false max-buffers=2 drop=true")
+                        .arg(own->source())
+                        .arg(line.payloadType);
+        GError *error = nullptr;
+        GstElement *bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (!bin) {
+            const QString message = error ? QString::fromUtf8(error->message) : QString();
+            g_clear_error(&error);
+            throw std::runtime_error(("the source does not start: " + message).toStdString());
+        }
+        line.valve = gst_bin_get_by_name(GST_BIN(bin), "valve");
+        own->addValve(line.valve);
+        if (GstElement *preview = gst_bin_get_by_name(GST_BIN(bin), "preview")) {
+            showFramesOn(preview, own);
+            gst_object_unref(preview);
+        }
+        gst_bin_add(GST_BIN(m_pipeline), bin);
+        GstPad *src = gst_element_get_static_pad(bin, "src");
+        const GstPadLinkReturn linked = gst_pad_link(src, line.sink);
+        gst_object_unref(src);
+        line.bin = bin;
+        line.track = own;
+        if (linked != GST_PAD_LINK_OK)
+            throw std::runtime_error("the source does not link to the connection");
+        gst_element_sync_state_with_parent(bin);
+    }
+
+    void detachSource(SenderLine &line)
+    {
+        if (line.track && line.valve)
+            line.track->removeValve(line.valve);
+        if (line.valve)
+            gst_object_unref(line.valve);
+        line.valve = nullptr;
+        if (line.bin) {
+            GstPad *src = gst_element_get_static_pad(line.bin, "src");
+            if (src && line.sink)
+                gst_pad_unlink(src, line.sink);
+            if (src)
+                gst_object_unref(src);
+            gst_element_set_state(line.bin, GST_STATE_NULL);
+            if (m_pipeline)
+                gst_bin_remove(GST_BIN(m_pipeline), line.bin);
+        }
+        line.bin = nullptr;
+        line.track.reset();
+    }
+
+    void sendOnly()
+    {
+        GArray *transceivers = nullptr;
+        g_signal_emit_by_name(m_webrtc, "get-transceivers", &transceivers);
+        if (!transceivers)
+            return;
+        for (guint i = 0; i < transceivers->len; ++i) {
+            GstWebRTCRTPTransceiver *transceiver = g_array_index(transceivers, GstWebRTCRTPTransceiver *, i);
+            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+        }
+        g_array_unref(transceivers);
+    }
+
     void restrictToLoopback()
     {
         GstWebRTCICE *ice = nullptr;
@@ -537,6 +628,19 @@ private:
         }
         if (m_webrtc)
             g_signal_handlers_disconnect_by_data(m_webrtc, this);
+        for (const std::shared_ptr<SenderLine> &line : m_lines) {
+            if (line->track && line->valve)
+                line->track->removeValve(line->valve);
+            if (line->valve)
+                gst_object_unref(line->valve);
+            line->valve = nullptr;
+            line->bin = nullptr;
+            line->track.reset();
+            if (line->sink)
+                gst_object_unref(line->sink);
+            line->sink = nullptr;
+        }
+        m_lines.clear();
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
@@ -692,10 +796,21 @@ private:
     Handlers m_handlers;
     QString m_state = QStringLiteral("new");
     int m_videoLines = 0;
+    std::vector<std::shared_ptr<SenderLine>> m_lines;
     QString m_localSdp;
     QString m_remoteSdp;
     std::shared_ptr<GstStream> m_remote = std::make_shared<GstStream>(QStringLiteral("remote"));
 };
+
+QCoro::Task<> GstSender::replaceTrack(MediaTrackPtr track)
+{
+    auto own = std::dynamic_pointer_cast<GstTrack>(track);
+    if (track && !own)
+        throw std::runtime_error("not a track of this layer");
+    if (const std::shared_ptr<GstPeerConnection> connection = m_connection.lock())
+        connection->replaceSource(*m_line, own);
+    co_return;
+}
 
 class GstRenderer final : public VideoRenderer {
 public:
