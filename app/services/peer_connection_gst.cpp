@@ -851,7 +851,9 @@ public:
         const bool audio = constraints.contains("audio") && !(constraints["audio"].is_boolean() && !constraints["audio"]);
         const bool video = constraints.contains("video") && !(constraints["video"].is_boolean() && !constraints["video"]);
         if (audio)
-            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"), capture(m_sources.audio), false));
+            stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("audio"),
+                                                        capture(m_sources.audio) + voiceProcessing(constraints["audio"]),
+                                                        false));
         const Json screen = video && constraints["video"].is_object() ? constraints["video"] : Json::object();
         if (video && screen.value("screen", false))
             stream->addTrack(std::make_shared<GstTrack>(QStringLiteral("video"), screenCapture(screen), false));
@@ -882,6 +884,25 @@ private:
         if (element.endsWith(QLatin1String("testsrc")))
             return source + QStringLiteral(" is-live=true");
         return source;
+    }
+
+    // Noise suppression and gain control asked for: webrtcdsp after the
+    // capture. Its echo canceller needs the played sound through an echo
+    // probe, and this layer plays none, so it stays off.
+    static QString voiceProcessing(const Json &constraints)
+    {
+        const bool suppress = constraints.is_object() && constraints.value("noiseSuppression", false) == true;
+        const bool gain = constraints.is_object() && constraints.value("autoGainControl", false) == true;
+        if (!suppress && !gain)
+            return {};
+        GstElementFactory *factory = gst_element_factory_find("webrtcdsp");
+        if (!factory)
+            return {};
+        gst_object_unref(factory);
+        return QStringLiteral(" ! audioconvert ! audioresample ! audio/x-raw,rate=48000 ! webrtcdsp echo-cancel=false "
+                              "noise-suppression=%1 gain-control=%2")
+            .arg(suppress ? QStringLiteral("true") : QStringLiteral("false"),
+                 gain ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
     // A window's id is a number the picker gave; anything else (or none)
