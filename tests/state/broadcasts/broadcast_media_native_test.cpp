@@ -166,6 +166,28 @@ TEST_F(BroadcastMediaNative, AnAudioOnlyBroadcastSendsNoVideo)
     EXPECT_EQ(annaMedia.remoteRenderer(hostSocket), nullptr);
 }
 
+TEST_F(BroadcastMediaNative, ASwitchFromSoundToTheScreenReachesTheViewerOnTheSameConnection)
+{
+    const QString id = goLive("audio");
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_EQ(runTask(state->broadcasts().joinChannelBroadcast(id)), std::nullopt);
+    BroadcastPeerMedia &annaMedia = peerMediaOf(*state);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QStringList sockets = annaMedia.peerSockets();
+        return !sockets.isEmpty() && soundHeard(annaMedia, sockets.front()) > 5;
+    }, kMediaWaitMs));
+    const PeerConnectionPtr connection = annaMedia.peerOf(annaMedia.peerSockets().front());
+    // The voice line gets the new capture's track; the picture a line of its own.
+    ASSERT_EQ(runTask(emma().channelBroadcasts().changeMediaMode(QStringLiteral("screen"))), std::nullopt);
+    ASSERT_TRUE(peerMediaOf(emma()).hasLocalVideo());
+    EXPECT_TRUE(processEventsUntil([&] { return framesShown(state->channelBroadcasts()) > 5; }, kMediaWaitMs))
+        << "the shared screen reaches the viewer";
+    EXPECT_EQ(annaMedia.peerOf(annaMedia.peerSockets().front()), connection) << "renegotiated, not reconnected";
+    const qint64 heard = soundHeard(annaMedia, annaMedia.peerSockets().front());
+    EXPECT_TRUE(processEventsUntil([&] { return soundHeard(annaMedia, annaMedia.peerSockets().front()) > heard + 5; },
+                                   kMediaWaitMs)) << "the replaced voice track is heard";
+}
+
 } // namespace
 } // namespace testing
 } // namespace velmina
